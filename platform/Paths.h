@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace plenix::platform {
+
+// The user's application-support folder: $XDG_DATA_HOME when it is an absolute
+// path, else ~/.local/share. None when neither can be formed.
+std::optional<std::filesystem::path> applicationSupportDirectory();
+
+// The directory that holds the running executable (resolved through /proc/self/exe).
+std::optional<std::filesystem::path> executablePath();
+
+} // namespace plenix::platform
