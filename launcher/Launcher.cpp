@@ -1,0 +1,66 @@
+#include "launcher/Launcher.h"
+
+#include "launcher/EngineArguments.h"
+#include "launcher/LaunchFailure.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace plenix::launcher {
+
+namespace {
+
+bool readableFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), R_OK) == 0;
+}
+
+} // namespace
+
+void Launcher::main(const LaunchEnvironment& environment)
+{
+    // The owner check comes first: a running browser is brought forward even from a broken copy.
+    if (environment.processes != nullptr) {
+        if (const auto owner = runningProfileOwner(environment.bundle, environment.arguments, *environment.processes,
+                environment.hostName)) {
+            environment.activate(*owner);
+            return;
+        }
+    }
+
+    const auto contents = environment.bundle.contents();
+    for (const char* relative : siblingFiles) {
+        if (!readableFile(contents / relative)) {
+            environment.showFailure(std::string("Missing ") + relative + ". Rebuild or reinstall the app, then open it again.");
+            return;
+        }
+    }
+
+    const auto arguments = engineArguments(environment.arguments);
+    environment.exec((contents / "MacOS/Chromium").string(), arguments);
+    const int error = errno;
+    environment.showFailure(std::string("Chromium could not start: ") + std::strerror(error));
+}
+
+LaunchEnvironment Launcher::processEnvironment(int argc, char** argv, const ProcessTable& processes)
+{
+    LaunchEnvironment environment{platform::Bundle::main()};
+    environment.arguments.assign(argv, argv + argc);
+    environment.processes = &processes;
+    environment.hostName = currentHostName();
+    environment.activate = [](const RunningApplication& owner) { return activate(owner); };
+    environment.exec = [](const std::string& path, const std::vector<std::string>& arguments) {
+        execArguments(path, arguments);
+    };
+    environment.showFailure = [arguments = environment.arguments](const std::string& message) {
+        LaunchFailure::message = message;
+        LaunchFailure::run(arguments);
+    };
+    return environment;
+}
+
+} // namespace plenix::launcher
