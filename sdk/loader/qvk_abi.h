@@ -1,0 +1,328 @@
+#pragma once
+
+// The C interface between the client and the Chromium runtime framework: the
+// framework's records, the reply shapes and the 99 exports in table order.
+// The client's loader, the engine stand-in and the test framework all expand
+// the one list below, so a name, type or position cannot drift between them.
+// Usable from C11 and C++.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef __cplusplus
+#include <assert.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Version of the interface that this client speaks.
+#define QVK_ABI_VERSION 19u
+#define QVK_EXPORT_COUNT 99
+
+// Opaque handles. The client never looks inside; it compares, stores and
+// passes them back.
+typedef struct QVKContext QVKContext;
+typedef struct QVKPage QVKPage;
+typedef struct QVKDevToolsSession QVKDevToolsSession;
+typedef struct QVKDownload QVKDownload;
+typedef struct QVKRequest QVKRequest;
+
+// Status of a profile deletion check or schedule. Values other than these two
+// are failures whose meaning belongs to the framework.
+typedef uint32_t QVKProfileDeleteStatus;
+#define QVKProfileDeleteStatusPreflightPassed ((QVKProfileDeleteStatus)0)
+#define QVKProfileDeleteStatusScheduled ((QVKProfileDeleteStatus)7)
+
+// Phase of a pinch gesture forwarded to a page.
+typedef uint32_t QVKPlenixPinchPhase;
+#define QVKPlenixPinchPhaseBegin ((QVKPlenixPinchPhase)0)
+#define QVKPlenixPinchPhaseUpdate ((QVKPlenixPinchPhase)1)
+#define QVKPlenixPinchPhaseEnd ((QVKPlenixPinchPhase)2)
+
+// ---------------------------------------------------------------------------
+// Records
+
+// Filled by QVKGetRuntimeInfo. The caller sets struct_size to 24, abi_version
+// to 0 and both texts to null; the texts stay the framework's.
+typedef struct QVKRuntimeInfoV1 {
+    uint32_t struct_size;
+    uint32_t abi_version;
+    const char* chromium_version_utf8;
+    const char* chromium_revision_utf8;
+} QVKRuntimeInfoV1;
+
+static_assert(sizeof(QVKRuntimeInfoV1) == 24, "QVKRuntimeInfoV1 is 24 bytes");
+static_assert(offsetof(QVKRuntimeInfoV1, struct_size) == 0, "QVKRuntimeInfoV1 layout");
+static_assert(offsetof(QVKRuntimeInfoV1, abi_version) == 4, "QVKRuntimeInfoV1 layout");
+static_assert(offsetof(QVKRuntimeInfoV1, chromium_version_utf8) == 8, "QVKRuntimeInfoV1 layout");
+static_assert(offsetof(QVKRuntimeInfoV1, chromium_revision_utf8) == 16, "QVKRuntimeInfoV1 layout");
+
+// Returned by value from QVKPlenixPageInspect. Every byte is significant and
+// passed through unchanged.
+typedef struct QVKPlenixPageStatus {
+    uint8_t matching_pixels;
+    uint8_t activity_known;
+    uint8_t edited;
+    uint8_t non_replayable;
+    uint8_t active_work;
+    uint8_t favicon_unavailable;
+} QVKPlenixPageStatus;
+
+static_assert(sizeof(QVKPlenixPageStatus) == 6, "QVKPlenixPageStatus is 6 bytes, no padding");
+static_assert(offsetof(QVKPlenixPageStatus, matching_pixels) == 0, "QVKPlenixPageStatus layout");
+static_assert(offsetof(QVKPlenixPageStatus, activity_known) == 1, "QVKPlenixPageStatus layout");
+static_assert(offsetof(QVKPlenixPageStatus, edited) == 2, "QVKPlenixPageStatus layout");
+static_assert(offsetof(QVKPlenixPageStatus, non_replayable) == 3, "QVKPlenixPageStatus layout");
+static_assert(offsetof(QVKPlenixPageStatus, active_work) == 4, "QVKPlenixPageStatus layout");
+static_assert(offsetof(QVKPlenixPageStatus, favicon_unavailable) == 5, "QVKPlenixPageStatus layout");
+
+// Records whose layouts are declared together with the code that reads them:
+// the client callback table and the page, find, popup, download, prompt,
+// permission, install and website-data records. Each is completed here, with
+// its size and offset checks, when that code lands. Until then they are
+// passed only by pointer.
+typedef struct QVKClientV13 QVKClientV13;
+typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
+
+// ---------------------------------------------------------------------------
+// Reply and callback shapes of the asynchronous and resolver members
+
+typedef void (*QVKBytesReply)(void* user_data, const uint8_t* bytes, size_t length, const char* error_utf8);
+typedef void (*QVKTextReply)(void* user_data, const char* result_utf8, const char* error_utf8);
+typedef void (*QVKContextReply)(void* user_data, QVKContext* context, const char* error_utf8);
+typedef void (*QVKStatusReply)(void* user_data, QVKProfileDeleteStatus status, const char* message_utf8);
+typedef void (*QVKDoneReply)(void* user_data);
+
+typedef int32_t (*QVKPermissionResolver)(void* user_data, uint32_t kinds, const char* first_utf8,
+                                         const char* second_utf8);
+typedef int32_t (*QVKIdentityResolver)(void* user_data, const char* url_utf8);
+typedef uint8_t (*QVKCaptureDocumentCurrent)(QVKPage* page, uint64_t document);
+typedef void (*QVKCaptureSiteReply)(void* user_data, const char* origin_utf8, uint32_t kinds, uint64_t document,
+                                    QVKCaptureDocumentCurrent document_current);
+typedef void (*QVKCaptureProfilePathReply)(void* user_data, const char* path_utf8);
+typedef void (*QVKExtensionObserver)(void* user_data);
+typedef void (*QVKPinchReply)(void* user_data, double factor);
+typedef void (*QVKScrollReply)(void* user_data, double x, double y);
+
+// ---------------------------------------------------------------------------
+// The exports, in table order.
+//
+// X(index, member, export, result, (typed parameters), (argument names))
+//
+// index is the member's position in QVKAPI; member is its field name; export
+// is the name looked up in the framework.
+#define QVK_EXPORTS(X) \
+    /* Runtime */ \
+    X(0, get_runtime_info, QVKGetRuntimeInfo, uint8_t, (QVKRuntimeInfoV1* info), (info)) \
+    X(1, set_client, QVKSetClient, int32_t, (const QVKClientV13* client), (client)) \
+    X(2, request_quit, QVKRequestQuit, void, (uint8_t flag), (flag)) \
+    X(3, cancel_quit, QVKCancelQuit, void, (void), ()) \
+    /* Profile contexts */ \
+    X(4, default_context, QVKDefaultContext, QVKContext*, (void), ()) \
+    X(5, private_context, QVKPrivateContext, QVKContext*, (void), ()) \
+    X(6, context_open, QVKContextOpen, void, \
+      (const char* profile_key_utf8, const char* isolation_key_utf8, void* user_data, QVKContextReply reply), \
+      (profile_key_utf8, isolation_key_utf8, user_data, reply)) \
+    X(7, context_release, QVKContextRelease, void, (QVKContext* context), (context)) \
+    X(8, context_reset_permission, QVKContextResetPermission, uint8_t, \
+      (QVKContext* context, const char* origin_utf8, uint32_t kinds), (context, origin_utf8, kinds)) \
+    X(9, context_set_permission_resolver, QVKContextSetPermissionResolver, void, \
+      (QVKContext* context, void* user_data, QVKPermissionResolver resolver), (context, user_data, resolver)) \
+    X(10, context_set_identity_resolver, QVKContextSetIdentityResolver, void, \
+      (QVKContext* context, void* user_data, QVKIdentityResolver resolver), (context, user_data, resolver)) \
+    /* Pages */ \
+    X(11, page_create, QVKPageCreate, QVKPage*, \
+      (QVKContext* context, const char* host_window_id_utf8, const char* url_utf8), \
+      (context, host_window_id_utf8, url_utf8)) \
+    X(12, page_view, QVKPageView, void*, (QVKPage* page), (page)) \
+    X(13, page_load_url, QVKPageLoadURL, void, (QVKPage* page, const char* url_utf8), (page, url_utf8)) \
+    X(14, page_go_back, QVKPageGoBack, void, (QVKPage* page), (page)) \
+    X(15, page_go_forward, QVKPageGoForward, void, (QVKPage* page), (page)) \
+    X(16, page_copy_navigation_history_json, QVKPageCopyNavigationHistoryJSON, void, \
+      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
+    X(17, page_go_to_history_entry, QVKPageGoToHistoryEntry, uint8_t, (QVKPage* page, int32_t entry_id), \
+      (page, entry_id)) \
+    X(18, page_reload, QVKPageReload, uint8_t, (QVKPage* page), (page)) \
+    X(19, page_reload_from_origin, QVKPageReloadFromOrigin, uint8_t, (QVKPage* page), (page)) \
+    X(20, page_stop, QVKPageStop, void, (QVKPage* page), (page)) \
+    X(21, page_focus, QVKPageFocus, void, (QVKPage* page), (page)) \
+    X(22, page_set_visible, QVKPageSetVisible, void, (QVKPage* page, uint8_t visible), (page, visible)) \
+    X(23, page_move_to_host, QVKPageMoveToHost, uint8_t, (QVKPage* page, const char* host_window_id_utf8), \
+      (page, host_window_id_utf8)) \
+    X(24, page_find, QVKPageFind, int32_t, (QVKPage* page, const char* text_utf8, uint8_t flag), \
+      (page, text_utf8, flag)) \
+    X(25, page_find_with_options, QVKPageFindWithOptions, int32_t, \
+      (QVKPage* page, const char* text_utf8, uint32_t options), (page, text_utf8, options)) \
+    X(26, page_copy_initial_find_text, QVKPageCopyInitialFindText, void, \
+      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
+    X(27, page_get_zoom_factor, QVKPageGetZoomFactor, double, (QVKPage* page), (page)) \
+    X(28, page_set_zoom_factor, QVKPageSetZoomFactor, uint8_t, (QVKPage* page, double factor), (page, factor)) \
+    X(29, page_print, QVKPagePrint, uint8_t, (QVKPage* page), (page)) \
+    X(30, page_capture_viewport_png, QVKPageCaptureViewportPNG, void, \
+      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
+    X(31, page_current_dom, QVKPageCurrentDOM, void, (QVKPage* page, void* user_data, QVKBytesReply reply), \
+      (page, user_data, reply)) \
+    X(32, page_create_mhtml_archive, QVKPageCreateMHTMLArchive, void, \
+      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
+    X(33, page_copy_connection_details_json, QVKPageCopyConnectionDetailsJSON, void, \
+      (QVKPage* page, void* user_data, QVKBytesReply reply), (page, user_data, reply)) \
+    X(34, page_open_local_file, QVKPageOpenLocalFile, void, \
+      (QVKPage* page, const char* file_url_utf8, void* user_data, QVKBytesReply reply), \
+      (page, file_url_utf8, user_data, reply)) \
+    X(35, page_set_audio_muted, QVKPageSetAudioMuted, uint8_t, (QVKPage* page, uint8_t muted), (page, muted)) \
+    X(36, page_is_audio_muted, QVKPageIsAudioMuted, uint8_t, (QVKPage* page), (page)) \
+    /* Capture (camera, microphone, display) */ \
+    X(37, capture_site, QVKPlenixCaptureSite, void, (QVKPage* page, void* user_data, QVKCaptureSiteReply reply), \
+      (page, user_data, reply)) \
+    X(38, capture_profile_path, QVKPlenixCaptureProfilePath, void, \
+      (QVKContext* context, void* user_data, QVKCaptureProfilePathReply reply), (context, user_data, reply)) \
+    X(39, capture_rules_changed, QVKPlenixCaptureRulesChanged, void, \
+      (QVKContext* context, const char* origin_utf8, uint32_t changed_kinds, uint32_t revoked_kinds), \
+      (context, origin_utf8, changed_kinds, revoked_kinds)) \
+    X(40, page_stop_media_capture, QVKPageStopMediaCapture, uint8_t, (QVKPage* page), (page)) \
+    X(41, page_stop_display_capture, QVKPageStopDisplayCapture, uint8_t, (QVKPage* page), (page)) \
+    /* Page close */ \
+    X(42, page_close, QVKPageClose, void, (QVKPage* page), (page)) \
+    X(43, page_force_close, QVKPageForceClose, void, (QVKPage* page), (page)) \
+    X(44, page_is_closed, QVKPageIsClosed, uint8_t, (QVKPage* page), (page)) \
+    X(45, page_release, QVKPageRelease, void, (QVKPage* page), (page)) \
+    /* DevTools */ \
+    X(46, page_open_devtools, QVKPageOpenDevTools, QVKDevToolsSession*, \
+      (QVKPage* page, const char* host_window_id_utf8), (page, host_window_id_utf8)) \
+    X(47, devtools_session_view, QVKDevToolsSessionView, void*, (QVKDevToolsSession* session), (session)) \
+    X(48, devtools_session_focus, QVKDevToolsSessionFocus, void, (QVKDevToolsSession* session), (session)) \
+    X(49, devtools_session_set_visible, QVKDevToolsSessionSetVisible, void, \
+      (QVKDevToolsSession* session, uint8_t visible), (session, visible)) \
+    X(50, devtools_session_close, QVKDevToolsSessionClose, uint8_t, (QVKDevToolsSession* session), (session)) \
+    X(51, devtools_session_is_closed, QVKDevToolsSessionIsClosed, uint8_t, (QVKDevToolsSession* session), \
+      (session)) \
+    X(52, devtools_session_release, QVKDevToolsSessionRelease, void, (QVKDevToolsSession* session), (session)) \
+    /* Answering requests */ \
+    X(53, media_permission_resolve, QVKMediaPermissionResolve, uint8_t, (QVKRequest* request, uint8_t decision), \
+      (request, decision)) \
+    X(54, javascript_dialog_resolve, QVKJavaScriptDialogResolve, uint8_t, \
+      (QVKRequest* request, uint8_t accept, const char* prompt_text_utf8), (request, accept, prompt_text_utf8)) \
+    X(55, http_auth_resolve, QVKHTTPAuthResolve, uint8_t, \
+      (QVKRequest* request, const char* user_name_utf8, const char* password_utf8), \
+      (request, user_name_utf8, password_utf8)) \
+    X(56, http_auth_cancel, QVKHTTPAuthCancel, uint8_t, (QVKRequest* request), (request)) \
+    X(57, file_chooser_resolve, QVKFileChooserResolve, uint8_t, \
+      (QVKRequest* request, const char* const* paths_utf8, size_t count), (request, paths_utf8, count)) \
+    X(58, external_protocol_resolve, QVKExternalProtocolResolve, uint8_t, (QVKRequest* request, uint8_t allow), \
+      (request, allow)) \
+    X(59, client_certificate_select, QVKClientCertificateSelect, uint8_t, \
+      (QVKRequest* request, uint64_t choice_id), (request, choice_id)) \
+    X(60, client_certificate_cancel, QVKClientCertificateCancel, uint8_t, (QVKRequest* request), (request)) \
+    X(61, extension_install_resolve, QVKExtensionInstallResolve, uint8_t, (QVKRequest* request, uint8_t accept), \
+      (request, accept)) \
+    /* Downloads */ \
+    X(62, download_set_destination, QVKDownloadSetDestination, void, \
+      (QVKDownload* download, const char* path_utf8), (download, path_utf8)) \
+    X(63, download_cancel, QVKDownloadCancel, void, (QVKDownload* download, void* user_data, QVKDoneReply reply), \
+      (download, user_data, reply)) \
+    X(64, download_get_control_state, QVKDownloadGetControlState, uint32_t, (QVKDownload* download), (download)) \
+    X(65, download_set_paused, QVKDownloadSetPaused, uint8_t, (QVKDownload* download, uint8_t paused), \
+      (download, paused)) \
+    X(66, download_release, QVKDownloadRelease, void, (QVKDownload* download), (download)) \
+    /* Profile deletion */ \
+    X(67, profile_deletion_preflight, QVKProfileDeletionPreflight, void, \
+      (const char* profile_key_utf8, void* user_data, QVKStatusReply reply), (profile_key_utf8, user_data, reply)) \
+    X(68, schedule_profile_deletion, QVKScheduleProfileDeletion, void, \
+      (const char* profile_key_utf8, void* user_data, QVKStatusReply reply), (profile_key_utf8, user_data, reply)) \
+    /* Extensions */ \
+    X(69, extension_list, QVKExtensionList, void, (QVKContext* context, void* user_data, QVKTextReply reply), \
+      (context, user_data, reply)) \
+    X(70, extension_observe, QVKExtensionObserve, void, \
+      (QVKContext* context, void* user_data, QVKExtensionObserver observer), (context, user_data, observer)) \
+    X(71, extension_install_unpacked, QVKExtensionInstallUnpacked, void, \
+      (QVKContext* context, const char* path_utf8, void* user_data, QVKTextReply reply), \
+      (context, path_utf8, user_data, reply)) \
+    X(72, extension_set_enabled, QVKExtensionSetEnabled, void, \
+      (QVKContext* context, const char* extension_id_utf8, uint8_t enabled, void* user_data, QVKTextReply reply), \
+      (context, extension_id_utf8, enabled, user_data, reply)) \
+    X(73, extension_remove, QVKExtensionRemove, void, \
+      (QVKContext* context, const char* extension_id_utf8, void* user_data, QVKTextReply reply), \
+      (context, extension_id_utf8, user_data, reply)) \
+    X(74, extension_set_site_access, QVKExtensionSetSiteAccess, void, \
+      (QVKContext* context, const char* extension_id_utf8, const char* site_url_utf8, uint8_t allowed, \
+       void* user_data, QVKTextReply reply), \
+      (context, extension_id_utf8, site_url_utf8, allowed, user_data, reply)) \
+    X(75, extension_perform_action, QVKExtensionPerformAction, void, \
+      (QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* user_data, QVKTextReply reply), \
+      (context, page, extension_id_utf8, user_data, reply)) \
+    /* Website data, cookies and passwords */ \
+    X(76, website_data_clear_cache, QVKWebsiteDataClearCache, void, \
+      (QVKContext* context, void* user_data, QVKTextReply reply), (context, user_data, reply)) \
+    X(77, website_data_list_sites, QVKWebsiteDataListSites, void, \
+      (QVKContext* context, void* user_data, QVKTextReply reply), (context, user_data, reply)) \
+    X(78, website_data_remove_site, QVKWebsiteDataRemoveSite, void, \
+      (QVKContext* context, const char* site_utf8, void* user_data, QVKTextReply reply), \
+      (context, site_utf8, user_data, reply)) \
+    X(79, website_data_remove, QVKWebsiteDataRemove, void, \
+      (QVKContext* context, const QVKWebsiteDataRemovalV1* removal, void* user_data, QVKTextReply reply), \
+      (context, removal, user_data, reply)) \
+    X(80, cookies_export, QVKCookiesExport, void, \
+      (QVKContext* context, const char* host_utf8, void* user_data, QVKTextReply reply), \
+      (context, host_utf8, user_data, reply)) \
+    X(81, cookies_replace, QVKCookiesReplace, void, \
+      (QVKContext* context, const char* host_utf8, const char* cookies_utf8, void* user_data, QVKTextReply reply), \
+      (context, host_utf8, cookies_utf8, user_data, reply)) \
+    X(82, plenix_list_cookie_sites, QVKPlenixListCookieSites, void, \
+      (QVKContext* context, void* user_data, QVKTextReply reply), (context, user_data, reply)) \
+    X(83, plenix_remove_site_cookies, QVKPlenixRemoveSiteCookies, void, \
+      (QVKContext* context, const char* site_utf8, void* user_data, QVKTextReply reply), \
+      (context, site_utf8, user_data, reply)) \
+    X(84, plenix_import_passwords, QVKPlenixImportPasswords, void, \
+      (QVKContext* context, const char* file_path_utf8, void* user_data, QVKTextReply reply), \
+      (context, file_path_utf8, user_data, reply)) \
+    /* Plenix extensions */ \
+    X(85, plenix_extension_action, QVKPlenixExtensionAction, void, \
+      (QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* anchor_view, void* user_data, \
+       QVKTextReply reply), \
+      (context, page, extension_id_utf8, anchor_view, user_data, reply)) \
+    X(86, plenix_dismiss_extension_popup, QVKPlenixDismissExtensionPopup, void, (QVKPage* page), (page)) \
+    X(87, plenix_page_pinch, QVKPlenixPagePinch, double, \
+      (QVKPage* page, QVKPlenixPinchPhase phase, double factor, double x, double y, void* user_data, \
+       QVKPinchReply reply), \
+      (page, phase, factor, x, y, user_data, reply)) \
+    X(88, plenix_watch_links, QVKPlenixWatchLinks, void, (QVKPage* page, uint8_t watch), (page, watch)) \
+    X(89, plenix_load_link, QVKPlenixLoadLink, uint8_t, (QVKPage* source, QVKPage* target), (source, target)) \
+    X(90, plenix_load_dragged_link, QVKPlenixLoadDraggedLink, uint8_t, \
+      (QVKPage* source, QVKPage* target, uint64_t token), (source, target, token)) \
+    X(91, plenix_page_inspect, QVKPlenixPageInspect, QVKPlenixPageStatus, (QVKPage* page), (page)) \
+    X(92, plenix_page_preview, QVKPlenixPagePreview, void, (QVKPage* page, void* user_data, QVKBytesReply reply), \
+      (page, user_data, reply)) \
+    X(93, plenix_cancel_pending_link, QVKPlenixCancelPendingLink, void, (QVKPage* page, uint64_t link_number), \
+      (page, link_number)) \
+    X(94, plenix_page_set_protected, QVKPlenixPageSetProtected, void, (QVKPage* page, uint8_t is_protected), \
+      (page, is_protected)) \
+    X(95, plenix_page_set_frozen, QVKPlenixPageSetFrozen, uint8_t, (QVKPage* page, uint8_t frozen), \
+      (page, frozen)) \
+    X(96, plenix_page_read_scroll, QVKPlenixPageReadScroll, void, \
+      (QVKPage* page, void* user_data, QVKScrollReply reply), (page, user_data, reply)) \
+    X(97, plenix_page_restore_scroll, QVKPlenixPageRestoreScroll, void, (QVKPage* page, double x, double y), \
+      (page, x, y)) \
+    X(98, plenix_extension_options, QVKPlenixExtensionOptions, void, \
+      (QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* anchor_view, void* user_data, \
+       QVKTextReply reply), \
+      (context, page, extension_id_utf8, anchor_view, user_data, reply))
+
+// The function table. A loaded table has every member set; one that failed
+// to load is all null. Members are nullable and every caller checks.
+typedef struct QVKAPI {
+#define QVK_API_MEMBER(index, member, export_name, result, parameters, arguments) result(*member) parameters;
+    QVK_EXPORTS(QVK_API_MEMBER)
+#undef QVK_API_MEMBER
+} QVKAPI;
+
+static_assert(sizeof(QVKAPI) == QVK_EXPORT_COUNT * sizeof(void (*)(void)), "QVKAPI holds the 99 members");
+#define QVK_API_MEMBER_OFFSET(index, member, export_name, result, parameters, arguments) \
+    static_assert(offsetof(QVKAPI, member) == (index) * sizeof(void (*)(void)), #member " sits at its index");
+QVK_EXPORTS(QVK_API_MEMBER_OFFSET)
+#undef QVK_API_MEMBER_OFFSET
+
+#ifdef __cplusplus
+}
+#endif
