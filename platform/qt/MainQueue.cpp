@@ -1,0 +1,50 @@
+#include "platform/qt/MainQueue.h"
+
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <memory>
+
+namespace plenix::platform {
+
+namespace {
+
+class MainQueueExecutor final : public Executor {
+public:
+    void post(Task task) override { MainQueue::post(std::move(task)); }
+    bool isCurrent() const override { return MainQueue::isCurrent(); }
+};
+
+} // namespace
+
+void MainQueue::post(Task task)
+{
+    auto* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        Log("local.plenix.browser", "Threads").fault("a task was posted to the main queue before the application exists");
+        return;
+    }
+    // Qt copies the functor it is given, so the move-only task travels behind a shared pointer.
+    auto shared = std::make_shared<Task>(std::move(task));
+    QMetaObject::invokeMethod(application, [shared] { (*shared)(); }, Qt::QueuedConnection);
+}
+
+bool MainQueue::isCurrent()
+{
+    const auto* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return isMainThread();
+    return QThread::currentThread() == application->thread();
+}
+
+Executor& MainQueue::executor()
+{
+    static MainQueueExecutor executor;
+    return executor;
+}
+
+} // namespace plenix::platform
