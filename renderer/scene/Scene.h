@@ -1,0 +1,148 @@
+#pragma once
+
+#include "renderer/scene/BranchMotion.h"
+#include "renderer/scene/Camera.h"
+#include "renderer/scene/Connectors.h"
+#include "renderer/scene/Frame.h"
+#include "renderer/scene/Gesture.h"
+#include "renderer/scene/IdMap.h"
+#include "renderer/scene/SceneError.h"
+#include "renderer/scene/SpatialIndex.h"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <vector>
+
+namespace plenix::scene {
+
+// One picture of one frame's content at one size, as the preview cache keys it.
+struct PreviewKey {
+    std::uint64_t scene = 0;        // plenix handle
+    std::uint64_t artifact = 0;
+    std::uint64_t token = 0;
+    std::uint32_t resolution = 0;   // 0 marks a thumbnail key
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const PreviewKey&, const PreviewKey&) = default;
+};
+
+struct SceneStatus {
+    std::uint64_t revision = 0;
+    std::uint64_t frames = 0;
+    std::uint64_t selected = 0;
+    std::uint64_t selected_frame = 0;
+    std::uint64_t placement_steps = 0;
+    Camera camera;
+    bool first_frame_live = false;
+    bool has_content = false;
+    bool has_selection = false;
+};
+
+enum class KindChange { applied, refused };
+
+// The renderer's model of one plenix: frames, stacking, selection, gesture, camera and the record
+// of which frames changed since the host last asked. It never draws and never talks to pages.
+// No lock: one thread at a time.
+class Scene {
+public:
+    // Checks every frame in order and builds the frame index in one bulk build. Change tracking off.
+    static std::expected<Scene, SceneError> create(std::uint64_t plenix, std::vector<Frame> frames);
+    // No frames, change tracking on.
+    static Scene empty(std::uint64_t plenix);
+    // One webpage frame (id 1, page 1) of the given size, then zoomed about the origin and panned.
+    static std::optional<Scene> single(double width, double height, double pan_x, double pan_y, double zoom);
+
+    SceneResult insert(Frame frame);
+    SceneResult remove(std::uint64_t id);
+    SceneResult set_bounds(std::uint64_t id, const Rect& rect);
+    // Stores bounds of an existing frame without checks.
+    void update_bounds(std::uint64_t id, const Rect& rect);
+    std::expected<KindChange, SceneError> set_kind(std::uint64_t id, FrameKind kind);
+    void reserve_frame_ids(std::uint64_t id, std::uint64_t stacking);
+    // Marks a frame changed when the scene tracks changes.
+    void changed(std::uint64_t id);
+    // Marks a frame changed whether or not the scene tracks changes (pointer drags do).
+    void mark_changed(std::uint64_t id);
+    std::vector<std::uint64_t> take_changed_frames(std::size_t n);
+    SceneResult replace_content(std::uint64_t id, std::uint64_t artifact, std::optional<std::uint64_t> preview);
+    // A copy of the frame; while it is being resized, with the bounds it had when the resize began.
+    std::optional<Frame> frame_to_save(std::uint64_t id) const;
+
+    // Ends the pointer gesture and puts back what it changed.
+    void cancel();
+    void stop_camera_motion();
+    void end_branch_motion() { branch_motion_.reset(); }
+    // Selects exactly one frame, unless a gesture runs or the frame is absent.
+    void select(std::uint64_t frame);
+
+    // Pages, previews and thumbnails.
+    SceneResult bind_page(std::uint64_t frame, bool bind, std::uint64_t page);
+    bool attach_embedded(std::uint64_t frame, std::uint64_t page);
+    bool set_embedded_viewport(std::uint64_t frame, std::uint64_t page, std::uint64_t value);
+    void request_preview(std::uint64_t frame, std::uint64_t token);
+    // False when the capture is not applied (another token awaited, or an unusable size).
+    bool captured(std::uint64_t frame, std::uint64_t token, std::uint32_t width, std::uint32_t height);
+    void discard_web_preview(std::uint64_t frame);
+    void set_saved_thumbnail(std::uint64_t frame, const PreviewKey& key);
+    std::optional<Frame> thumbnail_candidate(std::uint64_t frame, double view_width, double view_height) const;
+
+    SceneStatus status() const;
+
+    std::optional<Frame> frame(std::uint64_t id) const;
+    // Borrowed; valid until the next edit.
+    const Frame* find(std::uint64_t id) const { return frames_.find(id); }
+
+    std::uint64_t plenix() const { return plenix_; }
+    void set_plenix(std::uint64_t plenix) { plenix_ = plenix; }
+    const IdMap<Frame>& frames() const { return frames_; }
+    const SpatialIndex& index() const { return index_; }
+    const IdSet& bound_pages() const { return bound_pages_; }
+    const IdSet& selection() const { return selection_; }
+    const std::optional<Gesture>& gesture() const { return gesture_; }
+    const Camera& camera() const { return camera_; }
+    const std::optional<Camera>& saved_camera() const { return saved_camera_; }
+    const std::optional<Travel>& travel() const { return travel_; }
+    const std::vector<std::uint32_t>& tab_slots() const { return tab_slots_; }
+    const std::optional<TabFit>& tab_fit() const { return tab_fit_; }
+    const std::optional<std::uint32_t>& focused_tab() const { return focused_tab_; }
+    const LinkReveal& link_reveal() const { return link_reveal_; }
+    const Connectors& connectors() const { return connectors_; }
+    bool branch_motion_running() const { return branch_motion_.has_value(); }
+    bool track_changes() const { return track_changes_; }
+    std::size_t pending_changes() const { return changed_queue_.size(); }
+    std::uint64_t branch_epoch() const { return branch_epoch_; }
+    std::uint64_t revision() const { return revision_; }
+    std::uint64_t highest_frame_id() const { return highest_frame_id_; }
+    std::uint64_t highest_stacking() const { return highest_stacking_; }
+    std::uint64_t placement_steps() const { return placement_steps_; }
+
+private:
+    explicit Scene(std::uint64_t plenix) : plenix_(plenix) { }
+
+    std::uint64_t plenix_ = 0;
+    IdMap<Frame> frames_;
+    SpatialIndex index_;
+    IdSet bound_pages_;
+    IdSet selection_;
+    std::optional<Gesture> gesture_;
+    Camera camera_;
+    std::optional<Camera> saved_camera_;
+    std::optional<Travel> travel_;
+    std::vector<std::uint32_t> tab_slots_;
+    std::optional<TabFit> tab_fit_;
+    std::optional<std::uint32_t> focused_tab_;
+    LinkReveal link_reveal_;
+    Connectors connectors_;
+    std::optional<BranchMotion> branch_motion_;
+    IdRing changed_queue_;
+    IdSet changed_set_;
+    bool track_changes_ = false;
+    std::uint64_t branch_epoch_ = 1;
+    std::uint64_t revision_ = 1;
+    std::uint64_t highest_frame_id_ = 0;
+    std::uint64_t highest_stacking_ = 0;
+    std::uint64_t placement_steps_ = 0;
+};
+
+} // namespace plenix::scene

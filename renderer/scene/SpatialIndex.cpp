@@ -1,0 +1,305 @@
+#include "renderer/scene/SpatialIndex.h"
+
+#include <algorithm>
+#include <compare>
+#include <new>
+
+namespace plenix::scene {
+
+namespace {
+
+constexpr std::uint32_t none = IndexNode::none;
+
+double half_perimeter(const Rect& r)
+{
+    return r.width + r.height;
+}
+
+template <typename T>
+void reserve_geometric(std::vector<T>& vector, std::size_t needed)
+{
+    if (vector.capacity() < needed)
+        vector.reserve(std::max(needed, vector.capacity() * 2));
+}
+
+} // namespace
+
+SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
+{
+    SpatialIndex index;
+    if (items.empty())
+        return index;
+    index.nodes_.reserve(items.size() * 2 - 1);
+    if (!index.leaves_.reserve(items.size()))
+        throw std::bad_alloc();
+    index.root_ = index.branch(items, none);
+    return index;
+}
+
+const Rect* SpatialIndex::bounds(std::uint64_t key) const
+{
+    const std::uint32_t* leaf = leaves_.find(key);
+    return leaf ? &nodes_[*leaf].bounds : nullptr;
+}
+
+SceneResult SpatialIndex::reserve()
+{
+    try {
+        const std::size_t nodes = nodes_.size() + 2;
+        reserve_geometric(nodes_, nodes);
+        reserve_geometric(free_, nodes);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(SceneError::Capacity);
+    }
+    if (!leaves_.reserve(leaves_.size() + 1))
+        return std::unexpected(SceneError::Capacity);
+    return {};
+}
+
+std::uint32_t SpatialIndex::take_slot()
+{
+    if (!free_.empty()) {
+        const std::uint32_t slot = free_.back();
+        free_.pop_back();
+        return slot;
+    }
+    nodes_.emplace_back();
+    return static_cast<std::uint32_t>(nodes_.size() - 1);
+}
+
+void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
+{
+    const std::uint32_t leaf = take_slot();
+    nodes_[leaf] = IndexNode {bounds, none, none, none, 0, key};
+    leaves_.insert(key, leaf);
+    if (root_ == none) {
+        root_ = leaf;
+        return;
+    }
+
+    // Descend towards the child whose half-perimeter grows least; ties go right.
+    std::uint32_t sibling = root_;
+    while (!nodes_[sibling].leaf()) {
+        const IndexNode& node = nodes_[sibling];
+        const Rect& left = nodes_[node.left].bounds;
+        const Rect& right = nodes_[node.right].bounds;
+        const double left_growth = half_perimeter(unite(left, bounds)) - half_perimeter(left);
+        const double right_growth = half_perimeter(unite(right, bounds)) - half_perimeter(right);
+        sibling = right_growth > left_growth ? node.left : node.right;
+    }
+
+    const std::uint32_t parent = take_slot();
+    const std::uint32_t old_parent = nodes_[sibling].parent;
+    nodes_[parent] = IndexNode {unite(nodes_[sibling].bounds, bounds), old_parent, sibling, leaf, 1, 0};
+    if (old_parent == none)
+        root_ = parent;
+    else
+        replace_child(old_parent, sibling, parent);
+    nodes_[sibling].parent = parent;
+    nodes_[leaf].parent = parent;
+    repair(parent);
+}
+
+void SpatialIndex::remove(std::uint64_t key)
+{
+    const std::uint32_t* found = leaves_.find(key);
+    if (!found)
+        return;
+    const std::uint32_t leaf = *found;
+    leaves_.erase(key);
+
+    const std::uint32_t parent = nodes_[leaf].parent;
+    if (parent == none) {
+        root_ = none;
+        free_.push_back(leaf);
+        return;
+    }
+    const std::uint32_t sibling = nodes_[parent].left == leaf ? nodes_[parent].right : nodes_[parent].left;
+    const std::uint32_t grandparent = nodes_[parent].parent;
+    if (grandparent == none)
+        root_ = sibling;
+    else
+        replace_child(grandparent, parent, sibling);
+    nodes_[sibling].parent = grandparent;
+    free_.push_back(parent);
+    free_.push_back(leaf);
+    repair(grandparent);
+}
+
+void SpatialIndex::update(std::uint64_t key, const Rect& bounds)
+{
+    const std::uint32_t* leaf = leaves_.find(key);
+    if (!leaf)
+        return;
+    nodes_[*leaf].bounds = bounds;
+    // Heights stay as they are, so only the ancestors' boxes change; once one is unchanged, so are the rest.
+    for (std::uint32_t node = nodes_[*leaf].parent; node != none; node = nodes_[node].parent) {
+        const Rect before = nodes_[node].bounds;
+        refit(node);
+        if (nodes_[node].bounds == before)
+            break;
+    }
+}
+
+std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t parent)
+{
+    const std::uint32_t position = static_cast<std::uint32_t>(nodes_.size());
+    Rect all = items.front().bounds;
+    for (const IndexItem& item : items.subspan(1))
+        all = unite(all, item.bounds);
+    nodes_.push_back(IndexNode {all, parent, none, none, 0, 0});
+    if (items.size() == 1) {
+        nodes_[position].key = items.front().id;
+        leaves_.insert(items.front().id, position);
+        return position;
+    }
+
+    const bool along_x = all.height <= all.width;
+    std::sort(items.begin(), items.end(), [along_x](const IndexItem& a, const IndexItem& b) {
+        const double ca = along_x ? a.bounds.x + a.bounds.width / 2 : a.bounds.y + a.bounds.height / 2;
+        const double cb = along_x ? b.bounds.x + b.bounds.width / 2 : b.bounds.y + b.bounds.height / 2;
+        const std::strong_ordering order = std::strong_order(ca, cb);
+        if (order != 0)
+            return order < 0;
+        return a.id < b.id;
+    });
+    const std::size_t half = items.size() / 2;
+    const std::uint32_t left = branch(items.first(half), position);
+    const std::uint32_t right = branch(items.subspan(half), position);
+    nodes_[position].left = left;
+    nodes_[position].right = right;
+    refit(position);
+    return position;
+}
+
+std::expected<bool, BudgetExhausted> SpatialIndex::overlaps(const Rect& area, std::uint64_t& budget) const
+{
+    const OverlapSearch search = first_overlap(area, budget, [](std::uint64_t) { return Visit::stop; });
+    if (search.outcome == OverlapSearch::Outcome::exhausted)
+        return std::unexpected(BudgetExhausted {});
+    return search.outcome == OverlapSearch::Outcome::found;
+}
+
+void SpatialIndex::refit(std::uint32_t node)
+{
+    IndexNode& n = nodes_[node];
+    const IndexNode& left = nodes_[n.left];
+    const IndexNode& right = nodes_[n.right];
+    n.bounds = unite(left.bounds, right.bounds);
+    n.height = 1 + std::max(left.height, right.height);
+}
+
+void SpatialIndex::replace_child(std::uint32_t parent, std::uint32_t from, std::uint32_t to)
+{
+    IndexNode& p = nodes_[parent];
+    if (p.left == from)
+        p.left = to;
+    else
+        p.right = to;
+}
+
+void SpatialIndex::repair(std::uint32_t node)
+{
+    while (node != none) {
+        const IndexNode& n = nodes_[node];
+        if (!n.leaf()) {
+            const std::uint32_t left = nodes_[n.left].height;
+            const std::uint32_t right = nodes_[n.right].height;
+            if (std::max(left, right) - std::min(left, right) > 1)
+                node = rotate(node);
+            refit(node);
+        }
+        node = nodes_[node].parent;
+    }
+}
+
+// Lifts the taller child C into the node's place; C keeps its taller child and hands the other to the node.
+std::uint32_t SpatialIndex::rotate(std::uint32_t node)
+{
+    const std::uint32_t left = nodes_[node].left;
+    const std::uint32_t right = nodes_[node].right;
+    const bool right_taller = nodes_[right].height > nodes_[left].height;
+    const std::uint32_t pivot = right_taller ? right : left;
+    const std::uint32_t pivot_left = nodes_[pivot].left;
+    const std::uint32_t pivot_right = nodes_[pivot].right;
+    const bool keep_left = nodes_[pivot_left].height > nodes_[pivot_right].height;
+    const std::uint32_t kept = keep_left ? pivot_left : pivot_right;
+    const std::uint32_t moved = keep_left ? pivot_right : pivot_left;
+
+    const std::uint32_t parent = nodes_[node].parent;
+    nodes_[pivot].parent = parent;
+    if (parent == none)
+        root_ = pivot;
+    else
+        replace_child(parent, node, pivot);
+
+    if (right_taller) {
+        nodes_[pivot].left = node;
+        nodes_[pivot].right = kept;
+        nodes_[node].left = left;
+        nodes_[node].right = moved;
+    } else {
+        nodes_[pivot].left = kept;
+        nodes_[pivot].right = node;
+        nodes_[node].left = moved;
+        nodes_[node].right = right;
+    }
+    nodes_[node].parent = pivot;
+    nodes_[moved].parent = node;
+    nodes_[kept].parent = pivot;
+    refit(node);
+    return pivot;
+}
+
+std::string SpatialIndex::check_invariants() const
+{
+    if (root_ == none)
+        return leaves_.empty() ? std::string() : "empty tree with registered keys";
+    if (nodes_[root_].parent != none)
+        return "root has a parent";
+
+    std::vector<std::uint8_t> reachable(nodes_.size(), 0);
+    std::vector<std::uint32_t> stack {root_};
+    std::size_t leaf_count = 0;
+    while (!stack.empty()) {
+        const std::uint32_t position = stack.back();
+        stack.pop_back();
+        if (reachable[position])
+            return "node reached twice";
+        reachable[position] = 1;
+        const IndexNode& node = nodes_[position];
+        if (node.leaf()) {
+            if (node.right != none)
+                return "leaf with one child";
+            if (node.height != 0)
+                return "leaf with a height";
+            const std::uint32_t* registered = leaves_.find(node.key);
+            if (!registered || *registered != position)
+                return "leaf key not registered to it";
+            ++leaf_count;
+            continue;
+        }
+        if (node.right == none)
+            return "internal node with one child";
+        const IndexNode& left = nodes_[node.left];
+        const IndexNode& right = nodes_[node.right];
+        if (left.parent != position || right.parent != position)
+            return "child does not name its parent";
+        if (node.height != 1 + std::max(left.height, right.height))
+            return "wrong height";
+        if (std::max(left.height, right.height) - std::min(left.height, right.height) > 1)
+            return "unbalanced children";
+        if (!(node.bounds == unite(left.bounds, right.bounds)))
+            return "bounds are not the union of the children";
+        stack.push_back(node.left);
+        stack.push_back(node.right);
+    }
+    if (leaf_count != leaves_.size())
+        return "registered keys without a leaf";
+    for (const std::uint32_t position : free_)
+        if (reachable[position])
+            return "free slot reachable from the root";
+    return {};
+}
+
+} // namespace plenix::scene

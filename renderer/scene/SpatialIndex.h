@@ -1,0 +1,231 @@
+#pragma once
+
+#include "renderer/scene/IdMap.h"
+#include "renderer/scene/Rect.h"
+#include "renderer/scene/SceneError.h"
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plenix::scene {
+
+// What the index stores per key: a frame's id and bounds (or a connector's key and curve bounds).
+struct IndexItem {
+    std::uint64_t id = 0;
+    Rect bounds;
+};
+
+struct IndexNode {
+    static constexpr std::uint32_t none = UINT32_MAX;
+
+    Rect bounds;
+    std::uint32_t parent = none;
+    std::uint32_t left = none;      // children are present exactly on internal nodes
+    std::uint32_t right = none;
+    std::uint32_t height = 0;
+    std::uint64_t key = 0;          // meaningful on leaves only
+
+    bool leaf() const { return left == none; }
+};
+
+struct QueryResult {
+    std::vector<std::uint64_t> keys;    // in visiting order
+    std::uint64_t visited = 0;
+    std::uint64_t matched = 0;
+    std::uint32_t height = 0;
+};
+
+struct BudgetExhausted { };
+
+struct OverlapSearch {
+    enum class Outcome { found, none, exhausted };
+    Outcome outcome = Outcome::none;
+    std::uint64_t key = 0;              // the key the visitor stopped on, when found
+};
+
+enum class Visit { stop, proceed };
+
+// Predicates of query(): each decides for a box, and the same test prunes internal nodes.
+struct StrictOverlap {
+    Rect area;
+    bool operator()(const Rect& box) const { return overlaps(box, area); }
+};
+
+// x ≤ px < x + width and y − reach ≤ py < y + height: the frame with its header reach above it.
+struct PointWithReach {
+    double px = 0;
+    double py = 0;
+    double reach = 0;
+    bool operator()(const Rect& box) const
+    {
+        return box.x <= px && px < box.x + box.width && box.y - reach <= py && py < box.y + box.height;
+    }
+};
+
+// Strict overlap, but an empty rectangle (a marquee that has not opened) matches nothing.
+struct PositiveOverlap {
+    Rect area;
+    bool operator()(const Rect& box) const { return area.width > 0 && area.height > 0 && overlaps(box, area); }
+};
+
+// The box grown by a tolerance on every side, edges included.
+struct PointWithTolerance {
+    double px = 0;
+    double py = 0;
+    double tolerance = 0;
+    bool operator()(const Rect& box) const
+    {
+        return box.x - tolerance <= px && px <= box.x + box.width + tolerance && box.y - tolerance <= py
+            && py <= box.y + box.height + tolerance;
+    }
+};
+
+// A dynamic, height-balanced binary tree of bounding boxes keyed by 64-bit ids.
+class SpatialIndex {
+public:
+    SpatialIndex() = default;
+
+    // Builds a tree over all items at once (the scene's construction with frames present).
+    static SpatialIndex built(std::vector<IndexItem> items);
+
+    bool empty() const { return root_ == IndexNode::none; }
+    std::size_t size() const { return leaves_.size(); }
+    std::uint32_t height() const { return empty() ? 0 : nodes_[root_].height; }
+    std::size_t node_count() const { return nodes_.size() - free_.size(); }
+    bool contains(std::uint64_t key) const { return leaves_.contains(key); }
+    const Rect* bounds(std::uint64_t key) const;
+
+    // Room so that the next insert and a later remove allocate nothing.
+    SceneResult reserve();
+    // The key must not be present.
+    void insert(std::uint64_t key, const Rect& bounds);
+    // An unknown key is ignored.
+    void remove(std::uint64_t key);
+    // The key must be present.
+    void update(std::uint64_t key, const Rect& bounds);
+    // Builds a subtree over a non-empty list under `parent` and registers its keys; returns its position.
+    std::uint32_t branch(std::span<IndexItem> items, std::uint32_t parent);
+
+    template <typename Predicate>
+    QueryResult query(const Predicate& passes) const;
+
+    // Calls f(key) for every passing leaf and returns the number of nodes visited; allocates nothing
+    // for trees of ordinary depth.
+    template <typename Predicate, typename F>
+    std::uint64_t visit(const Predicate& passes, F&& f) const;
+
+    // budget counts node visits and is decremented.
+    std::expected<bool, BudgetExhausted> overlaps(const Rect& area, std::uint64_t& budget) const;
+
+    // visitor(key) answers Visit::stop or Visit::proceed.
+    template <typename Visitor>
+    OverlapSearch first_overlap(const Rect& area, std::uint64_t& budget, Visitor&& visitor) const;
+
+    // Every structural invariant; empty when they all hold, else what is broken. For tests.
+    std::string check_invariants() const;
+
+private:
+    // An explicit traversal stack; the inline part covers any balanced tree of realistic size.
+    class Stack {
+    public:
+        void push(std::uint32_t node)
+        {
+            if (size_ < inline_.size())
+                inline_[size_] = node;
+            else
+                spill_.push_back(node);
+            ++size_;
+        }
+        std::uint32_t pop()
+        {
+            --size_;
+            if (size_ < inline_.size())
+                return inline_[size_];
+            const std::uint32_t node = spill_.back();
+            spill_.pop_back();
+            return node;
+        }
+        bool empty() const { return size_ == 0; }
+
+    private:
+        std::array<std::uint32_t, 64> inline_ {};
+        std::vector<std::uint32_t> spill_;
+        std::size_t size_ = 0;
+    };
+
+    std::uint32_t take_slot();
+    void refit(std::uint32_t node);
+    void repair(std::uint32_t node);
+    std::uint32_t rotate(std::uint32_t node);
+    void replace_child(std::uint32_t parent, std::uint32_t from, std::uint32_t to);
+
+    std::uint32_t root_ = IndexNode::none;
+    std::vector<IndexNode> nodes_;
+    std::vector<std::uint32_t> free_;
+    IdMap<std::uint32_t> leaves_;
+};
+
+template <typename Predicate, typename F>
+std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
+{
+    if (empty())
+        return 0;
+    std::uint64_t visited = 0;
+    Stack stack;
+    stack.push(root_);
+    while (!stack.empty()) {
+        const IndexNode& node = nodes_[stack.pop()];
+        ++visited;
+        if (!passes(node.bounds))
+            continue;
+        if (node.leaf()) {
+            f(node.key);
+        } else {
+            // The right subtree is explored before the left.
+            stack.push(node.left);
+            stack.push(node.right);
+        }
+    }
+    return visited;
+}
+
+template <typename Predicate>
+QueryResult SpatialIndex::query(const Predicate& passes) const
+{
+    QueryResult result;
+    result.height = height();
+    result.visited = visit(passes, [&](std::uint64_t key) { result.keys.push_back(key); });
+    result.matched = result.keys.size();
+    return result;
+}
+
+template <typename Visitor>
+OverlapSearch SpatialIndex::first_overlap(const Rect& area, std::uint64_t& budget, Visitor&& visitor) const
+{
+    if (empty())
+        return {OverlapSearch::Outcome::none, 0};
+    Stack stack;
+    stack.push(root_);
+    while (!stack.empty()) {
+        if (budget == 0)
+            return {OverlapSearch::Outcome::exhausted, 0};
+        --budget;
+        const IndexNode& node = nodes_[stack.pop()];
+        if (!plenix::scene::overlaps(node.bounds, area))
+            continue;
+        if (node.leaf()) {
+            if (visitor(node.key) == Visit::stop)
+                return {OverlapSearch::Outcome::found, node.key};
+        } else {
+            stack.push(node.left);
+            stack.push(node.right);
+        }
+    }
+    return {OverlapSearch::Outcome::none, 0};
+}
+
+} // namespace plenix::scene

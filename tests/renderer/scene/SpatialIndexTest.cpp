@@ -1,0 +1,228 @@
+#include "renderer/scene/SpatialIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+namespace plenix::scene {
+namespace {
+
+std::vector<std::uint64_t> sorted(std::vector<std::uint64_t> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST(SpatialIndex, EmptyIndexFindsNothingAndSpendsNothing)
+{
+    SpatialIndex index;
+    const QueryResult result = index.query(StrictOverlap {{-1e9, -1e9, 2e9, 2e9}});
+    EXPECT_TRUE(result.keys.empty());
+    EXPECT_EQ(result.visited, 0u);
+    EXPECT_EQ(result.height, 0u);
+
+    std::uint64_t budget = 0;
+    EXPECT_EQ(index.first_overlap({0, 0, 1, 1}, budget, [](std::uint64_t) { return Visit::stop; }).outcome,
+        OverlapSearch::Outcome::none);
+    EXPECT_EQ(index.overlaps({0, 0, 1, 1}, budget), false);
+}
+
+TEST(SpatialIndex, EdgesCountOnlyWhereEachPredicateSaysSo)
+{
+    SpatialIndex index;
+    ASSERT_TRUE(index.reserve());
+    index.insert(1, {0, 0, 10, 10});
+    ASSERT_TRUE(index.reserve());
+    index.insert(2, {10, 0, 10, 10});   // shares the edge x = 10 with frame 1
+
+    struct Row {
+        const char* name;
+        QueryResult result;
+        std::vector<std::uint64_t> expected;
+    };
+    const Row rows[] = {
+        {"neighbour's box does not overlap", index.query(StrictOverlap {{10, 0, 10, 10}}), {2}},
+        {"touching from outside", index.query(StrictOverlap {{-5, 0, 5, 10}}), {}},
+        {"left edge included", index.query(PointWithReach {0, 5, 0}), {1}},
+        {"top edge included", index.query(PointWithReach {5, 0, 0}), {1}},
+        {"right edge excluded", index.query(PointWithReach {20, 5, 0}), {}},
+        {"bottom edge excluded", index.query(PointWithReach {5, 10, 0}), {}},
+        {"shared edge belongs to the right frame", index.query(PointWithReach {10, 5, 0}), {2}},
+        {"reach extends upward", index.query(PointWithReach {5, -3, 4}), {1}},
+        {"reach does not extend downward", index.query(PointWithReach {5, 12, 4}), {}},
+        {"tolerance includes the right edge", index.query(PointWithTolerance {20, 5, 0}), {2}},
+        {"tolerance includes the bottom edge", index.query(PointWithTolerance {5, 10, 0}), {1}},
+        {"tolerance grows every side", index.query(PointWithTolerance {-2, -2, 2}), {1}},
+        {"positive overlap", index.query(PositiveOverlap {{5, 5, 10, 1}}), {1, 2}},
+        {"zero-width marquee", index.query(PositiveOverlap {{5, 5, 0, 1}}), {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(sorted(row.result.keys), row.expected) << row.name;
+}
+
+TEST(SpatialIndex, ZeroWidthMarqueeStillVisitsTheRoot)
+{
+    SpatialIndex index;
+    ASSERT_TRUE(index.reserve());
+    index.insert(7, {0, 0, 1, 1});
+    const QueryResult result = index.query(PositiveOverlap {{0, 0, 0, 5}});
+    EXPECT_TRUE(result.keys.empty());
+    EXPECT_EQ(result.visited, 1u);
+}
+
+TEST(SpatialIndex, GrowsFromALeafRootAndTiesGoRight)
+{
+    SpatialIndex index;
+    ASSERT_TRUE(index.reserve());
+    index.insert(1, {0, 0, 1, 1});
+    EXPECT_EQ(index.height(), 0u);
+    EXPECT_EQ(index.node_count(), 1u);
+
+    ASSERT_TRUE(index.reserve());
+    index.insert(2, {10, 0, 1, 1});
+    EXPECT_EQ(index.height(), 1u);
+    EXPECT_EQ(index.node_count(), 3u);
+
+    // Halfway between the two: both children grow by the same half-perimeter, so the new key joins
+    // the right child, and the left child stays a lone leaf.
+    ASSERT_TRUE(index.reserve());
+    index.insert(3, {5, 0, 1, 1});
+    EXPECT_EQ(index.height(), 2u);
+    EXPECT_EQ(index.check_invariants(), "");
+    const QueryResult left = index.query(StrictOverlap {{-1, -1, 3, 3}});
+    EXPECT_EQ(left.keys, std::vector<std::uint64_t>({1}));
+    // Root, then the right pair (rejected at its box), then the left leaf: the left subtree was one leaf.
+    EXPECT_EQ(left.visited, 3u);
+}
+
+TEST(SpatialIndex, RemovingTheOnlyKeyEmptiesTheTreeAndUnknownKeysAreIgnored)
+{
+    SpatialIndex index;
+    ASSERT_TRUE(index.reserve());
+    index.insert(4, {0, 0, 1, 1});
+    index.remove(99);
+    EXPECT_EQ(index.size(), 1u);
+    index.remove(4);
+    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(index.height(), 0u);
+    EXPECT_EQ(index.check_invariants(), "");
+    // Freed slots are reused: no new nodes for the next two keys.
+    ASSERT_TRUE(index.reserve());
+    index.insert(5, {0, 0, 1, 1});
+    EXPECT_EQ(index.node_count(), 1u);
+}
+
+TEST(SpatialIndex, BudgetsBoundTheSearch)
+{
+    SpatialIndex index;
+    for (std::uint64_t key = 1; key <= 8; ++key) {
+        ASSERT_TRUE(index.reserve());
+        index.insert(key, {double(key) * 10, 0, 5, 5});
+    }
+    const Rect nowhere {1000, 1000, 1, 1};
+    const Rect everywhere {-1, -1, 200, 10};
+
+    std::uint64_t budget = 0;
+    EXPECT_FALSE(index.overlaps(everywhere, budget).has_value());
+    budget = 0;
+    EXPECT_EQ(index.first_overlap(everywhere, budget, [](std::uint64_t) { return Visit::proceed; }).outcome,
+        OverlapSearch::Outcome::exhausted);
+
+    // A budget of one visit per node lets a full traversal finish.
+    budget = index.node_count();
+    std::vector<std::uint64_t> seen;
+    const OverlapSearch full = index.first_overlap(everywhere, budget, [&](std::uint64_t key) {
+        seen.push_back(key);
+        return Visit::proceed;
+    });
+    EXPECT_EQ(full.outcome, OverlapSearch::Outcome::none);
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(budget, 0u);
+
+    budget = 1;
+    EXPECT_EQ(index.overlaps(nowhere, budget), false);
+    EXPECT_EQ(budget, 0u);
+
+    budget = 100;
+    const OverlapSearch stopped = index.first_overlap(everywhere, budget,
+        [](std::uint64_t key) { return key == 3 ? Visit::stop : Visit::proceed; });
+    EXPECT_EQ(stopped.outcome, OverlapSearch::Outcome::found);
+    EXPECT_EQ(stopped.key, 3u);
+}
+
+TEST(SpatialIndex, BulkBuildSplitsAlongTheLongerSide)
+{
+    std::vector<IndexItem> items;
+    for (std::uint64_t key = 1; key <= 5; ++key)
+        items.push_back({6 - key, {double(key) * 10, 0, 5, 5}});
+    const SpatialIndex index = SpatialIndex::built(items);
+    EXPECT_EQ(index.size(), 5u);
+    EXPECT_EQ(index.check_invariants(), "");
+    EXPECT_EQ(index.height(), 3u);
+    // Sorted by centre x: the two leftmost boxes form the left subtree, explored last.
+    EXPECT_EQ(index.query(StrictOverlap {{-1, -1, 100, 10}}).keys, std::vector<std::uint64_t>({1, 2, 3, 4, 5}));
+}
+
+// Random edits against a brute-force scan of the same boxes: every query must agree, and the tree
+// must stay balanced with exact boxes after every step.
+TEST(SpatialIndex, RandomEditsMatchABruteForceScan)
+{
+    std::mt19937_64 random(20261231);
+    std::uniform_real_distribution<double> position(-500, 500);
+    std::uniform_real_distribution<double> extent(0.5, 80);
+    std::uniform_int_distribution<int> action(0, 9);
+    const auto box = [&] { return Rect {position(random), position(random), extent(random), extent(random)}; };
+
+    SpatialIndex index;
+    std::map<std::uint64_t, Rect> truth;
+    std::uint64_t next_key = 1;
+    for (int step = 0; step < 10000; ++step) {
+        const int what = action(random);
+        if (what < 5 || truth.size() < 2) {
+            ASSERT_TRUE(index.reserve());
+            const Rect bounds = box();
+            index.insert(next_key, bounds);
+            truth[next_key++] = bounds;
+        } else {
+            auto it = truth.begin();
+            std::advance(it, std::uniform_int_distribution<std::size_t>(0, truth.size() - 1)(random));
+            if (what < 8) {
+                const Rect bounds = box();
+                index.update(it->first, bounds);
+                it->second = bounds;
+            } else {
+                index.remove(it->first);
+                truth.erase(it);
+            }
+        }
+        ASSERT_EQ(index.check_invariants(), "") << "after step " << step;
+        ASSERT_EQ(index.size(), truth.size());
+
+        if (step % 10 != 0)
+            continue;
+        const Rect area = box();
+        const double px = position(random);
+        const double py = position(random);
+        std::vector<std::uint64_t> overlapping;
+        std::vector<std::uint64_t> under_point;
+        std::vector<std::uint64_t> near_point;
+        for (const auto& [key, bounds] : truth) {
+            if (overlaps(bounds, area))
+                overlapping.push_back(key);
+            if (PointWithReach {px, py, 10}(bounds))
+                under_point.push_back(key);
+            if (PointWithTolerance {px, py, 3}(bounds))
+                near_point.push_back(key);
+        }
+        ASSERT_EQ(sorted(index.query(StrictOverlap {area}).keys), overlapping) << "step " << step;
+        ASSERT_EQ(sorted(index.query(PointWithReach {px, py, 10}).keys), under_point) << "step " << step;
+        ASSERT_EQ(sorted(index.query(PointWithTolerance {px, py, 3}).keys), near_point) << "step " << step;
+        std::uint64_t budget = UINT64_MAX;
+        ASSERT_EQ(index.overlaps(area, budget), !overlapping.empty()) << "step " << step;
+    }
+}
+
+} // namespace
+} // namespace plenix::scene
