@@ -23,6 +23,9 @@ std::expected<Bundle, BundleError> Bundle::atURL(const std::filesystem::path& ur
     const auto plist = url / "Contents" / "Info.plist";
     if (!std::filesystem::exists(plist, error))
         return Bundle(standardizedPath(url), PlistValue{PlistDict{}});
+    // A directory opens as a stream that reads nothing; it is not an empty file.
+    if (!std::filesystem::is_regular_file(plist, error))
+        return std::unexpected(BundleError::unreadable);
     std::ifstream in(plist, std::ios::binary);
     if (!in)
         return std::unexpected(BundleError::unreadable);

@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QXmlStreamReader>
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <unordered_map>
 
 namespace plenix::platform {
 
@@ -38,6 +38,8 @@ public:
             m_xml.readNext();
             if (m_xml.isStartElement())
                 return fail("<plist> holds more than one value");
+            if (m_xml.isCharacters() && !m_xml.isWhitespace())
+                return fail("<plist> holds text after its value");
         }
         if (m_xml.hasError())
             return fail(m_xml.errorString().toStdString());
@@ -65,12 +67,31 @@ private:
         return false;
     }
 
+    // The text of the current element, which may hold no element. An entity the reader could not
+    // resolve (one of an external DTD, which is never read) is an error: skipping it would
+    // silently change the value.
     std::expected<std::string, PlistError> readText()
     {
-        const QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_xml.hasError())
-            return fail(m_xml.errorString().toStdString());
-        return text.toStdString();
+        const auto element = m_xml.name().toString().toStdString();
+        QString text;
+        for (;;) {
+            switch (m_xml.readNext()) {
+            case QXmlStreamReader::Characters:
+                text += m_xml.text();
+                break;
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                break;
+            case QXmlStreamReader::EndElement:
+                return text.toStdString();
+            case QXmlStreamReader::EntityReference:
+                return fail("<" + element + "> uses the undeclared entity &" + m_xml.name().toString().toStdString() + ";");
+            case QXmlStreamReader::StartElement:
+                return fail("<" + element + "> holds the element <" + m_xml.name().toString().toStdString() + ">");
+            default:
+                return fail(m_xml.hasError() ? m_xml.errorString().toStdString() : "<" + element + "> is not closed");
+            }
+        }
     }
 
     std::expected<PlistValue, PlistError> parseValue(int depth)
@@ -114,7 +135,8 @@ private:
         if (!text)
             return std::unexpected(text.error());
         std::string_view digits = trimmed(*text);
-        if (!digits.empty() && digits.front() == '+')
+        // from_chars takes no plus sign; one is allowed, but not before a minus.
+        if (digits.starts_with('+') && !digits.starts_with("+-"))
             digits.remove_prefix(1);
         std::int64_t value = 0;
         const auto* end = digits.data() + digits.size();
@@ -207,6 +229,8 @@ private:
     std::expected<PlistValue, PlistError> parseDict(int depth)
     {
         PlistDict entries;
+        // Where each key sits in `entries`, so repeated keys cost no scan.
+        std::unordered_map<std::string, std::size_t> positions;
         while (nextElement()) {
             if (m_xml.name() != u"key")
                 return fail("a <dict> entry does not start with <key>");
@@ -218,11 +242,12 @@ private:
             auto value = parseValue(depth + 1);
             if (!value)
                 return value;
-            auto existing = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == *key; });
-            if (existing != entries.end())
-                existing->second = std::move(*value);
-            else
+            if (const auto existing = positions.find(*key); existing != positions.end()) {
+                entries[existing->second].second = std::move(*value);
+            } else {
+                positions.emplace(*key, entries.size());
                 entries.emplace_back(std::move(*key), std::move(*value));
+            }
         }
         if (m_xml.hasError())
             return fail(m_xml.errorString().toStdString());
