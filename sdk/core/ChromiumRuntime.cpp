@@ -1,6 +1,6 @@
 #include "sdk/core/ChromiumRuntime.h"
 
-#include "sdk/core/MainThread.h"
+#include "platform/MainThread.h"
 #include "sdk/core/Utf8.h"
 #include "sdk/loader/QVKLoader.h"
 
@@ -18,28 +18,30 @@ std::shared_ptr<ChromiumRuntime>& activeRuntime() {
 
 } // namespace
 
-ChromiumRuntime::ChromiumRuntime(const QVKAPI& api) : m_api(api) {}
+ChromiumRuntime::ChromiumRuntime(const QVKAPI& api, platform::Executor& mainExecutor)
+    : m_api(api), m_mainExecutor(mainExecutor) {}
 
 ChromiumRuntime::~ChromiumRuntime() = default;
 
 std::expected<std::shared_ptr<ChromiumRuntime>, ChromiumError>
-ChromiumRuntime::create(const void* launcherFrameworkHandle) {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+ChromiumRuntime::create(const void* launcherFrameworkHandle, platform::Executor& mainExecutor) {
+    PLENIX_ASSERT_MAIN_THREAD();
     std::array<char, 2048> message{};
     QVKAPI api{};
     if (QVKLoadAPIFromHandle(launcherFrameworkHandle, &api, message.data(), message.size()) != 0) {
         const std::size_t length = strnlen(message.data(), message.size());
         return std::unexpected(ChromiumError::unavailable(decodeUTF8Lossy({message.data(), length})));
     }
-    return createWithTable(api);
+    return createWithTable(api, mainExecutor);
 }
 
-std::shared_ptr<ChromiumRuntime> ChromiumRuntime::createWithTable(const QVKAPI& api) {
-    return std::shared_ptr<ChromiumRuntime>(new ChromiumRuntime(api));
+std::shared_ptr<ChromiumRuntime> ChromiumRuntime::createWithTable(const QVKAPI& api,
+                                                                  platform::Executor& mainExecutor) {
+    return std::shared_ptr<ChromiumRuntime>(new ChromiumRuntime(api, mainExecutor));
 }
 
 std::expected<ChromiumRuntimeInfo, ChromiumError> ChromiumRuntime::runtimeInfo() const {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     QVKRuntimeInfoV1 info{};
     info.struct_size = sizeof(QVKRuntimeInfoV1);
     info.abi_version = 0;
@@ -55,7 +57,7 @@ std::expected<ChromiumRuntimeInfo, ChromiumError> ChromiumRuntime::runtimeInfo()
 }
 
 void ChromiumRuntime::waitUntilReady(ReadyCompletion completion, ChromiumCancellation cancellation) {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (cancellation.isCancelled()) return completion(std::unexpected(CancellationError{}));
     if (m_isReady) return completion({});
     if (!isActive() || m_isStopping) return completion(std::unexpected(ChromiumError::notReady()));
@@ -66,8 +68,9 @@ void ChromiumRuntime::waitUntilReady(ReadyCompletion completion, ChromiumCancell
     // which holds the runtime weakly. The waiter is stored first so that a
     // cancellation racing this call still finds it.
     std::weak_ptr<ChromiumRuntime> weakRuntime = weak_from_this();
-    const auto handler = cancellation.onCancel([weakRuntime, id] {
-        postToMainThread([weakRuntime, id] {
+    platform::Executor* mainExecutor = &m_mainExecutor;
+    const auto handler = cancellation.onCancel([weakRuntime, mainExecutor, id] {
+        mainExecutor->post([weakRuntime, id] {
             if (auto runtime = weakRuntime.lock()) runtime->cancelReadyWaiter(id);
         });
     });
@@ -76,7 +79,7 @@ void ChromiumRuntime::waitUntilReady(ReadyCompletion completion, ChromiumCancell
 }
 
 void ChromiumRuntime::cancelReadyWaiter(std::uint64_t id) {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     // Whoever removes a waiter resumes it, so it is resumed exactly once.
     auto waiter = m_readyWaiters.find(id);
     if (waiter == m_readyWaiters.end()) return;
@@ -86,13 +89,13 @@ void ChromiumRuntime::cancelReadyWaiter(std::uint64_t id) {
 }
 
 void ChromiumRuntime::markUIReady() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_isStopping) return;
     m_isUIReady = true;
 }
 
 void ChromiumRuntime::markReady() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_isStopping) return;
     m_isReady = true;
     std::map<std::uint64_t, ReadyWaiter> waiters;
@@ -108,7 +111,7 @@ void ChromiumRuntime::markReady() {
 }
 
 void ChromiumRuntime::markStopping() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     m_isStopping = true;
     m_isUIReady = false;
     m_isReady = false;
@@ -121,7 +124,7 @@ void ChromiumRuntime::markStopping() {
 }
 
 bool ChromiumRuntime::makeActive() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (activeRuntime()) return false;
     activeRuntime() = shared_from_this();
     return true;
@@ -132,12 +135,12 @@ bool ChromiumRuntime::isActive() const { return activeRuntime().get() == this; }
 void ChromiumRuntime::forgetActiveRuntimeForTesting() { activeRuntime().reset(); }
 
 void ChromiumRuntime::requestQuit() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_api.request_quit != nullptr) m_api.request_quit(0);
 }
 
 void ChromiumRuntime::cancelQuit() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_api.cancel_quit != nullptr) m_api.cancel_quit();
 }
 
@@ -147,7 +150,7 @@ void ChromiumRuntime::rememberURLs(std::vector<std::string> urls) {
 }
 
 bool ChromiumRuntime::deliverPendingQuit() {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (!m_pendingQuit) return false;
     const bool flag = *m_pendingQuit;
     m_pendingReopen = false;
@@ -162,7 +165,7 @@ bool ChromiumRuntime::deliverPendingQuit() {
 }
 
 void ChromiumRuntime::retireUnhostedPage(QVKPage* handle) {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (!m_isReady) return;
     if (pages.contains(handle)) return; // a page object owns it
     if (m_api.page_force_close != nullptr) m_api.page_force_close(handle);

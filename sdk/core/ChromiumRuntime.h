@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Executor.h"
 #include "sdk/core/ChromiumCancellation.h"
 #include "sdk/core/ChromiumError.h"
 #include "sdk/loader/qvk_abi.h"
@@ -43,7 +44,10 @@ class ChromiumRuntime : public std::enable_shared_from_this<ChromiumRuntime> {
 public:
     // Binds the framework's functions from its dlopen handle, and nothing
     // else: the app asks for runtimeInfo and registers the client itself.
-    static std::expected<std::shared_ptr<ChromiumRuntime>, ChromiumError> create(const void* launcherFrameworkHandle);
+    // Callers continue on `mainExecutor` (the main queue in the app) when a
+    // reply or a cancellation arrives; it outlives the runtime.
+    static std::expected<std::shared_ptr<ChromiumRuntime>, ChromiumError> create(const void* launcherFrameworkHandle,
+                                                                               platform::Executor& mainExecutor);
 
     ChromiumRuntime(const ChromiumRuntime&) = delete;
     ChromiumRuntime& operator=(const ChromiumRuntime&) = delete;
@@ -86,7 +90,7 @@ public:
 
     // A runtime over a given table, so tests reach the branches for members a
     // loaded table always has.
-    static std::shared_ptr<ChromiumRuntime> createWithTable(const QVKAPI& api);
+    static std::shared_ptr<ChromiumRuntime> createWithTable(const QVKAPI& api, platform::Executor& mainExecutor);
 
     // Makes this the process's one registered runtime once the framework
     // accepted its client table; false when a runtime is registered already.
@@ -119,7 +123,7 @@ public:
     std::unordered_map<QVKPage*, std::shared_ptr<ChromiumPage>> pages;
 
 private:
-    explicit ChromiumRuntime(const QVKAPI& api);
+    ChromiumRuntime(const QVKAPI& api, platform::Executor& mainExecutor);
 
     using ProfileDeletionInvoke = void (*)(const char*, void*, QVKStatusReply);
     void profileDeletion(std::string_view key, bool preflight, ProfileDeletionInvoke invoke,
@@ -135,6 +139,7 @@ private:
     bool m_isUIReady = false;
     bool m_isReady = false;
     QVKAPI m_api{};
+    platform::Executor& m_mainExecutor;
     std::vector<std::string> m_pendingURLs;
     bool m_pendingReopen = false;
     std::optional<bool> m_pendingQuit;

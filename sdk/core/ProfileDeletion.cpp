@@ -2,7 +2,7 @@
 
 #include "sdk/core/ChromiumRuntime.h"
 
-#include "sdk/core/MainThread.h"
+#include "platform/MainThread.h"
 
 #include <memory>
 
@@ -14,6 +14,7 @@ namespace {
 struct ProfileDeleteRequest {
     bool preflight;
     ChromiumCompletion<void> continuation;
+    platform::Executor* mainExecutor;
 };
 
 // May run on any thread: it only hands the outcome to the main thread.
@@ -26,20 +27,20 @@ void profileDeleteCallback(void* userData, QVKProfileDeleteStatus status, const 
     if (status != success)
         outcome = std::unexpected(
             ChromiumError::operationFailed(message != nullptr ? message : "Chromium could not delete the profile."));
-    postToMainThread([continuation = std::move(request->continuation), outcome] { continuation(outcome); });
+    request->mainExecutor->post([continuation = std::move(request->continuation), outcome] { continuation(outcome); });
 }
 
 } // namespace
 
 void ChromiumRuntime::preflightProfileDeletion(std::string_view key, ChromiumCompletion<void> completion) {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (!m_isReady || m_api.profile_deletion_preflight == nullptr)
         return completion(std::unexpected(ChromiumError::notReady()));
     profileDeletion(key, true, m_api.profile_deletion_preflight, std::move(completion));
 }
 
 void ChromiumRuntime::scheduleProfileDeletion(std::string_view key, ChromiumCompletion<void> completion) {
-    PLENIX_SDK_ASSERT_MAIN_THREAD();
+    PLENIX_ASSERT_MAIN_THREAD();
     if (!m_isReady || m_api.schedule_profile_deletion == nullptr)
         return completion(std::unexpected(ChromiumError::notReady()));
     profileDeletion(key, false, m_api.schedule_profile_deletion, std::move(completion));
@@ -51,7 +52,7 @@ void ChromiumRuntime::profileDeletion(std::string_view key, bool preflight, Prof
         return completion(
             std::unexpected(ChromiumError::operationFailed("Chromium profile keys cannot contain NUL bytes.")));
     const std::string text(key);
-    auto request = std::make_unique<ProfileDeleteRequest>(ProfileDeleteRequest{preflight, std::move(completion)});
+    auto request = std::make_unique<ProfileDeleteRequest>(ProfileDeleteRequest{preflight, std::move(completion), &m_mainExecutor});
     invoke(text.c_str(), request.release(), &profileDeleteCallback);
 }
 

@@ -63,10 +63,11 @@ TEST(SdkRuntimeCreation, LoaderFailuresBecomeUnavailable) {
         {"no handle", nullptr, "The SDK launcher's framework handle is required"},
         {"missing export", QVK_FAKE_WITHOUT_SET_CLIENT, "Chromium SDK export missing: QVKSetClient"},
     };
+    platform::ManualExecutor mainQueue;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         void* handle = row.library != nullptr ? openFramework(row.library) : nullptr;
-        auto created = ChromiumRuntime::create(handle);
+        auto created = ChromiumRuntime::create(handle, mainQueue);
         ASSERT_FALSE(created.has_value());
         EXPECT_EQ(created.error(), ChromiumError::unavailable(row.text));
         if (handle != nullptr) dlclose(handle);
@@ -133,7 +134,7 @@ TEST_F(SdkRuntime, RuntimeInfoAcceptsOnlyAMatchingBuildIdentity) {
 TEST_F(SdkRuntime, RuntimeInfoWithoutTheMemberFailsWithoutACall) {
     QVKAPI api = runtime->api();
     api.get_runtime_info = nullptr;
-    auto unbound = ChromiumRuntime::createWithTable(api);
+    auto unbound = ChromiumRuntime::createWithTable(api, mainQueue);
     EXPECT_EQ(unbound->runtimeInfo().error(),
               ChromiumError::unavailable("The native runtime did not provide a matching build identity."));
     EXPECT_TRUE(qvk_fake::callLog().empty());
@@ -162,7 +163,7 @@ TEST_F(SdkRuntime, WaitRefusesAnUnregisteredOrStoppingRuntime) {
 
 TEST_F(SdkRuntime, OnlyOneRuntimeIsRegistered) {
     ASSERT_TRUE(runtime->makeActive());
-    auto second = ChromiumRuntime::createWithTable(runtime->api());
+    auto second = ChromiumRuntime::createWithTable(runtime->api(), mainQueue);
     EXPECT_FALSE(second->makeActive());
     EXPECT_TRUE(runtime->isActive());
     EXPECT_FALSE(second->isActive());
@@ -293,7 +294,7 @@ TEST_F(SdkRuntime, QuitRequestsPassZero) {
     QVKAPI api = runtime->api();
     api.request_quit = nullptr;
     api.cancel_quit = nullptr;
-    auto unbound = ChromiumRuntime::createWithTable(api);
+    auto unbound = ChromiumRuntime::createWithTable(api, mainQueue);
     unbound->requestQuit();
     unbound->cancelQuit();
     EXPECT_EQ(qvk_fake::callLog().size(), 2u);
@@ -317,7 +318,7 @@ TEST_F(SdkRuntime, PendingQuitIsDeliveredOnceAndDropsReopenAndURLs) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         qvk_fake::reset();
-        auto subject = ChromiumRuntime::createWithTable(runtime->api());
+        auto subject = ChromiumRuntime::createWithTable(runtime->api(), mainQueue);
         std::vector<bool> flags;
         if (row.handlerSet) subject->onQuitRequested = [&](bool flag) { flags.push_back(flag); };
         subject->rememberReopen();

@@ -91,7 +91,7 @@ TEST_F(SdkProfileDeletion, RefusalsComeBeforeAnyFrameworkCall) {
     for (Operation operation : {Operation::preflight, Operation::schedule}) {
         SCOPED_TRACE(operation == Operation::preflight ? "preflight" : "schedule");
         qvk_fake::reset();
-        auto subject = ChromiumRuntime::create(framework).value();
+        auto subject = ChromiumRuntime::create(framework, mainQueue).value();
         // Readiness is tested before the key.
         Result notReady;
         if (operation == Operation::preflight)
@@ -116,7 +116,7 @@ TEST_F(SdkProfileDeletion, MissingMemberIsNotReady) {
     QVKAPI api = runtime->api();
     api.profile_deletion_preflight = nullptr;
     api.schedule_profile_deletion = nullptr;
-    auto unbound = ChromiumRuntime::createWithTable(api);
+    auto unbound = ChromiumRuntime::createWithTable(api, mainQueue);
     unbound->markReady();
     Result preflight, schedule;
     unbound->preflightProfileDeletion("Default", preflight.completion());
