@@ -1,0 +1,334 @@
+#include "app/uikit/ChromeMotion.h"
+
+#include <QPointF>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenix::uikit {
+
+namespace {
+
+constexpr double settleThreshold = 0.001;
+constexpr double settleStep = 0.001;
+constexpr double settleLimit = 30;
+
+// Response and damping fraction 1 give a ratio a rounding error away from 1: treat it as critical.
+bool isCritical(double dampingRatio)
+{
+    return std::abs(dampingRatio - 1) < 1e-9;
+}
+
+int milliseconds(double seconds)
+{
+    return std::max(0, int(std::lround(seconds * 1000)));
+}
+
+// QEasingCurve takes a plain function, so each spring gets its own instance of this template.
+// Progress p runs over the spring's settling duration; the end is exact.
+template <Spring S>
+qreal springEasing(qreal progress)
+{
+    static const double settle = S.settlingDuration();
+    if (progress >= 1)
+        return 1;
+    return S.value(progress * settle);
+}
+
+template <Spring S>
+QEasingCurve springCurve()
+{
+    QEasingCurve curve;
+    curve.setCustomType(&springEasing<S>);
+    return curve;
+}
+
+constexpr Spring layoutSpring = Spring::fromResponse(0.3, 1.0);
+constexpr Spring artworkHoverSpring = Spring::fromResponse(0.2, 1.0);
+constexpr Spring artworkPickupSpring = Spring::fromResponse(0.22, 0.88);
+constexpr Spring cameraSpringValue{1, 324, 36, false};
+// A spring of perceptual duration 0.18 s and bounce 0.2.
+constexpr Spring bounceSpring = Spring::fromResponse(0.18, 0.8);
+
+template <Spring S>
+SpringAnimation springAnimation(double blendDuration)
+{
+    return SpringAnimation{S, blendDuration, springCurve<S>()};
+}
+
+double cubicHermite(double from, double to, double duration, double v0, double v1, double s)
+{
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * from + (s3 - 2 * s2 + s) * v0 * duration + (-2 * s3 + 3 * s2) * to
+        + (s3 - s2) * v1 * duration;
+}
+
+} // namespace
+
+double Spring::effectiveDamping() const
+{
+    const double critical = 2 * std::sqrt(stiffness * mass);
+    return allowOverDamping ? damping : std::min(damping, critical);
+}
+
+double Spring::naturalFrequency() const
+{
+    return std::sqrt(stiffness / mass);
+}
+
+double Spring::dampingRatio() const
+{
+    return effectiveDamping() / (2 * std::sqrt(stiffness * mass));
+}
+
+double Spring::response() const
+{
+    return 2 * std::numbers::pi / naturalFrequency();
+}
+
+double Spring::displacement(double t, double x0, double v0) const
+{
+    if (stiffness <= 0 || mass <= 0)
+        return x0;
+    const double omega = naturalFrequency();
+    const double zeta = dampingRatio();
+    if (zeta < 1 && !isCritical(zeta)) {
+        const double omegaD = omega * std::sqrt(1 - zeta * zeta);
+        const double decay = std::exp(-zeta * omega * t);
+        return decay * (x0 * std::cos(omegaD * t) + (v0 + zeta * omega * x0) / omegaD * std::sin(omegaD * t));
+    }
+    if (isCritical(zeta))
+        return std::exp(-omega * t) * (x0 + (v0 + omega * x0) * t);
+    const double root = omega * std::sqrt(zeta * zeta - 1);
+    const double r1 = -zeta * omega + root;
+    const double r2 = -zeta * omega - root;
+    const double c2 = (v0 - r1 * x0) / (r2 - r1);
+    const double c1 = x0 - c2;
+    return c1 * std::exp(r1 * t) + c2 * std::exp(r2 * t);
+}
+
+double Spring::velocityAt(double t, double x0, double v0) const
+{
+    if (stiffness <= 0 || mass <= 0)
+        return 0;
+    const double omega = naturalFrequency();
+    const double zeta = dampingRatio();
+    if (zeta < 1 && !isCritical(zeta)) {
+        const double omegaD = omega * std::sqrt(1 - zeta * zeta);
+        const double decay = std::exp(-zeta * omega * t);
+        const double a = x0;
+        const double b = (v0 + zeta * omega * x0) / omegaD;
+        return decay
+            * ((-zeta * omega * a + omegaD * b) * std::cos(omegaD * t)
+               + (-zeta * omega * b - omegaD * a) * std::sin(omegaD * t));
+    }
+    if (isCritical(zeta)) {
+        const double b = v0 + omega * x0;
+        return std::exp(-omega * t) * (b - omega * (x0 + b * t));
+    }
+    const double root = omega * std::sqrt(zeta * zeta - 1);
+    const double r1 = -zeta * omega + root;
+    const double r2 = -zeta * omega - root;
+    const double c2 = (v0 - r1 * x0) / (r2 - r1);
+    const double c1 = x0 - c2;
+    return c1 * r1 * std::exp(r1 * t) + c2 * r2 * std::exp(r2 * t);
+}
+
+double Spring::settlingDuration(double v0) const
+{
+    if (stiffness <= 0 || mass <= 0)
+        return 0;
+    const double omega = naturalFrequency();
+    // Offset and scaled velocity together trace the decaying envelope, so a whole natural period
+    // without a value above the threshold means the motion has died down for good.
+    const double period = response();
+    double lastMoving = 0;
+    for (double t = 0; t <= settleLimit && t - lastMoving <= period; t += settleStep) {
+        const bool moving = std::abs(displacement(t, -1, v0)) > settleThreshold
+            || std::abs(velocityAt(t, -1, v0)) / omega > settleThreshold;
+        if (moving)
+            lastMoving = t + settleStep;
+    }
+    return lastMoving;
+}
+
+int TimingCurveAnimation::durationMilliseconds() const
+{
+    return milliseconds(duration);
+}
+
+void TimingCurveAnimation::apply(QVariantAnimation& animation) const
+{
+    animation.setEasingCurve(curve);
+    animation.setDuration(durationMilliseconds());
+}
+
+int SpringAnimation::durationMilliseconds() const
+{
+    return milliseconds(spring.settlingDuration());
+}
+
+void SpringAnimation::apply(QVariantAnimation& animation) const
+{
+    animation.setEasingCurve(curve);
+    animation.setDuration(durationMilliseconds());
+}
+
+double InterpolatingSpringAnimation::duration() const
+{
+    return spring.settlingDuration(initialVelocity) / speed;
+}
+
+int InterpolatingSpringAnimation::durationMilliseconds() const
+{
+    return milliseconds(duration());
+}
+
+void InterpolatingSpringAnimation::apply(QVariantAnimation& animation) const
+{
+    animation.setEasingCurve(curve);
+    animation.setDuration(durationMilliseconds());
+}
+
+KeyframeTimeline::KeyframeTimeline(double initialValue, std::vector<Keyframe> keyframes)
+    : m_initialValue(initialValue)
+    , m_keyframes(std::move(keyframes))
+{
+}
+
+double KeyframeTimeline::duration() const
+{
+    double total = 0;
+    for (const Keyframe& keyframe : m_keyframes)
+        total += std::visit([](const auto& k) { return k.duration; }, keyframe);
+    return total;
+}
+
+double KeyframeTimeline::value(double time) const
+{
+    double from = m_initialValue;
+    double velocity = 0;
+    double start = 0;
+    const double t = std::clamp(time, 0.0, duration());
+    for (std::size_t index = 0; index < m_keyframes.size(); ++index) {
+        const Keyframe& keyframe = m_keyframes[index];
+        const double length = std::visit([](const auto& k) { return k.duration; }, keyframe);
+        const bool last = index + 1 == m_keyframes.size();
+        const double local = t - start;
+        const bool inside = local < length || last;
+        const double at = std::min(local, length);
+        if (const auto* cubic = std::get_if<CubicKeyframe>(&keyframe)) {
+            if (inside) {
+                const double s = length > 0 ? at / length : 1;
+                return cubicHermite(from, cubic->to, length, cubic->startVelocity, cubic->endVelocity, s);
+            }
+            from = cubic->to;
+            velocity = cubic->endVelocity;
+        } else {
+            const auto& spring = std::get<SpringKeyframe>(keyframe);
+            const double v0 = spring.startVelocity.value_or(velocity);
+            const double x0 = from - spring.to;
+            if (inside)
+                return spring.to + spring.spring.displacement(at, x0, v0);
+            velocity = spring.spring.velocityAt(length, x0, v0);
+            from = spring.to + spring.spring.displacement(length, x0, v0);
+        }
+        start += length;
+    }
+    return from;
+}
+
+const TimingCurveAnimation& ChromeMotion::emphasis()
+{
+    static const TimingCurveAnimation value{easeOut(), 0.12};
+    return value;
+}
+
+const SpringAnimation& ChromeMotion::layout()
+{
+    static const SpringAnimation value = springAnimation<layoutSpring>(0);
+    return value;
+}
+
+const Spring& ChromeMotion::cameraSpring()
+{
+    static const Spring value = cameraSpringValue;
+    return value;
+}
+
+const InterpolatingSpringAnimation& ChromeMotion::camera()
+{
+    static const InterpolatingSpringAnimation value{cameraSpring(), 0, 1, springCurve<cameraSpringValue>()};
+    return value;
+}
+
+const InterpolatingSpringAnimation& ChromeMotion::quickLook()
+{
+    static const InterpolatingSpringAnimation value = [] {
+        InterpolatingSpringAnimation sped = camera();
+        sped.speed = 4 * cameraSpring().settlingDuration();
+        return sped;
+    }();
+    return value;
+}
+
+const SpringAnimation& ChromeMotion::artworkHover()
+{
+    static const SpringAnimation value = springAnimation<artworkHoverSpring>(0);
+    return value;
+}
+
+const TimingCurveAnimation& ChromeMotion::searchFeedback()
+{
+    static const TimingCurveAnimation value{easeOut(), 0.05};
+    return value;
+}
+
+const SpringAnimation& ChromeMotion::artworkArrivalTracking()
+{
+    return artworkHover();
+}
+
+const SpringAnimation& ChromeMotion::artworkPickup()
+{
+    static const SpringAnimation value = springAnimation<artworkPickupSpring>(0);
+    return value;
+}
+
+const QEasingCurve& ChromeMotion::mediaLandingCurve()
+{
+    static const QEasingCurve value = easeOut();
+    return value;
+}
+
+const QEasingCurve& ChromeMotion::dragReturnCurve()
+{
+    static const QEasingCurve value = easeOut();
+    return value;
+}
+
+const KeyframeTimeline& ChromeMotion::downloadCatch()
+{
+    static const KeyframeTimeline value = artworkBounce();
+    return value;
+}
+
+KeyframeTimeline ChromeMotion::artworkBounce()
+{
+    return KeyframeTimeline(0, {
+        KeyframeTimeline::CubicKeyframe{0.1, 0.06, 0, 0},
+        KeyframeTimeline::CubicKeyframe{-0.04, 0.08, 0, 0},
+        KeyframeTimeline::SpringKeyframe{0, 0.18, bounceSpring, std::nullopt},
+    });
+}
+
+QEasingCurve ChromeMotion::easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace plenix::uikit

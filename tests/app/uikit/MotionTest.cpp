@@ -1,0 +1,173 @@
+#include "app/uikit/ChromeMotion.h"
+
+#include "UikitTestSupport.h"
+
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace plenix::uikit {
+namespace {
+
+// The largest progress a spring reaches when started from rest.
+double peakValue(const Spring& spring)
+{
+    double peak = 0;
+    const double end = spring.settlingDuration() * 2;
+    for (double t = 0; t <= end; t += 0.0005)
+        peak = std::max(peak, spring.value(t));
+    return peak;
+}
+
+TEST(UikitMotion, emphasisIsTheCssEaseOutOverTwelveHundredthsOfASecond)
+{
+    const TimingCurveAnimation& emphasis = ChromeMotion::emphasis();
+    EXPECT_EQ(emphasis.curve.type(), QEasingCurve::BezierSpline);
+    EXPECT_NEAR(emphasis.curve.valueForProgress(0.5), 0.685, 0.002);
+    EXPECT_NEAR(emphasis.curve.valueForProgress(0), 0, 1e-9);
+    EXPECT_NEAR(emphasis.curve.valueForProgress(1), 1, 1e-9);
+    // An ease-out is ahead of linear throughout.
+    for (double p : {0.1, 0.25, 0.75, 0.9})
+        EXPECT_GT(emphasis.curve.valueForProgress(p), p) << p;
+    EXPECT_EQ(emphasis.durationMilliseconds(), 120);
+    EXPECT_EQ(ChromeMotion::searchFeedback().durationMilliseconds(), 50);
+    EXPECT_EQ(ChromeMotion::searchFeedback().curve, emphasis.curve);
+    EXPECT_EQ(&ChromeMotion::emphasis(), &emphasis);
+}
+
+TEST(UikitMotion, unitCurvesAreTheStandardEaseOut)
+{
+    EXPECT_EQ(ChromeMotion::mediaLandingCurve(), ChromeMotion::dragReturnCurve());
+    EXPECT_EQ(ChromeMotion::mediaLandingCurve(), ChromeMotion::easeOut());
+    EXPECT_NEAR(ChromeMotion::dragReturnCurve().valueForProgress(0.5), 0.685, 0.002);
+}
+
+TEST(UikitMotion, springsFollowResponseAndDampingFraction)
+{
+    const struct {
+        const char* name;
+        const SpringAnimation& animation;
+        double stiffness;
+        double damping;
+        double ratio;
+        bool overshoots;
+    } rows[] = {
+        {"layout", ChromeMotion::layout(), 438.65, 41.89, 1.0, false},
+        {"artworkHover", ChromeMotion::artworkHover(), 986.96, 62.83, 1.0, false},
+        {"artworkPickup", ChromeMotion::artworkPickup(), 815.67, 50.27, 0.88, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Spring& spring = row.animation.spring;
+        EXPECT_EQ(spring.mass, 1);
+        EXPECT_NEAR(spring.stiffness, row.stiffness, 0.01);
+        EXPECT_NEAR(spring.damping, row.damping, 0.01);
+        EXPECT_NEAR(spring.dampingRatio(), row.ratio, 1e-9);
+        EXPECT_EQ(row.animation.blendDuration, 0);
+        if (row.overshoots) {
+            EXPECT_GT(peakValue(spring), 1.0005);
+            EXPECT_LT(peakValue(spring), 1.05);
+        } else {
+            EXPECT_LE(peakValue(spring), 1 + 1e-9);
+        }
+    }
+    EXPECT_EQ(&ChromeMotion::artworkArrivalTracking(), &ChromeMotion::artworkHover());
+}
+
+TEST(UikitMotion, cameraIsCriticallyDampedAndQuickLookSettlesInAQuarterSecond)
+{
+    const InterpolatingSpringAnimation& camera = ChromeMotion::camera();
+    EXPECT_EQ(camera.spring.stiffness, 324);
+    EXPECT_EQ(camera.spring.damping, 36);
+    EXPECT_FALSE(camera.spring.allowOverDamping);
+    EXPECT_NEAR(camera.spring.naturalFrequency(), 18, 1e-12);
+    EXPECT_NEAR(camera.spring.dampingRatio(), 1, 1e-12);
+    EXPECT_NEAR(camera.spring.response(), 0.349, 0.001);
+    EXPECT_EQ(camera.initialVelocity, 0);
+    EXPECT_NEAR(camera.duration(), camera.spring.settlingDuration(), 1e-12);
+    EXPECT_GT(camera.duration(), 0.4);
+    EXPECT_LT(camera.duration(), 0.7);
+    EXPECT_LE(peakValue(camera.spring), 1 + 1e-9);
+
+    const InterpolatingSpringAnimation& quickLook = ChromeMotion::quickLook();
+    EXPECT_EQ(quickLook.spring, camera.spring);
+    EXPECT_NEAR(quickLook.speed, 4 * camera.spring.settlingDuration(), 1e-12);
+    EXPECT_NEAR(quickLook.duration(), 0.25, 1e-9);
+    EXPECT_EQ(quickLook.durationMilliseconds(), 250);
+}
+
+TEST(UikitMotion, overDampingIsClampedOnlyWhereNotAllowed)
+{
+    const Spring clamped{1, 324, 100, false};
+    const Spring free{1, 324, 100, true};
+    EXPECT_NEAR(clamped.dampingRatio(), 1, 1e-12);
+    EXPECT_NEAR(free.dampingRatio(), 100 / 36.0, 1e-12);
+    // Over-damped motion is slower to arrive than critical motion.
+    EXPECT_LT(free.value(0.2), clamped.value(0.2));
+}
+
+TEST(UikitMotion, springVelocityIsTheDerivativeOfItsDisplacement)
+{
+    const Spring springs[] = {
+        Spring::fromResponse(0.3, 1.0), Spring::fromResponse(0.22, 0.88), Spring{1, 324, 100, true},
+        Spring::fromResponse(0.5, 0.3),
+    };
+    for (const Spring& spring : springs) {
+        for (double v0 : {0.0, 4.0, -3.0}) {
+            EXPECT_NEAR(spring.displacement(0, -1, v0), -1, 1e-12);
+            EXPECT_NEAR(spring.velocityAt(0, -1, v0), v0, 1e-9);
+            for (double t : {0.01, 0.05, 0.1, 0.3}) {
+                const double h = 1e-6;
+                const double numeric = (spring.displacement(t + h, -1, v0) - spring.displacement(t - h, -1, v0)) / (2 * h);
+                EXPECT_NEAR(spring.velocityAt(t, -1, v0), numeric, 1e-4) << spring.stiffness << " " << v0 << " " << t;
+            }
+        }
+    }
+}
+
+TEST(UikitMotion, springCurveDrivesAQtAnimationToItsEnd)
+{
+    testing::testApplication();
+    const SpringAnimation& layout = ChromeMotion::layout();
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(100.0);
+    layout.apply(animation);
+    EXPECT_EQ(animation.duration(), layout.durationMilliseconds());
+    EXPECT_GT(animation.duration(), 0);
+
+    const int half = animation.duration() / 2;
+    animation.setCurrentTime(half);
+    const double expected = 100 * layout.spring.value(half / 1000.0);
+    EXPECT_NEAR(animation.currentValue().toDouble(), expected, 0.5);
+    animation.setCurrentTime(animation.duration());
+    EXPECT_DOUBLE_EQ(animation.currentValue().toDouble(), 100.0);
+}
+
+TEST(UikitMotion, artworkBounceRisesDipsAndSpringsBack)
+{
+    const KeyframeTimeline bounce = ChromeMotion::artworkBounce();
+    EXPECT_NEAR(bounce.duration(), 0.32, 1e-12);
+    const struct {
+        double time;
+        double value;
+    } rows[] = {
+        {0, 0}, {0.03, 0.05}, {0.06, 0.1}, {0.10, 0.03}, {0.14, -0.04},
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR(bounce.value(row.time), row.value, 1e-9) << row.time;
+    // The spring segment heads back from -0.04 towards 0 and has nearly arrived at the end.
+    EXPECT_GT(bounce.value(0.2), -0.04);
+    EXPECT_NEAR(bounce.value(0.32), 0, 0.002);
+    EXPECT_EQ(bounce.value(-1), bounce.value(0));
+    EXPECT_EQ(bounce.value(5), bounce.value(0.32));
+
+    EXPECT_EQ(ChromeMotion::artworkBounce(), bounce);
+    EXPECT_EQ(ChromeMotion::downloadCatch(), bounce);
+    EXPECT_EQ(&ChromeMotion::downloadCatch(), &ChromeMotion::downloadCatch());
+}
+
+} // namespace
+} // namespace plenix::uikit
