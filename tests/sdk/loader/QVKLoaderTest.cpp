@@ -8,6 +8,12 @@
 #include <cstring>
 #include <string>
 
+extern "C" {
+size_t qvkApiSizeFromC(void);
+size_t qvkLastMemberOffsetFromC(void);
+size_t qvkRuntimeInfoSizeFromC(void);
+}
+
 namespace {
 
 // Any byte pattern that no loader writes, to see what was touched.
@@ -39,6 +45,12 @@ bool allNull(const QVKAPI& api) {
 bool isUntouched(const QVKAPI& api) {
     const QVKAPI expected = untouchedTable();
     return std::memcmp(&api, &expected, sizeof api) == 0;
+}
+
+TEST(SdkLoader, CAndCppAgreeOnTheLayouts) {
+    EXPECT_EQ(qvkApiSizeFromC(), sizeof(QVKAPI));
+    EXPECT_EQ(qvkLastMemberOffsetFromC(), offsetof(QVKAPI, plenix_extension_options));
+    EXPECT_EQ(qvkRuntimeInfoSizeFromC(), sizeof(QVKRuntimeInfoV1));
 }
 
 TEST(SdkLoader, NullHandleOrTableFailsAndLeavesTheTableAlone) {
