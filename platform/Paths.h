@@ -9,7 +9,7 @@ namespace plenix::platform {
 // path, else ~/.local/share. None when neither can be formed.
 std::optional<std::filesystem::path> applicationSupportDirectory();
 
-// The directory that holds the running executable (resolved through /proc/self/exe).
+// The running executable itself (resolved through /proc/self/exe).
 std::optional<std::filesystem::path> executablePath();
 
 } // namespace plenix::platform

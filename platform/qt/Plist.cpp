@@ -246,7 +246,7 @@ private:
                 entries[existing->second].second = std::move(*value);
             } else {
                 positions.emplace(*key, entries.size());
-                entries.emplace_back(std::move(*key), std::move(*value));
+                entries.push_back(PlistEntry{std::move(*key), std::move(*value)});
             }
         }
         if (m_xml.hasError())

@@ -24,9 +24,10 @@ struct PlistData {
     friend bool operator==(const PlistData&, const PlistData&) = default;
 };
 
+struct PlistEntry;
 using PlistArray = std::vector<PlistValue>;
-// Keys keep their file order; a repeated key keeps its last value.
-using PlistDict = std::vector<std::pair<std::string, PlistValue>>;
+// Keys keep their file order; a repeated key keeps its first place and its last value.
+using PlistDict = std::vector<PlistEntry>;
 
 struct PlistValue {
     std::variant<std::string, std::int64_t, double, bool, PlistDate, PlistData, PlistArray, PlistDict> value;
@@ -44,6 +45,15 @@ struct PlistValue {
     const PlistValue* find(std::string_view key) const;
 
     friend bool operator==(const PlistValue&, const PlistValue&) = default;
+};
+
+// One key and its value. Not a std::pair: clang cannot instantiate a pair whose member holds a
+// vector of that same pair. The members keep pair's names so code reads the same.
+struct PlistEntry {
+    std::string first;
+    PlistValue second;
+
+    friend bool operator==(const PlistEntry&, const PlistEntry&) = default;
 };
 
 struct PlistError {
