@@ -1,6 +1,9 @@
 #include "app/uikit/ChromeMotion.h"
 
+#include <QColor>
 #include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -63,6 +66,68 @@ double cubicHermite(double from, double to, double duration, double v0, double v
     const double s3 = s2 * s;
     return (2 * s3 - 3 * s2 + 1) * from + (s3 - 2 * s2 + s) * v0 * duration + (-2 * s3 + 3 * s2) * to
         + (s3 - s2) * v1 * duration;
+}
+
+// The numbers a spring moves, one per component of a value, and back.
+std::optional<std::vector<double>> componentsOf(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+        return std::vector<double>{value.toDouble()};
+    case QMetaType::QPointF:
+    case QMetaType::QPoint: {
+        const QPointF point = value.toPointF();
+        return std::vector<double>{point.x(), point.y()};
+    }
+    case QMetaType::QSizeF:
+    case QMetaType::QSize: {
+        const QSizeF size = value.toSizeF();
+        return std::vector<double>{size.width(), size.height()};
+    }
+    case QMetaType::QRectF:
+    case QMetaType::QRect: {
+        const QRectF rect = value.toRectF();
+        return std::vector<double>{rect.x(), rect.y(), rect.width(), rect.height()};
+    }
+    case QMetaType::QColor: {
+        const QColor color = value.value<QColor>().toRgb();
+        return std::vector<double>{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant fromComponents(QMetaType type, const std::vector<double>& c)
+{
+    const auto unit = [](double value) { return float(std::clamp(value, 0.0, 1.0)); };
+    switch (type.id()) {
+    case QMetaType::Double:
+        return c[0];
+    case QMetaType::Float:
+        return float(c[0]);
+    case QMetaType::Int:
+        return int(std::lround(c[0]));
+    case QMetaType::QPointF:
+        return QPointF(c[0], c[1]);
+    case QMetaType::QPoint:
+        return QPointF(c[0], c[1]).toPoint();
+    case QMetaType::QSizeF:
+        return QSizeF(c[0], c[1]);
+    case QMetaType::QSize:
+        return QSizeF(c[0], c[1]).toSize();
+    case QMetaType::QRectF:
+        return QRectF(c[0], c[1], c[2], c[3]);
+    case QMetaType::QRect:
+        return QRectF(c[0], c[1], c[2], c[3]).toRect();
+    case QMetaType::QColor:
+        // An overshooting spring may leave the colour cube; the colour stays at its edge.
+        return QColor::fromRgbF(unit(c[0]), unit(c[1]), unit(c[2]), unit(c[3]));
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -322,6 +387,176 @@ KeyframeTimeline ChromeMotion::artworkBounce()
         KeyframeTimeline::CubicKeyframe{-0.04, 0.08, 0, 0},
         KeyframeTimeline::SpringKeyframe{0, 0.18, bounceSpring, std::nullopt},
     });
+}
+
+// One move under one spring: per component, the offset from its target and the velocity it had
+// at `start`. The value is the target plus the offsets of every run still under way.
+struct ChromeSpringAnimation::Run {
+    double start;
+    Spring spring;
+    std::vector<double> offset;
+    std::vector<double> velocity;
+};
+
+ChromeSpringAnimation::ChromeSpringAnimation(const SpringAnimation& animation, QObject* parent)
+    : ChromeSpringAnimation(Mode::retarget, animation.spring, 1, parent)
+{
+}
+
+ChromeSpringAnimation::ChromeSpringAnimation(const InterpolatingSpringAnimation& animation, QObject* parent)
+    : ChromeSpringAnimation(Mode::additive, animation.spring, animation.speed, parent)
+{
+    m_initialVelocity = animation.initialVelocity;
+}
+
+ChromeSpringAnimation::ChromeSpringAnimation(Mode mode, const Spring& spring, double timeScale, QObject* parent)
+    : QAbstractAnimation(parent)
+    , m_mode(mode)
+    , m_spring(spring)
+    , m_timeScale(timeScale > 0 ? timeScale : 1)
+{
+}
+
+ChromeSpringAnimation::~ChromeSpringAnimation() = default;
+
+double ChromeSpringAnimation::now() const
+{
+    return state() != Stopped ? currentTime() / 1000.0 * m_timeScale : 0;
+}
+
+std::vector<double> ChromeSpringAnimation::componentsAt(double seconds) const
+{
+    std::vector<double> result = m_targetComponents;
+    for (const Run& run : m_runs) {
+        for (std::size_t i = 0; i < result.size(); ++i)
+            result[i] += run.spring.displacement(seconds - run.start, run.offset[i], run.velocity[i]);
+    }
+    return result;
+}
+
+std::vector<double> ChromeSpringAnimation::velocitiesAt(double seconds) const
+{
+    std::vector<double> result(m_targetComponents.size(), 0.0);
+    for (const Run& run : m_runs) {
+        for (std::size_t i = 0; i < result.size(); ++i)
+            result[i] += run.spring.velocityAt(seconds - run.start, run.offset[i], run.velocity[i]);
+    }
+    return result;
+}
+
+bool ChromeSpringAnimation::settledAt(double seconds) const
+{
+    if (m_runs.empty() || m_scale <= 0)
+        return true;
+    const std::vector<double> position = componentsAt(seconds);
+    const std::vector<double> velocity = velocitiesAt(seconds);
+    const double omega = m_spring.naturalFrequency();
+    const double limit = settleThreshold * m_scale;
+    for (std::size_t i = 0; i < position.size(); ++i) {
+        if (std::abs(position[i] - m_targetComponents[i]) > limit || std::abs(velocity[i]) / omega > limit)
+            return false;
+    }
+    return true;
+}
+
+QVariant ChromeSpringAnimation::value() const
+{
+    if (m_runs.empty())
+        return m_target;
+    return fromComponents(m_target.metaType(), componentsAt(now()));
+}
+
+void ChromeSpringAnimation::setValue(const QVariant& value)
+{
+    m_runs.clear();
+    stop();
+    m_target = value;
+    m_targetComponents = componentsOf(value).value_or(std::vector<double>{});
+    emit valueChanged(value);
+}
+
+void ChromeSpringAnimation::animateTo(const QVariant& target)
+{
+    const auto components = componentsOf(target);
+    if (!components || !m_target.isValid() || target.metaType() != m_target.metaType()) {
+        setValue(target);
+        return;
+    }
+    const bool running = state() != Stopped;
+    const double startTime = now();
+    const std::vector<double> position = componentsAt(startTime);
+    const std::vector<double> velocity = velocitiesAt(startTime);
+    const std::vector<double> previousTarget = m_targetComponents;
+    m_target = target;
+    m_targetComponents = *components;
+
+    Run run{startTime, m_spring, {}, {}};
+    if (m_mode == Mode::retarget || !running) {
+        // The new move starts where the value is, at the speed it has.
+        for (std::size_t i = 0; i < position.size(); ++i) {
+            run.offset.push_back(position[i] - m_targetComponents[i]);
+            run.velocity.push_back(velocity[i]);
+        }
+        m_runs.clear();
+    } else {
+        // The running moves carry on; this one adds the step from the old target to the new.
+        for (std::size_t i = 0; i < position.size(); ++i) {
+            const double step = m_targetComponents[i] - previousTarget[i];
+            run.offset.push_back(-step);
+            run.velocity.push_back(step * m_initialVelocity);
+        }
+    }
+    if (m_mode == Mode::additive && !running) {
+        for (std::size_t i = 0; i < position.size(); ++i)
+            run.velocity[i] += (m_targetComponents[i] - position[i]) * m_initialVelocity;
+    }
+    m_runs.push_back(std::move(run));
+
+    const double omega = m_spring.naturalFrequency();
+    m_scale = 0;
+    for (std::size_t i = 0; i < position.size(); ++i)
+        m_scale = std::max(m_scale, std::abs(position[i] - m_targetComponents[i]) + std::abs(velocity[i]) / omega);
+
+    if (!running)
+        start();
+}
+
+void ChromeSpringAnimation::setSpring(const Spring& spring)
+{
+    if (m_mode == Mode::retarget && state() != Stopped && !m_runs.empty()) {
+        const double at = now();
+        const std::vector<double> position = componentsAt(at);
+        const std::vector<double> velocity = velocitiesAt(at);
+        Run run{at, spring, {}, {}};
+        for (std::size_t i = 0; i < position.size(); ++i) {
+            run.offset.push_back(position[i] - m_targetComponents[i]);
+            run.velocity.push_back(velocity[i]);
+        }
+        m_runs = {std::move(run)};
+    }
+    m_spring = spring;
+}
+
+void ChromeSpringAnimation::updateState(State newState, State oldState)
+{
+    // Stopped from outside mid-move: the value goes to its target rather than freezing part way.
+    if (newState == Stopped && !m_runs.empty()) {
+        m_runs.clear();
+        emit valueChanged(m_target);
+    }
+    QAbstractAnimation::updateState(newState, oldState);
+}
+
+void ChromeSpringAnimation::updateCurrentTime(int currentTime)
+{
+    const double seconds = currentTime / 1000.0 * m_timeScale;
+    if (settledAt(seconds)) {
+        m_runs.clear();
+        emit valueChanged(m_target);
+        stop();
+        return;
+    }
+    emit valueChanged(fromComponents(m_target.metaType(), componentsAt(seconds)));
 }
 
 QEasingCurve ChromeMotion::easeOut()

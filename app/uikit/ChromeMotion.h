@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QEasingCurve>
+#include <QVariant>
 
 #include <numbers>
 #include <optional>
@@ -148,6 +150,59 @@ public:
 
 private:
     static const Spring& cameraSpring();
+};
+
+// Drives a property by a spring, the way the chrome's springs behave when a change arrives while
+// one is running. A retargeting spring (SpringAnimation) moves from where the value is, keeping
+// its velocity; an interpolating spring (InterpolatingSpringAnimation) adds the new run to the
+// running ones. Values are qreal, int, QPointF, QPoint, QSizeF, QSize, QRectF, QRect or QColor;
+// each component moves on its own spring. Time comes from the animation clock (setCurrentTime
+// in tests). It stops itself once every component has come to rest on its target; stopped from
+// outside, the value goes to its target.
+class ChromeSpringAnimation : public QAbstractAnimation {
+    Q_OBJECT
+public:
+    explicit ChromeSpringAnimation(const SpringAnimation& animation, QObject* parent = nullptr);
+    explicit ChromeSpringAnimation(const InterpolatingSpringAnimation& animation, QObject* parent = nullptr);
+    ~ChromeSpringAnimation() override;
+
+    // Puts the value in place at once and stops any motion.
+    void setValue(const QVariant& value);
+    // Moves towards `target`; a value of another type than the current one jumps instead.
+    void animateTo(const QVariant& target);
+    // Later moves use `spring`; with a blend duration of 0 it takes over a running move at once.
+    void setSpring(const Spring& spring);
+
+    QVariant value() const;
+    QVariant target() const { return m_target; }
+
+    int duration() const override { return -1; }
+
+signals:
+    void valueChanged(const QVariant& value);
+
+protected:
+    void updateCurrentTime(int currentTime) override;
+    void updateState(State newState, State oldState) override;
+
+private:
+    struct Run;
+    enum class Mode { retarget, additive };
+
+    ChromeSpringAnimation(Mode mode, const Spring& spring, double timeScale, QObject* parent);
+    std::vector<double> componentsAt(double seconds) const;
+    std::vector<double> velocitiesAt(double seconds) const;
+    double now() const;
+    bool settledAt(double seconds) const;
+
+    Mode m_mode;
+    Spring m_spring;
+    double m_timeScale;
+    double m_initialVelocity = 0;
+    QVariant m_target;
+    std::vector<double> m_targetComponents;
+    std::vector<Run> m_runs;
+    double m_scale = 0;
 };
 
 } // namespace plenix::uikit

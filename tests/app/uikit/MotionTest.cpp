@@ -171,3 +171,120 @@ TEST(UikitMotion, artworkBounceRisesDipsAndSpringsBack)
 
 } // namespace
 } // namespace plenix::uikit
+
+namespace plenix::uikit {
+namespace {
+
+class UikitSpringAnimation : public ::testing::Test {
+protected:
+    void SetUp() override { testing::testApplication(); }
+
+    static double at(ChromeSpringAnimation& animation, int milliseconds)
+    {
+        animation.setCurrentTime(milliseconds);
+        return animation.value().toDouble();
+    }
+};
+
+TEST_F(UikitSpringAnimation, retargetingKeepsPositionAndVelocity)
+{
+    ChromeSpringAnimation animation(ChromeMotion::layout());
+    animation.setValue(0.0);
+    animation.animateTo(100.0);
+    ASSERT_EQ(animation.state(), QAbstractAnimation::Running);
+    const double before = at(animation, 99);
+    const double atRetarget = at(animation, 100);
+    const double speed = (atRetarget - before) * 1000;
+    ASSERT_GT(speed, 100);
+
+    animation.animateTo(10.0);
+    EXPECT_NEAR(animation.value().toDouble(), atRetarget, 1e-9);
+    // Still heading up for a moment: the new spring took over the velocity.
+    const double after = at(animation, 101);
+    EXPECT_NEAR((after - atRetarget) * 1000, speed, speed * 0.05);
+
+    animation.setCurrentTime(5000);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(animation.value().toDouble(), 10.0);
+}
+
+TEST_F(UikitSpringAnimation, interpolatingRunsAddUp)
+{
+    const InterpolatingSpringAnimation& camera = ChromeMotion::camera();
+    ChromeSpringAnimation animation(camera);
+    animation.setValue(0.0);
+    animation.animateTo(100.0);
+    at(animation, 100);
+    animation.animateTo(200.0);
+    for (int ms : {100, 150, 300}) {
+        const double t = ms / 1000.0;
+        const double expected = 200 + 100 * (camera.spring.value(t) - 1) + 100 * (camera.spring.value(t - 0.1) - 1);
+        EXPECT_NEAR(at(animation, ms), expected, 1e-9) << ms;
+    }
+    animation.setCurrentTime(5000);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(animation.value().toDouble(), 200.0);
+}
+
+TEST_F(UikitSpringAnimation, quickLookComesToRestAfterAQuarterSecond)
+{
+    ChromeSpringAnimation animation(ChromeMotion::quickLook());
+    animation.setValue(0.0);
+    animation.animateTo(1.0);
+    animation.setCurrentTime(230);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
+    animation.setCurrentTime(270);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(animation.value().toDouble(), 1.0);
+}
+
+TEST_F(UikitSpringAnimation, movesEveryComponentOfGeometryAndColour)
+{
+    const struct {
+        const char* name;
+        QVariant from;
+        QVariant to;
+    } rows[] = {
+        {"point", QPointF(0, 0), QPointF(40, -20)},
+        {"size", QSizeF(10, 10), QSizeF(30, 50)},
+        {"rect", QRect(0, 0, 10, 10), QRect(20, 30, 40, 50)},
+        {"colour", QColor(Qt::black), QColor::fromRgbF(1, 0.5, 0.25, 0.5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChromeSpringAnimation animation(ChromeMotion::artworkPickup());
+        QVariant last;
+        QObject::connect(&animation, &ChromeSpringAnimation::valueChanged, [&](const QVariant& v) { last = v; });
+        animation.setValue(row.from);
+        animation.animateTo(row.to);
+        animation.setCurrentTime(60);
+        EXPECT_EQ(animation.value().metaType(), row.to.metaType());
+        EXPECT_NE(animation.value(), row.from);
+        EXPECT_NE(animation.value(), row.to);
+        animation.setCurrentTime(5000);
+        EXPECT_EQ(animation.value(), row.to);
+        EXPECT_EQ(last, row.to);
+    }
+}
+
+TEST_F(UikitSpringAnimation, valuesItCannotMoveJumpAndStopsPutTheTargetInPlace)
+{
+    ChromeSpringAnimation animation(ChromeMotion::layout());
+    animation.setValue(QStringLiteral("a"));
+    animation.animateTo(QStringLiteral("b"));
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(animation.value(), QVariant(QStringLiteral("b")));
+
+    animation.setValue(0.0);
+    animation.animateTo(QPointF(1, 1)); // another type: no path between them
+    EXPECT_EQ(animation.value(), QVariant(QPointF(1, 1)));
+
+    animation.setValue(0.0);
+    animation.animateTo(8.0);
+    at(animation, 40);
+    animation.stop();
+    EXPECT_EQ(animation.value().toDouble(), 8.0);
+}
+
+} // namespace
+} // namespace plenix::uikit
