@@ -70,7 +70,7 @@ std::uint32_t SpatialIndex::take_slot()
 void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
 {
     const std::uint32_t leaf = take_slot();
-    nodes_[leaf] = IndexNode {bounds, none, none, none, 0, key};
+    nodes_[leaf] = IndexNode {.bounds = bounds, .key = key};
     leaves_.insert(key, leaf);
     if (root_ == none) {
         root_ = leaf;
@@ -90,7 +90,7 @@ void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
 
     const std::uint32_t parent = take_slot();
     const std::uint32_t old_parent = nodes_[sibling].parent;
-    nodes_[parent] = IndexNode {unite(nodes_[sibling].bounds, bounds), old_parent, sibling, leaf, 1, 0};
+    nodes_[parent] = IndexNode {.bounds = unite(nodes_[sibling].bounds, bounds), .parent = old_parent, .left = sibling, .right = leaf, .height = 1};
     if (old_parent == none)
         root_ = parent;
     else
@@ -147,7 +147,7 @@ std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t par
     Rect all = items.front().bounds;
     for (const IndexItem& item : items.subspan(1))
         all = unite(all, item.bounds);
-    nodes_.push_back(IndexNode {all, parent, none, none, 0, 0});
+    nodes_.push_back(IndexNode {.bounds = all, .parent = parent});
     if (items.size() == 1) {
         nodes_[position].key = items.front().id;
         leaves_.insert(items.front().id, position);
@@ -185,6 +185,8 @@ void SpatialIndex::refit(std::uint32_t node)
     IndexNode& n = nodes_[node];
     const IndexNode& left = nodes_[n.left];
     const IndexNode& right = nodes_[n.right];
+    n.child_bounds[0] = left.bounds;
+    n.child_bounds[1] = right.bounds;
     n.bounds = unite(left.bounds, right.bounds);
     n.height = 1 + std::max(left.height, right.height);
 }
@@ -291,6 +293,8 @@ std::string SpatialIndex::check_invariants() const
             return "unbalanced children";
         if (!(node.bounds == unite(left.bounds, right.bounds)))
             return "bounds are not the union of the children";
+        if (!(node.child_bounds[0] == left.bounds) || !(node.child_bounds[1] == right.bounds))
+            return "stale copy of a child's bounds";
         stack.push_back(node.left);
         stack.push_back(node.right);
     }

@@ -19,10 +19,13 @@ struct IndexItem {
     Rect bounds;
 };
 
-struct IndexNode {
+// Two cache lines: an internal node keeps a copy of its children's boxes next to its own, so a
+// query decides on both children without touching the children that fail.
+struct alignas(64) IndexNode {
     static constexpr std::uint32_t none = UINT32_MAX;
 
     Rect bounds;
+    Rect child_bounds[2];           // copies of left and right bounds, kept by refit
     std::uint32_t parent = none;
     std::uint32_t left = none;      // children are present exactly on internal nodes
     std::uint32_t right = none;
@@ -157,6 +160,8 @@ private:
         std::size_t size_ = 0;
     };
 
+    static constexpr std::uint32_t kFastStack = 62;
+
     std::uint32_t take_slot();
     void refit(std::uint32_t node);
     void repair(std::uint32_t node);
@@ -174,21 +179,45 @@ std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
 {
     if (empty())
         return 0;
-    std::uint64_t visited = 0;
+    // Children are tested from their parent's copies as they would be when popped, so the count of
+    // visited nodes and the order of the keys are those of a plain stack traversal.
+    std::uint64_t visited = 1;
+    if (!passes(nodes_[root_].bounds))
+        return visited;
+    if (nodes_[root_].height < kFastStack) {
+        // A depth-first stack never holds more than height + 1 entries, so a fixed array does, and
+        // the pushes can be written without branching on the child tests.
+        std::uint32_t stack[kFastStack + 1];
+        std::uint32_t top = 0;
+        stack[top++] = root_;
+        while (top != 0) {
+            const IndexNode& node = nodes_[stack[--top]];
+            if (node.leaf()) {
+                f(node.key);
+                continue;
+            }
+            visited += 2;
+            // The right subtree is explored before the left.
+            stack[top] = node.left;
+            top += passes(node.child_bounds[0]) ? 1 : 0;
+            stack[top] = node.right;
+            top += passes(node.child_bounds[1]) ? 1 : 0;
+        }
+        return visited;
+    }
     Stack stack;
     stack.push(root_);
     while (!stack.empty()) {
         const IndexNode& node = nodes_[stack.pop()];
-        ++visited;
-        if (!passes(node.bounds))
-            continue;
         if (node.leaf()) {
             f(node.key);
-        } else {
-            // The right subtree is explored before the left.
-            stack.push(node.left);
-            stack.push(node.right);
+            continue;
         }
+        visited += 2;
+        if (passes(node.child_bounds[0]))
+            stack.push(node.left);
+        if (passes(node.child_bounds[1]))
+            stack.push(node.right);
     }
     return visited;
 }
