@@ -8,7 +8,7 @@ namespace plenix::uikit {
 
 QColor SRGB::toQColor() const
 {
-    // QColor's default spec is sRGB, so the components go in unchanged. QColor turns an
+    // QColor's default colour model is sRGB, so the components go in unchanged. QColor turns an
     // out-of-range component into an invalid colour, so a stray value is clamped instead.
     const auto unit = [](double value) { return float(std::clamp(value, 0.0, 1.0)); };
     return QColor::fromRgbF(unit(red), unit(green), unit(blue), unit(alpha));

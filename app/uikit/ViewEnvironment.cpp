@@ -43,11 +43,6 @@ public:
         return registry;
     }
 
-    const std::any* stored(const QWidget* widget, const EnvironmentKeyInfo& key) const
-    {
-        return storedFor(widget, key);
-    }
-
     const std::any* storedFor(const QObject* widget, const EnvironmentKeyInfo& key) const
     {
         const auto found = m_nodes.constFind(widget);
@@ -66,7 +61,7 @@ public:
         if (m_nodes.isEmpty())
             return nullptr;
         for (const QWidget* current = widget; current != nullptr; current = current->parentWidget()) {
-            if (const std::any* value = stored(current, key))
+            if (const std::any* value = storedFor(current, key))
                 return value;
         }
         return nullptr;
@@ -106,7 +101,7 @@ public:
         const QWidgetList windows = QApplication::topLevelWidgets();
         std::vector<QPointer<QWidget>> roots;
         for (QWidget* window : windows) {
-            if (window->parentWidget() == nullptr && stored(window, key) == nullptr)
+            if (window->parentWidget() == nullptr && storedFor(window, key) == nullptr)
                 roots.emplace_back(window);
         }
         for (const QPointer<QWidget>& root : roots) {
@@ -234,7 +229,7 @@ private:
                 if (!(*child)->isWidgetType())
                     continue;
                 auto* childWidget = static_cast<QWidget*>(*child);
-                if (key != nullptr && stored(childWidget, *key) != nullptr)
+                if (key != nullptr && storedFor(childWidget, *key) != nullptr)
                     continue;
                 pending.emplace_back(childWidget);
             }
