@@ -39,22 +39,26 @@ public:
     }
 };
 
-StandardErrorSink standardError;
 std::atomic<LogSink*> installedSink = nullptr;
 
 LogSink& sink()
 {
-    LogSink* installed = installedSink.load(std::memory_order_acquire);
-    return installed != nullptr ? *installed : standardError;
+    if (LogSink* installed = installedSink.load(std::memory_order_acquire))
+        return *installed;
+    // Never destroyed, so a log written during exit still has somewhere to go.
+    static auto* standardError = new StandardErrorSink;
+    return *standardError;
 }
 
 const Log::Category* registeredCategory(std::string_view subsystem, std::string_view category)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::unique_ptr<Log::Category>, std::less<>> categories;
-    std::lock_guard lock(mutex);
+    // Never destroyed: logs may be written while other statics are torn down, and what the sink
+    // keeps per category stays reachable.
+    static auto* mutex = new std::mutex;
+    static auto* categories = new std::map<std::pair<std::string, std::string>, std::unique_ptr<Log::Category>>;
+    std::lock_guard lock(*mutex);
     auto key = std::make_pair(std::string(subsystem), std::string(category));
-    auto& entry = categories[key];
+    auto& entry = (*categories)[key];
     if (!entry) {
         entry = std::make_unique<Log::Category>();
         entry->subsystem = key.first;

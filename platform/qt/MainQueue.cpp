@@ -43,8 +43,8 @@ bool MainQueue::isCurrent()
 
 Executor& MainQueue::executor()
 {
-    static MainQueueExecutor executor;
-    return executor;
+    static auto* executor = new MainQueueExecutor;
+    return *executor;
 }
 
 } // namespace plenix::platform

@@ -73,8 +73,9 @@ private:
 
 void installQtLogSink()
 {
-    static QtLogSink sink;
-    setLogSink(&sink);
+    // Never destroyed: logs may still be written while statics are torn down at exit.
+    static auto* sink = new QtLogSink;
+    setLogSink(sink);
 }
 
 } // namespace plenix::platform
