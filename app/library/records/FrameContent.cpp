@@ -26,7 +26,8 @@ std::optional<MediaKind> mediaKindFromText(std::string_view text)
 
 std::string_view text(MediaKind kind)
 {
-    return mediaKindTexts.at(static_cast<std::size_t>(kind));
+    const auto index = static_cast<std::size_t>(kind);
+    return index < mediaKindTexts.size() ? mediaKindTexts[index] : std::string_view {};
 }
 
 namespace coding {
@@ -59,9 +60,12 @@ Decoded<MediaKind> Codec<MediaKind>::decode(const json& value, const Path& path)
     return *kind;
 }
 
-Encoded Codec<MediaKind>::encode(const MediaKind& value, const Path&)
+Encoded Codec<MediaKind>::encode(const MediaKind& value, const Path& path)
 {
-    return json(text(value));
+    const std::string_view kindText = text(value);
+    if (kindText.empty())
+        return failure(invalidValue(path, "Unable to encode a media kind that names no case."));
+    return json(kindText);
 }
 
 Decoded<MediaSource> Codec<MediaSource>::decode(const json& value, const Path& path)

@@ -319,3 +319,17 @@ TEST(RecordsFrameMetadataPayload, ReadsTheDescriptiveFields)
 
 } // namespace
 } // namespace plenix::library
+
+namespace plenix::library {
+namespace {
+
+TEST(RecordsDate, CountsSecondsFromTheStartOf2001)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(Date::fromTimePoint(system_clock::time_point(seconds(978307200))), Date {0});
+    EXPECT_EQ(Date::fromTimePoint(system_clock::time_point(milliseconds(978307201500))), Date {1.5});
+    EXPECT_EQ(Date::fromTimePoint(system_clock::time_point {}), Date {-978307200.0});
+}
+
+} // namespace
+} // namespace plenix::library
