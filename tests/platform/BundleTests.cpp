@@ -97,6 +97,23 @@ TEST_F(BundleTest, OpeningFailuresAreTyped)
     EXPECT_EQ(Bundle::atURL(directory).error(), BundleError::unreadable);
 }
 
+TEST(Bundle, TheBuildsBundleOpensWithItsConfiguration)
+{
+    const fs::path url = PLENIX_BUNDLE_DIR;
+    if (!fs::exists(url / "Contents" / "Info.plist"))
+        GTEST_SKIP() << "this build lays out no bundle";
+    const auto bundle = Bundle::atURL(url);
+    ASSERT_TRUE(bundle.has_value());
+    EXPECT_FALSE(bundle->identifier().value_or("").empty());
+    EXPECT_EQ(bundle->string("CFBundleExecutable"), "PlenixChromium");
+    EXPECT_TRUE(bundle->string("CrProductDirName").has_value());
+    EXPECT_TRUE(bundle->string("PlenixDistribution").has_value());
+    ASSERT_NE(bundle->object("PlenixReleaseDate"), nullptr);
+    EXPECT_NE(bundle->object("PlenixReleaseDate")->date(), nullptr);
+    ASSERT_NE(bundle->object("PlenixTemporaryWebsiteSessions"), nullptr);
+    EXPECT_NE(bundle->object("PlenixTemporaryWebsiteSessions")->boolean(), nullptr);
+}
+
 TEST(Bundle, BundleURLForExecutable)
 {
     struct Case {
