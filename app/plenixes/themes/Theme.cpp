@@ -210,21 +210,28 @@ std::pair<ThemeSeed, SRGB> ColorMath::map(const ThemeSeed& seed)
         return ThemeSeed::create(seed.lightness(), chroma, seed.hue()).value();
     };
 
+    // The linear colour of the mapped seed is the one last found in gamut, so the display
+    // colour costs no further conversion.
     ThemeSeed mapped = seed;
-    if (!linearInGamut(rgb(seed))) {
+    std::array<double, 3> linear = rgb(seed);
+    if (!linearInGamut(linear)) {
         double low = 0;
         double high = seed.chroma();
+        std::optional<std::array<double, 3>> lowLinear;
         for (int step = 0; step < bisectionSteps; ++step) {
             const double middle = (low + high) * 0.5;
-            if (linearInGamut(rgb(candidate(middle))))
+            const auto tested = rgb(candidate(middle));
+            if (linearInGamut(tested)) {
                 low = middle;
-            else
+                lowLinear = tested;
+            } else {
                 high = middle;
+            }
         }
         mapped = candidate(low);
+        linear = lowLinear ? *lowLinear : rgb(mapped);
     }
 
-    const auto linear = rgb(mapped);
     const SRGB display {
         encodeTransfer(unitClamp(linear[0])),
         encodeTransfer(unitClamp(linear[1])),
