@@ -348,17 +348,4 @@ MaintenanceStep Registry::maintain(Millis now, Millis grace_ms, bool critical, b
     return step;
 }
 
-Effects Registry::tick(Millis now, Millis grace_ms, bool critical)
-{
-    Effects effects;
-    MaintenanceStep step;
-    do {
-        step = maintain(now, grace_ms, critical, true);
-        effects.insert(effects.end(), step.effects.begin(), step.effects.end());
-    } while (step.more_work);
-    const Effects serviced = service_requests(now, std::nullopt, critical);
-    effects.insert(effects.end(), serviced.begin(), serviced.end());
-    return effects;
-}
-
 } // namespace plenix::lifecycle

@@ -65,14 +65,6 @@ bool Registry::queued(const PageTarget& target) const
     return load_queue_.contains(target);
 }
 
-InputOwner Registry::input_owner() const
-{
-    if (!focus_)
-        return {};
-    const PageRecord* focused = page(*focus_);
-    return {*focus_, focused && focused->state == PageState::Active};
-}
-
 std::size_t Registry::residents() const
 {
     return pages_.size() + parked_previews_.size() + private_pages_.size() + (reserved_preview_ ? 1 : 0);

@@ -46,11 +46,6 @@ struct MaintenanceStep {
     bool more_work = false;
 };
 
-struct InputOwner {
-    PageId page = 0;
-    bool active = false;
-};
-
 // The page lifecycle registry of one window. It owns no page and calls nothing: every change it
 // wants comes back as effects for the caller to perform, whose outcomes the caller reports as events.
 // It bounds the rate of change rather than the number of live pages: one page opening and one
@@ -62,7 +57,6 @@ public:
     const PageRecord* page(PageId id) const;
     std::optional<PageId> bound(const PageTarget& target) const;
     bool queued(const PageTarget& target) const;
-    InputOwner input_owner() const;
     std::size_t queuedCount() const { return load_queue_.size(); }
     bool isOpening() const { return opening_.has_value(); }
     // Records, parked previews, private pages, and the reserved preview.
@@ -98,7 +92,6 @@ public:
     void created(PageId page);
     bool can_finish(PageId page, bool painted) const;
     Effects finish_document(PageId page, bool painted);
-    Effects ready(PageId page) { return finish_document(page, true); }
     void navigation(PageId page);
     // Empty when the page has no pending request with this token; nothing changed then.
     std::optional<Effects> lifecycle_result(PageId page, Token token, bool success, Millis now);
@@ -115,7 +108,6 @@ public:
     bool can_retire(PageId page, Millis now, Millis grace_ms, bool critical) const;
     PageResult<Token> pause(PageId page, Millis now);
     MaintenanceStep maintain(Millis now, Millis grace_ms, bool critical, bool allow_close);
-    Effects tick(Millis now, Millis grace_ms, bool critical);
 
 private:
     struct QueueLinks {
