@@ -1,0 +1,16 @@
+#pragma once
+
+// The OpenGL 3.3 core backend of the GPU layer. Its instance takes a PlenixGlLayer as the
+// layer of createSurface and resolves every entry point through the layer's loader, so the
+// renderer links neither GL nor a toolkit. Every call, destructors included, needs the
+// layer's context to be current.
+
+#include "renderer/gpu/Gpu.h"
+
+#include <memory>
+
+namespace plenix::gpu {
+
+std::unique_ptr<Instance> makeGlInstance();
+
+} // namespace plenix::gpu

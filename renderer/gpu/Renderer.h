@@ -1,0 +1,246 @@
+#pragma once
+
+// The object behind a PlenixRenderer handle: one per root plenix view. Its fault cell is
+// shared with the device's callbacks; `gpu` holds everything that records or submits GPU
+// work (a draw holds it throughout), `state` what the main thread changes between draws
+// (held only for short sections). Lock order: gpu before state.
+
+#include "renderer/capi/plenix.h"
+#include "renderer/gpu/Gpu.h"
+#include "renderer/gpu/Guarded.h"
+#include "renderer/gpu/Presentation.h"
+#include "renderer/gpu/Shader.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace plenix::renderer {
+
+// Fault codes (PlenixFault). Only plenix_fail ever overwrites a fault.
+enum class Fault : std::uint32_t {
+    Healthy = 0,
+    SurfaceFailure = 2,
+    CopyFailure = 3,
+    GpuFailure = 4,
+    DeviceLost = 5,
+    InternalError = 6,
+    SoftwarePaint = 7,
+    PresentationLost = 8,
+};
+
+using FaultCell = std::atomic<std::uint32_t>;
+
+inline constexpr std::size_t rootOutput = 0;
+inline constexpr std::size_t childOutput = 1;
+inline constexpr std::size_t storageCount = 26;
+inline constexpr std::size_t surfaceSlotCount = 9;
+
+// A frame submitted to the GPU and not yet retired; keeps alive what the frame used.
+struct Flight {
+    std::uint64_t sequence = 0;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    // The surface pool's render claim on the storage the frame read, if it read any.
+    bool renderClaim = false;
+};
+
+struct Gpu {
+    std::array<std::optional<Flight>, 2> flights;
+    std::optional<std::string> test_fault;
+    std::array<Output, 2> outputs;
+    void* layer = nullptr;
+    PlenixObservePresentation observe_presentation = nullptr;
+
+    std::unique_ptr<gpu::Instance> instance;
+    std::unique_ptr<gpu::Surface> surface;
+    std::unique_ptr<gpu::Device> device;
+    void* native_device = nullptr;
+    std::shared_ptr<gpu::BindGroupLayout> layout;
+    std::shared_ptr<gpu::ShaderModule> module;
+    std::shared_ptr<gpu::Pipeline> pipeline;
+    std::shared_ptr<gpu::Sampler> sampler;
+    std::array<std::shared_ptr<gpu::Buffer>, 2> quad_buffers;
+    std::array<std::shared_ptr<gpu::Buffer>, 2> connector_buffers;
+    std::vector<gpu::QuadVertex> connector_vertices;
+
+    void* child_layer = nullptr;
+    PlenixPresentEmbedded present_embedded = nullptr;
+    std::unique_ptr<gpu::Surface> child_surface;
+    std::shared_ptr<gpu::Pipeline> aperture_pipeline;
+
+    std::uint32_t max_drawable_axis = 0;
+    std::optional<std::uint32_t> unavailable_above;
+    bool scene_marker = false;
+    std::chrono::steady_clock::time_point epoch;
+
+    // Draw bookkeeping per output: a redraw asked for, and the change count last drawn.
+    std::array<bool, 2> redraw_requested{};
+    std::array<std::uint64_t, 2> drawn_changes{};
+};
+
+// One storage texture of the surface pool and the copy lease it is reserved or published for.
+struct StorageImage {
+    PlenixSurfaceLease lease{};
+    bool reserved = false;
+    std::shared_ptr<gpu::Texture> texture;
+};
+
+struct SurfacePool {
+    bool suspended = false;
+    std::uint32_t reservations = 0;
+    std::uint32_t holds = 0;
+    std::uint32_t render_claims = 0;
+    std::array<std::optional<StorageImage>, storageCount> storage;
+    std::uint64_t storage_allocation_bytes = 0;
+    std::array<Extent, surfaceSlotCount> desired_sizes{};
+    std::array<std::optional<PlenixSurfaceLease>, surfaceSlotCount> latest_leases;
+
+    // Accepts a finished copy: the entry must still be reserved for exactly this lease.
+    bool publish(const PlenixSurfaceLease& lease);
+};
+
+struct PageSurface {
+    Resize resize;
+};
+
+struct CaptureRequest {
+    std::uint64_t page = 0;
+    std::uint64_t frame = 0;
+    bool holds_storage = false;
+};
+
+// The preview cache's figures, refreshed by the draw and a last time by shutdown, so that
+// reading the statistics never touches the cache.
+struct PreviewFigures {
+    std::uint64_t preview_bytes = 0;
+    std::uint64_t preview_peak_bytes = 0;
+    std::uint64_t decoding_bytes = 0;
+    std::uint64_t staging_bytes = 0;
+    std::uint64_t peak_decoding_bytes = 0;
+    std::uint64_t peak_staging_bytes = 0;
+    std::uint64_t resident = 0;
+    std::uint64_t queued = 0;
+    std::uint64_t active = 0;
+    std::uint64_t uploads = 0;
+    std::uint64_t peak_resident = 0;
+    std::uint64_t peak_queued = 0;
+    std::uint64_t peak_active = 0;
+    std::uint64_t peak_uploads = 0;
+    std::uint64_t evictions = 0;
+    std::uint64_t superseded_retirements = 0;
+    std::uint64_t stale = 0;
+    std::uint64_t failures = 0;
+    std::uint64_t uploaded_bytes = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t missing = 0;
+    std::uint64_t superseded_budget = 0;
+    bool trim_pending = false;
+
+    // What a shut-down cache reports: nothing resident or in progress; peaks and events stay.
+    void shutDown();
+};
+
+// Event counters and peaks of the statistics record, kept where the events happen.
+struct Counters {
+    std::uint64_t copied = 0;
+    std::uint64_t skipped = 0;
+    std::uint64_t rejected = 0;
+    std::uint64_t rendered = 0;
+    std::uint64_t peak_allocated_bytes = 0;
+    std::uint64_t deferred_completions = 0;
+    std::uint64_t peak_staging_reservations = 0;
+    std::uint64_t peak_auxiliary_reservations = 0;
+    std::uint64_t scene_generation = 0;
+    std::uint64_t real_captures = 0;
+    std::uint64_t capture_rejections = 0;
+    std::uint64_t peak_live_surface_pages = 0;
+    std::array<Extent, 2> drawable_presented{};
+    std::uint32_t drawable_waiting = 0;
+    std::uint32_t drawable_reduced = 0;
+};
+
+struct State {
+    std::uint64_t changes = 0;
+    std::optional<PlenixConfiguration> configuration;
+    std::optional<PlenixConfiguration> child_configuration;
+
+    SurfacePool pool;
+    std::array<std::uint64_t, surfaceSlotCount> slot_pages{}; // 0: slot not occupied
+    std::map<std::uint64_t, PageSurface> pages;
+    std::set<std::uint32_t> refused_outputs;
+    std::optional<std::uint64_t> page_shown_natively;
+
+    // Presentations awaiting confirmation, by page; one cell reference each.
+    std::map<std::uint64_t, PresentationCell*> presenting;
+
+    std::deque<CaptureRequest> capture_queue;
+    std::optional<CaptureRequest> capture_in_flight;
+    bool capture_in_flight_claims = false;
+    std::uint32_t captures_in_progress = 0;
+    std::deque<std::uint64_t> finished_captures;
+    std::uint64_t bitmap_previews_queued = 0;
+    std::uint64_t queued_bitmap_bytes = 0;
+    std::uint64_t bitmap_upload_staging_bytes = 0;
+    std::uint64_t thumbnails_queued = 0;
+    std::uint64_t queued_thumbnail_bytes = 0;
+    std::set<std::uint64_t> pending_thumbnail_keys;
+
+    bool root_snapshot = false;
+
+    PreviewFigures previews;
+    Counters counters;
+
+    ~State();
+    void clearPresenting();
+};
+
+class Renderer {
+public:
+    // Builds a renderer over `layer` on the given GPU instance; the error is the text of the
+    // first step that failed.
+    static std::expected<std::unique_ptr<Renderer>, std::string> create(std::unique_ptr<gpu::Instance> instance,
+        void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded);
+
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    std::uint32_t fault() const { return m_fault->load(std::memory_order_acquire); }
+    void fail(std::uint32_t code) { m_fault->store(code, std::memory_order_release); }
+    // Replaces only a healthy fault; true when it did.
+    bool failIfHealthy(Fault code);
+
+    void* native_device();
+    void configure(const PlenixConfiguration& configuration);
+    bool add_child(void* layer);
+    bool needs_service();
+    bool finish(const PlenixSurfaceLease& lease, bool completed);
+    void skip();
+    PlenixStatistics stats();
+    std::expected<void, std::string> shutdown();
+
+    Guarded<Gpu>::Lock lockGpu() { return m_gpu.lock(); }
+    Guarded<State>::Lock lockState() { return m_state.lock(); }
+    bool statePoisoned() const { return m_state.poisoned(); }
+
+private:
+    Renderer();
+
+    std::shared_ptr<FaultCell> m_fault;
+    Guarded<Gpu> m_gpu;
+    Guarded<State> m_state;
+};
+
+// Test switches that count only in test mode: a decimal u32, optional leading "+", not 0.
+std::optional<std::uint32_t> parseSwitchNumber(const std::string& text);
+
+} // namespace plenix::renderer

@@ -1,0 +1,170 @@
+#include "renderer/gpu/Shader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenix::gpu {
+
+namespace {
+
+constexpr const char* vertexSource = R"(#version 330 core
+layout(location = 0) in vec2 xy;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 color;
+layout(location = 3) in vec4 bounds;
+layout(location = 4) in vec4 shape;
+
+out vec2 v_uv;
+out vec4 v_color;
+flat out vec4 v_bounds;
+flat out vec4 v_shape;
+
+void main()
+{
+    gl_Position = vec4(xy, 0.0, 1.0);
+    v_uv = uv;
+    v_color = color;
+    v_bounds = bounds;
+    v_shape = shape;
+}
+)";
+
+// Positions are framebuffer pixels from the top-left corner, as the instance bounds are.
+constexpr const char* fragmentSource = R"(#version 330 core
+layout(origin_upper_left) in vec4 gl_FragCoord;
+
+in vec2 v_uv;
+in vec4 v_color;
+flat in vec4 v_bounds;
+flat in vec4 v_shape;
+
+uniform sampler2D page;
+
+layout(location = 0) out vec4 fragment;
+
+float roundedDistance(vec2 position)
+{
+    float r = min(v_shape.x, min(v_bounds.z, v_bounds.w));
+    vec2 q = abs(position - v_bounds.xy) - v_bounds.zw + vec2(r, r);
+    return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float shimmerAt(vec2 position)
+{
+    vec2 unit = (position - v_bounds.xy) / max(2.0 * v_bounds.zw, vec2(1.0, 1.0));
+    float x = unit.x + 0.5 + 0.16 * unit.y;
+    return 1.0 - smoothstep(0.0, 0.25, abs(x - v_shape.y));
+}
+
+vec4 pair(vec2 o)
+{
+    return textureLod(page, v_uv - o, 0.0) + textureLod(page, v_uv + o, 0.0);
+}
+
+void main()
+{
+    vec4 centre = texture(page, v_uv);
+    vec4 pixel = centre * v_color;
+    vec2 position = gl_FragCoord.xy;
+    float mode = v_shape.w;
+
+    if (mode == 6.0) {
+        fragment = v_color * clamp(v_uv.y - abs(v_uv.x), 0.0, 1.0);
+    } else if (mode == 0.0) {
+        fragment = pixel;
+    } else if (mode == 4.0) {
+        fragment = pixel * (1.0 - 0.36 * v_shape.z * (1.0 - shimmerAt(position)));
+    } else if (mode == 2.0) {
+        vec2 p = (position - v_bounds.xy) * v_bounds.zw;
+        vec2 cap = vec2(sqrt(1.0 - v_shape.z * v_shape.z), v_shape.z);
+        float distance = abs(length(p) - v_shape.x);
+        if (p.y * cap.x < p.x * cap.y)
+            distance = length(p - cap * v_shape.x);
+        else if (p.x * cap.x < p.y * cap.y)
+            distance = length(p - cap.yx * v_shape.x);
+        fragment = pixel * clamp(0.5 + v_shape.y - distance, 0.0, 1.0);
+    } else if (mode == 5.0) {
+        vec2 texels = vec2(textureSize(page, 0));
+        vec2 stepSize = vec2(v_shape.y, v_shape.y) / texels;
+        vec2 X = vec2(stepSize.x, 0.0);
+        vec2 Y = vec2(0.0, stepSize.y);
+        vec4 blur = 0.12 * centre
+            + 0.10 * (pair(X / 2.0) + pair(Y / 2.0))
+            + 0.08 * (pair(0.53 * (X + Y)) + pair(0.53 * (X - Y)))
+            + 0.04 * (pair(X) + pair(Y));
+        fragment = blur * v_color * clamp(0.5 - roundedDistance(position), 0.0, 1.0);
+    } else if (mode == 3.0) {
+        fragment = pixel * shimmerAt(position) * clamp(0.5 - roundedDistance(position), 0.0, 1.0);
+    } else {
+        float d = roundedDistance(position);
+        if (v_shape.z > 0.0) {
+            fragment = pixel * (1.0 - smoothstep(-v_shape.z, v_shape.z, d));
+        } else {
+            float coverage = clamp(0.5 - d, 0.0, 1.0);
+            if (v_shape.y > 0.0)
+                coverage *= clamp(d + v_shape.y + 0.5, 0.0, 1.0);
+            fragment = pixel * coverage;
+        }
+    }
+}
+)";
+
+PipelineDescriptor pipeline(const char* label, const ShaderModule& module, const BindGroupLayout& layout,
+    BlendFactor source)
+{
+    PipelineDescriptor descriptor;
+    descriptor.label = label;
+    descriptor.module = &module;
+    descriptor.layout = &layout;
+    descriptor.color = {source, BlendFactor::OneMinusSourceAlpha};
+    descriptor.alpha = descriptor.color;
+    descriptor.targetFormat = TextureFormat::Bgra8Unorm;
+    return descriptor;
+}
+
+std::uint32_t clampedPixel(double value, std::uint32_t limit)
+{
+    // NaN clamps to 0 as well.
+    if (!(value > 0))
+        return 0;
+    if (value >= static_cast<double>(limit))
+        return limit;
+    return static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+const ShaderSource& browserQuadShader()
+{
+    static const ShaderSource source{vertexSource, fragmentSource};
+    return source;
+}
+
+PipelineDescriptor compositionPipeline(const ShaderModule& module, const BindGroupLayout& layout)
+{
+    return pipeline(compositionPipelineLabel, module, layout, BlendFactor::One);
+}
+
+PipelineDescriptor aperturePipeline(const ShaderModule& module, const BindGroupLayout& layout)
+{
+    return pipeline(aperturePipelineLabel, module, layout, BlendFactor::Zero);
+}
+
+SamplerDescriptor filteringSampler()
+{
+    SamplerDescriptor descriptor;
+    descriptor.label = "Browser image sampler";
+    return descriptor;
+}
+
+PixelRect clip_rect(double x, double y, double width, double height, std::uint32_t targetWidth,
+    std::uint32_t targetHeight, double scale)
+{
+    const std::uint32_t x0 = clampedPixel(x * scale, targetWidth);
+    const std::uint32_t y0 = clampedPixel(y * scale, targetHeight);
+    const std::uint32_t x1 = clampedPixel((x + width) * scale, targetWidth);
+    const std::uint32_t y1 = clampedPixel((y + height) * scale, targetHeight);
+    return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
+} // namespace plenix::gpu

@@ -1,0 +1,582 @@
+// The renderer object over the recording GPU: construction and its failures, test
+// switches, faults, copies, the service check, statistics and shutdown.
+#include "fake/RecordingGpu.h"
+
+#include "renderer/capi/plenix.h"
+#include "renderer/gpu/Handle.h"
+#include "renderer/gpu/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+using plenix::gpu::fake::Recording;
+using namespace plenix::renderer;
+
+bool observe(void*, void*, uint8_t*)
+{
+    return true;
+}
+
+bool presentEmbedded(void*, void*, void*, PlenixDisplayedScene*, uint64_t, double)
+{
+    return true;
+}
+
+char rootLayer[] = "root";
+char childLayer[] = "child";
+
+// Sets environment variables for one test and restores the previous values.
+class Environment {
+public:
+    ~Environment()
+    {
+        for (const auto& [name, previous] : m_previous) {
+            if (previous)
+                setenv(name.c_str(), previous->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    void set(const std::string& name, const char* value)
+    {
+        if (!m_previous.contains(name)) {
+            const char* old = std::getenv(name.c_str());
+            m_previous[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value != nullptr)
+            setenv(name.c_str(), value, 1);
+        else
+            unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_previous;
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"PLENIX_TEST_MODE", "PLENIX_TEST_DRAWABLE_AXIS", "PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE",
+                 "PLENIX_FAULT", "PLENIX_SCENE_MARKER"})
+            environment.set(name, nullptr);
+    }
+
+    std::expected<std::unique_ptr<Renderer>, std::string> create(PlenixPresentEmbedded embedded = nullptr)
+    {
+        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded);
+    }
+
+    PlenixRenderer* createHandle(PlenixPresentEmbedded embedded = nullptr)
+    {
+        auto renderer = create(embedded);
+        EXPECT_TRUE(renderer.has_value()) << (renderer ? "" : renderer.error());
+        return renderer ? toHandle(std::move(*renderer)) : nullptr;
+    }
+
+    static PlenixConfiguration configuration(std::uint32_t width, std::uint32_t height)
+    {
+        PlenixConfiguration configuration{};
+        configuration.drawable_pixels[0] = width;
+        configuration.drawable_pixels[1] = height;
+        configuration.backing_scale = 2;
+        return configuration;
+    }
+
+    std::shared_ptr<Recording> recording = std::make_shared<Recording>();
+    Environment environment;
+};
+
+TEST_F(RendererTest, ConstructionMakesEveryObjectOnce)
+{
+    recording->adapterLimits.maxTextureDimension2D = 32768;
+    PlenixRenderer* handle = createHandle();
+    ASSERT_NE(handle, nullptr);
+
+    EXPECT_EQ(recording->deviceLabel, "Plenix OpenGL device");
+    ASSERT_TRUE(recording->requestedLimits);
+    EXPECT_EQ(recording->requestedLimits->maxTextureDimension2D, 16384u) << "the texture limit is capped";
+    EXPECT_EQ(recording->surfaces, std::vector<std::string>{"root"});
+    EXPECT_EQ(recording->layouts, std::vector<std::string>{"Completed browser image"});
+    EXPECT_EQ(recording->modules, std::vector<std::string>{"Browser quad"});
+
+    ASSERT_EQ(recording->pipelines.size(), 1u) << "no aperture pipeline without an embedded presenter";
+    const auto& composition = recording->pipelines[0];
+    EXPECT_EQ(composition.label, "Browser composition");
+    using plenix::gpu::BlendFactor;
+    EXPECT_EQ(composition.color, (plenix::gpu::BlendComponent{BlendFactor::One, BlendFactor::OneMinusSourceAlpha}));
+    EXPECT_EQ(composition.alpha, composition.color);
+    EXPECT_EQ(composition.targetFormat, plenix::gpu::TextureFormat::Bgra8Unorm);
+
+    const std::vector<std::pair<std::string, std::uint64_t>> buffers{{"Bounded visible quads", 3145728},
+        {"Bounded visible quads", 3145728}, {"Bounded connector segments", 6291456}, {"Bounded connector segments", 6291456}};
+    EXPECT_EQ(recording->buffers, buffers);
+
+    ASSERT_EQ(recording->samplers.size(), 1u);
+    const auto& sampler = recording->samplers[0];
+    EXPECT_TRUE(sampler.clampToEdge);
+    EXPECT_TRUE(sampler.linearMagnification);
+    EXPECT_TRUE(sampler.linearMinification);
+    EXPECT_FALSE(sampler.linearMipmaps);
+    EXPECT_EQ(sampler.lodMinClamp, 0);
+    EXPECT_EQ(sampler.lodMaxClamp, 32);
+    EXPECT_EQ(sampler.maxAnisotropy, 1);
+
+    EXPECT_EQ(plenix_device(handle), recording.get());
+    auto* renderer = fromHandle(handle);
+    EXPECT_EQ(renderer->lockGpu()->max_drawable_axis, 16384u);
+    EXPECT_EQ(renderer->fault(), 0u);
+    plenix_destroy(handle);
+}
+
+TEST_F(RendererTest, EmbeddedPresenterAddsTheAperturePipeline)
+{
+    PlenixRenderer* handle = createHandle(presentEmbedded);
+    ASSERT_EQ(recording->pipelines.size(), 2u);
+    const auto& aperture = recording->pipelines[1];
+    EXPECT_EQ(aperture.label, "Embedded page aperture");
+    using plenix::gpu::BlendFactor;
+    EXPECT_EQ(aperture.color, (plenix::gpu::BlendComponent{BlendFactor::Zero, BlendFactor::OneMinusSourceAlpha}));
+    EXPECT_EQ(aperture.alpha, aperture.color);
+    EXPECT_TRUE(fromHandle(handle)->lockGpu()->aperture_pipeline);
+    plenix_destroy(handle);
+}
+
+TEST_F(RendererTest, ConstructionFailuresReportTheirStep)
+{
+    using plenix::gpu::CompositeAlphaMode;
+    using plenix::gpu::TextureFormat;
+    struct Row {
+        const char* name;
+        std::function<void(Recording&)> arrange;
+        std::string error;
+    } rows[] = {
+        {"surface", [](Recording& r) { r.surfaceError = "no surface here"; }, "no surface here"},
+        {"adapter", [](Recording& r) { r.adapterError = "no adapter here"; }, "no adapter here"},
+        {"device", [](Recording& r) { r.deviceError = "no device here"; }, "no device here"},
+        {"backend", [](Recording& r) { r.backend = plenix::gpu::Backend::Other; }, "OpenGL backend required"},
+        {"only sRGB formats", [](Recording& r) { r.capabilities.formats = {TextureFormat::Bgra8UnormSrgb}; },
+            "BGRA drawable unavailable"},
+        {"opaque only", [](Recording& r) { r.capabilities.alphaModes = {CompositeAlphaMode::Opaque}; },
+            "Transparent OpenGL presentation unavailable"},
+    };
+    for (const Row& row : rows) {
+        recording = std::make_shared<Recording>();
+        row.arrange(*recording);
+        auto renderer = create();
+        ASSERT_FALSE(renderer.has_value()) << row.name;
+        EXPECT_EQ(renderer.error(), row.error) << row.name;
+    }
+    EXPECT_TRUE(recording->pipelines.empty()) << "construction stops at the capabilities";
+
+    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr);
+    EXPECT_FALSE(unobserved.has_value()) << "the presentation observer is required";
+}
+
+TEST_F(RendererTest, TestSwitchesCountOnlyInTestMode)
+{
+    struct Row {
+        const char* name;
+        const char* mode;
+        const char* axis;
+        std::uint32_t expected;
+    } rows[] = {
+        {"plus sign", "1", "+2048", 2048},
+        {"plain", "1", "4000", 4000},
+        {"above the device limit", "1", "20000", 16384},
+        {"zero", "1", "0", 16384},
+        {"negative", "1", "-1", 16384},
+        {"a word", "1", "big", 16384},
+        {"overflow", "1", "4294967296", 16384},
+        {"no test mode", nullptr, "2048", 16384},
+        {"test mode true", "true", "2048", 16384},
+        {"test mode 11", "11", "2048", 16384},
+    };
+    for (const Row& row : rows) {
+        environment.set("PLENIX_TEST_MODE", row.mode);
+        environment.set("PLENIX_TEST_DRAWABLE_AXIS", row.axis);
+        auto renderer = create();
+        ASSERT_TRUE(renderer.has_value());
+        EXPECT_EQ((*renderer)->lockGpu()->max_drawable_axis, row.expected) << row.name;
+    }
+
+    environment.set("PLENIX_TEST_MODE", "1");
+    environment.set("PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE", "+640");
+    environment.set("PLENIX_FAULT", "allocation");
+    {
+        auto renderer = create();
+        auto gpu = (*renderer)->lockGpu();
+        EXPECT_EQ(gpu->unavailable_above, 640u);
+        EXPECT_EQ(gpu->test_fault, "allocation");
+    }
+    environment.set("PLENIX_TEST_MODE", nullptr);
+    {
+        auto renderer = create();
+        auto gpu = (*renderer)->lockGpu();
+        EXPECT_FALSE(gpu->unavailable_above.has_value());
+        EXPECT_FALSE(gpu->test_fault.has_value());
+    }
+}
+
+TEST_F(RendererTest, SceneMarkerWorksInAnyModeButOnlyForOne)
+{
+    struct Row {
+        const char* value;
+        bool on;
+    } rows[] = {{"1", true}, {"true", false}, {"11", false}, {"", false}, {nullptr, false}};
+    for (const Row& row : rows) {
+        environment.set("PLENIX_SCENE_MARKER", row.value);
+        auto renderer = create();
+        EXPECT_EQ((*renderer)->lockGpu()->scene_marker, row.on) << (row.value ? row.value : "unset");
+    }
+}
+
+TEST_F(RendererTest, FirstGpuErrorIsTheOnlyOneReported)
+{
+    PlenixRenderer* handle = createHandle();
+    testing::internal::CaptureStderr();
+    recording->raiseError("first failure");
+    recording->raiseError("second failure");
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "Plenix GPU error: first failure\n");
+    EXPECT_EQ(plenix_statistics(handle).failure, 4u);
+
+    recording->loseDevice();
+    EXPECT_EQ(plenix_statistics(handle).failure, 5u) << "device loss replaces any fault";
+    plenix_fail(handle, 3);
+    EXPECT_EQ(plenix_statistics(handle).failure, 3u) << "the host's code always wins";
+
+    testing::internal::CaptureStderr();
+    recording->raiseError("after the host's fault");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(plenix_statistics(handle).failure, 3u);
+    plenix_destroy(handle);
+}
+
+TEST_F(RendererTest, NullHandlesChangeNothing)
+{
+    const PlenixStatistics statistics = plenix_statistics(nullptr);
+    const PlenixStatistics zero{};
+    EXPECT_EQ(std::memcmp(&statistics, &zero, sizeof statistics), 0);
+    EXPECT_EQ(plenix_device(nullptr), nullptr);
+    EXPECT_FALSE(plenix_needs_service(nullptr));
+    EXPECT_FALSE(plenix_shutdown(nullptr));
+    EXPECT_FALSE(plenix_add_child(nullptr, childLayer));
+    EXPECT_FALSE(plenix_finish(nullptr, PlenixSurfaceLease{0, 1, 1, 10, 10}, true));
+    const PlenixConfiguration configuration{};
+    plenix_configure(nullptr, &configuration);
+    plenix_fail(nullptr, 3);
+    plenix_skip(nullptr);
+    plenix_destroy(nullptr);
+}
+
+class CopyTest : public RendererTest {
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        handle = createHandle();
+        renderer = fromHandle(handle);
+    }
+    void TearDown() override { plenix_destroy(handle); }
+
+    // Storage `index` reserved for a copy of the given document.
+    PlenixSurfaceLease reserve(std::uint64_t index, std::uint64_t document)
+    {
+        const PlenixSurfaceLease lease{index, 40 + index, document, 800, 600};
+        auto state = renderer->lockState();
+        state->pool.storage[index] = StorageImage{lease, true, nullptr};
+        ++state->pool.reservations;
+        return lease;
+    }
+
+    PlenixRenderer* handle = nullptr;
+    Renderer* renderer = nullptr;
+};
+
+TEST_F(CopyTest, RefusedLeasesChangeNoCounter)
+{
+    struct Row {
+        const char* name;
+        PlenixSurfaceLease lease;
+    } rows[] = {
+        {"lease index 26", {26, 1, 1, 800, 600}},
+        {"width 0", {0, 1, 1, 0, 600}},
+        {"height above 4096", {0, 1, 1, 800, 4097}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_FALSE(plenix_finish(handle, row.lease, true)) << row.name;
+        const PlenixStatistics statistics = plenix_statistics(handle);
+        EXPECT_EQ(statistics.copied + statistics.rejected + statistics.skipped, 0u) << row.name;
+    }
+}
+
+TEST_F(CopyTest, PublishedCopiesCountAndSettleTheResize)
+{
+    {
+        auto state = renderer->lockState();
+        state->slot_pages[0] = 7;
+        Resize& resize = state->pages[7].resize;
+        resize.request(PageGeometry{800, 600, 2, 3});
+        resize.request(PageGeometry{1024, 768, 2, 3}); // waits behind the first
+    }
+    const std::uint64_t changesBefore = renderer->lockState()->changes;
+    const PlenixSurfaceLease lease = reserve(1, 3);
+    EXPECT_TRUE(plenix_finish(handle, lease, true)) << "the newer request asks for another resize";
+    {
+        auto state = renderer->lockState();
+        EXPECT_EQ(state->changes, changesBefore + 1);
+        EXPECT_FALSE(state->pages[7].resize.awaiting);
+        EXPECT_FALSE(state->pool.storage[1]->reserved);
+        EXPECT_EQ(state->pool.reservations, 0u);
+    }
+    EXPECT_EQ(plenix_statistics(handle).copied, 1u);
+
+    EXPECT_FALSE(plenix_finish(handle, lease, true)) << "a lease publishes once";
+    EXPECT_EQ(plenix_statistics(handle).rejected, 1u);
+}
+
+TEST_F(CopyTest, CopiesWithoutAPageOrOfAnOldDocumentAnswerFalse)
+{
+    const PlenixSurfaceLease popup = reserve(3, 1);
+    EXPECT_FALSE(plenix_finish(handle, popup, true)) << "the popup's storage has no page";
+    const PlenixSurfaceLease unoccupied = reserve(5, 1);
+    EXPECT_FALSE(plenix_finish(handle, unoccupied, true)) << "slot 1 is not occupied";
+    EXPECT_EQ(plenix_statistics(handle).copied, 2u);
+
+    {
+        auto state = renderer->lockState();
+        state->slot_pages[2] = 9;
+        state->pages[9].resize.request(PageGeometry{800, 600, 2, 5});
+    }
+    const PlenixSurfaceLease old = reserve(8, 4);
+    EXPECT_FALSE(plenix_finish(handle, old, true)) << "a copy of an older document while awaiting";
+    EXPECT_TRUE(renderer->lockState()->pages[9].resize.awaiting);
+}
+
+TEST_F(CopyTest, FailedCopiesReleaseTheirReservation)
+{
+    const PlenixSurfaceLease lease = reserve(0, 1);
+    EXPECT_FALSE(plenix_finish(handle, lease, false));
+    {
+        auto state = renderer->lockState();
+        EXPECT_FALSE(state->pool.storage[0]->reserved);
+        EXPECT_EQ(state->pool.reservations, 0u);
+    }
+    PlenixSurfaceLease other = reserve(2, 1);
+    other.id += 1;
+    EXPECT_FALSE(plenix_finish(handle, other, false));
+    EXPECT_TRUE(renderer->lockState()->pool.storage[2]->reserved) << "another lease's reservation stays";
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.rejected, 2u);
+    EXPECT_EQ(statistics.copied, 0u);
+
+    plenix_skip(handle);
+    EXPECT_EQ(plenix_statistics(handle).skipped, 1u);
+}
+
+TEST_F(CopyTest, NeedsServiceWhileWorkIsOwedOrAFrameIsDue)
+{
+    EXPECT_FALSE(plenix_needs_service(handle)) << "an unconfigured renderer is idle";
+    const PlenixConfiguration root = configuration(1000, 600);
+    plenix_configure(handle, &root);
+    EXPECT_TRUE(plenix_needs_service(handle)) << "configuring changed what the next frame shows";
+
+    {
+        auto gpu = renderer->lockGpu();
+        gpu->drawn_changes[rootOutput] = renderer->lockState()->changes;
+    }
+    EXPECT_FALSE(plenix_needs_service(handle)) << "drawn and unchanged";
+    renderer->lockGpu()->redraw_requested[rootOutput] = true;
+    EXPECT_TRUE(plenix_needs_service(handle));
+
+    {
+        auto gpu = renderer->lockGpu();
+        gpu->outputs[rootOutput].configured = 1;
+        gpu->outputs[rootOutput].requested = {1000, 600};
+        gpu->outputs[rootOutput].fitted = {};
+    }
+    EXPECT_FALSE(plenix_needs_service(handle)) << "stopped at the size it still asks for";
+    const PlenixConfiguration resized = configuration(1200, 700);
+    plenix_configure(handle, &resized);
+    EXPECT_TRUE(plenix_needs_service(handle)) << "a new request restarts it";
+
+    plenix_fail(handle, 2);
+    EXPECT_FALSE(plenix_needs_service(handle)) << "a fault leaves only queued work";
+    renderer->lockGpu()->flights[0] = Flight{};
+    EXPECT_TRUE(plenix_needs_service(handle)) << "a frame in flight";
+    renderer->lockGpu()->flights[0].reset();
+    renderer->lockState()->thumbnails_queued = 1;
+    EXPECT_TRUE(plenix_needs_service(handle)) << "a queued thumbnail";
+}
+
+TEST_F(CopyTest, ChildOutputCountsOnlyWithItsSurface)
+{
+    const PlenixConfiguration child = configuration(300, 200);
+    {
+        auto state = renderer->lockState();
+        state->child_configuration = child;
+        state->changes = 1;
+    }
+    renderer->lockGpu()->drawn_changes[rootOutput] = 1;
+    EXPECT_FALSE(plenix_needs_service(handle)) << "no child surface yet";
+    recording->surfaceError = "no surface for that layer";
+    EXPECT_FALSE(plenix_add_child(handle, childLayer));
+    recording->surfaceError.reset();
+    EXPECT_TRUE(plenix_add_child(handle, childLayer));
+    EXPECT_EQ(recording->surfaces, (std::vector<std::string>{"root", "child"}));
+    EXPECT_TRUE(plenix_needs_service(handle));
+    EXPECT_FALSE(plenix_add_child(handle, childLayer)) << "one child at a time";
+
+    renderer->lockGpu()->drawn_changes[childOutput] = 1;
+    EXPECT_FALSE(plenix_needs_service(handle)) << "the child drew the latest change";
+}
+
+TEST_F(CopyTest, StatisticsOfAFreshRenderer)
+{
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.rendered, 0u);
+    EXPECT_EQ(statistics.drawable_waiting, 0u);
+    EXPECT_EQ(statistics.drawable_reduced, 0u);
+    EXPECT_EQ(statistics.obligations, 0u);
+    EXPECT_EQ(statistics.failure, 0u);
+    EXPECT_EQ(statistics.peak_staging_reservations, 32u * 1024 * 1024) << "the cache's reserve";
+}
+
+TEST_F(CopyTest, StatisticsSumWhatIsOwedAndWhatIsHeld)
+{
+    auto texture = renderer->lockGpu()->device->createTexture("storage", {200, 100}, plenix::gpu::TextureFormat::Bgra8Unorm);
+    {
+        auto state = renderer->lockState();
+        state->capture_queue.push_back({1, 2, true});
+        state->bitmap_previews_queued = 2;
+        state->thumbnails_queued = 1;
+        state->pool.reservations = 1;
+        state->pool.holds = 1;
+        state->pool.render_claims = 1;
+        state->bitmap_upload_staging_bytes = 4096;
+        state->previews.active = 1;
+        state->previews.uploads = 1;
+        state->previews.preview_bytes = 1000;
+        state->pool.storage[4] = StorageImage{{}, false, texture};
+        state->pool.storage_allocation_bytes = 65536;
+        state->counters.drawable_presented[rootOutput] = {1000, 600};
+        state->slot_pages[0] = 3;
+        state->slot_pages[4] = 8;
+        state->refused_outputs = {0, 2};
+    }
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.obligations, 1u + 2 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
+    EXPECT_EQ(statistics.managed_texture_bytes, 65536u + 1000);
+    EXPECT_EQ(statistics.peak_allocated_bytes, 65536u + 1000);
+    EXPECT_EQ(statistics.auxiliary_bytes, 4096u);
+    EXPECT_EQ(statistics.storage_bytes, 200u * 100 * 4);
+    EXPECT_EQ(statistics.drawable_widths[0], 1000u);
+    EXPECT_EQ(statistics.drawable_heights[0], 600u);
+    EXPECT_EQ(statistics.drawable_pool_estimated_bytes[0], 3 * Extent::drawableBytes(1000, 600));
+    EXPECT_EQ(statistics.drawable_pool_estimated_bytes[1], 0u);
+    EXPECT_EQ(statistics.live_surface_pages, 2u);
+    EXPECT_EQ(statistics.refused_outputs, 2u);
+}
+
+TEST_F(CopyTest, PoisonedStateReportsAnInternalError)
+{
+    try {
+        auto state = renderer->lockState();
+        state->counters.copied = 5;
+        throw std::runtime_error("a section ended halfway");
+    } catch (const std::runtime_error&) {
+    }
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.failure, 6u);
+    EXPECT_EQ(statistics.copied, 0u) << "every other field is 0";
+    EXPECT_EQ(renderer->fault(), 6u);
+}
+
+TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
+{
+    PresentationCell* cell = PresentationCell::create();
+    cell->retain();
+    {
+        auto gpu = renderer->lockGpu();
+        gpu->flights[0] = Flight{1};
+        gpu->flights[0]->renderClaim = true;
+        gpu->connector_vertices.resize(100);
+    }
+    {
+        auto state = renderer->lockState();
+        state->presenting[7] = cell;
+        state->capture_queue.push_back({1, 2, true});
+        state->capture_in_flight = CaptureRequest{3, 4, true};
+        state->capture_in_flight_claims = true;
+        state->pool.holds = 2;
+        state->pool.render_claims = 2;
+        state->bitmap_previews_queued = 1;
+        state->queued_bitmap_bytes = 100;
+        state->bitmap_upload_staging_bytes = 200;
+        state->thumbnails_queued = 1;
+        state->queued_thumbnail_bytes = 300;
+        state->pool.storage[0] = StorageImage{{0, 1, 1, 10, 10}, false, nullptr};
+        state->pool.storage_allocation_bytes = 65536;
+        state->previews.preview_bytes = 5000;
+        state->previews.preview_peak_bytes = 9000;
+        state->previews.evictions = 4;
+        state->previews.peak_resident = 3;
+        state->previews.resident = 2;
+        state->counters.copied = 6;
+        state->counters.peak_allocated_bytes = 80000;
+    }
+    ASSERT_TRUE(plenix_shutdown(handle));
+    EXPECT_EQ(recording->waits, 1);
+
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.obligations, 0u);
+    EXPECT_EQ(statistics.preview_bytes, 0u);
+    EXPECT_EQ(statistics.managed_texture_bytes, 0u);
+    EXPECT_EQ(statistics.staging_bytes, 0u);
+    EXPECT_EQ(statistics.auxiliary_bytes, 0u);
+    EXPECT_EQ(statistics.resident_previews, 0u);
+    EXPECT_EQ(statistics.preview_peak_bytes, 9000u);
+    EXPECT_EQ(statistics.peak_resident_previews, 3u);
+    EXPECT_EQ(statistics.preview_evictions, 4u);
+    EXPECT_EQ(statistics.peak_allocated_bytes, 80000u);
+    EXPECT_EQ(statistics.copied, 6u);
+
+    for (const auto& buffer : recording->bufferObjects)
+        EXPECT_TRUE(buffer->destroyed()) << buffer->label();
+    {
+        auto gpu = renderer->lockGpu();
+        EXPECT_FALSE(gpu->flights[0].has_value());
+        EXPECT_EQ(gpu->connector_vertices.capacity(), 0u);
+        auto state = renderer->lockState();
+        EXPECT_TRUE(state->presenting.empty());
+        EXPECT_TRUE(state->pool.suspended);
+        EXPECT_FALSE(state->pool.storage[0].has_value());
+    }
+    EXPECT_EQ(cell->value(), Presentation::Pending) << "the renderer's reference went; the view's stays";
+    cell->release();
+
+    EXPECT_FALSE(plenix_finish(handle, PlenixSurfaceLease{0, 1, 1, 10, 10}, true)) << "the pool refuses after shutdown";
+    plenix_destroy(handle);
+    handle = createHandle();
+}
+
+TEST_F(CopyTest, ShutdownWhoseWaitFailsKeepsEverything)
+{
+    recording->waitError = "the queue hung";
+    renderer->lockState()->pool.storage[0] = StorageImage{{0, 1, 1, 10, 10}, false, nullptr};
+    renderer->lockGpu()->flights[1] = Flight{2};
+    EXPECT_FALSE(plenix_shutdown(handle));
+    for (const auto& buffer : recording->bufferObjects)
+        EXPECT_FALSE(buffer->destroyed());
+    EXPECT_TRUE(renderer->lockState()->pool.storage[0].has_value());
+    EXPECT_TRUE(renderer->lockGpu()->flights[1].has_value());
+    EXPECT_EQ(renderer->shutdown().error(), "the queue hung");
+}
+
+} // namespace
