@@ -29,7 +29,11 @@ SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
     SpatialIndex index;
     if (items.empty())
         return index;
+    if (items.size() >= kLeafBit / 2)
+        throw std::bad_alloc();
     index.nodes_.reserve(items.size() * 2 - 1);
+    index.boxes_.reserve(items.size() * 2 - 1);
+    index.links_.reserve(items.size() * 2 - 1);
     if (!index.leaves_.reserve(items.size()))
         throw std::bad_alloc();
     index.root_ = index.branch(items, none);
@@ -44,9 +48,14 @@ const Rect* SpatialIndex::bounds(std::uint64_t key) const
 
 SceneResult SpatialIndex::reserve()
 {
+    const std::size_t nodes = nodes_.size() + 2;
+    // Positions carry a leaf mark in their top bit.
+    if (nodes >= kLeafBit)
+        return std::unexpected(SceneError::Capacity);
     try {
-        const std::size_t nodes = nodes_.size() + 2;
         reserve_geometric(nodes_, nodes);
+        reserve_geometric(boxes_, nodes);
+        reserve_geometric(links_, nodes);
         reserve_geometric(free_, nodes);
     } catch (const std::bad_alloc&) {
         return std::unexpected(SceneError::Capacity);
@@ -64,6 +73,8 @@ std::uint32_t SpatialIndex::take_slot()
         return slot;
     }
     nodes_.emplace_back();
+    boxes_.emplace_back();
+    links_.emplace_back();
     return static_cast<std::uint32_t>(nodes_.size() - 1);
 }
 
@@ -148,6 +159,8 @@ std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t par
     for (const IndexItem& item : items.subspan(1))
         all = unite(all, item.bounds);
     nodes_.push_back(IndexNode {.bounds = all, .parent = parent});
+    boxes_.emplace_back();
+    links_.emplace_back();
     if (items.size() == 1) {
         nodes_[position].key = items.front().id;
         leaves_.insert(items.front().id, position);
@@ -185,8 +198,8 @@ void SpatialIndex::refit(std::uint32_t node)
     IndexNode& n = nodes_[node];
     const IndexNode& left = nodes_[n.left];
     const IndexNode& right = nodes_[n.right];
-    n.child_bounds[0] = left.bounds;
-    n.child_bounds[1] = right.bounds;
+    boxes_[node] = {{left.bounds, right.bounds}};
+    links_[node] = {{n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0)}};
     n.bounds = unite(left.bounds, right.bounds);
     n.height = 1 + std::max(left.height, right.height);
 }
@@ -293,8 +306,12 @@ std::string SpatialIndex::check_invariants() const
             return "unbalanced children";
         if (!(node.bounds == unite(left.bounds, right.bounds)))
             return "bounds are not the union of the children";
-        if (!(node.child_bounds[0] == left.bounds) || !(node.child_bounds[1] == right.bounds))
+        if (!(boxes_[position].box[0] == left.bounds) || !(boxes_[position].box[1] == right.bounds))
             return "stale copy of a child's bounds";
+        const std::uint32_t left_link = node.left | (left.leaf() ? kLeafBit : 0);
+        const std::uint32_t right_link = node.right | (right.leaf() ? kLeafBit : 0);
+        if (links_[position].child[0] != left_link || links_[position].child[1] != right_link)
+            return "stale copy of a child's position";
         stack.push_back(node.left);
         stack.push_back(node.right);
     }

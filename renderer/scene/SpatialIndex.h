@@ -19,13 +19,10 @@ struct IndexItem {
     Rect bounds;
 };
 
-// Two cache lines: an internal node keeps a copy of its children's boxes next to its own, so a
-// query decides on both children without touching the children that fail.
-struct alignas(64) IndexNode {
+struct IndexNode {
     static constexpr std::uint32_t none = UINT32_MAX;
 
     Rect bounds;
-    Rect child_bounds[2];           // copies of left and right bounds, kept by refit
     std::uint32_t parent = none;
     std::uint32_t left = none;      // children are present exactly on internal nodes
     std::uint32_t right = none;
@@ -161,6 +158,17 @@ private:
     };
 
     static constexpr std::uint32_t kFastStack = 62;
+    static constexpr std::uint32_t kLeafBit = 1u << 31;
+
+    // What a query reads of an internal node, kept apart from the rest so that the part of the tree a
+    // query walks stays small: both children's boxes in one cache line, and their positions with a
+    // leaf mark. Refitting a node rewrites both.
+    struct alignas(64) ChildBoxes {
+        Rect box[2];
+    };
+    struct ChildLinks {
+        std::uint32_t child[2];
+    };
 
     std::uint32_t take_slot();
     void refit(std::uint32_t node);
@@ -170,6 +178,8 @@ private:
 
     std::uint32_t root_ = IndexNode::none;
     std::vector<IndexNode> nodes_;
+    std::vector<ChildBoxes> boxes_;     // parallel to nodes_
+    std::vector<ChildLinks> links_;     // parallel to nodes_
     std::vector<std::uint32_t> free_;
     IdMap<std::uint32_t> leaves_;
 };
@@ -184,41 +194,41 @@ std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
     std::uint64_t visited = 1;
     if (!passes(nodes_[root_].bounds))
         return visited;
+    const std::uint32_t root = root_ | (nodes_[root_].leaf() ? kLeafBit : 0);
+    const auto step = [&](std::uint32_t entry, auto&& push) {
+        if (entry & kLeafBit) {
+            f(nodes_[entry & ~kLeafBit].key);
+            return;
+        }
+        visited += 2;
+        const ChildBoxes& boxes = boxes_[entry];
+        const ChildLinks& links = links_[entry];
+        // The right subtree is explored before the left.
+        push(links.child[0], passes(boxes.box[0]));
+        push(links.child[1], passes(boxes.box[1]));
+    };
     if (nodes_[root_].height < kFastStack) {
         // A depth-first stack never holds more than height + 1 entries, so a fixed array does, and
         // the pushes can be written without branching on the child tests.
         std::uint32_t stack[kFastStack + 1];
         std::uint32_t top = 0;
-        stack[top++] = root_;
-        while (top != 0) {
-            const IndexNode& node = nodes_[stack[--top]];
-            if (node.leaf()) {
-                f(node.key);
-                continue;
-            }
-            visited += 2;
-            // The right subtree is explored before the left.
-            stack[top] = node.left;
-            top += passes(node.child_bounds[0]) ? 1 : 0;
-            stack[top] = node.right;
-            top += passes(node.child_bounds[1]) ? 1 : 0;
-        }
+        stack[top++] = root;
+        const auto push = [&](std::uint32_t entry, bool passed) {
+            stack[top] = entry;
+            top += passed ? 1 : 0;
+        };
+        while (top != 0)
+            step(stack[--top], push);
         return visited;
     }
     Stack stack;
-    stack.push(root_);
-    while (!stack.empty()) {
-        const IndexNode& node = nodes_[stack.pop()];
-        if (node.leaf()) {
-            f(node.key);
-            continue;
-        }
-        visited += 2;
-        if (passes(node.child_bounds[0]))
-            stack.push(node.left);
-        if (passes(node.child_bounds[1]))
-            stack.push(node.right);
-    }
+    stack.push(root);
+    const auto push = [&](std::uint32_t entry, bool passed) {
+        if (passed)
+            stack.push(entry);
+    };
+    while (!stack.empty())
+        step(stack.pop(), push);
     return visited;
 }
 
