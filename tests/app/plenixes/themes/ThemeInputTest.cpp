@@ -209,12 +209,10 @@ TEST_F(ThemeFoundationsTest, ScaleLookupFollowsTheStepTable)
 
 TEST(ThemeFoundationsConstantsTest, TonesAndOverlaysAreInPositionOrder)
 {
-    EXPECT_EQ(ThemeFoundations::toneLightness.front(), 0.99);
-    EXPECT_EQ(ThemeFoundations::toneLightness[3], 0.90);
-    EXPECT_EQ(ThemeFoundations::toneLightness.back(), 0.16);
-    EXPECT_EQ(ThemeFoundations::overlayAlphas.front(), 0.01);
-    EXPECT_EQ(ThemeFoundations::overlayAlphas[6], 0.16);
-    EXPECT_EQ(ThemeFoundations::overlayAlphas.back(), 1.00);
+    EXPECT_EQ(ThemeFoundations::toneLightness,
+        (std::array {0.99, 0.97, 0.94, 0.90, 0.84, 0.75, 0.64, 0.53, 0.43, 0.34, 0.25, 0.16}));
+    EXPECT_EQ(ThemeFoundations::overlayAlphas,
+        (std::array {0.01, 0.02, 0.04, 0.06, 0.08, 0.10, 0.16, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80, 0.90, 1.00}));
 }
 
 ThemeInput input(std::optional<std::string> preset = std::nullopt, std::int64_t recipe = 1,
@@ -241,6 +239,7 @@ TEST(ThemeInputTest, EqualityAndHash)
         ThemeTransparency::standard, ThemeBackground::solid, 1, std::nullopt);
     EXPECT_EQ(negativeZero, positiveZero);
     EXPECT_EQ(hash(negativeZero), hash(positiveZero));
+    EXPECT_EQ(std::hash<ThemeSeed> {}(negativeZero.seed), std::hash<ThemeSeed> {}(positiveZero.seed));
 
     std::unordered_set<ThemeInput> inputs {input(), input("mist"), input()};
     EXPECT_EQ(inputs.size(), 2u);
