@@ -124,7 +124,7 @@ bool linearWithinTolerance(const ThemeSeed& mapped)
     return true;
 }
 
-TEST(ColorMathTest, MapKeepsInGamutSeedsAndReducesOthers)
+TEST(ThemeColorMathTest, MapKeepsInGamutSeedsAndReducesOthers)
 {
     const ThemeSeed inside = seed(0.7, 0.05, 200);
     const auto [keptSeed, keptDisplay] = ColorMath::map(inside);
@@ -143,7 +143,7 @@ TEST(ColorMathTest, MapKeepsInGamutSeedsAndReducesOthers)
     }
 }
 
-TEST(ColorMathTest, MapOfFullLightnessIsWhite)
+TEST(ThemeColorMathTest, MapOfFullLightnessIsWhite)
 {
     for (const double chroma : {0.0, 0.1, 0.3, 0.5}) {
         for (const double hue : {0.0, 120.0, 240.0}) {
@@ -164,7 +164,7 @@ struct DarkChromaRow {
     double chroma;
 };
 
-TEST(ColorMathTest, MapOfZeroLightnessKeepsTheChromaTheToleranceAdmits)
+TEST(ThemeColorMathTest, MapOfZeroLightnessKeepsTheChromaTheToleranceAdmits)
 {
     // The chroma a linear tolerance of 1e-7 admits at lightness 0, bisected independently.
     const DarkChromaRow rows[] = {
@@ -185,7 +185,7 @@ TEST(ColorMathTest, MapOfZeroLightnessKeepsTheChromaTheToleranceAdmits)
     }
 }
 
-TEST(ColorMathTest, LabOfGreysHasNoChromaAndRoundTripsThroughRgb)
+TEST(ThemeColorMathTest, LabOfGreysHasNoChromaAndRoundTripsThroughRgb)
 {
     const OKLab black = ColorMath::lab({0, 0, 0, 1});
     EXPECT_EQ(black.L, 0.0);
@@ -206,7 +206,7 @@ struct HexRow {
     const char* hex;
 };
 
-TEST(SRGBTest, HexRoundsHalvesAwayFromZeroAndIgnoresAlpha)
+TEST(ThemeSRGBTest, HexRoundsHalvesAwayFromZeroAndIgnoresAlpha)
 {
     const HexRow rows[] = {
         {{1, 0.5, 0, 1}, "#FF8000"},
@@ -226,7 +226,7 @@ struct GamutRow {
     bool inGamut;
 };
 
-TEST(SRGBTest, InGamutHasNoTolerance)
+TEST(ThemeSRGBTest, InGamutHasNoTolerance)
 {
     const GamutRow rows[] = {
         {"all in range", {0, 0.5, 1, 1}, true},
@@ -243,7 +243,7 @@ TEST(SRGBTest, InGamutHasNoTolerance)
     }
 }
 
-TEST(SRGBTest, EqualityIsFloatingPointEquality)
+TEST(ThemeSRGBTest, EqualityIsFloatingPointEquality)
 {
     EXPECT_EQ((SRGB {-0.0, 0, 0, 1}), (SRGB {0, 0, 0, 1}));
     EXPECT_NE((SRGB {nan, 0, 0, 1}), (SRGB {nan, 0, 0, 1}));
@@ -257,7 +257,7 @@ struct CompositeRow {
     SRGB expected;
 };
 
-TEST(SRGBTest, CompositingIsSourceOverWithStraightAlpha)
+TEST(ThemeSRGBTest, CompositingIsSourceOverWithStraightAlpha)
 {
     const CompositeRow rows[] = {
         {"opaque over translucent", {0.9, 0.1, 0.3, 1}, {0, 0, 1, 0.5}, {0.9, 0.1, 0.3, 1}},
@@ -277,7 +277,7 @@ TEST(SRGBTest, CompositingIsSourceOverWithStraightAlpha)
     }
 }
 
-TEST(SRGBTest, ContrastRunsFromOneToTwentyOne)
+TEST(ThemeSRGBTest, ContrastRunsFromOneToTwentyOne)
 {
     const SRGB black {0, 0, 0, 1};
     const SRGB white {1, 1, 1, 1};
@@ -293,7 +293,7 @@ TEST(SRGBTest, ContrastRunsFromOneToTwentyOne)
     EXPECT_EQ((SRGB {1, 1, 1, 0.3}).luminance(), white.luminance());
 }
 
-TEST(SRGBTest, PremultipliedEncodedRoundsToFloat)
+TEST(ThemeSRGBTest, PremultipliedEncodedRoundsToFloat)
 {
     const auto values = (SRGB {0.5, 0.25, 1, 0.5}).premultipliedEncoded();
     EXPECT_EQ(values, (std::array<float, 4> {0.25f, 0.125f, 0.5f, 0.5f}));

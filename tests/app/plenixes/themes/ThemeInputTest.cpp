@@ -324,7 +324,7 @@ TEST(ThemeInputJSONTest, Decoding)
     EXPECT_TRUE(isInvalidSeed(invalidSeed.error()));
 }
 
-TEST(ContrastCheckJSONTest, RolesAreTokenNames)
+TEST(ThemeContrastCheckJSONTest, RolesAreTokenNames)
 {
     const ContrastCheck check {ThemeRole::textPrimary, ThemeRole::background, ContrastUse::essential, 3.2, 3.0};
     const ThemeJSON encoded = encodeJSON(check);

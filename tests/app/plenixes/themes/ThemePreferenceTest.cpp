@@ -29,7 +29,7 @@ struct DecodeRow {
     const char* message;
 };
 
-TEST(StoredThemePreferenceTest, DecodingSortsEveryPayloadIntoOneOutcome)
+TEST(ThemeStoredPreferenceTest, DecodingSortsEveryPayloadIntoOneOutcome)
 {
     const DecodeRow rows[] = {
         {"a full record", payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})"), nullptr},
@@ -79,7 +79,7 @@ TEST(StoredThemePreferenceTest, DecodingSortsEveryPayloadIntoOneOutcome)
     }
 }
 
-TEST(StoredThemePreferenceTest, DeeplyNestedPayloadIsDamagedNotACrash)
+TEST(ThemeStoredPreferenceTest, DeeplyNestedPayloadIsDamagedNotACrash)
 {
     const std::string nested(themePayloadLimit, '[');
     const auto stored = StoredThemePreference::decode(bytes(nested));
@@ -93,7 +93,7 @@ std::string paddedTo(std::size_t size)
     return text;
 }
 
-TEST(StoredThemePreferenceTest, SizeLimitOfDecodeAndOfTheStoredRow)
+TEST(ThemeStoredPreferenceTest, SizeLimitOfDecodeAndOfTheStoredRow)
 {
     const std::string atLimit = paddedTo(65536);
     ASSERT_EQ(atLimit.size(), 65536u);
@@ -126,7 +126,7 @@ ThemePreference decodedValid(const std::string& text)
     return valid ? valid->preference : stored.preference();
 }
 
-TEST(StoredThemePreferenceTest, SeedsComeBackNormalised)
+TEST(ThemeStoredPreferenceTest, SeedsComeBackNormalised)
 {
     const ThemePreference negative = decodedValid(payload(R"({"lightness":0.5,"chroma":0.1,"hue":-90})"));
     EXPECT_EQ(negative.seed.hue(), 270);
@@ -135,7 +135,7 @@ TEST(StoredThemePreferenceTest, SeedsComeBackNormalised)
     EXPECT_EQ(tiny.seed.hue(), 0);
 }
 
-TEST(StoredThemePreferenceTest, PresetPresenceAndLength)
+TEST(ThemeStoredPreferenceTest, PresetPresenceAndLength)
 {
     EXPECT_EQ(decodedValid(payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})")).preset, std::nullopt);
     EXPECT_EQ(decodedValid(payload(R"({"lightness":0.5,"chroma":0.1,"hue":20})",
