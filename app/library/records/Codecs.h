@@ -5,6 +5,7 @@
 #include "app/library/records/FrameContent.h"
 #include "app/library/records/FrameMetadata.h"
 #include "app/library/records/FrameRecord.h"
+#include "app/library/records/HistoryEntry.h"
 #include "app/library/records/JSONCoding.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/RemoteResource.h"
@@ -31,6 +32,7 @@ PLENIX_RECORD_CODEC(ViewerRestoration);
 PLENIX_RECORD_CODEC(SavedPageCaption);
 PLENIX_RECORD_CODEC(Placement);
 PLENIX_RECORD_CODEC(FrameRecord);
+PLENIX_RECORD_CODEC(HistoryEntry);
 
 #undef PLENIX_RECORD_CODEC
 

@@ -73,6 +73,7 @@ PLENIX_READ_WRITE_RECORD(ViewerRestoration);
 PLENIX_READ_WRITE_RECORD(SavedPageCaption);
 PLENIX_READ_WRITE_RECORD(Placement);
 PLENIX_READ_WRITE_RECORD(FrameRecord);
+PLENIX_READ_WRITE_RECORD(HistoryEntry);
 
 template Expected<SavedFrameMetadata, DecodingError> decodeRecord<SavedFrameMetadata>(std::string_view);
 template Expected<SavedFrameMetadata, DecodingError> decodeRecordJSON<SavedFrameMetadata>(const nlohmann::json&);

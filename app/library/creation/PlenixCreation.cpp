@@ -1,0 +1,43 @@
+#include "app/library/creation/PlenixCreation.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+namespace plenix::library {
+
+namespace {
+
+    // QString::trimmed removes exactly the Unicode white space and line breaks.
+    QString trimmedName(std::string_view name)
+    {
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
+    }
+
+    std::size_t graphemeCount(const QString& text)
+    {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        std::size_t count = 0;
+        while (finder.toNextBoundary() != -1)
+            ++count;
+        return count;
+    }
+
+} // namespace
+
+bool PlenixCreation::validName(std::string_view name)
+{
+    const QString trimmed = trimmedName(name);
+    return !trimmed.isEmpty() && graphemeCount(trimmed) <= maximumNameCharacters;
+}
+
+Expected<PlenixRecord, LibraryFailure> PlenixCreation::record(const EmojiCatalogLookup& catalogue) const
+{
+    if (!validName(name))
+        return failure(LibraryFailure {std::string(invalidNameMessage)});
+    if (!catalogue || !catalogue(emoji) || !theme.isSupported())
+        return failure(LibraryFailure {std::string(unsupportedChoiceMessage)});
+    return PlenixRecord {
+        .id = id, .name = trimmedName(name).toStdString(), .open = true, .camera = CameraRecord {}, .emoji = emoji};
+}
+
+} // namespace plenix::library
