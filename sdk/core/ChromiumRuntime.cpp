@@ -1,6 +1,11 @@
 #include "sdk/core/ChromiumRuntime.h"
 
 #include "platform/MainThread.h"
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumDevToolsSession.h"
+#include "sdk/core/ChromiumDownload.h"
+#include "sdk/core/ChromiumPage.h"
+#include "sdk/core/ChromiumPendingRequest.h"
 #include "sdk/core/Utf8.h"
 #include "sdk/loader/QVKLoader.h"
 
@@ -131,6 +136,8 @@ bool ChromiumRuntime::makeActive() {
 }
 
 bool ChromiumRuntime::isActive() const { return activeRuntime().get() == this; }
+
+bool ChromiumRuntime::hasActiveRuntime() { return activeRuntime() != nullptr; }
 
 void ChromiumRuntime::forgetActiveRuntimeForTesting() { activeRuntime().reset(); }
 

@@ -3,6 +3,8 @@
 #include "platform/Executor.h"
 #include "sdk/core/ChromiumCancellation.h"
 #include "sdk/core/ChromiumError.h"
+#include "sdk/core/ChromiumPopupRequest.h"
+#include "sdk/core/ChromiumUUID.h"
 #include "sdk/loader/qvk_abi.h"
 
 #include <cstdint>
@@ -19,7 +21,11 @@
 
 namespace plenix::sdk {
 
+class ChromiumContext;
+class ChromiumDevToolsSession;
+class ChromiumDownload;
 class ChromiumPage;
+class ChromiumPendingRequest;
 
 // The running framework's build identity.
 struct ChromiumRuntimeInfo {
@@ -36,6 +42,9 @@ using ChromiumCompletion = std::function<void(std::expected<T, ChromiumError>)>;
 
 using ReadyWaitError = std::variant<ChromiumError, CancellationError>;
 using ReadyCompletion = std::function<void(std::expected<void, ReadyWaitError>)>;
+// Waits that the caller may cancel end with either error.
+template <class T>
+using ChromiumWaitCompletion = std::function<void(std::expected<T, ReadyWaitError>)>;
 
 // The client's one object for the running Chromium runtime framework. It owns
 // the bound function table and the registries of framework objects, and every
@@ -55,6 +64,26 @@ public:
     ~ChromiumRuntime();
 
     std::expected<ChromiumRuntimeInfo, ChromiumError> runtimeInfo() const;
+
+    // Hands the framework this runtime's client table, once per process. A
+    // refused table leaves nothing registered, so it may be tried again.
+    std::expected<void, ChromiumError> registerClient();
+
+    // Opens a browser profile under `profileKey`; a private window's profile
+    // also needs its own nonempty isolation key. Waits for readiness first.
+    void openContext(const std::string& profileKey, const std::optional<std::string>& privateWindowKey,
+                     ChromiumWaitCompletion<std::shared_ptr<ChromiumContext>> completion,
+                     ChromiumCancellation cancellation = ChromiumCancellation::none());
+    // A page in a profile opened for it alone, which closes itself once none
+    // of its pages (the page and any popups of it) is open.
+    void makePage(const std::optional<std::string>& url, const std::string& profileKey,
+                  const std::optional<std::string>& privateWindowKey, ChromiumUUID hostWindowID,
+                  ChromiumWaitCompletion<std::shared_ptr<ChromiumPage>> completion,
+                  ChromiumCancellation cancellation = ChromiumCancellation::none());
+
+    // Answers an extension install confirmation by its id; false when none
+    // is pending under it or the framework did not take the answer.
+    bool resolveExtensionInstall(std::uint64_t id, bool accept);
 
     // Completes when the runtime is ready: at once when it already is, with
     // notReady when this runtime is not the registered one or is stopping,
@@ -83,6 +112,21 @@ public:
     std::function<void(bool)> onQuitRequested;
     std::function<void()> onReopen;
     std::function<void(std::vector<std::string>)> onOpenURLs;
+    // Popups: the policy decides, the others hear of each step. Both popup
+    // callbacks always get the opener.
+    std::function<bool(const ChromiumPopupRequest&)> popupPolicy;
+    std::function<void(const std::shared_ptr<ChromiumPage>& opener, ChromiumPopupRequest::Disposition,
+                       std::uint64_t requestID)>
+        onPopupOpenAccepted;
+    std::function<void(const std::shared_ptr<ChromiumPage>& opener, const std::shared_ptr<ChromiumPage>& popup,
+                       ChromiumPopupRequest::Disposition)>
+        onPopupWithDisposition;
+    std::function<void(const std::shared_ptr<ChromiumPage>& opener, const std::shared_ptr<ChromiumPage>& popup)> onPopup;
+    std::function<void(std::uint64_t requestID)> onPopupOpenFinished;
+    // The native window that hosts a page; the app keeps it alive.
+    std::function<void*(ChromiumUUID hostWindowID, const std::shared_ptr<ChromiumPage>& page)> hostWindow;
+    std::function<void(const std::shared_ptr<ChromiumPage>&, const std::shared_ptr<ChromiumDownload>&)> onDownload;
+    std::function<void(std::uint64_t requestID)> extensionInstallCancelled;
 
     // --- Internal: the client-table dispatch and the other SDK objects. ---
 
@@ -96,9 +140,17 @@ public:
     // accepted its client table; false when a runtime is registered already.
     bool makeActive();
     bool isActive() const;
+    static bool hasActiveRuntime();
     // The registered runtime lives until the process ends; test processes
     // that register several in turn forget the last one here.
     static void forgetActiveRuntimeForTesting();
+
+    bool isStopping() const { return m_isStopping; }
+    // The runtime's own handling of the framework's readiness and stop.
+    void runtimeUIReady();
+    void runtimeReady();
+    // Withdraws, closes and releases everything in its fixed order.
+    void runtimeWillStop();
 
     // Readiness as the framework reports it. Once stopping, the ready reports
     // are ignored, so the runtime never becomes ready again.
@@ -108,10 +160,12 @@ public:
     std::size_t readyWaiterCount() const { return m_readyWaiters.size(); }
 
     // What arrives before the app can take it.
-    void rememberQuitRequest(bool flag) { m_pendingQuit = flag; }
+    // Quit requests before the interface is up combine: any one with the flag set wins.
+    void rememberQuitRequest(bool flag) { m_pendingQuit = m_pendingQuit.value_or(false) || flag; }
     void rememberReopen() { m_pendingReopen = true; }
     void rememberURLs(std::vector<std::string> urls);
     bool hasPendingReopen() const { return m_pendingReopen; }
+    std::optional<bool> pendingQuit() const { return m_pendingQuit; }
     const std::vector<std::string>& pendingURLs() const { return m_pendingURLs; }
     // Hands a remembered quit on, dropping a remembered reopen and URLs;
     // false when none was remembered.
@@ -120,7 +174,32 @@ public:
     // Disposes of a framework page for which no page object will exist.
     void retireUnhostedPage(QVKPage* handle);
 
-    std::unordered_map<QVKPage*, std::shared_ptr<ChromiumPage>> pages;
+    // The page object for a framework page handle: the registered one, or a
+    // new one with the framework's native view, registered under the handle.
+    std::expected<std::shared_ptr<ChromiumPage>, ChromiumError> wrap(QVKPage* handle,
+                                                                   std::shared_ptr<ChromiumContext> context,
+                                                                   ChromiumUUID hostWindowID);
+    std::expected<std::shared_ptr<ChromiumPage>, ChromiumError> makePage(const std::optional<std::string>& url,
+                                                                       ChromiumContext& context,
+                                                                       ChromiumUUID hostWindowID);
+    platform::Executor& mainExecutor() const { return m_mainExecutor; }
+
+    // Registries of framework objects, keyed by the framework's handle. Each
+    // holds its objects strongly; the stop empties them all.
+    template <class Handle, class Object>
+    using Registry = std::unordered_map<Handle*, std::shared_ptr<Object>>;
+    Registry<QVKPage, ChromiumPage> pages;
+    Registry<QVKContext, ChromiumContext> contexts;
+    Registry<QVKDownload, ChromiumDownload> downloads;
+    Registry<QVKRequest, ChromiumPendingRequest> mediaRequests;
+    Registry<QVKRequest, ChromiumPendingRequest> javaScriptDialogs;
+    Registry<QVKRequest, ChromiumPendingRequest> httpAuthRequests;
+    Registry<QVKRequest, ChromiumPendingRequest> fileChoosers;
+    Registry<QVKRequest, ChromiumPendingRequest> externalProtocolRequests;
+    Registry<QVKRequest, ChromiumPendingRequest> clientCertificateRequests;
+    // Keyed by the request id, not the handle.
+    std::map<std::uint64_t, QVKRequest*> extensionInstallRequests;
+    Registry<QVKDevToolsSession, ChromiumDevToolsSession> devToolsSessions;
 
 private:
     ChromiumRuntime(const QVKAPI& api, platform::Executor& mainExecutor);

@@ -78,12 +78,169 @@ static_assert(offsetof(QVKPlenixPageStatus, non_replayable) == 3, "QVKPlenixPage
 static_assert(offsetof(QVKPlenixPageStatus, active_work) == 4, "QVKPlenixPageStatus layout");
 static_assert(offsetof(QVKPlenixPageStatus, favicon_unavailable) == 5, "QVKPlenixPageStatus layout");
 
+// Security kind of a page's connection, as page state records carry it.
+typedef uint32_t QVKPageConnection;
+
+// Why a capture device failed to start for a page.
+typedef uint32_t QVKCaptureFailure;
+
+// Sent with every page_state_changed. Shorter forms of 136 and 152 bytes end
+// after capturing_display and bookmark_icon_png_size; the framework says which
+// one it filled in struct_size.
+typedef struct QVKPageStateV5 {
+    uint32_t struct_size;
+    const char* url_utf8;
+    const char* title_utf8;
+    uint8_t loading;
+    uint8_t can_go_back;
+    uint8_t can_go_forward;
+    uint8_t crashed;
+    uint8_t audible;
+    uint8_t audio_muted;
+    QVKPageConnection connection;
+    uint8_t security_error_page;
+    uint8_t security_certificate_error;
+    uint8_t security_displayed_mixed_content;
+    uint8_t security_ran_mixed_content;
+    uint8_t capturing_microphone;
+    uint8_t capturing_camera;
+    const uint8_t* favicon_png;
+    size_t favicon_png_size;
+    const char* hovered_link_utf8;
+    uint8_t has_pending_prompt;
+    double load_progress;
+    uint8_t document_ready;
+    uint8_t renderer_unresponsive;
+    int32_t renderer_termination_status;
+    int64_t navigation_id;
+    int32_t navigation_error_code;
+    const char* navigation_error_url_utf8;
+    const char* navigation_error_description_utf8;
+    uint8_t capturing_display;
+    const uint8_t* bookmark_icon_png;
+    size_t bookmark_icon_png_size;
+    uint64_t site_icon_selection;
+    uint8_t page_icon_resolved;
+    uint8_t bookmark_icon_resolved;
+    uint64_t pending_link_count;
+    uint64_t last_pending_link;
+    uint8_t is_discarded;
+    uint8_t show_loading_ui;
+    uint8_t primary_dom_ready;
+    uint32_t link_refusals;
+    const char* pending_link_host_utf8;
+    uint64_t last_empty_link;
+    uint64_t last_canceled_link;
+} QVKPageStateV5;
+
+#define QVK_PAGE_STATE_V5_MINIMUM_SIZE 136u
+#define QVK_PAGE_STATE_V5_BOOKMARK_ICON_SIZE 152u
+
+static_assert(sizeof(QVKPageStateV5) == 216, "QVKPageStateV5 is 216 bytes");
+static_assert(offsetof(QVKPageStateV5, url_utf8) == 8, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, title_utf8) == 16, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, loading) == 24, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, audio_muted) == 29, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, connection) == 32, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, security_error_page) == 36, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, capturing_camera) == 41, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, favicon_png) == 48, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, favicon_png_size) == 56, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, hovered_link_utf8) == 64, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, has_pending_prompt) == 72, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, load_progress) == 80, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, document_ready) == 88, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, renderer_unresponsive) == 89, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, renderer_termination_status) == 92, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, navigation_id) == 96, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, navigation_error_code) == 104, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, navigation_error_url_utf8) == 112, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, navigation_error_description_utf8) == 120, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, capturing_display) == 128, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, bookmark_icon_png) == 136, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, bookmark_icon_png_size) == 144, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, site_icon_selection) == 152, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, page_icon_resolved) == 160, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, bookmark_icon_resolved) == 161, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, pending_link_count) == 168, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, last_pending_link) == 176, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, is_discarded) == 184, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, show_loading_ui) == 185, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, primary_dom_ready) == 186, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, link_refusals) == 188, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, pending_link_host_utf8) == 192, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, last_empty_link) == 200, "QVKPageStateV5 layout");
+static_assert(offsetof(QVKPageStateV5, last_canceled_link) == 208, "QVKPageStateV5 layout");
+
+// Sent with every page_find_result.
+typedef struct QVKFindResultV1 {
+    uint32_t struct_size;
+    int32_t request_id;
+    int32_t match_count;
+    int32_t active_match_ordinal;
+    uint8_t final_update;
+} QVKFindResultV1;
+
+// The last field ends at byte 17; the framework fills at least 20.
+#define QVK_FIND_RESULT_V1_MINIMUM_SIZE 20u
+
+static_assert(sizeof(QVKFindResultV1) == 20, "QVKFindResultV1 is 20 bytes");
+static_assert(offsetof(QVKFindResultV1, request_id) == 4, "QVKFindResultV1 layout");
+static_assert(offsetof(QVKFindResultV1, match_count) == 8, "QVKFindResultV1 layout");
+static_assert(offsetof(QVKFindResultV1, active_match_ordinal) == 12, "QVKFindResultV1 layout");
+static_assert(offsetof(QVKFindResultV1, final_update) == 16, "QVKFindResultV1 layout");
+
+// Asks whether a page may open another one; valid only during popup_requested.
+typedef struct QVKPopupRequestV1 {
+    uint32_t struct_size;
+    QVKPage* opener;
+    const char* opener_url_utf8;
+    const char* top_level_url_utf8;
+    const char* requesting_origin_utf8;
+    const char* target_url_utf8;
+    int32_t disposition;
+    uint8_t user_gesture;
+    uint8_t opener_suppressed;
+} QVKPopupRequestV1;
+
+#define QVK_POPUP_REQUEST_V1_MINIMUM_SIZE 56u
+
+static_assert(sizeof(QVKPopupRequestV1) == 56, "QVKPopupRequestV1 is 56 bytes");
+static_assert(offsetof(QVKPopupRequestV1, opener) == 8, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, opener_url_utf8) == 16, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, top_level_url_utf8) == 24, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, requesting_origin_utf8) == 32, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, target_url_utf8) == 40, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, disposition) == 48, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, user_gesture) == 52, "QVKPopupRequestV1 layout");
+static_assert(offsetof(QVKPopupRequestV1, opener_suppressed) == 53, "QVKPopupRequestV1 layout");
+
+// Passed by value with every new download: the framework's way back to an
+// interrupted attempt. release frees data and is called exactly once.
+typedef struct QVKDownloadRecovery {
+    void* data;
+    uint8_t (*current)(void* data);
+    uint8_t (*restart)(void* data, uint64_t ticket);
+    void (*release)(void* data);
+} QVKDownloadRecovery;
+
+static_assert(sizeof(QVKDownloadRecovery) == 32, "QVKDownloadRecovery is 32 bytes");
+static_assert(offsetof(QVKDownloadRecovery, current) == 8, "QVKDownloadRecovery layout");
+static_assert(offsetof(QVKDownloadRecovery, restart) == 16, "QVKDownloadRecovery layout");
+static_assert(offsetof(QVKDownloadRecovery, release) == 24, "QVKDownloadRecovery layout");
+
 // Records whose layouts are declared together with the code that reads them:
-// the client callback table and the page, find, popup, download, prompt,
-// permission, install and website-data records. Each is completed here, with
-// its size and offset checks, when that code lands. Until then they are
-// passed only by pointer.
-typedef struct QVKClientV13 QVKClientV13;
+// the download state, prompt, permission, install and website-data records.
+// Each is completed here, with its size and offset checks, when that code
+// lands. Until then they are passed only by pointer.
+typedef struct QVKDownloadStateV2 QVKDownloadStateV2;
+typedef struct QVKMediaPermissionRequestV1 QVKMediaPermissionRequestV1;
+typedef struct QVKJavaScriptDialogRequestV1 QVKJavaScriptDialogRequestV1;
+typedef struct QVKHTTPAuthRequestV1 QVKHTTPAuthRequestV1;
+typedef struct QVKFileChooserRequestV1 QVKFileChooserRequestV1;
+typedef struct QVKExternalProtocolRequestV1 QVKExternalProtocolRequestV1;
+typedef struct QVKClientCertificateRequestV1 QVKClientCertificateRequestV1;
+typedef struct QVKExtensionInstallRequestV1 QVKExtensionInstallRequestV1;
 typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
 
 // ---------------------------------------------------------------------------
@@ -105,6 +262,125 @@ typedef void (*QVKCaptureProfilePathReply)(void* user_data, const char* path_utf
 typedef void (*QVKExtensionObserver)(void* user_data);
 typedef void (*QVKPinchReply)(void* user_data, double factor);
 typedef void (*QVKScrollReply)(void* user_data, double x, double y);
+
+// ---------------------------------------------------------------------------
+// The client callback table, handed over once with QVKSetClient. The
+// framework copies it; every callback runs on the main thread with user_data
+// as its first argument. Texts are NUL-terminated UTF-8 or null.
+
+#define QVK_CLIENT_V13_SIZE 352u
+
+typedef struct QVKClientV13 {
+    uint32_t abi_version;
+    uint32_t struct_size;
+    void* user_data;
+    void (*runtime_ui_ready)(void* user_data);
+    void (*runtime_ready)(void* user_data);
+    void (*runtime_will_stop)(void* user_data);
+    void (*page_state_changed)(void* user_data, QVKPage* page, const QVKPageStateV5* state);
+    void (*page_closed)(void* user_data, QVKPage* page);
+    // Superseded by popup_created_with_disposition and _with_identity.
+    void (*popup_created)(void* user_data, QVKPage* opener, QVKPage* popup, const char* host_window_id_utf8);
+    void* (*host_window)(void* user_data, const char* host_window_id_utf8, QVKPage* page);
+    void (*page_activated)(void* user_data, QVKPage* page);
+    void (*app_quit_requested)(void* user_data, uint8_t flag);
+    void (*app_reopen)(void* user_data);
+    void (*app_open_urls)(void* user_data, const char* const* urls_utf8, size_t count);
+    void (*page_close_cancelled)(void* user_data, QVKPage* page);
+    void (*page_navigation_committed)(void* user_data, QVKPage* page, const char* url_utf8, const char* text_utf8);
+    void (*page_primary_main_frame_committed)(void* user_data, QVKPage* page, const char* url_utf8);
+    void (*page_find_result)(void* user_data, QVKPage* page, const QVKFindResultV1* result);
+    // Superseded by download_created_with_recovery.
+    void (*download_created)(void* user_data, QVKPage* page, QVKDownload* download, const char* name_utf8);
+    void (*download_state_changed)(void* user_data, QVKDownload* download, const QVKDownloadStateV2* state);
+    uint8_t (*popup_requested)(void* user_data, const QVKPopupRequestV1* request);
+    void (*media_permission_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                       const QVKMediaPermissionRequestV1* record);
+    void (*media_permission_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*javascript_dialog_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                        const QVKJavaScriptDialogRequestV1* record);
+    void (*javascript_dialog_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*http_auth_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                const QVKHTTPAuthRequestV1* record);
+    void (*http_auth_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*file_chooser_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                   const QVKFileChooserRequestV1* record);
+    void (*file_chooser_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*external_protocol_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                        const QVKExternalProtocolRequestV1* record);
+    void (*external_protocol_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*devtools_session_closed)(void* user_data, QVKDevToolsSession* session);
+    void (*client_certificate_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                         const QVKClientCertificateRequestV1* record);
+    void (*client_certificate_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*extension_install_requested)(void* user_data, QVKPage* page, QVKRequest* request,
+                                        const QVKExtensionInstallRequestV1* record);
+    void (*extension_install_cancelled)(void* user_data, QVKRequest* request, uint64_t request_id);
+    void (*popup_created_with_disposition)(void* user_data, QVKPage* opener, QVKPage* popup,
+                                           const char* host_window_id_utf8, int32_t disposition);
+    void (*capture_device_failed)(void* user_data, QVKPage* page, const char* origin_utf8, uint32_t kinds,
+                                  uint32_t second_kinds, QVKCaptureFailure failure, uint64_t document,
+                                  QVKCaptureDocumentCurrent document_current);
+    // Superseded by download_created_with_recovery.
+    void (*download_created_with_input)(void* user_data, QVKPage* page, QVKDownload* download,
+                                        const char* name_utf8, double input_event_time);
+    void (*download_destination_accepted)(void* user_data, QVKDownload* download, const char* path_utf8);
+    void (*download_created_with_recovery)(void* user_data, QVKPage* page, QVKDownload* download,
+                                           const char* suggested_name_utf8, double input_event_time,
+                                           uint64_t restart_ticket, QVKDownloadRecovery recovery);
+    void (*page_same_document_committed)(void* user_data, QVKPage* page, const char* url_utf8, int32_t value);
+    void (*popup_open_accepted)(void* user_data, QVKPage* page, int32_t disposition, uint64_t popup_request_id);
+    void (*popup_created_with_identity)(void* user_data, QVKPage* opener, QVKPage* popup,
+                                        const char* host_window_id_utf8, int32_t disposition,
+                                        uint64_t popup_request_id);
+    void (*popup_open_finished)(void* user_data, uint64_t popup_request_id);
+} QVKClientV13;
+
+static_assert(sizeof(QVKClientV13) == QVK_CLIENT_V13_SIZE, "QVKClientV13 is 352 bytes");
+static_assert(offsetof(QVKClientV13, struct_size) == 4, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, user_data) == 8, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, runtime_ui_ready) == 16, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, runtime_ready) == 24, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, runtime_will_stop) == 32, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_state_changed) == 40, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_closed) == 48, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, popup_created) == 56, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, host_window) == 64, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_activated) == 72, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, app_quit_requested) == 80, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, app_reopen) == 88, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, app_open_urls) == 96, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_close_cancelled) == 104, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_navigation_committed) == 112, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_primary_main_frame_committed) == 120, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_find_result) == 128, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, download_created) == 136, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, download_state_changed) == 144, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, popup_requested) == 152, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, media_permission_requested) == 160, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, media_permission_cancelled) == 168, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, javascript_dialog_requested) == 176, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, javascript_dialog_cancelled) == 184, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, http_auth_requested) == 192, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, http_auth_cancelled) == 200, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, file_chooser_requested) == 208, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, file_chooser_cancelled) == 216, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, external_protocol_requested) == 224, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, external_protocol_cancelled) == 232, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, devtools_session_closed) == 240, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, client_certificate_requested) == 248, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, client_certificate_cancelled) == 256, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, extension_install_requested) == 264, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, extension_install_cancelled) == 272, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, popup_created_with_disposition) == 280, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, capture_device_failed) == 288, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, download_created_with_input) == 296, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, download_destination_accepted) == 304, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, download_created_with_recovery) == 312, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, page_same_document_committed) == 320, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, popup_open_accepted) == 328, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, popup_created_with_identity) == 336, "QVKClientV13 layout");
+static_assert(offsetof(QVKClientV13, popup_open_finished) == 344, "QVKClientV13 layout");
 
 // ---------------------------------------------------------------------------
 // The exports, in table order.

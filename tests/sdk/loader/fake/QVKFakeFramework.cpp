@@ -1,5 +1,9 @@
 #include "sdk/loader/fake/QVKFakeFramework.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 namespace qvk_fake {
 namespace {
 
@@ -19,7 +23,56 @@ std::vector<Export>& mutableCallLog() {
     return log;
 }
 
+struct Ledger {
+    std::uintptr_t next = 0x10000;
+    std::vector<const void*> minted;
+    std::map<const void*, std::size_t> releases;
+};
+
+Ledger& ledger() {
+    static Ledger all;
+    return all;
+}
+
 } // namespace
+
+void* mintHandle() {
+    // Aligned, never null, never a real address the test could collide with.
+    Ledger& book = ledger();
+    book.next += 0x100;
+    auto* handle = reinterpret_cast<void*>(book.next);
+    book.minted.push_back(handle);
+    return handle;
+}
+
+void noteRelease(Export, const void* handle) { ++ledger().releases[handle]; }
+
+std::size_t releaseCount(const void* handle) {
+    const auto found = ledger().releases.find(handle);
+    return found == ledger().releases.end() ? 0 : found->second;
+}
+
+std::vector<const void*> unreleasedHandles() {
+    std::vector<const void*> result;
+    for (const void* handle : ledger().minted)
+        if (releaseCount(handle) == 0) result.push_back(handle);
+    return result;
+}
+
+std::vector<const void*> handlesReleasedTwice() {
+    std::vector<const void*> result;
+    for (const auto& [handle, count] : ledger().releases)
+        if (count > 1) result.push_back(handle);
+    return result;
+}
+
+std::vector<const void*> unmintedReleases() {
+    std::vector<const void*> result;
+    const auto& minted = ledger().minted;
+    for (const auto& [handle, count] : ledger().releases)
+        if (std::find(minted.begin(), minted.end(), handle) == minted.end()) result.push_back(handle);
+    return result;
+}
 
 void noteCall(Export which) { mutableCallLog().push_back(which); }
 
@@ -39,6 +92,7 @@ void* slotStorage(Export which) {
 void reset() {
     slots() = Slots{};
     mutableCallLog().clear();
+    ledger() = Ledger{};
 }
 
 } // namespace qvk_fake

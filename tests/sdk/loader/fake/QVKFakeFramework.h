@@ -51,10 +51,32 @@ struct Recorded<const char*> {
     using type = std::optional<std::string>;
 };
 
+// The handle ledger. Tests mint distinct handles here, and every call of a
+// release export (page, context, DevTools session, download) is counted
+// against the handle it names, so a test can ask which handles were released
+// twice and which never.
+QVK_FAKE_API void* mintHandle();
+template <class Handle>
+Handle* mint() {
+    return static_cast<Handle*>(mintHandle());
+}
+QVK_FAKE_API void noteRelease(Export which, const void* handle);
+QVK_FAKE_API std::size_t releaseCount(const void* handle);
+// Minted handles not released yet, in minting order.
+QVK_FAKE_API std::vector<const void*> unreleasedHandles();
+// Handles released more than once, and releases of handles never minted.
+QVK_FAKE_API std::vector<const void*> handlesReleasedTwice();
+QVK_FAKE_API std::vector<const void*> unmintedReleases();
+
+constexpr bool isRelease(Export which) {
+    return which == Export::QVKPageRelease || which == Export::QVKContextRelease ||
+           which == Export::QVKDevToolsSessionRelease || which == Export::QVKDownloadRelease;
+}
+
 QVK_FAKE_API void noteCall(Export which);
 QVK_FAKE_API const std::vector<Export>& callLog();
 QVK_FAKE_API void* slotStorage(Export which);
-// Forgets every call, handler and result.
+// Forgets every call, handler, result and minted handle.
 QVK_FAKE_API void reset();
 
 template <Export E, class Function = typename Traits<E>::Function>
@@ -74,6 +96,7 @@ struct Slot<E, R(A...)> {
     R operator()(A... arguments) {
         calls.emplace_back(record(arguments)...);
         noteCall(E);
+        if constexpr (isRelease(E)) noteRelease(E, std::get<0>(std::forward_as_tuple(arguments...)));
         if (handler) {
             auto current = handler; // the handler may replace itself
             return current(arguments...);

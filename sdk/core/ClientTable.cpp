@@ -1,0 +1,493 @@
+// The client callback table: registering it, and what the runtime does with
+// each of the framework's callbacks before the app hears of it.
+
+#include "platform/MainThread.h"
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumDevToolsSession.h"
+#include "sdk/core/ChromiumDownload.h"
+#include "sdk/core/ChromiumPage.h"
+#include "sdk/core/ChromiumPendingRequest.h"
+#include "sdk/core/ChromiumRuntime.h"
+#include "sdk/core/URLText.h"
+
+namespace plenix::sdk {
+namespace {
+
+// A callback from another thread breaks the framework's contract; the process
+// stops with a diagnostic in every build, not only in debug ones.
+#define QVK_CLIENT_ENTRY(userData, nothing)                                                                           \
+    if (!platform::isMainThread()) platform::mainThreadViolation(__FILE__, __LINE__, __func__);                        \
+    if ((userData) == nullptr) return nothing;                                                                         \
+    ChromiumRuntime& runtime = *static_cast<ChromiumRuntime*>(userData)
+
+std::shared_ptr<ChromiumPage> registeredPage(ChromiumRuntime& runtime, QVKPage* handle) {
+    if (handle == nullptr) return nullptr;
+    const auto found = runtime.pages.find(handle);
+    return found != runtime.pages.end() ? found->second : nullptr;
+}
+
+// A page that still takes the framework's page callbacks.
+std::shared_ptr<ChromiumPage> openPage(ChromiumRuntime& runtime, QVKPage* handle) {
+    auto page = registeredPage(runtime, handle);
+    if (!page || page->isClosed() || page->isClosing()) return nullptr;
+    return page;
+}
+
+// --- Readiness and application events ---
+
+void runtimeUIReady(void* userData) {
+    QVK_CLIENT_ENTRY(userData, );
+    runtime.runtimeUIReady();
+}
+
+void runtimeReady(void* userData) {
+    QVK_CLIENT_ENTRY(userData, );
+    runtime.runtimeReady();
+}
+
+void runtimeWillStop(void* userData) {
+    QVK_CLIENT_ENTRY(userData, );
+    runtime.runtimeWillStop();
+}
+
+void appQuitRequested(void* userData, std::uint8_t flag) {
+    QVK_CLIENT_ENTRY(userData, );
+    const bool quitFlag = flag != 0;
+    if (!runtime.isUIReady()) return runtime.rememberQuitRequest(quitFlag);
+    if (runtime.onQuitRequested)
+        runtime.onQuitRequested(quitFlag);
+    else if (runtime.api().request_quit != nullptr)
+        runtime.api().request_quit(0);
+}
+
+void appReopen(void* userData) {
+    QVK_CLIENT_ENTRY(userData, );
+    // A reopen waits for full readiness, a quit only for the interface.
+    if (!runtime.isReady()) return runtime.rememberReopen();
+    if (runtime.onReopen) runtime.onReopen();
+}
+
+void appOpenURLs(void* userData, const char* const* urls, std::size_t count) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (urls == nullptr) return;
+    std::vector<std::string> list;
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto url = parseURL(urls[i])) list.push_back(std::move(*url));
+    if (!runtime.isReady()) return runtime.rememberURLs(std::move(list));
+    if (runtime.onOpenURLs) runtime.onOpenURLs(std::move(list));
+}
+
+void* hostWindow(void* userData, const char* hostWindowIDText, QVKPage* handle) {
+    QVK_CLIENT_ENTRY(userData, nullptr);
+    const auto hostWindowID = ChromiumUUID::parse(hostWindowIDText);
+    if (!hostWindowID || !runtime.hostWindow) return nullptr;
+    return runtime.hostWindow(*hostWindowID, registeredPage(runtime, handle));
+}
+
+// --- Pages ---
+
+void pageStateChanged(void* userData, QVKPage* handle, const QVKPageStateV5* state) {
+    QVK_CLIENT_ENTRY(userData, );
+    (void)runtime;
+    (void)handle;
+    (void)state;
+}
+
+void pageFindResult(void* userData, QVKPage* handle, const QVKFindResultV1* result) {
+    QVK_CLIENT_ENTRY(userData, );
+    (void)runtime;
+    (void)handle;
+    (void)result;
+}
+
+void pageClosed(void* userData, QVKPage* handle) {
+    QVK_CLIENT_ENTRY(userData, );
+    auto page = registeredPage(runtime, handle);
+    if (!page) return;
+    runtime.pages.erase(handle);
+    page->didClose();
+}
+
+void pageCloseCancelled(void* userData, QVKPage* handle) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (auto page = registeredPage(runtime, handle)) page->closeCancelled();
+}
+
+void pageActivated(void* userData, QVKPage* handle) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (auto page = openPage(runtime, handle)) page->onActivate();
+}
+
+void pageNavigationCommitted(void* userData, QVKPage* handle, const char* urlText, const char* text) {
+    QVK_CLIENT_ENTRY(userData, );
+    const auto url = parseURL(urlText);
+    if (!url) return;
+    if (auto page = openPage(runtime, handle)) page->onNavigationCommitted(*url, std::string(text != nullptr ? text : ""));
+}
+
+void pagePrimaryMainFrameCommitted(void* userData, QVKPage* handle, const char* urlText) {
+    QVK_CLIENT_ENTRY(userData, );
+    const auto url = parseURL(urlText);
+    if (!url) return;
+    if (auto page = openPage(runtime, handle)) page->onPrimaryMainFrameCommitted(*url);
+}
+
+void pageSameDocumentCommitted(void* userData, QVKPage* handle, const char* urlText, std::int32_t value) {
+    QVK_CLIENT_ENTRY(userData, );
+    const auto url = parseURL(urlText);
+    if (!url) return;
+    auto page = openPage(runtime, handle);
+    if (!page) return;
+    if (page->onSameDocumentCommitted)
+        page->onSameDocumentCommitted(*url, value);
+    else
+        page->onPrimaryMainFrameCommitted(*url);
+}
+
+// --- Popups ---
+
+std::uint8_t popupRequested(void* userData, const QVKPopupRequestV1* record) {
+    QVK_CLIENT_ENTRY(userData, 0);
+    if (record == nullptr || record->struct_size < QVK_POPUP_REQUEST_V1_MINIMUM_SIZE) return 0;
+    auto opener = registeredPage(runtime, record->opener);
+    if (!opener || !runtime.popupPolicy) return 0;
+    ChromiumPopupRequest request;
+    request.opener = std::move(opener);
+    request.openerURL = parseURL(record->opener_url_utf8);
+    request.topLevelURL = parseURL(record->top_level_url_utf8);
+    request.requestingOrigin = parseURL(record->requesting_origin_utf8);
+    request.targetURL = parseURL(record->target_url_utf8);
+    request.disposition = ChromiumPopupRequest::convertDisposition(record->disposition);
+    request.userGesture = record->user_gesture != 0;
+    request.openerSuppressed = record->opener_suppressed != 0;
+    // A copy: the policy may replace itself while it decides.
+    const auto policy = runtime.popupPolicy;
+    return policy(request) ? 1 : 0;
+}
+
+void popupOpenAccepted(void* userData, QVKPage* handle, std::int32_t disposition, std::uint64_t requestID) {
+    QVK_CLIENT_ENTRY(userData, );
+    auto opener = registeredPage(runtime, handle);
+    if (!opener || !runtime.onPopupOpenAccepted) return;
+    runtime.onPopupOpenAccepted(opener, ChromiumPopupRequest::convertDisposition(disposition), requestID);
+}
+
+void popupCreated(ChromiumRuntime& runtime, QVKPage* openerHandle, QVKPage* popupHandle, const char* hostWindowIDText,
+                  std::int32_t disposition, std::uint64_t requestID) {
+    if (popupHandle == nullptr) return;
+    const auto hostWindowID = ChromiumUUID::parse(hostWindowIDText);
+    auto opener = registeredPage(runtime, openerHandle);
+    if (!hostWindowID || !opener) return runtime.retireUnhostedPage(popupHandle);
+    auto wrapped = runtime.wrap(popupHandle, opener->context(), *hostWindowID);
+    if (!wrapped) return runtime.retireUnhostedPage(popupHandle); // the error goes nowhere
+    const auto popup = *wrapped;
+    popup->setPopupRequestID(requestID);
+    if (auto handler = runtime.onPopupWithDisposition)
+        handler(opener, popup, ChromiumPopupRequest::convertDisposition(disposition));
+    else if (auto plain = runtime.onPopup)
+        plain(opener, popup);
+    else if (runtime.isReady() && !popup->isClosed())
+        popup->forceClose();
+}
+
+void popupCreatedWithDisposition(void* userData, QVKPage* opener, QVKPage* popup, const char* hostWindowIDText,
+                                 std::int32_t disposition) {
+    QVK_CLIENT_ENTRY(userData, );
+    popupCreated(runtime, opener, popup, hostWindowIDText, disposition, 0);
+}
+
+void popupCreatedWithIdentity(void* userData, QVKPage* opener, QVKPage* popup, const char* hostWindowIDText,
+                              std::int32_t disposition, std::uint64_t requestID) {
+    QVK_CLIENT_ENTRY(userData, );
+    popupCreated(runtime, opener, popup, hostWindowIDText, disposition, requestID);
+}
+
+void popupOpenFinished(void* userData, std::uint64_t requestID) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (auto finished = runtime.onPopupOpenFinished) finished(requestID);
+}
+
+// --- Downloads ---
+
+void downloadCreatedWithRecovery(void* userData, QVKPage* pageHandle, QVKDownload* handle, const char* suggestedName,
+                                 double inputEventTime, std::uint64_t restartTicket, QVKDownloadRecovery recovery) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (handle == nullptr) return;
+    // From here the recovery record is the client's to release.
+    auto recoveryObject = std::make_shared<ChromiumDownloadRecovery>(recovery);
+    auto page = registeredPage(runtime, pageHandle);
+    auto download = std::make_shared<ChromiumDownload>(runtime, handle, std::move(recoveryObject), restartTicket,
+                                                       inputEventTime,
+                                                       suggestedName != nullptr ? suggestedName : "Download", page);
+    runtime.downloads[handle] = download;
+    if (page && runtime.onDownload) return runtime.onDownload(page, download);
+    // Nobody takes it: cancelled through the framework, released after its reply.
+    if (runtime.api().download_cancel != nullptr)
+        download->cancel([download] { download->release(); });
+    else
+        download->release();
+}
+
+void downloadStateChanged(void* userData, QVKDownload* handle, const QVKDownloadStateV2* state) {
+    QVK_CLIENT_ENTRY(userData, );
+    // Progress records are read by the download services.
+    (void)runtime;
+    (void)handle;
+    (void)state;
+}
+
+void downloadDestinationAccepted(void* userData, QVKDownload* handle, const char* path) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (handle == nullptr) return;
+    const auto found = runtime.downloads.find(handle);
+    if (found == runtime.downloads.end()) return;
+    if (auto accepted = found->second->onDestinationAccepted)
+        accepted(path != nullptr ? std::optional<std::string>(path) : std::nullopt);
+}
+
+// --- Requests ---
+
+// Until a request kind can be built from its record, a request that no
+// object can be made for is refused at once, as the framework expects.
+template <class Record, class Refuse>
+void refuseRequest(void* userData, QVKPage*, QVKRequest* request, const Record*, Refuse refuse) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (request == nullptr) return;
+    refuse(runtime.api(), request);
+}
+
+void mediaPermissionRequested(void* userData, QVKPage* page, QVKRequest* request,
+                              const QVKMediaPermissionRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.media_permission_resolve != nullptr) api.media_permission_resolve(handle, 0);
+    });
+}
+
+void javaScriptDialogRequested(void* userData, QVKPage* page, QVKRequest* request,
+                               const QVKJavaScriptDialogRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.javascript_dialog_resolve != nullptr) api.javascript_dialog_resolve(handle, 0, nullptr);
+    });
+}
+
+void httpAuthRequested(void* userData, QVKPage* page, QVKRequest* request, const QVKHTTPAuthRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.http_auth_cancel != nullptr) api.http_auth_cancel(handle);
+    });
+}
+
+void fileChooserRequested(void* userData, QVKPage* page, QVKRequest* request, const QVKFileChooserRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.file_chooser_resolve != nullptr) api.file_chooser_resolve(handle, nullptr, 0);
+    });
+}
+
+void externalProtocolRequested(void* userData, QVKPage* page, QVKRequest* request,
+                               const QVKExternalProtocolRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.external_protocol_resolve != nullptr) api.external_protocol_resolve(handle, 0);
+    });
+}
+
+void clientCertificateRequested(void* userData, QVKPage* page, QVKRequest* request,
+                                const QVKClientCertificateRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.client_certificate_cancel != nullptr) api.client_certificate_cancel(handle);
+    });
+}
+
+void extensionInstallRequested(void* userData, QVKPage* page, QVKRequest* request,
+                               const QVKExtensionInstallRequestV1* record) {
+    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
+        if (api.extension_install_resolve != nullptr) api.extension_install_resolve(handle, 0);
+    });
+}
+
+// The handle alone names the request; the framework's id is not used.
+void requestCancelled(ChromiumRuntime::Registry<QVKRequest, ChromiumPendingRequest>& registry, QVKRequest* handle) {
+    const auto found = registry.find(handle);
+    if (found == registry.end()) return;
+    auto request = std::move(found->second);
+    registry.erase(found);
+    request->withdraw();
+}
+
+#define QVK_REQUEST_CANCELLED(name, registry)                                                                          \
+    void name(void* userData, QVKRequest* request, std::uint64_t) {                                                    \
+        QVK_CLIENT_ENTRY(userData, );                                                                                  \
+        requestCancelled(runtime.registry, request);                                                                   \
+    }
+QVK_REQUEST_CANCELLED(mediaPermissionCancelled, mediaRequests)
+QVK_REQUEST_CANCELLED(javaScriptDialogCancelled, javaScriptDialogs)
+QVK_REQUEST_CANCELLED(httpAuthCancelled, httpAuthRequests)
+QVK_REQUEST_CANCELLED(fileChooserCancelled, fileChoosers)
+QVK_REQUEST_CANCELLED(externalProtocolCancelled, externalProtocolRequests)
+QVK_REQUEST_CANCELLED(clientCertificateCancelled, clientCertificateRequests)
+#undef QVK_REQUEST_CANCELLED
+
+// Here the id is what counts and the handle is not used.
+void extensionInstallCancelled(void* userData, QVKRequest*, std::uint64_t requestID) {
+    QVK_CLIENT_ENTRY(userData, );
+    if (runtime.extensionInstallRequests.erase(requestID) == 0) return;
+    if (auto cancelled = runtime.extensionInstallCancelled) cancelled(requestID);
+}
+
+void captureDeviceFailed(void* userData, QVKPage*, const char*, std::uint32_t, std::uint32_t, QVKCaptureFailure,
+                         std::uint64_t, QVKCaptureDocumentCurrent) {
+    QVK_CLIENT_ENTRY(userData, );
+    // Capture failures reach the app with the media permission services.
+    (void)runtime;
+}
+
+void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle) {
+    QVK_CLIENT_ENTRY(userData, );
+    const auto found = runtime.devToolsSessions.find(handle);
+    if (handle == nullptr || found == runtime.devToolsSessions.end()) return;
+    auto session = std::move(found->second);
+    runtime.devToolsSessions.erase(found);
+    session->didClose();
+}
+
+#undef QVK_CLIENT_ENTRY
+
+QVKClientV13 makeClientTable(ChromiumRuntime& runtime) {
+    QVKClientV13 client{};
+    client.abi_version = QVK_ABI_VERSION;
+    client.struct_size = QVK_CLIENT_V13_SIZE;
+    client.user_data = &runtime; // not retained: the registered runtime lives as long as the process
+    client.runtime_ui_ready = &runtimeUIReady;
+    client.runtime_ready = &runtimeReady;
+    client.runtime_will_stop = &runtimeWillStop;
+    client.page_state_changed = &pageStateChanged;
+    client.page_closed = &pageClosed;
+    client.popup_created = nullptr;
+    client.host_window = &hostWindow;
+    client.page_activated = &pageActivated;
+    client.app_quit_requested = &appQuitRequested;
+    client.app_reopen = &appReopen;
+    client.app_open_urls = &appOpenURLs;
+    client.page_close_cancelled = &pageCloseCancelled;
+    client.page_navigation_committed = &pageNavigationCommitted;
+    client.page_primary_main_frame_committed = &pagePrimaryMainFrameCommitted;
+    client.page_find_result = &pageFindResult;
+    client.download_created = nullptr;
+    client.download_state_changed = &downloadStateChanged;
+    client.popup_requested = &popupRequested;
+    client.media_permission_requested = &mediaPermissionRequested;
+    client.media_permission_cancelled = &mediaPermissionCancelled;
+    client.javascript_dialog_requested = &javaScriptDialogRequested;
+    client.javascript_dialog_cancelled = &javaScriptDialogCancelled;
+    client.http_auth_requested = &httpAuthRequested;
+    client.http_auth_cancelled = &httpAuthCancelled;
+    client.file_chooser_requested = &fileChooserRequested;
+    client.file_chooser_cancelled = &fileChooserCancelled;
+    client.external_protocol_requested = &externalProtocolRequested;
+    client.external_protocol_cancelled = &externalProtocolCancelled;
+    client.devtools_session_closed = &devToolsSessionClosed;
+    client.client_certificate_requested = &clientCertificateRequested;
+    client.client_certificate_cancelled = &clientCertificateCancelled;
+    client.extension_install_requested = &extensionInstallRequested;
+    client.extension_install_cancelled = &extensionInstallCancelled;
+    client.popup_created_with_disposition = &popupCreatedWithDisposition;
+    client.capture_device_failed = &captureDeviceFailed;
+    client.download_created_with_input = nullptr;
+    client.download_destination_accepted = &downloadDestinationAccepted;
+    client.download_created_with_recovery = &downloadCreatedWithRecovery;
+    client.page_same_document_committed = &pageSameDocumentCommitted;
+    client.popup_open_accepted = &popupOpenAccepted;
+    client.popup_created_with_identity = &popupCreatedWithIdentity;
+    client.popup_open_finished = &popupOpenFinished;
+    return client;
+}
+
+} // namespace
+
+std::expected<void, ChromiumError> ChromiumRuntime::registerClient() {
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (hasActiveRuntime()) return std::unexpected(ChromiumError::unavailable("A Chromium client is already registered."));
+    // A temporary: the framework copies what it keeps.
+    const QVKClientV13 client = makeClientTable(*this);
+    if (m_api.set_client != nullptr && m_api.set_client(&client) == 0 && makeActive()) return {};
+    return std::unexpected(ChromiumError::unavailable("The framework rejected this client ABI or startup order."));
+}
+
+bool ChromiumRuntime::resolveExtensionInstall(std::uint64_t id, bool accept) {
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto found = extensionInstallRequests.find(id);
+    if (found == extensionInstallRequests.end()) return false;
+    QVKRequest* request = found->second;
+    extensionInstallRequests.erase(found);
+    return m_api.extension_install_resolve != nullptr && m_api.extension_install_resolve(request, accept ? 1 : 0) == 1;
+}
+
+void ChromiumRuntime::runtimeUIReady() {
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_isStopping || m_isUIReady) return;
+    markUIReady();
+    if (auto ready = onUIReady) ready();
+    deliverPendingQuit();
+}
+
+void ChromiumRuntime::runtimeReady() {
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_isStopping || m_isReady) return;
+    markReady();
+    if (auto ready = onReady) ready();
+    // A delivered quit has dropped a remembered reopen and URLs.
+    if (deliverPendingQuit()) return;
+    const bool reopen = std::exchange(m_pendingReopen, false);
+    if (reopen && onReopen) onReopen();
+    auto urls = std::exchange(m_pendingURLs, {});
+    if (!urls.empty() && onOpenURLs) onOpenURLs(std::move(urls));
+}
+
+namespace {
+
+// Each pass walks its registry as it was when the pass began; what a handler
+// adds meanwhile is dropped with the registry.
+template <class Map>
+std::vector<typename Map::mapped_type> snapshot(const Map& registry) {
+    std::vector<typename Map::mapped_type> entries;
+    entries.reserve(registry.size());
+    for (const auto& [key, value] : registry) entries.push_back(value);
+    return entries;
+}
+
+} // namespace
+
+void ChromiumRuntime::runtimeWillStop() {
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto keepAlive = shared_from_this();
+    markStopping(); // fails every readiness waiter with closed
+
+    // Downloads are dropped, not released: the framework ends them itself.
+    for (const auto& download : snapshot(downloads)) download->dropAtStop();
+    downloads.clear();
+
+    for (auto* registry : {&mediaRequests, &javaScriptDialogs, &httpAuthRequests, &fileChoosers,
+                           &externalProtocolRequests, &clientCertificateRequests}) {
+        for (const auto& request : snapshot(*registry)) request->withdraw();
+        registry->clear();
+    }
+
+    std::vector<std::uint64_t> installs;
+    for (const auto& [id, request] : extensionInstallRequests) installs.push_back(id);
+    for (const std::uint64_t id : installs)
+        if (auto cancelled = extensionInstallCancelled) cancelled(id);
+    extensionInstallRequests.clear();
+
+    for (const auto& session : snapshot(devToolsSessions))
+        if (!session->isClosed()) session->didClose();
+    devToolsSessions.clear();
+
+    if (auto willStop = onWillStop) willStop();
+
+    for (const auto& page : snapshot(pages)) page->didClose();
+    pages.clear();
+
+    for (const auto& context : snapshot(contexts))
+        if (!context->isClosed()) context->release();
+    contexts.clear();
+}
+
+} // namespace plenix::sdk
