@@ -1,5 +1,7 @@
 #include "renderer/gpu/Presentation.h"
 
+#include "renderer/capi/plenix.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -58,6 +60,45 @@ void Output::refuse()
         fitted = {std::max(1u, fitted.width / 2), std::max(1u, fitted.height / 2)};
     refused = true;
     limited = true;
+}
+
+void Output::fitRequest(Extent request, std::uint32_t max_axis, std::uint64_t budget)
+{
+    configured = 1;
+    requested = request;
+    refused = false;
+    const Extent axisOnly = Extent::fit(request.width, request.height, max_axis, unlimitedBudget);
+    fitted = axisOnly == surface_size ? axisOnly : Extent::fit(request.width, request.height, max_axis, budget);
+    limited = fitted != axisOnly;
+}
+
+namespace {
+
+bool sameColor(const PlenixColor& a, const PlenixColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+}
+
+} // namespace
+
+bool sameConfiguration(const PlenixConfiguration& a, const PlenixConfiguration& b)
+{
+    const PlenixWebFrameColors& x = a.web_frame_colors;
+    const PlenixWebFrameColors& y = b.web_frame_colors;
+    return a.drawable_pixels[0] == b.drawable_pixels[0] && a.drawable_pixels[1] == b.drawable_pixels[1]
+        && a.page_pixels[0] == b.page_pixels[0] && a.page_pixels[1] == b.page_pixels[1]
+        && a.backing_scale == b.backing_scale && a.placement[0] == b.placement[0] && a.placement[1] == b.placement[1]
+        && a.placement[2] == b.placement[2] && a.popup_origin[0] == b.popup_origin[0]
+        && a.popup_origin[1] == b.popup_origin[1] && a.popup_pixels[0] == b.popup_pixels[0]
+        && a.popup_pixels[1] == b.popup_pixels[1] && a.viewport_generation == b.viewport_generation
+        && a.popup_generation == b.popup_generation && sameColor(a.connector_color, b.connector_color)
+        && a.connector_width == b.connector_width && a.connector_arrow == b.connector_arrow
+        && sameColor(a.selection_color, b.selection_color) && sameColor(a.selection_backing, b.selection_backing)
+        && a.theme_revision == b.theme_revision && sameColor(x.shell, y.shell) && sameColor(x.edge, y.edge)
+        && sameColor(x.shadow, y.shadow) && sameColor(x.ambient, y.ambient) && sameColor(x.focus, y.focus)
+        && sameColor(x.grip, y.grip) && sameColor(x.loading_fill, y.loading_fill)
+        && sameColor(x.loading_edge, y.loading_edge) && a.bounds[0] == b.bounds[0] && a.bounds[1] == b.bounds[1]
+        && a.output_generation == b.output_generation;
 }
 
 PresentationCell* PresentationCell::create()

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+struct PlenixConfiguration;
+
 namespace plenix::renderer {
 
 inline constexpr std::uint32_t maximumDrawableLength = 16384;
@@ -39,6 +41,10 @@ struct Output {
     bool limited = false;
 
     bool stopped() const { return fitted.empty(); }
+
+    // Records a changed request and fits it: by the axis limit alone, and when the surface
+    // is not already configured at that size, again within the memory budget.
+    void fitRequest(Extent request, std::uint32_t max_axis, std::uint64_t budget);
 
     // The platform refused a drawable of the fitted size: halve it, or stop the output when
     // it was already refused since the size was last computed or is 1 × 1.
@@ -79,6 +85,9 @@ private:
     std::atomic<std::uint32_t> m_references{1};
 };
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+
+// Configurations compare field by field, floats by value (so 0 equals -0 and NaN equals nothing).
+bool sameConfiguration(const PlenixConfiguration& a, const PlenixConfiguration& b);
 
 // Maps a view point into page pixels of a page placed at origin with scale; none outside it.
 std::optional<std::pair<double, double>> mapIntoPage(std::uint32_t width, std::uint32_t height, double origin_x,

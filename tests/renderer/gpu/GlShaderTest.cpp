@@ -483,6 +483,18 @@ TEST_F(GlShaderTest, RendererOverOpenGl)
     EXPECT_EQ(plenix_statistics(renderer).failure, 0u);
     plenix_destroy(renderer);
 
+    renderer = plenix_create(&layer, observeNothing, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ::testing::internal::CaptureStderr();
+    s.context->raiseGlError();
+    plenix_needs_service(renderer); // polls the device
+    s.context->raiseGlError();
+    plenix_needs_service(renderer);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Plenix GPU error: GL_INVALID_ENUM in poll\n");
+    EXPECT_EQ(plenix_statistics(renderer).failure, 4u);
+    EXPECT_TRUE(plenix_shutdown(renderer));
+    plenix_destroy(renderer);
+
     auto embedded = plenix::renderer::Renderer::create(makeGlInstance(), &layer, observeNothing, presentNothing);
     ASSERT_TRUE(embedded.has_value()) << embedded.error();
     {

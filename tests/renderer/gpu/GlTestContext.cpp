@@ -100,6 +100,11 @@ std::unique_ptr<Device> GlTestContext::makeDevice(std::string& error)
     return std::move(*device);
 }
 
+void GlTestContext::raiseGlError()
+{
+    m_parts->context->functions()->glBindTexture(0x1234, 0);
+}
+
 std::uint32_t GlTestContext::framebufferOf(const Texture& texture)
 {
     auto* gl = m_parts->context->extraFunctions();

@@ -36,6 +36,9 @@ public:
     std::vector<Rgba> read(const Texture& texture);
     QImage image(const Texture& texture);
 
+    // Makes the context record GL_INVALID_ENUM, as a faulty GL call would.
+    void raiseGlError();
+
     // A framebuffer over a texture, for a test's host framebuffer.
     std::uint32_t framebufferOf(const Texture& texture);
 

@@ -76,6 +76,49 @@ TEST(OutputRefusal, HalvesThenStops)
     EXPECT_EQ(thin.fitted, (Extent{400, 1}));
 }
 
+TEST(OutputFit, AChangedRequestIsFittedAgain)
+{
+    const std::uint64_t budget = 3 * Extent::drawableBytes(1000, 500);
+    Output output;
+    output.fitted = {5, 5};
+    output.refused = true;
+    output.fitRequest({4000, 2000}, 8192, budget);
+    EXPECT_EQ(output.configured, 1u);
+    EXPECT_EQ(output.requested, (Extent{4000, 2000}));
+    EXPECT_EQ(output.fitted, Extent::fit(4000, 2000, 8192, budget));
+    EXPECT_LT(output.fitted.width, 4000u);
+    EXPECT_TRUE(output.limited) << "the budget, not the axis, decided";
+    EXPECT_FALSE(output.refused) << "a new fit clears the refusal";
+
+    output.surface_size = {4000, 2000};
+    output.fitRequest({4000, 2000}, 8192, budget);
+    EXPECT_EQ(output.fitted, (Extent{4000, 2000})) << "a surface already at the axis size keeps it";
+    EXPECT_FALSE(output.limited);
+
+    output.fitRequest({4000, 2000}, 2000, unlimitedBudget);
+    EXPECT_EQ(output.fitted, (Extent{2000, 1000}));
+    EXPECT_FALSE(output.limited) << "the axis limit alone is not a reduction";
+}
+
+TEST(ConfigurationComparison, ComparesFloatsByValue)
+{
+    PlenixConfiguration a{};
+    a.drawable_pixels[0] = 800;
+    a.web_frame_colors.grip.alpha = 0.5f;
+    PlenixConfiguration b = a;
+    EXPECT_TRUE(plenix::renderer::sameConfiguration(a, b));
+    b.backing_scale = -0.0;
+    EXPECT_TRUE(plenix::renderer::sameConfiguration(a, b)) << "-0 equals 0 although the bytes differ";
+    b.web_frame_colors.loading_edge.red = 0.25f;
+    EXPECT_FALSE(plenix::renderer::sameConfiguration(a, b));
+    b = a;
+    b.output_generation = 2;
+    EXPECT_FALSE(plenix::renderer::sameConfiguration(a, b));
+    b = a;
+    b.connector_width = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(plenix::renderer::sameConfiguration(b, b)) << "NaN equals nothing";
+}
+
 TEST(PlenixMap, MapsIntoPagePixels)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
