@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plenix::native {
+
+// Reads one environment variable; injectable so tests need not touch the process environment.
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process environment.
+EnvironmentLookup processEnvironment();
+
+// PLENIX_TEST_MODE exactly "1".
+bool testModeOn(const EnvironmentLookup& environment);
+
+// How a bridge hosts its pages, chosen once at construction.
+struct BridgeHostingMode {
+    bool registry = false;     // a lifecycle registry and a plenix view; else one legacy page
+    bool manualFrames = false;
+
+    friend bool operator==(const BridgeHostingMode&, const BridgeHostingMode&) = default;
+};
+
+// From PLENIX_MANUAL_FRAMES, PLENIX_RENDERER, PLENIX_SCENE_COUNT and PLENIX_LIFECYCLE; with none of
+// them set, registry mode with manual frames (the shipped configuration).
+BridgeHostingMode chooseHostingMode(const EnvironmentLookup& environment);
+
+// A whole signed 64-bit number, optionally surrounded by blanks; anything else reads as 0.
+std::int64_t environmentInteger(const EnvironmentLookup& environment, std::string_view name);
+
+// The variable's value when it lies in 1,000…3,600,000 ms, else `fallback`.
+std::uint64_t lifecycleSetting(const EnvironmentLookup& environment, std::string_view name, std::uint64_t fallback);
+
+// Every setting a bridge reads from the environment at construction.
+struct BridgeSettings {
+    static constexpr std::uint64_t defaultGraceMs = 30'000;
+    static constexpr std::uint64_t defaultBackgroundIdleMs = 300'000;
+
+    BridgeHostingMode mode;
+    std::uint64_t graceMs = defaultGraceMs;
+    std::uint64_t backgroundIdleMs = defaultBackgroundIdleMs;
+    // Test switches, honoured only in test mode.
+    std::optional<std::string> testUnavailableResource;
+    std::uint64_t testRelatedFailures = 0;
+
+    static BridgeSettings read(const EnvironmentLookup& environment);
+};
+
+} // namespace plenix::native

@@ -1,0 +1,308 @@
+#include "native/bridge/BrowserBridge.h"
+
+#include "platform/MainThread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unistd.h>
+
+namespace plenix::native {
+
+namespace {
+
+std::uint64_t lifecycleTime(const platform::Clock& clock)
+{
+    const auto since = clock.now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+} // namespace
+
+// The page budget that every window of one budget shares. The first bridge makes it; later
+// bridges hold it too, so it and its sampler outlive the owner while other windows remain.
+struct PageBudget {
+    BrowserBridge* owner = nullptr; // cleared when the owner goes
+    platform::Clock* clock = nullptr;
+    bool sharesPageBudget = false;
+    std::vector<BrowserBridge*> windows; // in joining order, the owner included
+    std::uint64_t lastObservation = 0;
+    std::uint64_t lastPolicyClose = 0;
+    std::uint64_t policyObservation = 0;
+    // Declared last so it stops before the fields its callbacks touch go away.
+    std::unique_ptr<PagePressureSampler> pressureSampler;
+
+    ~PageBudget()
+    {
+        if (pressureSampler)
+            pressureSampler->stop();
+    }
+
+    bool holds(const BrowserBridge* bridge) const
+    {
+        return std::find(windows.begin(), windows.end(), bridge) != windows.end();
+    }
+
+    void observe(PagePressureLevel level, std::uint64_t now)
+    {
+        lastObservation = now;
+        // A callback may open or close a window meanwhile: walk a copy and skip the ones gone.
+        const std::vector<BrowserBridge*> sharing = windows;
+        for (BrowserBridge* bridge : sharing) {
+            if (holds(bridge))
+                bridge->observePressure(level, now);
+        }
+    }
+};
+
+BrowserBridgeServices BrowserBridgeServices::system()
+{
+    static platform::SteadyClock steady;
+    BrowserBridgeServices services;
+    services.clock = &steady;
+    services.environment = processEnvironment();
+    services.physicalMemory = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long size = sysconf(_SC_PAGESIZE);
+        return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+    };
+    return services;
+}
+
+std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge::create(std::string initialURL,
+    BrowserRuntime* runtime, BrowserBridge* sharedBudget, bool privatePlenix, BrowserBridgeServices services)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!services.clock)
+        services.clock = BrowserBridgeServices::system().clock;
+    if (!services.environment)
+        services.environment = processEnvironment();
+    BridgeSettings settings = BridgeSettings::read(services.environment);
+
+    std::unique_ptr<BrowserBridge> bridge(
+        new BrowserBridge(std::move(initialURL), runtime, std::move(settings), std::move(services)));
+
+    // A legacy bridge hosts one page of its own (made with the page objects): no registry, no
+    // view, no page budget.
+    if (!bridge->m_mode.registry)
+        return bridge;
+
+    std::unique_ptr<PlenixHostViewPort> view;
+    if (bridge->m_services.makeHostView)
+        view = bridge->m_services.makeHostView(QRectF(0, 0, 1280, 800), privatePlenix);
+    if (!view)
+        return std::unexpected(BrowserBridgeError::hostViewUnavailable);
+
+    bridge->m_registry.reset(pages_create());
+
+    if (sharedBudget && sharedBudget->m_budget) {
+        bridge->m_budget = sharedBudget->m_budget;
+        bridge->m_budget->sharesPageBudget = true;
+        bridge->m_pressureLevel = sharedBudget->m_pressureLevel;
+    } else {
+        bridge->m_budget = std::make_shared<PageBudget>();
+        bridge->m_budget->owner = bridge.get();
+        bridge->m_budget->clock = bridge->m_services.clock;
+        bridge->m_pressureLevel = PagePressureLevel::unknown;
+        // Diagnosis files are never written for private windows, so their budget never asks.
+        if (!privatePlenix) {
+            bridge->m_diagnosticsDirectory
+                = bridge->m_services.environment("PLENIX_TELEMETRY_DIR").value_or(std::string());
+            bridge->m_keepsPageTimeline = !bridge->m_diagnosticsDirectory.empty();
+        }
+    }
+    bridge->m_budget->windows.push_back(bridge.get());
+
+    if (bridge->m_services.physicalMemory)
+        bridge->m_physicalBytes = bridge->m_services.physicalMemory();
+
+    bridge->m_view = std::move(view);
+    if (bridge->m_pressureLevel != PagePressureLevel::normal)
+        bridge->m_view->setMemoryPressureOutput(true);
+    bridge->m_plenixVisit = 1;
+    pages_select_plenix(bridge->m_registry.get(), bridge->m_view->plenixHandle(), bridge->lifecycleNow(),
+        bridge->m_settings.backgroundIdleMs);
+    bridge->installViewCallbacks();
+
+    PageBudget& budget = *bridge->m_budget;
+    if (budget.owner == bridge.get() && bridge->m_services.makePressureSampler) {
+        PagePressureCallbacks callbacks;
+        // The sampler belongs to the budget and is stopped before the budget goes.
+        callbacks.observation = [&budget](PagePressureLevel level) {
+            budget.observe(level, lifecycleTime(*budget.clock));
+        };
+        callbacks.sample = [&budget](std::uint64_t bytes, bool complete) {
+            if (budget.owner)
+                budget.owner->takeFootprintSample(bytes, complete, lifecycleTime(*budget.clock));
+        };
+        budget.pressureSampler = bridge->m_services.makePressureSampler(std::move(callbacks));
+    }
+
+    bridge->m_view->setActivityCallback([raw = bridge.get()](std::uint32_t code) {
+        if (raw->activity)
+            raw->activity(code);
+    });
+    return bridge;
+}
+
+BrowserBridge::BrowserBridge(
+    std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings, BrowserBridgeServices services)
+    : m_services(std::move(services))
+    , m_runtime(runtime)
+    , m_initialURL(std::move(initialURL))
+    , m_settings(std::move(settings))
+    , m_mode(m_settings.mode)
+{
+}
+
+BrowserBridge::~BrowserBridge()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    // The view goes first: its callbacks point back at this bridge.
+    m_view.reset();
+    if (m_budget) {
+        auto& windows = m_budget->windows;
+        windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+        if (m_budget->owner == this)
+            m_budget->owner = nullptr;
+    }
+}
+
+QWidget* BrowserBridge::hostView() const
+{
+    return m_view ? m_view->widget() : nullptr;
+}
+
+std::uint64_t BrowserBridge::lifecycleNow() const
+{
+    return lifecycleTime(*m_services.clock);
+}
+
+bool BrowserBridge::ownsPageBudget() const
+{
+    return m_budget && m_budget->owner == this;
+}
+
+bool BrowserBridge::sharesPageBudget() const
+{
+    return ownsPageBudget() && m_budget->sharesPageBudget;
+}
+
+std::uint64_t BrowserBridge::lastObservation() const
+{
+    return m_budget ? m_budget->lastObservation : 0;
+}
+
+void BrowserBridge::setEmbeddedPages(PlenixEmbeddedPageFactory* factory)
+{
+    m_embeddedPages = factory;
+    if (m_view)
+        m_view->setHostsEmbeddedPages(factory != nullptr);
+}
+
+void BrowserBridge::serviceLifecycle()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_quitting)
+        return;
+    if (m_services.lifecycleService)
+        m_services.lifecycleService(*this);
+}
+
+void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
+{
+    const bool changed = level != m_pressureLevel;
+    m_pressureLevel = level;
+    if (m_quitting)
+        return;
+    if (changed) {
+        if (level == PagePressureLevel::normal)
+            m_policySuppressed.clear();
+        if (m_view)
+            m_view->setMemoryPressureOutput(level != PagePressureLevel::normal);
+        if (memoryPressureChanged)
+            memoryPressureChanged(level != PagePressureLevel::normal);
+    }
+    serviceLifecycle();
+}
+
+void BrowserBridge::takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now)
+{
+    m_peakFootprint = std::max(m_peakFootprint, bytes);
+    m_sampledBytes = bytes;
+    m_lastSample = now;
+    m_pressureComplete = complete;
+    ++(complete ? m_completeSamples : m_incompleteSamples);
+}
+
+void BrowserBridge::emitEvent(BrowserEventKind kind, std::string value)
+{
+    BrowserEvent event;
+    event.setKind(kind);
+    event.value = std::move(value);
+    event.plenixID = m_targetPlenix;
+    event.frameID = m_targetFrame;
+    deliver(event);
+}
+
+void BrowserBridge::deliver(const BrowserEvent& event)
+{
+    if (m_delegate)
+        m_delegate->received(*this, event);
+}
+
+void BrowserBridge::installViewCallbacks()
+{
+    // The view belongs to this bridge and goes first when it is destroyed, so its callbacks may
+    // hold the bridge directly.
+    PlenixHostViewCallbacks callbacks;
+    callbacks.plenixFocused = [this] { emitEvent(BrowserEventKind::focusTarget, "plenix"); };
+    callbacks.frameResizeEnded = [this](std::uint64_t plenix, std::uint64_t frame) {
+        BrowserEvent event;
+        event.setKind(BrowserEventKind::captionPublished);
+        event.plenixID = plenix;
+        event.frameID = frame;
+        deliver(event);
+    };
+    callbacks.headerPointerChanged = [this](std::uint64_t plenix, std::uint64_t frame) {
+        if (headerPointerChanged)
+            headerPointerChanged(plenix, frame);
+    };
+    callbacks.plenixZoomChanged = [this](double zoom, bool a, bool b, bool c) {
+        if (plenixZoomChanged)
+            plenixZoomChanged(zoom, a, b, c);
+    };
+    callbacks.anchorsChanged = [this](std::span<const PlenixFrameHeader> headers) {
+        if (!anchorsChanged)
+            return;
+        anchorsChanged(makeFrameAnchors(m_view ? m_view->plenixHandle() : 0, headers));
+        if (dropProjectionChanged)
+            dropProjectionChanged();
+    };
+    callbacks.filesDropped = [this](const std::vector<std::string>& files, QPointF point) {
+        if (filesDropped)
+            filesDropped(files, point);
+    };
+    callbacks.visibleContentChanged = [this](std::uint64_t plenix, const std::vector<std::uint64_t>& frames) {
+        if (visibleContentChanged)
+            visibleContentChanged(plenix, frames);
+    };
+    callbacks.attachBrowser = [this] {
+        if (m_view)
+            m_view->startRenderer();
+    };
+    callbacks.inputNotice = [this](const std::string& text) { emitEvent(BrowserEventKind::windowNotice, text); };
+    callbacks.renderingStatus = [this](const std::string& text) { emitEvent(BrowserEventKind::renderingStatus, text); };
+    callbacks.sceneStatus = [this](const std::string& text, bool flag) {
+        emitEvent(BrowserEventKind::sceneStatus, std::string(flag ? "1" : "0") + "|" + text);
+    };
+    callbacks.userScroll = [this](std::uint64_t page) { m_restoreCanceled.insert(page); };
+    callbacks.chromeScroll = [this](QWheelEvent* event) { return chromeScroll ? chromeScroll(event) : false; };
+    callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {
+        pages_protect(m_registry.get(), page, bit, on);
+    };
+    // Pixels, pointer pages, frame removal, selection, activation, leave, surface and lost input
+    // act on the page table and the effects; they are installed with them.
+    m_view->setCallbacks(std::move(callbacks));
+}
+
+} // namespace plenix::native

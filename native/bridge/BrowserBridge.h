@@ -1,0 +1,191 @@
+#pragma once
+
+#include "native/bridge/BridgeProtocols.h"
+#include "native/bridge/BridgeRecords.h"
+#include "native/bridge/BridgeSettings.h"
+#include "native/bridge/PagePressureLevel.h"
+#include "native/bridge/PlenixHostViewPort.h"
+#include "platform/Clock.h"
+#include "renderer/capi/plenix.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QWheelEvent;
+class QWidget;
+
+namespace plenix::native {
+
+class BrowserRuntime;
+struct PageBudget;
+
+// What a bridge needs from outside, injected so tests run it on a fake clock with a recording view.
+struct BrowserBridgeServices {
+    // Lifecycle time is whole milliseconds of this clock (the steady clock counts from boot).
+    platform::Clock* clock = nullptr;
+    EnvironmentLookup environment;
+    // Registry mode needs a view; legacy mode makes none.
+    PlenixHostViewMaker makeHostView;
+    // Budget owners start one; none means no pressure observations arrive.
+    PagePressureSamplerMaker makePressureSampler;
+    // The machine's physical memory in bytes.
+    std::function<std::uint64_t()> physicalMemory;
+    // One lifecycle service round of this bridge (pages_tick and its effects), run on every pressure
+    // observation; the round itself lives with the effect execution.
+    std::function<void(BrowserBridge&)> lifecycleService;
+
+    // The real clock, the process environment and the machine's memory; view and sampler unset.
+    static BrowserBridgeServices system();
+};
+
+enum class BrowserBridgeError {
+    hostViewUnavailable, // registry mode and no plenix view could be made
+};
+
+// A window's orchestrator of pages between the app and the engine: owns the window's page
+// lifecycle registry and plenix view, shares a page budget with the other windows, and reports to
+// the app as BrowserEvents. Main thread only.
+class BrowserBridge {
+public:
+    // `sharedBudget` names the bridge whose page budget this one joins; none makes this bridge the
+    // owner of a new budget. The budget lives as long as any of its bridges.
+    static std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> create(std::string initialURL,
+        BrowserRuntime* runtime, BrowserBridge* sharedBudget, bool privatePlenix, BrowserBridgeServices services);
+    ~BrowserBridge();
+
+    BrowserBridge(const BrowserBridge&) = delete;
+    BrowserBridge& operator=(const BrowserBridge&) = delete;
+
+    BrowserRuntime* runtime() const { return m_runtime; }
+    const std::string& initialURL() const { return m_initialURL; }
+
+    // Mode and view.
+    bool lifecycleDemo() const { return m_registry != nullptr; }
+    bool manualFrames() const { return m_mode.manualFrames; }
+    bool usesPlenix() const { return m_view != nullptr; }
+    bool sceneDemo() const { return m_view != nullptr; }
+    bool runsPage() const { return m_view != nullptr; }
+    QWidget* hostView() const;
+    PageRegistry* registry() const { return m_registry.get(); }
+    PlenixHostViewPort* plenixView() const { return m_view.get(); }
+
+    // Settings read at construction.
+    std::uint64_t graceMs() const { return m_settings.graceMs; }
+    std::uint64_t backgroundIdleMs() const { return m_settings.backgroundIdleMs; }
+    const std::optional<std::string>& testUnavailableResource() const { return m_settings.testUnavailableResource; }
+    std::uint64_t testRelatedFailures() const { return m_settings.testRelatedFailures; }
+    std::uint64_t physicalBytes() const { return m_physicalBytes; }
+    std::uint64_t plenixVisit() const { return m_plenixVisit; }
+    // Empty when diagnosis files are off (always for a private window's budget).
+    const std::string& diagnosticsDirectory() const { return m_diagnosticsDirectory; }
+    bool keepsPageTimeline() const { return m_keepsPageTimeline; }
+
+    // Whole milliseconds of uptime: the unit of every time given to the registry.
+    std::uint64_t lifecycleNow() const;
+
+    // Budget.
+    bool ownsPageBudget() const;
+    bool sharesPageBudget() const;
+    bool sharesBudgetWith(const BrowserBridge& other) const { return m_budget == other.m_budget; }
+    PagePressureLevel pressureLevel() const { return m_pressureLevel; }
+    bool quitting() const { return m_quitting; }
+    std::uint64_t lastObservation() const;
+
+    // Footprint samples reach the budget owner only.
+    std::uint64_t sampledBytes() const { return m_sampledBytes; }
+    std::uint64_t peakFootprint() const { return m_peakFootprint; }
+    std::uint64_t lastSample() const { return m_lastSample; }
+    bool pressureComplete() const { return m_pressureComplete; }
+    std::uint64_t completeSamples() const { return m_completeSamples; }
+    std::uint64_t incompleteSamples() const { return m_incompleteSamples; }
+
+    const std::set<std::string>& policySuppressed() const { return m_policySuppressed; }
+    const std::set<std::uint64_t>& restoreCanceled() const { return m_restoreCanceled; }
+
+    // One lifecycle service round; nothing while quitting.
+    void serviceLifecycle();
+
+    // App-facing properties; every callback may stay unset.
+    BrowserBridgeDelegate* delegate() const { return m_delegate; }
+    void setDelegate(BrowserBridgeDelegate* delegate) { m_delegate = delegate; } // borrowed; outlives the bridge
+    PlenixEmbeddedPageFactory* embeddedPages() const { return m_embeddedPages; }
+    // Borrowed; the window host that makes pages outlives its bridge. Also tells the view whether it
+    // hosts embedded pages.
+    void setEmbeddedPages(PlenixEmbeddedPageFactory* factory);
+
+    bool mediaNavigationEnabled = false;
+    bool linkMenuEnabled = false;
+    std::uint64_t privateContextCount = 0;
+    std::function<void(std::uint32_t code)> activity;
+    std::function<void()> pagesDidClose;
+    std::function<void(bool aboveNormal)> memoryPressureChanged;
+    std::function<void(std::function<void(bool)> reply)> confirmUnload;
+    std::function<void()> cancelUnload;
+    std::function<bool(QWheelEvent* event)> chromeScroll;
+    std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> newContextFrame;
+    std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> relatedFrameAdmitted;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> focusFrameChanged;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> activateMedia;
+    std::function<void(const std::vector<std::string>& files, QPointF point)> filesDropped;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> headerPointerChanged;
+    std::function<void(double zoom, bool, bool, bool)> plenixZoomChanged;
+    std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> anchorsChanged;
+    std::function<void()> dropProjectionChanged;
+    std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)> visibleContentChanged;
+
+private:
+    friend struct BrowserBridgeTestAccess;
+    friend struct PageBudget;
+
+    BrowserBridge(std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings, BrowserBridgeServices services);
+
+    void installViewCallbacks();
+    void observePressure(PagePressureLevel level, std::uint64_t now);
+    void takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now);
+    // A bridge event for the target frame, straight to the delegate.
+    void emitEvent(BrowserEventKind kind, std::string value);
+    void deliver(const BrowserEvent& event);
+
+    struct RegistryDeleter {
+        void operator()(PageRegistry* registry) const { pages_destroy(registry); }
+    };
+
+    BrowserBridgeServices m_services;
+    BrowserRuntime* m_runtime = nullptr;
+    std::string m_initialURL;
+    BridgeSettings m_settings;
+    BridgeHostingMode m_mode;
+    std::unique_ptr<PageRegistry, RegistryDeleter> m_registry;
+    std::unique_ptr<PlenixHostViewPort> m_view;
+    std::shared_ptr<PageBudget> m_budget;
+
+    PagePressureLevel m_pressureLevel = PagePressureLevel::unknown;
+    bool m_quitting = false;
+    std::string m_diagnosticsDirectory;
+    bool m_keepsPageTimeline = false;
+    std::uint64_t m_physicalBytes = 0;
+    std::uint64_t m_plenixVisit = 0;
+    std::uint64_t m_targetPlenix = 0;
+    std::uint64_t m_targetFrame = 0;
+
+    std::uint64_t m_sampledBytes = 0;
+    std::uint64_t m_peakFootprint = 0;
+    std::uint64_t m_lastSample = 0;
+    bool m_pressureComplete = false;
+    std::uint64_t m_completeSamples = 0;
+    std::uint64_t m_incompleteSamples = 0;
+
+    std::set<std::string> m_policySuppressed;
+    std::set<std::uint64_t> m_restoreCanceled;
+
+    BrowserBridgeDelegate* m_delegate = nullptr;
+    PlenixEmbeddedPageFactory* m_embeddedPages = nullptr;
+};
+
+} // namespace plenix::native

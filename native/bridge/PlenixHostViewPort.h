@@ -1,0 +1,74 @@
+#pragma once
+
+#include "renderer/capi/plenix.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QWheelEvent;
+class QWidget;
+
+namespace plenix::native {
+
+// What the plenix view reports back to its bridge. Every callback may be left unset; the bridge
+// sets them once at construction.
+struct PlenixHostViewCallbacks {
+    std::function<void(std::uint64_t page, bool shown, bool preview)> pixelsChanged;
+    std::function<void()> plenixFocused;
+    std::function<std::uint64_t(std::uint64_t frame, bool hovering)> pointerPage;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> frameResizeEnded;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> headerPointerChanged;
+    std::function<void(double zoom, bool, bool, bool)> plenixZoomChanged;
+    std::function<void(std::span<const PlenixFrameHeader> headers)> anchorsChanged;
+    std::function<void(const std::vector<std::string>& files, QPointF point)> filesDropped;
+    std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)> visibleContentChanged;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> removeFrame;
+    std::function<void()> attachBrowser;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> foregroundSelection;
+    std::function<void(const std::string& text)> inputNotice;
+    std::function<void(const std::string& text)> renderingStatus;
+    std::function<void(const std::string& text, bool flag)> sceneStatus;
+    std::function<void(std::uint64_t page)> userScroll;
+    std::function<bool(QWheelEvent* event)> chromeScroll;
+    std::function<void(std::uint64_t page)> lostInput;
+    std::function<void(std::uint64_t page, std::uint32_t bit, bool on)> protection;
+};
+
+// The four that the view takes in one call, since it consults them together.
+struct PlenixHostViewFocusCallbacks {
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> activation;
+    std::function<void(std::uint64_t plenix, std::uint64_t frame)> selection;
+    std::function<void()> leave;
+    std::function<void(std::uint64_t page)> surface;
+};
+
+// The plenix view as the bridge sees it. The real view lives with the view code; tests use a
+// recording fake. Main thread only.
+class PlenixHostViewPort {
+public:
+    virtual ~PlenixHostViewPort() = default;
+
+    // The handle of the plenix the view shows.
+    virtual std::uint64_t plenixHandle() const = 0;
+    // The widget the app lays out; none for a view that is not a widget.
+    virtual QWidget* widget() const = 0;
+
+    virtual void setMemoryPressureOutput(bool on) = 0;
+    virtual void setHostsEmbeddedPages(bool hosts) = 0;
+    virtual void startRenderer() = 0;
+
+    virtual void setCallbacks(PlenixHostViewCallbacks callbacks) = 0;
+    virtual void setFocusCallbacks(PlenixHostViewFocusCallbacks callbacks) = 0;
+    virtual void setActivityCallback(std::function<void(std::uint32_t code)> activity) = 0;
+};
+
+// Makes the window's plenix view with its frame; the flag tells it the window is private.
+using PlenixHostViewMaker = std::function<std::unique_ptr<PlenixHostViewPort>(QRectF frame, bool privateWindow)>;
+
+} // namespace plenix::native

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "native/bridge/PagePressureLevel.h"
+#include "native/bridge/PlenixHostViewPort.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::native::testing {
+
+// A plenix view that records what the bridge asks of it and lets a test fire its callbacks.
+class FakeHostView final : public PlenixHostViewPort {
+public:
+    struct Record {
+        QRectF frame;
+        bool privateWindow = false;
+        std::vector<bool> pressureOutputs; // every setMemoryPressureOutput, in order
+        std::vector<bool> hostsEmbeddedPages;
+        int rendererStarts = 0;
+        PlenixHostViewCallbacks callbacks;
+        PlenixHostViewFocusCallbacks focusCallbacks;
+        std::function<void(std::uint32_t)> activity;
+        bool destroyed = false;
+    };
+
+    FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
+        : m_record(std::move(record))
+        , m_plenix(plenix)
+    {
+    }
+    ~FakeHostView() override { m_record->destroyed = true; }
+
+    std::uint64_t plenixHandle() const override { return m_plenix; }
+    QWidget* widget() const override { return nullptr; }
+    void setMemoryPressureOutput(bool on) override { m_record->pressureOutputs.push_back(on); }
+    void setHostsEmbeddedPages(bool hosts) override { m_record->hostsEmbeddedPages.push_back(hosts); }
+    void startRenderer() override { ++m_record->rendererStarts; }
+    void setCallbacks(PlenixHostViewCallbacks callbacks) override { m_record->callbacks = std::move(callbacks); }
+    void setFocusCallbacks(PlenixHostViewFocusCallbacks callbacks) override
+    {
+        m_record->focusCallbacks = std::move(callbacks);
+    }
+    void setActivityCallback(std::function<void(std::uint32_t)> activity) override
+    {
+        m_record->activity = std::move(activity);
+    }
+
+private:
+    std::shared_ptr<Record> m_record;
+    std::uint64_t m_plenix;
+};
+
+// A sampler whose callbacks the test calls by hand.
+class FakePressureSampler final : public PagePressureSampler {
+public:
+    struct Record {
+        PagePressureCallbacks callbacks;
+        int stops = 0;
+        bool destroyed = false;
+    };
+
+    explicit FakePressureSampler(std::shared_ptr<Record> record)
+        : m_record(std::move(record))
+    {
+    }
+    ~FakePressureSampler() override { m_record->destroyed = true; }
+    void stop() override { ++m_record->stops; }
+
+private:
+    std::shared_ptr<Record> m_record;
+};
+
+} // namespace plenix::native::testing
