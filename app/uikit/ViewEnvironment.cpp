@@ -315,6 +315,16 @@ void setAccessibilityReduceMotion(QWidget* widget, bool reduceMotion)
     ViewEnvironment::setValue<AccessibilityReduceMotionKey>(widget, reduceMotion);
 }
 
+bool accessibilityReduceTransparency(const QWidget* widget)
+{
+    return ViewEnvironment::value<AccessibilityReduceTransparencyKey>(widget);
+}
+
+void setAccessibilityReduceTransparency(QWidget* widget, bool reduceTransparency)
+{
+    ViewEnvironment::setValue<AccessibilityReduceTransparencyKey>(widget, reduceTransparency);
+}
+
 bool isEnabled(const QWidget* widget)
 {
     return widget != nullptr && widget->isEnabled();

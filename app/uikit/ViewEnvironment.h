@@ -44,6 +44,14 @@ struct AccessibilityReduceMotionKey {
     static Value defaultValue();
 };
 
+// The system's Reduce Transparency setting. Linux desktops have no such setting, so it is off
+// unless a subtree sets it.
+struct AccessibilityReduceTransparencyKey {
+    using Value = bool;
+    static constexpr const char* name = "AccessibilityReduceTransparencyKey";
+    static Value defaultValue() { return false; }
+};
+
 // Sent to every widget whose value of a key may have changed: when an ancestor (or the widget
 // itself) sets a different value, when the widget moves to another parent, and when a key's
 // default changes. The widget is also scheduled for repainting. The enabled state is Qt's own
@@ -142,6 +150,8 @@ bool chromeReduceMotion(const QWidget* widget);
 void setChromeReduceMotion(QWidget* widget, bool reduceMotion);
 bool accessibilityReduceMotion(const QWidget* widget);
 void setAccessibilityReduceMotion(QWidget* widget, bool reduceMotion);
+bool accessibilityReduceTransparency(const QWidget* widget);
+void setAccessibilityReduceTransparency(QWidget* widget, bool reduceTransparency);
 // Qt's enabled state already behaves as the environment's: a widget is enabled only while it
 // and every ancestor are, and a descendant cannot enable itself below a disabled ancestor.
 bool isEnabled(const QWidget* widget);
