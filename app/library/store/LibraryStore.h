@@ -1,0 +1,176 @@
+#pragma once
+
+// The library database: one SQLite file, `library.sqlite`, at schema version 8 in the
+// library root. A plain synchronous class; its owner runs it on one serial queue.
+
+#include "app/library/changes/FrameConnector.h"
+#include "app/library/records/Expected.h"
+#include "app/library/records/Identity.h"
+#include "app/library/records/PlenixRecord.h"
+#include "app/library/records/RecordCoding.h"
+#include "app/library/records/SavedBookmark.h"
+#include "app/library/store/SQLite.h"
+#include "app/library/store/StoreFailure.h"
+#include "app/plenixes/themes/ThemePreference.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace plenix::library {
+
+// A stored record that the opening reads left out because it does not decode. Its row
+// stays in the database as it is.
+struct SkippedRecord {
+    std::string table;  // "plenixes" or "bookmarks"
+    std::string key;    // the plenix id, or the bookmark's position
+    std::string reason; // the decoder's description, or why the payload was unreadable
+
+    friend bool operator==(const SkippedRecord&, const SkippedRecord&) = default;
+};
+
+// The records of an opening read and the rows it had to leave out.
+template <class T>
+struct TolerantRecords {
+    std::vector<T> records;
+    std::vector<SkippedRecord> skipped;
+};
+
+class LibraryStore {
+public:
+    using Status = Expected<std::monostate, StoreFailure>;
+    using Environment = std::map<std::string, std::string>;
+
+    static constexpr std::string_view databaseName = "library.sqlite";
+    static constexpr std::string_view logName = "library.sqlite-wal";
+    static constexpr std::string_view rootVariable = "PLENIX_LIBRARY_PATH";
+    static constexpr std::string_view developmentFolder = "PlenixBrowserDev";
+
+    static constexpr int schemaVersion = 8;
+    // Full-mutex, read-write, create: 0x10006.
+    static constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    static constexpr std::size_t maximumPayloadBytes = 65536;
+    static constexpr std::int64_t checkpointLogBytes = 32 * 1024 * 1024;
+    static constexpr int lastBookmarkPosition = 9;
+    static constexpr std::size_t maximumImageBytes = 262144;
+    static constexpr std::size_t maximumRasterBytes = 65538;
+
+    // The queries the sessions read records with.
+    static constexpr std::string_view plenixesQuery = "SELECT payload FROM plenixes ORDER BY rowid";
+    static constexpr std::string_view bookmarksQuery = "SELECT payload FROM bookmarks ORDER BY position";
+    static constexpr std::string_view framesQuery = "SELECT payload FROM frames ORDER BY rowid";
+    static constexpr std::string_view plenixFramesQuery = "SELECT payload FROM frames WHERE plenix=? ORDER BY rowid";
+    static constexpr std::string_view historyQuery =
+        "SELECT payload FROM history_entries WHERE frame=? ORDER BY position";
+    static constexpr std::string_view frameQuery = "SELECT payload FROM frames WHERE id=?";
+    static constexpr std::string_view bookmarkByAddressQuery = "SELECT payload FROM bookmarks WHERE address=?";
+
+    // The library root: PLENIX_LIBRARY_PATH whenever the environment holds it (taken as it
+    // is, even empty), else PlenixBrowserDev in the application-support folder. None when
+    // neither exists.
+    static std::optional<std::filesystem::path> defaultRoot(const Environment& environment);
+    static Environment processEnvironment();
+
+    // Opens or creates the library in `root`, migrated to version 8, with no transaction
+    // open. Any failure leaves the file as it was (a switch to the write-ahead log aside).
+    static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(
+        const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages = std::nullopt);
+
+    // The one expression by which SQL reads a value out of a payload column; NULL for a
+    // payload that is not valid JSON or lacks the path. The address index matches only
+    // this exact spelling.
+    static std::string payloadField(std::string_view column, std::string_view path);
+    // Every table, index and trigger of version 8, each IF NOT EXISTS.
+    static std::string schemaScript();
+    // Deletes both icon rows of the bound address when no frame shows it.
+    static std::string bookmarkIconPruningStatement();
+
+    ~LibraryStore();
+    LibraryStore(const LibraryStore&) = delete;
+    LibraryStore& operator=(const LibraryStore&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    sqlite3* connection() const { return handle_->pointer(); }
+
+    // Primitives of the store's operations.
+    Status execute(std::string_view script);
+    Expected<SQLiteStatement, StoreFailure> statement(std::string_view sql);
+    Status bindText(const SQLiteStatement& statement, std::string_view text, int index);
+    Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index);
+    // Encodes the record; more than 64 KiB binds nothing and fails.
+    template <EncodableRecord T>
+    Status bindRecord(const SQLiteStatement& statement, const T& record, int index)
+    {
+        auto encoded = encodeRecord(record);
+        if (!encoded)
+            return failure(StoreFailure(std::move(encoded).error()));
+        return bindPayload(statement, *encoded, index);
+    }
+    Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index);
+    // Called first by every write: a log of 32 MiB or more is checkpointed and truncated.
+    Status prepareWrite();
+    // The first column of the one row a query gives, with an optional text parameter; no
+    // row fails with SQLite's error text.
+    Expected<std::int64_t, StoreFailure> integer(
+        std::string_view sql, std::optional<std::string_view> argument = std::nullopt);
+    // The connection's current SQLite error text as a library failure.
+    LibraryFailure sqliteFailure() const;
+
+    // Decodes the payload of every row in order; the first row that does not decode fails
+    // the whole read.
+    template <DecodableRecord T>
+    Expected<std::vector<T>, StoreFailure> records(std::string_view sql, std::optional<std::string_view> argument = {})
+    {
+        std::vector<T> result;
+        auto status = readPayloads(sql, argument, [&](std::span<const std::uint8_t> payload) -> Status {
+            auto record = decodeRecord<T>(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+            if (!record)
+                return failure(StoreFailure(std::move(record).error()));
+            result.push_back(std::move(*record));
+            return std::monostate {};
+        });
+        if (!status)
+            return failure(std::move(status).error());
+        return result;
+    }
+
+    // The reads of a window opening the library. A row that does not decode is left out,
+    // left untouched, and reported, so one damaged row cannot hide the rest of the library.
+    Expected<TolerantRecords<PlenixRecord>, StoreFailure> plenixesForOpening();
+    Expected<TolerantRecords<SavedBookmark>, StoreFailure> bookmarksForOpening();
+    // Positions of bookmark rows the last opening read left out; a bookmark replacement
+    // must keep them, since it never read them.
+    const std::set<std::int64_t>& skippedBookmarkPositions() const { return skippedBookmarkPositions_; }
+
+    Expected<themes::StoredThemePreference, StoreFailure> theme(const Identity<PlenixTag>& plenix);
+    Expected<std::int64_t, StoreFailure> frameCount(const Identity<PlenixTag>& plenix);
+    Expected<std::vector<FrameConnector>, StoreFailure> connectors(const Identity<PlenixTag>& plenix);
+    Expected<std::int64_t, StoreFailure> revision();
+
+private:
+    LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle);
+
+    using PayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload)>;
+    using KeyedPayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload, std::string key)>;
+    Status readPayloads(std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit);
+    Status readKeyedPayloads(std::string_view sql, const KeyedPayloadVisitor& visit);
+    // Rows of (payload, key); the key names a row that does not decode.
+    template <class T>
+    Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(std::string_view sql, std::string_view table);
+
+    std::filesystem::path root_;
+    std::unique_ptr<SQLiteConnection> handle_;
+    std::set<std::int64_t> skippedBookmarkPositions_;
+};
+
+} // namespace plenix::library

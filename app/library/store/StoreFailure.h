@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/library/records/LibraryFailure.h"
+#include "app/library/records/RecordCoding.h"
+
+#include <string>
+#include <system_error>
+#include <variant>
+
+namespace plenix::library {
+
+// The library root could not be made; the file system's own error.
+struct FileSystemFailure {
+    std::string path;
+    std::error_code code;
+
+    std::string description() const { return code.message() + ": " + path; }
+    friend bool operator==(const FileSystemFailure&, const FileSystemFailure&) = default;
+};
+
+// What a store operation can fail with: the library's own refusal (with SQLite's text
+// where the database failed), or a record coder's or the file system's error unchanged.
+struct StoreFailure {
+    std::variant<LibraryFailure, DecodingError, EncodingError, FileSystemFailure> value;
+
+    StoreFailure(LibraryFailure failure) : value(std::move(failure)) { }
+    StoreFailure(DecodingError error) : value(std::move(error)) { }
+    StoreFailure(EncodingError error) : value(std::move(error)) { }
+    StoreFailure(FileSystemFailure error) : value(std::move(error)) { }
+
+    std::string description() const
+    {
+        return std::visit([](const auto& error) { return std::string(error.description()); }, value);
+    }
+    const LibraryFailure* libraryFailure() const { return std::get_if<LibraryFailure>(&value); }
+
+    friend bool operator==(const StoreFailure&, const StoreFailure&) = default;
+};
+
+} // namespace plenix::library
