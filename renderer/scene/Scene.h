@@ -6,9 +6,11 @@
 #include "renderer/scene/Frame.h"
 #include "renderer/scene/Gesture.h"
 #include "renderer/scene/IdMap.h"
+#include "renderer/scene/Linked.h"
 #include "renderer/scene/SceneError.h"
 #include "renderer/scene/SpatialIndex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -40,6 +42,7 @@ struct SceneStatus {
 };
 
 enum class KindChange { applied, refused };
+
 
 // The renderer's model of one plenix: frames, stacking, selection, gesture, camera and the record
 // of which frames changed since the host last asked. It never draws and never talks to pages.
@@ -73,6 +76,35 @@ public:
     void cancel();
     void stop_camera_motion();
     void end_branch_motion() { branch_motion_.reset(); }
+    // Starts a motion from the presented top-left corners of frames that were just moved.
+    SceneResult start_branch_motion(const IdMap<ScenePoint>& from);
+    MotionStep advance_branch_motion(bool finish, double now);
+    // The frame as shown: blended between where a branch motion started it and where it stands.
+    std::optional<Frame> presented_frame(std::uint64_t id) const;
+    // A query of the frame index answered with presented positions.
+    template <typename Predicate>
+    QueryResult presented_hits(const Predicate& passes) const;
+
+    // Connectors between a frame and the frames opened from it.
+    SceneResult connect(std::uint64_t origin, std::uint64_t child, std::uint64_t order);
+    // Reroutes a batch of stale connectors; true while more wait.
+    bool prepare_connectors() { return connectors_.prepare(frames_, index_); }
+
+    // Link placement and landing reservations.
+    std::expected<LinkSlot, SceneError> link_slot(std::uint64_t opener, const std::optional<LinkReservation>& preferred,
+        double header_height, double width, double height);
+    void reserve_link(std::uint64_t reservation, std::uint64_t opener, double header_height, double width, double height);
+    void release_link(std::uint64_t reservation) { link_reservations_.erase(reservation); }
+    std::expected<std::uint64_t, SceneError> place_reserved_link(std::uint64_t reservation, std::uint64_t opener,
+        double header_height, double width, double height);
+    std::expected<std::uint64_t, SceneError> place_link(std::uint64_t opener, double header_height, double width, double height)
+    {
+        return place_reserved_link(0, opener, header_height, width, height);
+    }
+    // The rectangle lies below the arriving frame's header strip.
+    bool reserve_landing(std::uint64_t frame, const Rect& rect);
+    void release_landing(std::uint64_t frame) { landings_.erase(frame); }
+
     // Selects exactly one frame, unless a gesture runs or the frame is absent.
     void select(std::uint64_t frame);
 
@@ -109,6 +141,9 @@ public:
     const LinkReveal& link_reveal() const { return link_reveal_; }
     const Connectors& connectors() const { return connectors_; }
     bool branch_motion_running() const { return branch_motion_.has_value(); }
+    const std::optional<BranchMotion>& branch_motion() const { return branch_motion_; }
+    const IdMap<LinkReservation>& link_reservations() const { return link_reservations_; }
+    const IdMap<Rect>& landings() const { return landings_; }
     bool track_changes() const { return track_changes_; }
     std::size_t pending_changes() const { return changed_queue_.size(); }
     std::uint64_t branch_epoch() const { return branch_epoch_; }
@@ -135,6 +170,8 @@ private:
     LinkReveal link_reveal_;
     Connectors connectors_;
     std::optional<BranchMotion> branch_motion_;
+    IdMap<Rect> landings_;
+    IdMap<LinkReservation> link_reservations_;
     IdRing changed_queue_;
     IdSet changed_set_;
     bool track_changes_ = false;
@@ -144,5 +181,26 @@ private:
     std::uint64_t highest_stacking_ = 0;
     std::uint64_t placement_steps_ = 0;
 };
+
+template <typename Predicate>
+QueryResult Scene::presented_hits(const Predicate& passes) const
+{
+    QueryResult result = index_.query(passes);
+    if (!branch_motion_)
+        return result;
+    // Moving frames' leaves in the frame index hold their new places, not what is shown.
+    const BranchMotion& motion = *branch_motion_;
+    std::erase_if(result.keys, [&](std::uint64_t key) { return motion.from.contains(key); });
+    const QueryResult moving = motion.frames.query(passes);
+    for (const std::uint64_t key : moving.keys) {
+        const std::optional<Frame> shown = presented_frame(key);
+        if (shown && passes(shown->bounds))
+            result.keys.push_back(key);
+    }
+    result.visited += moving.visited;
+    result.matched += moving.matched;
+    result.height = std::max(result.height, moving.height);
+    return result;
+}
 
 } // namespace plenix::scene
