@@ -62,6 +62,11 @@ struct Context {
     }
 };
 
+void drainErrors(const Functions& gl)
+{
+    for (int guard = 0; guard < 16 && gl.GetError() != GL_NO_ERROR; ++guard) { }
+}
+
 GLenum uploadFormat(TextureFormat format)
 {
     return format == TextureFormat::Rgba8Unorm ? GL_RGBA : GL_BGRA;
@@ -78,9 +83,15 @@ public:
         // One level, as the layer's textures have; the sampler's mipmap filter then reads level 0.
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        // Earlier errors belong to someone else; report them before reading this one's.
+        m_context->check("texture creation");
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), 0,
             uploadFormat(format), GL_UNSIGNED_BYTE, nullptr);
-        m_allocated = gl.GetError() == GL_NO_ERROR;
+        const GLenum error = gl.GetError();
+        m_allocated = error == GL_NO_ERROR;
+        // Running out of memory is the caller's to report (a refused drawable, a failed texture).
+        if (error != GL_NO_ERROR && error != GL_OUT_OF_MEMORY)
+            m_context->report(gl::errorName(error) + " in texture creation");
         gl.BindTexture(GL_TEXTURE_2D, 0);
     }
 
@@ -535,6 +546,7 @@ public:
 
     std::expected<void, std::string> waitIdle() override
     {
+        m_context->check("wait");
         const Functions& gl = *m_context->gl;
         GLsync fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (fence == nullptr)
@@ -699,7 +711,7 @@ public:
         const GLint alpha = bits(GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
         // Drain what the query may have raised on an unusual framebuffer: no verdict hangs on it.
-        while (gl.GetError() != GL_NO_ERROR) { }
+        drainErrors(gl);
 
         Capabilities capabilities;
         if (red >= 8 && green >= 8 && blue >= 8)
@@ -809,7 +821,7 @@ public:
             return std::unexpected("OpenGL 3.3 core unavailable (context " + std::to_string(major) + "." + std::to_string(minor) + ")");
         GLint maxTexture = 0;
         gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-        while (gl.GetError() != GL_NO_ERROR) { }
+        drainErrors(gl);
         Limits limits;
         limits.maxTextureDimension2D = static_cast<std::uint32_t>(std::max(maxTexture, 0));
         return std::make_unique<GlAdapter>(m_context, limits);

@@ -225,9 +225,9 @@ bool Renderer::add_child(void* layer)
 
 bool Renderer::needs_service()
 {
+    // No GPU call here: the check may run where the view's context is not current, and
+    // flights are retired by the draw, which polls.
     auto gpu = lockGpu();
-    // GL reports finished work only when asked, so the idle check asks.
-    gpu->device->queue().poll();
     auto state = lockState();
     const bool inFlight = std::ranges::any_of(gpu->flights, [](const auto& flight) { return flight.has_value(); });
     if (inFlight || !state->presenting.empty() || !state->capture_queue.empty() || state->bitmap_previews_queued > 0

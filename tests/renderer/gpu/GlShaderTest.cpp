@@ -487,12 +487,10 @@ TEST_F(GlShaderTest, RendererOverOpenGl)
     ASSERT_NE(renderer, nullptr);
     ::testing::internal::CaptureStderr();
     s.context->raiseGlError();
-    plenix_needs_service(renderer); // polls the device
     s.context->raiseGlError();
-    plenix_needs_service(renderer);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Plenix GPU error: GL_INVALID_ENUM in poll\n");
+    EXPECT_TRUE(plenix_shutdown(renderer)) << "errors are reported, the wait itself succeeds";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Plenix GPU error: GL_INVALID_ENUM in wait\n");
     EXPECT_EQ(plenix_statistics(renderer).failure, 4u);
-    EXPECT_TRUE(plenix_shutdown(renderer));
     plenix_destroy(renderer);
 
     auto embedded = plenix::renderer::Renderer::create(makeGlInstance(), &layer, observeNothing, presentNothing);
