@@ -10,6 +10,8 @@
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/core/URLText.h"
 
+#include <cstring>
+
 namespace plenix::sdk {
 namespace {
 
@@ -88,16 +90,25 @@ void* hostWindow(void* userData, const char* hostWindowIDText, QVKPage* handle) 
 
 void pageStateChanged(void* userData, QVKPage* handle, const QVKPageStateV5* state) {
     QVK_CLIENT_ENTRY(userData, );
-    (void)runtime;
-    (void)handle;
-    (void)state;
+    if (state == nullptr) return;
+    auto page = registeredPage(runtime, handle);
+    if (!page) return;
+    // Shorter forms are read as far as they go, the rest counting as zero;
+    // the copy keeps the framework's struct_size.
+    const std::uint32_t size = state->struct_size;
+    if (size < QVK_PAGE_STATE_V5_MINIMUM_SIZE) return;
+    if (size >= sizeof(QVKPageStateV5)) return page->update(*state);
+    QVKPageStateV5 record{};
+    const std::size_t prefix = size < QVK_PAGE_STATE_V5_BOOKMARK_ICON_SIZE ? QVK_PAGE_STATE_V5_MINIMUM_SIZE
+                                                                           : QVK_PAGE_STATE_V5_BOOKMARK_ICON_SIZE;
+    std::memcpy(static_cast<void*>(&record), state, prefix);
+    page->update(record);
 }
 
 void pageFindResult(void* userData, QVKPage* handle, const QVKFindResultV1* result) {
     QVK_CLIENT_ENTRY(userData, );
-    (void)runtime;
-    (void)handle;
-    (void)result;
+    if (result == nullptr || result->struct_size < QVK_FIND_RESULT_V1_MINIMUM_SIZE) return;
+    if (auto page = registeredPage(runtime, handle)) page->updateFind(*result);
 }
 
 void pageClosed(void* userData, QVKPage* handle) {

@@ -246,7 +246,8 @@ typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
 // ---------------------------------------------------------------------------
 // Reply and callback shapes of the asynchronous and resolver members
 
-typedef void (*QVKBytesReply)(void* user_data, const uint8_t* bytes, size_t length, const char* error_utf8);
+// The length is signed: a negative one carries no bytes.
+typedef void (*QVKBytesReply)(void* user_data, const uint8_t* bytes, ptrdiff_t length, const char* error_utf8);
 typedef void (*QVKTextReply)(void* user_data, const char* result_utf8, const char* error_utf8);
 typedef void (*QVKContextReply)(void* user_data, QVKContext* context, const char* error_utf8);
 typedef void (*QVKStatusReply)(void* user_data, QVKProfileDeleteStatus status, const char* message_utf8);
