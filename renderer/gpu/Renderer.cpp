@@ -292,6 +292,27 @@ void Renderer::skip()
     ++lockState()->counters.skipped;
 }
 
+PresentationCell* Renderer::observe_presentation(Gpu& gpu, std::size_t output, void* texture)
+{
+    PresentationCell* cell = PresentationCell::create();
+    cell->retain(); // lent to the view, which gives it back through plenix_presentation_release
+    void* layer = output == childOutput ? gpu.child_layer : gpu.layer;
+    if (gpu.observe_presentation(layer, texture, cell->byte()))
+        return cell;
+    cell->release();
+    fail(static_cast<std::uint32_t>(Fault::PresentationLost));
+    return nullptr;
+}
+
+std::expected<void, std::string> Renderer::present_embedded(Gpu& gpu, void* texture, PlenixDisplayedScene* displayed,
+    std::uint64_t generation, double contents_scale)
+{
+    if (gpu.present_embedded == nullptr
+        || !gpu.present_embedded(gpu.layer, texture, gpu.device->queue().nativeHandle(), displayed, generation, contents_scale))
+        return std::unexpected(std::string("Missing root drawable for window presentation"));
+    return {};
+}
+
 PlenixStatistics Renderer::stats()
 {
     PlenixStatistics record{};

@@ -228,6 +228,14 @@ public:
     PlenixStatistics stats();
     std::expected<void, std::string> shutdown();
 
+    // The draw's calls of the host functions, made with the gpu lock held (hence the Gpu&).
+    // Lends the view a presentation cell for the drawable holding `texture` of an output and
+    // returns it with the renderer's own reference, or none when the view refuses (fault 8).
+    PresentationCell* observe_presentation(Gpu& gpu, std::size_t output, void* texture);
+    // Lets the view present the root drawable itself; it takes ownership of `displayed`.
+    std::expected<void, std::string> present_embedded(Gpu& gpu, void* texture, PlenixDisplayedScene* displayed,
+        std::uint64_t generation, double contents_scale);
+
     Guarded<Gpu>::Lock lockGpu() { return m_gpu.lock(); }
     Guarded<State>::Lock lockState() { return m_state.lock(); }
     bool statePoisoned() const { return m_state.poisoned(); }

@@ -498,6 +498,85 @@ TEST_F(CopyTest, PoisonedStateReportsAnInternalError)
     EXPECT_EQ(renderer->fault(), 6u);
 }
 
+struct Observation {
+    void* layer = nullptr;
+    void* texture = nullptr;
+    uint8_t* cell = nullptr;
+    bool answer = true;
+    std::uint64_t generation = 0;
+    double scale = 0;
+    void* queue = nullptr;
+};
+Observation observation;
+
+bool recordObservation(void* layer, void* texture, uint8_t* cell)
+{
+    observation.layer = layer;
+    observation.texture = texture;
+    observation.cell = cell;
+    return observation.answer;
+}
+
+bool recordEmbedded(void* layer, void* texture, void* queue, PlenixDisplayedScene*, uint64_t generation, double scale)
+{
+    observation.layer = layer;
+    observation.texture = texture;
+    observation.queue = queue;
+    observation.generation = generation;
+    observation.scale = scale;
+    return observation.answer;
+}
+
+TEST_F(RendererTest, ObservedPresentationsLendOneReference)
+{
+    observation = {};
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation, nullptr);
+    ASSERT_TRUE(renderer.has_value());
+    ASSERT_TRUE((*renderer)->add_child(childLayer));
+    int texture = 0;
+    PresentationCell* cell = nullptr;
+    {
+        auto gpu = (*renderer)->lockGpu();
+        cell = (*renderer)->observe_presentation(*gpu, childOutput, &texture);
+    }
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(observation.layer, childLayer);
+    EXPECT_EQ(observation.texture, &texture);
+    EXPECT_EQ(observation.cell, cell->byte());
+    plenix_presentation_complete(observation.cell, true);
+    plenix_presentation_release(observation.cell);
+    EXPECT_EQ(cell->value(), Presentation::Presented) << "the renderer's reference keeps the cell";
+    cell->release();
+    EXPECT_EQ((*renderer)->fault(), 0u);
+
+    observation.answer = false;
+    {
+        auto gpu = (*renderer)->lockGpu();
+        EXPECT_EQ((*renderer)->observe_presentation(*gpu, rootOutput, &texture), nullptr);
+    }
+    EXPECT_EQ(observation.layer, rootLayer);
+    EXPECT_EQ((*renderer)->fault(), 8u) << "a refused drawable loses the presentation";
+    plenix_presentation_release(observation.cell); // the view's reference, given back once
+}
+
+TEST_F(RendererTest, EmbeddedPresenterRefusalFailsThePresentation)
+{
+    observation = {};
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, recordEmbedded);
+    ASSERT_TRUE(renderer.has_value());
+    int texture = 0;
+    auto gpu = (*renderer)->lockGpu();
+    EXPECT_TRUE((*renderer)->present_embedded(*gpu, &texture, nullptr, 12, 2).has_value());
+    EXPECT_EQ(observation.layer, rootLayer);
+    EXPECT_EQ(observation.queue, recording.get()) << "the renderer's queue";
+    EXPECT_EQ(observation.generation, 12u);
+    EXPECT_EQ(observation.scale, 2);
+    observation.answer = false;
+    const auto refused = (*renderer)->present_embedded(*gpu, &texture, nullptr, 13, 2);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Missing root drawable for window presentation");
+}
+
 TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
 {
     PresentationCell* cell = PresentationCell::create();
