@@ -2,8 +2,10 @@
 
 // What the native plenix view hands to plenix_create (and plenix_add_child) as its "layer"
 // on Linux: the renderer links no toolkit, so the view lends its GL context through these
-// functions. The renderer calls them only while the view's context is current (inside
-// initializeGL, paintGL, or with the context made current for shutdown).
+// functions. The record must outlive the renderer. Every export that touches the GPU
+// (plenix_create, plenix_add_child, plenix_draw, plenix_shutdown, plenix_destroy) needs the
+// view's context current: inside initializeGL or paintGL, or after makeCurrent. The others
+// (configure, statistics, needs-service, copies) make no GL call.
 
 #include <stdint.h>
 
