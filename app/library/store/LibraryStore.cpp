@@ -181,20 +181,24 @@ LibraryStore::~LibraryStore() = default;
 Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages)
 {
+    // An empty root names the working directory, as an empty file path does. The root is
+    // kept absolute so the log check does not follow later changes of directory.
     std::error_code created;
-    std::filesystem::create_directories(root, created);
+    const auto directory = std::filesystem::absolute(root.empty() ? std::filesystem::path(".") : root, created);
+    if (!created)
+        std::filesystem::create_directories(directory, created);
     if (created)
         return failure(StoreFailure(FileSystemFailure {root.string(), created}));
 
     sqlite3* pointer = nullptr;
-    const auto file = (root / databaseName).string();
+    const auto file = (directory / databaseName).string();
     if (sqlite3_open_v2(file.c_str(), &pointer, openFlags, nullptr) != SQLITE_OK || pointer == nullptr) {
         sqlite3_close(pointer);
         return failure(StoreFailure(message(cannotOpenMessage)));
     }
     // From here on a failure releases the store, whose connection closes without COMMIT:
     // nothing of a failed opening survives.
-    std::unique_ptr<LibraryStore> store(new LibraryStore(root, std::make_unique<SQLiteConnection>(pointer)));
+    std::unique_ptr<LibraryStore> store(new LibraryStore(directory, std::make_unique<SQLiteConnection>(pointer)));
 
     const auto single = [&store](std::string_view sql) { return store->integer(sql); };
 #define PLENIX_STORE_TRY(expression)                                                                   \

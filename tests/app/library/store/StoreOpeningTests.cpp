@@ -29,6 +29,16 @@ namespace {
         EXPECT_TRUE(std::filesystem::is_regular_file(nested / "library.sqlite"));
     }
 
+    TEST_F(StoreOpeningTest, EmptyRootIsTheWorkingDirectory)
+    {
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(root_);
+        auto store = LibraryStore::open("");
+        std::filesystem::current_path(previous);
+        ASSERT_TRUE(store.has_value()) << store.error().description();
+        EXPECT_TRUE(std::filesystem::is_regular_file(databaseFile()));
+    }
+
     TEST_F(StoreOpeningTest, RootThatCannotBeMadeFailsWithTheFileSystemError)
     {
         std::ofstream(root_ / "file") << "x";
