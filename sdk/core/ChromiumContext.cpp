@@ -1,6 +1,7 @@
 #include "sdk/core/ChromiumContext.h"
 
 #include "platform/MainThread.h"
+#include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/core/URLText.h"
@@ -8,17 +9,13 @@
 namespace plenix::sdk {
 namespace {
 
-void checkMainThread(const char* function) {
-    if (!platform::isMainThread()) platform::mainThreadViolation(__FILE__, __LINE__, function);
-}
-
 ChromiumContext* contextFrom(void* userData) { return static_cast<ChromiumContext*>(userData); }
 
 // The functions the framework asks a context through. The context is their
 // user data without a reference; release withdraws them before it can go.
 std::int32_t permissionResolverEntry(void* userData, std::uint32_t kinds, const char* requestingOrigin,
                                      const char* embeddingOrigin) {
-    checkMainThread(__func__);
+    QVK_REQUIRE_MAIN_THREAD();
     const auto ask = static_cast<std::int32_t>(ChromiumPermissionSetting::ask);
     if (userData == nullptr || requestingOrigin == nullptr || embeddingOrigin == nullptr) return ask;
     const auto& resolver = contextFrom(userData)->permissionResolver();
@@ -28,7 +25,7 @@ std::int32_t permissionResolverEntry(void* userData, std::uint32_t kinds, const 
 }
 
 std::int32_t identityResolverEntry(void* userData, const char* urlText) {
-    checkMainThread(__func__);
+    QVK_REQUIRE_MAIN_THREAD();
     const auto standard = static_cast<std::int32_t>(ChromiumBrowserIdentity::standard);
     if (userData == nullptr) return standard;
     const auto url = parseURL(urlText);
@@ -39,7 +36,7 @@ std::int32_t identityResolverEntry(void* userData, const char* urlText) {
 }
 
 void extensionObserverEntry(void* userData) {
-    checkMainThread(__func__);
+    QVK_REQUIRE_MAIN_THREAD();
     if (userData == nullptr) return;
     // A copy: the observer may replace itself.
     if (auto observer = contextFrom(userData)->onExtensionsChanged()) observer();

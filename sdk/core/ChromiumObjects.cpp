@@ -2,6 +2,7 @@
 // downloads and their recovery records.
 
 #include "platform/MainThread.h"
+#include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumDevToolsSession.h"
 #include "sdk/core/ChromiumDownload.h"
 #include "sdk/core/ChromiumPopupRequest.h"
@@ -56,7 +57,7 @@ struct DownloadCancelRequest {
 };
 
 void downloadCancelCallback(void* userData) {
-    if (!platform::isMainThread()) platform::mainThreadViolation(__FILE__, __LINE__, __func__);
+    QVK_REQUIRE_MAIN_THREAD();
     if (userData == nullptr) return;
     std::unique_ptr<DownloadCancelRequest> request(static_cast<DownloadCancelRequest*>(userData));
     auto completion = std::move(request->completion);

@@ -2,6 +2,7 @@
 // each of the framework's callbacks before the app hears of it.
 
 #include "platform/MainThread.h"
+#include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumDevToolsSession.h"
 #include "sdk/core/ChromiumDownload.h"
@@ -15,10 +16,8 @@
 namespace plenix::sdk {
 namespace {
 
-// A callback from another thread breaks the framework's contract; the process
-// stops with a diagnostic in every build, not only in debug ones.
 #define QVK_CLIENT_ENTRY(userData, nothing)                                                                           \
-    if (!platform::isMainThread()) platform::mainThreadViolation(__FILE__, __LINE__, __func__);                        \
+    QVK_REQUIRE_MAIN_THREAD();                                                                                         \
     if ((userData) == nullptr) return nothing;                                                                         \
     ChromiumRuntime& runtime = *static_cast<ChromiumRuntime*>(userData)
 

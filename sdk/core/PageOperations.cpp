@@ -2,6 +2,7 @@
 // function, with its checks before the call and its exact failure texts.
 
 #include "platform/MainThread.h"
+#include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/PageReplies.h"
@@ -39,7 +40,7 @@ ChromiumCompletion<std::vector<std::uint8_t>> textReply(ChromiumCompletion<std::
 } // namespace
 
 std::expected<void, ChromiumError> ChromiumPage::load(const std::string& url) {
-    PLENIX_ASSERT_MAIN_THREAD();
+    QVK_REQUIRE_MAIN_THREAD();
     if (!isLive()) return closed();
     if (const auto call = m_runtime->api().page_load_url) call(m_handle, url.c_str());
     return {};
@@ -85,7 +86,7 @@ void ChromiumPage::setVisible(bool visible) {
 }
 
 std::expected<void, ChromiumError> ChromiumPage::move(ChromiumUUID toHostWindowID) {
-    PLENIX_ASSERT_MAIN_THREAD();
+    QVK_REQUIRE_MAIN_THREAD();
     if (!isLive() || m_context->isClosed() || m_context->isClosing()) return closed();
     const auto call = m_runtime->api().page_move_to_host;
     const std::string text = toHostWindowID.uuidString();
@@ -96,7 +97,7 @@ std::expected<void, ChromiumError> ChromiumPage::move(ChromiumUUID toHostWindowI
 
 std::expected<std::optional<std::int32_t>, ChromiumError>
 ChromiumPage::find(const std::string& text, bool backwards, bool caseSensitive, bool highlightOnly) {
-    PLENIX_ASSERT_MAIN_THREAD();
+    QVK_REQUIRE_MAIN_THREAD();
     if (!isLive()) return closed();
     if (holdsNUL(text)) return failed("Find text cannot contain NUL bytes.");
     const std::uint32_t options = (backwards ? 1u : 0u) | (caseSensitive ? 2u : 0u) | (highlightOnly ? 4u : 0u);
@@ -215,7 +216,7 @@ void ChromiumPage::connectionDetails(ChromiumCompletion<std::optional<ChromiumCo
 }
 
 void ChromiumPage::openLocalFile(const std::string& fileURL, ChromiumCompletion<void> completion) {
-    PLENIX_ASSERT_MAIN_THREAD();
+    QVK_REQUIRE_MAIN_THREAD();
     if (!isLive()) return completion(closed());
     const auto call = m_runtime->api().page_open_local_file;
     if (!parseURL(fileURL) || urlScheme(fileURL) != "file" || holdsNUL(fileURL) || !call)

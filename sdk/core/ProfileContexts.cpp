@@ -1,6 +1,7 @@
 // Opening profile contexts and making pages in them.
 
 #include "platform/MainThread.h"
+#include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
@@ -33,7 +34,7 @@ void contextOpened(std::unique_ptr<ContextRequest> request, std::shared_ptr<Chro
 }
 
 void contextReply(void* userData, QVKContext* handle, const char* error) {
-    if (!platform::isMainThread()) platform::mainThreadViolation(__FILE__, __LINE__, __func__);
+    QVK_REQUIRE_MAIN_THREAD();
     if (userData == nullptr) return;
     std::unique_ptr<ContextRequest> request(static_cast<ContextRequest*>(userData));
     std::optional<std::string> errorText;

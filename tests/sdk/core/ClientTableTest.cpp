@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace plenix::sdk::testing {
 namespace {
@@ -126,6 +127,11 @@ TEST_F(SdkClient, ReopenAndURLsBeforeReadinessFollowTheWaiters) {
     client.runtime_ready(client.user_data);
     client.runtime_ui_ready(client.user_data);
     EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(SdkClient, ACallbackFromAnotherThreadStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([this] { client.runtime_ready(client.user_data); }).join(), "must run on the main thread");
 }
 
 TEST_F(SdkClient, NullUserDataIsIgnoredByEveryCallback) {
