@@ -2,7 +2,7 @@
 
 #include "platform/Paths.h"
 
-#include <cstring>
+#include <algorithm>
 #include <system_error>
 
 extern char** environ;
