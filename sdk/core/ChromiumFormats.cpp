@@ -53,8 +53,10 @@ std::int64_t integer(const json& value, std::int64_t minimum, std::int64_t maxim
         if (maximum >= 0 && number <= static_cast<std::uint64_t>(maximum)) return static_cast<std::int64_t>(number);
     } else if (value.is_number_float()) {
         const double number = value.get<double>();
+        // The upper bound is exclusive: the largest 64-bit integer rounds up
+        // to 2^63 as a double, which would not convert back.
         if (std::isfinite(number) && std::trunc(number) == number && number >= static_cast<double>(minimum) &&
-            number <= static_cast<double>(maximum))
+            number < static_cast<double>(maximum) + 1.0)
             return static_cast<std::int64_t>(number);
     }
     throw Invalid{};

@@ -85,6 +85,9 @@ TEST(SdkNavigationHistory, AcceptsAndRejectsWholeDocuments) {
              return title;
          }())).dump(),
          false},
+        {"current index beyond 64 bits as a float",
+         R"({"schemaVersion":1,"currentIndex":9223372036854775808.0,"entries":[]})", false},
+        {"schema as an integral float", R"({"schemaVersion":1.0,"currentIndex":-1,"entries":[]})", true},
         {"not JSON", "{\"schemaVersion\": 1,", false},
         {"not an object", "[1, 2, 3]", false},
         {"ill-formed UTF-8 in a string", std::string("{\"schemaVersion\":1,\"currentIndex\":-1,\"entries\":[],\"x\":\"\xC3\x28\"}"),
