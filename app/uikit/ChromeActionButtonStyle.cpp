@@ -64,8 +64,9 @@ SRGB enabledTextRole(Variant variant, const ThemeActionButton& palette)
     return palette.secondaryText;
 }
 
-// Blends premultiplied, so a fade from clear does not pass through dark fringes.
-QColor blend(const QColor& from, const QColor& to, double progress)
+} // namespace
+
+QColor blendStyleColors(const QColor& from, const QColor& to, double progress)
 {
     const double t = std::clamp(progress, 0.0, 1.0);
     const double alpha = from.alphaF() + (to.alphaF() - from.alphaF()) * t;
@@ -79,8 +80,6 @@ QColor blend(const QColor& from, const QColor& to, double progress)
                             channel(from.blueF(), to.blueF()), float(alpha));
 }
 
-} // namespace
-
 QColor resolveStyleColor(const StyleColor& color, const QPalette& palette)
 {
     if (const auto* srgb = std::get_if<SRGB>(&color))
@@ -90,6 +89,18 @@ QColor resolveStyleColor(const StyleColor& color, const QPalette& palette)
         return palette.color(QPalette::Active, QPalette::Button);
     case PlatformColor::primaryForeground:
         return palette.color(QPalette::Active, QPalette::WindowText);
+    case PlatformColor::secondaryForeground:
+    case PlatformColor::tertiaryLabel:
+    case PlatformColor::quaternaryLabel: {
+        const PlatformColor which = std::get<PlatformColor>(color);
+        QColor label = palette.color(QPalette::Active, QPalette::WindowText);
+        label.setAlphaF(which == PlatformColor::secondaryForeground ? 0.5f
+                        : which == PlatformColor::tertiaryLabel     ? 0.26f
+                                                                    : 0.1f);
+        return label;
+    }
+    case PlatformColor::controlBackground:
+        return palette.color(QPalette::Active, QPalette::Base);
     }
     return palette.color(QPalette::Active, QPalette::WindowText);
 }
@@ -191,14 +202,14 @@ QColor ChromeActionButton::shownFill(ChromeActionButtonStyle::State state) const
 {
     if (m_animation->state() != QAbstractAnimation::Running)
         return targetFill(state);
-    return blend(m_fromFill, targetFill(state), m_animation->currentValue().toDouble());
+    return blendStyleColors(m_fromFill, targetFill(state), m_animation->currentValue().toDouble());
 }
 
 QColor ChromeActionButton::shownText(ChromeActionButtonStyle::State state) const
 {
     if (m_animation->state() != QAbstractAnimation::Running)
         return targetText(state);
-    return blend(m_fromText, targetText(state), m_animation->currentValue().toDouble());
+    return blendStyleColors(m_fromText, targetText(state), m_animation->currentValue().toDouble());
 }
 
 QColor ChromeActionButton::fillColor() const

@@ -18,14 +18,21 @@ namespace plenix::uikit {
 
 // A platform colour that stands in for a theme role when no theme is present.
 enum class PlatformColor {
-    control,           // the standard control colour: the palette's Button role
-    primaryForeground, // the primary label colour: the palette's WindowText role
+    control,             // the standard control colour: the palette's Button role
+    primaryForeground,   // the primary label colour: the palette's WindowText role
+    secondaryForeground, // WindowText at half opacity
+    tertiaryLabel,       // WindowText at 26 % opacity
+    quaternaryLabel,     // WindowText at 10 % opacity
+    controlBackground,   // the background of text and list controls: the palette's Base role
 };
 
 // A colour as a style chooses it: a theme role's value (or clear) or a platform colour.
 using StyleColor = std::variant<SRGB, PlatformColor>;
 
 QColor resolveStyleColor(const StyleColor& color, const QPalette& palette);
+
+// Blends two colours premultiplied, so a fade from clear does not pass through dark fringes.
+QColor blendStyleColors(const QColor& from, const QColor& to, double progress);
 
 // The look of the text actions of dialogs, sheets, popovers, panels and rows.
 struct ChromeActionButtonStyle {
