@@ -41,7 +41,21 @@ using TravelTarget = std::variant<AnchorTarget, PointTarget, FrameTarget>;
 struct ScenePoint {
     double x = 0;
     double y = 0;
+    friend bool operator==(const ScenePoint&, const ScenePoint&) = default;
 };
+
+// One moment of a travel: the plenix point under the anchor and the logarithm of the scale, with
+// their velocities per second.
+struct TravelSample {
+    ScenePoint centre;
+    double log_scale = 0;
+    ScenePoint velocity;
+    double log_velocity = 0;
+    bool settled = false;
+};
+
+// Angular frequency of the critically damped springs that carry a travel.
+inline constexpr double kTravelStiffness = 18;
 
 // The camera motion in progress.
 struct Travel {
@@ -55,11 +69,34 @@ struct Travel {
     double target_log_scale = 0;
     double target_scale = 1;
     double start_time = 0;
+
+    TravelSample sample(double now) const;
 };
 
 struct TabFit {
     std::uint32_t slot = 0;
     Rect viewport;
+};
+
+// A numbered place on the plenix that the host assigns to a tab; four share a row.
+inline Rect tab_slot_rect(std::uint32_t slot)
+{
+    static constexpr double widths[] = {640, 340, 440};
+    static constexpr double heights[] = {360, 520, 440};
+    return {80 + 760.0 * (slot % 4), 112 + 660.0 * (slot / 4), widths[slot % 3], heights[slot % 3]};
+}
+
+struct VisibleTab {
+    Rect rect;                  // view points
+    std::uint32_t slot = 0;
+};
+
+inline constexpr std::size_t kMaxTabSlots = 256;
+
+enum class FitMode : std::uint32_t {
+    fill = 0,
+    reveal = 1,
+    link_reveal = 2,
 };
 
 struct LinkReveal {

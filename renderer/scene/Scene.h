@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace plenix::scene {
@@ -43,6 +44,16 @@ struct SceneStatus {
 
 enum class KindChange { applied, refused };
 
+// What adopting a displayed camera needs to know of the displayed scene.
+struct DisplayedView {
+    std::uint64_t plenix = 0;
+    bool focus = false;
+    std::uint64_t revision = 0;
+    Camera camera;
+};
+
+// Node visits the free-place search of a new frame may spend in all.
+inline constexpr std::uint64_t kFreePlaceBudget = 4096;
 
 // The renderer's model of one plenix: frames, stacking, selection, gesture, camera and the record
 // of which frames changed since the host last asked. It never draws and never talks to pages.
@@ -105,6 +116,40 @@ public:
     bool reserve_landing(std::uint64_t frame, const Rect& rect);
     void release_landing(std::uint64_t frame) { landings_.erase(frame); }
 
+    // Camera, travel and zoom commands; now is seconds of the host's clock.
+    SceneResult pan(double dx, double dy);
+    SceneResult zoom(double factor, double anchor_x, double anchor_y);
+    SceneResult restore_camera(const Camera& camera);
+    bool finish_pickup_camera(const DisplayedView& displayed, std::uint64_t minimum_revision, const Camera& expected);
+    void travel_to(const TravelTarget& target, bool immediate, double scale, ScenePoint anchor, double now);
+    // Steps the travel; true while it continues.
+    bool advance_tab_fit(double now);
+    bool zoom_command(bool relative, bool immediate, double factor, ScenePoint anchor, double now);
+    // The camera to store for the plenix: never a temporary tab-fit view.
+    Camera camera_to_save() const { return saved_camera_.value_or(camera_); }
+
+    // Fits, reveals and tab navigation; viewports are in view points.
+    bool fit_contents(bool selection_only, const Rect& viewport, bool immediate, double now);
+    SceneResult fit_frame(std::uint64_t frame, const Rect& viewport, FitMode mode, bool immediate, double now);
+    SceneResult fit_relationship(std::uint64_t from, std::uint64_t to, const Rect& viewport);
+    void set_tab_slots(std::span<const std::uint32_t> slots);
+    std::vector<VisibleTab> visible_tabs(const Rect& viewport) const;
+    bool fit_tab(std::uint32_t slot, const Rect& viewport, bool immediate, double now);
+    void resize_tab_fit(const Rect& viewport, bool immediate, double now);
+    void cancel_tab_fit();
+
+    // Frames the user creates: placed at the first free candidate near the selection or the view.
+    std::expected<std::uint64_t, SceneError> insert_user_frame(const Rect& bounds, bool blank, double header_height);
+    std::expected<std::uint64_t, SceneError> create_frame(bool blank, const Rect& viewport, bool immediate,
+        double header_height, double width, double height, double now);
+    std::expected<std::uint64_t, SceneError> place_webpage(std::optional<std::uint64_t> anchor, const Rect& viewport,
+        bool fit, double header_height, double width, double height, double gap);
+    // Without a clock to travel by, the reveal jumps.
+    SceneResult reveal_frame(std::uint64_t frame, const Rect& viewport)
+    {
+        return fit_frame(frame, viewport, FitMode::reveal, true, 0);
+    }
+
     // Selects exactly one frame, unless a gesture runs or the frame is absent.
     void select(std::uint64_t frame);
 
@@ -154,6 +199,19 @@ public:
 
 private:
     explicit Scene(std::uint64_t plenix) : plenix_(plenix) { }
+
+    // A frame's body with its detached header as drawn at the scale, else its bounds.
+    static Rect framing_rect(const Frame& frame, double scale);
+    static ScenePoint view_centre(const Rect& viewport)
+    {
+        return {viewport.x + viewport.width / 2, viewport.y + viewport.height / 2};
+    }
+    // Where a frame of this size stands centred in the viewport.
+    ScenePoint centred(const Rect& viewport, double width, double height) const;
+    // The first of 32 candidates from start whose probe (grown by margin) overlaps no frame; none
+    // when all overlap or the index visit budget runs out.
+    std::expected<std::optional<Rect>, SceneError> free_place(ScenePoint start, double width, double height,
+        double gap, double margin);
 
     std::uint64_t plenix_ = 0;
     IdMap<Frame> frames_;
