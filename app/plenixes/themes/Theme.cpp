@@ -256,12 +256,8 @@ double minimum(ThemeContrast contrast, ContrastUse use)
 
 namespace {
 
-struct ScaleStep {
-    ThemeEmphasis emphasis;
-    int step;
-};
-
-constexpr int solidStep = 1000;
+using ScaleStep = ThemeFoundations::ScaleStep;
+constexpr int solidStep = ThemeFoundations::solidStep;
 
 // Steps are per cent of the family's neutral; 1000 is the solid colour.
 struct ScaleFamilySteps {
@@ -269,7 +265,7 @@ struct ScaleFamilySteps {
     std::size_t count;
 };
 
-constexpr std::array<ScaleFamilySteps, 5> scaleSteps {{
+constexpr std::array<ScaleFamilySteps, 5> scaleTable {{
     {{{{ThemeEmphasis::shout, solidStep}, {ThemeEmphasis::loud, 90}, {ThemeEmphasis::strong, 80},
          {ThemeEmphasis::default_, 40}, {ThemeEmphasis::muted, 20}, {ThemeEmphasis::faint, 2}}},
         6},
@@ -290,12 +286,16 @@ constexpr std::array<ScaleFamilySteps, 5> scaleSteps {{
 
 } // namespace
 
+std::span<const ThemeFoundations::ScaleStep> ThemeFoundations::scaleSteps(ThemeScaleFamily family)
+{
+    const auto& familySteps = scaleTable[static_cast<std::size_t>(family)];
+    return std::span<const ScaleStep>(familySteps.steps.data(), familySteps.count);
+}
+
 std::optional<ThemeColor> ThemeFoundations::color(ThemeScaleFamily family, ThemeEmphasis emphasis) const
 {
-    const auto& familySteps = scaleSteps[static_cast<std::size_t>(family)];
     const bool light = family == ThemeScaleFamily::backgroundLight;
-    for (std::size_t index = 0; index < familySteps.count; ++index) {
-        const ScaleStep& pair = familySteps.steps[index];
+    for (const ScaleStep& pair : scaleSteps(family)) {
         if (pair.emphasis != emphasis)
             continue;
         if (pair.step == solidStep)

@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -382,6 +383,16 @@ struct ThemeFoundations {
 
     // The scale colour of a family at an emphasis; none only for `border` at `faint`.
     std::optional<ThemeColor> color(ThemeScaleFamily family, ThemeEmphasis emphasis) const;
+
+    // One entry of a family's scale: 1000 is the solid colour (white for the light family,
+    // black for the others), any other step is per cent of the family's neutral.
+    struct ScaleStep {
+        ThemeEmphasis emphasis;
+        int step;
+    };
+    static constexpr int solidStep = 1000;
+    // The family's entries, strongest first; `border` has no faint entry.
+    static std::span<const ScaleStep> scaleSteps(ThemeScaleFamily family);
 
     friend bool operator==(const ThemeFoundations&, const ThemeFoundations&) = default;
 };

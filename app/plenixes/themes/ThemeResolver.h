@@ -11,6 +11,7 @@
 #include "app/plenixes/themes/ThemeGradient.h"
 #include "app/plenixes/themes/ThemeRaisedLoud.h"
 #include "app/plenixes/themes/ThemeShellSurface.h"
+#include "app/plenixes/themes/ThemeToken.h"
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,9 @@ struct ResolvedTheme {
     SRGB webFrameLoadingFill() const;
     SRGB webFrameLoadingEdge() const;
     SRGB webFrameCaptionInk() const;
+
+    // The foundations, the scales and both palettes as 212 named tokens, made on every read.
+    std::vector<ThemeToken> tokens() const;
 
     friend bool operator==(const ResolvedTheme&, const ResolvedTheme&) = default;
 };
