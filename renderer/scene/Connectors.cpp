@@ -156,7 +156,7 @@ Curve Curve::routed(const Frame& origin, const Frame& child, std::uint64_t order
 bool EdgeSet::reserve(std::size_t entries) noexcept
 {
     try {
-        items_.reserve(entries);
+        reserve_geometric(items_, entries);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -229,7 +229,7 @@ SceneResult Connectors::insert(const Frame& origin, const Frame& child, std::uin
                 return std::unexpected(SceneError::Capacity);
         }
         if (ChildList* list = children_.find(origin.id))
-            list->reserve(list->size() + 1);
+            reserve_geometric(*list, list->size() + 1);
         else
             fresh_children.reserve(1);
     } catch (const std::bad_alloc&) {

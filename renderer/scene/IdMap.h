@@ -9,6 +9,15 @@
 
 namespace plenix::scene {
 
+// Room for `needed` elements in all, growing by doubling so that a run of reservations of one more
+// element stays linear. May throw std::bad_alloc.
+template <typename T>
+void reserve_geometric(std::vector<T>& vector, std::size_t needed)
+{
+    if (vector.capacity() < needed)
+        vector.reserve(std::max(needed, vector.capacity() * 2));
+}
+
 // An open-addressing hash map keyed by 64-bit ids (linear probing, backward-shift
 // deletion). Unlike a node-based map, an insertion after a successful reserve()
 // allocates nothing, so the scene can reserve room for one more entry and then

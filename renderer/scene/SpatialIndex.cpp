@@ -15,13 +15,6 @@ double half_perimeter(const Rect& r)
     return r.width + r.height;
 }
 
-template <typename T>
-void reserve_geometric(std::vector<T>& vector, std::size_t needed)
-{
-    if (vector.capacity() < needed)
-        vector.reserve(std::max(needed, vector.capacity() * 2));
-}
-
 } // namespace
 
 SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
