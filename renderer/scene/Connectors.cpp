@@ -388,4 +388,44 @@ bool Connectors::prepare(const IdMap<Frame>& frames, const SpatialIndex& frame_i
     return !dirty_.empty() || sweep_ > 0;
 }
 
+std::string Connectors::check_invariants() const
+{
+    if (curves_.size() != all_.size() || index_.size() != all_.size())
+        return "curves, all and index differ in size";
+    std::string broken;
+    const auto fail = [&](const std::string& what, std::uint64_t key) {
+        if (broken.empty())
+            broken = what + " " + std::to_string(key);
+    };
+    for (const std::uint64_t key : all_.items()) {
+        const Curve* curve = curves_.find(key);
+        if (!curve || !index_.contains(key)) {
+            fail("no curve or leaf for", key);
+            continue;
+        }
+        const EdgeSet* from = incident_.find(curve->origin);
+        const EdgeSet* to = incident_.find(key);
+        if (!from || !from->contains(key) || !to || !to->contains(key))
+            fail("not incident to both frames:", key);
+        const ChildList* list = children_.find(curve->origin);
+        if (!list || !std::binary_search(list->begin(), list->end(), std::pair {curve->order, key}))
+            fail("missing from its origin's children:", key);
+    }
+    for (const std::uint64_t key : dirty_.items())
+        if (!curves_.contains(key))
+            fail("dirty without a curve:", key);
+    incident_.for_each([&](std::uint64_t frame, const EdgeSet& set) {
+        if (set.empty())
+            fail("empty incident set of", frame);
+        for (const std::uint64_t key : set.items())
+            if (!curves_.contains(key))
+                fail("incident key without a curve:", key);
+    });
+    children_.for_each([&](std::uint64_t origin, const ChildList& list) {
+        if (list.empty() || !std::is_sorted(list.begin(), list.end()))
+            fail("empty or unordered children of", origin);
+    });
+    return broken;
+}
+
 } // namespace plenix::scene

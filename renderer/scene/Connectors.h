@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,9 @@ public:
         return children_.find(origin);
     }
     bool has_cached_column(std::uint64_t origin) const { return columns_.contains(origin); }
+
+    // Every invariant of the graph; empty when they all hold, else what is broken. For tests.
+    std::string check_invariants() const;
 
 private:
     using ChildList = std::vector<std::pair<std::uint64_t, std::uint64_t>>;

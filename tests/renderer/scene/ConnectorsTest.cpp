@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace plenix::scene {
 namespace {
 
@@ -263,6 +265,53 @@ TEST(Connectors, ColumnAcceptsChildrenOnItsGrid)
             column.include(child);
         EXPECT_EQ(column.bottom, row.bottom) << row.name;
     }
+}
+
+TEST(Connectors, InvariantsHoldOverRandomEdits)
+{
+    std::mt19937_64 random(121);
+    std::uniform_int_distribution<int> operation(0, 5);
+    std::uniform_int_distribution<std::uint64_t> id(1, 60);
+    std::uniform_real_distribution<double> position(-3000, 3000);
+    Scene scene = Scene::empty(1);
+    for (int step = 0; step < 4000; ++step) {
+        const std::uint64_t a = id(random);
+        const std::uint64_t b = id(random);
+        switch (operation(random)) {
+        case 0:
+            // Every third frame is a page with a header, whose reach above it blocks curves.
+            (void)scene.insert(make_frame(a, {position(random), position(random), 300, 200},
+                a % 3 ? FrameKind::Blank : FrameKind::Webpage, a % 3 ? 0 : 40));
+            break;
+        case 1:
+            (void)scene.connect(a, b, b % 7);
+            break;
+        case 2:
+            (void)scene.set_bounds(a, {position(random), position(random), 300, 200});
+            break;
+        case 3:
+            (void)scene.remove(a);
+            break;
+        case 4:
+            (void)scene.set_kind(a, a % 2 ? FrameKind::Webpage : FrameKind::Blank);
+            break;
+        default:
+            (void)scene.prepare_connectors();
+            break;
+        }
+        ASSERT_EQ(scene.connectors().check_invariants(), "") << step;
+    }
+    // Once prepared, every curve is the routed curve of its frames where they stand.
+    while (scene.prepare_connectors()) { }
+    for (const std::uint64_t key : scene.connectors().all().items()) {
+        const Curve& curve = *scene.connectors().curve(key);
+        const Curve fresh = Curve::routed(*scene.find(curve.origin), *scene.find(key), curve.order, scene.frames(),
+            scene.index());
+        ASSERT_EQ(curve.p0, fresh.p0) << key;
+        ASSERT_EQ(curve.p1, fresh.p1) << key;
+        ASSERT_EQ(curve.p3, fresh.p3) << key;
+    }
+    EXPECT_GT(scene.connectors().size(), 0u);
 }
 
 } // namespace
