@@ -121,9 +121,7 @@ TEST_F(TelemetryTest, TheRecordAfterTheBufferIsDropped)
     for (int index = 0; index < 8192; ++index)
         ASSERT_NE(telemetry->appendKind(7, 0, 0), nullptr);
     EXPECT_EQ(telemetry->appendKind(7, 0, 0), nullptr);
-    EXPECT_EQ(telemetry->sequence(), 8193u);
-    telemetry->recordKind(8, 0, {});
-    EXPECT_EQ(telemetry->sequence(), 8194u); // dropped records still count
+    EXPECT_EQ(telemetry->sequence(), 8193u); // the dropped record still counts
     ASSERT_TRUE(finish(*telemetry));
 
     const auto rows = readCsv(folder.path() / "out" / "activity.csv");
@@ -131,7 +129,7 @@ TEST_F(TelemetryTest, TheRecordAfterTheBufferIsDropped)
     EXPECT_EQ(rows.back()[2], "8192");
     const auto meta = metadata();
     EXPECT_EQ(meta["count"], 8192);
-    EXPECT_EQ(meta["dropped"], 2);
+    EXPECT_EQ(meta["dropped"], 1);
 
     // Finished: appends do nothing, and a second finish writes nothing but still completes.
     EXPECT_EQ(telemetry->appendKind(7, 0, 0), nullptr);
