@@ -199,9 +199,11 @@ void ThemePresentation::finishSelection()
 {
     if (!canCommit() || !m_selectionSave)
         return;
-    // Taken before the call, so a save is attempted at most once per choice.
+    // Taken before the call, so a save is attempted at most once per choice. The save may
+    // select another plenix meanwhile, so it gets its own copy and the commit checks again.
     const Save save = std::exchange(m_selectionSave, nullptr);
-    if (save(*m_preview))
+    const ThemePreference chosen = *m_preview;
+    if (save(chosen))
         commit();
     else
         setError(saveFailedMessage);

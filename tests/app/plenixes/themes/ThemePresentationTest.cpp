@@ -387,6 +387,23 @@ TEST_F(ThemePresentationTest, CommitNeedsTheCurrentThemeOnScreen)
     EXPECT_FALSE(model->preview().has_value());
 }
 
+TEST_F(ThemePresentationTest, SaveThatSelectsAnotherPlenixCommitsNothing)
+{
+    show(a, preference(0));
+    model->choose(preference(1), [this](const ThemePreference& saved) {
+        saves.push_back(saved);
+        model->select(b, stored(preference(2)), false);
+        return true;
+    });
+    completeLatest();
+    EXPECT_EQ(saves, std::vector {preference(1)});
+    EXPECT_EQ(model->plenix(), b);
+    EXPECT_EQ(model->committed(), preference(2));
+    EXPECT_FALSE(model->preview().has_value());
+    completeLatest();
+    EXPECT_EQ(model->applied()->plenix, b);
+}
+
 TEST_F(ThemePresentationTest, ResultAfterTheModelIsGoneIsDropped)
 {
     model->select(a, stored(preference(0)), false);
