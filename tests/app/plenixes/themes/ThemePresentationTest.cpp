@@ -4,6 +4,10 @@
 
 #include "platform/Executor.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -427,6 +431,31 @@ TEST(ThemePresentationResolverTest, StandardResolverWorksOffTheCallingThread)
     EXPECT_NE(thread, std::this_thread::get_id());
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, ThemeResolver::resolve(in).value());
+}
+
+// The default model: the standard resolver's worker thread and the main queue of a real
+// event loop.
+TEST(ThemePresentationResolverTest, DefaultModelPublishesThroughTheMainQueue)
+{
+    int argc = 1;
+    char name[] = "themes_presentation_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+
+    ThemePresentation model;
+    const PlenixIdentity plenix;
+    model.select(plenix, stored(preference(10)), false);
+    EXPECT_TRUE(model.resolving());
+    // The deadline only guards against a hang; the loop ends as soon as the theme lands.
+    QDeadlineTimer deadline(30000);
+    while (!model.applied() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_TRUE(model.applied().has_value());
+    EXPECT_EQ(model.applied()->plenix, plenix);
+    EXPECT_EQ(model.applied()->theme,
+        ThemeResolver::resolve(preference(10).input(ThemeMode::light, ThemeContrast::normal, ThemeTransparency::standard))
+            .value());
+    EXPECT_FALSE(model.resolving());
 }
 
 } // namespace
