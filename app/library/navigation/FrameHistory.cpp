@@ -282,11 +282,12 @@ FrameHistory::Reconciled FrameHistory::reconcileWebHistory(
         if (item.url.size() > maximumHistoryAddressBytes)
             return failure(historyFailure(cannotSaveAddress));
 
-        HistoryEntry entry;
+        // Held as optional: a default entry would draw three random identities.
+        std::optional<HistoryEntry> resolved;
         const auto mapped = working.find(item.id);
         const auto held = mapped != working.end() ? entries.find(mapped->second) : entries.end();
         if (held != entries.end()) {
-            entry = held->second;
+            resolved = held->second;
         } else {
             // A new navigation cuts the logical forward entries.
             if (const auto position = current ? positions.find(*current) : positions.end();
@@ -301,10 +302,11 @@ FrameHistory::Reconciled FrameHistory::reconcileWebHistory(
             if (identity == identities.end())
                 return std::optional<HistoryDelta> {};
             const auto position = static_cast<std::int64_t>(order.size());
-            entry = newWebEntry(identity->second, frame, item, {}, position);
-            positions.insert_or_assign(entry.id, position);
-            order.push_back(entry.id);
+            resolved = newWebEntry(identity->second, frame, item, {}, position);
+            positions.insert_or_assign(resolved->id, position);
+            order.push_back(resolved->id);
         }
+        HistoryEntry& entry = *resolved;
 
         if (isCurrentItem && acquiredPDF && acquiredPDF->id == entry.id
             && isRemoteMediaFrom(acquiredPDF->content, item.url))
@@ -402,7 +404,22 @@ HistoryDelta acknowledging(const HistoryDelta& pending, const HistoryDelta& save
         if (!deleted.contains(id))
             result.removed.push_back(id);
     }
-    result.created = pending.created;
+    // An entry the save created, then removed by a change that arrived while the save ran,
+    // was cancelled by `merging`, which cannot know the row was already on its way: it
+    // is in neither part of the pending delta, and its row must go again.
+    std::unordered_set<EntryId> pendingIds(pending.removed.begin(), pending.removed.end());
+    for (const auto& entry : pending.entries)
+        pendingIds.insert(entry.id);
+    for (const auto& entry : saved.entries) {
+        if (!pendingIds.contains(entry.id) && !deleted.contains(entry.id))
+            result.removed.push_back(entry.id);
+    }
+    // A written entry has its row now: removing it later must delete the row, so it no
+    // longer counts as created for a later `merging`.
+    for (const auto& id : pending.created) {
+        if (!written.contains(id))
+            result.created.insert(id);
+    }
     return result;
 }
 

@@ -71,7 +71,10 @@ struct FrameHistory {
 // created and removed within the span needs no row at all.
 HistoryDelta merging(const HistoryDelta& earlier, const HistoryDelta& later);
 
-// What of `pending` is still to be written after a save wrote `saved`.
+// What of `pending` is still to be written after a save wrote `saved`. `pending` is the
+// delta that was saved with any later ones merged into it; a row the save wrote for an
+// entry that a later change removed is deleted again, and entries the save wrote no longer
+// count as created.
 HistoryDelta acknowledging(const HistoryDelta& pending, const HistoryDelta& saved);
 
 } // namespace plenix::library

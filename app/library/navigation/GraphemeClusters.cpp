@@ -61,16 +61,22 @@ namespace {
         return c <= range->last ? range->value : Break::other;
     }
 
-    bool pictographic(char32_t c)
+    bool inRanges(const grapheme::CodePointRange* ranges, std::size_t count, char32_t c)
     {
-        const auto* end = grapheme::pictographicRanges + grapheme::pictographicRangeCount;
-        const auto* range = std::upper_bound(grapheme::pictographicRanges, end, c,
+        const auto* range = std::upper_bound(ranges, ranges + count, c,
             [](char32_t value, const grapheme::CodePointRange& r) { return value < r.first; });
-        return range != grapheme::pictographicRanges && c <= (range - 1)->last;
+        return range != ranges && c <= (range - 1)->last;
     }
 
-    // Walks the boundaries of extended grapheme clusters by the standard's rules (the
-    // Unicode 15.0 form, without the later conjunct rule).
+    bool pictographic(char32_t c) { return inRanges(grapheme::pictographicRanges, grapheme::pictographicRangeCount, c); }
+
+    bool conjunctConsonant(char32_t c)
+    {
+        return inRanges(grapheme::conjunctConsonantRanges, grapheme::conjunctConsonantRangeCount, c);
+    }
+
+    // Walks the boundaries of extended grapheme clusters by the standard's rules, with the
+    // rule that keeps Indic conjuncts (consonant, virama, consonant) together.
     class Segmenter {
     public:
         // Whether a cluster boundary lies before `c`, given everything before it.
@@ -78,13 +84,14 @@ namespace {
         {
             const Break current = breakOf(c);
             const bool currentPictographic = pictographic(c);
-            const bool boundary = first_ || decide(current, currentPictographic);
-            advance(current, currentPictographic);
+            const bool consonant = conjunctConsonant(c);
+            const bool boundary = first_ || decide(current, currentPictographic, consonant);
+            advance(c, current, currentPictographic, consonant);
             return boundary;
         }
 
     private:
-        bool decide(Break current, bool currentPictographic) const
+        bool decide(Break current, bool currentPictographic, bool consonant) const
         {
             if (previous_ == Break::cr && current == Break::lf)
                 return false;
@@ -103,6 +110,8 @@ namespace {
                 return false;
             if (previous_ == Break::prepend)
                 return false;
+            if (consonant && conjunct_ == Conjunct::linked)
+                return false;
             if (previous_ == Break::zwj && currentPictographic && pictographicBeforeZwj_)
                 return false;
             if (previous_ == Break::regionalIndicator && current == Break::regionalIndicator)
@@ -110,8 +119,17 @@ namespace {
             return true;
         }
 
-        void advance(Break current, bool currentPictographic)
+        void advance(char32_t c, Break current, bool currentPictographic, bool consonant)
         {
+            // Conjuncts: a consonant, then extenders with at least one virama among them.
+            if (consonant)
+                conjunct_ = Conjunct::consonant;
+            else if (grapheme::isConjunctLinker(c) && conjunct_ != Conjunct::none)
+                conjunct_ = Conjunct::linked;
+            else if (current != Break::zwj
+                && !inRanges(grapheme::conjunctExtenderRanges, grapheme::conjunctExtenderRangeCount, c))
+                conjunct_ = Conjunct::none;
+
             // Emoji ZWJ sequences: a pictograph, any extenders, then the joiner.
             if (currentPictographic)
                 pictographicRun_ = true;
@@ -124,7 +142,10 @@ namespace {
             first_ = false;
         }
 
+        enum class Conjunct { none, consonant, linked };
+
         bool first_ = true;
+        Conjunct conjunct_ = Conjunct::none;
         Break previous_ = Break::other;
         bool pictographicRun_ = false;
         bool wasInRun_ = false;

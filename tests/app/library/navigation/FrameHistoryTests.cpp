@@ -14,14 +14,6 @@ namespace {
     const std::string cannotSaveAddress = "The history address cannot be saved.";
     const std::string duplicateEntry = "Duplicate logical history entry.";
 
-    std::vector<EntryId> idsOf(const std::vector<HistoryEntry>& entries)
-    {
-        std::vector<EntryId> ids;
-        for (const auto& entry : entries)
-            ids.push_back(entry.id);
-        return ids;
-    }
-
     TEST(NavigationFrameHistory, ConstructsFromStoredEntriesInStoredOrder)
     {
         const Identity<FrameTag> frame;

@@ -50,16 +50,26 @@ HistoryEntry mediaEntry(const Identity<FrameTag>& frame, std::int64_t order, std
         .reloadable = std::nullopt};
 }
 
+std::vector<EntryId> idsOf(const std::vector<HistoryEntry>& entries)
+{
+    std::vector<EntryId> ids;
+    for (const auto& entry : entries)
+        ids.push_back(entry.id);
+    return ids;
+}
+
+std::string addressOf(const HistoryEntry& entry)
+{
+    if (const auto* page = std::get_if<FrameContent::Webpage>(&entry.content.value))
+        return page->address;
+    return "<media>";
+}
+
 std::vector<std::string> addresses(const FrameHistory& history)
 {
     std::vector<std::string> result;
-    for (const auto& id : history.order) {
-        const auto& content = history.entries.at(id).content;
-        if (const auto* page = std::get_if<FrameContent::Webpage>(&content.value))
-            result.push_back(page->address);
-        else
-            result.push_back("<media>");
-    }
+    for (const auto& id : history.order)
+        result.push_back(addressOf(history.entries.at(id)));
     return result;
 }
 
@@ -98,4 +108,32 @@ std::string brokenInvariant(const FrameHistory& history)
     return out.str();
 }
 
+std::string rowDifference(const std::unordered_map<EntryId, HistoryEntry>& rows,
+                          const std::unordered_map<EntryId, HistoryEntry>& entries)
+{
+    std::ostringstream out;
+    for (const auto& [id, row] : rows) {
+        const auto entry = entries.find(id);
+        if (entry == entries.end())
+            out << "stale row " << addressOf(row) << "@" << row.order << "; ";
+        else if (!(entry->second == row))
+            out << "row " << addressOf(row) << "@" << row.order << " is now " << addressOf(entry->second) << "@"
+                << entry->second.order << "; ";
+    }
+    for (const auto& [id, entry] : entries) {
+        if (!rows.contains(id))
+            out << "missing row " << addressOf(entry) << "@" << entry.order << "; ";
+    }
+    return out.str();
+}
+
 } // namespace plenix::library::testing
+
+namespace plenix::library {
+
+void PrintTo(const HistoryEntry& entry, std::ostream* out)
+{
+    *out << testing::addressOf(entry) << "@" << entry.order << " (" << entry.id.text() << ")";
+}
+
+} // namespace plenix::library

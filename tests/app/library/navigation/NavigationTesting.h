@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +27,11 @@ HistoryEntry webEntry(const Identity<FrameTag>& frame, std::string address, std:
                       std::string title = {});
 HistoryEntry mediaEntry(const Identity<FrameTag>& frame, std::int64_t order, std::string title = "scan.pdf");
 
+std::vector<EntryId> idsOf(const std::vector<HistoryEntry>& entries);
+
+// The address of a web entry; "<media>" for any other.
+std::string addressOf(const HistoryEntry& entry);
+
 // The addresses of the logical history, oldest first.
 std::vector<std::string> addresses(const FrameHistory& history);
 
@@ -33,4 +39,20 @@ std::vector<std::string> addresses(const FrameHistory& history);
 // returned a delta; empty when all hold, else what broke.
 std::string brokenInvariant(const FrameHistory& history);
 
+// What differs between stored rows and a history's entries; empty when they agree.
+std::string rowDifference(const std::unordered_map<EntryId, HistoryEntry>& rows,
+                          const std::unordered_map<EntryId, HistoryEntry>& entries);
+
 } // namespace plenix::library::testing
+
+namespace plenix::library {
+
+void PrintTo(const HistoryEntry& entry, std::ostream* out);
+
+template <class Tag>
+void PrintTo(const Identity<Tag>& identity, std::ostream* out)
+{
+    *out << identity.text();
+}
+
+} // namespace plenix::library
