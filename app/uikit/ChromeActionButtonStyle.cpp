@@ -101,6 +101,8 @@ QColor resolveStyleColor(const StyleColor& color, const QPalette& palette)
     }
     case PlatformColor::controlBackground:
         return palette.color(QPalette::Active, QPalette::Base);
+    case PlatformColor::accent:
+        return palette.color(QPalette::Active, QPalette::Highlight);
     }
     return palette.color(QPalette::Active, QPalette::WindowText);
 }

@@ -24,6 +24,7 @@ enum class PlatformColor {
     tertiaryLabel,       // WindowText at 26 % opacity
     quaternaryLabel,     // WindowText at 10 % opacity
     controlBackground,   // the background of text and list controls: the palette's Base role
+    accent,              // the accent colour: the palette's Highlight role
 };
 
 // A colour as a style chooses it: a theme role's value (or clear) or a platform colour.

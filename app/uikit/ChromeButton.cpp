@@ -1,6 +1,7 @@
 #include "app/uikit/ChromeButton.h"
 
 #include "app/uikit/ChromeMotion.h"
+#include "app/uikit/ChromeTextField.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include "platform/MainThread.h"
@@ -121,12 +122,15 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 {
     if (className == QLatin1String(ChromeButton::staticMetaObject.className()))
         return new ChromeButtonAccessible(static_cast<ChromeButton*>(object));
-    if (className == QLatin1String(ChromeEmoji::staticMetaObject.className()))
+    if (className == QLatin1String(ChromeEmoji::staticMetaObject.className())
+        || className == QLatin1String(ChromeTextFieldPreview::staticMetaObject.className()))
         return new HiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
-void installAccessibleFactory()
+} // namespace
+
+void installKitAccessibility()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleFactory);
@@ -134,8 +138,6 @@ void installAccessibleFactory()
     }();
     (void)installed;
 }
-
-} // namespace
 
 // ---- ChromeButtonStyle
 
@@ -233,7 +235,7 @@ ChromeEmoji::ChromeEmoji(QString symbol, ChromeButtonSize size, QWidget* parent)
     , m_symbol(std::move(symbol))
     , m_size(size)
 {
-    installAccessibleFactory();
+    installKitAccessibility();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -306,7 +308,7 @@ ChromeButton::ChromeButton(Configuration configuration, QWidget* label, QWidget*
     , m_side(new ChromeSpringAnimation(ChromeMotion::artworkHover(), this))
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    installAccessibleFactory();
+    installKitAccessibility();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_fillAnimation->setStartValue(0.0);

@@ -17,6 +17,9 @@ namespace plenix::uikit {
 
 class ChromeSpringAnimation;
 
+// Registers how assistive technologies see the kit's widgets; the kit's constructors call it.
+void installKitAccessibility();
+
 enum class ChromeButtonVariant { utility, expandingGhost, ghost, artwork };
 enum class ChromeButtonSize { extraLarge, standalone, large, medium };
 enum class ChromeButtonState { idle, hovered, pressed, disabled };

@@ -190,16 +190,13 @@ TEST(UikitChromeButtonStyle, artworkGrowsOnlyWhenEverythingAllows)
 
 // ---- the button widget
 
-class ChromeButtonTest : public ::testing::Test {
+class ChromeButtonTest : public testing::KitWindowTest {
 protected:
     void SetUp() override
     {
         window.resize(300, 200);
-        setChromeClock(&window, ChromeClock{&timers, &platform::MainQueue::executor()});
         setAccessibilityReduceMotion(&window, true);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        KitWindowTest::SetUp();
     }
 
     ChromeButton* make(ChromeButton::Configuration configuration)
@@ -222,18 +219,6 @@ protected:
         QCoreApplication::sendEvent(target, &event);
     }
 
-    static void hover(QWidget* widget, QPointF at)
-    {
-        QEnterEvent enter(at, at, widget->mapToGlobal(at));
-        QCoreApplication::sendEvent(widget, &enter);
-    }
-
-    struct ApplicationFirst {
-        ApplicationFirst() { testing::testApplication(); }
-    } application;
-    platform::FakeClock clock;
-    platform::TimerService timers{clock};
-    QWidget window;
     int activations = 0;
 };
 

@@ -217,35 +217,18 @@ TEST(UikitTooltipLabel, actionButtonPerformsOnSpaceDownAndReportsFocus)
 
 // ---- trigger and host
 
-class TooltipTriggerTest : public ::testing::Test {
+class TooltipTriggerTest : public testing::KitWindowTest {
 protected:
     void SetUp() override
     {
-        testing::testApplication();
         window.resize(1000, 800);
-        setChromeClock(&window, ChromeClock{&timers, &platform::MainQueue::executor()});
         setBrowserTheme(&window, tooltipTheme());
         host = ChromeTooltipHost::apply(&window);
         owner = new QWidget(&window);
         owner->setGeometry(100, 100, 40, 20);
         trigger = chromeTooltip(owner, QStringLiteral("Reload"), QStringLiteral("island.reload"), true,
                                 ChromeTooltipSize::small);
-        window.show();
-        activate(&window);
-    }
-
-    static void activate(QWidget* target)
-    {
-        target->show();
-        target->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(target));
-    }
-
-    static void hover(QWidget* widget)
-    {
-        const QPointF centre = QRectF(widget->rect()).center();
-        QEnterEvent enter(centre, centre, widget->mapToGlobal(centre));
-        QCoreApplication::sendEvent(widget, &enter);
+        KitWindowTest::SetUp();
     }
 
     static void leave(QWidget* widget)
@@ -262,13 +245,6 @@ protected:
         return bubble != nullptr ? bubble->content().text : QString();
     }
 
-    // Widgets need the application before they are built.
-    struct ApplicationFirst {
-        ApplicationFirst() { testing::testApplication(); }
-    } application;
-    platform::FakeClock clock;
-    platform::TimerService timers{clock};
-    QWidget window;
     ChromeTooltipHost* host = nullptr;
     QWidget* owner = nullptr;
     ChromeTooltipTrigger* trigger = nullptr;

@@ -1,10 +1,20 @@
 #pragma once
 
+#include "app/uikit/ChromeClock.h"
 #include "app/uikit/Theme.h"
 
+#include "platform/Clock.h"
+#include "platform/Timers.h"
+#include "platform/qt/MainQueue.h"
+
 #include <QApplication>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QObject>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -22,6 +32,40 @@ inline QApplication& testApplication()
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+// A window the kit's widgets go in, shown and active, whose delays run on a fake clock.
+class KitWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setChromeClock(&window, ChromeClock{&timers, &platform::MainQueue::executor()});
+        activate(&window);
+    }
+
+    static void activate(QWidget* target)
+    {
+        target->show();
+        target->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+    }
+
+    // The pointer entering `widget` at `at`, in its coordinates.
+    static void hover(QWidget* widget, QPointF at)
+    {
+        QEnterEvent enter(at, at, widget->mapToGlobal(at));
+        QCoreApplication::sendEvent(widget, &enter);
+    }
+
+    static void hover(QWidget* widget) { hover(widget, QRectF(widget->rect()).center()); }
+
+    // Widgets need the application before they are built.
+    struct ApplicationFirst {
+        ApplicationFirst() { testApplication(); }
+    } application;
+    platform::FakeClock clock;
+    platform::TimerService timers{clock};
+    QWidget window;
+};
 
 // Records the events of one type that reach a widget.
 class EventRecorder : public QObject {
