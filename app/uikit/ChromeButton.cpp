@@ -398,7 +398,8 @@ QColor ChromeButton::targetFill(const ChromeButtonStyle::Inputs& inputs) const
 
 QColor ChromeButton::stateFillColor() const
 {
-    if (m_fillAnimation->state() != QAbstractAnimation::Running)
+    // The fade belongs to one hover change; any other change of state since shows at once.
+    if (m_fillAnimation->state() != QAbstractAnimation::Running || buttonState() != m_fadeState)
         return targetFill(styleInputs());
     return blendStyleColors(m_fromFill, targetFill(styleInputs()), m_fillAnimation->currentValue().toDouble());
 }
@@ -483,6 +484,7 @@ void ChromeButton::restyle(bool animateHover, const ChromeButtonStyle::Inputs& p
         m_fromFill = m_fillAnimation->state() == QAbstractAnimation::Running
                          ? blendStyleColors(m_fromFill, targetFill(previous), m_fillAnimation->currentValue().toDouble())
                          : targetFill(previous);
+        m_fadeState = buttonState();
         m_fillAnimation->stop();
         m_fillAnimation->start();
     } else if (!animateHover) {

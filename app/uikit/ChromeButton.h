@@ -202,6 +202,7 @@ private:
     bool m_reportedPressed = false;
     bool m_reportedFocus = false;
     QColor m_fromFill;
+    ChromeButtonState m_fadeState = ChromeButtonState::idle;
     QVariantAnimation* m_fillAnimation;
     ChromeSpringAnimation* m_scale;
     ChromeSpringAnimation* m_side;

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,44 @@ TEST_F(ChromeButtonTest, tooltipFollowsPresentationAndSelection)
         EXPECT_EQ(trigger->size(), ChromeTooltipSize::small);
         delete button;
     }
+}
+
+TEST_F(ChromeButtonTest, hoverFadesAndPressSwitchesAtOnce)
+{
+    setBrowserTheme(&window, buttonTheme());
+    setAccessibilityReduceMotion(&window, false);
+    ChromeButton* button = make({});
+    QVariantAnimation* fade = nullptr;
+    for (QVariantAnimation* animation : button->findChildren<QVariantAnimation*>()) {
+        if (qobject_cast<ChromeSpringAnimation*>(animation) == nullptr)
+            fade = animation;
+    }
+    ASSERT_NE(fade, nullptr);
+    hover(button, {12, 12});
+    EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->duration(), 120);
+    fade->setCurrentTime(60);
+    const QColor hoverFill = buttonTheme().iconButton.hover.toQColor();
+    EXPECT_GT(button->stateFillColor().alphaF(), 0.01);
+    EXPECT_LT(button->stateFillColor().alphaF(), hoverFill.alphaF() - 0.01);
+    // Pressing mid-fade shows the pressed fill at once, by the mouse or set from code.
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_EQ(button->stateFillColor(), buttonTheme().iconButton.active.toQColor());
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(12, 12));
+    QEvent away(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &away);
+    hover(button, {12, 12});
+    ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
+    button->setDown(true);
+    EXPECT_EQ(button->stateFillColor(), buttonTheme().iconButton.active.toQColor());
+    button->setDown(false);
+
+    // The app's own reduce-motion flag turns the fade off too.
+    setChromeReduceMotion(&window, true);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_NE(fade->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(button->stateFillColor().alpha(), 0);
 }
 
 TEST_F(ChromeButtonTest, hoverShowsTheChromeTooltipUnderTheHost)
