@@ -4,11 +4,14 @@
 // library root. A plain synchronous class; its owner runs it on one serial queue.
 
 #include "app/library/changes/FrameConnector.h"
+#include "app/library/changes/LibraryChange.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/RecordCoding.h"
 #include "app/library/records/SavedBookmark.h"
+#include "app/library/records/SiteIcons.h"
+#include "app/library/records/Uuid.h"
 #include "app/library/store/SQLite.h"
 #include "app/library/store/StoreFailure.h"
 #include "app/plenixes/themes/ThemePreference.h"
@@ -24,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -46,6 +50,16 @@ struct TolerantRecords {
     std::vector<SkippedRecord> skipped;
 };
 
+// The icons of a bookmark that a replacement removed, kept so that undoing the removal
+// can bring them back.
+struct RemovedBookmarkIcons {
+    Uuid id;
+    std::string address;
+    SavedSiteIcons icons;
+
+    friend bool operator==(const RemovedBookmarkIcons&, const RemovedBookmarkIcons&) = default;
+};
+
 class LibraryStore {
 public:
     using Status = Expected<std::monostate, StoreFailure>;
@@ -64,6 +78,10 @@ public:
     static constexpr int lastBookmarkPosition = 9;
     static constexpr std::size_t maximumImageBytes = 262144;
     static constexpr std::size_t maximumRasterBytes = 65538;
+    static constexpr std::size_t maximumBatchChanges = 256;
+    static constexpr std::size_t maximumRemovedBookmarkIcons = 64;
+    static constexpr std::size_t maximumIconReadAddresses = 128;
+    static constexpr std::size_t maximumRetainedCovers = 10;
 
     // The queries the sessions read records with.
     static constexpr std::string_view plenixesQuery = "SELECT payload FROM plenixes ORDER BY rowid";
@@ -157,6 +175,35 @@ public:
     Expected<std::vector<FrameConnector>, StoreFailure> connectors(const Identity<PlenixTag>& plenix);
     Expected<std::int64_t, StoreFailure> revision();
 
+    // The two moments of a commit an observer hears of: every change written and the new
+    // revision read, before COMMIT; and after COMMIT.
+    enum class CommitCheckpoint { prepared, committed };
+    // A failure at `prepared` rolls the batch back like any other; at `committed` the batch
+    // is stored and the failure is ignored.
+    using CommitObserver = std::function<Status(CommitCheckpoint)>;
+
+    // Writes a batch of at most 256 changes in one immediate transaction that raises the
+    // library revision by one, and answers the new revision. Bookmark lists go first (only
+    // the last one, and none when `bookmarkRevision` is older than the saved list's), icons
+    // last. Any failure stores nothing of the batch.
+    Expected<std::int64_t, StoreFailure> commit(const std::vector<LibraryChange>& changes,
+        const std::vector<Uuid>& retainingBookmarkCovers = {}, std::optional<std::uint64_t> bookmarkRevision = {},
+        const CommitObserver& checkpoint = {});
+
+    std::uint64_t savedBookmarkRevision() const { return savedBookmarkRevision_; }
+    const std::vector<RemovedBookmarkIcons>& removedBookmarkIcons() const { return removedBookmarkIcons_; }
+
+    // The saved icons of up to 128 addresses (repeats allowed); an address without a
+    // readable icon is absent.
+    Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure> siteIcons(
+        const std::vector<std::string>& addresses);
+
+    // Deletes every cover whose bookmark no longer holds it, except the covers of the last
+    // ten ids given (kept for undo).
+    Status pruneBookmarkCovers(const std::vector<Uuid>& retaining);
+    // True for a cover row whose bookmark still exists at the cover's address.
+    static std::string coverMembership();
+
 private:
     LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle);
 
@@ -168,9 +215,29 @@ private:
     template <class T>
     Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(std::string_view sql, std::string_view table);
 
+    // The commit's parts, all inside its transaction.
+    Status apply(const LibraryChange& change);
+    Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(const std::vector<SavedBookmark>& bookmarks);
+    Status remove(const Uuid& id, std::string_view table);
+    Status applyBranchPositions(const LibraryChange::BranchPositions& change);
+    Status applyFavicon(const LibraryChange::Favicon& change);
+    Status applyFrame(const FrameRecord& record);
+    Status applyNavigation(const FrameRecord& record, const HistoryDelta& history);
+    Status applyConnectedFrame(const LibraryChange::ConnectedFrame& change);
+    Status applyRemovePlenix(const Identity<PlenixTag>& plenix);
+    Status applyUpsert(std::string_view sql, const std::string& key, const std::string& payload);
+    // Runs a prepared write to its end; anything but done fails with SQLite's text.
+    Status finish(const SQLiteStatement& statement);
+
+    // Site icons: only the commit's favicon change and bookmark replacement write them.
+    Status saveIcon(const FaviconRaster& raster, const std::string& address, bool bookmark);
+    Status pruneBookmarkIcons(const std::vector<std::string>& addresses);
+
     std::filesystem::path root_;
     std::unique_ptr<SQLiteConnection> handle_;
     std::set<std::int64_t> skippedBookmarkPositions_;
+    std::uint64_t savedBookmarkRevision_ = 0;
+    std::vector<RemovedBookmarkIcons> removedBookmarkIcons_;
 };
 
 } // namespace plenix::library
