@@ -9,6 +9,7 @@
 
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -172,6 +173,49 @@ TEST(UikitTooltipLabel, longTextWrapsToSixLinesAndEndsInAnEllipsis)
     ChromeTooltipLabel unlimited(labelContent(text, ChromeTooltipSize::small, Format::message));
     EXPECT_GT(unlimited.bubbleSizeThatFits(std::nullopt).width(), 1000);
     EXPECT_EQ(unlimited.bubbleSizeThatFits(std::nullopt).height(), 24);
+}
+
+TEST(UikitTooltipLabel, iconIsTintedWithTheTextColourInItsSquare)
+{
+    testing::testApplication();
+    QPixmap red(40, 40);
+    red.fill(Qt::red);
+    for (const auto& [size, side, spacing] : {std::tuple{ChromeTooltipSize::small, 16.0, 8.0},
+                                             std::tuple{ChromeTooltipSize::regular, 20.0, 10.0}}) {
+        auto content = labelContent(QStringLiteral("Private"), size, Format::capsule);
+        const QSizeF plain = ChromeTooltipLabel(content).bubbleSizeThatFits(std::nullopt);
+        content.leadingIcon = QIcon(red);
+        ChromeTooltipLabel label(content);
+        const QSizeF withIcon = label.bubbleSizeThatFits(std::nullopt);
+        EXPECT_EQ(withIcon.width(), plain.width() + side + spacing);
+        EXPECT_EQ(withIcon.height(), plain.height());
+        label.setBubbleGeometry(QRectF(QPointF(0, 0), withIcon));
+        const QImage image = label.grab().toImage();
+        const QRectF bubble = label.bubbleRect();
+        const QPointF iconCentre(bubble.left() + ChromeTooltipLabel::metrics(size).horizontalPadding + side / 2,
+                                 bubble.center().y());
+        EXPECT_EQ(image.pixelColor(iconCentre.toPoint()).rgb(), tooltipTheme().tooltip.text.toQColor().rgb());
+    }
+}
+
+TEST(UikitFloatingSurface, reduceTransparencyDropsOnlyTheMaterial)
+{
+    testing::testApplication();
+    ResolvedTheme clear; // every tooltip role clear: only the material can show
+    const auto paint = [&](bool reduceTransparency) {
+        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ChromeFloatingSurface{clear, 6, reduceTransparency}.paint(painter, QRectF(10, 10, 40, 20));
+        painter.end();
+        return image;
+    };
+    EXPECT_GT(qAlpha(paint(false).pixel(30, 20)), 0);
+    EXPECT_EQ(qAlpha(paint(true).pixel(30, 20)), 0);
+    // The shadows reach past the surface, by at most the extent.
+    const QMarginsF extent = ChromeFloatingSurface::shadowExtent();
+    EXPECT_GE(extent.bottom(), 10);
+    EXPECT_GT(extent.bottom(), extent.top());
 }
 
 TEST(UikitTooltipLabel, actionButtonPerformsOnSpaceDownAndReportsFocus)
