@@ -1,0 +1,296 @@
+// Profile contexts over QtWebEngine profiles, their resolvers, and profile deletion.
+
+#include "engine/framework/Engine.h"
+
+#include <QDir>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+namespace plenix::engine {
+
+namespace {
+
+std::map<std::pair<std::string, std::string>, std::weak_ptr<ProfileShare>>& shares()
+{
+    static std::map<std::pair<std::string, std::string>, std::weak_ptr<ProfileShare>> all;
+    return all;
+}
+
+std::unordered_set<QVKContext*>& liveContexts()
+{
+    static std::unordered_set<QVKContext*> all;
+    return all;
+}
+
+QString storageName(const std::string& profileKey)
+{
+    return profileKey.empty() ? QStringLiteral("Default") : QStringLiteral("Profile-") + QString::fromStdString(profileKey);
+}
+
+QString profileDirectory(const std::string& profileKey)
+{
+    const QString root = userDataDirectory();
+    if (root.isEmpty())
+        return {};
+    return QDir(root).filePath(storageName(profileKey));
+}
+
+// User agents for the browser identities the client may pick per address.
+QByteArray userAgentFor(int32_t identity)
+{
+    switch (identity) {
+    case 1:
+        return "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Mobile Safari/537.36";
+    case 2:
+        return "Mozilla/5.0 (Linux; Android 14; Pixel Tablet) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/108.0.0.0 Safari/537.36";
+    case 3:
+        return "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1";
+    case 4:
+        return "Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Mobile/15E148 Safari/604.1";
+    default:
+        return {};
+    }
+}
+
+// Asks the profile's identity resolver for each top-level navigation and
+// serves it with that identity's user agent. Runs on the main thread.
+class IdentityInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    IdentityInterceptor(ProfileShare& share, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_share(share) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            return;
+        for (QVKContext* context : m_share.contexts) {
+            if (!context->identityResolver)
+                continue;
+            const QByteArray url = info.requestUrl().toString(QUrl::FullyEncoded).toUtf8();
+            const QByteArray agent = userAgentFor(context->identityResolver(context->identityUserData, url.constData()));
+            if (!agent.isEmpty())
+                info.setHttpHeader("User-Agent", agent);
+            return;
+        }
+    }
+
+private:
+    ProfileShare& m_share;
+};
+
+void unregister(QVKContext* context)
+{
+    auto& list = context->share->contexts;
+    list.erase(std::remove(list.begin(), list.end(), context), list.end());
+}
+
+} // namespace
+
+bool isAcceptableProfileKey(const std::string& key)
+{
+    if (key.find('/') != std::string::npos || key.find('\\') != std::string::npos)
+        return false;
+    if (key.find("..") != std::string::npos)
+        return false;
+    return std::none_of(key.begin(), key.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+ProfileShare::~ProfileShare()
+{
+    // Pages of the profile are deleted later from the event loop; the
+    // profile goes after them.
+    if (profile)
+        profile->deleteLater();
+}
+
+std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const std::string& isolationKey)
+{
+    auto& all = shares();
+    const auto key = std::make_pair(profileKey, isolationKey);
+    if (auto found = all[key].lock())
+        return found;
+    auto share = std::make_shared<ProfileShare>();
+    share->profileKey = profileKey;
+    share->isolationKey = isolationKey;
+    if (isolationKey.empty()) {
+        share->profile = new QWebEngineProfile(storageName(profileKey));
+        if (const QString directory = profileDirectory(profileKey); !directory.isEmpty()) {
+            share->profile->setPersistentStoragePath(directory);
+            share->profile->setCachePath(QDir(directory).filePath(QStringLiteral("Cache")));
+        }
+    } else {
+        // A private window's profile keeps nothing on disk.
+        share->profile = new QWebEngineProfile();
+    }
+    share->profile->setUrlRequestInterceptor(new IdentityInterceptor(*share, share->profile));
+    QObject::connect(share->profile, &QWebEngineProfile::downloadRequested, share->profile,
+                     [](QWebEngineDownloadRequest* download) { takeSavePageDownload(download); });
+    all[key] = share;
+    return share;
+}
+
+void destroyProfiles()
+{
+    for (auto& [key, weak] : shares()) {
+        if (auto share = weak.lock()) {
+            delete share->profile;
+            share->profile = nullptr;
+        }
+    }
+    shares().clear();
+}
+
+namespace {
+
+QVKContext* openContext(const std::string& profileKey, const std::string& isolationKey)
+{
+    auto* context = new QVKContext{profileFor(profileKey, isolationKey)};
+    context->share->contexts.push_back(context);
+    liveContexts().insert(context);
+    return context;
+}
+
+} // namespace
+
+// The process's own regular and private contexts, kept for its whole life.
+QVKContext* default_context()
+{
+    static QVKContext* regular = openContext("", "");
+    return regular;
+}
+
+QVKContext* private_context()
+{
+    static QVKContext* offTheRecord = openContext("", "private");
+    return offTheRecord;
+}
+
+void context_open(const char* profile_key_utf8, const char* isolation_key_utf8, void* user_data, QVKContextReply reply)
+{
+    if (!reply)
+        return;
+    const std::string profileKey = profile_key_utf8 ? profile_key_utf8 : "";
+    const std::string isolationKey = isolation_key_utf8 ? isolation_key_utf8 : "";
+    postToMain([=] {
+        if (!client()) {
+            reply(user_data, nullptr, "The engine is not running.");
+            return;
+        }
+        if (!isAcceptableProfileKey(profileKey)) {
+            reply(user_data, nullptr, "The profile key is not a valid profile name.");
+            return;
+        }
+        reply(user_data, openContext(profileKey, isolationKey), nullptr);
+    });
+}
+
+QVKContext* liveContext(QVKContext* context)
+{
+    return liveContexts().contains(context) ? context : nullptr;
+}
+
+void context_release(QVKContext* context)
+{
+    if (!liveContexts().erase(context))
+        return;
+    unregister(context);
+    delete context;
+}
+
+uint8_t context_reset_permission(QVKContext* context, const char* origin_utf8, uint32_t kinds)
+{
+    if (!liveContext(context) || !origin_utf8 || kinds == 0)
+        return 0;
+    // Decisions are asked afresh every time, so nothing is remembered to forget.
+    return 1;
+}
+
+void context_set_permission_resolver(QVKContext* context, void* user_data, QVKPermissionResolver resolver)
+{
+    if (!liveContext(context))
+        return;
+    context->permissionUserData = resolver ? user_data : nullptr;
+    context->permissionResolver = resolver;
+}
+
+void context_set_identity_resolver(QVKContext* context, void* user_data, QVKIdentityResolver resolver)
+{
+    if (!liveContext(context))
+        return;
+    context->identityUserData = resolver ? user_data : nullptr;
+    context->identityResolver = resolver;
+}
+
+int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArray& requestingOrigin,
+                      const QByteArray& embeddingOrigin)
+{
+    for (QVKContext* context : share.contexts) {
+        if (context->permissionResolver)
+            return context->permissionResolver(context->permissionUserData, kinds, requestingOrigin.constData(),
+                                               embeddingOrigin.constData());
+    }
+    return 0;
+}
+
+namespace {
+
+enum class DeletionStep { preflight, schedule };
+
+void profileDeletion(const char* profile_key_utf8, void* user_data, QVKStatusReply reply, DeletionStep step)
+{
+    if (!reply)
+        return;
+    const std::string key = profile_key_utf8 ? profile_key_utf8 : "";
+    postToMain([=] {
+        if (key.empty()) {
+            reply(user_data, 1, "The regular profile cannot be deleted.");
+            return;
+        }
+        if (!isAcceptableProfileKey(key)) {
+            reply(user_data, 2, "The profile key is not a valid profile name.");
+            return;
+        }
+        for (const auto& [keys, weak] : shares()) {
+            if (keys.first == key && !weak.expired()) {
+                reply(user_data, 3, "The profile is in use.");
+                return;
+            }
+        }
+        const QString directory = profileDirectory(key);
+        if (directory.isEmpty()) {
+            reply(user_data, 4, "The engine was started without a profile directory.");
+            return;
+        }
+        if (step == DeletionStep::preflight) {
+            reply(user_data, QVKProfileDeleteStatusPreflightPassed, nullptr);
+            return;
+        }
+        QDir stored(directory);
+        if (stored.exists() && !stored.removeRecursively()) {
+            reply(user_data, 5, "The profile folder could not be removed.");
+            return;
+        }
+        reply(user_data, QVKProfileDeleteStatusScheduled, nullptr);
+    });
+}
+
+} // namespace
+
+void profile_deletion_preflight(const char* profile_key_utf8, void* user_data, QVKStatusReply reply)
+{
+    profileDeletion(profile_key_utf8, user_data, reply, DeletionStep::preflight);
+}
+
+void schedule_profile_deletion(const char* profile_key_utf8, void* user_data, QVKStatusReply reply)
+{
+    profileDeletion(profile_key_utf8, user_data, reply, DeletionStep::schedule);
+}
+
+} // namespace plenix::engine

@@ -1,0 +1,102 @@
+#pragma once
+
+// The engine stand-in: the QVK framework over QtWebEngine. Every export in
+// qvk_abi.h forwards to the function of its member name in this namespace;
+// Exports.cpp generates the 99 forwarding definitions from the one list.
+
+#include "sdk/loader/qvk_abi.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace plenix::engine {
+
+#define QVK_ENGINE_DECLARE(index, member, export_name, result, parameters, arguments) result member parameters;
+QVK_EXPORTS(QVK_ENGINE_DECLARE)
+#undef QVK_ENGINE_DECLARE
+
+// The answer of members whose engine work is not built yet.
+inline constexpr const char* unsupportedText = "The engine does not support this yet.";
+
+class EnginePage;
+struct ProfileShare;
+
+// The registered client table, or null before QVKSetClient accepted one.
+const QVKClientV13* client();
+
+// Runs `callback` later from the event loop, never inside the caller's frame,
+// so client code that calls back into the engine meets no half-done state.
+void postToMain(std::function<void()> callback);
+
+// The profile directory root the process was started with (--user-data-dir=),
+// empty when none was given.
+QString userDataDirectory();
+
+// A profile key is a single folder name: the empty key is the regular
+// profile; keys with path separators, "..", or control characters are refused.
+bool isAcceptableProfileKey(const std::string& key);
+
+// A QtWebEngine profile shared by every context and page opened under one
+// pair of keys; it lives while any of them does.
+struct ProfileShare {
+    std::string profileKey;
+    std::string isolationKey;
+    QWebEngineProfile* profile = nullptr;
+    // Open context handles of this profile, in opening order; the first with
+    // a resolver answers.
+    std::vector<QVKContext*> contexts;
+    ~ProfileShare();
+};
+std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const std::string& isolationKey);
+// Deletes every profile still alive; pages must be gone first.
+void destroyProfiles();
+
+// Live context handles; null for a released or foreign pointer.
+QVKContext* liveContext(QVKContext* context);
+// The answer of the profile's first open context with a permission resolver:
+// 1 allow, 2 deny, 0 ask (also when no context answers).
+int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArray& requestingOrigin,
+                      const QByteArray& embeddingOrigin);
+// Hands a save-page download to the archive request waiting for it.
+void takeSavePageDownload(QWebEngineDownloadRequest* download);
+
+// Live page handles, so that a stale or foreign pointer is never used.
+QVKPage* livePage(QVKPage* page);
+// Closes and forgets every page at stop, without callbacks.
+void destroyPages();
+
+} // namespace plenix::engine
+
+// The framework's context handle: one per successful QVKContextOpen. Its
+// resolvers answer for every page of its profile while it is open.
+struct QVKContext {
+    std::shared_ptr<plenix::engine::ProfileShare> share;
+    void* permissionUserData = nullptr;
+    QVKPermissionResolver permissionResolver = nullptr;
+    void* identityUserData = nullptr;
+    QVKIdentityResolver identityResolver = nullptr;
+};
+
+// The framework's page handle. It outlives the page's view until the client
+// releases it, so late calls on a closed page are answered, not crashed.
+struct QVKPage {
+    std::uint64_t serial = 0;
+    std::shared_ptr<plenix::engine::ProfileShare> share;
+    QPointer<QWebEngineView> view;
+    QPointer<plenix::engine::EnginePage> page;
+    std::string hostWindowID;
+    bool closeRequested = false;
+    bool closed = false;
+};

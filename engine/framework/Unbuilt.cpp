@@ -1,0 +1,143 @@
+// Members whose engine work comes later: capture, DevTools, request answers,
+// downloads, extensions, website data, cookies, passwords and the plenix page
+// extensions. Each answers the plain failure its caller handles.
+
+#include "engine/framework/Engine.h"
+
+namespace plenix::engine {
+
+namespace {
+
+void replyUnsupported(void* user_data, QVKTextReply reply)
+{
+    if (reply)
+        postToMain([=] { reply(user_data, nullptr, unsupportedText); });
+}
+
+} // namespace
+
+// Capture replies come at most once and before the call returns: no site captures.
+void capture_site(QVKPage*, void* user_data, QVKCaptureSiteReply reply)
+{
+    if (reply)
+        reply(user_data, nullptr, 0, 0, nullptr);
+}
+
+void capture_profile_path(QVKContext*, void* user_data, QVKCaptureProfilePathReply reply)
+{
+    if (reply)
+        reply(user_data, nullptr);
+}
+
+void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
+uint8_t page_stop_media_capture(QVKPage*) { return 0; }
+uint8_t page_stop_display_capture(QVKPage*) { return 0; }
+
+QVKDevToolsSession* page_open_devtools(QVKPage*, const char*) { return nullptr; }
+void* devtools_session_view(QVKDevToolsSession*) { return nullptr; }
+void devtools_session_focus(QVKDevToolsSession*) {}
+void devtools_session_set_visible(QVKDevToolsSession*, uint8_t) {}
+uint8_t devtools_session_close(QVKDevToolsSession*) { return 0; }
+uint8_t devtools_session_is_closed(QVKDevToolsSession*) { return 1; }
+void devtools_session_release(QVKDevToolsSession*) {}
+
+// No request is ever handed out yet, so no answer can be taken.
+uint8_t media_permission_resolve(QVKRequest*, uint8_t) { return 0; }
+uint8_t javascript_dialog_resolve(QVKRequest*, uint8_t, const char*) { return 0; }
+uint8_t http_auth_resolve(QVKRequest*, const char*, const char*) { return 0; }
+uint8_t http_auth_cancel(QVKRequest*) { return 0; }
+uint8_t file_chooser_resolve(QVKRequest*, const char* const*, size_t) { return 0; }
+uint8_t external_protocol_resolve(QVKRequest*, uint8_t) { return 0; }
+uint8_t client_certificate_select(QVKRequest*, uint64_t) { return 0; }
+uint8_t client_certificate_cancel(QVKRequest*) { return 0; }
+uint8_t extension_install_resolve(QVKRequest*, uint8_t) { return 0; }
+
+void download_set_destination(QVKDownload*, const char*) {}
+void download_cancel(QVKDownload*, void* user_data, QVKDoneReply reply)
+{
+    if (reply)
+        postToMain([=] { reply(user_data); });
+}
+uint32_t download_get_control_state(QVKDownload*) { return 0; }
+uint8_t download_set_paused(QVKDownload*, uint8_t) { return 0; }
+void download_release(QVKDownload*) {}
+
+void extension_list(QVKContext*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }
+void extension_observe(QVKContext*, void*, QVKExtensionObserver) {}
+void extension_install_unpacked(QVKContext*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void extension_set_enabled(QVKContext*, const char*, uint8_t, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void extension_remove(QVKContext*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void extension_set_site_access(QVKContext*, const char*, const char*, uint8_t, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void extension_perform_action(QVKContext*, QVKPage*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+
+void website_data_clear_cache(QVKContext*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }
+void website_data_list_sites(QVKContext*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }
+void website_data_remove_site(QVKContext*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void website_data_remove(QVKContext*, const QVKWebsiteDataRemovalV1*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void cookies_export(QVKContext*, const char*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }
+void cookies_replace(QVKContext*, const char*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void plenix_list_cookie_sites(QVKContext*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }
+void plenix_remove_site_cookies(QVKContext*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void plenix_import_passwords(QVKContext*, const char*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+
+void plenix_extension_action(QVKContext*, QVKPage*, const char*, void*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+void plenix_dismiss_extension_popup(QVKPage*) {}
+// 0.0 means the reply was not taken, so none comes.
+double plenix_page_pinch(QVKPage*, QVKPlenixPinchPhase, double, double, double, void*, QVKPinchReply) { return 0.0; }
+void plenix_watch_links(QVKPage*, uint8_t) {}
+uint8_t plenix_load_link(QVKPage*, QVKPage*) { return 0; }
+uint8_t plenix_load_dragged_link(QVKPage*, QVKPage*, uint64_t) { return 0; }
+QVKPlenixPageStatus plenix_page_inspect(QVKPage*) { return QVKPlenixPageStatus{}; }
+void plenix_page_preview(QVKPage*, void* user_data, QVKBytesReply reply)
+{
+    if (reply)
+        postToMain([=] { reply(user_data, nullptr, 0, unsupportedText); });
+}
+void plenix_cancel_pending_link(QVKPage*, uint64_t) {}
+void plenix_page_set_protected(QVKPage*, uint8_t) {}
+uint8_t plenix_page_set_frozen(QVKPage*, uint8_t) { return 0; }
+void plenix_page_read_scroll(QVKPage*, void* user_data, QVKScrollReply reply)
+{
+    if (reply)
+        postToMain([=] { reply(user_data, 0.0, 0.0); });
+}
+void plenix_page_restore_scroll(QVKPage*, double, double) {}
+void plenix_extension_options(QVKContext*, QVKPage*, const char*, void*, void* user_data, QVKTextReply reply)
+{
+    replyUnsupported(user_data, reply);
+}
+
+} // namespace plenix::engine

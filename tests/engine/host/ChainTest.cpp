@@ -1,0 +1,91 @@
+// The start-up chain end to end under the test display: the launcher execs
+// the engine host, which loads the framework and a stand-in client and calls
+// its QVKClientMain with a working framework handle.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("engine-chain-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        const auto contents = m_root / "Plenix.app" / "Contents";
+        fs::create_directories(contents / "MacOS");
+        fs::create_directories(contents / "Frameworks" / "Chromium Framework.framework");
+        // The executables find their bundle from their own resolved path, so they are copies.
+        fs::copy_file(LAUNCHER_EXECUTABLE, contents / "MacOS" / "PlenixChromium");
+        fs::copy_file(ENGINE_HOST_EXECUTABLE, contents / "MacOS" / "Chromium");
+        fs::create_symlink(ENGINE_FRAMEWORK, contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
+        fs::create_symlink(CHAIN_CLIENT, contents / "Frameworks" / "OstrelChromiumClient.dylib");
+        fs::copy_file(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Info.plist", contents / "Info.plist");
+        m_launcher = contents / "MacOS" / "PlenixChromium";
+        m_profile = m_root / "profile";
+        m_report = m_root / "report.txt";
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    int launch()
+    {
+        QProcess process;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QVK_CHAIN_REPORT", QString::fromStdString(m_report.string()));
+        environment.insert("XDG_DATA_HOME", QString::fromStdString((m_root / "data").string()));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString::fromStdString(m_launcher.string()),
+                      {QString::fromStdString("--user-data-dir=" + m_profile.string())});
+        if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    std::string report() const
+    {
+        std::ifstream file(m_report);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    fs::path m_root;
+    fs::path m_launcher;
+    fs::path m_profile;
+    fs::path m_report;
+};
+
+TEST_F(EngineChain, LauncherHostFrameworkAndClientRunToAQuit)
+{
+    ASSERT_EQ(launch(), 0) << report();
+    const auto text = report();
+    EXPECT_NE(text.find("abi 19\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("second client refused\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("switch no-startup-window\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("switch --enable-features=ExtensionInstallSiteAccessOptions,"), std::string::npos) << text;
+    EXPECT_NE(text.find("ready\npage created\nview present\n"), std::string::npos) << text;
+    // The host held the profile lock while it ran, under its own pid, and removed it at exit.
+    const auto lock = text.find("lock ");
+    ASSERT_NE(lock, std::string::npos) << text;
+    const std::string target = text.substr(lock + 5, text.find('\n', lock) - lock - 5);
+    EXPECT_NE(target, "none");
+    EXPECT_NE(target.rfind('-'), std::string::npos);
+    EXPECT_NE(text.find("stop\n"), std::string::npos) << text;
+    EXPECT_FALSE(fs::is_symlink(m_profile / "SingletonLock"));
+}
+
+} // namespace
