@@ -1,0 +1,369 @@
+// The real SDK over the real engine framework, in this process's QApplication
+// under the test display, against pages served on 127.0.0.1.
+
+#include "engine/host/HostSwitches.h"
+#include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumPage.h"
+#include "sdk/core/ChromiumRuntime.h"
+#include "sdk/loader/QVKLoader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using namespace plenix::sdk;
+
+// Pages the tests load, by path.
+const std::map<QByteArray, QByteArray>& sitePages()
+{
+    static const std::map<QByteArray, QByteArray> pages{
+        {"/a.html", "<!doctype html><html><head><title>A</title></head><body><p>one x two x</p></body></html>"},
+        {"/b.html", "<!doctype html><html><head><title>B</title></head><body><p>bee</p></body></html>"},
+        // Asks to stay on the first leave-page question only, once the user clicked.
+        {"/unload.html",
+         "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
+         "<div id=\"target\" style=\"width:100vw;height:100vh\">click</div><script>"
+         "let asked = 0;"
+         "addEventListener('click', () => { document.title = 'Clicked'; });"
+         "addEventListener('beforeunload', (event) => {"
+         "  if (asked++ === 0) { event.preventDefault(); event.returnValue = 'stay'; }"
+         "});</script></body></html>"},
+    };
+    return pages;
+}
+
+// A small HTTP/1.0 server on 127.0.0.1 for the pages above.
+class LoopbackServer {
+public:
+    LoopbackServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    std::string url(const char* path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
+    }
+
+private:
+    static void serve(QTcpSocket* socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (socket->property("answered").toBool())
+                return;
+            const QByteArray request = socket->peek(socket->bytesAvailable());
+            if (!request.contains("\r\n\r\n"))
+                return;
+            socket->setProperty("answered", true);
+            const QByteArray path = request.split(' ').value(1);
+            const auto found = sitePages().find(path);
+            const bool known = found != sitePages().end();
+            const QByteArray body = known ? found->second : QByteArray("missing");
+            socket->write((known ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
+                          QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
+                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    }
+    QTcpServer m_server;
+};
+
+// Pumps the event loop until `done` holds or a generous deadline passes; the
+// engine works in other processes, so its answers take real time.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+template <class T>
+std::optional<std::expected<T, ChromiumError>> await(const std::function<void(ChromiumCompletion<T>)>& start)
+{
+    std::optional<std::expected<T, ChromiumError>> result;
+    start([&result](std::expected<T, ChromiumError> value) { result = std::move(value); });
+    waitFor([&] { return result.has_value(); });
+    return result;
+}
+
+// The framework's own release, counted through the table the SDK calls.
+int pageReleases = 0;
+void (*realPageRelease)(QVKPage*) = nullptr;
+void countingPageRelease(QVKPage* page)
+{
+    ++pageReleases;
+    realPageRelease(page);
+}
+
+struct Engine {
+    std::shared_ptr<ChromiumRuntime> runtime;
+    std::shared_ptr<ChromiumContext> regular;
+    LoopbackServer server;
+    std::string startFailure;
+};
+
+Engine* started = nullptr;
+
+Engine& engine()
+{
+    if (started)
+        return *started;
+    started = new Engine;
+    void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
+    QVKAPI api{};
+    char error[2048] = {};
+    if (!framework || QVKLoadAPIFromHandle(framework, &api, error, sizeof error) != 0) {
+        started->startFailure = std::string("framework not bound: ") + error;
+        return *started;
+    }
+    realPageRelease = api.page_release;
+    api.page_release = countingPageRelease;
+    started->runtime = ChromiumRuntime::createWithTable(api, plenix::platform::MainQueue::executor());
+    if (auto info = started->runtime->runtimeInfo(); !info || info->abiVersion != 19) {
+        started->startFailure = "no build identity";
+        return *started;
+    }
+    if (auto registered = started->runtime->registerClient(); !registered) {
+        started->startFailure = registered.error().description();
+        return *started;
+    }
+    std::optional<std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>> opened;
+    started->runtime->openContext("", std::nullopt, [&](auto result) { opened = std::move(result); });
+    if (!waitFor([&] { return opened.has_value(); }) || !*opened) {
+        started->startFailure = "the regular context did not open";
+        return *started;
+    }
+    started->regular = **opened;
+    return *started;
+}
+
+ChromiumUUID hostWindow()
+{
+    return *ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+}
+
+class EngineFramework : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(engine().startFailure, "");
+        ASSERT_TRUE(engine().regular);
+    }
+
+    std::shared_ptr<ChromiumPage> openPage(const char* path, const char* title)
+    {
+        auto page = engine().regular->makePage(engine().server.url(path), hostWindow());
+        if (!page)
+            return nullptr;
+        auto made = *page;
+        const bool loaded =
+            waitFor([&] { return made->title() == title && !made->isLoading() && made->isDocumentReady(); });
+        return loaded ? made : nullptr;
+    }
+
+    void closeAndWait(const std::shared_ptr<ChromiumPage>& page)
+    {
+        page->close();
+        waitFor([&] { return page->isClosed(); });
+    }
+};
+
+TEST_F(EngineFramework, RegularContextIsTheEmptyProfileKey)
+{
+    EXPECT_EQ(engine().regular->profileKey(), "");
+    EXPECT_FALSE(engine().regular->privateWindowKey());
+    EXPECT_TRUE(engine().runtime->isReady());
+}
+
+TEST_F(EngineFramework, PageLoadsFindsAndNavigatesItsHistory)
+{
+    auto page = openPage("/a.html", "A");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->urlString(), engine().server.url("/a.html"));
+    // The page's view is its QWebEngineView, parentless and hidden until placed.
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    ASSERT_NE(qobject_cast<QWebEngineView*>(view), nullptr);
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    EXPECT_FALSE(view->isVisible());
+
+    std::optional<ChromiumPage::FindResult> found;
+    page->onFindResult = [&found](const ChromiumPage::FindResult& result) { found = result; };
+    const auto request = page->find("x", false, false, false);
+    ASSERT_TRUE(request) << request.error().description();
+    ASSERT_TRUE(request->has_value());
+    ASSERT_TRUE(waitFor([&] { return found.has_value(); }));
+    EXPECT_EQ(found->requestID, **request);
+    EXPECT_EQ(found->matchCount, 2);
+    EXPECT_TRUE(found->isFinal);
+
+    ASSERT_TRUE(page->load(engine().server.url("/b.html")));
+    ASSERT_TRUE(waitFor([&] { return page->title() == "B" && !page->isLoading(); }));
+    EXPECT_TRUE(page->canGoBack());
+    const auto history = await<ChromiumNavigationHistory>([&](auto done) { page->navigationHistory(done); });
+    ASSERT_TRUE(history && *history) << (history ? (*history).error().description() : "no reply");
+    ASSERT_EQ((*history)->entries.size(), 2u);
+    EXPECT_EQ((*history)->currentIndex, 1);
+    const auto& first = (*history)->entries[0];
+    EXPECT_EQ(first.url, engine().server.url("/a.html"));
+    EXPECT_EQ(first.title, "A");
+    ASSERT_TRUE(page->go(first));
+    ASSERT_TRUE(waitFor([&] { return page->title() == "A" && !page->isLoading(); }));
+    EXPECT_TRUE(page->canGoForward());
+    closeAndWait(page);
+}
+
+TEST_F(EngineFramework, ZoomMuteAndDataReplies)
+{
+    auto page = openPage("/a.html", "A");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->setZoomFactor(1.5));
+    ASSERT_TRUE(page->zoomFactor());
+    EXPECT_DOUBLE_EQ(*page->zoomFactor(), 1.5);
+    // Factors QtWebEngine cannot show are refused, not clamped.
+    EXPECT_FALSE(page->setZoomFactor(9.0));
+    EXPECT_TRUE(page->setAudioMuted(true));
+    EXPECT_TRUE(page->setAudioMuted(false));
+
+    const auto png = await<ChromiumPage::Bytes>([&](auto done) { page->snapshotPNG(done); });
+    ASSERT_TRUE(png && *png) << (png ? (*png).error().description() : "no reply");
+    ASSERT_GT((*png)->size(), 8u);
+    EXPECT_EQ(std::string((*png)->begin() + 1, (*png)->begin() + 4), "PNG");
+
+    const auto archive = await<ChromiumPage::Bytes>([&](auto done) { page->webArchive(done); });
+    ASSERT_TRUE(archive && *archive) << (archive ? (*archive).error().description() : "no reply");
+    const std::string mhtml((*archive)->begin(), (*archive)->end());
+    const auto headerEnd = mhtml.find("\r\n\r\n");
+    ASSERT_NE(headerEnd, std::string::npos);
+    const std::string headers = mhtml.substr(0, headerEnd);
+    EXPECT_NE(headers.find(':'), std::string::npos);
+    EXPECT_NE(headers.find("MIME-Version: 1.0"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Content-Type: multipart/related"), std::string::npos) << headers;
+
+    const auto dom = await<std::string>([&](auto done) { page->currentDOM(done); });
+    ASSERT_TRUE(dom && *dom);
+    EXPECT_NE((*dom)->find("one x two x"), std::string::npos);
+
+    const auto details =
+        await<std::optional<ChromiumConnectionDetails>>([&](auto done) { page->connectionDetails(done); });
+    ASSERT_TRUE(details && *details) << (details ? (*details).error().description() : "no reply");
+    ASSERT_TRUE(**details);
+    EXPECT_EQ((**details)->connection, ChromiumPage::Connection::insecure);
+
+    const auto local = await<void>([&](auto done) { page->openLocalFile("file:///nonexistent/file.html", done); });
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(*local);
+    closeAndWait(page);
+}
+
+TEST_F(EngineFramework, BeforeUnloadCancelsTheFirstCloseAndTheSecondCloses)
+{
+    auto page = openPage("/unload.html", "Unload");
+    ASSERT_TRUE(page);
+    // A page may keep itself open only after the user interacted with it.
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    view->resize(400, 300);
+    page->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
+    QWidget* input = view->focusProxy();
+    for (int attempt = 0; attempt < 20 && page->title() != "Clicked"; ++attempt) {
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+        waitFor([&] { return page->title() == "Clicked"; }, 500);
+    }
+    ASSERT_EQ(page->title(), "Clicked");
+
+    int closes = 0;
+    int cancellations = 0;
+    page->onClose = [&closes] { ++closes; };
+    page->onCloseCancelled = [&cancellations] { ++cancellations; };
+    const int releasesBefore = pageReleases;
+    page->close();
+    ASSERT_TRUE(waitFor([&] { return cancellations == 1; }));
+    EXPECT_FALSE(page->isClosing());
+    EXPECT_FALSE(page->isClosed());
+    EXPECT_EQ(closes, 0);
+
+    page->close();
+    ASSERT_TRUE(waitFor([&] { return page->isClosed(); }));
+    // Nothing more arrives for the closed page.
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(cancellations, 1);
+    EXPECT_EQ(pageReleases - releasesBefore, 1);
+}
+
+TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)
+{
+    for (const char* key : {"../escape", "a/b", "tab\there"}) {
+        std::optional<std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>> opened;
+        engine().runtime->openContext(key, std::nullopt, [&](auto result) { opened = std::move(result); });
+        ASSERT_TRUE(waitFor([&] { return opened.has_value(); })) << key;
+        EXPECT_FALSE(*opened) << key;
+    }
+    std::optional<std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>> named;
+    engine().runtime->openContext("Work", std::nullopt, [&](auto result) { named = std::move(result); });
+    ASSERT_TRUE(waitFor([&] { return named.has_value(); }));
+    ASSERT_TRUE(*named);
+    bool closed = false;
+    (**named)->close([&closed](bool result) { closed = result; });
+    EXPECT_TRUE(waitFor([&] { return closed; }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The engine reads its profile root from the process's arguments.
+    static QTemporaryDir profileRoot;
+    static std::string userDataDir = "--user-data-dir=" + QDir(profileRoot.path()).absolutePath().toStdString();
+    static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
+    static int count = 2;
+    const bool root = ::geteuid() == 0;
+    const auto flags = plenix::engine::host::chromiumFlags("", {}, root);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    if (root)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(count, arguments.data());
+    plenix::platform::recordMainThread();
+    const int result = RUN_ALL_TESTS();
+    // The runtime stops as the app would quit: pages and profiles go first.
+    if (started && started->runtime) {
+        started->runtime->requestQuit();
+        QApplication::exec();
+    }
+    return result;
+}
