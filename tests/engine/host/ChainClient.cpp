@@ -1,7 +1,8 @@
 // A stand-in client library for the start-up chain: its QVKClientMain binds
 // the framework it is handed, registers a client table, opens the regular
-// profile with a page once the runtime is ready, writes what it saw to the
-// file named by QVK_CHAIN_REPORT, and quits.
+// profile with a page once the runtime is ready, and appends what it saw to
+// the file named by QVK_CHAIN_REPORT. It quits at once, or with QVK_CHAIN_STAY
+// set, when the runtime asks it to.
 
 #include "sdk/loader/QVKLoader.h"
 
@@ -18,10 +19,23 @@ QVKContext* context = nullptr;
 QVKPage* page = nullptr;
 std::ostringstream report;
 
+// Appends what was noted since the last write; several processes may share the file.
 void writeReport()
 {
     if (const char* path = std::getenv("QVK_CHAIN_REPORT"))
-        std::ofstream(path) << report.str();
+        std::ofstream(path, std::ios::app) << report.str();
+    report.str({});
+}
+
+bool stays()
+{
+    return std::getenv("QVK_CHAIN_STAY") != nullptr;
+}
+
+void quitRequested(void*, uint8_t)
+{
+    report << "quit requested\n";
+    api.request_quit(0);
 }
 
 std::string profileLock()
@@ -57,7 +71,9 @@ void contextOpened(void*, QVKContext* opened, const char* error)
     report << "page " << (page ? "created" : "missing") << "\n";
     report << "view " << (page && api.page_view(page) ? "present" : "missing") << "\n";
     report << "lock " << profileLock() << "\n";
-    api.request_quit(0);
+    writeReport();
+    if (!stays())
+        api.request_quit(0);
 }
 
 void runtimeReady(void*)
@@ -98,6 +114,7 @@ extern "C" __attribute__((visibility("default"))) int32_t QVKClientMain(void* fr
     table.struct_size = QVK_CLIENT_V13_SIZE;
     table.runtime_ready = runtimeReady;
     table.runtime_will_stop = runtimeWillStop;
+    table.app_quit_requested = quitRequested;
     if (api.set_client(&table) != 0) {
         report << "client refused\n";
         writeReport();

@@ -2,6 +2,8 @@
 // the engine host, which loads the framework and a stand-in client and calls
 // its QVKClientMain with a working framework handle.
 
+#include "launcher/RunningInstance.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -9,7 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,22 +41,47 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    int launch()
+    enum class Client { quitsWhenReady, stays };
+
+    void start(QProcess& process, Client client)
     {
-        QProcess process;
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QVK_CHAIN_REPORT", QString::fromStdString(m_report.string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((m_root / "data").string()));
+        if (client == Client::stays)
+            environment.insert("QVK_CHAIN_STAY", "1");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QString::fromStdString(m_launcher.string()),
                       {QString::fromStdString("--user-data-dir=" + m_profile.string())});
-        if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
+    }
+
+    static int finish(QProcess& process)
+    {
+        if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
             return -1;
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    int launch()
+    {
+        QProcess process;
+        start(process, Client::quitsWhenReady);
+        return finish(process);
+    }
+
+    // The other process writes the report; it is read until it says enough.
+    bool waitForReport(const std::string& text) const
+    {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            if (report().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     std::string report() const
@@ -85,6 +114,31 @@ TEST_F(EngineChain, LauncherHostFrameworkAndClientRunToAQuit)
     EXPECT_NE(target, "none");
     EXPECT_NE(target.rfind('-'), std::string::npos);
     EXPECT_NE(text.find("stop\n"), std::string::npos) << text;
+    EXPECT_FALSE(fs::is_symlink(m_profile / "SingletonLock"));
+}
+
+TEST_F(EngineChain, SecondLaunchActivatesTheRunningHostWhichQuitsOnTermination)
+{
+    QProcess first;
+    start(first, Client::stays);
+    ASSERT_TRUE(waitForReport("lock ")) << report();
+    ASSERT_TRUE(fs::is_symlink(m_profile / "SingletonLock"));
+
+    // A second launch on the profile brings the owner forward and starts nothing.
+    QProcess second;
+    start(second, Client::stays);
+    EXPECT_EQ(finish(second), 0);
+    const auto text = report();
+    EXPECT_EQ(text.find("ready\n"), text.rfind("ready\n")) << text;
+
+    // The host answers on its profile's activation socket.
+    const plenix::launcher::RunningApplication owner{static_cast<pid_t>(first.processId()), {}, m_profile};
+    EXPECT_TRUE(plenix::launcher::activate(owner));
+
+    // A termination signal asks the client to quit; the client's quit stops the runtime.
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
+    EXPECT_EQ(finish(first), 0);
+    EXPECT_NE(report().find("quit requested\nstop\n"), std::string::npos) << report();
     EXPECT_FALSE(fs::is_symlink(m_profile / "SingletonLock"));
 }
 
