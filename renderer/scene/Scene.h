@@ -83,6 +83,26 @@ public:
     // A copy of the frame; while it is being resized, with the bounds it had when the resize began.
     std::optional<Frame> frame_to_save(std::uint64_t id) const;
 
+    // Pointer input; positions are view points.
+    bool event(std::uint32_t type, std::uint32_t flags, double x, double y, double value);
+    void pointer_down(bool extend, bool pan, double x, double y);
+    SceneResult pointer_move(double x, double y);
+    PointerEnd pointer_up() { return end_pointer(); }
+    PointerEnd end_pointer();
+    void begin_selection_gesture(bool extend, std::optional<std::uint64_t> hit, double x, double y);
+    bool press_displayed_frame(std::uint64_t frame, bool extend, double x, double y);
+    // Hit tests at a view point; the topmost frame by (stacking, id) wins.
+    HitResult hit_test(double x, double y) const;
+    std::optional<std::uint64_t> hit(double x, double y) const { return hit_test(x, y).frame; }
+    std::optional<std::uint64_t> body_hit(double x, double y) const;
+    std::optional<std::uint64_t> content_hit(double x, double y) const;
+    std::optional<std::uint64_t> header_hover(double x, double y) const;
+
+    // Corner resizing.
+    CornerHit resize_hit(double x, double y) const;
+    SceneResult begin_resize(std::uint64_t frame, ResizeCorner corner, double x, double y, double max_width,
+        double max_height);
+
     // Ends the pointer gesture and puts back what it changed.
     void cancel();
     void stop_camera_motion();
@@ -199,6 +219,22 @@ public:
 
 private:
     explicit Scene(std::uint64_t plenix) : plenix_(plenix) { }
+
+    // The plenix point under a view point.
+    ScenePoint to_plenix(double x, double y) const
+    {
+        return {camera_.x + x / camera_.scale, camera_.y + y / camera_.scale};
+    }
+    // Drawn above: greater stacking, or equal stacking and greater id.
+    static bool above(const Frame& a, const Frame& b)
+    {
+        return a.stacking != b.stacking ? a.stacking > b.stacking : a.id > b.id;
+    }
+    template <typename Precise>
+    HitResult topmost_at(double x, double y, const Precise& passes) const;
+    SceneResult marquee_step(MarqueeGesture& marquee, double x, double y);
+    SceneResult move_step(MoveGesture& move, double x, double y);
+    SceneResult resize_step(const ResizeGesture& resize, double x, double y);
 
     // A frame's body with its detached header as drawn at the scale, else its bounds.
     static Rect framing_rect(const Frame& frame, double scale);
