@@ -6,11 +6,11 @@
 namespace plenix::library::testing {
 namespace {
 
-    std::string repeat(std::string_view piece, std::size_t times)
+    std::string repeat(std::string_view unit, std::size_t times)
     {
         std::string result;
         for (std::size_t i = 0; i < times; ++i)
-            result += piece;
+            result += unit;
         return result;
     }
 
