@@ -59,6 +59,7 @@ private:
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;
     bool m_documentReady = false;
+    int m_progress = 0;
     int32_t m_terminationStatus = -1;
     int64_t m_navigationID = 0;
     int32_t m_errorCode = 0;

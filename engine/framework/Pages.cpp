@@ -210,9 +210,13 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     connect(this, &QWebEnginePage::titleChanged, this, changed);
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         m_documentReady = false;
+        m_progress = 0;
         scheduleState();
     });
-    connect(this, &QWebEnginePage::loadProgress, this, changed);
+    connect(this, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        m_progress = progress;
+        scheduleState();
+    });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_documentReady = ok;
         scheduleState();
@@ -311,7 +315,7 @@ void EnginePage::sendState()
         record.favicon_png_size = static_cast<size_t>(m_faviconPNG.size());
     }
     record.hovered_link_utf8 = m_hasHoveredLink ? m_hoveredLink.constData() : nullptr;
-    record.load_progress = loading ? 0.0 : 1.0;
+    record.load_progress = loading ? m_progress / 100.0 : 1.0;
     record.document_ready = m_documentReady ? 1 : 0;
     record.renderer_termination_status = m_terminationStatus;
     record.navigation_id = m_navigationID;

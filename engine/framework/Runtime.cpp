@@ -92,6 +92,13 @@ protected:
             }
             return false;
         }
+        // Qt announces its own activations with a window already active; one
+        // without is the host passing on a second launch, which is a reopen.
+        if (event->type() == QEvent::ApplicationActivate && !QApplication::activeWindow()) {
+            if (const auto* table = client(); table->app_reopen)
+                table->app_reopen(table->user_data);
+            return false;
+        }
         if (event->type() == QEvent::FileOpen) {
             const auto* open = static_cast<QFileOpenEvent*>(event);
             sendOpenURLs({open->url().toString(QUrl::FullyEncoded).toUtf8()});

@@ -34,8 +34,10 @@ int fail(const std::string& message)
     return 1;
 }
 
-// A second launch on this profile asks the running one to come forward.
-void raiseWindows()
+// A second launch on this profile asks the running one to come forward: its
+// windows are raised, and the engine hears an activation it turns into the
+// client's reopen event.
+void activateApplication()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
@@ -45,6 +47,7 @@ void raiseWindows()
         window->raise();
         window->activateWindow();
     }
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::ApplicationActivate));
 }
 
 std::unique_ptr<QLocalServer> listenForActivation(const std::filesystem::path& profile)
@@ -64,7 +67,7 @@ std::unique_ptr<QLocalServer> listenForActivation(const std::filesystem::path& p
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
                 while (socket->canReadLine()) {
                     if (socket->readLine().trimmed() == "activate")
-                        raiseWindows();
+                        activateApplication();
                 }
             });
         }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -38,6 +39,12 @@ const std::map<QByteArray, QByteArray>& sitePages()
     static const std::map<QByteArray, QByteArray> pages{
         {"/a.html", "<!doctype html><html><head><title>A</title></head><body><p>one x two x</p></body></html>"},
         {"/b.html", "<!doctype html><html><head><title>B</title></head><body><p>bee</p></body></html>"},
+        // Opens /b.html in a new page when clicked.
+        {"/opener.html",
+         "<!doctype html><html><head><title>Opener</title></head><body style=\"margin:0\">"
+         "<div style=\"width:100vw;height:100vh\">open</div><script>"
+         "addEventListener('click', () => { document.title = 'Clicked'; window.open('/b.html', '_blank'); });"
+         "</script></body></html>"},
         // Asks to stay on the first leave-page question only, once the user clicked.
         {"/unload.html",
          "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
@@ -191,6 +198,21 @@ protected:
         return loaded ? made : nullptr;
     }
 
+    // Shows the page and clicks into it until its title says the click arrived.
+    static bool clickInto(const std::shared_ptr<ChromiumPage>& page)
+    {
+        auto* view = static_cast<QWidget*>(page->nativeView());
+        view->resize(400, 300);
+        page->setVisible(true);
+        if (!QTest::qWaitForWindowExposed(view) || !waitFor([&] { return view->focusProxy() != nullptr; }))
+            return false;
+        for (int attempt = 0; attempt < 20 && page->title() != "Clicked"; ++attempt) {
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+            waitFor([&] { return page->title() == "Clicked"; }, 500);
+        }
+        return page->title() == "Clicked";
+    }
+
     void closeAndWait(const std::shared_ptr<ChromiumPage>& page)
     {
         page->close();
@@ -225,6 +247,16 @@ TEST_F(EngineFramework, PageLoadsFindsAndNavigatesItsHistory)
     EXPECT_EQ(found->requestID, **request);
     EXPECT_EQ(found->matchCount, 2);
     EXPECT_TRUE(found->isFinal);
+    found.reset();
+    const auto exact = page->find("X", false, true, false);
+    ASSERT_TRUE(exact && exact->has_value());
+    ASSERT_TRUE(waitFor([&] { return found && found->requestID == **exact; }));
+    EXPECT_EQ(found->matchCount, 0);
+    // An empty text ends the find and clears the result.
+    const auto cleared = page->find("", false, false, false);
+    ASSERT_TRUE(cleared);
+    EXPECT_FALSE(cleared->has_value());
+    EXPECT_FALSE(page->findResult());
 
     ASSERT_TRUE(page->load(engine().server.url("/b.html")));
     ASSERT_TRUE(waitFor([&] { return page->title() == "B" && !page->isLoading(); }));
@@ -290,17 +322,7 @@ TEST_F(EngineFramework, BeforeUnloadCancelsTheFirstCloseAndTheSecondCloses)
     auto page = openPage("/unload.html", "Unload");
     ASSERT_TRUE(page);
     // A page may keep itself open only after the user interacted with it.
-    auto* view = static_cast<QWidget*>(page->nativeView());
-    view->resize(400, 300);
-    page->setVisible(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
-    QWidget* input = view->focusProxy();
-    for (int attempt = 0; attempt < 20 && page->title() != "Clicked"; ++attempt) {
-        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
-        waitFor([&] { return page->title() == "Clicked"; }, 500);
-    }
-    ASSERT_EQ(page->title(), "Clicked");
+    ASSERT_TRUE(clickInto(page));
 
     int closes = 0;
     int cancellations = 0;
@@ -320,6 +342,64 @@ TEST_F(EngineFramework, BeforeUnloadCancelsTheFirstCloseAndTheSecondCloses)
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(cancellations, 1);
     EXPECT_EQ(pageReleases - releasesBefore, 1);
+}
+
+TEST_F(EngineFramework, PopupsOpenInTheOpenersContextWhenThePolicyAllows)
+{
+    auto opener = openPage("/opener.html", "Opener");
+    ASSERT_TRUE(opener);
+    auto& runtime = *engine().runtime;
+    std::optional<ChromiumPopupRequest> asked;
+    runtime.popupPolicy = [&asked](const ChromiumPopupRequest& request) {
+        asked = request;
+        return true;
+    };
+    std::shared_ptr<ChromiumPage> popup;
+    std::optional<ChromiumPopupRequest::Disposition> disposition;
+    runtime.onPopupWithDisposition = [&](const auto& from, const auto& created, auto how) {
+        EXPECT_EQ(from, opener);
+        popup = created;
+        disposition = how;
+    };
+    std::optional<std::uint64_t> finished;
+    runtime.onPopupOpenFinished = [&finished](std::uint64_t id) { finished = id; };
+    ASSERT_TRUE(clickInto(opener));
+    ASSERT_TRUE(waitFor([&] { return popup && finished; }));
+    // A shown page's capture has its pixels.
+    const auto png = await<ChromiumPage::Bytes>([&](auto done) { opener->snapshotPNG(done); });
+    ASSERT_TRUE(png && *png);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData((*png)->data(), static_cast<int>((*png)->size()), "PNG"));
+    EXPECT_EQ(image.size(), QSize(400, 300));
+    image.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/engine-opener-viewport.png"));
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(asked->targetURL);
+    EXPECT_EQ(*asked->targetURL, engine().server.url("/b.html"));
+    EXPECT_TRUE(asked->userGesture);
+    EXPECT_EQ(popup->context(), opener->context());
+    EXPECT_EQ(popup->popupRequestID(), *finished);
+    EXPECT_NE(*disposition, ChromiumPopupRequest::Disposition::unknown);
+    EXPECT_TRUE(waitFor([&] { return popup->title() == "B" && !popup->isLoading(); }));
+    runtime.popupPolicy = nullptr;
+    runtime.onPopupWithDisposition = nullptr;
+    runtime.onPopupOpenFinished = nullptr;
+    closeAndWait(popup);
+    closeAndWait(opener);
+}
+
+TEST_F(EngineFramework, FailedNavigationIsReportedInTheState)
+{
+    auto page = engine().regular->makePage(std::nullopt, hostWindow());
+    ASSERT_TRUE(page);
+    // Nothing listens on port 1 of the loopback.
+    ASSERT_TRUE((*page)->load("http://127.0.0.1:1/"));
+    ASSERT_TRUE(waitFor([&] { return (*page)->navigationFailure().has_value(); }));
+    EXPECT_NE((*page)->navigationFailure()->code, 0);
+    EXPECT_EQ((*page)->navigationFailure()->url, "http://127.0.0.1:1/");
+    ASSERT_TRUE((*page)->load(engine().server.url("/b.html")));
+    ASSERT_TRUE(waitFor([&] { return (*page)->title() == "B" && !(*page)->isLoading(); }));
+    EXPECT_FALSE((*page)->navigationFailure());
+    closeAndWait(*page);
 }
 
 TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)

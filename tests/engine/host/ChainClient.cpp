@@ -32,6 +32,12 @@ bool stays()
     return std::getenv("QVK_CHAIN_STAY") != nullptr;
 }
 
+void reopened(void*)
+{
+    report << "reopen\n";
+    writeReport();
+}
+
 void quitRequested(void*, uint8_t)
 {
     report << "quit requested\n";
@@ -115,6 +121,7 @@ extern "C" __attribute__((visibility("default"))) int32_t QVKClientMain(void* fr
     table.runtime_ready = runtimeReady;
     table.runtime_will_stop = runtimeWillStop;
     table.app_quit_requested = quitRequested;
+    table.app_reopen = reopened;
     if (api.set_client(&table) != 0) {
         report << "client refused\n";
         writeReport();

@@ -131,14 +131,17 @@ TEST_F(EngineChain, SecondLaunchActivatesTheRunningHostWhichQuitsOnTermination)
     const auto text = report();
     EXPECT_EQ(text.find("ready\n"), text.rfind("ready\n")) << text;
 
-    // The host answers on its profile's activation socket.
+    // The host answers on its profile's activation socket, and the client hears a reopen.
+    EXPECT_TRUE(waitForReport("reopen\n")) << report();
     const plenix::launcher::RunningApplication owner{static_cast<pid_t>(first.processId()), {}, m_profile};
     EXPECT_TRUE(plenix::launcher::activate(owner));
+    EXPECT_TRUE(waitForReport("reopen\nreopen\n")) << report();
 
     // A termination signal asks the client to quit; the client's quit stops the runtime.
     ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
     EXPECT_EQ(finish(first), 0);
     EXPECT_NE(report().find("quit requested\nstop\n"), std::string::npos) << report();
+    EXPECT_EQ(report().find("reopen\nreopen\nreopen"), std::string::npos) << report();
     EXPECT_FALSE(fs::is_symlink(m_profile / "SingletonLock"));
 }
 
