@@ -39,6 +39,14 @@ const std::map<QByteArray, QByteArray>& sitePages()
     static const std::map<QByteArray, QByteArray> pages{
         {"/a.html", "<!doctype html><html><head><title>A</title></head><body><p>one x two x</p></body></html>"},
         {"/b.html", "<!doctype html><html><head><title>B</title></head><body><p>bee</p></body></html>"},
+        // Answers its own questions as the engine answers them.
+        {"/dialogs.html",
+         "<!doctype html><html><head><title>Dialogs</title></head><body><script>"
+         "alert('hello');"
+         "const confirmed = confirm('sure?');"
+         "const typed = prompt('name?', 'default');"
+         "document.title = 'confirm ' + confirmed + ' prompt ' + typed;"
+         "</script></body></html>"},
         // Opens /b.html in a new page when clicked.
         {"/opener.html",
          "<!doctype html><html><head><title>Opener</title></head><body style=\"margin:0\">"
@@ -69,6 +77,12 @@ public:
         });
         m_server.listen(QHostAddress::LocalHost, 0);
     }
+    // The User-Agent each path was last asked for with.
+    static std::map<QByteArray, QByteArray>& userAgents()
+    {
+        static std::map<QByteArray, QByteArray> seen;
+        return seen;
+    }
     std::string url(const char* path) const
     {
         return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
@@ -86,6 +100,10 @@ private:
                 return;
             socket->setProperty("answered", true);
             const QByteArray path = request.split(' ').value(1);
+            for (const QByteArray& line : request.split('\n')) {
+                if (line.toLower().startsWith("user-agent:"))
+                    userAgents()[path] = line.mid(11).trimmed();
+            }
             const auto found = sitePages().find(path);
             const bool known = found != sitePages().end();
             const QByteArray body = known ? found->second : QByteArray("missing");
@@ -174,6 +192,13 @@ Engine& engine()
     return *started;
 }
 
+// The engine's profile root, given to it on the command line.
+std::string userDataRoot()
+{
+    static QTemporaryDir root;
+    return QDir(root.path()).absolutePath().toStdString();
+}
+
 ChromiumUUID hostWindow()
 {
     return *ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
@@ -223,6 +248,8 @@ protected:
 TEST_F(EngineFramework, RegularContextIsTheEmptyProfileKey)
 {
     EXPECT_EQ(engine().regular->profileKey(), "");
+    // The regular profile keeps its data under the profile root it was started with.
+    EXPECT_TRUE(QDir(QString::fromStdString(userDataRoot())).exists(QStringLiteral("Default")));
     EXPECT_FALSE(engine().regular->privateWindowKey());
     EXPECT_TRUE(engine().runtime->isReady());
 }
@@ -402,6 +429,72 @@ TEST_F(EngineFramework, FailedNavigationIsReportedInTheState)
     closeAndWait(*page);
 }
 
+TEST_F(EngineFramework, ScriptDialogsGetTheRefusalUntilPromptsAreAnswered)
+{
+    auto page = openPage("/dialogs.html", "confirm false prompt null");
+    ASSERT_TRUE(page);
+    closeAndWait(page);
+}
+
+TEST_F(EngineFramework, IdentityResolverPicksTheUserAgentOfTopLevelLoads)
+{
+    std::vector<std::string> asked;
+    engine().regular->setIdentityResolver([&asked](const std::string& url) {
+        asked.push_back(url);
+        return url.ends_with("/b.html") ? ChromiumBrowserIdentity::iPhone : ChromiumBrowserIdentity::standard;
+    });
+    auto phone = openPage("/b.html", "B");
+    ASSERT_TRUE(phone);
+    auto standard = openPage("/a.html", "A");
+    ASSERT_TRUE(standard);
+    engine().regular->setIdentityResolver(nullptr);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), engine().server.url("/b.html")), asked.end());
+    EXPECT_TRUE(LoopbackServer::userAgents()["/b.html"].contains("iPhone")) << LoopbackServer::userAgents()["/b.html"].constData();
+    EXPECT_FALSE(LoopbackServer::userAgents()["/a.html"].contains("iPhone"));
+    closeAndWait(phone);
+    closeAndWait(standard);
+}
+
+TEST_F(EngineFramework, ProfileDeletionRefusesTheRegularAndOpenProfilesAndRemovesAClosedOne)
+{
+    auto& runtime = *engine().runtime;
+    const auto preflight = [&](const char* key) {
+        return await<void>([&](auto done) { runtime.preflightProfileDeletion(key, done); });
+    };
+    const auto regular = preflight("");
+    ASSERT_TRUE(regular);
+    EXPECT_FALSE(*regular);
+
+    std::optional<std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>> opened;
+    runtime.openContext("Doomed", std::nullopt, [&](auto result) { opened = std::move(result); });
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    ASSERT_TRUE(*opened);
+    auto page = (**opened)->makePage(engine().server.url("/a.html"), hostWindow());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return (*page)->title() == "A" && !(*page)->isLoading(); }));
+    const auto inUse = preflight("Doomed");
+    ASSERT_TRUE(inUse);
+    ASSERT_FALSE(*inUse);
+    EXPECT_EQ(inUse->error().description(), "The profile is in use.");
+
+    bool closed = false;
+    (**opened)->close([&closed](bool result) { closed = result; });
+    ASSERT_TRUE(waitFor([&] { return closed; }));
+    page->reset();
+    opened.reset();
+    const QString folder = QDir(QString::fromStdString(userDataRoot())).filePath(QStringLiteral("Profile-Doomed"));
+    // The profile goes with its last page, from the event loop.
+    ASSERT_TRUE(waitFor([&] {
+        const auto passed = preflight("Doomed");
+        return passed && *passed;
+    }));
+    ASSERT_TRUE(QDir(folder).exists());
+    const auto scheduled = await<void>([&](auto done) { runtime.scheduleProfileDeletion("Doomed", done); });
+    ASSERT_TRUE(scheduled);
+    EXPECT_TRUE(*scheduled) << scheduled->error().description();
+    EXPECT_FALSE(QDir(folder).exists());
+}
+
 TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)
 {
     for (const char* key : {"../escape", "a/b", "tab\there"}) {
@@ -427,8 +520,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
     // The engine reads its profile root from the process's arguments.
-    static QTemporaryDir profileRoot;
-    static std::string userDataDir = "--user-data-dir=" + QDir(profileRoot.path()).absolutePath().toStdString();
+    static std::string userDataDir = "--user-data-dir=" + userDataRoot();
     static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
     static int count = 2;
     const bool root = ::geteuid() == 0;
