@@ -121,14 +121,24 @@ int main(int argc, char** argv)
     if (root)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
+    // The engine reads its profile root from the process's arguments, so the
+    // default one the launcher would use is made explicit.
+    auto profile = switches.userDataDir;
+    if (!profile)
+        profile = plenix::launcher::ChromiumProfileLocation::userData(plenix::platform::Bundle::main(), arguments);
+    std::string userDataSwitch;
+    std::vector<char*> engineArguments(argv, argv + argc);
+    if (profile && !switches.userDataDir) {
+        userDataSwitch = "--user-data-dir=" + profile->string();
+        engineArguments.insert(engineArguments.begin() + 1, userDataSwitch.data());
+    }
+    int engineArgumentCount = static_cast<int>(engineArguments.size());
+    engineArguments.push_back(nullptr);
+    QApplication application(engineArgumentCount, engineArguments.data());
     plenix::platform::recordMainThread();
     const auto termination = quitOnTerminationSignals();
 
     std::unique_ptr<QLocalServer> activation;
-    auto profile = switches.userDataDir;
-    if (!profile)
-        profile = plenix::launcher::ChromiumProfileLocation::userData(plenix::platform::Bundle::main(), arguments);
     const auto lock = profile ? plenix::engine::host::ProfileLock::acquire(*profile, plenix::launcher::currentHostName(),
                                                                            ::getpid())
                               : std::optional<plenix::engine::host::ProfileLock>{};

@@ -43,7 +43,9 @@ protected:
 
     enum class Client { quitsWhenReady, stays };
 
-    void start(QProcess& process, Client client)
+    enum class Profile { given, launchersDefault };
+
+    void start(QProcess& process, Client client, Profile profile = Profile::given)
     {
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QVK_CHAIN_REPORT", QString::fromStdString(m_report.string()));
@@ -52,8 +54,10 @@ protected:
             environment.insert("QVK_CHAIN_STAY", "1");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QString::fromStdString(m_launcher.string()),
-                      {QString::fromStdString("--user-data-dir=" + m_profile.string())});
+        QStringList arguments;
+        if (profile == Profile::given)
+            arguments << QString::fromStdString("--user-data-dir=" + m_profile.string());
+        process.start(QString::fromStdString(m_launcher.string()), arguments);
     }
 
     static int finish(QProcess& process)
@@ -66,10 +70,10 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
-    int launch()
+    int launch(Profile profile = Profile::given)
     {
         QProcess process;
-        start(process, Client::quitsWhenReady);
+        start(process, Client::quitsWhenReady, profile);
         return finish(process);
     }
 
@@ -115,6 +119,17 @@ TEST_F(EngineChain, LauncherHostFrameworkAndClientRunToAQuit)
     EXPECT_NE(target.rfind('-'), std::string::npos);
     EXPECT_NE(text.find("stop\n"), std::string::npos) << text;
     EXPECT_FALSE(fs::is_symlink(m_profile / "SingletonLock"));
+}
+
+TEST_F(EngineChain, WithoutAProfileSwitchTheEngineUsesTheLaunchersProfile)
+{
+    ASSERT_EQ(launch(Profile::launchersDefault), 0) << report();
+    // The bundle's product folder under the data home, as the launcher reads it.
+    const auto profile = m_root / "data" / "Plenix";
+    EXPECT_NE(report().find("lock "), std::string::npos) << report();
+    EXPECT_EQ(report().find("lock none"), std::string::npos) << report();
+    EXPECT_TRUE(fs::is_directory(profile / "Default"));
+    EXPECT_FALSE(fs::is_symlink(profile / "SingletonLock"));
 }
 
 TEST_F(EngineChain, SecondLaunchActivatesTheRunningHostWhichQuitsOnTermination)
