@@ -47,6 +47,13 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "const typed = prompt('name?', 'default');"
          "document.title = 'confirm ' + confirmed + ' prompt ' + typed;"
          "</script></body></html>"},
+        // Asks for the microphone and shows how it was answered.
+        {"/media.html",
+         "<!doctype html><html><head><title>Media</title></head><body><script>"
+         "navigator.mediaDevices.getUserMedia({audio: true})"
+         "  .then(() => { document.title = 'granted'; })"
+         "  .catch((error) => { document.title = error.name; });"
+         "</script></body></html>"},
         // Opens /b.html in a new page when clicked.
         {"/opener.html",
          "<!doctype html><html><head><title>Opener</title></head><body style=\"margin:0\">"
@@ -285,9 +292,12 @@ TEST_F(EngineFramework, PageLoadsFindsAndNavigatesItsHistory)
     EXPECT_FALSE(cleared->has_value());
     EXPECT_FALSE(page->findResult());
 
+    std::vector<std::string> commits;
+    page->onPrimaryMainFrameCommitted = [&commits](const std::string& url) { commits.push_back(url); };
     ASSERT_TRUE(page->load(engine().server.url("/b.html")));
     ASSERT_TRUE(waitFor([&] { return page->title() == "B" && !page->isLoading(); }));
     EXPECT_TRUE(page->canGoBack());
+    EXPECT_EQ(commits, std::vector<std::string>{engine().server.url("/b.html")});
     const auto history = await<ChromiumNavigationHistory>([&](auto done) { page->navigationHistory(done); });
     ASSERT_TRUE(history && *history) << (history ? (*history).error().description() : "no reply");
     ASSERT_EQ((*history)->entries.size(), 2u);
@@ -495,6 +505,27 @@ TEST_F(EngineFramework, ProfileDeletionRefusesTheRegularAndOpenProfilesAndRemove
     EXPECT_FALSE(QDir(folder).exists());
 }
 
+TEST_F(EngineFramework, PermissionResolverDecidesMediaRequests)
+{
+    std::optional<std::tuple<std::uint32_t, std::string, std::string>> asked;
+    engine().regular->setPermissionResolver(
+        [&asked](ChromiumMediaPermissionKinds kinds, const std::string& requesting, const std::string& embedding) {
+            asked.emplace(kinds.rawValue, requesting, embedding);
+            return ChromiumPermissionSetting::deny;
+        });
+    auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
+    ASSERT_TRUE(made);
+    auto page = *made;
+    ASSERT_TRUE(waitFor([&] { return page->title() == "NotAllowedError"; })) << page->title();
+    engine().regular->setPermissionResolver(nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(std::get<0>(*asked), ChromiumMediaPermissionKinds::microphone);
+    const std::string origin = engine().server.url("");
+    EXPECT_EQ(std::get<1>(*asked), origin);
+    EXPECT_EQ(std::get<2>(*asked), origin);
+    closeAndWait(page);
+}
+
 TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)
 {
     for (const char* key : {"../escape", "a/b", "tab\there"}) {
@@ -524,7 +555,8 @@ int main(int argc, char** argv)
     static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
     static int count = 2;
     const bool root = ::geteuid() == 0;
-    const auto flags = plenix::engine::host::chromiumFlags("", {}, root);
+    // Fake capture devices, so a media request reaches the permission question.
+    const auto flags = plenix::engine::host::chromiumFlags("--use-fake-device-for-media-stream", {}, root);
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
     if (root)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
