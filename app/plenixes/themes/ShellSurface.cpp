@@ -1,0 +1,132 @@
+#include "app/plenixes/themes/ShellSurface.h"
+
+#include "app/plenixes/themes/ThemeBackgroundView.h"
+#include "app/plenixes/themes/ThemeSurfacePainting.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPaintEvent>
+#include <QPainterPath>
+
+namespace plenix::themes {
+
+namespace {
+
+    // Reports the shell as invisible, so screen readers skip the backdrop.
+    class HiddenBackdropAccessible : public QAccessibleWidget {
+    public:
+        explicit HiddenBackdropAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
+
+        QAccessible::State state() const override
+        {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.invisible = true;
+            return state;
+        }
+    };
+
+    QAccessibleInterface* backdropAccessible(const QString& className, QObject* object)
+    {
+        if (className == QLatin1String("plenix::themes::ShellSurface") && object && object->isWidgetType()
+            && dynamic_cast<ShellSurface*>(object))
+            return new HiddenBackdropAccessible(static_cast<QWidget*>(object));
+        return nullptr;
+    }
+
+} // namespace
+
+ShellSurface::ShellSurface(ResolvedTheme theme, QWidget* parent) : QWidget(parent), m_theme(std::move(theme))
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(backdropAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setObjectName(QStringLiteral("ShellSurface"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ShellSurface::setTheme(ResolvedTheme theme)
+{
+    if (theme == m_theme)
+        return;
+    m_theme = std::move(theme);
+    m_layer.invalidate();
+    update();
+}
+
+std::vector<ShellSurface::Layer> ShellSurface::layers(const ResolvedTheme& theme)
+{
+    using Kind = Layer::Kind;
+    std::vector<Layer> stack {
+        {Kind::backing},
+        {Kind::background, theme.shellSurface.opacity},
+        {Kind::rim},
+    };
+    if (theme.shellSurface.addsSoftLightRim)
+        stack.push_back({Kind::softLightRim, 1, QPainter::CompositionMode_SoftLight});
+    stack.push_back({Kind::contentSurface});
+    return stack;
+}
+
+QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qreal ratio)
+{
+    using Kind = Layer::Kind;
+    const ThemeShellSurface& shell = theme.shellSurface;
+    const QRectF bounds(QPointF(), size);
+    const surface::SurfaceShape shellShape {bounds, cornerRadius};
+
+    QImage image = surface::opaqueLayer(size, ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Layer& layer : layers(theme)) {
+        painter.save();
+        painter.setOpacity(layer.opacity);
+        switch (layer.kind) {
+        case Kind::backing:
+            painter.fillRect(bounds, surface::qColor(shell.backing.display));
+            break;
+        case Kind::background:
+            painter.drawImage(QPointF(), ThemeBackgroundView::render(ThemeBackgroundView::angle(theme),
+                                             ThemeBackgroundView::paint(theme), size, ratio));
+            break;
+        case Kind::rim:
+            surface::paintSurfaceRim(painter, shellShape, shell.rimStrong.display, shell.rimSoft.display);
+            break;
+        case Kind::softLightRim: {
+            // The rim of the plain rectangle is drawn on its own, then blended into the stack,
+            // so soft light acts on the finished rim rather than on each of its parts.
+            QImage rim = surface::clearLayer(size, ratio);
+            {
+                QPainter rimPainter(&rim);
+                rimPainter.setRenderHint(QPainter::Antialiasing);
+                surface::paintSurfaceRim(rimPainter, {bounds, 0}, shell.rimStrong.display, shell.rimSoft.display);
+            }
+            QPainterPath clip = shellShape.path();
+            clip.setFillRule(Qt::WindingFill);
+            painter.setClipPath(clip);
+            painter.setCompositionMode(layer.composition);
+            painter.drawImage(QPointF(), rim);
+            break;
+        }
+        case Kind::contentSurface: {
+            const ThemeContentSurface& content = theme.contentSurface;
+            const surface::SurfaceShape contentShape = shellShape.inset(contentInset);
+            surface::paintContentSurface(
+                painter, contentShape, content, ThemePaintVector(content.base.display, content.washStops));
+            break;
+        }
+        }
+        painter.restore();
+    }
+    return image;
+}
+
+void ShellSurface::paintEvent(QPaintEvent* event)
+{
+    m_layer.paint(*this, event->region(), [this](const QSizeF& size, qreal ratio) { return render(m_theme, size, ratio); });
+}
+
+} // namespace plenix::themes
