@@ -386,7 +386,8 @@ LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record)
 {
     // A finished import is never turned back into an interrupted one by a late record.
     const FrameRecord* written = &record;
-    FrameRecord merged;
+    // Kept empty unless needed: a default record draws fresh random identities.
+    std::optional<FrameRecord> merged;
     if (std::holds_alternative<FrameContent::InterruptedImport>(record.content.value)) {
         auto read = statement(frameQuery);
         if (!read)
@@ -399,9 +400,9 @@ LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record)
                 return failure(StoreFailure(std::move(stored).error()));
             if (stored->artifact == record.artifact && mediaSource(stored->content) != nullptr) {
                 merged = record;
-                merged.content = stored->content;
-                merged.restoration = stored->restoration;
-                written = &merged;
+                merged->content = stored->content;
+                merged->restoration = stored->restoration;
+                written = &*merged;
             }
         } else if (step != SQLITE_DONE) {
             return failure(StoreFailure(sqliteFailure()));

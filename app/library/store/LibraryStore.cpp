@@ -275,13 +275,25 @@ LibraryStore::Status LibraryStore::execute(std::string_view script)
 
 Expected<SQLiteStatement, StoreFailure> LibraryStore::statement(std::string_view sql)
 {
+    // Preparing costs more than running most writes; the cache keeps a batch of 256
+    // changes within one sync's time.
+    auto* cached = statements_.find(sql);
+    if (cached != nullptr && !cached->borrowed) {
+        cached->borrowed = true;
+        return SQLiteStatement(cached->pointer, &cached->borrowed);
+    }
     sqlite3_stmt* pointer = nullptr;
-    const int result =
-        sqlite3_prepare_v2(connection(), sql.data(), static_cast<int>(sql.size()), &pointer, nullptr);
-    SQLiteStatement prepared(pointer);
-    if (result != SQLITE_OK || pointer == nullptr)
+    const int result = sqlite3_prepare_v3(connection(), sql.data(), static_cast<int>(sql.size()),
+        cached == nullptr ? SQLITE_PREPARE_PERSISTENT : 0, &pointer, nullptr);
+    if (result != SQLITE_OK || pointer == nullptr) {
+        sqlite3_finalize(pointer);
         return failure(StoreFailure(sqliteFailure()));
-    return prepared;
+    }
+    if (cached != nullptr)
+        return SQLiteStatement(pointer);
+    auto* entry = statements_.add(sql, pointer);
+    entry->borrowed = true;
+    return SQLiteStatement(pointer, &entry->borrowed);
 }
 
 LibraryStore::Status LibraryStore::bindText(const SQLiteStatement& statement, std::string_view text, int index)

@@ -122,6 +122,7 @@ public:
 
     // Primitives of the store's operations.
     Status execute(std::string_view script);
+    // Prepared once per text and kept; a text already in use is prepared anew.
     Expected<SQLiteStatement, StoreFailure> statement(std::string_view sql);
     Status bindText(const SQLiteStatement& statement, std::string_view text, int index);
     Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index);
@@ -235,6 +236,8 @@ private:
 
     std::filesystem::path root_;
     std::unique_ptr<SQLiteConnection> handle_;
+    // Declared after the connection, so its statements are finalized before it closes.
+    SQLiteStatementCache statements_;
     std::set<std::int64_t> skippedBookmarkPositions_;
     std::uint64_t savedBookmarkRevision_ = 0;
     std::vector<RemovedBookmarkIcons> removedBookmarkIcons_;
