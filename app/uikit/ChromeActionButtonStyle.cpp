@@ -2,6 +2,7 @@
 
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTypography.h"
+#include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QEnterEvent>
@@ -25,12 +26,12 @@ using Variant = ChromeActionButtonStyle::Variant;
 constexpr double iconSpacing = 4;
 
 struct PlateRoles {
-    SRGB rest;
-    SRGB hovered;
-    SRGB pressed;
+    themes::SRGB rest;
+    themes::SRGB hovered;
+    themes::SRGB pressed;
 };
 
-PlateRoles plateRoles(Variant variant, const ThemeActionButton& palette)
+PlateRoles plateRoles(Variant variant, const themes::ThemeActionButton& palette)
 {
     switch (variant) {
     case Variant::primary:
@@ -47,7 +48,7 @@ PlateRoles plateRoles(Variant variant, const ThemeActionButton& palette)
     return {palette.secondary, palette.secondaryHover, palette.secondaryActive};
 }
 
-SRGB enabledTextRole(Variant variant, const ThemeActionButton& palette)
+themes::SRGB enabledTextRole(Variant variant, const themes::ThemeActionButton& palette)
 {
     switch (variant) {
     case Variant::primary:
@@ -82,8 +83,8 @@ QColor blendStyleColors(const QColor& from, const QColor& to, double progress)
 
 QColor resolveStyleColor(const StyleColor& color, const QPalette& palette)
 {
-    if (const auto* srgb = std::get_if<SRGB>(&color))
-        return srgb->toQColor();
+    if (const auto* srgb = std::get_if<themes::SRGB>(&color))
+        return toQColor(*srgb);
     switch (std::get<PlatformColor>(color)) {
     case PlatformColor::control:
         return palette.color(QPalette::Active, QPalette::Button);
@@ -122,11 +123,11 @@ ChromeActionButtonStyle::Metrics ChromeActionButtonStyle::metrics(Variant varian
     return {&ChromeTypography::label(), -0.065, 10, 10, 32, 10};
 }
 
-StyleColor ChromeActionButtonStyle::fill(Variant variant, const std::optional<ResolvedTheme>& theme, State state)
+StyleColor ChromeActionButtonStyle::fill(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state)
 {
     if (!theme)
         return PlatformColor::control;
-    const ThemeActionButton& palette = theme->actionButton;
+    const themes::ThemeActionButton& palette = theme->actionButton;
     if (!state.enabled)
         return variant == Variant::ghost ? transparentColor : palette.disabled;
     const PlateRoles roles = plateRoles(variant, palette);
@@ -137,7 +138,7 @@ StyleColor ChromeActionButtonStyle::fill(Variant variant, const std::optional<Re
     return roles.rest;
 }
 
-StyleColor ChromeActionButtonStyle::text(Variant variant, const std::optional<ResolvedTheme>& theme, State state)
+StyleColor ChromeActionButtonStyle::text(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state)
 {
     if (!theme)
         return PlatformColor::primaryForeground;
@@ -192,12 +193,12 @@ ChromeActionButtonStyle::State ChromeActionButton::state() const
 
 QColor ChromeActionButton::targetFill(ChromeActionButtonStyle::State state) const
 {
-    return resolveStyleColor(ChromeActionButtonStyle::fill(m_style.variant, browserTheme(this), state), palette());
+    return resolveStyleColor(ChromeActionButtonStyle::fill(m_style.variant, browserThemeRef(this), state), palette());
 }
 
 QColor ChromeActionButton::targetText(ChromeActionButtonStyle::State state) const
 {
-    return resolveStyleColor(ChromeActionButtonStyle::text(m_style.variant, browserTheme(this), state), palette());
+    return resolveStyleColor(ChromeActionButtonStyle::text(m_style.variant, browserThemeRef(this), state), palette());
 }
 
 QColor ChromeActionButton::shownFill(ChromeActionButtonStyle::State state) const

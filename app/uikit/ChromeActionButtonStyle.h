@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -28,7 +28,7 @@ enum class PlatformColor {
 };
 
 // A colour as a style chooses it: a theme role's value (or clear) or a platform colour.
-using StyleColor = std::variant<SRGB, PlatformColor>;
+using StyleColor = std::variant<themes::SRGB, PlatformColor>;
 
 QColor resolveStyleColor(const StyleColor& color, const QPalette& palette);
 
@@ -62,8 +62,8 @@ struct ChromeActionButtonStyle {
 
     static Metrics metrics(Variant variant);
     // The plate colour and the label colour for a state.
-    static StyleColor fill(Variant variant, const std::optional<ResolvedTheme>& theme, State state);
-    static StyleColor text(Variant variant, const std::optional<ResolvedTheme>& theme, State state);
+    static StyleColor fill(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state);
+    static StyleColor text(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state);
 };
 
 // A button drawn in ChromeActionButtonStyle. The label is the button's text, with its icon (if

@@ -2,6 +2,7 @@
 
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTextField.h"
+#include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include "platform/MainThread.h"
@@ -174,7 +175,7 @@ double ChromeButtonStyle::expandingSide(const Inputs& inputs) const
     return !inputs.reduceMotion && (shown == State::hovered || shown == State::pressed) ? expandedSide : restingSide;
 }
 
-StyleColor ChromeButtonStyle::stateFill(Variant variant, const std::optional<ResolvedTheme>& theme, State state)
+StyleColor ChromeButtonStyle::stateFill(Variant variant, const std::optional<themes::ResolvedTheme>& theme, State state)
 {
     if (!theme) {
         switch (state) {
@@ -188,7 +189,7 @@ StyleColor ChromeButtonStyle::stateFill(Variant variant, const std::optional<Res
         }
         return transparentColor;
     }
-    const ThemeIconButton& palette = theme->iconButton;
+    const themes::ThemeIconButton& palette = theme->iconButton;
     switch (state) {
     case State::idle:
         return transparentColor;
@@ -203,7 +204,7 @@ StyleColor ChromeButtonStyle::stateFill(Variant variant, const std::optional<Res
     return transparentColor;
 }
 
-std::optional<StyleColor> ChromeButtonStyle::baseFill(Variant variant, const std::optional<ResolvedTheme>& theme)
+std::optional<StyleColor> ChromeButtonStyle::baseFill(Variant variant, const std::optional<themes::ResolvedTheme>& theme)
 {
     if (variant != Variant::utility)
         return std::nullopt;
@@ -212,7 +213,7 @@ std::optional<StyleColor> ChromeButtonStyle::baseFill(Variant variant, const std
     return theme->utilityControl.background;
 }
 
-std::optional<StyleColor> ChromeButtonStyle::border(Variant variant, const std::optional<ResolvedTheme>& theme)
+std::optional<StyleColor> ChromeButtonStyle::border(Variant variant, const std::optional<themes::ResolvedTheme>& theme)
 {
     if (variant != Variant::utility)
         return std::nullopt;
@@ -221,7 +222,7 @@ std::optional<StyleColor> ChromeButtonStyle::border(Variant variant, const std::
     return theme->utilityControl.border;
 }
 
-StyleColor ChromeButtonStyle::labelColor(const std::optional<ResolvedTheme>& theme, bool enabled, bool isPreview)
+StyleColor ChromeButtonStyle::labelColor(const std::optional<themes::ResolvedTheme>& theme, bool enabled, bool isPreview)
 {
     if (!theme)
         return PlatformColor::primaryForeground;
@@ -280,7 +281,7 @@ double ChromeEmoji::opacity() const
 {
     if (uikit::isEnabled(this))
         return 1;
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
     return theme ? std::clamp(theme->iconButton.disabledIcon.alpha, 0.0, 1.0) : 1.0;
 }
 
@@ -393,7 +394,7 @@ ChromeButtonState ChromeButton::buttonState() const
 QColor ChromeButton::targetFill(const ChromeButtonStyle::Inputs& inputs) const
 {
     const ChromeButtonStyle s = style();
-    return resolveStyleColor(ChromeButtonStyle::stateFill(s.variant, browserTheme(this), s.state(inputs)), palette());
+    return resolveStyleColor(ChromeButtonStyle::stateFill(s.variant, browserThemeRef(this), s.state(inputs)), palette());
 }
 
 QColor ChromeButton::stateFillColor() const
@@ -407,7 +408,7 @@ QColor ChromeButton::stateFillColor() const
 QColor ChromeButton::labelColor() const
 {
     return resolveStyleColor(
-        ChromeButtonStyle::labelColor(browserTheme(this), isEffectivelyEnabled(), m_configuration.isPreview), palette());
+        ChromeButtonStyle::labelColor(browserThemeRef(this), isEffectivelyEnabled(), m_configuration.isPreview), palette());
 }
 
 double ChromeButton::shownArtworkScale() const
@@ -596,7 +597,7 @@ void ChromeButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const ChromeButtonStyle s = style();
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
     const double radius = std::min({s.metrics().cornerRadius, width() / 2.0, height() / 2.0});
     const QRectF frame(rect());
     if (const auto base = ChromeButtonStyle::baseFill(s.variant, theme)) {

@@ -2,7 +2,7 @@
 
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ChromeTooltip.h"
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
 
 #include <QAbstractButton>
 #include <QPainterPath>
@@ -62,12 +62,14 @@ struct ChromeButtonStyle {
     // The side of the expanding label's square frame.
     double expandingSide(const Inputs& inputs) const;
 
-    static StyleColor stateFill(ChromeButtonVariant variant, const std::optional<ResolvedTheme>& theme,
+    static StyleColor stateFill(ChromeButtonVariant variant, const std::optional<themes::ResolvedTheme>& theme,
                                 ChromeButtonState state);
     // The base fill and the 1-point border, for the utility variant only.
-    static std::optional<StyleColor> baseFill(ChromeButtonVariant variant, const std::optional<ResolvedTheme>& theme);
-    static std::optional<StyleColor> border(ChromeButtonVariant variant, const std::optional<ResolvedTheme>& theme);
-    static StyleColor labelColor(const std::optional<ResolvedTheme>& theme, bool enabled, bool isPreview);
+    static std::optional<StyleColor> baseFill(ChromeButtonVariant variant,
+                                              const std::optional<themes::ResolvedTheme>& theme);
+    static std::optional<StyleColor> border(ChromeButtonVariant variant,
+                                            const std::optional<themes::ResolvedTheme>& theme);
+    static StyleColor labelColor(const std::optional<themes::ResolvedTheme>& theme, bool enabled, bool isPreview);
 };
 
 // The emoji glyph that chrome buttons and plenix views use as a label: the system font at the

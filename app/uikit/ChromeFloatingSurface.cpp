@@ -1,5 +1,7 @@
 #include "app/uikit/ChromeFloatingSurface.h"
 
+#include "app/uikit/ThemeQt.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -83,7 +85,7 @@ QImage shadowImage(const QSizeF& size, double cornerRadius, const ChromeFloating
         boxBlurAlpha(alpha, width, height, box, false);
     }
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    const QColor color = shadow.color.toQColor();
+    const QColor color = toQColor(shadow.color);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
@@ -98,7 +100,7 @@ QImage shadowImage(const QSizeF& size, double cornerRadius, const ChromeFloating
 
 } // namespace
 
-std::array<ChromeFloatingSurface::Shadow, 4> ChromeFloatingSurface::shadows(const ThemeTooltip& palette)
+std::array<ChromeFloatingSurface::Shadow, 4> ChromeFloatingSurface::shadows(const themes::ThemeTooltip& palette)
 {
     return {{
         {palette.shadow, 1, 0, 0},
@@ -111,7 +113,7 @@ std::array<ChromeFloatingSurface::Shadow, 4> ChromeFloatingSurface::shadows(cons
 QMarginsF ChromeFloatingSurface::shadowExtent()
 {
     double left = 0, top = 0, right = 0, bottom = 0;
-    for (const Shadow& shadow : shadows(ThemeTooltip{})) {
+    for (const Shadow& shadow : shadows(themes::ThemeTooltip{})) {
         const double reach = blurReach(shadow.radius);
         left = std::max(left, reach - shadow.dx);
         right = std::max(right, reach + shadow.dx);
@@ -125,7 +127,7 @@ void ChromeFloatingSurface::paint(QPainter& painter, const QRectF& bounds) const
 {
     if (bounds.isEmpty())
         return;
-    const ThemeTooltip& palette = theme.tooltip;
+    const themes::ThemeTooltip& palette = theme.tooltip;
     const double cornerRadius = std::min({radius, bounds.width() / 2, bounds.height() / 2});
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -149,17 +151,17 @@ void ChromeFloatingSurface::paint(QPainter& painter, const QRectF& bounds) const
         material.setAlphaF(0.35f);
         painter.fillPath(shape, material);
     }
-    painter.fillPath(shape, palette.background.toQColor());
+    painter.fillPath(shape, toQColor(palette.background));
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
-    gradient.setColorAt(0, palette.gradientTop.toQColor());
-    gradient.setColorAt(1, palette.gradientBottom.toQColor());
+    gradient.setColorAt(0, toQColor(palette.gradientTop));
+    gradient.setColorAt(1, toQColor(palette.gradientBottom));
     painter.fillPath(shape, gradient);
 
     // The border lies inside the edge: its centre line is inset by half its width.
     constexpr double borderWidth = 0.75;
     const QRectF borderRect = bounds.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     const double borderRadius = std::max(0.0, cornerRadius - borderWidth / 2);
-    QPen pen(palette.border.toQColor(), borderWidth);
+    QPen pen(toQColor(palette.border), borderWidth);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(borderRect, borderRadius, borderRadius);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
 
 #include <QMarginsF>
 #include <QRectF>
@@ -15,7 +15,7 @@ namespace plenix::uikit {
 // gradient and border, with four shadows behind it. It is painted by its owner rather than being a
 // widget of its own, so it takes no input and assistive technologies never see it.
 struct ChromeFloatingSurface {
-    ResolvedTheme theme;
+    themes::ResolvedTheme theme;
     double radius = 0;
     bool reduceTransparency = false;
 
@@ -26,13 +26,13 @@ struct ChromeFloatingSurface {
     static QMarginsF shadowExtent();
 
     struct Shadow {
-        SRGB color;
+        themes::SRGB color;
         double radius;
         double dx;
         double dy;
     };
     // The shadows in drawing order: the palette's shadow, tight shadow, and two softer shadows.
-    static std::array<Shadow, 4> shadows(const ThemeTooltip& palette);
+    static std::array<Shadow, 4> shadows(const themes::ThemeTooltip& palette);
 };
 
 } // namespace plenix::uikit

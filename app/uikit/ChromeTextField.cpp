@@ -4,6 +4,7 @@
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ChromeTypography.h"
+#include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include "platform/MainThread.h"
@@ -120,7 +121,8 @@ ChromeTextFieldSurface::ChromeTextFieldSurface(ChromeTextFieldType type, QWidget
 
 ChromeTextFieldSurface::~ChromeTextFieldSurface() = default;
 
-std::optional<StyleColor> ChromeTextFieldSurface::fill(Type type, const std::optional<ResolvedTheme>& theme, Flags flags)
+std::optional<StyleColor> ChromeTextFieldSurface::fill(Type type, const std::optional<themes::ResolvedTheme>& theme,
+                                                       Flags flags)
 {
     if (type == Type::commandBar)
         return std::nullopt;
@@ -128,7 +130,7 @@ std::optional<StyleColor> ChromeTextFieldSurface::fill(Type type, const std::opt
         return transparentColor;
     if (!theme)
         return PlatformColor::controlBackground;
-    const ThemeTextInput& palette = theme->textInput;
+    const themes::ThemeTextInput& palette = theme->textInput;
     if (!flags.enabled)
         return palette.disabled;
     if (flags.focused)
@@ -138,7 +140,7 @@ std::optional<StyleColor> ChromeTextFieldSurface::fill(Type type, const std::opt
     return palette.idle;
 }
 
-std::optional<StyleColor> ChromeTextFieldSurface::outline(Type type, const std::optional<ResolvedTheme>& theme,
+std::optional<StyleColor> ChromeTextFieldSurface::outline(Type type, const std::optional<themes::ResolvedTheme>& theme,
                                                           Flags flags)
 {
     if (type == Type::commandBar || !flags.enabled || (!flags.focused && !flags.invalid))
@@ -146,7 +148,7 @@ std::optional<StyleColor> ChromeTextFieldSurface::outline(Type type, const std::
     if (!theme)
         return PlatformColor::accent;
     if (flags.invalid)
-        return theme->shell[ThemeRole::invalid].display;
+        return roleColor(theme->shell, themes::ThemeRole::invalid);
     return theme->textInput.focusRing;
 }
 
@@ -228,7 +230,7 @@ QPainterPath ChromeTextFieldSurface::hitShape() const
 QColor ChromeTextFieldSurface::fillColor() const
 {
     const auto target = [this](Flags state) {
-        const auto color = fill(m_type, browserTheme(this), state);
+        const auto color = fill(m_type, browserThemeRef(this), state);
         return color ? resolveStyleColor(*color, palette()) : QColor(Qt::transparent);
     };
     if (m_fade->state() != QAbstractAnimation::Running)
@@ -239,7 +241,7 @@ QColor ChromeTextFieldSurface::fillColor() const
 void ChromeTextFieldSurface::restyle(bool animateHover, Flags previous)
 {
     if (animateHover && m_type != Type::commandBar) {
-        const auto before = fill(m_type, browserTheme(this), previous);
+        const auto before = fill(m_type, browserThemeRef(this), previous);
         const QColor from = before ? resolveStyleColor(*before, palette()) : QColor(Qt::transparent);
         m_fromFill = m_fade->state() == QAbstractAnimation::Running
                          ? blendStyleColors(m_fromFill, from, m_fade->currentValue().toDouble())
@@ -281,7 +283,7 @@ void ChromeTextFieldSurface::paintEvent(QPaintEvent*)
     QPainterPath backing;
     backing.addRoundedRect(bounds, radius, radius);
     painter.fillPath(backing, fillColor());
-    if (const auto ring = outline(m_type, browserTheme(this), flags()))
+    if (const auto ring = outline(m_type, browserThemeRef(this), flags()))
         painter.fillPath(ChromeTextFieldOutline::path(bounds), resolveStyleColor(*ring, palette()));
 }
 
@@ -371,32 +373,32 @@ QFont ChromeTextField::placeholderFont(Type type, Typography typography)
 
 QColor ChromeTextField::placeholderColor() const
 {
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
     if (!theme)
         return resolveStyleColor(PlatformColor::secondaryForeground, palette());
     if (!uikit::isEnabled(this))
-        return theme->textInput.disabledPlaceholder.toQColor();
-    return (type() == Type::commandBar ? theme->textInput.commandPlaceholder : theme->textInput.placeholder).toQColor();
+        return toQColor(theme->textInput.disabledPlaceholder);
+    return toQColor(type() == Type::commandBar ? theme->textInput.commandPlaceholder : theme->textInput.placeholder);
 }
 
 QColor ChromeTextField::textColor() const
 {
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
-    return theme ? theme->textInput.text.toQColor() : resolveStyleColor(PlatformColor::primaryForeground, palette());
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
+    return theme ? toQColor(theme->textInput.text) : resolveStyleColor(PlatformColor::primaryForeground, palette());
 }
 
 QColor ChromeTextField::iconColor() const
 {
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
     if (!theme)
         return resolveStyleColor(PlatformColor::secondaryForeground, palette());
-    return (uikit::isEnabled(this) ? theme->textInput.icon : theme->textInput.disabledIcon).toQColor();
+    return toQColor(uikit::isEnabled(this) ? theme->textInput.icon : theme->textInput.disabledIcon);
 }
 
 QColor ChromeTextField::requiredMarkColor() const
 {
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
-    return theme ? theme->dialog.description.toQColor() : resolveStyleColor(PlatformColor::secondaryForeground, palette());
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
+    return theme ? toQColor(theme->dialog.description) : resolveStyleColor(PlatformColor::secondaryForeground, palette());
 }
 
 QString ChromeTextField::accessibleLabel() const
@@ -718,8 +720,8 @@ QFont ChromeTextFieldPreview::font() const
 
 QColor ChromeTextFieldPreview::textColor() const
 {
-    const std::optional<ResolvedTheme> theme = browserTheme(this);
-    return theme ? theme->textInput.text.toQColor() : resolveStyleColor(PlatformColor::primaryForeground, palette());
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(this);
+    return theme ? toQColor(theme->textInput.text) : resolveStyleColor(PlatformColor::primaryForeground, palette());
 }
 
 QString ChromeTextFieldPreview::shownText() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/uikit/ChromeActionButtonStyle.h"
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
 
 #include <QPainterPath>
 #include <QPointer>
@@ -55,9 +55,10 @@ public:
 
     // The fill colour: the first rule that holds of ghost at rest, no theme, disabled, focused,
     // hovered, idle. None for commandBar.
-    static std::optional<StyleColor> fill(ChromeTextFieldType type, const std::optional<ResolvedTheme>& theme, Flags flags);
+    static std::optional<StyleColor> fill(ChromeTextFieldType type, const std::optional<themes::ResolvedTheme>& theme,
+                                          Flags flags);
     // The ring colour, when a ring shows.
-    static std::optional<StyleColor> outline(ChromeTextFieldType type, const std::optional<ResolvedTheme>& theme,
+    static std::optional<StyleColor> outline(ChromeTextFieldType type, const std::optional<themes::ResolvedTheme>& theme,
                                              Flags flags);
 
     ChromeTextFieldType type() const { return m_type; }

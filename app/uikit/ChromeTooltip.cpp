@@ -2,6 +2,7 @@
 
 #include "app/uikit/ChromeClock.h"
 #include "app/uikit/ChromeTypography.h"
+#include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include "platform/MainThread.h"
@@ -25,13 +26,15 @@ namespace plenix::uikit {
 
 ChromeTooltipLabel::ChromeTooltipLabel(Content content, QWidget* parent)
     : QWidget(parent)
+    , m_content(std::move(content))
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     const QMarginsF shadow = ChromeFloatingSurface::shadowExtent();
     setContentsMargins(int(std::ceil(shadow.left())), int(std::ceil(shadow.top())), int(std::ceil(shadow.right())),
                        int(std::ceil(shadow.bottom())));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
-    setContent(std::move(content));
+    contentChanged();
 }
 
 ChromeTooltipLabel::~ChromeTooltipLabel() = default;
@@ -64,6 +67,11 @@ void ChromeTooltipLabel::setContent(Content content)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     m_content = std::move(content);
+    contentChanged();
+}
+
+void ChromeTooltipLabel::contentChanged()
+{
     setAccessibleName(m_content.text);
     syncButton();
     updateGeometry();
@@ -81,7 +89,7 @@ QFont ChromeTooltipLabel::textFont() const
 
 QColor ChromeTooltipLabel::foregroundColor() const
 {
-    return m_content.theme.tooltip.text.toQColor();
+    return toQColor(m_content.theme.tooltip.text);
 }
 
 ChromeTooltipLabel::TextLayout ChromeTooltipLabel::layoutText(std::optional<double> width) const
@@ -665,7 +673,7 @@ void ChromeTooltipHost::publish(const ChromeTooltipTrigger* trigger, std::option
 void ChromeTooltipHost::rebuild()
 {
     const std::optional<ChromeTooltipAnchor> anchor = preference();
-    const std::optional<ResolvedTheme> theme = browserTheme(m_content);
+    const std::optional<themes::ResolvedTheme>& theme = browserThemeRef(m_content);
     if (!anchor || !theme) {
         if (m_bubble)
             m_bubble->hide();

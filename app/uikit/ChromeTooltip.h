@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/uikit/ChromeFloatingSurface.h"
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include "platform/Timers.h"
@@ -55,7 +55,7 @@ public:
     struct Content {
         QString text;
         ChromeTooltipSize size = ChromeTooltipSize::small;
-        ResolvedTheme theme;
+        themes::ResolvedTheme theme;
         Format format = Format::message;
         QIcon leadingIcon;
         std::optional<Action> action;
@@ -109,6 +109,7 @@ private:
     QSizeF buttonSize() const;
     void syncButton();
     void reportFocus();
+    void contentChanged();
 
     Content m_content;
     QPushButton* m_button = nullptr;

@@ -285,12 +285,21 @@ void environmentDefaultChanged(const EnvironmentKeyInfo& key)
 
 } // namespace detail
 
-std::optional<ResolvedTheme> browserTheme(const QWidget* widget)
+std::optional<themes::ResolvedTheme> browserTheme(const QWidget* widget)
 {
-    return ViewEnvironment::value<ResolvedThemeKey>(widget);
+    return browserThemeRef(widget);
 }
 
-void setBrowserTheme(QWidget* widget, std::optional<ResolvedTheme> theme)
+const std::optional<themes::ResolvedTheme>& browserThemeRef(const QWidget* widget)
+{
+    // A resolved theme holds whole palettes, so copying one at every paint would cost more than
+    // drawing with it.
+    static const ResolvedThemeKey::Value absent = ResolvedThemeKey::defaultValue();
+    const std::any* stored = detail::environmentLookup(widget, detail::environmentKeyInfo<ResolvedThemeKey>());
+    return stored != nullptr ? std::any_cast<const ResolvedThemeKey::Value&>(*stored) : absent;
+}
+
+void setBrowserTheme(QWidget* widget, std::optional<themes::ResolvedTheme> theme)
 {
     ViewEnvironment::setValue<ResolvedThemeKey>(widget, std::move(theme));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
 
 #include <QEvent>
 
@@ -24,7 +24,7 @@ concept ViewEnvironmentKey = requires {
 
 // The window's or plenix's resolved theme; absent where no view above has set one.
 struct ResolvedThemeKey {
-    using Value = std::optional<ResolvedTheme>;
+    using Value = std::optional<themes::ResolvedTheme>;
     static constexpr const char* name = "ResolvedThemeKey";
     static Value defaultValue() { return std::nullopt; }
 };
@@ -144,8 +144,11 @@ bool EnvironmentChangeEvent::concerns() const
 }
 
 // The environment values of the UI kit under their own names.
-std::optional<ResolvedTheme> browserTheme(const QWidget* widget);
-void setBrowserTheme(QWidget* widget, std::optional<ResolvedTheme> theme);
+std::optional<themes::ResolvedTheme> browserTheme(const QWidget* widget);
+// browserTheme without copying the theme, for the controls' reads at each rendering: the stored
+// value itself, valid only until the theme is next set or reset on the widget or above it.
+const std::optional<themes::ResolvedTheme>& browserThemeRef(const QWidget* widget);
+void setBrowserTheme(QWidget* widget, std::optional<themes::ResolvedTheme> theme);
 bool chromeReduceMotion(const QWidget* widget);
 void setChromeReduceMotion(QWidget* widget, bool reduceMotion);
 bool accessibilityReduceMotion(const QWidget* widget);

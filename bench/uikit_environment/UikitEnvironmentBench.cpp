@@ -3,6 +3,9 @@
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ViewEnvironment.h"
 
+#include "app/plenixes/themes/ThemePreset.h"
+#include "app/plenixes/themes/ThemeResolver.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -28,11 +33,28 @@ QApplication& application()
     return *app;
 }
 
+namespace themes = plenix::themes;
+
+// The default plenix theme in light mode, as the theme engine resolves it.
+const themes::ResolvedTheme& lightTheme()
+{
+    static const themes::ResolvedTheme theme = [] {
+        auto resolved = themes::ThemeResolver::resolve(themes::ThemePreset::defaultPlenixPreference().input(
+            themes::ThemeMode::light, themes::ThemeContrast::normal, themes::ThemeTransparency::standard));
+        if (!resolved) {
+            std::fprintf(stderr, "the default plenix theme does not resolve\n");
+            std::abort();
+        }
+        return std::move(*resolved);
+    }();
+    return theme;
+}
+
 // A chain of `depth` widgets with the theme set on the root; returns the root and the leaf.
 std::pair<std::unique_ptr<QWidget>, QWidget*> chain(int depth)
 {
     auto root = std::make_unique<QWidget>();
-    setBrowserTheme(root.get(), ResolvedTheme{});
+    setBrowserTheme(root.get(), lightTheme());
     QWidget* leaf = root.get();
     for (int i = 0; i < depth; ++i)
         leaf = new QWidget(leaf);
@@ -47,6 +69,16 @@ void BM_ThemeLookup(benchmark::State& state)
         benchmark::DoNotOptimize(browserTheme(leaf));
 }
 BENCHMARK(BM_ThemeLookup)->Arg(1)->Arg(8)->Arg(32);
+
+// What the controls read at each rendering: the stored theme, not a copy of it.
+void BM_ThemeLookupWithoutCopy(benchmark::State& state)
+{
+    application();
+    auto [root, leaf] = chain(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(&browserThemeRef(leaf));
+}
+BENCHMARK(BM_ThemeLookupWithoutCopy)->Arg(1)->Arg(8)->Arg(32);
 
 void BM_ReduceMotionLookup(benchmark::State& state)
 {
@@ -64,9 +96,9 @@ void BM_ThemeChangeReachesSubtree(benchmark::State& state)
     auto root = std::make_unique<QWidget>();
     for (int i = 0; i < state.range(0); ++i)
         new QWidget(new QWidget(root.get()));
-    ResolvedTheme a;
-    ResolvedTheme b;
-    b.actionButton.primary = SRGB{1, 0, 0, 1};
+    const themes::ResolvedTheme a = lightTheme();
+    themes::ResolvedTheme b = lightTheme();
+    b.actionButton.primary = themes::SRGB{1, 0, 0, 1};
     bool flip = false;
     for (auto _ : state) {
         setBrowserTheme(root.get(), flip ? a : b);
@@ -80,7 +112,7 @@ void BM_ActionButtonPaint(benchmark::State& state)
 {
     application();
     auto root = std::make_unique<QWidget>();
-    setBrowserTheme(root.get(), ResolvedTheme{});
+    setBrowserTheme(root.get(), lightTheme());
     auto* button = new ChromeActionButton(QStringLiteral("Import Passwords"),
                                           {ChromeActionButtonStyle::Variant::primary, {}}, root.get());
     button->resize(button->sizeHint());

@@ -18,7 +18,7 @@ namespace {
 
 using Variant = ChromeActionButtonStyle::Variant;
 
-// Renders every variant in every state, with the sample theme and without one, for review.
+// Renders every variant in every state, with the default plenix theme and without one, for review.
 TEST(UikitActionButtonScreenshot, everyVariantInEveryState)
 {
     testing::testApplication();
@@ -42,7 +42,7 @@ TEST(UikitActionButtonScreenshot, everyVariantInEveryState)
         background.setColor(QPalette::Window, Qt::white);
         sheet.setPalette(background);
         if (themed)
-            setBrowserTheme(&sheet, testing::sampleLightTheme());
+            setBrowserTheme(&sheet, testing::presetTheme());
         // Hover shows its end colour at once instead of the first frame of its fade.
         setAccessibilityReduceMotion(&sheet, true);
 

@@ -20,7 +20,7 @@ namespace {
 
 using Variant = ChromeActionButtonStyle::Variant;
 using State = ChromeActionButtonStyle::State;
-using Role = SRGB ThemeActionButton::*;
+using Role = themes::SRGB themes::ThemeActionButton::*;
 
 const Variant allVariants[] = {Variant::primary, Variant::secondary, Variant::destructive, Variant::ghost,
                                Variant::downloadRow};
@@ -38,7 +38,7 @@ const char* variantName(Variant variant)
 }
 
 // The expected colour of a cell: a role of the palette, or clear when null.
-StyleColor expected(const ResolvedTheme& theme, Role role)
+StyleColor expected(const themes::ResolvedTheme& theme, Role role)
 {
     if (role == nullptr)
         return transparentColor;
@@ -47,7 +47,7 @@ StyleColor expected(const ResolvedTheme& theme, Role role)
 
 TEST(UikitActionButtonStyle, fillFollowsVariantAndStateWithATheme)
 {
-    const ResolvedTheme theme = testing::distinctActionTheme();
+    const themes::ResolvedTheme theme = testing::distinctActionTheme();
     const State rest{true, false, false};
     const State hovered{true, true, false};
     const State pressed{true, false, true};
@@ -58,15 +58,15 @@ TEST(UikitActionButtonStyle, fillFollowsVariantAndStateWithATheme)
         Variant variant;
         Role rest, hovered, pressed, disabled;
     } rows[] = {
-        {Variant::primary, &ThemeActionButton::primary, &ThemeActionButton::primaryHover,
-         &ThemeActionButton::primaryActive, &ThemeActionButton::disabled},
-        {Variant::secondary, &ThemeActionButton::secondary, &ThemeActionButton::secondaryHover,
-         &ThemeActionButton::secondaryActive, &ThemeActionButton::disabled},
-        {Variant::destructive, &ThemeActionButton::destructive, &ThemeActionButton::destructiveHover,
-         &ThemeActionButton::destructiveActive, &ThemeActionButton::disabled},
-        {Variant::ghost, nullptr, &ThemeActionButton::secondary, &ThemeActionButton::secondaryHover, nullptr},
-        {Variant::downloadRow, &ThemeActionButton::secondaryHover, &ThemeActionButton::secondaryActive,
-         &ThemeActionButton::rowPressed, &ThemeActionButton::disabled},
+        {Variant::primary, &themes::ThemeActionButton::primary, &themes::ThemeActionButton::primaryHover,
+         &themes::ThemeActionButton::primaryActive, &themes::ThemeActionButton::disabled},
+        {Variant::secondary, &themes::ThemeActionButton::secondary, &themes::ThemeActionButton::secondaryHover,
+         &themes::ThemeActionButton::secondaryActive, &themes::ThemeActionButton::disabled},
+        {Variant::destructive, &themes::ThemeActionButton::destructive, &themes::ThemeActionButton::destructiveHover,
+         &themes::ThemeActionButton::destructiveActive, &themes::ThemeActionButton::disabled},
+        {Variant::ghost, nullptr, &themes::ThemeActionButton::secondary, &themes::ThemeActionButton::secondaryHover, nullptr},
+        {Variant::downloadRow, &themes::ThemeActionButton::secondaryHover, &themes::ThemeActionButton::secondaryActive,
+         &themes::ThemeActionButton::rowPressed, &themes::ThemeActionButton::disabled},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(variantName(row.variant));
@@ -83,16 +83,16 @@ TEST(UikitActionButtonStyle, fillFollowsVariantAndStateWithATheme)
 
 TEST(UikitActionButtonStyle, textFollowsVariantAndEnabledStateOnly)
 {
-    const ResolvedTheme theme = testing::distinctActionTheme();
+    const themes::ResolvedTheme theme = testing::distinctActionTheme();
     const struct {
         Variant variant;
         Role enabled;
     } rows[] = {
-        {Variant::primary, &ThemeActionButton::primaryText},
-        {Variant::secondary, &ThemeActionButton::secondaryText},
-        {Variant::destructive, &ThemeActionButton::destructiveText},
-        {Variant::ghost, &ThemeActionButton::secondaryText},
-        {Variant::downloadRow, &ThemeActionButton::primary},
+        {Variant::primary, &themes::ThemeActionButton::primaryText},
+        {Variant::secondary, &themes::ThemeActionButton::secondaryText},
+        {Variant::destructive, &themes::ThemeActionButton::destructiveText},
+        {Variant::ghost, &themes::ThemeActionButton::secondaryText},
+        {Variant::downloadRow, &themes::ThemeActionButton::primary},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(variantName(row.variant));
@@ -101,7 +101,7 @@ TEST(UikitActionButtonStyle, textFollowsVariantAndEnabledStateOnly)
                 EXPECT_EQ(ChromeActionButtonStyle::text(row.variant, theme, {true, hovered, pressed}),
                           expected(theme, row.enabled));
                 EXPECT_EQ(ChromeActionButtonStyle::text(row.variant, theme, {false, hovered, pressed}),
-                          expected(theme, &ThemeActionButton::disabledText));
+                          expected(theme, &themes::ThemeActionButton::disabledText));
             }
         }
     }
@@ -124,11 +124,14 @@ TEST(UikitActionButtonStyle, withoutAThemeEveryCellUsesPlatformColours)
     palette.setColor(QPalette::WindowText, Qt::darkMagenta);
     EXPECT_EQ(resolveStyleColor(PlatformColor::control, palette), QColor(Qt::darkCyan));
     EXPECT_EQ(resolveStyleColor(PlatformColor::primaryForeground, palette), QColor(Qt::darkMagenta));
-    EXPECT_EQ(resolveStyleColor(SRGB{1, 0, 0, 0.5}, palette), QColor::fromRgbF(1, 0, 0, 0.5));
+    EXPECT_EQ(resolveStyleColor(themes::SRGB{1, 0, 0, 0.5}, palette), QColor::fromRgbF(1, 0, 0, 0.5));
 }
 
 TEST(UikitActionButtonStyle, metricsByVariant)
 {
+    // The presets are built once, on first read, from the application's UI font: read before the
+    // application exists, they would keep the fallback font for every later test in the process.
+    testing::testApplication();
     const struct {
         Variant variant;
         const QFont& font;
@@ -140,7 +143,6 @@ TEST(UikitActionButtonStyle, metricsByVariant)
         {Variant::ghost, ChromeTypography::label(), -0.065, 0, 4, 28, 8},
         {Variant::downloadRow, ChromeTypography::downloadAction(), -0.144, 5, 5, 24, 5},
     };
-    testing::testApplication();
     for (const auto& row : rows) {
         SCOPED_TRACE(variantName(row.variant));
         const auto metrics = ChromeActionButtonStyle::metrics(row.variant);
@@ -202,28 +204,28 @@ protected:
         return animation(button)->state() == QAbstractAnimation::Running;
     }
 
-    QColor role(Role member) const { return (theme.actionButton.*member).toQColor(); }
+    QColor role(Role member) const { return toQColor(theme.actionButton.*member); }
 
-    ResolvedTheme theme = testing::distinctActionTheme();
+    themes::ResolvedTheme theme = testing::distinctActionTheme();
     std::unique_ptr<QWidget> window;
 };
 
 TEST_F(UikitActionButton, hoverFadesWithEmphasisUnlessReduceMotionIsOn)
 {
     ChromeActionButton* button = makeButton(Variant::primary);
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::primary));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::primary));
 
     hover(button, true);
     EXPECT_TRUE(button->isHovered());
     ASSERT_TRUE(animating(button));
     EXPECT_EQ(animation(button)->duration(), 120);
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::primary));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::primary));
     animation(button)->setCurrentTime(60);
-    EXPECT_NE(button->fillColor(), role(&ThemeActionButton::primary));
-    EXPECT_NE(button->fillColor(), role(&ThemeActionButton::primaryHover));
+    EXPECT_NE(button->fillColor(), role(&themes::ThemeActionButton::primary));
+    EXPECT_NE(button->fillColor(), role(&themes::ThemeActionButton::primaryHover));
     animation(button)->setCurrentTime(120);
     EXPECT_FALSE(animating(button));
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::primaryHover));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::primaryHover));
 
     // The app's own flag is not what this style reads.
     setChromeReduceMotion(window.get(), true);
@@ -234,7 +236,7 @@ TEST_F(UikitActionButton, hoverFadesWithEmphasisUnlessReduceMotionIsOn)
     setAccessibilityReduceMotion(window.get(), true);
     hover(button, true);
     EXPECT_FALSE(animating(button));
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::primaryHover));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::primaryHover));
 }
 
 TEST_F(UikitActionButton, pressSwitchesColoursAtOnceAndWinsOverHover)
@@ -244,11 +246,11 @@ TEST_F(UikitActionButton, pressSwitchesColoursAtOnceAndWinsOverHover)
     ASSERT_TRUE(animating(button));
     QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_FALSE(animating(button));
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::rowPressed));
-    EXPECT_EQ(button->textColor(), role(&ThemeActionButton::primary));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::rowPressed));
+    EXPECT_EQ(button->textColor(), role(&themes::ThemeActionButton::primary));
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
     EXPECT_FALSE(animating(button));
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::secondaryActive));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::secondaryActive));
 }
 
 TEST_F(UikitActionButton, enabledChangeFadesOnlyTheRowVariantEvenUnderReduceMotion)
@@ -272,9 +274,9 @@ TEST_F(UikitActionButton, enabledChangeFadesOnlyTheRowVariantEvenUnderReduceMoti
             animation(button)->setCurrentTime(120);
         }
         const QColor disabledFill = row.variant == Variant::ghost ? QColor::fromRgbF(0, 0, 0, 0)
-                                                                  : role(&ThemeActionButton::disabled);
+                                                                  : role(&themes::ThemeActionButton::disabled);
         EXPECT_EQ(button->fillColor(), disabledFill);
-        EXPECT_EQ(button->textColor(), role(&ThemeActionButton::disabledText));
+        EXPECT_EQ(button->textColor(), role(&themes::ThemeActionButton::disabledText));
         delete button;
     }
 }
@@ -286,14 +288,14 @@ TEST_F(UikitActionButton, disabledButtonKeepsDisabledColoursWhileHoveredAndPress
     hover(button, true);
     button->setDown(true);
     button->setEnabled(false);
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::disabled));
-    EXPECT_EQ(button->textColor(), role(&ThemeActionButton::disabledText));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::disabled));
+    EXPECT_EQ(button->textColor(), role(&themes::ThemeActionButton::disabledText));
 }
 
 TEST_F(UikitActionButton, themeFromTheEnvironmentIsReadAgainWhenItChanges)
 {
     ChromeActionButton* button = makeButton(Variant::secondary);
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::secondary));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::secondary));
     setBrowserTheme(window.get(), std::nullopt);
     EXPECT_EQ(button->fillColor(), button->palette().color(QPalette::Active, QPalette::Button));
     EXPECT_EQ(button->textColor(), button->palette().color(QPalette::Active, QPalette::WindowText));
@@ -318,7 +320,7 @@ TEST_F(UikitActionButton, ghostTakesHoverAndClicksOverItsWholeRoundedPlate)
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &move);
     EXPECT_TRUE(button->isHovered());
-    EXPECT_EQ(button->fillColor(), role(&ThemeActionButton::secondary));
+    EXPECT_EQ(button->fillColor(), role(&themes::ThemeActionButton::secondary));
     QMouseEvent corner(QEvent::MouseMove, QPointF(0.5, 0.5), button->mapToGlobal(QPointF(0.5, 0.5)), Qt::NoButton,
                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(button, &corner);

@@ -31,9 +31,9 @@ using State = ChromeButtonState;
 using Layout = ChromeButtonStyle::Layout;
 
 // A theme whose icon-button and utility roles all differ.
-ResolvedTheme buttonTheme()
+themes::ResolvedTheme buttonTheme()
 {
-    ResolvedTheme theme;
+    themes::ResolvedTheme theme = testing::presetTheme();
     theme.iconButton = {{0.1, 0, 0, 0.2}, {0.2, 0, 0, 0.3}, {0.3, 0, 0, 0.4},
                         {0.4, 0, 0, 1},   {0.5, 0, 0, 0.35}, {0.6, 0, 0, 1}};
     theme.utilityControl.background = {0, 0.7, 0, 1};
@@ -107,12 +107,12 @@ TEST(UikitChromeButtonStyle, stateDerivation)
 
 TEST(UikitChromeButtonStyle, fillsByVariantAndState)
 {
-    const ResolvedTheme theme = buttonTheme();
-    const ThemeIconButton& p = theme.iconButton;
-    const SRGB clear = transparentColor;
+    const themes::ResolvedTheme theme = buttonTheme();
+    const themes::ThemeIconButton& p = theme.iconButton;
+    const themes::SRGB clear = transparentColor;
     const struct {
         Variant variant;
-        SRGB idle, hovered, pressed, disabled;
+        themes::SRGB idle, hovered, pressed, disabled;
     } rows[] = {
         {Variant::utility, clear, p.hover, p.active, p.disabled},
         {Variant::expandingGhost, clear, p.hover, p.active, p.disabled},
@@ -132,7 +132,7 @@ TEST(UikitChromeButtonStyle, fillsByVariantAndState)
     EXPECT_EQ(ChromeButtonStyle::border(Variant::utility, theme), StyleColor(theme.utilityControl.border));
 
     // Without a theme: platform colours, and a clear disabled fill.
-    const std::optional<ResolvedTheme> none;
+    const std::optional<themes::ResolvedTheme> none;
     EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::hovered), StyleColor(PlatformColor::quaternaryLabel));
     EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::pressed), StyleColor(PlatformColor::tertiaryLabel));
     EXPECT_EQ(ChromeButtonStyle::stateFill(Variant::ghost, none, State::disabled), StyleColor(clear));
@@ -288,8 +288,8 @@ TEST_F(ChromeButtonTest, aPreviewIsInert)
     EXPECT_FALSE(trigger->isTooltipEnabled());
     // Its label looks enabled even in a disabled environment.
     window.setEnabled(false);
-    EXPECT_EQ(button->labelColor(), buttonTheme().iconButton.icon.toQColor());
-    EXPECT_EQ(button->label()->palette().color(QPalette::WindowText), buttonTheme().iconButton.icon.toQColor());
+    EXPECT_EQ(button->labelColor(), toQColor(buttonTheme().iconButton.icon));
+    EXPECT_EQ(button->label()->palette().color(QPalette::WindowText), toQColor(buttonTheme().iconButton.icon));
 }
 
 TEST_F(ChromeButtonTest, accessibilityValueHintAndHelpTag)
@@ -431,19 +431,19 @@ TEST_F(ChromeButtonTest, hoverFadesAndPressSwitchesAtOnce)
     EXPECT_EQ(fade->state(), QAbstractAnimation::Running);
     EXPECT_EQ(fade->duration(), 120);
     fade->setCurrentTime(60);
-    const QColor hoverFill = buttonTheme().iconButton.hover.toQColor();
+    const QColor hoverFill = toQColor(buttonTheme().iconButton.hover);
     EXPECT_GT(button->stateFillColor().alphaF(), 0.01);
     EXPECT_LT(button->stateFillColor().alphaF(), hoverFill.alphaF() - 0.01);
     // Pressing mid-fade shows the pressed fill at once, by the mouse or set from code.
     QTest::mousePress(button, Qt::LeftButton, {}, QPoint(12, 12));
-    EXPECT_EQ(button->stateFillColor(), buttonTheme().iconButton.active.toQColor());
+    EXPECT_EQ(button->stateFillColor(), toQColor(buttonTheme().iconButton.active));
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(12, 12));
     QEvent away(QEvent::Leave);
     QCoreApplication::sendEvent(button, &away);
     hover(button, {12, 12});
     ASSERT_EQ(fade->state(), QAbstractAnimation::Running);
     button->setDown(true);
-    EXPECT_EQ(button->stateFillColor(), buttonTheme().iconButton.active.toQColor());
+    EXPECT_EQ(button->stateFillColor(), toQColor(buttonTheme().iconButton.active));
     button->setDown(false);
 
     // The app's own reduce-motion flag turns the fade off too.
@@ -480,12 +480,7 @@ TEST_F(ChromeButtonTest, screenshotOfVariantsAndStates)
     QPalette background = sheet.palette();
     background.setColor(QPalette::Window, QColor(245, 245, 247));
     sheet.setPalette(background);
-    ResolvedTheme theme;
-    theme.iconButton = {{0, 0, 0, 0.07}, {0, 0, 0, 0.14}, {0, 0, 0, 0.04},
-                        {0.12, 0.12, 0.14, 1}, {0.12, 0.12, 0.14, 0.35}, {0, 0, 0, 0.1}};
-    theme.utilityControl.background = {1, 1, 1, 1};
-    theme.utilityControl.border = {0, 0, 0, 0.15};
-    setBrowserTheme(&sheet, theme);
+    setBrowserTheme(&sheet, testing::presetTheme());
     setAccessibilityReduceMotion(&sheet, true);
     const Variant variants[] = {Variant::utility, Variant::expandingGhost, Variant::ghost, Variant::artwork};
     for (int row = 0; row < 4; ++row) {

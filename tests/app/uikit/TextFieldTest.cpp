@@ -27,10 +27,10 @@ using Type = ChromeTextFieldType;
 using Flags = ChromeTextFieldSurface::Flags;
 
 // Opaque, distinct text-input roles, so a pixel tells which one was drawn.
-ResolvedTheme fieldTheme()
+themes::ResolvedTheme fieldTheme()
 {
-    ResolvedTheme theme;
-    ThemeTextInput& t = theme.textInput;
+    themes::ResolvedTheme theme = testing::presetTheme();
+    themes::ThemeTextInput& t = theme.textInput;
     t.idle = {0.9, 0.9, 0.2, 1};
     t.hover = {0.2, 0.9, 0.9, 1};
     t.focused = {0.9, 0.2, 0.9, 1};
@@ -42,7 +42,7 @@ ResolvedTheme fieldTheme()
     t.icon = {0.2, 0.3, 0.4, 1};
     t.disabledIcon = {0.6, 0.6, 0.6, 1};
     t.focusRing = {0, 0, 1, 1};
-    theme.shell.colors[ThemeRole::invalid] = ThemeColor{{1, 0, 0, 1}};
+    theme.shell.colors.at(themes::ThemeRole::invalid).display = {1, 0, 0, 1};
     theme.dialog.description = {0.35, 0.3, 0.3, 1};
     theme.iconButton.icon = {0.25, 0.25, 0.3, 1};
     theme.iconButton.hover = {0, 0, 0, 0.08};
@@ -53,7 +53,7 @@ enum class Role { none, transparent, idle, hover, focused, disabled, focusRing, 
 
 std::optional<StyleColor> roleColor(Role role)
 {
-    const ResolvedTheme theme = fieldTheme();
+    const themes::ResolvedTheme theme = fieldTheme();
     switch (role) {
     case Role::none:
         return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<StyleColor> roleColor(Role role)
     case Role::focusRing:
         return StyleColor(theme.textInput.focusRing);
     case Role::invalid:
-        return StyleColor(SRGB{1, 0, 0, 1});
+        return StyleColor(themes::SRGB{1, 0, 0, 1});
     }
     return std::nullopt;
 }
@@ -108,7 +108,7 @@ TEST(UikitTextFieldSurface, stateTableAsColours)
         EXPECT_EQ(ChromeTextFieldSurface::outline(row.type, fieldTheme(), row.flags), roleColor(row.ring)) << row.name;
     }
     // Without a theme: the control background and the accent; a resting ghost stays clear.
-    const std::optional<ResolvedTheme> none;
+    const std::optional<themes::ResolvedTheme> none;
     EXPECT_EQ(ChromeTextFieldSurface::fill(Type::standard, none, {}), StyleColor(PlatformColor::controlBackground));
     EXPECT_EQ(ChromeTextFieldSurface::fill(Type::ghost, none, {}), StyleColor(transparentColor));
     EXPECT_EQ(ChromeTextFieldSurface::outline(Type::standard, none, {true, true, false, false}),
@@ -140,7 +140,7 @@ TEST(UikitTextFieldSurface, stateTableAsPixels)
             const auto color = roleColor(role);
             if (!color || role == Role::transparent)
                 return QColor(Qt::white);
-            return std::get<SRGB>(*color).toQColor();
+            return toQColor(std::get<themes::SRGB>(*color));
         };
         EXPECT_EQ(image.pixel(100, 16), expected(row.fill).rgba()) << row.name;
         // The ring covers the top row of pixels; without one, the fill shows there.
@@ -195,7 +195,7 @@ TEST(UikitTextFieldSurface, ghostHoverFadesUnlessReduceMotion)
     EXPECT_LT(half.alphaF(), 0.99);
     // Focus switches at once, even mid-fade.
     ghost->setSurfaceFocused(true);
-    EXPECT_EQ(ghost->fillColor(), fieldTheme().textInput.focused.toQColor());
+    EXPECT_EQ(ghost->fillColor(), toQColor(fieldTheme().textInput.focused));
 
     setAccessibilityReduceMotion(&parent, true);
     ghost->setSurfaceFocused(false);
@@ -255,11 +255,11 @@ TEST_F(TextFieldTest, textStartsAfterTheMarginsAndTheIcon)
     EXPECT_EQ(command->lineEdit()->font().pixelSize(), 14);
     EXPECT_EQ(ChromeTextField::placeholderFont(Type::commandBar, ChromeTextFieldTypography::body).pixelSize(), 14);
     EXPECT_EQ(ChromeTextField::placeholderFont(Type::ghost, ChromeTextFieldTypography::plenixName).pixelSize(), 13);
-    EXPECT_EQ(command->placeholderColor(), fieldTheme().textInput.commandPlaceholder.toQColor());
+    EXPECT_EQ(command->placeholderColor(), toQColor(fieldTheme().textInput.commandPlaceholder));
     window.setEnabled(false);
-    EXPECT_EQ(command->placeholderColor(), fieldTheme().textInput.disabledPlaceholder.toQColor());
-    EXPECT_EQ(withIcon->iconColor(), fieldTheme().textInput.disabledIcon.toQColor());
-    EXPECT_EQ(withIcon->textColor(), fieldTheme().textInput.text.toQColor());
+    EXPECT_EQ(command->placeholderColor(), toQColor(fieldTheme().textInput.disabledPlaceholder));
+    EXPECT_EQ(withIcon->iconColor(), toQColor(fieldTheme().textInput.disabledIcon));
+    EXPECT_EQ(withIcon->textColor(), toQColor(fieldTheme().textInput.text));
 }
 
 TEST_F(TextFieldTest, clearSlotKeepsItsWidthAndTheButtonFades)
@@ -426,9 +426,9 @@ TEST_F(TextFieldTest, previewElidesAndLetsClicksThrough)
     EXPECT_EQ(preview->fillColor().alpha(), 0);
     ChromeTextFieldPreview standard(QStringLiteral("Name"), Type::standard, ChromeTextFieldTypography::body);
     setBrowserTheme(&standard, fieldTheme());
-    EXPECT_EQ(standard.fillColor(), fieldTheme().textInput.idle.toQColor());
+    EXPECT_EQ(standard.fillColor(), toQColor(fieldTheme().textInput.idle));
     EXPECT_EQ(standard.shownText(), QStringLiteral("Name"));
-    EXPECT_EQ(standard.textColor(), fieldTheme().textInput.text.toQColor());
+    EXPECT_EQ(standard.textColor(), toQColor(fieldTheme().textInput.text));
 }
 
 TEST_F(TextFieldTest, screenshot)

@@ -58,9 +58,9 @@ bool startOnDisplay()
     return true;
 }
 
-ResolvedTheme darkTooltips()
+themes::ResolvedTheme darkTooltips()
 {
-    ResolvedTheme theme;
+    themes::ResolvedTheme theme = testing::presetTheme(themes::ThemeMode::dark);
     theme.tooltip = {
         {0.10, 0.10, 0.12, 0.96}, {1, 1, 1, 0.06}, {1, 1, 1, 0}, {0.97, 0.97, 0.98, 1},
         {1, 1, 1, 0.16},          {0, 0, 0, 0.22}, {0, 0, 0, 0.35},

@@ -98,9 +98,9 @@ TEST(UikitTooltipPlacement, edgeCases)
 
 // ---- label
 
-ResolvedTheme tooltipTheme()
+themes::ResolvedTheme tooltipTheme()
 {
-    ResolvedTheme theme;
+    themes::ResolvedTheme theme = testing::presetTheme(themes::ThemeMode::dark);
     theme.tooltip = {
         {0.12, 0.12, 0.13, 0.92}, {1, 1, 1, 0.08}, {1, 1, 1, 0}, {0.96, 0.96, 0.97, 1},
         {1, 1, 1, 0.14},          {0, 0, 0, 0.18}, {0, 0, 0, 0.30},
@@ -194,14 +194,15 @@ TEST(UikitTooltipLabel, iconIsTintedWithTheTextColourInItsSquare)
         const QRectF bubble = label.bubbleRect();
         const QPointF iconCentre(bubble.left() + ChromeTooltipLabel::metrics(size).horizontalPadding + side / 2,
                                  bubble.center().y());
-        EXPECT_EQ(image.pixelColor(iconCentre.toPoint()).rgb(), tooltipTheme().tooltip.text.toQColor().rgb());
+        EXPECT_EQ(image.pixelColor(iconCentre.toPoint()).rgb(), toQColor(tooltipTheme().tooltip.text).rgb());
     }
 }
 
 TEST(UikitFloatingSurface, reduceTransparencyDropsOnlyTheMaterial)
 {
     testing::testApplication();
-    ResolvedTheme clear; // every tooltip role clear: only the material can show
+    themes::ResolvedTheme clear = testing::presetTheme();
+    clear.tooltip = {}; // every tooltip role clear: only the material can show
     const auto paint = [&](bool reduceTransparency) {
         QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -472,13 +473,13 @@ TEST_F(TooltipTriggerTest, laterSiblingWinsAndTheEarlierShowsWhenItStops)
 TEST_F(TooltipTriggerTest, theBubbleTakesTheHostsThemeOrShowsNone)
 {
     // The owner's part of the content carries another theme; the host's wins.
-    ResolvedTheme other = tooltipTheme();
+    themes::ResolvedTheme other = tooltipTheme();
     other.tooltip.text = {1, 0, 0, 1};
     setBrowserTheme(owner, other);
     hover(owner);
     advance(650ms);
     ASSERT_NE(host->bubble(), nullptr);
-    EXPECT_EQ(host->bubble()->foregroundColor(), tooltipTheme().tooltip.text.toQColor());
+    EXPECT_EQ(host->bubble()->foregroundColor(), toQColor(tooltipTheme().tooltip.text));
 
     setBrowserTheme(&window, std::nullopt);
     EXPECT_EQ(host->bubble(), nullptr);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/uikit/ChromeClock.h"
-#include "app/uikit/Theme.h"
+#include "app/uikit/ThemeQt.h"
+
+#include "app/plenixes/themes/ThemePreset.h"
+#include "app/plenixes/themes/ThemeResolver.h"
 
 #include "platform/Clock.h"
 #include "platform/Timers.h"
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace plenix::uikit::testing {
@@ -92,11 +97,28 @@ private:
     int m_count = 0;
 };
 
-// A theme whose fifteen action-button roles are all different, so a test can tell them apart.
-inline ResolvedTheme distinctActionTheme()
+// The default plenix theme as the theme engine resolves it, in the given mode. Resolved once per
+// mode; tests copy it and set the roles they need to tell apart.
+inline themes::ResolvedTheme presetTheme(themes::ThemeMode mode = themes::ThemeMode::light)
 {
-    ResolvedTheme theme;
-    SRGB* roles[] = {
+    const auto resolve = [](themes::ThemeMode resolvedMode) {
+        const themes::ThemeInput input = themes::ThemePreset::defaultPlenixPreference().input(
+            resolvedMode, themes::ThemeContrast::normal, themes::ThemeTransparency::standard);
+        auto theme = themes::ThemeResolver::resolve(input);
+        if (!theme)
+            throw std::runtime_error("the default plenix theme does not resolve");
+        return std::move(*theme);
+    };
+    static const themes::ResolvedTheme light = resolve(themes::ThemeMode::light);
+    static const themes::ResolvedTheme dark = resolve(themes::ThemeMode::dark);
+    return mode == themes::ThemeMode::light ? light : dark;
+}
+
+// A theme whose fifteen action-button roles are all different, so a test can tell them apart.
+inline themes::ResolvedTheme distinctActionTheme()
+{
+    themes::ResolvedTheme theme = presetTheme();
+    themes::SRGB* roles[] = {
         &theme.actionButton.primary,       &theme.actionButton.primaryHover,    &theme.actionButton.primaryActive,
         &theme.actionButton.primaryText,   &theme.actionButton.secondary,       &theme.actionButton.secondaryHover,
         &theme.actionButton.secondaryActive, &theme.actionButton.secondaryText, &theme.actionButton.rowPressed,
@@ -104,33 +126,10 @@ inline ResolvedTheme distinctActionTheme()
         &theme.actionButton.destructiveText, &theme.actionButton.disabled,      &theme.actionButton.disabledText,
     };
     int index = 1;
-    for (SRGB* role : roles) {
-        *role = SRGB{index / 16.0, 0.5, 1 - index / 16.0, 1};
+    for (themes::SRGB* role : roles) {
+        *role = themes::SRGB{index / 16.0, 0.5, 1 - index / 16.0, 1};
         ++index;
     }
-    return theme;
-}
-
-// A light theme that looks like one, for screenshots.
-inline ResolvedTheme sampleLightTheme()
-{
-    ResolvedTheme theme;
-    ThemeActionButton& p = theme.actionButton;
-    p.primary = {0.16, 0.42, 0.96, 1};
-    p.primaryHover = {0.12, 0.36, 0.90, 1};
-    p.primaryActive = {0.08, 0.29, 0.78, 1};
-    p.primaryText = {1, 1, 1, 1};
-    p.secondary = {0, 0, 0, 0.06};
-    p.secondaryHover = {0, 0, 0, 0.10};
-    p.secondaryActive = {0, 0, 0, 0.16};
-    p.secondaryText = {0.10, 0.10, 0.12, 1};
-    p.rowPressed = {0, 0, 0, 0.22};
-    p.destructive = {0.86, 0.20, 0.18, 1};
-    p.destructiveHover = {0.78, 0.16, 0.14, 1};
-    p.destructiveActive = {0.66, 0.12, 0.10, 1};
-    p.destructiveText = {1, 1, 1, 1};
-    p.disabled = {0, 0, 0, 0.04};
-    p.disabledText = {0, 0, 0, 0.30};
     return theme;
 }
 

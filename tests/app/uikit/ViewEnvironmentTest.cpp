@@ -14,10 +14,10 @@ namespace {
 
 using testing::EventRecorder;
 
-ResolvedTheme themeWithPrimary(double red)
+themes::ResolvedTheme themeWithPrimary(double red)
 {
-    ResolvedTheme theme;
-    theme.actionButton.primary = SRGB{red, 0, 0, 1};
+    themes::ResolvedTheme theme = testing::presetTheme();
+    theme.actionButton.primary = themes::SRGB{red, 0, 0, 1};
     return theme;
 }
 
@@ -65,6 +65,23 @@ TEST_F(UikitViewEnvironment, valueSetOnGrandparentReachesGrandchildAndSoDoesACha
     setChromeReduceMotion(parent, true);
     EXPECT_TRUE(chromeReduceMotion(grandchild));
     EXPECT_EQ(grandchildEvents->count(), 3);
+}
+
+TEST_F(UikitViewEnvironment, themeReadWithoutACopyIsTheStoredValue)
+{
+    EXPECT_EQ(browserThemeRef(grandchild), std::nullopt);
+    EXPECT_EQ(browserThemeRef(nullptr), std::nullopt);
+
+    setBrowserTheme(parent, themeWithPrimary(0.25));
+    const std::optional<themes::ResolvedTheme>& shown = browserThemeRef(grandchild);
+    EXPECT_EQ(&shown, &browserThemeRef(parent));
+    EXPECT_EQ(shown, themeWithPrimary(0.25));
+    EXPECT_EQ(browserTheme(grandchild), shown);
+
+    setBrowserTheme(child, std::nullopt);
+    EXPECT_EQ(browserThemeRef(grandchild), std::nullopt);
+    ViewEnvironment::resetValue<ResolvedThemeKey>(child);
+    EXPECT_EQ(browserThemeRef(grandchild), themeWithPrimary(0.25));
 }
 
 TEST_F(UikitViewEnvironment, equalValueSendsNothing)
