@@ -158,6 +158,7 @@ void countingPageRelease(QVKPage* page)
 }
 
 struct Engine {
+    QVKAPI api{}; // the framework's own table, before the counting release
     std::shared_ptr<ChromiumRuntime> runtime;
     std::shared_ptr<ChromiumContext> regular;
     LoopbackServer server;
@@ -178,6 +179,7 @@ Engine& engine()
         started->startFailure = std::string("framework not bound: ") + error;
         return *started;
     }
+    started->api = api;
     realPageRelease = api.page_release;
     api.page_release = countingPageRelease;
     started->runtime = ChromiumRuntime::createWithTable(api, plenix::platform::MainQueue::executor());
@@ -524,6 +526,55 @@ TEST_F(EngineFramework, PermissionResolverDecidesMediaRequests)
     EXPECT_EQ(std::get<1>(*asked), origin);
     EXPECT_EQ(std::get<2>(*asked), origin);
     closeAndWait(page);
+}
+
+TEST_F(EngineFramework, ForeignAndReleasedHandlesAreAnsweredNotFollowed)
+{
+    const QVKAPI& api = engine().api;
+    // Addresses the framework never handed out.
+    int notAPage = 0;
+    auto* foreign = reinterpret_cast<QVKPage*>(&notAPage);
+    auto* foreignContext = reinterpret_cast<QVKContext*>(&notAPage);
+    for (QVKPage* page : {static_cast<QVKPage*>(nullptr), foreign}) {
+        EXPECT_EQ(api.page_view(page), nullptr);
+        EXPECT_EQ(api.page_reload(page), 0);
+        EXPECT_EQ(api.page_set_zoom_factor(page, 1.0), 0);
+        EXPECT_EQ(api.page_go_to_history_entry(page, 1), 0);
+        EXPECT_EQ(api.page_find_with_options(page, "x", 0), -1);
+        EXPECT_EQ(api.page_is_closed(page), 1);
+        api.page_load_url(page, "http://127.0.0.1:1/");
+        api.page_close(page);
+        api.page_force_close(page);
+        api.page_release(page);
+    }
+    EXPECT_EQ(api.page_create(foreignContext, "", "about:blank"), nullptr);
+    api.context_release(foreignContext);
+    EXPECT_EQ(api.context_reset_permission(foreignContext, "http://127.0.0.1", 1), 0);
+
+    // One client per process; a short record gets no identity.
+    QVKClientV13 table{};
+    table.abi_version = QVK_ABI_VERSION;
+    table.struct_size = QVK_CLIENT_V13_SIZE;
+    EXPECT_EQ(api.set_client(&table), -1);
+    QVKRuntimeInfoV1 shortInfo{8, 0, nullptr, nullptr};
+    EXPECT_EQ(api.get_runtime_info(&shortInfo), 0);
+    EXPECT_EQ(shortInfo.chromium_version_utf8, nullptr);
+
+    // A handle released by the client is forgotten at once.
+    auto page = engine().regular->makePage(std::nullopt, hostWindow());
+    ASSERT_TRUE(page);
+    QVKPage* released = (*page)->handle();
+    EXPECT_NE(api.page_view(released), nullptr);
+    closeAndWait(*page);
+    EXPECT_EQ(api.page_view(released), nullptr);
+    EXPECT_EQ(api.page_is_closed(released), 1);
+    api.page_release(released);
+    std::optional<std::string> refused;
+    api.context_open("..", "", &refused, [](void* user_data, QVKContext* context, const char* error) {
+        *static_cast<std::optional<std::string>*>(user_data) = context ? "opened" : (error ? error : "");
+    });
+    ASSERT_TRUE(waitFor([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, "The profile key is not a valid profile name.");
 }
 
 TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)
