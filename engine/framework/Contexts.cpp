@@ -61,13 +61,19 @@ QByteArray userAgentFor(int32_t identity)
 // serves it with that identity's user agent. Runs on the main thread.
 class IdentityInterceptor final : public QWebEngineUrlRequestInterceptor {
 public:
-    IdentityInterceptor(ProfileShare& share, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_share(share) {}
+    // The profile, and so this interceptor, may outlive the share by a turn
+    // of the event loop, hence the weak link.
+    IdentityInterceptor(std::weak_ptr<ProfileShare> share, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_share(std::move(share))
+    {
+    }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        const auto share = m_share.lock();
+        if (!share || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
             return;
-        for (QVKContext* context : m_share.contexts) {
+        for (QVKContext* context : share->contexts) {
             if (!context->identityResolver)
                 continue;
             const QByteArray url = info.requestUrl().toString(QUrl::FullyEncoded).toUtf8();
@@ -79,7 +85,7 @@ public:
     }
 
 private:
-    ProfileShare& m_share;
+    std::weak_ptr<ProfileShare> m_share;
 };
 
 void unregister(QVKContext* context)
@@ -129,7 +135,7 @@ std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const st
         // A private window's profile keeps nothing on disk.
         share->profile = new QWebEngineProfile();
     }
-    share->profile->setUrlRequestInterceptor(new IdentityInterceptor(*share, share->profile));
+    share->profile->setUrlRequestInterceptor(new IdentityInterceptor(share, share->profile));
     QObject::connect(share->profile, &QWebEngineProfile::downloadRequested, share->profile,
                      [](QWebEngineDownloadRequest* download) { takeSavePageDownload(download); });
     all[key] = share;

@@ -217,7 +217,6 @@ void page_current_dom(QVKPage* page, void* user_data, QVKBytesReply reply)
     auto* engine = readablePage(page);
     if (!engine)
         return replyClosed(user_data, reply);
-    QPointer<EnginePage> guard(engine);
     engine->toHtml([user_data, reply](const QString& html) { replyLater(user_data, reply, html.toUtf8(), {}); });
 }
 

@@ -24,7 +24,7 @@ namespace plenix::engine {
 namespace {
 
 struct PageTable {
-    std::unordered_map<QVKPage*, std::uint64_t> bySerialOwner;
+    std::unordered_map<QVKPage*, std::uint64_t> serialOf;
     std::map<std::uint64_t, QVKPage*> bySerial;
     std::uint64_t nextSerial = 1;
     int32_t nextFindRequest = 1;
@@ -131,13 +131,12 @@ QVKPage* createPage(const std::shared_ptr<ProfileShare>& share, const std::strin
     handle->hostWindowID = hostWindowID;
     // Hidden and parentless: the client places the view in its own window.
     auto* view = new QWebEngineView();
-    view->setAttribute(Qt::WA_DontShowOnScreen, false);
     auto* page = new EnginePage(handle->serial, share->profile, view);
     view->setPage(page);
     handle->view = view;
     handle->page = page;
     table.bySerial[handle->serial] = handle;
-    table.bySerialOwner[handle] = handle->serial;
+    table.serialOf[handle] = handle->serial;
     watchFocus();
     return handle;
 }
@@ -173,7 +172,7 @@ EnginePage* livePageObject(QVKPage* page)
 
 QVKPage* livePage(QVKPage* page)
 {
-    return pages().bySerialOwner.contains(page) ? page : nullptr;
+    return pages().serialOf.contains(page) ? page : nullptr;
 }
 
 void destroyPages()
@@ -185,7 +184,7 @@ void destroyPages()
         delete handle;
     }
     table.bySerial.clear();
-    table.bySerialOwner.clear();
+    table.serialOf.clear();
 }
 
 EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject* parent)
@@ -690,7 +689,7 @@ void page_release(QVKPage* page)
         return;
     auto& table = pages();
     table.bySerial.erase(handle->serial);
-    table.bySerialOwner.erase(handle);
+    table.serialOf.erase(handle);
     if (handle->page)
         handle->page->retire();
     else if (handle->view)
