@@ -111,11 +111,7 @@ std::optional<Frame> Scene::presented_frame(std::uint64_t id) const
     std::optional<Frame> frame = this->frame(id);
     if (!frame || !branch_motion_)
         return frame;
-    if (const ScenePoint* start = branch_motion_->from.find(id)) {
-        const double remaining = branch_motion_->remaining;
-        frame->bounds.x += (start->x - frame->bounds.x) * remaining;
-        frame->bounds.y += (start->y - frame->bounds.y) * remaining;
-    }
+    frame->bounds = branch_motion_->presented(id, frame->bounds);
     return frame;
 }
 

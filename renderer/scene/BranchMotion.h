@@ -35,6 +35,16 @@ struct BranchMotion {
 
     // The scene's frames already stand at their new places; `from` names frames of the scene.
     static std::expected<BranchMotion, SceneError> create(const Scene& scene, const IdMap<ScenePoint>& from);
+
+    // Bounds of a frame as shown now: blended from where the motion started it to where it stands.
+    Rect presented(std::uint64_t id, Rect bounds) const
+    {
+        if (const ScenePoint* start = from.find(id)) {
+            bounds.x += (start->x - bounds.x) * remaining;
+            bounds.y += (start->y - bounds.y) * remaining;
+        }
+        return bounds;
+    }
 };
 
 } // namespace plenix::scene

@@ -20,6 +20,13 @@ struct Camera {
     friend bool operator==(const Camera&, const Camera&) = default;
 };
 
+// A plenix rectangle in view points.
+inline Rect to_view(const Rect& r, const Camera& camera)
+{
+    const double s = camera.scale;
+    return {(r.x - camera.x) * s, (r.y - camera.y) * s, r.width * s, r.height * s};
+}
+
 inline bool valid_camera(const Camera& camera)
 {
     return within_limit(camera.x) && within_limit(camera.y) && camera.scale >= kMinScale && camera.scale <= kMaxScale;

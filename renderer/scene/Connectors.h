@@ -1,5 +1,6 @@
 #pragma once
 
+#include "renderer/scene/Camera.h"
 #include "renderer/scene/Frame.h"
 #include "renderer/scene/IdMap.h"
 #include "renderer/scene/Rect.h"
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace plenix::scene {
+
+struct BranchMotion;
+struct VisibleConnector;
 
 inline constexpr std::size_t kMaxConnectors = 32768;
 // Distance between an opener's body and its first link column, and between stacked children.
@@ -92,6 +96,10 @@ public:
     Column column(std::uint64_t origin, const Rect& origin_body, const IdMap<Frame>& frames);
     // Reroutes up to 256 pending curves; true while more wait.
     bool prepare(const IdMap<Frame>& frames, const SpatialIndex& frame_index);
+    // The connectors inside a plenix area, in view points: pending and moving ones as plain
+    // curves between the frames where they are (or are shown), the rest as routed.
+    std::vector<VisibleConnector> visible(const IdMap<Frame>& frames, const Camera& camera, const Rect& area,
+        const BranchMotion* motion, const IdSet& selection) const;
 
     std::size_t size() const { return all_.size(); }
     const Curve* curve(std::uint64_t child) const { return curves_.find(child); }

@@ -10,7 +10,7 @@ namespace {
 
 bool half_open_contains(const Rect& r, ScenePoint p)
 {
-    return r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height;
+    return contains(r, p.x, p.y);
 }
 
 bool usable_point(double x, double y)

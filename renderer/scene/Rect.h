@@ -32,6 +32,12 @@ inline Rect unite(const Rect& a, const Rect& b)
     return {left, top, right - left, bottom - top};
 }
 
+// Left and top edges inside, right and bottom edges outside.
+inline bool contains(const Rect& r, double x, double y)
+{
+    return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
 inline constexpr double kCoordinateLimit = 1e12;
 
 inline bool within_limit(double value)

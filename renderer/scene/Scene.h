@@ -8,6 +8,7 @@
 #include "renderer/scene/IdMap.h"
 #include "renderer/scene/Linked.h"
 #include "renderer/scene/SceneError.h"
+#include "renderer/scene/Snapshot.h"
 #include "renderer/scene/SpatialIndex.h"
 
 #include <algorithm>
@@ -172,6 +173,35 @@ public:
 
     // Selects exactly one frame, unless a gesture runs or the frame is absent.
     void select(std::uint64_t frame);
+    SceneResult select_all();
+    // Steps the selection to the next frame in view, bottom to top, wrapping; false when none is in view.
+    bool select_next(double view_width, double view_height);
+    // The selected frames in view, bottom to top, at most capacity.
+    std::vector<SelectedFrame> selected_in_view(double view_width, double view_height, std::size_t capacity) const;
+    // The frame focus mode would show, and the webpage browsing commands act on.
+    std::optional<std::uint64_t> focus_target() const;
+    std::optional<std::uint64_t> browsing_target() const;
+
+    // What is visible at the camera in a view of this size, bottom to top; no connectors or tabs.
+    Snapshot collect_frame_snapshot(double view_width, double view_height) const;
+    Snapshot frame_snapshot(double view_width, double view_height) const
+    {
+        return collect_frame_snapshot(view_width, view_height);
+    }
+    // With the visible tabs and the connectors within margin view points of the view.
+    Snapshot snapshot_with_connector_margin(double view_width, double view_height, double margin) const;
+    Snapshot snapshot(double view_width, double view_height) const
+    {
+        return snapshot_with_connector_margin(view_width, view_height, 16);
+    }
+    // Takes over the camera that showed the focused frame, or a link reveal's displayed camera.
+    void resume_displayed_focus(const Snapshot& displayed);
+    void resume_displayed_link(const Snapshot& displayed);
+    // Frames of the view whose content is on screen, large enough and not hidden by frames above.
+    std::vector<std::uint64_t> content_demand(double view_width, double view_height) const;
+    // Header anchors of the frames in view, the held and pointed frames ranked first.
+    std::vector<HeaderAnchor> headers(std::optional<std::uint64_t> held, std::optional<std::uint64_t> pointer,
+        double view_width, double view_height) const;
 
     // Pages, previews and thumbnails.
     SceneResult bind_page(std::uint64_t frame, bool bind, std::uint64_t page);
@@ -275,6 +305,12 @@ private:
     std::uint64_t highest_stacking_ = 0;
     std::uint64_t placement_steps_ = 0;
 };
+
+// A drag out of a frame may leave it at a view point: off its body and over empty plenix.
+bool accepts_pickup(const Scene& scene, std::uint64_t frame, ScenePoint point);
+// The curve from the frame's presented body to a card, view points in and out.
+std::optional<CurvePoints> landing_connector(const Scene& scene, std::uint64_t frame, const Rect& card);
+std::optional<CurvePoints> pickup_connector(const Scene& scene, std::uint64_t frame, const Rect& card, ScenePoint point);
 
 template <typename Predicate>
 QueryResult Scene::presented_hits(const Predicate& passes) const
