@@ -1,6 +1,8 @@
+#include "app/library/store/Digest.h"
 #include "app/library/store/LibraryStore.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace plenix::library {
 
@@ -29,6 +31,59 @@ LibraryStore::Status LibraryStore::pruneBookmarkCovers(const std::vector<Uuid>& 
             return bound;
     }
     return finish(*prune);
+}
+
+Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> LibraryStore::bookmarkCover(const BookmarkCoverKey& key)
+{
+    auto read = statement("SELECT revision,image FROM bookmark_covers WHERE bookmark=? AND address=? AND "
+        + coverMembership());
+    if (!read)
+        return failure(std::move(read).error());
+    if (auto bound = bindText(*read, key.bookmark.text(), 1); !bound)
+        return failure(std::move(bound).error());
+    if (auto bound = bindText(*read, key.address, 2); !bound)
+        return failure(std::move(bound).error());
+    const int step = sqlite3_step(read->pointer());
+    if (step == SQLITE_DONE)
+        return std::optional<std::vector<std::uint8_t>> {};
+    if (step != SQLITE_ROW)
+        return failure(StoreFailure(sqliteFailure()));
+    const auto* revision = static_cast<const std::uint8_t*>(sqlite3_column_blob(read->pointer(), 0));
+    const auto revisionSize = static_cast<std::size_t>(sqlite3_column_bytes(read->pointer(), 0));
+    const auto* image = static_cast<const std::uint8_t*>(sqlite3_column_blob(read->pointer(), 1));
+    const auto imageSize = static_cast<std::size_t>(sqlite3_column_bytes(read->pointer(), 1));
+    if (revision == nullptr || image == nullptr || revisionSize != Sha256Digest {}.size() || imageSize < 1
+        || imageSize > maximumImageBytes)
+        return std::optional<std::vector<std::uint8_t>> {};
+    // Altered bytes read as no cover; the row is left for pruning.
+    const auto digest = sha256(std::span(image, imageSize));
+    if (std::memcmp(digest.data(), revision, digest.size()) != 0)
+        return std::optional<std::vector<std::uint8_t>> {};
+    return std::optional(std::vector<std::uint8_t>(image, image + imageSize));
+}
+
+LibraryStore::Status LibraryStore::saveBookmarkCover(std::span<const std::uint8_t> image, const BookmarkCoverKey& key)
+{
+    if (image.empty() || image.size() > maximumImageBytes)
+        return std::monostate {};
+    if (auto ready = prepareWrite(); !ready)
+        return ready;
+    auto insert = statement("INSERT INTO bookmark_covers(bookmark,address,revision,image) SELECT ?1,?2,?3,?4 WHERE "
+                            "EXISTS (SELECT 1 FROM bookmarks WHERE address=?2 AND "
+        + payloadField("payload", "$.id") + "=?1) AND (SELECT count(*) FROM bookmark_covers) < "
+        + std::to_string(maximumBookmarkCovers) + " ON CONFLICT(bookmark) DO NOTHING");
+    if (!insert)
+        return failure(std::move(insert).error());
+    const auto digest = sha256(image);
+    if (auto bound = bindText(*insert, key.bookmark.text(), 1); !bound)
+        return bound;
+    if (auto bound = bindText(*insert, key.address, 2); !bound)
+        return bound;
+    if (auto bound = bindBytes(*insert, digest, 3); !bound)
+        return bound;
+    if (auto bound = bindBytes(*insert, image, 4); !bound)
+        return bound;
+    return finish(*insert);
 }
 
 } // namespace plenix::library

@@ -60,6 +60,25 @@ struct RemovedBookmarkIcons {
     friend bool operator==(const RemovedBookmarkIcons&, const RemovedBookmarkIcons&) = default;
 };
 
+// An unfinished import: the staging file that receives it and the final file it becomes.
+struct ImportTicket {
+    Identity<AssetTag> asset;
+    Identity<FrameTag> frame;
+    std::filesystem::path staging;
+    std::filesystem::path final;
+};
+
+struct BookmarkCoverKey {
+    Uuid bookmark;
+    std::string address;
+};
+
+struct TabThumbnailKey {
+    Identity<FrameTag> frame;
+    Identity<ArtifactTag> artifact;
+    std::string address;
+};
+
 class LibraryStore {
 public:
     using Status = Expected<std::monostate, StoreFailure>;
@@ -82,6 +101,15 @@ public:
     static constexpr std::size_t maximumRemovedBookmarkIcons = 64;
     static constexpr std::size_t maximumIconReadAddresses = 128;
     static constexpr std::size_t maximumRetainedCovers = 10;
+    static constexpr std::int64_t maximumBookmarkCovers = 20;
+    static constexpr std::int64_t maximumTabThumbnails = 128;
+    static constexpr std::int64_t maximumCleanedAssets = 32;
+
+    // Folders of the library root; every file in them is named by its asset's UUID text.
+    static constexpr std::string_view assetsFolder = "Assets";
+    static constexpr std::string_view stagingFolder = "Staging";
+    static constexpr std::string_view remoteCacheFolder = "RemoteCache";
+    static constexpr std::string_view remoteStagingFolder = "RemoteStaging";
 
     // The queries the sessions read records with.
     static constexpr std::string_view plenixesQuery = "SELECT payload FROM plenixes ORDER BY rowid";
@@ -205,6 +233,32 @@ public:
     // True for a cover row whose bookmark still exists at the cover's address.
     static std::string coverMembership();
 
+    // The stored cover bytes of a bookmark at its address, only while the bookmark holds
+    // the cover and the bytes still match their digest. Decoding them is the caller's.
+    Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bookmarkCover(const BookmarkCoverKey& key);
+    // Stores a first cover for a bookmark that exists at that address, while fewer than 20
+    // are stored; anything else writes nothing and is no failure.
+    Status saveBookmarkCover(std::span<const std::uint8_t> image, const BookmarkCoverKey& key);
+    // Frames with a stored thumbnail, newest first, at most 128.
+    Expected<std::vector<Identity<FrameTag>>, StoreFailure> tabThumbnailFrames();
+    Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> tabThumbnail(const TabThumbnailKey& key);
+    // Stores the thumbnail while the frame still shows that artifact at that address and
+    // is not archived, then keeps only the newest 128.
+    Status saveTabThumbnail(std::span<const std::uint8_t> image, const TabThumbnailKey& key);
+
+    // The asset's file, checked against its recorded name and size.
+    Expected<std::filesystem::path, StoreFailure> assetURL(const Identity<AssetTag>& asset);
+    // As assetURL, and the file is protected from cleaning until released.
+    Expected<std::filesystem::path, StoreFailure> retainAsset(const Identity<AssetTag>& asset);
+    void releaseAsset(const Identity<AssetTag>& asset);
+    std::int64_t leaseCount(const Identity<AssetTag>& asset) const;
+    // Removes up to `limit` (at most 32) assets that nothing names or leases; true when the
+    // batch was full and removed something, so more may remain.
+    Expected<bool, StoreFailure> cleanAssets(std::int64_t limit);
+    Status cancelImport(const ImportTicket& ticket);
+    // Cancels every unfinished import; a malformed row cancels none.
+    Status recoverImports();
+
 private:
     LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle);
 
@@ -220,6 +274,9 @@ private:
     Status apply(const LibraryChange& change);
     Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(const std::vector<SavedBookmark>& bookmarks);
     Status remove(const Uuid& id, std::string_view table);
+    // The file of an asset row, or none when the name is not the asset's own.
+    std::optional<std::filesystem::path> managedFile(
+        const Uuid& asset, std::string_view filename, bool remote) const;
     Status applyBranchPositions(const LibraryChange::BranchPositions& change);
     Status applyFavicon(const LibraryChange::Favicon& change);
     Status applyFrame(const FrameRecord& record);
@@ -241,6 +298,7 @@ private:
     std::set<std::int64_t> skippedBookmarkPositions_;
     std::uint64_t savedBookmarkRevision_ = 0;
     std::vector<RemovedBookmarkIcons> removedBookmarkIcons_;
+    std::unordered_map<Identity<AssetTag>, std::int64_t> assetLeases_;
 };
 
 } // namespace plenix::library

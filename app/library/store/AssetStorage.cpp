@@ -1,0 +1,186 @@
+#include "app/library/store/LibraryStore.h"
+
+#include <algorithm>
+
+namespace plenix::library {
+
+namespace {
+
+    constexpr std::string_view missingOriginalMessage = "The imported original is missing from the library.";
+    constexpr std::string_view invalidLocatorMessage = "Invalid managed asset locator.";
+    constexpr std::string_view remoteUnavailableMessage =
+        "The remote cache is unavailable. Reload the source address to acquire it again.";
+    constexpr std::string_view damagedImportMessage = "The imported file is missing or damaged. Import the source again.";
+    constexpr std::string_view invalidRecoveryMessage = "Invalid import recovery record.";
+
+    LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
+
+    std::string columnText(sqlite3_stmt* statement, int column)
+    {
+        const auto* text = sqlite3_column_text(statement, column);
+        return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+    }
+
+    // Removes the file when it exists; a file that is already gone is no failure.
+    Expected<std::monostate, StoreFailure> removeFile(const std::filesystem::path& file)
+    {
+        std::error_code error;
+        std::filesystem::remove(file, error);
+        if (error)
+            return failure(StoreFailure(FileSystemFailure {file.string(), error}));
+        return std::monostate {};
+    }
+
+} // namespace
+
+std::optional<std::filesystem::path> LibraryStore::managedFile(
+    const Uuid& asset, std::string_view filename, bool remote) const
+{
+    // The name comes from the database: it must stay a plain name inside its folder.
+    if (filename.find('/') != std::string_view::npos || !filename.starts_with(asset.text()))
+        return std::nullopt;
+    return root_ / (remote ? remoteCacheFolder : assetsFolder) / std::string(filename);
+}
+
+Expected<std::filesystem::path, StoreFailure> LibraryStore::assetURL(const Identity<AssetTag>& asset)
+{
+    auto row = statement("SELECT bytes,filename,EXISTS(SELECT 1 FROM remote_assets WHERE remote_assets.id=assets.id) "
+                         "FROM assets WHERE id=?");
+    if (!row)
+        return failure(std::move(row).error());
+    if (auto bound = bindText(*row, asset.text(), 1); !bound)
+        return failure(std::move(bound).error());
+    if (sqlite3_step(row->pointer()) != SQLITE_ROW)
+        return failure(StoreFailure(message(missingOriginalMessage)));
+    const auto bytes = static_cast<std::int64_t>(sqlite3_column_int64(row->pointer(), 0));
+    const auto filename = columnText(row->pointer(), 1);
+    const bool remote = sqlite3_column_int64(row->pointer(), 2) != 0;
+    const auto file = managedFile(asset.rawValue, filename, remote);
+    if (!file)
+        return failure(StoreFailure(message(invalidLocatorMessage)));
+    std::error_code error;
+    const auto size = std::filesystem::file_size(*file, error);
+    if (error || static_cast<std::int64_t>(size) != bytes)
+        return failure(StoreFailure(message(remote ? remoteUnavailableMessage : damagedImportMessage)));
+    return *file;
+}
+
+Expected<std::filesystem::path, StoreFailure> LibraryStore::retainAsset(const Identity<AssetTag>& asset)
+{
+    auto file = assetURL(asset);
+    if (file)
+        ++assetLeases_[asset];
+    return file;
+}
+
+void LibraryStore::releaseAsset(const Identity<AssetTag>& asset)
+{
+    const auto lease = assetLeases_.find(asset);
+    if (lease != assetLeases_.end() && lease->second > 1)
+        --lease->second;
+    else if (lease != assetLeases_.end())
+        assetLeases_.erase(lease);
+}
+
+std::int64_t LibraryStore::leaseCount(const Identity<AssetTag>& asset) const
+{
+    const auto lease = assetLeases_.find(asset);
+    return lease != assetLeases_.end() ? lease->second : 0;
+}
+
+Expected<bool, StoreFailure> LibraryStore::cleanAssets(std::int64_t limit)
+{
+    if (auto ready = prepareWrite(); !ready)
+        return failure(std::move(ready).error());
+    const auto clamped = std::clamp<std::int64_t>(limit, 0, maximumCleanedAssets);
+
+    struct Candidate {
+        Uuid id;
+        std::string filename;
+        bool remote;
+    };
+    std::vector<Candidate> candidates;
+    {
+        auto select = statement(
+            "SELECT id,filename,EXISTS(SELECT 1 FROM remote_assets WHERE remote_assets.id=assets.id) FROM assets "
+            "WHERE NOT EXISTS(SELECT 1 FROM frames WHERE frames.asset=assets.id) "
+            "AND NOT EXISTS(SELECT 1 FROM history_entries WHERE history_entries.asset=assets.id) "
+            "AND NOT EXISTS(SELECT 1 FROM imports WHERE imports.id=assets.id) LIMIT ?");
+        if (!select)
+            return failure(std::move(select).error());
+        sqlite3_bind_int64(select->pointer(), 1, clamped);
+        // A failing step ends the list; what was read is still cleaned.
+        while (sqlite3_step(select->pointer()) == SQLITE_ROW) {
+            const auto id = Uuid::parse(columnText(select->pointer(), 0));
+            if (!id)
+                continue;
+            candidates.push_back(
+                Candidate {*id, columnText(select->pointer(), 1), sqlite3_column_int64(select->pointer(), 2) != 0});
+        }
+    }
+
+    std::int64_t deleted = 0;
+    for (const auto& candidate : candidates) {
+        if (leaseCount(Identity<AssetTag>(candidate.id)) > 0)
+            continue;
+        const auto file = managedFile(candidate.id, candidate.filename, candidate.remote);
+        if (!file)
+            continue;
+        if (auto removed = removeFile(*file); !removed)
+            return failure(std::move(removed).error());
+        if (auto removed = remove(candidate.id, "assets"); !removed)
+            return failure(std::move(removed).error());
+        ++deleted;
+    }
+    return deleted > 0 && static_cast<std::int64_t>(candidates.size()) == clamped;
+}
+
+LibraryStore::Status LibraryStore::cancelImport(const ImportTicket& ticket)
+{
+    if (auto ready = prepareWrite(); !ready)
+        return ready;
+    if (auto removed = removeFile(ticket.staging); !removed)
+        return removed;
+    auto row = statement("SELECT 1 FROM assets WHERE id=?");
+    if (!row)
+        return failure(std::move(row).error());
+    if (auto bound = bindText(*row, ticket.asset.text(), 1); !bound)
+        return bound;
+    const int step = sqlite3_step(row->pointer());
+    // A finished import's files belong to its asset; only an import that never became
+    // one leaves final files to remove.
+    if (step == SQLITE_DONE) {
+        for (const char* extension : {"", ".mp4", ".mov"}) {
+            if (auto removed = removeFile(ticket.final.string() + extension); !removed)
+                return removed;
+        }
+    } else if (step != SQLITE_ROW) {
+        return failure(StoreFailure(sqliteFailure()));
+    }
+    return remove(ticket.asset.rawValue, "imports");
+}
+
+LibraryStore::Status LibraryStore::recoverImports()
+{
+    std::vector<ImportTicket> tickets;
+    {
+        auto rows = statement("SELECT id,frame FROM imports");
+        if (!rows)
+            return failure(std::move(rows).error());
+        while (sqlite3_step(rows->pointer()) == SQLITE_ROW) {
+            const auto asset = Uuid::parse(columnText(rows->pointer(), 0));
+            const auto frame = Uuid::parse(columnText(rows->pointer(), 1));
+            if (!asset || !frame)
+                return failure(StoreFailure(message(invalidRecoveryMessage)));
+            tickets.push_back(ImportTicket {Identity<AssetTag>(*asset), Identity<FrameTag>(*frame),
+                root_ / stagingFolder / asset->text(), root_ / assetsFolder / asset->text()});
+        }
+    }
+    for (const auto& ticket : tickets) {
+        if (auto cancelled = cancelImport(ticket); !cancelled)
+            return cancelled;
+    }
+    return std::monostate {};
+}
+
+} // namespace plenix::library
