@@ -3,6 +3,7 @@
 #include "engine/framework/Engine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileOpenEvent>
 #include <QObject>
 #include <QTimer>
@@ -56,7 +57,7 @@ std::vector<QByteArray> launchURLs()
         }
         if (!positionalOnly && argument.startsWith(QLatin1Char('-')))
             continue;
-        const QUrl url = QUrl::fromUserInput(argument, QString(), QUrl::AssumeLocalFile);
+        const QUrl url = QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile);
         if (url.isValid())
             urls.push_back(url.toString(QUrl::FullyEncoded).toUtf8());
     }

@@ -360,8 +360,12 @@ TEST_F(EngineFramework, BeforeUnloadCancelsTheFirstCloseAndTheSecondCloses)
 {
     auto page = openPage("/unload.html", "Unload");
     ASSERT_TRUE(page);
+    int activations = 0;
+    page->onActivate = [&activations] { ++activations; };
     // A page may keep itself open only after the user interacted with it.
     ASSERT_TRUE(clickInto(page));
+    // Focus moving into the page's view makes it the active page.
+    EXPECT_TRUE(waitFor([&] { return activations > 0; }));
 
     int closes = 0;
     int cancellations = 0;

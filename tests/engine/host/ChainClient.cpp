@@ -38,6 +38,12 @@ void reopened(void*)
     writeReport();
 }
 
+void openURLs(void*, const char* const* urls, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        report << "open " << (urls[i] ? urls[i] : "") << "\n";
+}
+
 void quitRequested(void*, uint8_t)
 {
     report << "quit requested\n";
@@ -122,6 +128,7 @@ extern "C" __attribute__((visibility("default"))) int32_t QVKClientMain(void* fr
     table.runtime_will_stop = runtimeWillStop;
     table.app_quit_requested = quitRequested;
     table.app_reopen = reopened;
+    table.app_open_urls = openURLs;
     if (api.set_client(&table) != 0) {
         report << "client refused\n";
         writeReport();

@@ -45,7 +45,7 @@ protected:
 
     enum class Profile { given, launchersDefault };
 
-    void start(QProcess& process, Client client, Profile profile = Profile::given)
+    void start(QProcess& process, Client client, Profile profile = Profile::given, const QStringList& extra = {})
     {
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QVK_CHAIN_REPORT", QString::fromStdString(m_report.string()));
@@ -57,7 +57,7 @@ protected:
         QStringList arguments;
         if (profile == Profile::given)
             arguments << QString::fromStdString("--user-data-dir=" + m_profile.string());
-        process.start(QString::fromStdString(m_launcher.string()), arguments);
+        process.start(QString::fromStdString(m_launcher.string()), arguments + extra);
     }
 
     static int finish(QProcess& process)
@@ -70,10 +70,10 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
 
-    int launch(Profile profile = Profile::given)
+    int launch(Profile profile = Profile::given, const QStringList& extra = {})
     {
         QProcess process;
-        start(process, Client::quitsWhenReady, profile);
+        start(process, Client::quitsWhenReady, profile, extra);
         return finish(process);
     }
 
@@ -104,13 +104,16 @@ protected:
 
 TEST_F(EngineChain, LauncherHostFrameworkAndClientRunToAQuit)
 {
-    ASSERT_EQ(launch(), 0) << report();
+    // Addresses on the command line are the client's to open once it is ready.
+    ASSERT_EQ(launch(Profile::given, {"http://127.0.0.1:9/start.html", "--", "-dash.html"}), 0) << report();
     const auto text = report();
+    EXPECT_NE(text.find("ready\nopen http://127.0.0.1:9/start.html\nopen file:///"), std::string::npos) << text;
+    EXPECT_NE(text.find("-dash.html\n"), std::string::npos) << text;
     EXPECT_NE(text.find("abi 19\n"), std::string::npos) << text;
     EXPECT_NE(text.find("second client refused\n"), std::string::npos) << text;
     EXPECT_NE(text.find("switch no-startup-window\n"), std::string::npos) << text;
     EXPECT_NE(text.find("switch --enable-features=ExtensionInstallSiteAccessOptions,"), std::string::npos) << text;
-    EXPECT_NE(text.find("ready\npage created\nview present\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("page created\nview present\n"), std::string::npos) << text;
     // The host held the profile lock while it ran, under its own pid, and removed it at exit.
     const auto lock = text.find("lock ");
     ASSERT_NE(lock, std::string::npos) << text;
