@@ -79,47 +79,53 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
     const surface::SurfaceShape shellShape {bounds, cornerRadius};
 
     QImage image = surface::opaqueLayer(size, ratio);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     for (const Layer& layer : layers(theme)) {
-        painter.save();
-        painter.setOpacity(layer.opacity);
         switch (layer.kind) {
-        case Kind::backing:
+        case Kind::backing: {
+            QPainter painter(&image);
             painter.fillRect(bounds, surface::qColor(shell.backing.display));
             break;
-        case Kind::background:
-            painter.drawImage(QPointF(), ThemeBackgroundView::render(ThemeBackgroundView::angle(theme),
-                                             ThemeBackgroundView::paint(theme), size, ratio));
+        }
+        case Kind::background: {
+            const ThemePaintVector paint = ThemeBackgroundView::paint(theme);
+            QPainter painter(&image);
+            painter.setOpacity(layer.opacity);
+            // An opaque paint looks the same flattened or not, and skipping the extra layer
+            // saves two passes over the window.
+            if (ThemeBackgroundView::isOpaque(paint))
+                ThemeBackgroundView::fill(painter, ThemeBackgroundView::angle(theme), paint, size);
+            else
+                painter.drawImage(
+                    QPointF(), ThemeBackgroundView::render(ThemeBackgroundView::angle(theme), paint, size, ratio));
             break;
+        }
         case Kind::rim:
-            surface::paintSurfaceRim(painter, shellShape, shell.rimStrong.display, shell.rimSoft.display);
+            surface::paintSurfaceRim(image, shellShape, shell.rimStrong.display, shell.rimSoft.display);
             break;
         case Kind::softLightRim: {
             // The rim of the plain rectangle is drawn on its own, then blended into the stack,
             // so soft light acts on the finished rim rather than on each of its parts.
             QImage rim = surface::clearLayer(size, ratio);
-            {
-                QPainter rimPainter(&rim);
-                rimPainter.setRenderHint(QPainter::Antialiasing);
-                surface::paintSurfaceRim(rimPainter, {bounds, 0}, shell.rimStrong.display, shell.rimSoft.display);
-            }
+            surface::paintSurfaceRim(rim, {bounds, 0}, shell.rimStrong.display, shell.rimSoft.display);
             QPainterPath clip = shellShape.path();
             clip.setFillRule(Qt::WindingFill);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
             painter.setClipPath(clip);
+            painter.setOpacity(layer.opacity);
             painter.setCompositionMode(layer.composition);
-            painter.drawImage(QPointF(), rim);
+            // The rim is clear away from the edges, where soft light changes nothing.
+            for (const QRectF& strip : surface::edgeStrips(bounds, surface::rimReach))
+                painter.drawImage(strip, rim, QRectF(strip.topLeft() * ratio, strip.size() * ratio));
             break;
         }
         case Kind::contentSurface: {
             const ThemeContentSurface& content = theme.contentSurface;
-            const surface::SurfaceShape contentShape = shellShape.inset(contentInset);
-            surface::paintContentSurface(
-                painter, contentShape, content, ThemePaintVector(content.base.display, content.washStops));
+            surface::paintContentSurface(image, shellShape.inset(contentInset), content,
+                ThemePaintVector(content.base.display, content.washStops));
             break;
         }
         }
-        painter.restore();
     }
     return image;
 }

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace plenix::themes {
 
 ThemeBackgroundView::ThemeBackgroundView(ResolvedTheme theme, QWidget* parent)
@@ -51,15 +53,26 @@ double ThemeBackgroundView::angle(const ResolvedTheme& theme)
 QImage ThemeBackgroundView::render(double angle, const ThemePaintVector& paint, const QSizeF& size, qreal ratio)
 {
     QImage image = surface::opaqueLayer(size, ratio);
+    QPainter painter(&image);
+    fill(painter, angle, paint, size);
+    return image;
+}
+
+void ThemeBackgroundView::fill(QPainter& painter, double angle, const ThemePaintVector& paint, const QSizeF& size)
+{
     const ThemeGradient::Line line = ThemeGradient::line(angle, size.width(), size.height());
     // The line is in unit coordinates; an empty box has the fixed line (0, 0) to (1, 1).
     const double width = size.width() > 0 ? size.width() : 1;
     const double height = size.height() > 0 ? size.height() : 1;
-    QLinearGradient fill(line.startX * width, line.startY * height, line.endX * width, line.endY * height);
-    fill.setStops(paint.stops());
-    QPainter painter(&image);
-    painter.fillRect(QRectF(QPointF(), size), fill);
-    return image;
+    QLinearGradient gradient(line.startX * width, line.startY * height, line.endX * width, line.endY * height);
+    gradient.setStops(paint.stops());
+    painter.fillRect(QRectF(QPointF(), size), gradient);
+}
+
+bool ThemeBackgroundView::isOpaque(const ThemePaintVector& paint)
+{
+    const QGradientStops stops = paint.stops();
+    return std::all_of(stops.begin(), stops.end(), [](const QGradientStop& stop) { return stop.second.alpha() == 255; });
 }
 
 void ThemeBackgroundView::paintEvent(QPaintEvent* event)

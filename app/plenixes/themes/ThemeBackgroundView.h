@@ -10,6 +10,7 @@
 #include "app/plenixes/themes/ThemeSurfacePainting.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 namespace plenix::themes {
@@ -31,6 +32,9 @@ public:
     static double angle(const ResolvedTheme& theme);
     // The fill of a `size`-point box, flattened into one opaque layer.
     static QImage render(double angle, const ThemePaintVector& paint, const QSizeF& size, qreal ratio);
+    // The same fill drawn straight into a painter, for a paint with no translucent colour.
+    static void fill(QPainter& painter, double angle, const ThemePaintVector& paint, const QSizeF& size);
+    static bool isOpaque(const ThemePaintVector& paint);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 namespace plenix::themes::surface {
@@ -59,17 +60,25 @@ struct ShadowReach {
     qreal offsetY = 0;
 };
 
+// How far in from a surface's edge its rim reaches.
+inline constexpr qreal rimReach = 24;
+// The four strips along the inside of `bounds`, `width` deep, covering each point once.
+std::array<QRectF, 4> edgeStrips(const QRectF& bounds, qreal width);
+
+// These draw straight into a premultiplied layer that no painter is open on; shapes are in
+// points and the layer's pixel ratio maps them to pixels.
+
 // A shadow cast inward from the shape's edge, inside the shape only.
-void paintInnerShadow(QPainter& painter, const SurfaceShape& shape, const QColor& color, ShadowReach reach);
+void paintInnerShadow(QImage& image, const SurfaceShape& shape, const QColor& color, ShadowReach reach);
 // A shadow cast by the shape, outside the shape only.
-void paintDropShadow(QPainter& painter, const SurfaceShape& shape, const QColor& color, ShadowReach reach);
+void paintDropShadow(QImage& image, const SurfaceShape& shape, const QColor& color, ShadowReach reach);
 
 // The rim of a surface: a soft inner glow and a strong hairline inside the shape.
-void paintSurfaceRim(QPainter& painter, const SurfaceShape& shape, const SRGB& strong, const SRGB& soft);
+void paintSurfaceRim(QImage& image, const SurfaceShape& shape, const SRGB& strong, const SRGB& soft);
 
 // The content surface: its shadows, the base colour (read at 0 of the paint vector), the
 // wash (the vector's stops, top to bottom) and its rims.
 void paintContentSurface(
-    QPainter& painter, const SurfaceShape& shape, const ThemeContentSurface& material, const ThemePaintVector& paint);
+    QImage& image, const SurfaceShape& shape, const ThemeContentSurface& material, const ThemePaintVector& paint);
 
 } // namespace plenix::themes::surface
