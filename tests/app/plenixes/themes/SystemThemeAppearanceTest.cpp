@@ -104,6 +104,26 @@ TEST_F(PaletteTest, startingAgainInstallsNoSecondObservation)
     EXPECT_EQ(appearance.mode(), ThemeMode::dark);
 }
 
+// Without a session bus (as in CI) the palette decides, and nothing is logged.
+TEST_F(PaletteTest, withoutASessionBusFallsBackQuietly)
+{
+    static QStringList messages;
+    messages.clear();
+    // Read once per process, so set before anything here asks for the session bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plenix-test-bus");
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages.append(message); });
+    setScheme(Qt::black, Qt::white);
+    {
+        SystemThemeAppearance appearance;
+        appearance.start();
+        EXPECT_EQ(appearance.mode(), ThemeMode::dark);
+        QCoreApplication::processEvents();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 // The settings portal as the desktop offers it, on a private bus.
 class FakePortal : public QObject {
     Q_OBJECT
