@@ -364,7 +364,10 @@ TEST_F(EngineFramework, BeforeUnloadCancelsTheFirstCloseAndTheSecondCloses)
     page->onActivate = [&activations] { ++activations; };
     // A page may keep itself open only after the user interacted with it.
     ASSERT_TRUE(clickInto(page));
-    // Focus moving into the page's view makes it the active page.
+    // Focus moving into the page's view makes it the active page. The test
+    // display has no window manager, so the test activates the window itself.
+    QApplication::setActiveWindow(static_cast<QWidget*>(page->nativeView()));
+    page->focus();
     EXPECT_TRUE(waitFor([&] { return activations > 0; }));
 
     int closes = 0;
