@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
@@ -227,9 +228,13 @@ void page_create_mhtml_archive(QVKPage* page, void* user_data, QVKBytesReply rep
     auto* engine = readablePage(page);
     if (!engine)
         return replyClosed(user_data, reply);
-    const QString path = QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("qvk-archive-%1.mhtml")
-                                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // Archives are written into a folder only this user can enter, so no
+    // one else can place or read a file under the name the engine writes.
+    static QTemporaryDir archives(QDir(QDir::tempPath()).filePath(QStringLiteral("qvk-archives-XXXXXX")));
+    if (!archives.isValid())
+        return replyLater(user_data, reply, {}, QByteArrayLiteral("The web archive could not be written."));
+    const QString path = QDir(archives.path())
+                             .filePath(QStringLiteral("%1.mhtml").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     archiveRequests()[path] = std::make_shared<ArchiveRequest>(ArchiveRequest{user_data, reply});
     QTimer::singleShot(archiveTimeoutMilliseconds, qApp, [path] {
         finishArchive(path, QByteArrayLiteral("The web archive could not be written."));
