@@ -10,6 +10,7 @@
 #include "renderer/scene/SceneError.h"
 #include "renderer/scene/Snapshot.h"
 #include "renderer/scene/SpatialIndex.h"
+#include "renderer/scene/Tidy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -170,6 +171,27 @@ public:
     {
         return fit_frame(frame, viewport, FitMode::reveal, true, 0);
     }
+
+    // Tidy layout of branches: capture here, solve anywhere, check and apply here.
+    std::optional<BranchJob> capture_manual_branch(std::uint64_t root, double gap) const;
+    // As manual, with exactly one selected frame, a member, that must still be selected at the check.
+    std::optional<BranchJob> capture_branch_from(std::uint64_t root, double gap) const;
+    std::optional<BranchJob> capture_branch(double gap) const;
+    // All or nothing: every placement must name a distinct frame still standing where it was captured.
+    bool apply_branch_with_motion(std::span<const BranchPlacement> placements, bool with_motion);
+    bool apply_branch(std::span<const BranchPlacement> placements) { return apply_branch_with_motion(placements, false); }
+    // The whole pipeline on this thread from the selected frame; the moves when the check succeeds.
+    std::optional<std::vector<BranchPlacement>> tidy_branch(double gap) const;
+    bool has_branch(std::uint64_t frame) const;
+
+    // Image drops: where an image frame may go near a pickup, and fitting an image frame.
+    std::optional<ImageDropSlot> proposed_image_drop(std::uint64_t source, double x, double y, double viewport_width,
+        double viewport_height, double placement_width, double placement_height) const;
+    // The same, keeping the slot's id and stacking free for the frame to be created.
+    std::optional<ImageDropSlot> reserve_image_drop(std::uint64_t source, double x, double y, double viewport_width,
+        double viewport_height, double placement_width, double placement_height);
+    bool fit_image(std::uint64_t frame, double natural_width, double natural_height, double viewport_width,
+        double viewport_height);
 
     // Selects exactly one frame, unless a gesture runs or the frame is absent.
     void select(std::uint64_t frame);

@@ -5,6 +5,7 @@
 #include "renderer/scene/Frame.h"
 #include "renderer/scene/Rect.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -98,6 +99,34 @@ struct HeaderAnchor {
 // Appends the parts of rect outside cut: the bands above and below the overlap, then its left and
 // right parts; rect itself when they do not overlap.
 void subtract_region(const Rect& rect, const Rect& cut, std::vector<Rect>& out);
+
+// Where an image frame may go: the id and stacking it will get, the drop point in plenix units and
+// the largest size it may take there.
+struct ImageDropSlot {
+    std::uint64_t frame = 0;
+    std::uint64_t stacking = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    // The frame rectangle of an image grabbed at anchor fractions of its size and raised by lift;
+    // an image is never enlarged.
+    std::optional<Rect> placement(double image_width, double image_height, double anchor_x, double anchor_y,
+        double lift) const;
+};
+
+// The rim of an image shown at width a and height b.
+inline double image_rim(double a, double b)
+{
+    return std::min({a * 0.5, 4.0, b / 3});
+}
+
+// The rim of a frame of width w whose height below the header strip is h; never -0.
+inline double frame_rim(double w, double h)
+{
+    return std::min({w * 0.25, 4.0, h * 0.25}) + 0.0;
+}
 
 // A selected frame's body in view points.
 struct SelectedFrame {
