@@ -1,8 +1,12 @@
 #include "app/library/store/LibraryStore.h"
+#include "app/library/store/StoreInternals.h"
 
 #include <algorithm>
 
 namespace plenix::library {
+
+using store::columnText;
+using store::removeFile;
 
 namespace {
 
@@ -14,22 +18,6 @@ namespace {
     constexpr std::string_view invalidRecoveryMessage = "Invalid import recovery record.";
 
     LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-    std::string columnText(sqlite3_stmt* statement, int column)
-    {
-        const auto* text = sqlite3_column_text(statement, column);
-        return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-    }
-
-    // Removes the file when it exists; a file that is already gone is no failure.
-    Expected<std::monostate, StoreFailure> removeFile(const std::filesystem::path& file)
-    {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-        if (error)
-            return failure(StoreFailure(FileSystemFailure {file.string(), error}));
-        return std::monostate {};
-    }
 
 } // namespace
 
@@ -135,29 +123,39 @@ Expected<bool, StoreFailure> LibraryStore::cleanAssets(std::int64_t limit)
     return deleted > 0 && static_cast<std::int64_t>(candidates.size()) == clamped;
 }
 
-LibraryStore::Status LibraryStore::cancelImport(const ImportTicket& ticket)
+LibraryStore::Status LibraryStore::cancelStaged(const Identity<AssetTag>& asset, const std::filesystem::path& staging,
+    const std::vector<std::filesystem::path>& finals, std::string_view table)
 {
     if (auto ready = prepareWrite(); !ready)
         return ready;
-    if (auto removed = removeFile(ticket.staging); !removed)
+    if (auto removed = removeFile(staging); !removed)
         return removed;
     auto row = statement("SELECT 1 FROM assets WHERE id=?");
     if (!row)
         return failure(std::move(row).error());
-    if (auto bound = bindText(*row, ticket.asset.text(), 1); !bound)
+    if (auto bound = bindText(*row, asset.text(), 1); !bound)
         return bound;
     const int step = sqlite3_step(row->pointer());
-    // A finished import's files belong to its asset; only an import that never became
-    // one leaves final files to remove.
+    // A finished file belongs to its asset; only one that never became an asset leaves
+    // final files to remove.
     if (step == SQLITE_DONE) {
-        for (const char* extension : {"", ".mp4", ".mov"}) {
-            if (auto removed = removeFile(ticket.final.string() + extension); !removed)
+        for (const auto& final : finals) {
+            if (auto removed = removeFile(final); !removed)
                 return removed;
         }
     } else if (step != SQLITE_ROW) {
         return failure(StoreFailure(sqliteFailure()));
     }
-    return remove(ticket.asset.rawValue, "imports");
+    return remove(asset.rawValue, table);
+}
+
+LibraryStore::Status LibraryStore::cancelImport(const ImportTicket& ticket)
+{
+    // The files are found from the asset's identity alone, so a ticket can never name a
+    // file outside the library root.
+    const auto final = root_ / assetsFolder / ticket.asset.text();
+    return cancelStaged(ticket.asset, root_ / stagingFolder / ticket.asset.text(),
+        {final, final.string() + ".mp4", final.string() + ".mov"}, "imports");
 }
 
 LibraryStore::Status LibraryStore::recoverImports()

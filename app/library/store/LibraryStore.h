@@ -5,10 +5,12 @@
 
 #include "app/library/changes/FrameConnector.h"
 #include "app/library/changes/LibraryChange.h"
+#include "app/library/imports/AssetFiles.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/RecordCoding.h"
+#include "app/library/records/RemoteResource.h"
 #include "app/library/records/SavedBookmark.h"
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/Uuid.h"
@@ -60,14 +62,6 @@ struct RemovedBookmarkIcons {
     friend bool operator==(const RemovedBookmarkIcons&, const RemovedBookmarkIcons&) = default;
 };
 
-// An unfinished import: the staging file that receives it and the final file it becomes.
-struct ImportTicket {
-    Identity<AssetTag> asset;
-    Identity<FrameTag> frame;
-    std::filesystem::path staging;
-    std::filesystem::path final;
-};
-
 struct BookmarkCoverKey {
     Uuid bookmark;
     std::string address;
@@ -77,6 +71,17 @@ struct TabThumbnailKey {
     Identity<FrameTag> frame;
     Identity<ArtifactTag> artifact;
     std::string address;
+};
+
+// The file-system steps that make a finished acquisition durable: a full sync of the
+// staged file, its move into the cache and a sync of the cache folder. Tests replace them
+// to make one fail.
+class DurableFiles {
+public:
+    virtual ~DurableFiles() = default;
+    virtual std::error_code syncFile(const std::filesystem::path& file);
+    virtual std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to);
+    virtual std::error_code syncFolder(const std::filesystem::path& folder);
 };
 
 class LibraryStore {
@@ -110,6 +115,13 @@ public:
     static constexpr std::string_view stagingFolder = "Staging";
     static constexpr std::string_view remoteCacheFolder = "RemoteCache";
     static constexpr std::string_view remoteStagingFolder = "RemoteStaging";
+
+    static constexpr std::int64_t maximumRemotePdfBytes = 64 * 1024 * 1024;
+    static constexpr std::int64_t maximumRemoteMediaBytes = 128 * 1024 * 1024;
+    static constexpr std::int64_t maximumRemoteAcquisitions = 2;
+    static constexpr std::int64_t maximumRemoteBytes = 1024 * 1024 * 1024;
+    static constexpr std::int64_t maximumRemoteEntries = 1024;
+    static constexpr std::int64_t remoteEvictionCandidates = 32;
 
     // The queries the sessions read records with.
     static constexpr std::string_view plenixesQuery = "SELECT payload FROM plenixes ORDER BY rowid";
@@ -259,6 +271,21 @@ public:
     // Cancels every unfinished import; a malformed row cancels none.
     Status recoverImports();
 
+    // Admits one acquisition of a remote resource against the size limits, the two in
+    // flight and the cache budget (evicting the oldest unleased files when needed), and
+    // answers where the caller writes it.
+    Expected<RemoteTicket, StoreFailure> beginRemote(
+        const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind);
+    // Checks the staged file, syncs it, moves it into the cache, syncs the folder and
+    // records the asset in one transaction; the caller holds one lease on it afterwards.
+    Expected<MediaSource, StoreFailure> finishRemote(const RemoteTicket& ticket, const RemoteResource& source);
+    Status cancelRemote(const RemoteTicket& ticket);
+    // Cancels every acquisition a previous run left; a malformed row cancels none.
+    Status recoverRemoteAcquisitions();
+    Status evictRemoteCache(std::int64_t bytesNeeded);
+
+    void replaceDurableFiles(std::unique_ptr<DurableFiles> files) { files_ = std::move(files); }
+
 private:
     LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle);
 
@@ -274,6 +301,15 @@ private:
     Status apply(const LibraryChange& change);
     Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(const std::vector<SavedBookmark>& bookmarks);
     Status remove(const Uuid& id, std::string_view table);
+    // Removes the staging file, the final files unless an asset row owns them, and the row
+    // of the unfinished work in `table`.
+    Status cancelStaged(const Identity<AssetTag>& asset, const std::filesystem::path& staging,
+        const std::vector<std::filesystem::path>& finals, std::string_view table);
+    Expected<std::int64_t, StoreFailure> remoteCount();
+    Expected<std::int64_t, StoreFailure> remoteBytes();
+    // Staging and final files of an acquisition, always derived from its identity.
+    RemoteTicket remoteTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes,
+        MediaKind kind) const;
     // The file of an asset row, or none when the name is not the asset's own.
     std::optional<std::filesystem::path> managedFile(
         const Uuid& asset, std::string_view filename, bool remote) const;
@@ -299,6 +335,7 @@ private:
     std::uint64_t savedBookmarkRevision_ = 0;
     std::vector<RemovedBookmarkIcons> removedBookmarkIcons_;
     std::unordered_map<Identity<AssetTag>, std::int64_t> assetLeases_;
+    std::unique_ptr<DurableFiles> files_ = std::make_unique<DurableFiles>();
 };
 
 } // namespace plenix::library

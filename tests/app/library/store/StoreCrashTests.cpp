@@ -1,4 +1,5 @@
 #include "tests/app/library/store/CommitTesting.h"
+#include "tests/app/library/store/RemoteTesting.h"
 
 #include <csignal>
 #include <cstdio>
@@ -86,6 +87,91 @@ namespace {
             }
         }
         EXPECT_GT(acknowledged.size(), 100u);
+    }
+
+    enum class AcquisitionState { admitted, partlyWritten, staged, moved, cached };
+
+    // Reports the moment the staged file has been moved into the cache, then stops there.
+    struct StopAfterMove : DurableFiles {
+        int channel;
+        explicit StopAfterMove(int channel) : channel(channel) { }
+        std::error_code syncFolder(const std::filesystem::path&) override
+        {
+            const char reached = 1;
+            if (write(channel, &reached, 1) != 1)
+                _exit(5);
+            while (true)
+                pause();
+        }
+    };
+
+    [[noreturn]] void acquireUntilKilled(const std::filesystem::path& root, AcquisitionState state, int channel)
+    {
+        auto opened = LibraryStore::open(root);
+        if (!opened)
+            _exit(2);
+        auto& store = **opened;
+        const auto report = [channel]() {
+            const char reached = 1;
+            if (write(channel, &reached, 1) != 1)
+                _exit(4);
+            while (true)
+                pause();
+        };
+        auto ticket = store.beginRemote(Identity<AssetTag>(), Identity<FrameTag>(), 4096, MediaKind::image);
+        if (!ticket)
+            _exit(3);
+        if (state == AcquisitionState::admitted)
+            report();
+        writeResource(ticket->staging, MediaKind::image, state == AcquisitionState::partlyWritten ? 1000 : 4096);
+        if (state == AcquisitionState::partlyWritten || state == AcquisitionState::staged)
+            report();
+        if (state == AcquisitionState::moved)
+            store.replaceDurableFiles(std::make_unique<StopAfterMove>(channel));
+        if (!store.finishRemote(*ticket, RemoteResource {"https://k.test/i.png", "https://k.test/i.png", std::nullopt}))
+            _exit(6);
+        report();
+        _exit(7);
+    }
+
+    TEST_F(StoreTest, AKilledAcquisitionLeavesNoFileWithoutItsAsset)
+    {
+        const std::pair<AcquisitionState, const char*> states[] {{AcquisitionState::admitted, "admitted"},
+            {AcquisitionState::partlyWritten, "partly written"}, {AcquisitionState::staged, "staged"},
+            {AcquisitionState::moved, "moved"}, {AcquisitionState::cached, "cached"}};
+        int cachedAssets = 0;
+        for (const auto& [state, name] : states) {
+            SCOPED_TRACE(name);
+            int channel[2];
+            ASSERT_EQ(pipe(channel), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(channel[0]);
+                acquireUntilKilled(root_, state, channel[1]);
+            }
+            close(channel[1]);
+            char reached = 0;
+            ASSERT_EQ(read(channel[0], &reached, 1), 1) << "the child did not reach the state";
+            kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            close(channel[0]);
+
+            // The opening of the shared library: the store, then both recoveries.
+            auto store = LibraryStore::open(root_);
+            ASSERT_TRUE(store.has_value());
+            ASSERT_TRUE((*store)->recoverImports().has_value());
+            ASSERT_TRUE((*store)->recoverRemoteAcquisitions().has_value());
+            RawDatabase db(databaseFile());
+            EXPECT_EQ(filesWithoutAssetRow(root_, db), std::vector<std::string> {});
+            EXPECT_EQ(db.value("SELECT count(*) FROM remote_acquisitions"), "0");
+            if (state == AcquisitionState::cached)
+                ++cachedAssets;
+            EXPECT_EQ(db.value("SELECT count(*) FROM assets"), std::to_string(cachedAssets));
+            for (const auto& cached : db.rows("SELECT id FROM assets"))
+                EXPECT_TRUE((*store)->assetURL(Identity<AssetTag>(*Uuid::parse(cached))).has_value());
+        }
     }
 
 } // namespace
