@@ -172,9 +172,14 @@ TEST(Snapshot, ResumingALinkRevealTakesTheDisplayedCamera)
     EXPECT_EQ(scene.camera(), Camera {}) << "no link reveal";
     ASSERT_TRUE(scene.fit_frame(1, {0, 0, 1000, 1000}, FitMode::link_reveal, false, 0));
     ASSERT_TRUE(scene.travel());
+    EXPECT_FALSE(scene.snapshot(1000, 1000).link_reveal.active) << "still travelling";
+    EXPECT_EQ(scene.snapshot(1000, 1000).link_reveal.frame, 1u);
     scene.resume_displayed_link(displayed);
     EXPECT_EQ(scene.camera(), (Camera {5, 6, 1.5}));
     EXPECT_FALSE(scene.travel());
+
+    ASSERT_TRUE(scene.fit_frame(1, {0, 0, 1000, 1000}, FitMode::link_reveal, true, 0));
+    EXPECT_TRUE(scene.snapshot(1000, 1000).link_reveal.active) << "the reveal's travel has ended";
 }
 
 class ConnectorSnapshot : public ::testing::Test {
