@@ -1,5 +1,6 @@
 // Changes per second committed to a library in a temporary folder, in batches of 1, 16
-// and 256 frame records: one transaction and one full sync per batch.
+// and 256 frame records: one transaction and one full sync per batch. The same on
+// memory-backed storage shows what the store costs without the disk's sync.
 
 #include "app/library/store/LibraryStore.h"
 
@@ -14,10 +15,10 @@ using namespace plenix::library;
 
 constexpr std::size_t framePool = 4096;
 
-void commitBatches(benchmark::State& state)
+void commitBatchesIn(benchmark::State& state, const std::filesystem::path& folder)
 {
-    const auto root = std::filesystem::temp_directory_path()
-        / ("plenix-bench-library-commit-" + std::to_string(getpid()) + "-" + std::to_string(state.range(0)));
+    const auto root
+        = folder / ("plenix-bench-library-commit-" + std::to_string(getpid()) + "-" + std::to_string(state.range(0)));
     std::filesystem::remove_all(root);
     auto store = LibraryStore::open(root);
     if (!store) {
@@ -68,6 +69,18 @@ void commitBatches(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 
+void commitBatches(benchmark::State& state) { commitBatchesIn(state, std::filesystem::temp_directory_path()); }
+
+void commitBatchesInMemory(benchmark::State& state)
+{
+    if (!std::filesystem::is_directory("/dev/shm")) {
+        state.SkipWithError("no memory-backed folder");
+        return;
+    }
+    commitBatchesIn(state, "/dev/shm");
+}
+
 BENCHMARK(commitBatches)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(commitBatchesInMemory)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
