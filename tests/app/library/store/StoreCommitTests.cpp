@@ -398,5 +398,23 @@ namespace {
         EXPECT_EQ(count("bookmark_covers"), "2");
     }
 
+    TEST_F(CommitTest, ABusyJournalRefusesTheBatchBeforeItStarts)
+    {
+        commitOK({LibraryChange::frame(webFrame(homeId(), "https://a.test/"))});
+        RawDatabase reader(databaseFile());
+        reader.exec("BEGIN");
+        EXPECT_EQ(reader.value("SELECT count(*) FROM frames"), "1");
+        commitOK({LibraryChange::frame(webFrame(homeId(), "https://b.test/"))});
+        // A log this large must be checkpointed first, which the old snapshot forbids.
+        std::filesystem::resize_file(root_ / "library.sqlite-wal", 40 * 1024 * 1024);
+        const auto revision = store_->revision().value();
+        EXPECT_EQ(commitFailure({LibraryChange::frame(webFrame(homeId(), "https://c.test/"))}),
+            "The library journal is busy. Close other readers and retry saving.");
+        reader.exec("COMMIT");
+        EXPECT_EQ(store_->revision().value(), revision);
+        EXPECT_EQ(count("frames"), "2");
+        EXPECT_EQ(commitOK({}), revision + 1);
+    }
+
 } // namespace
 } // namespace plenix::library::testing
