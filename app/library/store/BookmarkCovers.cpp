@@ -1,5 +1,6 @@
 #include "app/library/store/Digest.h"
 #include "app/library/store/LibraryStore.h"
+#include "app/library/store/StoreInternals.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,16 +51,14 @@ Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> LibraryStore::b
         return failure(StoreFailure(sqliteFailure()));
     const auto* revision = static_cast<const std::uint8_t*>(sqlite3_column_blob(read->pointer(), 0));
     const auto revisionSize = static_cast<std::size_t>(sqlite3_column_bytes(read->pointer(), 0));
-    const auto* image = static_cast<const std::uint8_t*>(sqlite3_column_blob(read->pointer(), 1));
-    const auto imageSize = static_cast<std::size_t>(sqlite3_column_bytes(read->pointer(), 1));
-    if (revision == nullptr || image == nullptr || revisionSize != Sha256Digest {}.size() || imageSize < 1
-        || imageSize > maximumImageBytes)
+    auto image = store::boundedImage(read->pointer(), 1, maximumImageBytes);
+    if (revision == nullptr || revisionSize != Sha256Digest {}.size() || !image)
         return std::optional<std::vector<std::uint8_t>> {};
     // Altered bytes read as no cover; the row is left for pruning.
-    const auto digest = sha256(std::span(image, imageSize));
+    const auto digest = sha256(*image);
     if (std::memcmp(digest.data(), revision, digest.size()) != 0)
         return std::optional<std::vector<std::uint8_t>> {};
-    return std::optional(std::vector<std::uint8_t>(image, image + imageSize));
+    return image;
 }
 
 LibraryStore::Status LibraryStore::saveBookmarkCover(std::span<const std::uint8_t> image, const BookmarkCoverKey& key)

@@ -1,4 +1,5 @@
 #include "app/library/store/LibraryStore.h"
+#include "app/library/store/StoreInternals.h"
 
 namespace plenix::library {
 
@@ -39,11 +40,7 @@ Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> LibraryStore::t
         return std::optional<std::vector<std::uint8_t>> {};
     if (step != SQLITE_ROW)
         return failure(StoreFailure(sqliteFailure()));
-    const auto* image = static_cast<const std::uint8_t*>(sqlite3_column_blob(read->pointer(), 0));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(read->pointer(), 0));
-    if (image == nullptr || size < 1 || size > maximumImageBytes)
-        return std::optional<std::vector<std::uint8_t>> {};
-    return std::optional(std::vector<std::uint8_t>(image, image + size));
+    return store::boundedImage(read->pointer(), 0, maximumImageBytes);
 }
 
 LibraryStore::Status LibraryStore::saveTabThumbnail(std::span<const std::uint8_t> image, const TabThumbnailKey& key)
