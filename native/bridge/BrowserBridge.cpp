@@ -1,6 +1,11 @@
 #include "native/bridge/BrowserBridge.h"
 
+#include "native/bridge/BrowserPage.h"
 #include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
+#include "platform/qt/QtTimerDriver.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +19,12 @@ std::uint64_t lifecycleTime(const platform::Clock& clock)
 {
     const auto since = clock.now().time_since_epoch();
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+platform::SteadyClock& steadyClock()
+{
+    static platform::SteadyClock steady;
+    return steady;
 }
 
 } // namespace
@@ -56,9 +67,8 @@ struct PageBudget {
 
 BrowserBridgeServices BrowserBridgeServices::system()
 {
-    static platform::SteadyClock steady;
     BrowserBridgeServices services;
-    services.clock = &steady;
+    services.clock = &steadyClock();
     services.environment = processEnvironment();
     services.physicalMemory = [] {
         const long pages = sysconf(_SC_PHYS_PAGES);
@@ -73,7 +83,7 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!services.clock)
-        services.clock = BrowserBridgeServices::system().clock;
+        services.clock = &steadyClock();
     if (!services.environment)
         services.environment = processEnvironment();
     BridgeSettings settings = BridgeSettings::read(services.environment);
@@ -206,6 +216,55 @@ void BrowserBridge::serviceLifecycle()
         return;
     if (m_services.lifecycleService)
         m_services.lifecycleService(*this);
+}
+
+platform::Executor& BrowserBridge::mainQueue() const
+{
+    return m_services.mainQueue ? *m_services.mainQueue : platform::MainQueue::executor();
+}
+
+platform::TimerService& BrowserBridge::timers() const
+{
+    if (m_services.timers)
+        return *m_services.timers;
+    // Never destroyed: page timers may still be cancelled by pages torn down at exit. Made on first
+    // use, on the GUI thread, with the application object in place.
+    static platform::TimerService* timers = new platform::TimerService(steadyClock());
+    static platform::QtTimerDriver* driver = new platform::QtTimerDriver(*timers);
+    (void)driver;
+    return *timers;
+}
+
+void BrowserBridge::received(const BrowserEvent& event, BrowserPage&)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    deliver(event);
+}
+
+void BrowserBridge::pageRequestedClose(BrowserPage& page)
+{
+    m_removals.insert(frameKey(page.plenixID, page.frameID));
+}
+
+bool BrowserBridge::canAutomaticallyClose(BrowserPage& page)
+{
+    // Only a page the registry names for its frame, holding no protection, and not on screen.
+    if (!m_registry)
+        return false;
+    const PageStatus status = pages_status(m_registry.get(), page.plenixID, page.frameID);
+    if (status.page != page.pageID || status.protections != 0)
+        return false;
+    if (PlenixEmbeddedPage* embedded = page.embeddedPage().get()) {
+        if (QWidget* view = embedded->presentationView(); view && view->parentWidget())
+            return false;
+    }
+    return true;
+}
+
+void BrowserBridge::selectFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (m_view && plenix == m_view->plenixHandle())
+        m_view->selectFrame(frame);
 }
 
 void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)

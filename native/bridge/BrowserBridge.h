@@ -6,6 +6,8 @@
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "platform/Clock.h"
+#include "platform/Executor.h"
+#include "platform/Timers.h"
 #include "renderer/capi/plenix.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ class QWidget;
 
 namespace plenix::native {
 
+class BrowserPage;
 class BrowserRuntime;
 struct PageBudget;
 
@@ -29,6 +32,10 @@ struct PageBudget;
 struct BrowserBridgeServices {
     // Lifecycle time is whole milliseconds of this clock (the steady clock counts from boot).
     platform::Clock* clock = nullptr;
+    // Where the bridge and its pages run deferred work (next turns), and their timers (on `clock`);
+    // none means the main queue and the real clock's timers.
+    platform::Executor* mainQueue = nullptr;
+    platform::TimerService* timers = nullptr;
     EnvironmentLookup environment;
     // Registry mode needs a view; legacy mode makes none.
     PlenixHostViewMaker makeHostView;
@@ -111,6 +118,23 @@ public:
     // One lifecycle service round; nothing while quitting.
     void serviceLifecycle();
 
+    // What page objects use.
+    platform::Executor& mainQueue() const;
+    platform::TimerService& timers() const;
+    const EnvironmentLookup& environment() const { return m_services.environment; }
+    // Expires with the bridge, so deferred work of its pages can hold it weakly.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+    // The one door of page notifications; the app sees them through the delegate.
+    void received(const BrowserEvent& event, BrowserPage& page);
+    // A page that closed by itself and was opened by another page: its frame goes.
+    void pageRequestedClose(BrowserPage& page);
+    // Asked before a page closes on its own without the user.
+    bool canAutomaticallyClose(BrowserPage& page);
+    // Selects the frame when the plenix is the view's.
+    void selectFrame(std::uint64_t frame, std::uint64_t plenix);
+    // Frame keys whose removal is pending.
+    const std::set<std::string>& removals() const { return m_removals; }
+
     // App-facing properties; every callback may stay unset.
     BrowserBridgeDelegate* delegate() const { return m_delegate; }
     void setDelegate(BrowserBridgeDelegate* delegate) { m_delegate = delegate; } // borrowed; outlives the bridge
@@ -183,6 +207,8 @@ private:
 
     std::set<std::string> m_policySuppressed;
     std::set<std::uint64_t> m_restoreCanceled;
+    std::set<std::string> m_removals;
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;
     PlenixEmbeddedPageFactory* m_embeddedPages = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ class QWheelEvent;
 class QWidget;
 
 namespace plenix::native {
+
+class PlenixEmbeddedPage;
 
 // What the plenix view reports back to its bridge. Every callback may be left unset; the bridge
 // sets them once at construction.
@@ -66,6 +69,24 @@ public:
     virtual void setCallbacks(PlenixHostViewCallbacks callbacks) = 0;
     virtual void setFocusCallbacks(PlenixHostViewFocusCallbacks callbacks) = 0;
     virtual void setActivityCallback(std::function<void(std::uint32_t code)> activity) = 0;
+
+    // What page objects ask of the view. Each has a neutral answer so a view that does not host
+    // page objects need not implement it.
+    // Takes the app-made page into the record of `pageID`, holding it weakly.
+    virtual void attachEmbeddedPage(const std::shared_ptr<PlenixEmbeddedPage>&, std::uint64_t /*pageID*/) {}
+    // The page's pixels are about to change: its view is not shown again until it shows them.
+    virtual void waitForEmbeddedPixels(std::uint64_t /*pageID*/) {}
+    // Whether the page was the current page.
+    virtual bool removePage(std::uint64_t /*pageID*/) { return false; }
+    virtual std::uint64_t selectedFrame() const { return 0; }
+    virtual void selectFrame(std::uint64_t /*frame*/) {}
+    virtual void focusPage() {}
+    virtual void focusPlenix() {}
+    virtual void plenixCommand(std::uint32_t /*command*/, bool /*reducedMotion*/) {}
+    virtual void setScalePreset(double /*scale*/, bool /*offset*/) {}
+    virtual void setPageWidth(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual bool sceneDemo() const { return true; }
+    virtual bool runsPage() const { return true; }
 };
 
 // Makes the window's plenix view with its frame; the flag tells it the window is private.

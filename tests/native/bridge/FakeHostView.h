@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ public:
         PlenixHostViewFocusCallbacks focusCallbacks;
         std::function<void(std::uint32_t)> activity;
         bool destroyed = false;
+        // What page objects asked.
+        std::vector<std::pair<std::uint64_t, std::weak_ptr<PlenixEmbeddedPage>>> attached;
+        std::vector<std::uint64_t> pixelWaits;
+        std::vector<std::uint64_t> removedPages;
+        std::vector<std::uint64_t> selections;
+        std::uint64_t selectedFrame = 0;
+        bool removeAnswer = false;
+        int pageFocuses = 0;
+        int plenixFocuses = 0;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -46,6 +56,20 @@ public:
     {
         m_record->activity = std::move(activity);
     }
+    void attachEmbeddedPage(const std::shared_ptr<PlenixEmbeddedPage>& page, std::uint64_t pageID) override
+    {
+        m_record->attached.emplace_back(pageID, page);
+    }
+    void waitForEmbeddedPixels(std::uint64_t pageID) override { m_record->pixelWaits.push_back(pageID); }
+    bool removePage(std::uint64_t pageID) override
+    {
+        m_record->removedPages.push_back(pageID);
+        return m_record->removeAnswer;
+    }
+    std::uint64_t selectedFrame() const override { return m_record->selectedFrame; }
+    void selectFrame(std::uint64_t frame) override { m_record->selections.push_back(frame); }
+    void focusPage() override { ++m_record->pageFocuses; }
+    void focusPlenix() override { ++m_record->plenixFocuses; }
 
 private:
     std::shared_ptr<Record> m_record;
