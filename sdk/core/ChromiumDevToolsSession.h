@@ -26,6 +26,13 @@ public:
     bool isClosed() const { return m_isClosed; }
     std::function<void()> onClose;
 
+    // Nothing on a closed session.
+    void focus();
+    void setVisible(bool visible);
+    // Only asks the framework; the session stays open until its report.
+    // true when the framework took the request.
+    bool close();
+
     // --- Internal ---
     QVKDevToolsSession* handle() const { return m_handle; }
     // For devtools_session_closed and the runtime's stop: marks the session

@@ -18,6 +18,7 @@
 namespace plenix::sdk {
 
 class ChromiumContext;
+class ChromiumDevToolsSession;
 class ChromiumRuntime;
 
 // One page of the framework, shown in a native view of its own. Only the
@@ -127,6 +128,38 @@ public:
     bool stopMediaCapture();
     bool stopDisplayCapture();
 
+    // The plenix extensions: scale inside the frame, link watching and
+    // loading, status, protection, freezing, scroll and preview. None fails:
+    // a page that is not live (closing counts, except for the link loads)
+    // or a framework without the function gets the neutral answer.
+    struct Point {
+        double x = 0;
+        double y = 0;
+        bool operator==(const Point&) const = default;
+    };
+    // Starts a pinch and answers the current scale; 0.0 is a refusal.
+    double beginPlenixPinch(Point at);
+    // `settled` is called once with the scale the page settled at (0.0 for
+    // a refusal): at once when refused, otherwise from the framework's reply.
+    void updatePlenixPinch(double by, Point at, std::function<void(double)> settled);
+    void endPlenixPinch(Point at);
+    void watchPlenixLinks(bool watch);
+    bool loadPlenixLink(const ChromiumPage& from);
+    bool loadPlenixDraggedLink(const ChromiumPage& from, std::uint64_t token);
+    // Six framework bytes passed through unread; all zero when refused.
+    QVKPlenixPageStatus plenixStatus() const;
+    void cancelPendingLink(std::uint64_t number);
+    void setPlenixProtected(bool isProtected);
+    bool setPlenixFrozen(bool frozen);
+    void readPlenixScroll(std::function<void(Point)> receive);
+    void restorePlenixScroll(Point to);
+    void copyPlenixPreview(std::function<void(std::optional<Bytes>)> receive);
+
+    // Opens the page's DevTools for the window `hostWindowID`; fails with
+    // notReady unless the runtime is ready and the page is live without a
+    // pending prompt.
+    std::expected<std::shared_ptr<ChromiumDevToolsSession>, ChromiumError> openDevTools(ChromiumUUID hostWindowID);
+
     // Data read out of the page; each completes on the main thread once the
     // framework answers, however long it takes.
     void initialFindText(ChromiumCompletion<std::string> completion);
@@ -179,6 +212,8 @@ public:
     bool isLive() const { return !m_isClosed && !m_isClosing; }
 
 private:
+    double plenixPinch(QVKPlenixPinchPhase phase, double factor, Point at, std::function<void(double)> settled);
+
     using PageDataCall = void (*)(QVKPage*, void*, QVKBytesReply);
     // Issues one page data request; the bytes, or the error, go to `done`.
     void requestPageData(PageDataCall call, const char* unavailable, bool allowsEmpty,

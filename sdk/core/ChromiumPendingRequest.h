@@ -2,8 +2,10 @@
 
 #include "sdk/loader/qvk_abi.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace plenix::sdk {
 
@@ -42,6 +44,20 @@ public:
 protected:
     // An answer the framework accepted ends the request.
     void markAnswered() { m_isPending = false; }
+    // The framework's result of an answer: exactly 1 ends the request, which
+    // leaves `registry` with onCancel cleared and not called; anything else
+    // keeps it pending, so the app may answer again.
+    template <class Registry>
+    bool settle(std::uint8_t result, Registry& registry) {
+        if (result != 1) return false;
+        markAnswered();
+        onCancel = nullptr;
+        if (const auto found = registry.find(m_handle); found != registry.end() && found->second.get() == this) {
+            const auto keepAlive = found->second; // the registry may hold the last reference
+            registry.erase(found);
+        }
+        return true;
+    }
 
 private:
     ChromiumRuntime& m_runtime;

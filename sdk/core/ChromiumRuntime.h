@@ -26,6 +26,25 @@ class ChromiumDevToolsSession;
 class ChromiumDownload;
 class ChromiumPage;
 class ChromiumPendingRequest;
+class ChromiumRuntime;
+class ChromiumJavaScriptDialogRequest;
+class ChromiumHTTPAuthRequest;
+class ChromiumFileChooserRequest;
+class ChromiumExternalProtocolRequest;
+class ChromiumClientCertificateRequest;
+
+// How the framework's prompt records become request objects. The services
+// library, which owns the request kinds, fills this in; a kind left null is
+// refused at once, as when no object can be made for it.
+struct ChromiumRequestIntake {
+    template <class Record>
+    using Arrival = void (*)(ChromiumRuntime&, QVKPage*, QVKRequest*, const Record*);
+    Arrival<QVKJavaScriptDialogRequestV1> javaScriptDialog = nullptr;
+    Arrival<QVKHTTPAuthRequestV1> httpAuth = nullptr;
+    Arrival<QVKFileChooserRequestV1> fileChooser = nullptr;
+    Arrival<QVKExternalProtocolRequestV1> externalProtocol = nullptr;
+    Arrival<QVKClientCertificateRequestV1> clientCertificate = nullptr;
+};
 
 // The running framework's build identity.
 struct ChromiumRuntimeInfo {
@@ -127,6 +146,12 @@ public:
     std::function<void*(ChromiumUUID hostWindowID, const std::shared_ptr<ChromiumPage>& page)> hostWindow;
     std::function<void(const std::shared_ptr<ChromiumPage>&, const std::shared_ptr<ChromiumDownload>&)> onDownload;
     std::function<void(std::uint64_t requestID)> extensionInstallCancelled;
+    // Prompts: a kind without a handler is refused by the SDK itself.
+    std::function<void(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&)> onJavaScriptDialog;
+    std::function<void(const std::shared_ptr<ChromiumHTTPAuthRequest>&)> onHTTPAuthRequest;
+    std::function<void(const std::shared_ptr<ChromiumFileChooserRequest>&)> onFileChooserRequest;
+    std::function<void(const std::shared_ptr<ChromiumExternalProtocolRequest>&)> onExternalProtocolRequest;
+    std::function<void(const std::shared_ptr<ChromiumClientCertificateRequest>&)> onClientCertificateRequest;
 
     // --- Internal: the client-table dispatch and the other SDK objects. ---
 
@@ -144,6 +169,9 @@ public:
     // The registered runtime lives until the process ends; test processes
     // that register several in turn forget the last one here.
     static void forgetActiveRuntimeForTesting();
+
+    // The process's one intake of prompt records.
+    static ChromiumRequestIntake& requestIntake();
 
     bool isStopping() const { return m_isStopping; }
     // The runtime's own handling of the framework's readiness and stop.

@@ -257,8 +257,8 @@ void downloadDestinationAccepted(void* userData, QVKDownload* handle, const char
 
 // --- Requests ---
 
-// Until a request kind can be built from its record, a request that no
-// object can be made for is refused at once, as the framework expects.
+// A request that no object can be made for is refused at once, as the
+// framework expects.
 template <class Record, class Refuse>
 void refuseRequest(void* userData, QVKPage*, QVKRequest* request, const Record*, Refuse refuse) {
     QVK_CLIENT_ENTRY(userData, );
@@ -273,38 +273,27 @@ void mediaPermissionRequested(void* userData, QVKPage* page, QVKRequest* request
     });
 }
 
-void javaScriptDialogRequested(void* userData, QVKPage* page, QVKRequest* request,
-                               const QVKJavaScriptDialogRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.javascript_dialog_resolve != nullptr) api.javascript_dialog_resolve(handle, 0, nullptr);
-    });
-}
-
-void httpAuthRequested(void* userData, QVKPage* page, QVKRequest* request, const QVKHTTPAuthRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.http_auth_cancel != nullptr) api.http_auth_cancel(handle);
-    });
-}
-
-void fileChooserRequested(void* userData, QVKPage* page, QVKRequest* request, const QVKFileChooserRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.file_chooser_resolve != nullptr) api.file_chooser_resolve(handle, nullptr, 0);
-    });
-}
-
-void externalProtocolRequested(void* userData, QVKPage* page, QVKRequest* request,
-                               const QVKExternalProtocolRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.external_protocol_resolve != nullptr) api.external_protocol_resolve(handle, 0);
-    });
-}
-
-void clientCertificateRequested(void* userData, QVKPage* page, QVKRequest* request,
-                                const QVKClientCertificateRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.client_certificate_cancel != nullptr) api.client_certificate_cancel(handle);
-    });
-}
+// A prompt kind goes to the services' intake when one is installed; the
+// refusal stands otherwise.
+#define QVK_PROMPT_REQUESTED(name, Record, intake, refusal)                                                            \
+    void name(void* userData, QVKPage* page, QVKRequest* request, const Record* record) {                              \
+        if (const auto arrival = ChromiumRuntime::requestIntake().intake; arrival != nullptr && userData != nullptr) { \
+            QVK_REQUIRE_MAIN_THREAD();                                                                                 \
+            return arrival(*static_cast<ChromiumRuntime*>(userData), page, request, record);                           \
+        }                                                                                                              \
+        refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) { refusal; });        \
+    }
+QVK_PROMPT_REQUESTED(javaScriptDialogRequested, QVKJavaScriptDialogRequestV1, javaScriptDialog,
+                     if (api.javascript_dialog_resolve != nullptr) api.javascript_dialog_resolve(handle, 0, nullptr))
+QVK_PROMPT_REQUESTED(httpAuthRequested, QVKHTTPAuthRequestV1, httpAuth,
+                     if (api.http_auth_cancel != nullptr) api.http_auth_cancel(handle))
+QVK_PROMPT_REQUESTED(fileChooserRequested, QVKFileChooserRequestV1, fileChooser,
+                     if (api.file_chooser_resolve != nullptr) api.file_chooser_resolve(handle, nullptr, 0))
+QVK_PROMPT_REQUESTED(externalProtocolRequested, QVKExternalProtocolRequestV1, externalProtocol,
+                     if (api.external_protocol_resolve != nullptr) api.external_protocol_resolve(handle, 0))
+QVK_PROMPT_REQUESTED(clientCertificateRequested, QVKClientCertificateRequestV1, clientCertificate,
+                     if (api.client_certificate_cancel != nullptr) api.client_certificate_cancel(handle))
+#undef QVK_PROMPT_REQUESTED
 
 void extensionInstallRequested(void* userData, QVKPage* page, QVKRequest* request,
                                const QVKExtensionInstallRequestV1* record) {
@@ -419,6 +408,11 @@ std::expected<void, ChromiumError> ChromiumRuntime::registerClient() {
     const QVKClientV13 client = makeClientTable(*this);
     if (m_api.set_client != nullptr && m_api.set_client(&client) == 0 && makeActive()) return {};
     return std::unexpected(ChromiumError::unavailable("The framework rejected this client ABI or startup order."));
+}
+
+ChromiumRequestIntake& ChromiumRuntime::requestIntake() {
+    static ChromiumRequestIntake intake;
+    return intake;
 }
 
 bool ChromiumRuntime::resolveExtensionInstall(std::uint64_t id, bool accept) {

@@ -1,5 +1,7 @@
 #include "sdk/core/PageReplies.h"
 
+#include "sdk/core/MainThreadCheck.h"
+
 #include <memory>
 
 namespace plenix::sdk {
@@ -27,6 +29,30 @@ void localFileCallback(void* context, const std::uint8_t*, std::ptrdiff_t, const
     if (error != nullptr) answer = std::unexpected(ChromiumError::operationFailed(error));
     request->mainExecutor->post(
         [continuation = std::move(request->continuation), answer] { continuation(answer); });
+}
+
+void pinchReplyCallback(void* context, double factor) {
+    if (context == nullptr) return;
+    QVK_REQUIRE_MAIN_THREAD();
+    std::unique_ptr<PinchReply> reply(static_cast<PinchReply*>(context));
+    if (reply->receive) reply->receive(factor);
+}
+
+void scrollReplyCallback(void* context, double x, double y) {
+    if (context == nullptr) return;
+    QVK_REQUIRE_MAIN_THREAD();
+    std::unique_ptr<ScrollReply> reply(static_cast<ScrollReply*>(context));
+    if (reply->receive) reply->receive(x, y);
+}
+
+void previewReplyCallback(void* context, const std::uint8_t* bytes, std::ptrdiff_t length, const char* error) {
+    if (context == nullptr) return;
+    QVK_REQUIRE_MAIN_THREAD();
+    std::unique_ptr<PreviewReply> reply(static_cast<PreviewReply*>(context));
+    // An error text is dropped, whatever bytes came with it.
+    std::optional<std::vector<std::uint8_t>> preview;
+    if (error == nullptr && length >= 1 && bytes != nullptr) preview.emplace(bytes, bytes + length);
+    if (reply->receive) reply->receive(std::move(preview));
 }
 
 } // namespace plenix::sdk

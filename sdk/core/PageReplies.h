@@ -8,6 +8,8 @@
 #include "sdk/core/ChromiumRuntime.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace plenix::sdk {
@@ -28,5 +30,21 @@ struct LocalFileRequest {
 // on the main queue.
 void pageDataCallback(void* context, const std::uint8_t* bytes, std::ptrdiff_t length, const char* error);
 void localFileCallback(void* context, const std::uint8_t* bytes, std::ptrdiff_t length, const char* error);
+
+// The plenix page answers hand their value to the caller's closure. Their
+// callbacks must come on the main thread, and they call the closure there.
+struct PinchReply {
+    std::function<void(double)> receive;
+};
+struct ScrollReply {
+    std::function<void(double x, double y)> receive;
+};
+struct PreviewReply {
+    std::function<void(std::optional<std::vector<std::uint8_t>>)> receive;
+};
+
+void pinchReplyCallback(void* context, double factor);
+void scrollReplyCallback(void* context, double x, double y);
+void previewReplyCallback(void* context, const std::uint8_t* bytes, std::ptrdiff_t length, const char* error);
 
 } // namespace plenix::sdk

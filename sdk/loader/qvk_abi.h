@@ -230,18 +230,198 @@ static_assert(offsetof(QVKDownloadRecovery, restart) == 16, "QVKDownloadRecovery
 static_assert(offsetof(QVKDownloadRecovery, release) == 24, "QVKDownloadRecovery layout");
 
 // Records whose layouts are declared together with the code that reads them:
-// the download state, prompt, permission, install and website-data records.
+// the download state, permission, install and website-data records.
 // Each is completed here, with its size and offset checks, when that code
 // lands. Until then they are passed only by pointer.
 typedef struct QVKDownloadStateV2 QVKDownloadStateV2;
 typedef struct QVKMediaPermissionRequestV1 QVKMediaPermissionRequestV1;
-typedef struct QVKJavaScriptDialogRequestV1 QVKJavaScriptDialogRequestV1;
-typedef struct QVKHTTPAuthRequestV1 QVKHTTPAuthRequestV1;
-typedef struct QVKFileChooserRequestV1 QVKFileChooserRequestV1;
-typedef struct QVKExternalProtocolRequestV1 QVKExternalProtocolRequestV1;
-typedef struct QVKClientCertificateRequestV1 QVKClientCertificateRequestV1;
 typedef struct QVKExtensionInstallRequestV1 QVKExtensionInstallRequestV1;
 typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
+
+// ---------------------------------------------------------------------------
+// Page prompts. Every record is valid only during its callback; texts are
+// NUL-terminated UTF-8 or null. The client refuses a record whose struct_size
+// is below the size given here and reads nothing beyond it.
+
+// What a script dialog asks; codes above 5 are refused.
+typedef uint32_t QVKJavaScriptDialogKind;
+#define QVKJavaScriptDialogKindAlert ((QVKJavaScriptDialogKind)0)
+#define QVKJavaScriptDialogKindConfirm ((QVKJavaScriptDialogKind)1)
+#define QVKJavaScriptDialogKindPrompt ((QVKJavaScriptDialogKind)2)
+#define QVKJavaScriptDialogKindBeforeUnload ((QVKJavaScriptDialogKind)3)
+#define QVKJavaScriptDialogKindFormRepost ((QVKJavaScriptDialogKind)4)
+#define QVKJavaScriptDialogKindNotificationPermission ((QVKJavaScriptDialogKind)5)
+
+typedef struct QVKJavaScriptDialogRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    QVKJavaScriptDialogKind kind;
+    const char* requesting_origin_utf8;
+    const char* top_level_origin_utf8;
+    int32_t frame_process_id;
+    int32_t frame_routing_id;
+    const char* frame_token_utf8;
+    const char* message_utf8;
+    const char* default_prompt_utf8;
+    uint8_t is_reload;
+} QVKJavaScriptDialogRequestV1;
+
+static_assert(sizeof(QVKJavaScriptDialogRequestV1) == 80, "QVKJavaScriptDialogRequestV1 is 80 bytes");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, request_id) == 8, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, kind) == 16, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, requesting_origin_utf8) == 24, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, top_level_origin_utf8) == 32, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, frame_process_id) == 40, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, frame_routing_id) == 44, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, frame_token_utf8) == 48, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, message_utf8) == 56, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, default_prompt_utf8) == 64, "QVKJavaScriptDialogRequestV1 layout");
+static_assert(offsetof(QVKJavaScriptDialogRequestV1, is_reload) == 72, "QVKJavaScriptDialogRequestV1 layout");
+
+typedef struct QVKHTTPAuthRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    const char* request_url_utf8;
+    const char* challenger_origin_utf8;
+    const char* top_level_origin_utf8;
+    const char* scheme_utf8;
+    const char* realm_utf8;
+    const char* document_frame_token_utf8;
+    int32_t network_process_id;
+    int32_t network_request_id;
+    uint8_t is_proxy;
+    uint8_t first_attempt;
+    uint8_t primary_main_frame_navigation;
+    uint8_t navigation;
+} QVKHTTPAuthRequestV1;
+
+static_assert(sizeof(QVKHTTPAuthRequestV1) == 80, "QVKHTTPAuthRequestV1 is 80 bytes");
+static_assert(offsetof(QVKHTTPAuthRequestV1, request_id) == 8, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, request_url_utf8) == 16, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, challenger_origin_utf8) == 24, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, top_level_origin_utf8) == 32, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, scheme_utf8) == 40, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, realm_utf8) == 48, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, document_frame_token_utf8) == 56, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, network_process_id) == 64, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, network_request_id) == 68, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, is_proxy) == 72, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, first_attempt) == 73, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, primary_main_frame_navigation) == 74, "QVKHTTPAuthRequestV1 layout");
+static_assert(offsetof(QVKHTTPAuthRequestV1, navigation) == 75, "QVKHTTPAuthRequestV1 layout");
+
+// What a file chooser picks; codes above 4 are refused.
+typedef uint32_t QVKFileChooserMode;
+#define QVKFileChooserModeOpen ((QVKFileChooserMode)0)
+#define QVKFileChooserModeOpenMultiple ((QVKFileChooserMode)1)
+#define QVKFileChooserModeUploadFolder ((QVKFileChooserMode)2)
+#define QVKFileChooserModeOpenDirectory ((QVKFileChooserMode)3)
+#define QVKFileChooserModeSave ((QVKFileChooserMode)4)
+
+typedef struct QVKFileChooserRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    QVKFileChooserMode mode;
+    const char* requesting_origin_utf8;
+    const char* top_level_origin_utf8;
+    int32_t frame_process_id;
+    int32_t frame_routing_id;
+    const char* frame_token_utf8;
+    const char* title_utf8;
+    const char* default_filename_utf8;
+    const char* const* accepted_types_utf8;
+    size_t accepted_type_count;
+} QVKFileChooserRequestV1;
+
+static_assert(sizeof(QVKFileChooserRequestV1) == 88, "QVKFileChooserRequestV1 is 88 bytes");
+static_assert(offsetof(QVKFileChooserRequestV1, request_id) == 8, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, mode) == 16, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, requesting_origin_utf8) == 24, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, top_level_origin_utf8) == 32, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, frame_process_id) == 40, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, frame_routing_id) == 44, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, frame_token_utf8) == 48, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, title_utf8) == 56, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, default_filename_utf8) == 64, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, accepted_types_utf8) == 72, "QVKFileChooserRequestV1 layout");
+static_assert(offsetof(QVKFileChooserRequestV1, accepted_type_count) == 80, "QVKFileChooserRequestV1 layout");
+
+typedef struct QVKExternalProtocolRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    const char* target_url_utf8;
+    const char* requesting_origin_utf8;
+    const char* top_level_origin_utf8;
+    int32_t frame_process_id;
+    int32_t frame_routing_id;
+    const char* frame_token_utf8;
+    uint8_t user_gesture;
+    uint8_t primary_main_frame;
+    uint8_t fenced_frame;
+} QVKExternalProtocolRequestV1;
+
+static_assert(sizeof(QVKExternalProtocolRequestV1) == 64, "QVKExternalProtocolRequestV1 is 64 bytes");
+static_assert(offsetof(QVKExternalProtocolRequestV1, request_id) == 8, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, target_url_utf8) == 16, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, requesting_origin_utf8) == 24, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, top_level_origin_utf8) == 32, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, frame_process_id) == 40, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, frame_routing_id) == 44, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, frame_token_utf8) == 48, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, user_gesture) == 56, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, primary_main_frame) == 57, "QVKExternalProtocolRequestV1 layout");
+static_assert(offsetof(QVKExternalProtocolRequestV1, fenced_frame) == 58, "QVKExternalProtocolRequestV1 layout");
+
+// One certificate offered to a server; array elements follow every 56 bytes.
+typedef struct QVKClientCertificateChoiceV1 {
+    uint32_t struct_size;
+    uint64_t choice_id;
+    const char* subject_utf8;
+    const char* issuer_utf8;
+    const char* serial_utf8;
+    int64_t valid_from_unix_seconds;
+    int64_t valid_until_unix_seconds;
+} QVKClientCertificateChoiceV1;
+
+static_assert(sizeof(QVKClientCertificateChoiceV1) == 56, "QVKClientCertificateChoiceV1 is 56 bytes");
+static_assert(offsetof(QVKClientCertificateChoiceV1, choice_id) == 8, "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, subject_utf8) == 16, "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, issuer_utf8) == 24, "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, serial_utf8) == 32, "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, valid_from_unix_seconds) == 40, "QVKClientCertificateChoiceV1 layout");
+static_assert(offsetof(QVKClientCertificateChoiceV1, valid_until_unix_seconds) == 48, "QVKClientCertificateChoiceV1 layout");
+
+typedef struct QVKClientCertificateRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    const char* challenger_origin_utf8;
+    const char* top_level_origin_utf8;
+    const char* visible_page_origin_utf8;
+    uint8_t is_navigation;
+    int64_t navigation_id;
+    int32_t frame_process_id;
+    int32_t frame_routing_id;
+    const char* frame_token_utf8;
+    uint8_t primary_main_frame;
+    const QVKClientCertificateChoiceV1* choices;
+    size_t choice_count;
+    uint8_t choices_truncated;
+} QVKClientCertificateRequestV1;
+
+static_assert(sizeof(QVKClientCertificateRequestV1) == 104, "QVKClientCertificateRequestV1 is 104 bytes");
+static_assert(offsetof(QVKClientCertificateRequestV1, request_id) == 8, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, challenger_origin_utf8) == 16, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, top_level_origin_utf8) == 24, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, visible_page_origin_utf8) == 32, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, is_navigation) == 40, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, navigation_id) == 48, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, frame_process_id) == 56, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, frame_routing_id) == 60, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, frame_token_utf8) == 64, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, primary_main_frame) == 72, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, choices) == 80, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, choice_count) == 88, "QVKClientCertificateRequestV1 layout");
+static_assert(offsetof(QVKClientCertificateRequestV1, choices_truncated) == 96, "QVKClientCertificateRequestV1 layout");
 
 // ---------------------------------------------------------------------------
 // Reply and callback shapes of the asynchronous and resolver members
