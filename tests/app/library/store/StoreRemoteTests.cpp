@@ -241,5 +241,24 @@ namespace {
         EXPECT_TRUE(filesWithoutAssetRow(root_, *db_).empty());
     }
 
+    TEST_F(StoreRemoteTest, EvictionSkipsLeasedAndMisnamedFilesAndCleaningTakesTheRest)
+    {
+        const auto assets = cached(3, 400 * 1024 * 1024);
+        // The oldest is leased and the second carries another asset's name: only the
+        // third may go, which is not enough for a 400 MiB resource.
+        ASSERT_TRUE(store_->retainAsset(assets[0]).has_value());
+        db_->exec("UPDATE assets SET filename='" + assets[0].text() + "' WHERE id='" + assets[1].text() + "'");
+        EXPECT_TRUE(begin(400 * 1024 * 1024 / 4 + 1, MediaKind::video).has_value());
+        EXPECT_EQ(db_->rows("SELECT id FROM remote_assets WHERE present=0"), (std::vector<std::string> {assets[2].text()}));
+        EXPECT_TRUE(std::filesystem::exists(root_ / "RemoteCache" / assets[0].text()));
+        EXPECT_EQ(count("remote_acquisitions"), "1");
+
+        // Assets that nothing names or leases leave with the next cleaning, evicted or not;
+        // the misnamed one stays.
+        store_->releaseAsset(assets[0]);
+        store_->cleanAssets(16);
+        EXPECT_EQ(db_->rows("SELECT id FROM assets"), (std::vector<std::string> {assets[1].text()}));
+    }
+
 } // namespace
 } // namespace plenix::library::testing
