@@ -1,0 +1,116 @@
+#include "app/host/PlenixClient.h"
+
+#include "app/host/MainPlenix.h"
+#include "launcher/LaunchFailure.h"
+#include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
+#include "platform/qt/QtLog.h"
+#include "sdk/core/ChromiumRuntime.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace plenix::host {
+
+namespace {
+
+constexpr const char* safeStorageMessage =
+    "Plenix could not access its Safe Storage item. Unlock your Keychain or allow access, then try again.";
+
+// The process's own argument vector, unchanged, for "Try again".
+std::vector<std::string> processArguments()
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::string::size_type start = 0;
+    while (start < bytes.size()) {
+        const auto end = bytes.find('\0', start);
+        arguments.push_back(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return arguments;
+}
+
+void writeStartupFailure(const std::string& description)
+{
+    const auto line = startupFailureLine(description);
+    // One write, so that the line is never interleaved with another writer's.
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+bool onApplicationThread()
+{
+    const auto* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+std::function<platform::Bundle()> ClientStartup::mainBundle = [] { return platform::Bundle::main(); };
+std::function<SafeStorageStatus(const std::string&, const std::string&)> ClientStartup::lookUpSafeStorage =
+    lookUpSafeStorageItem;
+std::function<std::unique_ptr<HostRuntimeHandlers>(sdk::ChromiumRuntime&)> ClientStartup::handlers =
+    [](sdk::ChromiumRuntime& runtime) { return std::make_unique<RuntimeObjectHandlers>(runtime); };
+
+std::string startupFailureLine(const std::string& description)
+{
+    return "Plenix Chromium startup: " + description + "\n";
+}
+
+std::int32_t plenixClientMain(void* launcherFrameworkHandle)
+{
+    // The library carries its own copy of the platform layer, so the engine host's record of
+    // its main thread does not reach here: the thread is checked against Qt's and recorded.
+    if (!onApplicationThread())
+        return -1;
+    platform::recordMainThread();
+    platform::installQtLogSink();
+
+    auto bundle = ClientStartup::mainBundle();
+    const auto identifier = bundle.identifier();
+    if (!identifier)
+        return -1;
+
+    const auto status = ClientStartup::lookUpSafeStorage(*identifier + " Safe Storage", *identifier);
+    if (!safeStorageAllowsStartup(status)) {
+        launcher::LaunchFailure::message = safeStorageMessage;
+        launcher::LaunchFailure::run(processArguments());
+        return -1;
+    }
+
+    auto runtime = sdk::ChromiumRuntime::create(launcherFrameworkHandle, platform::MainQueue::executor());
+    if (!runtime) {
+        writeStartupFailure(runtime.error().description());
+        return -1;
+    }
+    // A framework of another build is refused before anything is handed to it.
+    if (const auto info = (*runtime)->runtimeInfo(); !info) {
+        writeStartupFailure(info.error().description());
+        return -1;
+    }
+    auto handlers = ClientStartup::handlers(**runtime);
+    auto host = MainPlenixChromiumHost::create(*runtime, std::move(handlers), std::move(bundle));
+    if (const auto registered = (*runtime)->registerClient(); !registered) {
+        writeStartupFailure(registered.error().description());
+        // The host and the runtime object go with this scope, so none of their handlers runs.
+        return -1;
+    }
+    MainPlenixChromiumHost::active = std::move(host);
+    return 0;
+}
+
+} // namespace plenix::host
+
+extern "C" std::int32_t QVKClientMain(void* launcherFrameworkHandle)
+{
+    return plenix::host::plenixClientMain(launcherFrameworkHandle);
+}
