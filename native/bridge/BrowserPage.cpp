@@ -113,6 +113,17 @@ void BrowserPage::setSession(BrowserBridge* bridge)
 {
     m_session = bridge;
     m_sessionLifetime = bridge ? bridge->lifetime() : std::weak_ptr<const void>();
+    if (bridge && m_sharedHost && bridge->plenixView() == m_hostView) {
+        m_hostLifetime = bridge->lifetime();
+        m_hostGuarded = true;
+    }
+}
+
+PlenixHostViewPort* BrowserPage::plenixView() const
+{
+    if (!m_usesPlenix || (m_hostGuarded && m_hostLifetime.expired()))
+        return nullptr;
+    return m_hostView;
 }
 
 BrowserBridge* BrowserPage::session() const
@@ -902,7 +913,8 @@ void BrowserPage::completedClose()
         bool current = false;
         // The shared view belongs to the bridge; it is only asked while the bridge lives.
         if (keep->m_sharedHost && keep->m_hostView && !bridgeLifetime.expired())
-            current = keep->m_hostView->removePage(keep->pageID);
+            if (PlenixHostViewPort* view = keep->plenixView())
+                current = view->removePage(keep->pageID);
         if (closedCallback)
             closedCallback(current);
         if (completion)

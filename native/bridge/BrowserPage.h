@@ -89,7 +89,7 @@ public:
     bool usesPlenix() const { return m_usesPlenix; }
     bool sharedHost() const { return m_sharedHost; }
     // The host view when the page uses a plenix view, else none.
-    PlenixHostViewPort* plenixView() const { return m_usesPlenix ? m_hostView : nullptr; }
+    PlenixHostViewPort* plenixView() const;
     bool sceneDemo() const;
     bool runsPage() const;
     const std::string& initialURL() const { return m_initialURL; }
@@ -176,6 +176,9 @@ private:
     EnvironmentLookup m_environment;
     BrowserBridge* m_session = nullptr;
     std::weak_ptr<const void> m_sessionLifetime;
+    // The shared view is the bridge's: once that bridge is gone the page no longer reaches it.
+    std::weak_ptr<const void> m_hostLifetime;
+    bool m_hostGuarded = false;
     std::shared_ptr<PlenixEmbeddedPage> m_embeddedPage;
     std::shared_ptr<PageClient> m_client;
     PlenixHostViewPort* m_hostView = nullptr;

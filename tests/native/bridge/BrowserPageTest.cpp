@@ -305,6 +305,18 @@ TEST_F(BrowserPageTest, CloseDuringDelayedCreationClosesWithoutCreating)
     EXPECT_EQ(completions, std::vector<bool>{true});
 }
 
+TEST_F(BrowserPageTest, WithoutFactoryTheEngineRoadHasNoContextAndFails)
+{
+    bridge().setEmbeddedPages(nullptr);
+    auto page = makePage();
+    page->attach();
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::creationFailed)});
+    EXPECT_EQ(delegate.events[0].value, BrowserPage::engineCreationFailure);
+    EXPECT_FALSE(page->creating());
+    EXPECT_FALSE(page->closed());
+    EXPECT_EQ(factory.requests, 0);
+}
+
 // ------------------------------------------------------------------------------ events
 
 TEST_F(BrowserPageTest, EmbeddedEventsAreStampedWithTheDocumentGeneration)
@@ -466,6 +478,17 @@ TEST_F(BrowserPageTest, StaleLifecycleAnswerIsDropped)
     page->closeWithCompletion(nullptr);
     queue.runUntilIdle();
     EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::closed)});
+}
+
+TEST_F(BrowserPageTest, FocusGoesToTheEmbeddedPageAndBackToThePlenix)
+{
+    auto page = livePage();
+    page->focusPage();
+    EXPECT_EQ(embedded().focuses, 1);
+    EXPECT_FALSE(page->wantsFocus());
+    page->focusPlenix();
+    EXPECT_EQ(view->plenixFocuses, 1);
+    EXPECT_EQ(view->pageFocuses, 0);
 }
 
 TEST_F(BrowserPageTest, PageWithoutEngineBrowserAnswersLifecycleFailureAtOnce)
