@@ -41,14 +41,48 @@ void BM_Statistics(benchmark::State& state)
     PlenixRenderer* renderer = makeRenderer();
     {
         auto locked = fromHandle(renderer)->lockState();
-        for (std::size_t slot = 0; slot < 9; ++slot)
-            locked->slot_pages[slot] = slot + 1;
+        for (std::size_t slot = 0; slot < surfaceSlotCount; ++slot)
+            locked->slots[slot] = SurfaceSlot{true, slot + 1};
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(plenix_statistics(renderer));
     plenix_destroy(renderer);
 }
 BENCHMARK(BM_Statistics);
+
+// One grab of a page taken in: configuration check, sequence and size rules, a lease of an
+// idle storage texture and its publication, for eight pages with slots.
+void BM_PaintIntake(benchmark::State& state)
+{
+    PlenixRenderer* renderer = makeRenderer();
+    Renderer* object = fromHandle(renderer);
+    PlenixConfiguration configuration{};
+    configuration.page_pixels[0] = 1280;
+    configuration.page_pixels[1] = 800;
+    configuration.backing_scale = 2;
+    configuration.viewport_generation = 1;
+    for (std::uint64_t page = 1; page <= surfaceSlotCount; ++page) {
+        plenix_configure_page(renderer, page, &configuration, false);
+        plenix_promote_surface(renderer, page);
+    }
+    {
+        auto locked = object->lockState();
+        for (auto& image : locked->images)
+            image = StorageImage{1280, 800, 1, 1280 * 800 * 4, nullptr};
+    }
+    PlenixPagePaint paint{1280, 800, 1280, 800, 0, 1, 1, {}};
+    std::uint64_t page = 1;
+    for (auto _ : state) {
+        ++paint.sequence;
+        PlenixPageAcquired acquired{};
+        if (plenix_acquire_page(renderer, page, false, &paint, &acquired))
+            benchmark::DoNotOptimize(plenix_finish(renderer, acquired.lease, true));
+        page = page % surfaceSlotCount + 1;
+    }
+    state.counters["copied"] = static_cast<double>(plenix_statistics(renderer).copied);
+    plenix_destroy(renderer);
+}
+BENCHMARK(BM_PaintIntake);
 
 void BM_IdleNeedsService(benchmark::State& state)
 {

@@ -1,6 +1,4 @@
-// The renderer's C exports built so far. Nothing thrown inside the renderer crosses the
-// interface: an export that catches one reports the internal-error fault and answers its
-// empty result.
+// The renderer's C exports of construction, presentation, statistics and shutdown.
 
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/GlBackend.h"
@@ -20,19 +18,7 @@ Renderer* object(PlenixRenderer* handle)
     return plenix::renderer::fromHandle(handle);
 }
 
-template <typename Result, typename Body>
-Result guarded(PlenixRenderer* handle, Result empty, Body&& body)
-{
-    Renderer* renderer = object(handle);
-    if (renderer == nullptr)
-        return empty;
-    try {
-        return std::forward<Body>(body)(*renderer);
-    } catch (...) {
-        renderer->fail(static_cast<std::uint32_t>(Fault::InternalError));
-        return empty;
-    }
-}
+using plenix::renderer::guarded;
 
 } // namespace
 

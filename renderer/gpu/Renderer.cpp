@@ -18,11 +18,6 @@ bool contains(const std::vector<Value>& values, Value value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-bool sameLease(const PlenixSurfaceLease& a, const PlenixSurfaceLease& b)
-{
-    return a.index == b.index && a.id == b.id && a.document == b.document && a.width == b.width && a.height == b.height;
-}
-
 // Whether an output wants a frame: it has pixels to draw, is not stopped at the size it was
 // refused at, and something changed since it last drew or a redraw was asked for.
 bool outputNeedsFrame(const std::optional<PlenixConfiguration>& configuration, const Output& output, bool redraw,
@@ -58,19 +53,6 @@ std::optional<std::uint32_t> parseSwitchNumber(const std::string& text)
     return static_cast<std::uint32_t>(value);
 }
 
-bool SurfacePool::publish(const PlenixSurfaceLease& lease)
-{
-    if (suspended || lease.index >= storageCount)
-        return false;
-    auto& entry = storage[lease.index];
-    if (!entry || !entry->reserved || !sameLease(entry->lease, lease))
-        return false;
-    entry->reserved = false;
-    if (reservations > 0)
-        --reservations;
-    return true;
-}
-
 void PreviewFigures::shutDown()
 {
     preview_bytes = 0;
@@ -92,9 +74,40 @@ State::~State()
 
 void State::clearPresenting()
 {
-    for (auto& [page, cell] : presenting)
-        cell->release();
+    for (auto& [page, entry] : presenting)
+        entry.cell->release();
     presenting.clear();
+}
+
+void State::removePresenting(std::uint64_t page)
+{
+    const auto found = presenting.find(page);
+    if (found == presenting.end())
+        return;
+    found->second.cell->release();
+    presenting.erase(found);
+}
+
+std::uint64_t State::occupiedSlots() const
+{
+    return static_cast<std::uint64_t>(std::ranges::count_if(slots, [](const SurfaceSlot& slot) { return slot.occupied; }));
+}
+
+void State::dropSlot(PageSurface& record)
+{
+    if (record.has_slot) {
+        slots.at(record.slot) = SurfaceSlot{};
+        pool.retire(slotKind(record.slot), record.slot);
+    }
+    record.has_slot = false;
+    record.enabled = false;
+}
+
+void State::evict(std::uint64_t page, PageSurface& record)
+{
+    dropSlot(record);
+    composed.erase(page);
+    removePresenting(page);
 }
 
 Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0)) { }
@@ -206,8 +219,7 @@ void* Renderer::native_device()
 void Renderer::configure(const PlenixConfiguration& configuration)
 {
     auto state = lockState();
-    state->configuration = configuration;
-    ++state->changes;
+    configure_locked(*state, configuration);
 }
 
 bool Renderer::add_child(void* layer)
@@ -260,9 +272,9 @@ bool Renderer::finish(const PlenixSurfaceLease& lease, bool completed)
             slot = 0;
         else if (lease.index >= 5)
             slot = 1 + (lease.index - 5) / 3;
-        if (!slot || state->slot_pages[*slot] == 0)
+        if (!slot || !state->slots[*slot].occupied)
             return false;
-        const auto page = state->pages.find(state->slot_pages[*slot]);
+        const auto page = state->pages.find(state->slots[*slot].page);
         if (page == state->pages.end())
             return false;
         Resize& resize = page->second.resize;
@@ -275,14 +287,8 @@ bool Renderer::finish(const PlenixSurfaceLease& lease, bool completed)
         }
         return resize.requested != resize.applied;
     }
-    if (lease.index < storageCount) {
-        auto& entry = state->pool.storage[lease.index];
-        if (entry && entry->reserved && sameLease(entry->lease, lease)) {
-            entry->reserved = false;
-            if (state->pool.reservations > 0)
-                --state->pool.reservations;
-        }
-    }
+    // A failed copy, or a lease the pool no longer takes: the reservation ends either way.
+    state->pool.cancel(lease);
     ++state->counters.rejected;
     return false;
 }
@@ -324,29 +330,19 @@ PlenixStatistics Renderer::stats()
     auto state = lockState();
     const Counters& counters = state->counters;
     const PreviewFigures& previews = state->previews;
-    const SurfacePool& pool = state->pool;
-
-    std::uint64_t storageBytes = 0;
-    for (const auto& entry : pool.storage) {
-        if (entry && entry->texture) {
-            const auto size = entry->texture->size();
-            storageBytes += std::uint64_t{size.width} * size.height * 4;
-        }
-    }
-    std::uint64_t livePages = 0;
-    for (const std::uint64_t page : state->slot_pages)
-        livePages += page != 0 ? 1 : 0;
+    const Pool& pool = state->pool;
+    const std::uint64_t livePages = state->occupiedSlots();
 
     record.copied = counters.copied;
     record.skipped = counters.skipped;
     record.rejected = counters.rejected;
     record.rendered = counters.rendered;
-    record.storage_bytes = storageBytes;
-    record.managed_texture_bytes = pool.storage_allocation_bytes + previews.preview_bytes;
+    record.storage_bytes = pool.bytes();
+    record.managed_texture_bytes = state->storage_allocation_bytes + previews.preview_bytes;
     record.peak_allocated_bytes = std::max(counters.peak_allocated_bytes, record.managed_texture_bytes);
     record.deferred_completions = counters.deferred_completions;
     const std::uint64_t obligations = state->capture_queue.size() + state->bitmap_previews_queued
-        + state->thumbnails_queued + pool.reservations + pool.holds + pool.render_claims
+        + state->thumbnails_queued + pool.obligations()
         + (state->bitmap_upload_staging_bytes > 0 ? 1 : 0) + previews.active + previews.uploads;
     record.obligations = static_cast<std::uint32_t>(std::min<std::uint64_t>(obligations, 0xFFFF'FFFFu));
     record.failure = fault();
@@ -387,7 +383,7 @@ PlenixStatistics Renderer::stats()
     }
     record.drawable_waiting = counters.drawable_waiting;
     record.drawable_reduced = counters.drawable_reduced;
-    record.refused_outputs = static_cast<std::uint32_t>(state->refused_outputs.size());
+    record.refused_outputs = static_cast<std::uint32_t>(state->refused.size());
     return record;
 }
 
@@ -396,8 +392,8 @@ std::expected<void, std::string> Renderer::shutdown()
     {
         auto state = lockState();
         for (const CaptureRequest& capture : state->capture_queue) {
-            if (capture.holds_storage && state->pool.holds > 0)
-                --state->pool.holds;
+            if (capture.hold)
+                state->pool.release(*capture.hold);
         }
         state->capture_queue.clear();
         state->bitmap_previews_queued = 0;
@@ -406,9 +402,7 @@ std::expected<void, std::string> Renderer::shutdown()
         state->finished_captures.clear();
         state->queued_thumbnail_bytes = 0;
         state->clearPresenting();
-        state->pool.suspended = true;
-        state->pool.desired_sizes = {};
-        state->pool.latest_leases = {};
+        state->pool.suspend();
     }
 
     auto gpu = lockGpu();
@@ -416,35 +410,35 @@ std::expected<void, std::string> Renderer::shutdown()
         return std::unexpected(waited.error());
 
     auto state = lockState();
-    SurfacePool& pool = state->pool;
+    Pool& pool = state->pool;
     for (auto& flight : gpu->flights) {
-        if (flight && flight->renderClaim && pool.render_claims > 0)
-            --pool.render_claims;
+        if (flight && flight->render_claim)
+            pool.complete_render(*flight->render_claim);
         flight.reset();
     }
     if (state->capture_in_flight) {
-        if (state->capture_in_flight_claims && pool.render_claims > 0)
-            --pool.render_claims;
-        if (state->capture_in_flight->holds_storage && pool.holds > 0)
-            --pool.holds;
+        if (state->capture_in_flight_claim)
+            pool.complete_render(*state->capture_in_flight_claim);
+        if (state->capture_in_flight->hold)
+            pool.release(*state->capture_in_flight->hold);
         state->capture_in_flight.reset();
     }
-    state->capture_in_flight_claims = false;
+    state->capture_in_flight_claim.reset();
     state->captures_in_progress = 0;
     state->bitmap_upload_staging_bytes = 0;
     state->queued_bitmap_bytes = 0;
     state->finished_captures.clear();
-    state->page_shown_natively.reset();
+    state->native_surface_page.reset();
     for (auto& buffer : gpu->quad_buffers)
         buffer->destroy();
     for (auto& buffer : gpu->connector_buffers)
         buffer->destroy();
     gpu->connector_vertices = std::vector<gpu::QuadVertex>();
     state->previews.shutDown();
-    state->root_snapshot = false;
-    for (auto& entry : pool.storage)
-        entry.reset();
-    pool.storage_allocation_bytes = 0;
+    state->scene.reset();
+    for (auto& image : state->images)
+        image.reset();
+    state->storage_allocation_bytes = 0;
     return {};
 }
 

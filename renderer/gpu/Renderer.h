@@ -8,8 +8,11 @@
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/Gpu.h"
 #include "renderer/gpu/Guarded.h"
+#include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/Presentation.h"
 #include "renderer/gpu/Shader.h"
+#include "renderer/scene/Scene.h"
+#include "renderer/scene/Snapshot.h"
 
 #include <array>
 #include <atomic>
@@ -17,11 +20,12 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace plenix::renderer {
@@ -42,15 +46,14 @@ using FaultCell = std::atomic<std::uint32_t>;
 
 inline constexpr std::size_t rootOutput = 0;
 inline constexpr std::size_t childOutput = 1;
-inline constexpr std::size_t storageCount = 26;
-inline constexpr std::size_t surfaceSlotCount = 9;
+inline constexpr std::size_t surfaceSlotCount = 8;
 
 // A frame submitted to the GPU and not yet retired; keeps alive what the frame used.
 struct Flight {
     std::uint64_t sequence = 0;
     std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
     // The surface pool's render claim on the storage the frame read, if it read any.
-    bool renderClaim = false;
+    std::optional<std::uint64_t> render_claim;
 };
 
 struct Gpu {
@@ -87,35 +90,52 @@ struct Gpu {
     std::array<std::uint64_t, 2> drawn_changes{};
 };
 
-// One storage texture of the surface pool and the copy lease it is reserved or published for.
+// The texture behind one storage index of the surface pool; the draw makes and drops them.
 struct StorageImage {
-    PlenixSurfaceLease lease{};
-    bool reserved = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double scale = 1;
+    std::uint64_t bytes = 0;
     std::shared_ptr<gpu::Texture> texture;
 };
 
-struct SurfacePool {
-    bool suspended = false;
-    std::uint32_t reservations = 0;
-    std::uint32_t holds = 0;
-    std::uint32_t render_claims = 0;
-    std::array<std::optional<StorageImage>, storageCount> storage;
-    std::uint64_t storage_allocation_bytes = 0;
-    std::array<Extent, surfaceSlotCount> desired_sizes{};
-    std::array<std::optional<PlenixSurfaceLease>, surfaceSlotCount> latest_leases;
-
-    // Accepts a finished copy: the entry must still be reserved for exactly this lease.
-    bool publish(const PlenixSurfaceLease& lease);
+struct PageLoading {
+    std::optional<float> progress;
+    std::uint64_t document = 0;
+    std::uint64_t base_generation = 0;
+    std::uint64_t generation = 0;
+    bool active = false;
 };
 
+// One live page's surface: the size it must paint at, the resize handshake, its loading
+// state and its place in the surface slots.
 struct PageSurface {
+    std::optional<std::uint64_t> last_sequence;
     Resize resize;
+    std::optional<scene::PreviewKey> capture_key;
+    PageLoading loading;
+    PlenixConfiguration configuration{};
+    bool has_slot = false;
+    std::uint8_t slot = 0;
+    bool enabled = false;
+    bool capture_refused = false;
+};
+
+struct SurfaceSlot {
+    bool occupied = false;
+    std::uint64_t page = 0;
+};
+
+// A surface submitted for display and not yet confirmed on screen.
+struct PresentingPage {
+    std::uint64_t document = 0;
+    PresentationCell* cell = nullptr; // one reference
 };
 
 struct CaptureRequest {
     std::uint64_t page = 0;
     std::uint64_t frame = 0;
-    bool holds_storage = false;
+    std::optional<Hold> hold;
 };
 
 // The preview cache's figures, refreshed by the draw and a last time by shutdown, so that
@@ -173,18 +193,32 @@ struct State {
     std::optional<PlenixConfiguration> configuration;
     std::optional<PlenixConfiguration> child_configuration;
 
-    SurfacePool pool;
-    std::array<std::uint64_t, surfaceSlotCount> slot_pages{}; // 0: slot not occupied
-    std::map<std::uint64_t, PageSurface> pages;
-    std::set<std::uint32_t> refused_outputs;
-    std::optional<std::uint64_t> page_shown_natively;
+    // Page surfaces.
+    Pool pool;
+    std::array<std::optional<StorageImage>, storageCount> images;
+    std::uint64_t storage_allocation_bytes = 0;
+    std::unordered_map<std::uint64_t, PageSurface> pages;
+    std::unordered_set<std::uint64_t> refused; // 0 stands for the main output
+    std::uint64_t popup_page = 0;
+    bool pages_mode = false;
+    std::unordered_map<std::uint64_t, std::uint64_t> composed;
+    std::unordered_map<std::uint64_t, PresentingPage> presenting;
+    std::uint64_t capacity_epoch = 0;
 
-    // Presentations awaiting confirmation, by page; one cell reference each.
-    std::map<std::uint64_t, PresentationCell*> presenting;
+    // Surface slots.
+    std::optional<std::uint64_t> native_surface_page;
+    std::array<SurfaceSlot, surfaceSlotCount> slots{};
+    std::optional<std::uint64_t> staged_page;
+    std::uint64_t foreground_page = 0;
+    bool output_constrained = false;
+
+    // Submitted scenes.
+    std::shared_ptr<const scene::Snapshot> scene;
+    std::shared_ptr<const scene::Snapshot> child_scene;
 
     std::deque<CaptureRequest> capture_queue;
     std::optional<CaptureRequest> capture_in_flight;
-    bool capture_in_flight_claims = false;
+    std::optional<std::uint64_t> capture_in_flight_claim;
     std::uint32_t captures_in_progress = 0;
     std::deque<std::uint64_t> finished_captures;
     std::uint64_t bitmap_previews_queued = 0;
@@ -193,14 +227,27 @@ struct State {
     std::uint64_t thumbnails_queued = 0;
     std::uint64_t queued_thumbnail_bytes = 0;
     std::set<std::uint64_t> pending_thumbnail_keys;
-
-    bool root_snapshot = false;
+    std::uint64_t preview_sequence = 0;
 
     PreviewFigures previews;
     Counters counters;
 
     ~State();
     void clearPresenting();
+    void removePresenting(std::uint64_t page);
+    std::uint64_t occupiedSlots() const;
+    // The pool owner of a page that holds a slot.
+    static OwnerKind slotKind(std::uint8_t slot) { return slot == 0 ? OwnerKind::Main : OwnerKind::Page; }
+    // Takes a page's slot away: not enabled, the slot free, its owner forgetting size and paint.
+    void dropSlot(PageSurface& record);
+    // The same for a page in the background, which also stops counting as shown.
+    void evict(std::uint64_t page, PageSurface& record);
+};
+
+// A storage texture handed to the host for one copy.
+struct Acquired {
+    SurfaceLease lease{};
+    void* texture = nullptr;
 };
 
 class Renderer {
@@ -225,6 +272,42 @@ public:
     bool needs_service();
     bool finish(const PlenixSurfaceLease& lease, bool completed);
     void skip();
+    std::optional<Acquired> acquire(std::uint32_t kind, std::uint32_t width, std::uint32_t height);
+
+    // Page surfaces; the main thread calls these.
+    bool configure_page(std::uint64_t page, const PlenixConfiguration& configuration, bool owns_popup);
+    bool advance_page(std::uint64_t page);
+    void invalidate_page(std::uint64_t page, bool reset_sequence);
+    void begin_document(std::uint64_t page, std::uint64_t document, bool new_generation);
+    bool page_progress(std::uint64_t page, std::uint64_t document, double progress);
+    PlenixConfiguration page_viewport(std::uint64_t page);
+    bool page_enabled(std::uint64_t page);
+    bool page_painted(std::uint64_t page);
+    bool page_composed(std::uint64_t page);
+    bool page_resize_stalled(std::uint64_t page, std::uint64_t now_ms);
+    void retire_page(std::uint64_t page);
+
+    // Surface slots and paint intake.
+    void promote_surface(std::uint64_t page);
+    void foreground(std::uint64_t page);
+    bool stage_page(std::uint64_t page, bool stage);
+    bool reclaim_background(OwnerKind kind, std::uint8_t slot);
+    void capacity_changed(std::uint8_t state);
+    std::optional<Acquired> acquire_page(std::uint64_t page, bool popup, const PlenixPagePaint& paint);
+    std::optional<Acquired> acquire_scaled(OwnerKind kind, std::uint8_t slot, double scale, std::uint32_t width,
+        std::uint32_t height);
+    void set_focused_native_surface(std::optional<std::uint64_t> page);
+
+    // Scene submission and the child output.
+    void submit_scene(std::shared_ptr<const scene::Snapshot> snapshot, const PlenixConfiguration& configuration);
+    void submit_child(std::shared_ptr<const scene::Snapshot> snapshot, const PlenixConfiguration& configuration);
+    bool remove_child();
+
+    // The main output's share of configure, with the state already locked.
+    static void configure_locked(State& state, const PlenixConfiguration& configuration);
+    static void promote_surface_locked(State& state, std::uint64_t page);
+    // False while a page's slot holds the only picture of its current content.
+    static bool may_retire(const State& state, const PageSurface& record);
     PlenixStatistics stats();
     std::expected<void, std::string> shutdown();
 

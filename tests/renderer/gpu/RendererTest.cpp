@@ -285,14 +285,16 @@ protected:
     }
     void TearDown() override { plenix_destroy(handle); }
 
-    // Storage `index` reserved for a copy of the given document.
+    // Storage `index` reserved for an 800 × 600 copy of the given document, which its owner wants.
     PlenixSurfaceLease reserve(std::uint64_t index, std::uint64_t document)
     {
-        const PlenixSurfaceLease lease{index, 40 + index, document, 800, 600};
         auto state = renderer->lockState();
-        state->pool.storage[index] = StorageImage{lease, true, nullptr};
-        ++state->pool.reservations;
-        return lease;
+        const std::size_t owner = ownerOfIndex(index);
+        const OwnerKind kind = owner == 0 ? OwnerKind::Main : owner == 1 ? OwnerKind::Popup : OwnerKind::Page;
+        state->pool.configure(kind, static_cast<std::uint8_t>(owner == 0 ? 0 : owner - 1), 800, 600, document);
+        const auto lease = state->pool.reserve(index);
+        EXPECT_TRUE(lease.has_value()) << "storage " << index;
+        return lease.value_or(PlenixSurfaceLease{});
     }
 
     PlenixRenderer* handle = nullptr;
@@ -320,7 +322,7 @@ TEST_F(CopyTest, PublishedCopiesCountAndSettleTheResize)
 {
     {
         auto state = renderer->lockState();
-        state->slot_pages[0] = 7;
+        state->slots[0] = SurfaceSlot{true, 7};
         Resize& resize = state->pages[7].resize;
         resize.request(PageGeometry{800, 600, 2, 3});
         resize.request(PageGeometry{1024, 768, 2, 3}); // waits behind the first
@@ -332,8 +334,8 @@ TEST_F(CopyTest, PublishedCopiesCountAndSettleTheResize)
         auto state = renderer->lockState();
         EXPECT_EQ(state->changes, changesBefore + 1);
         EXPECT_FALSE(state->pages[7].resize.awaiting);
-        EXPECT_FALSE(state->pool.storage[1]->reserved);
-        EXPECT_EQ(state->pool.reservations, 0u);
+        EXPECT_FALSE(state->pool.entry(1).reserved);
+        EXPECT_EQ(state->pool.obligations(), 0u);
     }
     EXPECT_EQ(plenix_statistics(handle).copied, 1u);
 
@@ -351,7 +353,7 @@ TEST_F(CopyTest, CopiesWithoutAPageOrOfAnOldDocumentAnswerFalse)
 
     {
         auto state = renderer->lockState();
-        state->slot_pages[2] = 9;
+        state->slots[2] = SurfaceSlot{true, 9};
         state->pages[9].resize.request(PageGeometry{800, 600, 2, 5});
     }
     const PlenixSurfaceLease old = reserve(8, 4);
@@ -365,13 +367,13 @@ TEST_F(CopyTest, FailedCopiesReleaseTheirReservation)
     EXPECT_FALSE(plenix_finish(handle, lease, false));
     {
         auto state = renderer->lockState();
-        EXPECT_FALSE(state->pool.storage[0]->reserved);
-        EXPECT_EQ(state->pool.reservations, 0u);
+        EXPECT_FALSE(state->pool.entry(0).reserved);
+        EXPECT_EQ(state->pool.obligations(), 0u);
     }
     PlenixSurfaceLease other = reserve(2, 1);
     other.id += 1;
     EXPECT_FALSE(plenix_finish(handle, other, false));
-    EXPECT_TRUE(renderer->lockState()->pool.storage[2]->reserved) << "another lease's reservation stays";
+    EXPECT_TRUE(renderer->lockState()->pool.entry(2).reserved) << "another lease's reservation stays";
     const PlenixStatistics statistics = plenix_statistics(handle);
     EXPECT_EQ(statistics.rejected, 2u);
     EXPECT_EQ(statistics.copied, 0u);
@@ -453,29 +455,33 @@ TEST_F(CopyTest, StatisticsSumWhatIsOwedAndWhatIsHeld)
     auto texture = renderer->lockGpu()->device->createTexture("storage", {200, 100}, plenix::gpu::TextureFormat::Bgra8Unorm);
     {
         auto state = renderer->lockState();
-        state->capture_queue.push_back({1, 2, true});
+        state->capture_queue.push_back({1, 2, std::nullopt});
         state->bitmap_previews_queued = 2;
         state->thumbnails_queued = 1;
-        state->pool.reservations = 1;
-        state->pool.holds = 1;
-        state->pool.render_claims = 1;
+        // One reservation, one hold and one render claim over two 200 × 100 storage entries.
+        state->pool.configure(OwnerKind::Main, 0, 200, 100, 1);
+        ASSERT_TRUE(state->pool.reserve(0).has_value());
+        const auto shown = state->pool.reserve(1);
+        ASSERT_TRUE(shown && state->pool.publish(*shown));
+        ASSERT_TRUE(state->pool.hold(*shown).has_value());
+        ASSERT_TRUE(state->pool.begin_render().has_value());
         state->bitmap_upload_staging_bytes = 4096;
         state->previews.active = 1;
         state->previews.uploads = 1;
         state->previews.preview_bytes = 1000;
-        state->pool.storage[4] = StorageImage{{}, false, texture};
-        state->pool.storage_allocation_bytes = 65536;
+        state->images[4] = StorageImage{200, 100, 1, 65536, texture};
+        state->storage_allocation_bytes = 65536;
         state->counters.drawable_presented[rootOutput] = {1000, 600};
-        state->slot_pages[0] = 3;
-        state->slot_pages[4] = 8;
-        state->refused_outputs = {0, 2};
+        state->slots[0] = SurfaceSlot{true, 3};
+        state->slots[4] = SurfaceSlot{true, 8};
+        state->refused = {0, 2};
     }
     const PlenixStatistics statistics = plenix_statistics(handle);
     EXPECT_EQ(statistics.obligations, 1u + 2 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
     EXPECT_EQ(statistics.managed_texture_bytes, 65536u + 1000);
     EXPECT_EQ(statistics.peak_allocated_bytes, 65536u + 1000);
     EXPECT_EQ(statistics.auxiliary_bytes, 4096u);
-    EXPECT_EQ(statistics.storage_bytes, 200u * 100 * 4);
+    EXPECT_EQ(statistics.storage_bytes, 2u * 200 * 100 * 4) << "the pool's entries, not the textures";
     EXPECT_EQ(statistics.drawable_widths[0], 1000u);
     EXPECT_EQ(statistics.drawable_heights[0], 600u);
     EXPECT_EQ(statistics.drawable_pool_estimated_bytes[0], 3 * Extent::drawableBytes(1000, 600));
@@ -583,25 +589,35 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
     cell->retain();
     {
         auto gpu = renderer->lockGpu();
-        gpu->flights[0] = Flight{1};
-        gpu->flights[0]->renderClaim = true;
         gpu->connector_vertices.resize(100);
+        auto state = renderer->lockState();
+        // A shown paint held by a queued capture and by the capture in flight, and read by a
+        // frame in flight and by that capture.
+        state->pool.configure(OwnerKind::Main, 0, 10, 10, 1);
+        const auto shown = state->pool.reserve(0);
+        ASSERT_TRUE(shown && state->pool.publish(*shown));
+        const auto queuedHold = state->pool.hold(*shown);
+        const auto flightHold = state->pool.hold(*shown);
+        const auto frameClaim = state->pool.begin_render();
+        const auto captureClaim = state->pool.begin_render();
+        ASSERT_TRUE(queuedHold && flightHold && frameClaim && captureClaim);
+        gpu->flights[0] = Flight{1};
+        gpu->flights[0]->render_claim = frameClaim->id;
+        state->capture_queue.push_back({1, 2, queuedHold});
+        state->capture_in_flight = CaptureRequest{3, 4, flightHold};
+        state->capture_in_flight_claim = captureClaim->id;
+        EXPECT_EQ(state->pool.obligations(), 4u);
     }
     {
         auto state = renderer->lockState();
-        state->presenting[7] = cell;
-        state->capture_queue.push_back({1, 2, true});
-        state->capture_in_flight = CaptureRequest{3, 4, true};
-        state->capture_in_flight_claims = true;
-        state->pool.holds = 2;
-        state->pool.render_claims = 2;
+        state->presenting[7] = PresentingPage{1, cell};
         state->bitmap_previews_queued = 1;
         state->queued_bitmap_bytes = 100;
         state->bitmap_upload_staging_bytes = 200;
         state->thumbnails_queued = 1;
         state->queued_thumbnail_bytes = 300;
-        state->pool.storage[0] = StorageImage{{0, 1, 1, 10, 10}, false, nullptr};
-        state->pool.storage_allocation_bytes = 65536;
+        state->images[0] = StorageImage{10, 10, 1, 65536, nullptr};
+        state->storage_allocation_bytes = 65536;
         state->previews.preview_bytes = 5000;
         state->previews.preview_peak_bytes = 9000;
         state->previews.evictions = 4;
@@ -634,8 +650,10 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
         EXPECT_EQ(gpu->connector_vertices.capacity(), 0u);
         auto state = renderer->lockState();
         EXPECT_TRUE(state->presenting.empty());
-        EXPECT_TRUE(state->pool.suspended);
-        EXPECT_FALSE(state->pool.storage[0].has_value());
+        EXPECT_TRUE(state->pool.suspended());
+        EXPECT_FALSE(state->images[0].has_value());
+        EXPECT_FALSE(state->pool.latest(OwnerKind::Main, 0).has_value());
+        EXPECT_TRUE(state->pool.idle(0)) << "no reader is left";
     }
     EXPECT_EQ(cell->value(), Presentation::Pending) << "the renderer's reference went; the view's stays";
     cell->release();
@@ -648,12 +666,12 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
 TEST_F(CopyTest, ShutdownWhoseWaitFailsKeepsEverything)
 {
     recording->waitError = "the queue hung";
-    renderer->lockState()->pool.storage[0] = StorageImage{{0, 1, 1, 10, 10}, false, nullptr};
+    renderer->lockState()->images[0] = StorageImage{10, 10, 1, 65536, nullptr};
     renderer->lockGpu()->flights[1] = Flight{2};
     EXPECT_FALSE(plenix_shutdown(handle));
     for (const auto& buffer : recording->bufferObjects)
         EXPECT_FALSE(buffer->destroyed());
-    EXPECT_TRUE(renderer->lockState()->pool.storage[0].has_value());
+    EXPECT_TRUE(renderer->lockState()->images[0].has_value());
     EXPECT_TRUE(renderer->lockGpu()->flights[1].has_value());
     EXPECT_EQ(renderer->shutdown().error(), "the queue hung");
 }
