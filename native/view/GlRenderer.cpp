@@ -1,0 +1,147 @@
+#include "native/view/PlenixHostView.h"
+
+#include "renderer/gpu/GlLayer.h"
+
+#include "platform/qt/MainQueue.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPointer>
+
+#include <mutex>
+#include <vector>
+
+namespace plenix::view {
+namespace {
+
+void* resolveGl(const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context == nullptr ? nullptr : reinterpret_cast<void*>(context->getProcAddress(name));
+}
+
+// What the renderer knows of the widget: its context through the GL layer record, and the
+// presentation cells it lends for each drawn frame until the frame is swapped.
+struct GlHost {
+    PlenixGlLayer layer{};
+    QOpenGLWidget* widget = nullptr;
+    std::mutex mutex;
+    bool painting = false;
+    std::vector<std::uint8_t*> lent;
+};
+
+std::uint32_t hostFramebuffer(void* host) { return static_cast<GlHost*>(host)->widget->defaultFramebufferObject(); }
+
+void hostFramebufferSize(void* host, std::uint32_t* width, std::uint32_t* height)
+{
+    const QOpenGLWidget* widget = static_cast<GlHost*>(host)->widget;
+    const double ratio = widget->devicePixelRatioF();
+    *width = pixels(widget->width(), ratio);
+    *height = pixels(widget->height(), ratio);
+}
+
+// A drawable is the frame paintGL renders; only a cell lent during a paint is kept, and it
+// is completed when that frame is swapped.
+bool observePresentation(void* layer, void* /*texture*/, std::uint8_t* cell)
+{
+    auto* host = static_cast<GlHost*>(static_cast<PlenixGlLayer*>(layer)->host);
+    std::lock_guard lock(host->mutex);
+    if (!host->painting) {
+        plenix_presentation_release(cell);
+        return false;
+    }
+    host->lent.push_back(cell);
+    return true;
+}
+
+class GlRenderer final : public ViewRenderer {
+public:
+    explicit GlRenderer(QOpenGLWidget& widget)
+        : m_widget(&widget)
+    {
+        m_host.widget = &widget;
+        m_host.layer = {resolveGl, hostFramebuffer, hostFramebufferSize, &m_host};
+        QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget, [this] { completeLent(true); });
+    }
+
+    ~GlRenderer() override
+    {
+        completeLent(false);
+        if (m_renderer == nullptr)
+            return;
+        // The renderer frees GL objects, so the widget's context must be current.
+        m_widget->makeCurrent();
+        plenix_shutdown(m_renderer);
+        plenix_destroy(m_renderer);
+        m_widget->doneCurrent();
+    }
+
+    bool initialize()
+    {
+        if (m_renderer == nullptr)
+            m_renderer = plenix_create(&m_host.layer, observePresentation, nullptr);
+        return m_renderer != nullptr;
+    }
+
+    // The render queue decides that a frame is due; the GL work itself runs in paintGL.
+    bool draw() override
+    {
+        QPointer<QOpenGLWidget> widget = m_widget;
+        platform::MainQueue::post([widget] {
+            if (widget)
+                widget->update();
+        });
+        return true;
+    }
+    bool needsService() override { return plenix_needs_service(m_renderer); }
+    PlenixStatistics statistics() override { return plenix_statistics(m_renderer); }
+    void configure(const PlenixConfiguration& configuration) override { plenix_configure(m_renderer, &configuration); }
+    void outputCapacityChanged(std::uint8_t) override {}
+
+    void paint() override
+    {
+        {
+            std::lock_guard lock(m_host.mutex);
+            m_host.painting = true;
+        }
+        // The renderer's draw call is not part of this build yet: the board shows its
+        // background until it is.
+        QOpenGLFunctions* gl = m_widget->context()->functions();
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        std::lock_guard lock(m_host.mutex);
+        m_host.painting = false;
+    }
+
+    PlenixRenderer* handle() const { return m_renderer; }
+
+private:
+    void completeLent(bool presented)
+    {
+        std::vector<std::uint8_t*> cells;
+        {
+            std::lock_guard lock(m_host.mutex);
+            cells.swap(m_host.lent);
+        }
+        for (std::uint8_t* cell : cells) {
+            plenix_presentation_complete(cell, presented);
+            plenix_presentation_release(cell);
+        }
+    }
+
+    QOpenGLWidget* m_widget;
+    GlHost m_host;
+    PlenixRenderer* m_renderer = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget)
+{
+    auto renderer = std::make_unique<GlRenderer>(widget);
+    if (!renderer->initialize())
+        return nullptr;
+    return renderer;
+}
+
+} // namespace plenix::view

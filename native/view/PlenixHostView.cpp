@@ -1,0 +1,242 @@
+#include "native/view/PlenixHostView.h"
+
+#include "platform/SerialQueue.h"
+#include "platform/qt/MainQueue.h"
+#include "platform/qt/QtTimerDriver.h"
+
+#include <QPointer>
+#include <QResizeEvent>
+#include <QSurfaceFormat>
+
+namespace plenix::view {
+namespace {
+
+constexpr const char* fixtureRefused = "Plenix fixture must contain 0–1,000 frames and at most one running page.";
+constexpr const char* rendererRefused = "OpenGL plenix could not start. Quit and relaunch.";
+
+} // namespace
+
+// The loop's view of the renderer, which the GL widget makes only once its context exists;
+// until then nothing needs drawing.
+struct PlenixHostViewDriver final : RenderDriver {
+    std::atomic<ViewRenderer*> renderer = nullptr;
+    bool draw() override
+    {
+        ViewRenderer* current = renderer.load();
+        return current != nullptr && current->draw();
+    }
+    bool needsService() override
+    {
+        ViewRenderer* current = renderer.load();
+        return current != nullptr && current->needsService();
+    }
+    PlenixStatistics statistics() override
+    {
+        ViewRenderer* current = renderer.load();
+        return current != nullptr ? current->statistics() : PlenixStatistics{};
+    }
+};
+
+PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent)
+    : QOpenGLWidget(parent)
+    , m_services(std::move(services))
+    , m_privatePlenix(privateWindow)
+{
+    setGeometry(frame.toRect());
+    // The renderer's backend is OpenGL 3.3 core, drawn with alpha so an embedded layer can
+    // leave holes for the pages beneath it.
+    QSurfaceFormat surface = format();
+    surface.setVersion(3, 3);
+    surface.setProfile(QSurfaceFormat::CoreProfile);
+    surface.setAlphaBufferSize(8);
+    setFormat(surface);
+    if (!m_services.environment)
+        m_services.environment = processEnvironment();
+    const ViewSize size{frame.width(), frame.height()};
+    m_settings = ViewSettings::read(m_services.environment, size, true);
+    m_pageSize = m_settings.pageSize;
+    m_lastFrameSize = size;
+    const ViewSize creationWindow = window() != this ? ViewSize{double(window()->width()), double(window()->height())} : size;
+    m_scenes = SceneTable::make(m_settings, size, creationWindow);
+    m_geometry.configuration().placement[0] = m_settings.placement.x;
+    m_geometry.configuration().placement[1] = m_settings.placement.y;
+    m_geometry.configuration().placement[2] = m_settings.placement.scale;
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { framePresented(); });
+}
+
+PlenixHostView::~PlenixHostView() { shutdown(); }
+
+double PlenixHostView::backingScale() const
+{
+    const double scale = m_services.scale.value_or(devicePixelRatioF());
+    return scale == 0 ? 1 : scale;
+}
+
+void PlenixHostView::reportRendering(const std::string& text)
+{
+    if (m_callbacks.renderingStatus)
+        m_callbacks.renderingStatus(text);
+}
+
+void PlenixHostView::startRenderer() { start(); }
+
+bool PlenixHostView::start()
+{
+    if (m_closing)
+        return false;
+    if (m_started) {
+        updateGeometry();
+        return true;
+    }
+    if (m_settings.sceneDemo && m_scenes->scene() == nullptr) {
+        reportRendering(fixtureRefused);
+        return false;
+    }
+    if (!m_services.timers) {
+        m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
+        m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
+        m_services.timers = m_ownTimers.get();
+    }
+    if (!m_services.renderQueue) {
+        m_ownQueue = std::make_unique<platform::SerialQueue>("local.plenix.render");
+        m_services.renderQueue = m_ownQueue.get();
+    }
+    m_driver = std::make_unique<PlenixHostViewDriver>();
+    if (m_services.renderer)
+        m_driver->renderer.store(m_services.renderer.get());
+    QPointer<PlenixHostView> self(this);
+    m_loop = std::make_unique<RenderLoop>(*m_driver, *m_services.timers, *m_services.renderQueue, [self] {
+        // Maintenance is the main thread's; it reports what the draw changed.
+        platform::MainQueue::post([self] {
+            if (self && !self->m_closing)
+                self->update();
+        });
+    });
+    m_started = true;
+    updateGeometry();
+    requestRender();
+    return true;
+}
+
+void PlenixHostView::requestRender()
+{
+    if (m_loop && !m_closing)
+        m_loop->requestRender();
+}
+
+void PlenixHostView::setMemoryPressureOutput(bool on)
+{
+    m_deferArtwork = on;
+    if (!m_started || m_closing || !m_services.renderer)
+        return;
+    m_services.renderer->outputCapacityChanged(on ? 1 : 0);
+    requestRender();
+}
+
+void PlenixHostView::updateGeometry()
+{
+    if (!m_started || m_closing)
+        return;
+    const ViewSize bounds{double(width()), double(height())};
+    if (!m_settings.fixedPageSize) {
+        m_pageSize = {std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)};
+        plenix_scene_resize_page(m_scenes->scene(), m_pageSize.width, m_pageSize.height);
+    }
+    // A window that is not shown draws into nothing.
+    const bool visible = outputVisible();
+    m_geometry.update({bounds, backingScale(), visible}, m_pageSize);
+    m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
+    if (m_services.renderer)
+        m_services.renderer->configure(m_geometry.configuration());
+    requestRender();
+}
+
+void PlenixHostView::resizeEvent(QResizeEvent* event)
+{
+    QOpenGLWidget::resizeEvent(event);
+    const ViewSize size{double(event->size().width()), double(event->size().height())};
+    if (size == m_lastFrameSize)
+        return;
+    m_lastFrameSize = size;
+    updateGeometry();
+    if (m_activity)
+        m_activity(resizedActivity);
+}
+
+bool PlenixHostView::outputVisible() const { return isVisible() && !window()->isMinimized(); }
+
+void PlenixHostView::outputVisibilityChanged()
+{
+    if (!m_started || m_closing || outputVisible() == m_geometry.wasOutputVisible())
+        return;
+    if (m_services.renderer)
+        m_services.renderer->outputCapacityChanged(2);
+    updateGeometry();
+    requestRender();
+}
+
+void PlenixHostView::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    outputVisibilityChanged();
+}
+
+void PlenixHostView::hideEvent(QHideEvent* event)
+{
+    QOpenGLWidget::hideEvent(event);
+    outputVisibilityChanged();
+}
+
+void PlenixHostView::changeEvent(QEvent* event)
+{
+    QOpenGLWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        outputVisibilityChanged();
+}
+
+void PlenixHostView::initializeGL()
+{
+    if (m_closing || !m_started || m_services.renderer)
+        return;
+    m_services.renderer = makeGlRenderer(*this);
+    if (!m_services.renderer) {
+        reportRendering(rendererRefused);
+        return;
+    }
+    m_services.renderer->configure(m_geometry.configuration());
+    m_driver->renderer.store(m_services.renderer.get());
+    requestRender();
+}
+
+void PlenixHostView::paintGL()
+{
+    if (m_closing || !m_services.renderer)
+        return;
+    m_services.renderer->paint();
+    m_painted = PaintedFrame{m_layer.submit(), m_geometry.configuration().output_generation};
+}
+
+void PlenixHostView::framePresented()
+{
+    if (!m_painted)
+        return;
+    const PaintedFrame frame = *m_painted;
+    m_painted.reset();
+    m_layer.present(frame.sequence, frame.generation, window() != nullptr, {});
+}
+
+void PlenixHostView::shutdown()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_loop)
+        m_loop->shutdown();
+    // The render queue finishes what it holds before the renderer goes.
+    m_ownQueue.reset();
+    if (m_driver)
+        m_driver->renderer.store(nullptr);
+    m_services.renderer.reset();
+}
+
+} // namespace plenix::view
