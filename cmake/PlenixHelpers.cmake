@@ -5,6 +5,11 @@ function(plenix_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Werror
     -Wno-missing-field-initializers)
+  if(PLENIX_SANITIZE)
+    # With sanitizers GCC 12 reports false maybe-uninitialized warnings inside std::variant and
+    # std::optional.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # plenix_add_library(<name> [SOURCES ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
@@ -35,6 +40,9 @@ function(plenix_add_test name)
     PLENIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PLENIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   plenix_warnings(${name})
+  if(PLENIX_SANITIZE)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")

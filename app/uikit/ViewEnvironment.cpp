@@ -116,13 +116,17 @@ protected:
     // step and compared with what it inherits after the second.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_nodes.isEmpty() || !watched->isWidgetType())
+        // The filter sees every event of every object, some of them mid-destruction: look at the
+        // event's type before touching the object.
+        const auto type = event->type();
+        if ((type != QEvent::ChildRemoved && type != QEvent::ParentChange) || m_nodes.isEmpty()
+            || !watched->isWidgetType())
             return false;
-        if (event->type() == QEvent::ChildRemoved) {
+        if (type == QEvent::ChildRemoved) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child != nullptr && child->isWidgetType())
                 m_lastRemoved = {child, inherited(child, static_cast<QWidget*>(watched))};
-        } else if (event->type() == QEvent::ParentChange) {
+        } else {
             finishReparent(static_cast<QWidget*>(watched));
         }
         return false;

@@ -108,7 +108,7 @@ PLENIX_EXPORT bool plenix_scene_set_kind(PlenixScene* scene, uint64_t frame, uin
 PLENIX_EXPORT void plenix_scene_reserve_frame_ids(PlenixScene* scene, uint64_t highest_id, uint64_t highest_stacking)
 {
     if (scene)
-        scene->scene.reserve_frame_ids(highest_id, highest_stacking);
+        guarded([&] { scene->scene.reserve_frame_ids(highest_id, highest_stacking); });
 }
 
 PLENIX_EXPORT uint64_t plenix_scene_changes(PlenixScene* scene, uint64_t* out, uint32_t capacity)
@@ -129,22 +129,24 @@ PLENIX_EXPORT uint64_t plenix_scene_pending_changes(const PlenixScene* scene)
 
 PLENIX_EXPORT PlenixSceneStatus plenix_scene_status(const PlenixScene* scene)
 {
-    PlenixSceneStatus record {};
     if (!scene)
+        return PlenixSceneStatus {};
+    return guarded(PlenixSceneStatus {}, [&] {
+        PlenixSceneStatus record {};
+        const plenix::scene::SceneStatus status = scene->scene.status();
+        record.revision = status.revision;
+        record.frames = status.frames;
+        record.selected = status.selected;
+        record.selected_frame = status.selected_frame;
+        record.placement_steps = status.placement_steps;
+        record.camera_x = status.camera.x;
+        record.camera_y = status.camera.y;
+        record.camera_scale = status.camera.scale;
+        record.first_frame_live = status.first_frame_live;
+        record.has_content = status.has_content;
+        record.has_selection = status.has_selection;
         return record;
-    const plenix::scene::SceneStatus status = scene->scene.status();
-    record.revision = status.revision;
-    record.frames = status.frames;
-    record.selected = status.selected;
-    record.selected_frame = status.selected_frame;
-    record.placement_steps = status.placement_steps;
-    record.camera_x = status.camera.x;
-    record.camera_y = status.camera.y;
-    record.camera_scale = status.camera.scale;
-    record.first_frame_live = status.first_frame_live;
-    record.has_content = status.has_content;
-    record.has_selection = status.has_selection;
-    return record;
+    });
 }
 
 PLENIX_EXPORT bool plenix_scene_bind(PlenixScene* scene, uint64_t frame, uint64_t page)
@@ -177,13 +179,13 @@ PLENIX_EXPORT uint64_t plenix_scene_bound_page(const PlenixScene* scene, uint64_
 
 PLENIX_EXPORT bool plenix_scene_attach_embedded(PlenixScene* scene, uint64_t frame, uint64_t page)
 {
-    return scene && scene->scene.attach_embedded(frame, page);
+    return scene && guarded(false, [&] { return static_cast<bool>(scene->scene.attach_embedded(frame, page)); });
 }
 
 PLENIX_EXPORT void plenix_scene_discard_web_preview(PlenixScene* scene, uint64_t frame)
 {
     if (scene)
-        scene->scene.discard_web_preview(frame);
+        guarded([&] { scene->scene.discard_web_preview(frame); });
 }
 
 PLENIX_EXPORT bool plenix_scene_preview_pending(const PlenixScene* scene, uint64_t frame)

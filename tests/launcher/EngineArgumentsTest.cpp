@@ -16,6 +16,12 @@ struct Case {
     Args expected;
 };
 
+// Keeps test names stable: gtest would otherwise print the case's raw bytes.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class EngineArgumentsTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EngineArgumentsTest, BuildsTheEngineVector)

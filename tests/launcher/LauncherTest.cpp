@@ -249,14 +249,26 @@ TEST_F(LauncherProcessTest, ActivatesTheRunningOwnerOverItsSocket)
         ::execl(path.c_str(), "Chromium", nullptr);
         ::_exit(127);
     }
+    // The child is killed however the test ends.
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper {running};
+
     // Wait until the child has become the owner's executable.
-    for (int i = 0; i < 500; ++i) {
+    bool becameOwner = false;
+    for (int i = 0; i < 1000 && !becameOwner; ++i) {
         std::error_code error;
         const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(running) + "/exe", error);
-        if (!error && exe.filename() == "Chromium")
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        becameOwner = !error && exe.filename() == "Chromium";
+        if (!becameOwner)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_TRUE(becameOwner);
 
     const auto profile = folder.path() / "profile";
     std::filesystem::create_directories(profile);
@@ -288,8 +300,6 @@ TEST_F(LauncherProcessTest, ActivatesTheRunningOwnerOverItsSocket)
     acceptor.join();
     ::close(server);
     std::filesystem::remove(socketPath);
-    ::kill(running, SIGKILL);
-    ::waitpid(running, nullptr, 0);
 
     EXPECT_EQ(received, "activate\n");
     EXPECT_FALSE(std::filesystem::exists(record)) << "no hand-off happens when an owner runs";

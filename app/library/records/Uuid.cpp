@@ -1,5 +1,8 @@
 #include "app/library/records/Uuid.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <random>
 
 namespace plenix::library {
@@ -28,14 +31,20 @@ int hexValue(char c)
 
 Uuid Uuid::random()
 {
-    // random_device reads the system's entropy source; identities must not repeat
-    // across processes, so no seeded engine is used.
-    thread_local std::random_device device;
+    // The kernel's entropy pool, in one call: identities must not repeat across processes, so no
+    // seeded engine is used, and random_device costs a hardware seed loop per word here.
     Bytes bytes {};
-    for (std::size_t i = 0; i < bytes.size(); i += 4) {
-        const auto word = static_cast<std::uint32_t>(device());
-        for (std::size_t b = 0; b < 4; ++b)
-            bytes[i + b] = static_cast<std::uint8_t>(word >> (8 * b));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t count = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count < 0 && errno != EINTR) {
+            // No getrandom: fall back to random_device for the rest.
+            thread_local std::random_device device;
+            for (; filled < bytes.size(); ++filled)
+                bytes[filled] = static_cast<std::uint8_t>(device());
+        }
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant

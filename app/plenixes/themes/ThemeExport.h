@@ -5,7 +5,6 @@
 // checks, and an HTML atlas that shows every token. Nothing in the browser calls it.
 
 #include "app/plenixes/themes/ThemeResolver.h"
-#include "platform/Export.h"
 
 #include <expected>
 #include <string>
@@ -19,7 +18,7 @@ struct ThemeExportError {
     friend bool operator==(const ThemeExportError&, const ThemeExportError&) = default;
 };
 
-struct PLENIX_EXPORT ThemeExport {
+struct ThemeExport {
     std::string tokens;
     std::string paper;
     std::string report;
