@@ -721,6 +721,58 @@ TEST_F(BrowserPageTest, PublishedCaptionOfAPageWithoutEmbeddedPage)
     }
 }
 
+TEST_F(BrowserPageTest, TitlesAreReportedOnlyForEligibleShortAddresses)
+{
+    struct Case {
+        const char* name;
+        std::string address;
+        bool eligible;
+        bool stopped;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"eligible", "https://example.test/", true, false, true},
+        {"not a history entry", "https://example.test/", false, false, false},
+        {"stopped load", "https://example.test/", true, true, false},
+        {"address of 16,384 characters", "https://example.test/" + std::string(16'384 - 21, 'a'), true, false, true},
+        {"address of 16,385 characters", "https://example.test/" + std::string(16'385 - 21, 'a'), true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delegate.events.clear();
+        auto page = BrowserPage::create(c.address, nullptr, environment.lookup());
+        page->setSession(&bridge());
+        page->client()->historyEligible = c.eligible;
+        page->client()->loadStopped = c.stopped;
+        page->captionReceivedTitle("Before commit");
+        page->captionCommitted(c.address);
+        page->captionReceivedTitle("Title");
+        page->captionReceivedTitle("Title"); // the same title again is not news
+        const std::size_t expected = c.reported ? 1 : 0;
+        ASSERT_EQ(delegate.events.size(), expected);
+        if (c.reported) {
+            EXPECT_EQ(delegate.events[0].kind, k(BrowserEventKind::titleReceived));
+            EXPECT_EQ(delegate.events[0].value, "Title");
+            EXPECT_EQ(delegate.events[0].documentAddress, std::optional<std::string>(c.address));
+        }
+    }
+}
+
+TEST_F(BrowserPageTest, TitleEqualToTheAddressWaitsForTheFinishedLoad)
+{
+    const std::string address = "https://example.test/page";
+    auto page = BrowserPage::create(address, nullptr, environment.lookup());
+    page->captionCommitted(address);
+    page->captionPresented();
+    page->emitEvent(BrowserEventKind::documentAvailable, "");
+    page->captionReceivedTitle(address);
+    EXPECT_EQ(page->captionTitle(), std::nullopt);
+    page->captionFinishedAt(address);
+    EXPECT_EQ(page->captionTitle(), std::optional<std::string>(address));
+    page->captionReceivedTitle("Real title");
+    EXPECT_EQ(page->captionTitle(), std::optional<std::string>("Real title"));
+}
+
 TEST(BrowserLinkAdmission, MessagesByResult)
 {
     const std::pair<std::uint64_t, const char*> rows[] = {
