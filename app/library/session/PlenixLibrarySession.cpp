@@ -1,0 +1,214 @@
+#include "app/library/session/PlenixLibrarySession.h"
+
+#include "app/library/navigation/FrameHistory.h"
+#include "app/library/session/RegularWindowLibrary.h"
+#include "platform/Environment.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace plenix::library {
+
+namespace {
+
+    // Feeds nobody; stands in until the window hands in its command bar.
+    class InertCommandBarFeed final : public CommandBarFeed {
+    public:
+        void update(const FrameRecord&) override { }
+        void update(const PlenixRecord&) override { }
+        void remove(const Identity<PlenixTag>&) override { }
+        void focused(const FrameRecord&, const std::optional<std::string>&) override { }
+    };
+
+    // The queue's merge of a new change into the one pending under the same key.
+    LibraryChange merged(const Pending* pending, LibraryChange change)
+    {
+        if (!pending)
+            return change;
+        if (const auto* earlier = std::get_if<LibraryChange::Navigation>(&pending->change.value)) {
+            if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
+                return LibraryChange::navigation(std::move(frame->record), earlier->history);
+            if (auto* later = std::get_if<LibraryChange::Navigation>(&change.value))
+                return LibraryChange::navigation(std::move(later->record), merging(earlier->history, later->history));
+        }
+        if (const auto* earlier = std::get_if<LibraryChange::Favicon>(&pending->change.value)) {
+            if (auto* later = std::get_if<LibraryChange::Favicon>(&change.value);
+                later && !std::holds_alternative<BookmarkIconUpdate::Distinct>(later->bookmark.value)) {
+                later->bookmark = earlier->bookmark;
+                later->owner.reset();
+            }
+        }
+        return change;
+    }
+
+} // namespace
+
+std::shared_ptr<PlenixLibrarySession> PlenixLibrarySession::create(PlenixLibrarySessionParameters parameters)
+{
+    auto* tabs = parameters.tabs;
+    std::shared_ptr<PlenixLibrarySession> session(new PlenixLibrarySession(std::move(parameters)));
+    if (tabs)
+        tabs->setLibrary(session);
+    return session;
+}
+
+PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parameters)
+    : m_bridge(parameters.bridge)
+    , m_root(std::move(parameters.root))
+    , m_mediaPresentationAvailable(parameters.mediaPresentationAvailable)
+    , m_tabs(parameters.tabs)
+    , m_bookmarksDock(parameters.bookmarks)
+    , m_tabFixtures(parameters.fixtures)
+    , m_windows(m_root ? parameters.windows : nullptr)
+    , m_startsNewPlenix(parameters.startsNewPlenix)
+    , m_now(parameters.now ? std::move(parameters.now) : [] { return std::chrono::steady_clock::now(); })
+    , m_emojiCatalogue(std::move(parameters.emojiCatalogue))
+    , m_commandSearchMode(m_root ? CommandBarFeedMode::full : CommandBarFeedMode::switcherOnly)
+{
+    // Branch save timing is a test switch: both variables must be exactly "1".
+    const auto environment = parameters.environment
+        ? parameters.environment
+        : [](std::string_view name) { return platform::environmentValue(name); };
+    m_measureBranchSaves = environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_TIDY_MEASURE") == "1";
+
+    if (m_windows) {
+        m_unread = &m_windows->unread();
+    } else {
+        m_ownUnread = std::make_unique<UnreadTabs>();
+        m_unread = m_ownUnread.get();
+    }
+    if (parameters.makeCommandSearch)
+        m_commandSearch = parameters.makeCommandSearch(m_commandSearchMode, *m_unread);
+    if (!m_commandSearch)
+        m_commandSearch = std::make_unique<InertCommandBarFeed>();
+}
+
+PlenixLibrarySession::~PlenixLibrarySession() = default;
+
+SaveKey PlenixLibrarySession::recordKey(const Uuid& id) const
+{
+    const auto epoch = recordEpoch.find(id);
+    return SaveKey::record(id, epoch == recordEpoch.end() ? 0 : epoch->second);
+}
+
+void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
+{
+    if (isPrivate())
+        return;
+    if (const auto* plenix = std::get_if<LibraryChange::Plenix>(&change.value))
+        publishPlenix(plenix->record);
+
+    const auto existing = dirty.find(key);
+    const Pending* pending = existing == dirty.end() ? nullptr : &existing->second;
+    auto stored = merged(pending, std::move(change));
+    const auto instant = now();
+    if (submittedIDs.contains(key) && !firstPostSubmission.contains(key))
+        firstPostSubmission.emplace(key, instant);
+    ++sequence;
+    saveOrder.try_emplace(key, sequence);
+    const auto queuedAt = pending ? pending->queuedAt : instant;
+    dirty.insert_or_assign(key, Pending {sequence, std::move(stored), queuedAt});
+
+    status.set(std::string(dirty.size() > maximumPendingKeys ? sessionStatus::backlog : sessionStatus::saving));
+}
+
+void PlenixLibrarySession::updateSaveAge()
+{
+    if (dirty.empty()) {
+        saveDelayed.set(false);
+        return;
+    }
+    const auto oldest = std::min_element(dirty.begin(), dirty.end(), [](const auto& left, const auto& right) {
+        return left.second.queuedAt < right.second.queuedAt;
+    })->second.queuedAt;
+    saveDelayed.set(now() - oldest > maximumSaveAge);
+    if (saveDelayed.peek() && !persistenceError.peek())
+        status.set(std::string(sessionStatus::delayed));
+}
+
+bool PlenixLibrarySession::canEdit() const
+{
+    // In this order, stopping at the first that fails, so only what was read is observed.
+    return ready.get() && !loading.get() && !creating.get() && !temporaryPlenix.get() && !saveDelayed.get()
+        && records.size() < maximumFrameRecords && dirty.size() <= maximumPendingKeys && !deletingPlenix.get();
+}
+
+void PlenixLibrarySession::refuseImageDrop(std::string message) { operationError.set(std::move(message)); }
+
+std::string PlenixLibrarySession::skippedRecordSentence(std::string_view table, std::size_t count)
+{
+    const bool bookmarks = table == "bookmarks";
+    if (count == 1)
+        return bookmarks ? "A saved bookmark could not be read and is not shown. Its original data has been preserved."
+                         : "A saved plenix could not be read and is not shown. Its original data has been preserved.";
+    return std::to_string(count)
+        + (bookmarks ? " saved bookmarks could not be read and are not shown. Their original data has been preserved."
+                     : " saved plenixes could not be read and are not shown. Their original data has been preserved.");
+}
+
+void PlenixLibrarySession::reportSkippedRecords(const std::vector<SkippedRecord>& skipped)
+{
+    if (skipped.empty())
+        return;
+    auto updated = notices.peek();
+    for (const std::string_view table : {"plenixes", "bookmarks"}) {
+        const auto count = static_cast<std::size_t>(
+            std::count_if(skipped.begin(), skipped.end(), [&](const SkippedRecord& row) { return row.table == table; }));
+        if (count == 0)
+            continue;
+        LibraryNotice notice {"skipped." + std::string(table), skippedRecordSentence(table, count)};
+        // A later opening of the same window replaces its earlier notice of that kind.
+        std::erase_if(updated, [&](const LibraryNotice& held) { return held.id == notice.id; });
+        updated.push_back(std::move(notice));
+    }
+    notices.set(std::move(updated));
+}
+
+void PlenixLibrarySession::retire()
+{
+    retired.set(true);
+    ready.set(false);
+    if (m_windows)
+        m_windows->detach(*this);
+}
+
+std::optional<FrameTarget> PlenixLibrarySession::activeTarget(
+    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+{
+    const auto target = frameTargets.find(frame);
+    if (target == frameTargets.end())
+        return std::nullopt;
+    const auto record = records.find(target->second);
+    if (record == records.end() || record->second.plenix != plenix || record->second.archivedAt
+        || pendingArchives.contains(target->second))
+        return std::nullopt;
+    return target->second;
+}
+
+std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
+    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+{
+    const auto& roots = tidyRoots.get();
+    if (roots.empty())
+        return std::nullopt;
+    const auto originOf = [this](const Identity<FrameTag>& child) -> std::optional<Identity<FrameTag>> {
+        const auto connector = connectors.find(child);
+        if (connector == connectors.end())
+            return std::nullopt;
+        return connector->second.origin;
+    };
+    std::set<Identity<FrameTag>> visited {frame};
+    auto current = originOf(frame);
+    while (current) {
+        if (!visited.insert(*current).second)
+            return std::nullopt; // the connectors form a cycle
+        if (!activeTarget(*current, plenix))
+            return std::nullopt;
+        if (roots.contains(*current))
+            return current;
+        current = originOf(*current);
+    }
+    return std::nullopt;
+}
+
+} // namespace plenix::library

@@ -1,0 +1,244 @@
+#pragma once
+
+// A window's session over the library: its catalogue of plenixes, the frame records of its
+// loaded scenes and the maps to the plenix view's numbers, the save queue's keys, the status
+// line and the texts the window's notices show. One per window, regular or private; main
+// thread only.
+
+#include "app/library/changes/FrameConnector.h"
+#include "app/library/changes/LibraryChange.h"
+#include "app/library/creation/PlenixCreation.h"
+#include "app/library/records/FrameContent.h"
+#include "app/library/records/FrameRecord.h"
+#include "app/library/records/Identity.h"
+#include "app/library/records/PlenixRecord.h"
+#include "app/library/session/Observation.h"
+#include "app/library/session/SaveKey.h"
+#include "app/library/session/SessionCollaborators.h"
+#include "app/library/store/LibraryStore.h"
+#include "app/plenixes/themes/ThemePreference.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace plenix::library {
+
+class RegularWindowLibrary;
+
+// The catalogue's entry of one plenix, as the switcher and the command bar show it.
+struct PlenixNavigationItem {
+    Identity<PlenixTag> id;
+    std::string name;
+    std::string emoji;
+
+    friend bool operator==(const PlenixNavigationItem&, const PlenixNavigationItem&) = default;
+};
+
+// A notice the window shows about the library, with the id it is dismissed by.
+struct LibraryNotice {
+    std::string id;
+    std::string message;
+
+    friend bool operator==(const LibraryNotice&, const LibraryNotice&) = default;
+};
+
+// The session's status texts.
+namespace sessionStatus {
+inline constexpr std::string_view opening = "Opening library…";
+inline constexpr std::string_view unavailable = "Library unavailable";
+inline constexpr std::string_view saving = "Saving…";
+inline constexpr std::string_view saved = "Saved";
+inline constexpr std::string_view unsaved = "Unsaved changes";
+inline constexpr std::string_view backlog = "Saving backlog — new edits paused";
+inline constexpr std::string_view delayed = "Saving delayed — new edits paused";
+} // namespace sessionStatus
+
+struct PlenixLibrarySessionParameters {
+    LibrarySessionBridge* bridge = nullptr;      // borrowed; outlives the session
+    std::optional<std::filesystem::path> root;   // none for a private window
+    bool mediaPresentationAvailable = false;
+    FrameTabModel* tabs = nullptr;               // borrowed
+    BookmarksDockModel* bookmarks = nullptr;     // borrowed
+    FrameNavigationFixtureSet fixtures = FrameNavigationFixtureSet::compact;
+    RegularWindowLibrary* windows = nullptr;     // borrowed; none for a private window
+    bool startsNewPlenix = false;
+    // The save queue's clock; the steady clock when none.
+    std::function<std::chrono::steady_clock::time_point()> now;
+    // Makes the command-bar feed; an inert one when none.
+    CommandBarFeedMaker makeCommandSearch;
+    // Whether an emoji is in the catalogue; none shows every plenix with the default emoji.
+    EmojiCatalogLookup emojiCatalogue;
+    // The process environment; the real one when none.
+    std::function<std::optional<std::string>(std::string_view)> environment;
+};
+
+class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySession> {
+public:
+    // Edit admission limits.
+    static constexpr std::size_t maximumFrameRecords = 32768; // this many refuses edits
+    static constexpr std::size_t maximumPendingKeys = 3839;   // one more refuses edits
+    static constexpr auto maximumSaveAge = std::chrono::seconds(2);
+    static constexpr std::uint64_t firstPlenixHandle = 3;
+    // Shown for a plenix without an emoji of the catalogue: U+1F3E1.
+    static constexpr std::string_view defaultEmoji = "\xF0\x9F\x8F\xA1";
+
+    // Builds the session in its initial state and registers it with its tab model; touches
+    // no library.
+    static std::shared_ptr<PlenixLibrarySession> create(PlenixLibrarySessionParameters parameters);
+    ~PlenixLibrarySession();
+    PlenixLibrarySession(const PlenixLibrarySession&) = delete;
+    PlenixLibrarySession& operator=(const PlenixLibrarySession&) = delete;
+
+    bool isPrivate() const { return !m_root.has_value(); }
+    const std::optional<std::filesystem::path>& root() const { return m_root; }
+    RegularWindowLibrary* windows() const { return m_windows; }
+    LibrarySessionBridge& bridge() const { return *m_bridge; }
+    BookmarksDockModel* bookmarksDock() const { return m_bookmarksDock; }
+    CommandBarFeed& commandSearch() const { return *m_commandSearch; }
+    UnreadTabs& unreadTabs() const { return *m_unread; }
+    CommandBarFeedMode commandSearchMode() const { return m_commandSearchMode; }
+    bool startsNewPlenix() const { return m_startsNewPlenix; }
+    bool mediaPresentationAvailable() const { return m_mediaPresentationAvailable; }
+    bool measureBranchSaves() const { return m_measureBranchSaves; }
+
+    // Observable state. Assigning a held value notifies nobody.
+    Observable<bool> ready;
+    Observable<bool> loading;
+    Observable<bool> creating;
+    Observable<bool> retired;
+    Observable<bool> saveDelayed;
+    Observable<std::string> status {std::string(sessionStatus::opening)};
+    Observable<std::optional<std::string>> operationError;
+    Observable<std::optional<std::string>> persistenceError;
+    Observable<std::optional<std::string>> cleanupError;
+    Observable<std::optional<TemporaryPlenix>> temporaryPlenix;
+    Observable<std::optional<Identity<PlenixTag>>> deletingPlenix;
+    Observable<std::optional<Identity<PlenixTag>>> deletionLanding;
+    Observable<std::optional<Identity<PlenixTag>>> selected;
+    Observable<themes::StoredThemePreference> selectedTheme {themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}};
+    Observable<std::int64_t> frameCount;
+    Observable<std::set<Identity<FrameTag>>> tidyRoots;
+    // Records the opening reads had to leave out, one notice per kind of record.
+    Observable<std::vector<LibraryNotice>> notices;
+
+    // The catalogue: records in catalogue order, one item per record, and the revision that
+    // advances with every write of the items (wrapping).
+    const Observable<std::vector<PlenixRecord>>& plenixes() const { return m_plenixes; }
+    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const { return m_navigationItems; }
+    const Observable<std::uint64_t>& navigationRevision() const { return m_navigationRevision; }
+    // Notifies only when the value changes.
+    void setNavigationRevision(std::uint64_t revision) { m_navigationRevision.set(revision); }
+    std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const;
+
+    // Replaces the whole catalogue (opening). The revision advances even for an equal list.
+    void setCatalog(std::vector<PlenixRecord> records);
+    void assignNavigationItems(std::vector<PlenixNavigationItem> items);
+    PlenixNavigationItem navigationItem(const PlenixRecord& record) const;
+    // Inserts or replaces one plenix; an unchanged item leaves items, revision and search alone.
+    void updateCatalog(const PlenixRecord& record);
+    // Removes one plenix and closes the gap; an unknown one changes nothing.
+    void removeFromCatalog(const Identity<PlenixTag>& plenix);
+    // Hands a record to every other regular window's catalogue.
+    void publishPlenix(const PlenixRecord& record);
+    // True when another regular window owns the plenix: that window comes forward and, when
+    // it can, selects the plenix (and reveals `frame`). The caller then does nothing more.
+    bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
+    // Selection of a plenix handed over by another window (plenix selection sets it).
+    std::function<void(const Identity<PlenixTag>&, const std::optional<Identity<FrameTag>>&)> selectForPeer;
+
+    // Native handles.
+    std::unordered_map<Identity<PlenixTag>, std::uint64_t> plenixHandles;
+    std::unordered_map<std::uint64_t, Identity<PlenixTag>> plenixIDs;
+    std::uint64_t nextPlenix = firstPlenixHandle;
+
+    // Frame records of the loaded scenes and the frame graph.
+    std::unordered_map<FrameTarget, FrameRecord> records;
+    std::unordered_map<Identity<FrameTag>, FrameTarget> frameTargets;
+    std::unordered_map<Identity<FrameTag>, FrameConnector> connectors;
+    std::unordered_map<Identity<FrameTag>, std::set<Identity<FrameTag>>> incidentConnectors;
+    std::unordered_map<FrameTarget, std::function<void()>> pendingArchives;
+    std::function<void(const FrameTarget&, const FrameRecord&)> recordChanged;
+
+    // A new record for a frame the bridge has just inserted, or none: a frame already
+    // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
+    // the view does not have.
+    std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
+    // Registers a record in the session's maps and tells the tab model, the command bar and
+    // the tidy roots about it; queues nothing.
+    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab);
+    // The change to commit in place of a queued one: frames with a connector carry it, and a
+    // favicon's owner is the first dock bookmark at its address.
+    LibraryChange changeForSave(const LibraryChange& change) const;
+    void updateTidyRoot(const FrameRecord& record);
+    // The frame's target when it is loaded on the plenix, not archived and not being archived.
+    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+    // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
+    std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+
+    // The save queue's keys and entries.
+    std::unordered_map<SaveKey, Pending> dirty;
+    std::unordered_map<SaveKey, std::uint64_t> saveOrder;
+    std::unordered_map<Uuid, std::uint64_t> recordEpoch;
+    std::unordered_set<SaveKey> submittedIDs;
+    std::unordered_map<SaveKey, std::chrono::steady_clock::time_point> firstPostSubmission;
+    std::uint64_t sequence = 0;
+    SaveKey recordKey(const Uuid& id) const;
+    // Queues a change under a key, merged with what is pending there. A private window
+    // queues nothing.
+    void enqueue(LibraryChange change, const SaveKey& key);
+    bool hasPending(const SaveKey& key) const { return dirty.contains(key); }
+    // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
+    void updateSaveAge();
+    std::chrono::steady_clock::time_point now() const { return m_now(); }
+
+    // May the user edit now? Reads the observable state it depends on through observation,
+    // the two counts without.
+    bool canEdit() const;
+    // A refused link or image drop, shown as the operation error.
+    void refuseImageDrop(std::string message);
+
+    // The rows the opening reads left out, shown as notices; an empty list adds none.
+    void reportSkippedRecords(const std::vector<SkippedRecord>& skipped);
+    static std::string skippedRecordSentence(std::string_view table, std::size_t count);
+
+    // The end of the window: retired, no longer ready, and out of the shared library.
+    void retire();
+
+private:
+    explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);
+
+    LibrarySessionBridge* m_bridge;
+    std::optional<std::filesystem::path> m_root;
+    bool m_mediaPresentationAvailable;
+    FrameTabModel* m_tabs;
+    BookmarksDockModel* m_bookmarksDock;
+    FrameNavigationFixtureSet m_tabFixtures;
+    RegularWindowLibrary* m_windows;
+    bool m_startsNewPlenix;
+    std::function<std::chrono::steady_clock::time_point()> m_now;
+    EmojiCatalogLookup m_emojiCatalogue;
+    bool m_measureBranchSaves = false;
+    std::unique_ptr<UnreadTabs> m_ownUnread;
+    UnreadTabs* m_unread = nullptr;
+    CommandBarFeedMode m_commandSearchMode;
+    std::unique_ptr<CommandBarFeed> m_commandSearch;
+
+    Observable<std::vector<PlenixRecord>> m_plenixes;
+    Observable<std::vector<PlenixNavigationItem>> m_navigationItems;
+    Observable<std::uint64_t> m_navigationRevision;
+    std::unordered_map<Identity<PlenixTag>, std::size_t> m_plenixIndices;
+    void advanceNavigationRevision();
+};
+
+} // namespace plenix::library

@@ -1,0 +1,107 @@
+#pragma once
+
+// What a window's library session is given: the native numbers of a frame, and the few
+// calls it makes of the bridge, the tab model, the bookmarks dock and the command bar.
+// The window model hands in the real objects; tests hand in fakes.
+
+#include "app/library/records/FrameRecord.h"
+#include "app/library/records/Identity.h"
+#include "app/library/records/PlenixRecord.h"
+#include "app/library/records/SavedBookmark.h"
+#include "native/bridge/BridgeRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::library {
+
+class PlenixLibrarySession;
+
+// One frame of one plenix by the numbers of the plenix view.
+struct FrameTarget {
+    std::uint64_t plenix = 0;
+    std::uint64_t frame = 0;
+
+    friend bool operator==(const FrameTarget&, const FrameTarget&) = default;
+    friend auto operator<=>(const FrameTarget&, const FrameTarget&) = default;
+};
+
+// The calls of the window's BrowserBridge that the session core makes.
+class LibrarySessionBridge {
+public:
+    virtual ~LibrarySessionBridge() = default;
+    // The frame's current geometry; all zero (frame id 0) when the view has no such frame.
+    virtual native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
+    // Makes the window of the bridge's host view key and orders it front, when it has one.
+    virtual void bringWindowForward() = 0;
+};
+
+// Which test tab set a window shows.
+enum class FrameNavigationFixtureSet { compact, single, overflow, empty, preview, bookmarking };
+
+// The window's tab model.
+class FrameTabModel {
+public:
+    virtual ~FrameTabModel() = default;
+    // The session registers itself as the model's library; the model holds it weakly.
+    virtual void setLibrary(std::weak_ptr<PlenixLibrarySession> library) = 0;
+    // Appends a tab built from the record to its plenix's draft, selecting it when asked.
+    virtual void append(const FrameRecord& record, bool select, FrameNavigationFixtureSet fixtures) = 0;
+};
+
+// One bookmark of the dock as it shows it.
+struct BookmarkFixture {
+    std::string id; // text form of a UUID
+    std::string title;
+    std::string savedURL;
+
+    friend bool operator==(const BookmarkFixture&, const BookmarkFixture&) = default;
+};
+
+// The window's bookmarks dock model.
+class BookmarksDockModel {
+public:
+    virtual ~BookmarksDockModel() = default;
+    // The dock's bookmarks in dock order.
+    virtual std::vector<BookmarkFixture> entries() const = 0;
+    // Replaces the entries, keeping the artwork of bookmarks that stay.
+    virtual void applyMembership(const std::vector<SavedBookmark>& bookmarks) = 0;
+};
+
+// The unread marks of tabs (frame to plenix) that the command bars of all regular windows
+// share; a private window keeps its own.
+class UnreadTabs {
+public:
+    std::map<Identity<FrameTag>, Identity<PlenixTag>> marks;
+};
+
+// The window's command-bar live index, as the session core feeds it.
+class CommandBarFeed {
+public:
+    virtual ~CommandBarFeed() = default;
+    virtual void update(const FrameRecord& record) = 0;
+    virtual void update(const PlenixRecord& record) = 0;
+    virtual void remove(const Identity<PlenixTag>& plenix) = 0;
+    virtual void focused(const FrameRecord& record, const std::optional<std::string>& destination) = 0;
+};
+
+// A private window's feed serves the plenix switcher only.
+enum class CommandBarFeedMode { full, switcherOnly };
+
+using CommandBarFeedMaker = std::function<std::unique_ptr<CommandBarFeed>(CommandBarFeedMode, UnreadTabs&)>;
+
+} // namespace plenix::library
+
+template <>
+struct std::hash<plenix::library::FrameTarget> {
+    std::size_t operator()(const plenix::library::FrameTarget& target) const noexcept
+    {
+        return std::hash<std::uint64_t> {}(target.plenix) * 1000003u ^ std::hash<std::uint64_t> {}(target.frame);
+    }
+};

@@ -1,0 +1,243 @@
+#include "tests/app/library/session/SessionTesting.h"
+
+#include <limits>
+
+namespace plenix::library::testing {
+namespace {
+
+    class SessionStateTest : public ::testing::Test {
+    protected:
+        platform::ManualExecutor main;
+        RegularWindowLibrary windows {main};
+    };
+
+    TEST_F(SessionStateTest, InitialStateOfARegularAndAPrivateWindow)
+    {
+        Window regular(&windows);
+        Window secret(nullptr);
+        for (auto* window : {&regular, &secret}) {
+            const auto& session = *window->session;
+            EXPECT_FALSE(session.ready.peek());
+            EXPECT_EQ(session.status.peek(), "Opening library…");
+            EXPECT_EQ(session.nextPlenix, 3u);
+            EXPECT_EQ(session.navigationRevision().peek(), 0u);
+            EXPECT_TRUE(session.plenixes().peek().empty());
+            EXPECT_EQ(window->tabs.library.lock(), window->session); // registered with its tab model
+        }
+        EXPECT_FALSE(regular.session->isPrivate());
+        EXPECT_TRUE(secret.session->isPrivate());
+        EXPECT_EQ(secret.session->windows(), nullptr);
+    }
+
+    TEST_F(SessionStateTest, CommandSearchModeAndUnreadMarks)
+    {
+        Window first(&windows);
+        Window second(&windows);
+        Window secret(nullptr);
+        EXPECT_EQ(first.feed->mode, CommandBarFeedMode::full);
+        EXPECT_EQ(secret.feed->mode, CommandBarFeedMode::switcherOnly);
+        EXPECT_EQ(first.feed->unread, &windows.unread());
+        EXPECT_EQ(second.feed->unread, &windows.unread());
+        EXPECT_NE(secret.feed->unread, &windows.unread());
+    }
+
+    TEST_F(SessionStateTest, BranchSaveMeasurementNeedsBothSwitchesExactly)
+    {
+        struct Row {
+            std::optional<std::string> testMode;
+            std::optional<std::string> measure;
+            bool measured;
+        };
+        const Row rows[] = {
+            {"1", "1", true},
+            {std::nullopt, "1", false},
+            {"true", "1", false},
+            {"1", std::nullopt, false},
+            {"1", "yes", false},
+            {"11", "1", false},
+        };
+        for (const auto& row : rows) {
+            Window window(&windows, [&](std::string_view name) {
+                return name == "PLENIX_TEST_MODE" ? row.testMode
+                    : name == "PLENIX_TIDY_MEASURE" ? row.measure
+                                                    : std::nullopt;
+            });
+            EXPECT_EQ(window.session->measureBranchSaves(), row.measured)
+                << row.testMode.value_or("<absent>") << " / " << row.measure.value_or("<absent>");
+        }
+    }
+
+    TEST_F(SessionStateTest, EqualAssignmentsNotifyNobody)
+    {
+        Window window(&windows);
+        auto& session = *window.session;
+        int statusChanges = 0;
+        int errorChanges = 0;
+        auto statusToken = session.status.subscribe([&] { ++statusChanges; });
+        auto errorToken = session.operationError.subscribe([&] { ++errorChanges; });
+        session.status.set("Opening library…");
+        EXPECT_EQ(statusChanges, 0);
+        session.status.set("Saved");
+        session.status.set("Saved");
+        EXPECT_EQ(statusChanges, 1);
+        session.operationError.set("Nope.");
+        session.operationError.set("Nope.");
+        session.operationError.set(std::nullopt);
+        EXPECT_EQ(errorChanges, 2);
+    }
+
+    TEST_F(SessionStateTest, EveryAssignmentOfTheItemsAdvancesTheRevision)
+    {
+        Window window(&windows);
+        auto& session = *window.session;
+        session.setCatalog({plenix("Research"), plenix("Travel")});
+        ASSERT_EQ(session.navigationRevision().peek(), 1u);
+
+        int itemChanges = 0;
+        int revisionChanges = 0;
+        auto itemsToken = session.navigationItems().subscribe([&] { ++itemChanges; });
+        auto revisionToken = session.navigationRevision().subscribe([&] { ++revisionChanges; });
+
+        session.assignNavigationItems(session.navigationItems().peek());
+        EXPECT_EQ(itemChanges, 0);
+        EXPECT_EQ(revisionChanges, 1);
+        EXPECT_EQ(session.navigationRevision().peek(), 2u);
+
+        auto changed = session.navigationItems().peek();
+        changed.pop_back();
+        session.assignNavigationItems(changed);
+        EXPECT_EQ(itemChanges, 1);
+        EXPECT_EQ(revisionChanges, 2);
+
+        // Setting the revision from outside notifies only on a change.
+        session.setNavigationRevision(3);
+        EXPECT_EQ(revisionChanges, 2);
+        session.setNavigationRevision(9);
+        EXPECT_EQ(revisionChanges, 3);
+    }
+
+    TEST_F(SessionStateTest, RevisionWrapsOnEveryKindOfWrite)
+    {
+        Window window(&windows);
+        auto& session = *window.session;
+        const auto largest = std::numeric_limits<std::uint64_t>::max();
+        const auto record = plenix("Research");
+
+        session.setNavigationRevision(largest);
+        session.assignNavigationItems({});
+        EXPECT_EQ(session.navigationRevision().peek(), 0u);
+
+        session.setNavigationRevision(largest);
+        session.updateCatalog(record); // append
+        EXPECT_EQ(session.navigationRevision().peek(), 0u);
+
+        session.setNavigationRevision(largest);
+        auto renamed = record;
+        renamed.name = "Reading";
+        session.updateCatalog(renamed); // replacement
+        EXPECT_EQ(session.navigationRevision().peek(), 0u);
+
+        session.setNavigationRevision(largest);
+        session.removeFromCatalog(record.id);
+        EXPECT_EQ(session.navigationRevision().peek(), 0u);
+    }
+
+    TEST_F(SessionStateTest, SkippedRecordsBecomeNotices)
+    {
+        Window window(&windows);
+        auto& session = *window.session;
+        int changes = 0;
+        auto token = session.notices.subscribe([&] { ++changes; });
+
+        session.reportSkippedRecords({});
+        EXPECT_EQ(changes, 0);
+        EXPECT_TRUE(session.notices.peek().empty());
+
+        session.reportSkippedRecords({{"plenixes", "A", "damaged"}, {"bookmarks", "3", "damaged"},
+            {"plenixes", "B", "not JSON"}});
+        EXPECT_EQ(changes, 1);
+        const std::vector<LibraryNotice> expected {
+            {"skipped.plenixes",
+                "2 saved plenixes could not be read and are not shown. Their original data has been preserved."},
+            {"skipped.bookmarks",
+                "A saved bookmark could not be read and is not shown. Its original data has been preserved."},
+        };
+        EXPECT_EQ(session.notices.peek(), expected);
+
+        // Opening again replaces the notice of the same kind.
+        session.reportSkippedRecords({{"plenixes", "A", "damaged"}});
+        ASSERT_EQ(session.notices.peek().size(), 2u);
+        EXPECT_EQ(session.notices.peek()[1].message,
+            "A saved plenix could not be read and is not shown. Its original data has been preserved.");
+    }
+
+    class OwnerOfOpenTest : public SessionStateTest {
+    protected:
+        // root <- middle <- leaf, all loaded on one plenix.
+        void SetUp() override
+        {
+            auto& session = *window.session;
+            std::uint64_t frameID = 1;
+            for (auto* frame : {&root, &middle, &leaf}) {
+                frame->plenix = board;
+                session.publishFrame(*frame, {3, frameID++}, false);
+            }
+            connect(root, middle);
+            connect(middle, leaf);
+        }
+        void connect(const FrameRecord& origin, const FrameRecord& child)
+        {
+            window.session->connectors.insert_or_assign(child.id, FrameConnector {board, origin.id, child.id, 1});
+        }
+        void makeTidy(const FrameRecord& frame)
+        {
+            auto roots = window.session->tidyRoots.peek();
+            roots.insert(frame.id);
+            window.session->tidyRoots.set(roots);
+        }
+
+        Window window {&windows};
+        Identity<PlenixTag> board;
+        FrameRecord root, middle, leaf;
+    };
+
+    TEST_F(OwnerOfOpenTest, NearestLoadedTidyAncestor)
+    {
+        auto& session = *window.session;
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt); // no tidy roots at all
+        makeTidy(root);
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), root.id);
+        EXPECT_EQ(session.ownerOfOpen(middle.id, board), root.id);
+        EXPECT_EQ(session.ownerOfOpen(root.id, board), std::nullopt); // itself is never a candidate
+        makeTidy(middle);
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), middle.id);
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, Identity<PlenixTag>()), std::nullopt); // another plenix
+    }
+
+    TEST_F(OwnerOfOpenTest, UnloadedArchivedOrCyclicAncestorsAnswerNone)
+    {
+        auto& session = *window.session;
+        makeTidy(root);
+
+        session.pendingArchives.emplace(FrameTarget {3, 2}, [] {});
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
+        session.pendingArchives.clear();
+
+        session.records.at({3, 2}).archivedAt = Date {};
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
+        session.records.at({3, 2}).archivedAt.reset();
+
+        session.frameTargets.erase(middle.id);
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
+        session.frameTargets.emplace(middle.id, FrameTarget {3, 2});
+
+        connect(leaf, root); // root <- middle <- leaf <- root
+        session.tidyRoots.set({Identity<FrameTag>()});
+        EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
+
+        FrameRecord loose;
+        EXPECT_EQ(session.ownerOfOpen(loose.id, board), std::nullopt); // no connector
+    }
+
+} // namespace
+} // namespace plenix::library::testing

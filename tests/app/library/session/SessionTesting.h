@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/RegularWindowLibrary.h"
+#include "platform/Executor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+#include <vector>
+
+namespace plenix::library::testing {
+
+class FakeBridge final : public LibrarySessionBridge {
+public:
+    native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        asked.emplace_back(frame, plenix);
+        return geometry;
+    }
+    void bringWindowForward() override { ++broughtForward; }
+
+    native::BrowserSavedFrame geometry {7, 42, 10.25, -3.5, 640.125, 480.0625};
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
+    int broughtForward = 0;
+};
+
+class FakeTabs final : public FrameTabModel {
+public:
+    void setLibrary(std::weak_ptr<PlenixLibrarySession> session) override { library = std::move(session); }
+    void append(const FrameRecord& record, bool select, FrameNavigationFixtureSet set) override
+    {
+        appended.push_back({record.id, record.plenix, select, set});
+    }
+    struct Appended {
+        Identity<FrameTag> frame;
+        Identity<PlenixTag> plenix;
+        bool select;
+        FrameNavigationFixtureSet fixtures;
+    };
+    std::weak_ptr<PlenixLibrarySession> library;
+    std::vector<Appended> appended;
+};
+
+class FakeDock final : public BookmarksDockModel {
+public:
+    std::vector<BookmarkFixture> entries() const override { return dockEntries; }
+    void applyMembership(const std::vector<SavedBookmark>& bookmarks) override { applied.push_back(bookmarks); }
+    std::vector<BookmarkFixture> dockEntries;
+    std::vector<std::vector<SavedBookmark>> applied;
+};
+
+class FakeFeed final : public CommandBarFeed {
+public:
+    FakeFeed(CommandBarFeedMode mode, UnreadTabs& unread) : mode(mode), unread(&unread) { }
+    void update(const FrameRecord& record) override { frames.push_back(record.id); }
+    void update(const PlenixRecord& record) override { plenixes.push_back(record); }
+    void remove(const Identity<PlenixTag>& plenix) override { removed.push_back(plenix); }
+    void focused(const FrameRecord& record, const std::optional<std::string>& destination) override
+    {
+        focusedFrames.push_back(record.id);
+        EXPECT_FALSE(destination.has_value());
+    }
+    CommandBarFeedMode mode;
+    UnreadTabs* unread;
+    std::vector<Identity<FrameTag>> frames;
+    std::vector<PlenixRecord> plenixes;
+    std::vector<Identity<PlenixTag>> removed;
+    std::vector<Identity<FrameTag>> focusedFrames;
+};
+
+// One window's collaborators and its session.
+struct Window {
+    FakeBridge bridge;
+    FakeTabs tabs;
+    FakeDock dock;
+    FakeFeed* feed = nullptr;
+    std::chrono::steady_clock::time_point clock {std::chrono::hours(1)};
+    std::shared_ptr<PlenixLibrarySession> session;
+
+    // A regular window when `windows` is given, else a private one.
+    explicit Window(RegularWindowLibrary* windows, std::function<std::optional<std::string>(std::string_view)> environment = {})
+    {
+        PlenixLibrarySessionParameters parameters;
+        parameters.bridge = &bridge;
+        if (windows)
+            parameters.root = std::filesystem::path("/library/root");
+        parameters.tabs = &tabs;
+        parameters.bookmarks = &dock;
+        parameters.fixtures = FrameNavigationFixtureSet::overflow;
+        parameters.windows = windows;
+        parameters.now = [this] { return clock; };
+        parameters.makeCommandSearch = [this](CommandBarFeedMode mode, UnreadTabs& unread) {
+            auto made = std::make_unique<FakeFeed>(mode, unread);
+            feed = made.get();
+            return made;
+        };
+        parameters.emojiCatalogue = [](std::string_view symbol) { return symbol == "🌊" || symbol == "🔥"; };
+        parameters.environment = environment ? std::move(environment)
+                                             : [](std::string_view) { return std::optional<std::string> {}; };
+        session = PlenixLibrarySession::create(std::move(parameters));
+    }
+};
+
+inline PlenixRecord plenix(const std::string& name, std::optional<std::string> emoji = std::nullopt)
+{
+    PlenixRecord record;
+    record.name = name;
+    record.emoji = std::move(emoji);
+    return record;
+}
+
+// The plenix of an open creation sheet.
+inline TemporaryPlenix temporaryPlenix(const Identity<PlenixTag>& drafted, const Identity<PlenixTag>& origin = {})
+{
+    const themes::StoredThemePreference missing {themes::StoredThemePreference::Missing {}};
+    return TemporaryPlenix {origin, PlenixCreation {drafted, "Draft", "🌊", missing.preference()}};
+}
+
+// Pumps the stand-in main queue until `done` holds; replies come from a real queue's thread.
+template <class Predicate>
+bool pumpUntil(platform::ManualExecutor& main, Predicate done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (main.runPending() == 0)
+            std::this_thread::yield();
+    }
+    return true;
+}
+
+inline std::filesystem::path temporaryLibrary(const std::string& name)
+{
+    auto folder = std::filesystem::temp_directory_path()
+        / ("plenix-session-" + name + "-" + std::to_string(::getpid()) + "-"
+            + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace plenix::library::testing
