@@ -94,7 +94,11 @@ MainPlenixChromiumHost::MainPlenixChromiumHost(std::shared_ptr<sdk::ChromiumRunt
 
 MainPlenixChromiumHost::~MainPlenixChromiumHost()
 {
-    if (m_quitMonitor && QCoreApplication::instance())
+    // A host still held when the process exits outlives the application object; its window
+    // then goes with the process.
+    if (!QCoreApplication::instance())
+        return;
+    if (m_quitMonitor)
         QCoreApplication::instance()->removeEventFilter(m_quitMonitor.get());
     delete m_aboutWindow.data();
 }

@@ -192,6 +192,12 @@ TEST_F(ClientMain, ARuntimeThatCannotBeMadeWritesOneStartupLine)
     EXPECT_TRUE(m_log.empty());
 }
 
+TEST(StartupFailureLine, EndsWithExactlyOneLineFeed)
+{
+    EXPECT_EQ(startupFailureLine(""), "Plenix Chromium startup: \n");
+    EXPECT_EQ(startupFailureLine("Chromium is unavailable: x"), "Plenix Chromium startup: Chromium is unavailable: x\n");
+}
+
 TEST_F(ClientMain, AnotherBuildOfTheFrameworkIsRefused)
 {
     qvk_fake::slot<Export::QVKGetRuntimeInfo>().handler = [](QVKRuntimeInfoV1* info) {
