@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "app/library/imports/AssetFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,9 @@ namespace {
     protected:
         void SetUp() override
         {
-            folder_ = std::filesystem::temp_directory_path()
-                / ("plenix-sniff-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-"
-                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            std::filesystem::remove_all(folder_);
-            std::filesystem::create_directories(folder_);
+            std::string pattern = (std::filesystem::temp_directory_path() / "plenix-sniff-XXXXXX").string();
+            ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+            folder_ = pattern;
         }
         void TearDown() override { std::filesystem::remove_all(folder_); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include "app/library/store/LibraryStore.h"
 
 #include <gtest/gtest.h>
@@ -94,12 +96,11 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() / "plenix-store-tests"
-            / (std::string(info->test_suite_name()) + "." + info->name());
+        // A unique folder per run, so test runs of several build folders never share a database.
+        std::string pattern = (std::filesystem::temp_directory_path() / "plenix-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
         base_ = root_;
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
     }
     // Tests may point root_ below the folder made here.
     void TearDown() override { std::filesystem::remove_all(base_); }
