@@ -3,6 +3,7 @@
 #include "app/library/navigation/FrameHistory.h"
 #include "app/library/session/RegularWindowLibrary.h"
 #include "platform/Environment.h"
+#include "platform/MainThread.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -93,6 +94,7 @@ SaveKey PlenixLibrarySession::recordKey(const Uuid& id) const
 
 void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (isPrivate())
         return;
     if (const auto* plenix = std::get_if<LibraryChange::Plenix>(&change.value))
@@ -148,6 +150,7 @@ std::string PlenixLibrarySession::skippedRecordSentence(std::string_view table, 
 
 void PlenixLibrarySession::reportSkippedRecords(const std::vector<SkippedRecord>& skipped)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (skipped.empty())
         return;
     auto updated = notices.peek();
@@ -166,6 +169,7 @@ void PlenixLibrarySession::reportSkippedRecords(const std::vector<SkippedRecord>
 
 void PlenixLibrarySession::retire()
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     retired.set(true);
     ready.set(false);
     if (m_windows)

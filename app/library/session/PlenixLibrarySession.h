@@ -12,6 +12,7 @@
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
+#include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -157,10 +158,16 @@ public:
     // Selection of a plenix handed over by another window (plenix selection sets it).
     std::function<void(const Identity<PlenixTag>&, const std::optional<Identity<FrameTag>>&)> selectForPeer;
 
+    // The shared store once opening has it; always none in a private window.
+    std::shared_ptr<LibraryStoreActor> store;
+
     // Native handles.
     std::unordered_map<Identity<PlenixTag>, std::uint64_t> plenixHandles;
     std::unordered_map<std::uint64_t, Identity<PlenixTag>> plenixIDs;
     std::uint64_t nextPlenix = firstPlenixHandle;
+    // Set by the window model: a scene the session discarded, and a plenix it switched to.
+    std::function<void(std::uint64_t)> evicted;
+    std::function<void(std::uint64_t)> switched;
 
     // Frame records of the loaded scenes and the frame graph.
     std::unordered_map<FrameTarget, FrameRecord> records;
@@ -212,7 +219,8 @@ public:
     void reportSkippedRecords(const std::vector<SkippedRecord>& skipped);
     static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
-    // The end of the window: retired, no longer ready, and out of the shared library.
+    // The end of the window: retired, no longer ready, and out of the shared library. The
+    // shared library may have held the last reference: nothing runs after leaving it.
     void retire();
 
 private:

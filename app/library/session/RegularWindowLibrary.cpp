@@ -1,6 +1,7 @@
 #include "app/library/session/RegularWindowLibrary.h"
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> RegularWindowLibrary::open
 
 void RegularWindowLibrary::open(const std::filesystem::path& root, std::function<void(OpenResult)> completion)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_store) {
         completion(m_store);
         return;
@@ -143,6 +145,7 @@ void RegularWindowLibrary::release(const Identity<PlenixTag>& plenix, const Plen
 
 void RegularWindowLibrary::detach(const PlenixLibrarySession& session)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     std::erase_if(m_sessions, [&](const auto& member) {
         auto held = member.lock();
         return !held || held.get() == &session;
@@ -159,6 +162,7 @@ void RegularWindowLibrary::detach(const PlenixLibrarySession& session)
 
 void RegularWindowLibrary::editedBookmarks(const std::vector<SavedBookmark>& bookmarks, const PlenixLibrarySession& from)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     m_bookmarks = bookmarks;
     ++m_bookmarkRevision;
     peers(from, [&](PlenixLibrarySession& session) {

@@ -8,6 +8,7 @@
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/SavedBookmark.h"
+#include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/library/store/StoreFailure.h"
@@ -23,10 +24,6 @@
 #include <vector>
 
 namespace plenix::library {
-
-// The library store on its disk actor ("local.plenix.library"); every window's session
-// submits its database work there.
-using LibraryStoreActor = platform::Actor<LibraryStore>;
 
 class RegularWindowLibrary {
 public:

@@ -241,3 +241,52 @@ namespace {
 
 } // namespace
 } // namespace plenix::library::testing
+
+namespace plenix::library::testing {
+namespace {
+
+    TEST(SessionObservation, TokensEndObservationAndObserversMayCancelWhileTold)
+    {
+        Observable<int> value;
+        int first = 0;
+        int second = 0;
+        ObservationToken secondToken;
+        auto firstToken = value.subscribe([&] {
+            ++first;
+            secondToken.cancel(); // told in the same round: the cancelled one hears nothing
+        });
+        secondToken = value.subscribe([&] { ++second; });
+        value.set(1);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 0);
+        firstToken = ObservationToken();
+        value.set(2);
+        EXPECT_EQ(first, 1);
+
+        // A token that outlives its property is harmless.
+        auto orphan = std::make_unique<Observable<int>>();
+        auto late = orphan->subscribe([] {});
+        orphan.reset();
+        late.cancel();
+    }
+
+    TEST(SessionObservation, TrackingFiresOnceAndOnlyWhileHeld)
+    {
+        Observable<int> read;
+        Observable<int> unread;
+        int changes = 0;
+        auto token = trackObservation([&] { (void)read.get(); (void)unread.peek(); }, [&] { ++changes; });
+        unread.set(1);
+        EXPECT_EQ(changes, 0);
+        read.set(1);
+        read.set(2);
+        EXPECT_EQ(changes, 1);
+
+        auto dropped = trackObservation([&] { (void)read.get(); }, [&] { ++changes; });
+        dropped.cancel();
+        read.set(3);
+        EXPECT_EQ(changes, 1);
+    }
+
+} // namespace
+} // namespace plenix::library::testing
