@@ -93,12 +93,16 @@ std::vector<std::shared_ptr<PlenixLibrarySession>> RegularWindowLibrary::liveSes
 std::vector<PlenixRecord> RegularWindowLibrary::attach(
     const std::shared_ptr<PlenixLibrarySession>& session, std::vector<PlenixRecord> saved)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     auto result = std::move(saved);
     const auto live = liveSessions();
-    if (!live.empty()) {
-        const auto& other = *live.front();
-        result = other.plenixes().peek();
-        if (const auto& drafting = other.temporaryPlenix.peek())
+    // A session that joined before (an opening tried again) takes its catalogue from
+    // another window, never from itself.
+    const auto other = std::find_if(
+        live.begin(), live.end(), [&](const auto& member) { return member.get() != session.get(); });
+    if (other != live.end()) {
+        result = (*other)->plenixes().peek();
+        if (const auto& drafting = (*other)->temporaryPlenix.peek())
             std::erase_if(result, [&](const PlenixRecord& record) { return record.id == drafting->draft.id; });
     }
     const bool joined = std::any_of(

@@ -132,6 +132,11 @@ namespace {
         Window third(&windows);
         const auto shown = windows.attach(third.session, {plenix("Stale read")});
         EXPECT_EQ(shown, (std::vector<PlenixRecord> {saved[0], renamed}));
+
+        // Attaching again (an opening tried once more) still reads the other window, and joins once.
+        third.session->setCatalog({});
+        EXPECT_EQ(windows.attach(third.session, {}), shown);
+        EXPECT_EQ(windows.liveSessions().size(), 2u);
     }
 
     TEST_F(WindowMembershipTest, PeersVisitsEveryOtherLiveSession)
