@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -72,6 +73,15 @@ int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArra
 // Hands a save-page download to the archive request waiting for it.
 void takeSavePageDownload(QWebEngineDownloadRequest* download);
 
+// Request kinds the engine hands out, as its request handles record them.
+enum RequestKind : int {
+    requestJavaScriptDialog,
+    requestHTTPAuth,
+    requestFileChooser,
+    requestExternalProtocol,
+    requestClientCertificate,
+};
+
 // Live page handles, so that a stale or foreign pointer is never used.
 QVKPage* livePage(QVKPage* page);
 // Closes and forgets every page at stop, without callbacks.
@@ -87,6 +97,16 @@ struct QVKContext {
     QVKPermissionResolver permissionResolver = nullptr;
     void* identityUserData = nullptr;
     QVKIdentityResolver identityResolver = nullptr;
+};
+
+// A request the engine waits on the client for. Handed out with its
+// callback and freed once answered or withdrawn; answers name it by handle.
+struct QVKRequest {
+    std::uint64_t id = 0;
+    int kind = 0;
+    // The engine's side of the answer: whether the client accepted, and
+    // its texts (prompt text, credentials, paths or the chosen choice id).
+    std::function<void(bool accepted, QStringList values)> answer;
 };
 
 // The framework's page handle. It outlives the page's view until the client

@@ -5,9 +5,14 @@
 #include <QByteArray>
 #include <QEventLoop>
 #include <QPointer>
+#include <QWebEngineClientCertificateSelection>
 #include <QWebEnginePage>
 
+#include <map>
+
 #include <cstdint>
+
+class QAuthenticator;
 
 namespace plenix::engine {
 
@@ -22,10 +27,11 @@ public:
     // The live handle of this page, or null once released.
     QVKPage* handle() const;
 
-    // A dialog's answer: accepted, and the prompt text.
+    // A dialog's answer: accepted, the prompt text, and every text given.
     struct DialogAnswer {
         bool accepted = false;
         QString text;
+        QStringList values;
     };
     using DialogAsk = std::function<void(std::function<void(DialogAnswer)> answer)>;
     // Waits in a nested event loop for the answer to a question the page asks
@@ -39,6 +45,18 @@ public:
     // Sends one state record from the event loop, however many changes came.
     void scheduleState();
     bool isCrashed() const { return m_terminationStatus >= 0; }
+    bool isDocumentReady() const { return m_documentReady; }
+
+    // Link watching: link clicks are held as pending links, numbered from 1,
+    // for another page to load, instead of navigating this one.
+    void setWatchingLinks(bool watch) { m_watchingLinks = watch; }
+    // The latest pending link, taken out; empty when there is none.
+    QUrl takePendingLink();
+    void cancelPendingLink(std::uint64_t number);
+    bool isProtected = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 protected:
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
@@ -46,9 +64,20 @@ protected:
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
                           QString* result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
-    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
 
 private:
+    // Hands the client one request and waits in the dialog loop for its
+    // answer; a request the page outlives no more is withdrawn.
+    using RequestAnswer = std::function<void(bool accepted, QStringList values)>;
+    using SendRequest = std::function<bool(QVKRequest* request)>;
+    DialogAnswer askClient(int kind, const SendRequest& send);
+    DialogAnswer askDialog(QVKJavaScriptDialogKind kind, const QUrl& origin, const QString& message,
+                           const QString& defaultText);
+    void authenticate(const QUrl& requestURL, QAuthenticator* authenticator, bool isProxy);
+    void raiseExternalProtocol(const QUrl& url, bool userGesture);
+    void selectCertificate(QWebEngineClientCertificateSelection selection);
     void sendState();
     void openPopup(QWebEngineNewWindowRequest& request);
     void answerPermission(const QUrl& origin, Feature feature);
@@ -68,6 +97,13 @@ private:
     QByteArray m_hoveredLink;
     bool m_hasHoveredLink = false;
     QByteArray m_faviconPNG;
+    int m_pendingPrompts = 0;
+    std::map<QString, int> m_authenticationAttempts;
+    bool m_watchingLinks = false;
+    std::map<std::uint64_t, QUrl> m_pendingLinks;
+    std::uint64_t m_nextLink = 1;
+    std::uint64_t m_lastCanceledLink = 0;
+    QByteArray m_pendingLinkHost;
 };
 
 } // namespace plenix::engine

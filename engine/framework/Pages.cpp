@@ -4,6 +4,7 @@
 #include "engine/framework/EnginePage.h"
 
 #include <QApplication>
+#include <QAuthenticator>
 #include <QBuffer>
 #include <QIcon>
 #include <QPrintDialog>
@@ -265,6 +266,14 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
             [this](QWebEngineNewWindowRequest& request) { openPopup(request); });
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, Feature feature) { answerPermission(origin, feature); });
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* authenticator) { authenticate(url, authenticator, false); });
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+            [this](const QUrl& url, QAuthenticator* authenticator, const QString&) {
+                authenticate(url, authenticator, true);
+            });
+    connect(this, &QWebEnginePage::selectClientCertificate, this,
+            [this](QWebEngineClientCertificateSelection selection) { selectCertificate(selection); });
 }
 
 QVKPage* EnginePage::handle() const
@@ -323,6 +332,11 @@ void EnginePage::sendState()
     record.navigation_error_description_utf8 = m_errorCode != 0 ? m_errorDescription.constData() : nullptr;
     record.page_icon_resolved = m_documentReady ? 1 : 0;
     record.bookmark_icon_resolved = m_documentReady ? 1 : 0;
+    record.has_pending_prompt = m_pendingPrompts > 0 ? 1 : 0;
+    record.pending_link_count = m_pendingLinks.size();
+    record.last_pending_link = m_pendingLinks.empty() ? 0 : m_pendingLinks.rbegin()->first;
+    record.pending_link_host_utf8 = m_pendingLinks.empty() ? nullptr : m_pendingLinkHost.constData();
+    record.last_canceled_link = m_lastCanceledLink;
     record.show_loading_ui = record.loading;
     record.primary_dom_ready = record.document_ready;
     table->page_state_changed(table->user_data, live, &record);
@@ -369,45 +383,6 @@ void EnginePage::retire()
         parent()->deleteLater();
     else
         deleteLater();
-}
-
-// Until the client's prompts are wired, every dialog gets the refusal the
-// client gives when nobody answers: confirm and prompt decline, alert is
-// dismissed.
-void EnginePage::javaScriptAlert(const QUrl&, const QString&)
-{
-    waitForAnswer([](auto answer) { answer(DialogAnswer{true, {}}); });
-}
-
-bool EnginePage::javaScriptConfirm(const QUrl&, const QString&)
-{
-    // A confirm while a close is under way is the page's leave-page question.
-    auto* live = handle();
-    const bool unloading = live && live->closeRequested;
-    const bool accepted = waitForAnswer([](auto answer) { answer(DialogAnswer{false, {}}); }).accepted;
-    if (unloading && !accepted) {
-        live = handle();
-        if (live && live->closeRequested && !live->closed) {
-            live->closeRequested = false;
-            const auto serial = m_serial;
-            postToMain([serial] {
-                auto* again = pageWithSerial(serial);
-                if (!again || again->closed)
-                    return;
-                if (const auto* table = client(); table && table->page_close_cancelled)
-                    table->page_close_cancelled(table->user_data, again);
-            });
-        }
-    }
-    return accepted;
-}
-
-bool EnginePage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString* result)
-{
-    const auto answer = waitForAnswer([](auto reply) { reply(DialogAnswer{false, {}}); });
-    if (answer.accepted && result)
-        *result = answer.text;
-    return answer.accepted;
 }
 
 void EnginePage::openPopup(QWebEngineNewWindowRequest& request)

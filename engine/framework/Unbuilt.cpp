@@ -1,6 +1,6 @@
-// Members whose engine work comes later: capture, DevTools, request answers,
-// downloads, extensions, website data, cookies, passwords and the plenix page
-// extensions. Each answers the plain failure its caller handles.
+// Members whose engine work comes later: capture, DevTools, media and
+// install answers, downloads, extensions, website data, cookies and
+// passwords. Each answers the plain failure its caller handles.
 
 #include "engine/framework/Engine.h"
 
@@ -41,15 +41,8 @@ uint8_t devtools_session_close(QVKDevToolsSession*) { return 0; }
 uint8_t devtools_session_is_closed(QVKDevToolsSession*) { return 1; }
 void devtools_session_release(QVKDevToolsSession*) {}
 
-// No request is ever handed out yet, so no answer can be taken.
+// Media and install requests are never handed out yet, so no answer can be taken.
 uint8_t media_permission_resolve(QVKRequest*, uint8_t) { return 0; }
-uint8_t javascript_dialog_resolve(QVKRequest*, uint8_t, const char*) { return 0; }
-uint8_t http_auth_resolve(QVKRequest*, const char*, const char*) { return 0; }
-uint8_t http_auth_cancel(QVKRequest*) { return 0; }
-uint8_t file_chooser_resolve(QVKRequest*, const char* const*, size_t) { return 0; }
-uint8_t external_protocol_resolve(QVKRequest*, uint8_t) { return 0; }
-uint8_t client_certificate_select(QVKRequest*, uint64_t) { return 0; }
-uint8_t client_certificate_cancel(QVKRequest*) { return 0; }
 uint8_t extension_install_resolve(QVKRequest*, uint8_t) { return 0; }
 
 void download_set_destination(QVKDownload*, const char*) {}
@@ -115,26 +108,6 @@ void plenix_extension_action(QVKContext*, QVKPage*, const char*, void*, void* us
     replyUnsupported(user_data, reply);
 }
 void plenix_dismiss_extension_popup(QVKPage*) {}
-// 0.0 means the reply was not taken, so none comes.
-double plenix_page_pinch(QVKPage*, QVKPlenixPinchPhase, double, double, double, void*, QVKPinchReply) { return 0.0; }
-void plenix_watch_links(QVKPage*, uint8_t) {}
-uint8_t plenix_load_link(QVKPage*, QVKPage*) { return 0; }
-uint8_t plenix_load_dragged_link(QVKPage*, QVKPage*, uint64_t) { return 0; }
-QVKPlenixPageStatus plenix_page_inspect(QVKPage*) { return QVKPlenixPageStatus{}; }
-void plenix_page_preview(QVKPage*, void* user_data, QVKBytesReply reply)
-{
-    if (reply)
-        postToMain([=] { reply(user_data, nullptr, 0, unsupportedText); });
-}
-void plenix_cancel_pending_link(QVKPage*, uint64_t) {}
-void plenix_page_set_protected(QVKPage*, uint8_t) {}
-uint8_t plenix_page_set_frozen(QVKPage*, uint8_t) { return 0; }
-void plenix_page_read_scroll(QVKPage*, void* user_data, QVKScrollReply reply)
-{
-    if (reply)
-        postToMain([=] { reply(user_data, 0.0, 0.0); });
-}
-void plenix_page_restore_scroll(QVKPage*, double, double) {}
 void plenix_extension_options(QVKContext*, QVKPage*, const char*, void*, void* user_data, QVKTextReply reply)
 {
     replyUnsupported(user_data, reply);

@@ -8,8 +8,11 @@
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
+#include "sdk/services/ChromiumPrompts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -47,6 +50,35 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "const typed = prompt('name?', 'default');"
          "document.title = 'confirm ' + confirmed + ' prompt ' + typed;"
          "</script></body></html>"},
+        // Shows the answers of its three questions in its title.
+        {"/questions.html",
+         "<!doctype html><html><head><title>Questions</title></head><body><script>"
+         "alert('hello');"
+         "const confirmed = confirm('sure?');"
+         "const typed = prompt('name?', 'default');"
+         "document.title = 'answered ' + confirmed + ' ' + typed;"
+         "</script></body></html>"},
+        // Served only with the right credentials (see LoopbackServer).
+        {"/private.html", "<!doctype html><html><head><title>Private</title></head><body>inside</body></html>"},
+        // Opens its file chooser on a click and shows the chosen file's name and text.
+        {"/upload.html",
+         "<!doctype html><html><head><title>Upload</title></head><body style=\"margin:0\">"
+         "<input id=\"file\" type=\"file\" style=\"width:100vw;height:100vh\"><script>"
+         "const input = document.getElementById('file');"
+         "input.addEventListener('change', async () => {"
+         "  const file = input.files[0];"
+         "  document.title = 'chose ' + file.name + ' ' + (await file.text());"
+         "});</script></body></html>"},
+        // A mail link that covers the page.
+        {"/mailto.html",
+         "<!doctype html><html><head><title>Mail</title></head><body style=\"margin:0\">"
+         "<a href=\"mailto:someone@example.com\" style=\"display:block;width:100vw;height:100vh\">mail</a><script>"
+         "addEventListener('click', () => { document.title = 'Clicked'; });"
+         "</script></body></html>"},
+        // Tall enough to scroll.
+        {"/long.html",
+         "<!doctype html><html><head><title>Long</title></head><body style=\"margin:0\">"
+         "<div style=\"width:3000px;height:5000px\">long</div></body></html>"},
         // Asks for the microphone and shows how it was answered.
         {"/media.html",
          "<!doctype html><html><head><title>Media</title></head><body><script>"
@@ -110,6 +142,15 @@ private:
             for (const QByteArray& line : request.split('\n')) {
                 if (line.toLower().startsWith("user-agent:"))
                     userAgents()[path] = line.mid(11).trimmed();
+            }
+            // The private page wants Basic credentials ada / open sesame.
+            if (path == "/private.html" && !request.contains("Authorization: Basic YWRhOm9wZW4gc2VzYW1l\r\n")) {
+                const QByteArray denied = "denied";
+                socket->write("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Plenix\"\r\n"
+                              "Content-Type: text/html\r\nContent-Length: " +
+                              QByteArray::number(denied.size()) + "\r\nConnection: close\r\n\r\n" + denied);
+                socket->disconnectFromHost();
+                return;
             }
             const auto found = sitePages().find(path);
             const bool known = found != sitePages().end();
@@ -601,7 +642,208 @@ TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)
     EXPECT_TRUE(waitFor([&] { return closed; }));
 }
 
+// Stands in for the desktop's launcher: QDesktopServices hands it the
+// addresses it would open.
+class LaunchRecorder final : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> launched;
+public slots:
+    void open(const QUrl& url) { launched.push_back(url); }
+};
+
+class EnginePrompts : public EngineFramework {
+protected:
+    void TearDown() override
+    {
+        auto& runtime = *engine().runtime;
+        runtime.onJavaScriptDialog = nullptr;
+        runtime.onHTTPAuthRequest = nullptr;
+        runtime.onFileChooserRequest = nullptr;
+        runtime.onExternalProtocolRequest = nullptr;
+    }
+};
+
+TEST_F(EnginePrompts, DialogAnswersReachThePage)
+{
+    std::vector<ChromiumJavaScriptDialogRequest::Kind> kinds;
+    std::vector<std::string> messages;
+    engine().runtime->onJavaScriptDialog = [&](const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) {
+        kinds.push_back(request->kind);
+        messages.push_back(request->message);
+        switch (request->kind) {
+        case ChromiumJavaScriptDialogRequest::Kind::prompt:
+            EXPECT_EQ(request->defaultText, "default");
+            EXPECT_TRUE(request->accept("Ada"));
+            break;
+        case ChromiumJavaScriptDialogRequest::Kind::confirm:
+            // Answered later, while the page waits for it.
+            QTimer::singleShot(50, [request] { EXPECT_TRUE(request->accept()); });
+            break;
+        default:
+            EXPECT_TRUE(request->accept());
+        }
+    };
+    auto page = openPage("/questions.html", "answered true Ada");
+    ASSERT_TRUE(page);
+    using Kind = ChromiumJavaScriptDialogRequest::Kind;
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::alert, Kind::confirm, Kind::prompt}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"hello", "sure?", "name?"}));
+    EXPECT_TRUE(engine().runtime->javaScriptDialogs.empty());
+    EXPECT_FALSE(page->hasPendingPrompt());
+    closeAndWait(page);
+}
+
+TEST_F(EnginePrompts, BasicAuthenticationWithTheGivenCredentialsLoadsTheProtectedPage)
+{
+    std::vector<std::string> realms;
+    engine().runtime->onHTTPAuthRequest = [&](const std::shared_ptr<ChromiumHTTPAuthRequest>& request) {
+        realms.push_back(request->realm);
+        EXPECT_EQ(request->requestURL, engine().server.url("/private.html"));
+        EXPECT_TRUE(request->firstAttempt);
+        EXPECT_TRUE(request->submit("ada", "open sesame"));
+    };
+    auto page = openPage("/private.html", "Private");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(realms, std::vector<std::string>{"Plenix"});
+    closeAndWait(page);
+
+    // Refused, the page shows the server's refusal. A profile of its own,
+    // since the regular one keeps the credentials for the realm.
+    int refusals = 0;
+    engine().runtime->onHTTPAuthRequest = [&refusals](const std::shared_ptr<ChromiumHTTPAuthRequest>& request) {
+        ++refusals;
+        EXPECT_TRUE(request->cancel());
+    };
+    std::optional<std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>> opened;
+    engine().runtime->openContext("Refusing", std::nullopt, [&](auto result) { opened = std::move(result); });
+    ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+    ASSERT_TRUE(*opened);
+    auto made = (**opened)->makePage(engine().server.url("/private.html"), hostWindow());
+    ASSERT_TRUE(made);
+    auto refused = *made;
+    ASSERT_TRUE(waitFor([&] { return refusals == 1; }));
+    waitFor([&] { return refused->title() == "Private"; }, 1000);
+    EXPECT_NE(refused->title(), "Private");
+    bool closed = false;
+    (**opened)->close([&closed](bool result) { closed = result; });
+    EXPECT_TRUE(waitFor([&] { return closed; }));
+}
+
+TEST_F(EnginePrompts, AFileInputReceivesTheChosenFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chosen.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plenix");
+    file.close();
+    std::optional<ChromiumFileChooserRequest::Mode> mode;
+    engine().runtime->onFileChooserRequest = [&](const std::shared_ptr<ChromiumFileChooserRequest>& request) {
+        mode = request->mode;
+        // The click that opened it is still being handled: answer from the loop.
+        QTimer::singleShot(0, [request, path] {
+            EXPECT_TRUE(request->select({QUrl::fromLocalFile(path).toString().toStdString()}));
+        });
+    };
+    auto page = openPage("/upload.html", "Upload");
+    ASSERT_TRUE(page);
+    // Only a click opens a file chooser: click until the page asks.
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    view->resize(400, 300);
+    page->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
+    for (int attempt = 0; attempt < 20 && !mode; ++attempt) {
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        waitFor([&] { return mode.has_value(); }, 500);
+    }
+    ASSERT_TRUE(waitFor([&] { return page->title() == "chose chosen.txt plenix"; })) << page->title();
+    EXPECT_EQ(mode, ChromiumFileChooserRequest::Mode::open);
+    closeAndWait(page);
+}
+
+TEST_F(EnginePrompts, AMailLinkAsksForItsProtocolAndADenialLaunchesNothing)
+{
+    LaunchRecorder launcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &launcher, "open");
+    std::vector<std::shared_ptr<ChromiumExternalProtocolRequest>> asked;
+    engine().runtime->onExternalProtocolRequest = [&](const auto& request) { asked.push_back(request); };
+    auto page = openPage("/mailto.html", "Mail");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(clickInto(page));
+    ASSERT_TRUE(waitFor([&] { return !asked.empty(); }));
+    EXPECT_EQ(asked[0]->targetURL, "mailto:someone@example.com");
+    EXPECT_TRUE(asked[0]->deny());
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(launcher.launched.empty());
+    EXPECT_EQ(page->urlString(), engine().server.url("/mailto.html")) << "the page stays where it was";
+
+    // Allowed, the address goes to the desktop's launcher.
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    for (int attempt = 0; attempt < 20 && asked.size() < 2; ++attempt) {
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
+        waitFor([&] { return asked.size() >= 2; }, 500);
+    }
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_TRUE(asked.back()->allow());
+    ASSERT_TRUE(waitFor([&] { return !launcher.launched.empty(); }));
+    EXPECT_EQ(launcher.launched[0], QUrl(QStringLiteral("mailto:someone@example.com")));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    closeAndWait(page);
+}
+
+TEST_F(EngineFramework, OnlyAHiddenPageFreezes)
+{
+    auto page = openPage("/a.html", "A");
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->setPlenixFrozen(true));
+    EXPECT_TRUE(page->setPlenixFrozen(false));
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    view->resize(400, 300);
+    page->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_FALSE(page->setPlenixFrozen(true));
+    page->setVisible(false);
+    closeAndWait(page);
+}
+
+TEST_F(EngineFramework, ScrollRestoresAndReadsBack)
+{
+    auto page = openPage("/long.html", "Long");
+    ASSERT_TRUE(page);
+    static_cast<QWidget*>(page->nativeView())->resize(400, 300);
+    page->restorePlenixScroll({0, 400});
+    std::optional<ChromiumPage::Point> read;
+    ASSERT_TRUE(waitFor([&] {
+        read.reset();
+        page->readPlenixScroll([&](ChromiumPage::Point point) { read = point; });
+        waitFor([&] { return read.has_value(); }, 2000);
+        return read == ChromiumPage::Point{0, 400};
+    }));
+    EXPECT_EQ(read, (ChromiumPage::Point{0, 400}));
+    closeAndWait(page);
+}
+
+TEST_F(EngineFramework, PinchScalesThePageAndSettlesOnce)
+{
+    auto page = openPage("/a.html", "A");
+    ASSERT_TRUE(page);
+    EXPECT_DOUBLE_EQ(page->beginPlenixPinch({10, 10}), 1.0);
+    std::vector<double> settled;
+    page->updatePlenixPinch(1.25, {10, 10}, [&](double value) { settled.push_back(value); });
+    ASSERT_TRUE(waitFor([&] { return !settled.empty(); }));
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(settled, std::vector<double>{1.25});
+    page->endPlenixPinch({10, 10});
+    ASSERT_TRUE(page->zoomFactor());
+    EXPECT_DOUBLE_EQ(*page->zoomFactor(), 1.25);
+    closeAndWait(page);
+}
+
 } // namespace
+
+#include "FrameworkTest.moc"
 
 int main(int argc, char** argv)
 {
