@@ -98,6 +98,24 @@ public:
     void configure(const PlenixConfiguration& configuration) override { plenix_configure(m_renderer, &configuration); }
     void outputCapacityChanged(std::uint8_t) override {}
 
+    // Scene submission and the header pictures are not part of this renderer build yet: the
+    // configuration still reaches the renderer, and the status is the scene's own.
+    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration& configuration) override
+    {
+        plenix_configure(m_renderer, &configuration);
+        return plenix_scene_status(scene);
+    }
+    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration& configuration) override
+    {
+        plenix_configure(m_renderer, &configuration);
+    }
+    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>, double) override {}
+    void setCaption(std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t, const PlenixCaptionMetrics&,
+        std::span<const std::uint8_t>, std::span<const float>, double) override
+    {
+    }
+    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+
     void paint() override
     {
         {

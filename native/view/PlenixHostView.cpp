@@ -58,6 +58,14 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     m_lastFrameSize = size;
     const ViewSize creationWindow = window() != this ? ViewSize{double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
+    m_plenixFocus = m_settings.plenixFocus;
+    if (!m_services.timers) {
+        m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
+        m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
+        m_services.timers = m_ownTimers.get();
+    }
+    if (!m_services.mainQueue)
+        m_services.mainQueue = &platform::MainQueue::executor();
     m_geometry.configuration().placement[0] = m_settings.placement.x;
     m_geometry.configuration().placement[1] = m_settings.placement.y;
     m_geometry.configuration().placement[2] = m_settings.placement.scale;
@@ -91,11 +99,6 @@ bool PlenixHostView::start()
     if (m_settings.sceneDemo && m_scenes->scene() == nullptr) {
         reportRendering(fixtureRefused);
         return false;
-    }
-    if (!m_services.timers) {
-        m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
-        m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
-        m_services.timers = m_ownTimers.get();
     }
     if (!m_services.renderQueue) {
         m_ownQueue = std::make_unique<platform::SerialQueue>("local.plenix.render");
@@ -146,6 +149,11 @@ void PlenixHostView::updateGeometry()
     const bool visible = outputVisible();
     m_geometry.update({bounds, backingScale(), visible}, m_pageSize);
     m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
+    // A scene carries the configuration with its next publication.
+    if (m_scenes->scene() != nullptr) {
+        scheduleScene();
+        return;
+    }
     if (m_services.renderer)
         m_services.renderer->configure(m_geometry.configuration());
     requestRender();
@@ -230,6 +238,7 @@ void PlenixHostView::shutdown()
     if (m_closing)
         return;
     m_closing = true;
+    m_publicationTimer.cancel();
     if (m_loop)
         m_loop->shutdown();
     // The render queue finishes what it holds before the renderer goes.

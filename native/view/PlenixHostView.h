@@ -8,16 +8,25 @@
 #include "native/view/OutputGeometry.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
+#include "native/view/SceneInput.h"
+#include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
+#include "native/view/TelemetryRecord.h"
+#include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"
 
+#include <QImage>
 #include <QOpenGLWidget>
 
+#include <array>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace plenix::platform {
 class SerialQueue;
@@ -34,6 +43,27 @@ public:
     virtual void outputCapacityChanged(std::uint8_t state) = 0;
     // Inside paintGL, with the widget's context current.
     virtual void paint() = 0;
+
+    // Scene publication: the scene's snapshot with the configuration; answers the scene's status.
+    virtual PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration& configuration) = 0;
+    // Focus mode draws one frame's page only.
+    virtual void focusSubmit(PlenixScene* scene, std::uint64_t frame, std::uint64_t page,
+        const PlenixConfiguration& configuration) = 0;
+
+    // Header pictures in the renderer's layout (BGRA premultiplied, rows of width × 4 bytes).
+    virtual void setHeaderSkin(std::uint32_t width, std::uint32_t height, const PlenixSkinMetrics& metrics,
+        std::span<const std::uint8_t> pixels, double scale) = 0;
+    // Width and height 0 with no pixels clears the frame's caption.
+    virtual void setCaption(std::uint64_t plenix, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+        const PlenixCaptionMetrics& metrics, std::span<const std::uint8_t> pixels, std::span<const float> cuts,
+        double scale) = 0;
+    virtual void setHeaderState(std::uint64_t plenix, std::uint64_t frame, const PlenixHeaderState& state) = 0;
+};
+
+// What an accessibility element of a selected frame shows.
+struct SelectedFrameAccessibility {
+    std::string label;
+    QRectF screenFrame;
 };
 
 // What the view is built over; tests hand in a fake clock, a manual render queue and a
@@ -42,6 +72,10 @@ struct HostViewServices {
     EnvironmentLookup environment;
     platform::TimerService* timers = nullptr;
     platform::Executor* renderQueue = nullptr;
+    // The main thread's queue, for publications after their delay.
+    platform::Executor* mainQueue = nullptr;
+    // Telemetry's copy stream; unset while telemetry is off.
+    CopyStream copyStream;
     std::unique_ptr<ViewRenderer> renderer;
     // Pixels per point; none: the widget's device pixel ratio.
     std::optional<double> scale;
@@ -80,6 +114,48 @@ public:
     ViewSize pageSize() const { return m_pageSize; }
     RenderLoop* renderLoop() const { return m_loop.get(); }
 
+    // Scene publication: the entry point after any model change, coalesced into one
+    // publication per scene delay.
+    void scheduleScene();
+    void scheduleScenePublication();
+    std::chrono::nanoseconds sceneDelay() const;
+    void publishScene();
+    bool sceneScheduled() const { return m_sceneScheduled; }
+    const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
+    const std::string& sceneSummary() const { return m_sceneSummary; }
+    std::uint64_t headerPublications() const { return m_headerPublications; }
+    std::uint64_t scenePreparations() const { return m_scenePreparations; }
+    const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
+    // Activates a selected frame from its accessibility element; false when it no longer can.
+    bool activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame);
+
+    // Focus mode shows one frame's page; 0 leaves it.
+    void setFocusFrame(std::uint64_t frame, double headerHeight);
+    void setPlenixFocus(bool focused);
+    void setPreviewState(PreviewState state);
+
+    // Headers and theme colours.
+    void setHeaderSkin(const QImage& picture, double scale, const PlenixSkinMetrics& metrics);
+    // No picture clears the frame's caption.
+    void setCaptionImage(const QImage* picture, double scale, const PlenixCaptionMetrics& metrics,
+        std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame);
+    void setHeaderState(const PlenixHeaderState& state, std::uint64_t plenix, std::uint64_t frame);
+    void prioritizeHeader(std::uint64_t frame, std::uint64_t plenix);
+    void recordMountedHeaders(std::uint32_t count, bool contextual);
+    void setThemeColors(const ThemeColors& colours, std::uint64_t revision);
+    void setConnectorColor(const QColor& colour, double width, double arrow);
+    std::uint64_t pointedHeaderControl() const { return m_pointedHeaderControl; }
+    std::uint64_t heldHeader() const { return m_heldHeader; }
+    bool headerPriorityChanged() const { return m_headerPriorityChanged; }
+    std::uint64_t peakMountedHeaders() const { return m_peakMountedHeaders; }
+    // Called when the header control under the pointer changed.
+    void setLocationTargetObserver(std::function<void()> observer) { m_locationTarget = std::move(observer); }
+
+    // Scene input from the pointer, wheel, pinch and keyboard plenix commands.
+    SceneInputOutcome sceneInput(const SceneInputEvent& input);
+    // The location of a point of this widget as the scene takes it: view points from the top left.
+    static QPointF plenixPoint(QPointF widgetPoint) { return widgetPoint; }
+
     // Activity code of a resize.
     static constexpr std::uint32_t resizedActivity = 107;
 
@@ -94,10 +170,17 @@ protected:
 private:
     void reportRendering(const std::string& text);
     bool outputVisible() const;
+    // The renderer exists once the view started it (the GL one once its context exists).
+    bool hasRenderer() const { return m_started && m_services.renderer != nullptr; }
     // The window was shown, hidden or minimised.
     void outputVisibilityChanged();
     void framePresented();
     double backingScale() const;
+    void updatePlacement();
+    void updateSceneStatus();
+    void updateSelectedAccessibility();
+    void publishHeaders(const PlenixSceneStatus& status, bool branchMoving);
+    std::uint64_t nowNanoseconds() const;
 
     HostViewServices m_services;
     ViewSettings m_settings;
@@ -125,6 +208,40 @@ private:
         std::uint64_t generation = 0;
     };
     std::optional<PaintedFrame> m_painted;
+
+    // Publication and status.
+    bool m_sceneScheduled = false;
+    platform::Timer m_publicationTimer;
+    PlenixSceneStatus m_sceneStatusValue{};
+    std::string m_sceneSummary;
+    std::uint64_t m_anchorRevision = 0;
+    std::uint64_t m_headerPublications = 0;
+    std::array<std::uint64_t, 64> m_projectedHeaders{};
+    bool m_headerSlotsFull = false;
+    bool m_headerPriorityChanged = false;
+    std::uint64_t m_heldHeader = 0;
+    std::uint64_t m_pointerFrame = 0;
+    std::uint64_t m_scenePreparations = 0;
+    std::uint64_t m_scenePreparationTicks = 0;
+    std::uint64_t m_maxPlacementVisits = 0;
+    std::uint64_t m_maxVisited = 0;
+    std::uint64_t m_maxVisible = 0;
+    platform::Instant m_lastEmbeddedScenePublication{};
+    platform::Instant m_travelUntil{};
+    std::uint64_t m_focusFrame = 0;
+    double m_focusHeaderHeight = 0;
+    std::uint64_t m_pageID = 0;
+    bool m_plenixFocus = false;
+    std::uint64_t m_mediaFocusFrame = 0;
+    PreviewState m_previewState = PreviewState::none;
+    std::map<std::uint64_t, SelectedFrameAccessibility> m_selectedAccessibility;
+
+    // Headers and theme.
+    std::optional<ThemeColors> m_theme;
+    std::uint64_t m_pointedHeaderControl = 0;
+    std::uint64_t m_peakMountedHeaders = 0;
+    bool m_contextualControlsVisible = false;
+    std::function<void()> m_locationTarget;
 
     native::PlenixHostViewCallbacks m_callbacks;
     native::PlenixHostViewFocusCallbacks m_focus;

@@ -1,3 +1,4 @@
+#include "native/view/HeaderPictures.h"
 #include "native/view/PlenixHostView.h"
 
 #include "FakeRenderTime.h"
@@ -20,7 +21,18 @@ public:
         int draws = 0;
         int paints = 0;
         std::vector<PlenixConfiguration> configurations;
+        std::vector<PlenixConfiguration> submissions;
+        std::vector<std::uint64_t> focusSubmissions;
         std::vector<std::uint8_t> capacity;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> skins;
+        std::vector<std::vector<std::uint8_t>> skinPixels;
+        struct Caption {
+            std::uint64_t frame;
+            std::uint32_t width, height;
+            std::size_t cuts;
+        };
+        std::vector<Caption> captions;
+        std::vector<std::uint64_t> headerStates;
         bool busy = false;
     };
     explicit RecordingViewRenderer(Log& log)
@@ -33,6 +45,30 @@ public:
     void configure(const PlenixConfiguration& configuration) override { m_log.configurations.push_back(configuration); }
     void outputCapacityChanged(std::uint8_t state) override { m_log.capacity.push_back(state); }
     void paint() override { ++m_log.paints; }
+    PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration& configuration) override
+    {
+        m_log.submissions.push_back(configuration);
+        return plenix_scene_status(scene);
+    }
+    void focusSubmit(PlenixScene*, std::uint64_t frame, std::uint64_t, const PlenixConfiguration&) override
+    {
+        m_log.focusSubmissions.push_back(frame);
+    }
+    void setHeaderSkin(std::uint32_t width, std::uint32_t height, const PlenixSkinMetrics&,
+        std::span<const std::uint8_t> pixels, double) override
+    {
+        m_log.skins.emplace_back(width, height);
+        m_log.skinPixels.emplace_back(pixels.begin(), pixels.end());
+    }
+    void setCaption(std::uint64_t, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+        const PlenixCaptionMetrics&, std::span<const std::uint8_t>, std::span<const float> cuts, double) override
+    {
+        m_log.captions.push_back({frame, width, height, cuts.size()});
+    }
+    void setHeaderState(std::uint64_t, std::uint64_t frame, const PlenixHeaderState&) override
+    {
+        m_log.headerStates.push_back(frame);
+    }
 
 private:
     Log& m_log;
@@ -52,6 +88,7 @@ protected:
         services.environment = testing::environment(std::move(values));
         services.timers = &timers;
         services.renderQueue = &queue;
+        services.mainQueue = &queue;
         services.renderer = std::make_unique<RecordingViewRenderer>(log);
         services.scale = scale;
         auto view = std::make_unique<PlenixHostView>(QRectF(0, 0, 1280, 800), false, std::move(services));
@@ -80,19 +117,23 @@ TEST_F(PlenixHostViewTest, startsOnceAndDrawsOnDemand)
     EXPECT_EQ(log.draws, 0);
 
     ASSERT_TRUE(view->start());
+    run(1s);
+    // The start publishes the scene with the configuration.
+    ASSERT_EQ(log.submissions.size(), 1u);
+    EXPECT_EQ(log.submissions[0].drawable_pixels[0], 1280u);
+    log.draws = 0;
     for (int i = 0; i < 100; ++i)
         view->requestRender();
     run(1s);
     EXPECT_EQ(log.draws, 1);
-    ASSERT_EQ(log.configurations.size(), 1u);
-    EXPECT_EQ(log.configurations[0].drawable_pixels[0], 1280u);
 
     // A second start only updates the geometry; no second loop.
     RenderLoop* loop = view->renderLoop();
     ASSERT_TRUE(view->start());
+    run(1s);
     EXPECT_EQ(view->renderLoop(), loop);
-    EXPECT_EQ(log.configurations.size(), 2u);
-    EXPECT_EQ(log.configurations[1].output_generation, log.configurations[0].output_generation);
+    ASSERT_EQ(log.submissions.size(), 2u);
+    EXPECT_EQ(log.submissions[1].output_generation, log.submissions[0].output_generation);
     EXPECT_TRUE(statuses.empty());
 }
 
@@ -174,6 +215,237 @@ TEST_F(PlenixHostViewTest, memoryPressureAndShutdown)
     view->requestRender();
     run(1s);
     EXPECT_EQ(log.draws, drawn);
+}
+
+TEST_F(PlenixHostViewTest, schedulesWithinOneDelayMakeOnePublication)
+{
+    const auto view = make();
+    ASSERT_TRUE(view->start());
+    run(1s);
+    log.submissions.clear();
+    for (int i = 0; i < 10; ++i) {
+        view->scheduleScene();
+        clock.advance(500us);
+        queue.runUntilIdle();
+    }
+    EXPECT_TRUE(view->sceneScheduled());
+    run(1s);
+    EXPECT_EQ(log.submissions.size(), 1u);
+    EXPECT_FALSE(view->sceneScheduled());
+    EXPECT_EQ(view->scenePreparations(), 2u);
+}
+
+TEST_F(PlenixHostViewTest, sceneDelay)
+{
+    const struct {
+        std::map<std::string, std::string> environment;
+        std::chrono::nanoseconds delay;
+    } rows[] = {
+        {{}, 8'333'333ns},
+        {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "5000"}}, 1s},
+        {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "40"}}, 40ms},
+        {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "0"}}, 8'333'333ns},
+        {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "12ms"}}, 8'333'333ns},
+        {{{"PLENIX_SCENE_RENDER_DELAY_MS", "40"}}, 8'333'333ns},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(make(row.environment)->sceneDelay(), row.delay);
+}
+
+TEST_F(PlenixHostViewTest, statusSummaryOfTwoSelectedFramesUnderPlenixFocus)
+{
+    const auto view = make();
+    std::vector<std::pair<std::string, bool>> reported;
+    native::PlenixHostViewCallbacks callbacks;
+    callbacks.sceneStatus = [&reported](const std::string& text, bool focusable) { reported.emplace_back(text, focusable); };
+    view->setCallbacks(std::move(callbacks));
+    ASSERT_TRUE(view->start());
+    run(1s);
+    PlenixScene* scene = view->scenes().scene();
+    plenix_scene_insert(scene, false, true, 0, 0, 1280, 800, 88, 1280, 800, 0);
+    plenix_scene_select_all(scene);
+    view->scheduleScene();
+    run(1s);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().first, "2 tabs · 2 selected tabs · Plenix focus");
+    EXPECT_EQ(view->sceneSummary(), reported.back().first);
+    // The same summary again is not reported again.
+    const std::size_t count = reported.size();
+    view->scheduleScene();
+    run(1s);
+    EXPECT_EQ(reported.size(), count);
+    // Both selected frames have their accessibility elements.
+    ASSERT_EQ(view->selectedAccessibility().size(), 2u);
+    EXPECT_TRUE(view->selectedAccessibility().begin()->second.label.starts_with("Tab "));
+}
+
+TEST_F(PlenixHostViewTest, focusModeSubmitsOnlyTheFocusedFrame)
+{
+    const auto view = make();
+    int anchors = 0;
+    native::PlenixHostViewCallbacks callbacks;
+    callbacks.anchorsChanged = [&anchors](std::span<const PlenixFrameHeader>) { ++anchors; };
+    view->setCallbacks(std::move(callbacks));
+    ASSERT_TRUE(view->start());
+    run(1s);
+    PlenixScene* scene = view->scenes().scene();
+    plenix_scene_select_all(scene);
+    view->scheduleScene();
+    run(1s);
+    const std::size_t submissions = log.submissions.size();
+    const std::uint64_t headers = view->headerPublications();
+    const std::uint64_t preparations = view->scenePreparations();
+    const auto accessibility = view->selectedAccessibility().size();
+    const int anchorsBefore = anchors;
+    EXPECT_GT(anchorsBefore, 0);
+
+    const std::uint64_t frame = plenix_scene_status(scene).selected_frame;
+    view->setFocusFrame(frame, 40);
+    plenix_scene_event(scene, PlenixSceneEventPan, 0, 30, 0, 0);
+    view->scheduleScene();
+    run(1s);
+    EXPECT_EQ(log.focusSubmissions, (std::vector<std::uint64_t>{frame}));
+    EXPECT_EQ(log.submissions.size(), submissions);
+    EXPECT_EQ(view->headerPublications(), headers);
+    EXPECT_EQ(view->scenePreparations(), preparations);
+    EXPECT_EQ(view->selectedAccessibility().size(), accessibility);
+    EXPECT_EQ(anchors, anchorsBefore);
+    EXPECT_EQ(view->configuration().placement[1], 40);
+}
+
+TEST_F(PlenixHostViewTest, themeRevisionsAndColours)
+{
+    const auto view = make();
+    ASSERT_TRUE(view->start());
+    ThemeColors theme;
+    theme.selection = QColor::fromRgbF(1.0f, 0.0f, 0.0f, 0.5f);
+    theme.connector = QColor::fromRgbF(0.0f, 1.0f, 0.0f, 0.5f);
+    view->setThemeColors(theme, 7);
+    const PlenixConfiguration& c = view->configuration();
+    EXPECT_EQ(c.theme_revision, 7u);
+    EXPECT_NEAR(c.selection_color.red, 0.5, 1e-4);
+    EXPECT_NEAR(c.connector_color.green, 0.5, 1e-4);
+    EXPECT_EQ(c.connector_width, 1.5);
+    EXPECT_EQ(c.connector_arrow, 6.0);
+
+    view->setConnectorColor(QColor::fromRgbF(0.0f, 1.0f, 0.0f, 0.5f), 3, 9);
+    EXPECT_NEAR(c.connector_color.green, 1.0, 1e-4); // straight, not premultiplied
+    EXPECT_EQ(c.connector_width, 3);
+
+    ThemeColors older = theme;
+    older.selection = QColor::fromRgbF(0.0f, 0.0f, 1.0f, 1.0f);
+    view->setThemeColors(older, 5);
+    EXPECT_EQ(c.theme_revision, 7u);
+    EXPECT_NEAR(c.selection_color.red, 0.5, 1e-4);
+    EXPECT_EQ(c.connector_width, 3); // kept until the next theme
+
+    view->setThemeColors(older, 7); // the same revision applies again
+    EXPECT_NEAR(c.selection_color.blue, 1.0, 1e-4);
+    EXPECT_EQ(c.connector_width, 1.5);
+    EXPECT_EQ(c.connector_arrow, 6.0);
+    run(1s);
+    ASSERT_FALSE(log.submissions.empty());
+    EXPECT_EQ(log.submissions.back().theme_revision, 7u);
+}
+
+TEST_F(PlenixHostViewTest, headerPicturesWithinTheirLimits)
+{
+    const auto view = make();
+    // Without a renderer started nothing is passed on.
+    view->setHeaderSkin(QImage(8, 8, QImage::Format_ARGB32), 1, {});
+    ASSERT_TRUE(view->start());
+    EXPECT_TRUE(log.skins.empty());
+    run(1s);
+
+    const struct {
+        int width, height;
+        bool accepted;
+    } skins[] = {{640, 512, true}, {641, 512, false}, {640, 513, false}, {1, 1, true}, {0, 0, false}};
+    for (const auto& row : skins) {
+        const std::size_t before = log.skins.size();
+        QImage picture(row.width, row.height, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        view->setHeaderSkin(picture, 2, {});
+        EXPECT_EQ(log.skins.size(), before + (row.accepted ? 1 : 0)) << row.width << "×" << row.height;
+    }
+
+    const struct {
+        int width, height;
+        bool accepted;
+    } captions[] = {{2048, 120, true}, {2048, 121, false}, {2049, 10, false}};
+    for (const auto& row : captions) {
+        run(1s);
+        const std::size_t before = log.captions.size();
+        QImage picture(row.width, row.height, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        const float cuts[] = {10, 20, 30};
+        view->setCaptionImage(&picture, 1, {}, std::span(reinterpret_cast<const std::uint8_t*>(cuts), sizeof(cuts)), 1, 5);
+        EXPECT_EQ(log.captions.size(), before + (row.accepted ? 1 : 0)) << row.width << "×" << row.height;
+        // A refused caption asks for no render.
+        EXPECT_EQ(queue.pendingCount(), row.accepted ? 1u : 0u);
+        if (row.accepted) {
+            EXPECT_EQ(log.captions.back().cuts, 3u);
+        }
+    }
+}
+
+TEST_F(PlenixHostViewTest, clearingThePointedCaptionResetsThePointedControlOnce)
+{
+    const auto view = make();
+    int locations = 0;
+    view->setLocationTargetObserver([&locations] { ++locations; });
+    ASSERT_TRUE(view->start());
+
+    PlenixHeaderState pointed{};
+    pointed.enabled = 1u << PlenixHeaderControlBack;
+    pointed.hovered = 1u << PlenixHeaderControlBack;
+    pointed.revealed = true;
+    pointed.acceptsInput = true;
+    view->setHeaderState(pointed, 1, 9);
+    EXPECT_EQ(view->pointedHeaderControl(), 9u);
+    EXPECT_EQ(locations, 1);
+    // Another plenix's header does not move the pointed control.
+    view->setHeaderState(PlenixHeaderState{}, 2, 9);
+    EXPECT_EQ(view->pointedHeaderControl(), 9u);
+
+    view->setCaptionImage(nullptr, 1, {}, {}, 1, 9);
+    EXPECT_EQ(view->pointedHeaderControl(), 0u);
+    EXPECT_EQ(locations, 2);
+    ASSERT_FALSE(log.captions.empty());
+    EXPECT_EQ(log.captions.back().width, 0u);
+    view->setCaptionImage(nullptr, 1, {}, {}, 1, 9);
+    EXPECT_EQ(locations, 2);
+    EXPECT_EQ(log.headerStates, (std::vector<std::uint64_t>{9, 9}));
+}
+
+TEST_F(PlenixHostViewTest, heldHeaderRepublishesOnlyWhenSlotsAreFull)
+{
+    const auto view = make();
+    ASSERT_TRUE(view->start());
+    run(1s);
+    view->prioritizeHeader(4, 2); // not the current plenix
+    EXPECT_EQ(view->heldHeader(), 0u);
+    view->prioritizeHeader(4, 1);
+    EXPECT_EQ(view->heldHeader(), 4u);
+    EXPECT_FALSE(view->headerPriorityChanged()); // one frame leaves the slots free
+    EXPECT_FALSE(view->sceneScheduled());
+    view->recordMountedHeaders(3, true);
+    view->recordMountedHeaders(2, false);
+    EXPECT_EQ(view->peakMountedHeaders(), 3u);
+}
+
+TEST(HeaderPixelsTest, premultipliedBgraRowsTopFirst)
+{
+    QImage picture(2, 2, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 128));
+    picture.setPixel(1, 0, qRgba(0, 0, 255, 255));
+    picture.setPixel(0, 1, qRgba(0, 255, 0, 255));
+    picture.setPixel(1, 1, qRgba(0, 0, 0, 0));
+    const std::vector<std::uint8_t> pixels = headerPixels(picture, 2, 2);
+    ASSERT_EQ(pixels.size(), 16u);
+    const std::vector<std::uint8_t> expected{0, 0, 128, 128, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0};
+    EXPECT_EQ(pixels, expected);
+    EXPECT_TRUE(headerPixels(QImage(), 2, 2).empty());
 }
 
 // The real renderer over the widget's own GL context, presented by the widget's swaps.
