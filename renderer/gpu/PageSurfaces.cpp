@@ -577,10 +577,16 @@ void Renderer::submit_scene(std::shared_ptr<const scene::Snapshot> snapshot, con
 {
     auto state = lockState();
     configure_locked(*state, configuration);
+    // A travel belongs to the plenix it started on.
+    if (state->focus_travel && state->focus_travel->snapshot && snapshot
+        && state->focus_travel->snapshot->plenix != snapshot->plenix)
+        state->focus_travel.reset();
     if (state->pages_mode && state->occupiedSlots() > 0) {
         std::unordered_set<std::uint64_t> wanted;
         boundPages(state->child_scene.get(), wanted);
         boundPages(snapshot.get(), wanted);
+        if (state->focus_travel)
+            boundPages(state->focus_travel->snapshot.get(), wanted);
         for (std::uint8_t slot = 0; slot < surfaceSlotCount; ++slot) {
             const SurfaceSlot entry = state->slots[slot];
             if (!entry.occupied || wanted.contains(entry.page) || entry.page == state->foreground_page
@@ -624,6 +630,7 @@ bool Renderer::remove_child()
             state->pool.complete_render(*flight->render_claim);
         flight.reset();
     }
+    gpu->fades[childOutput] = FrameFades{};
     gpu->child_surface.reset();
     gpu->child_layer = nullptr;
     gpu->outputs[childOutput] = Output{};

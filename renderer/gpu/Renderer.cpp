@@ -110,7 +110,11 @@ void State::evict(std::uint64_t page, PageSurface& record)
     removePresenting(page);
 }
 
-Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0)) { }
+Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0))
+{
+    const auto created = std::chrono::steady_clock::now();
+    m_clock = [created] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count(); };
+}
 
 Renderer::~Renderer() = default;
 

@@ -6,6 +6,8 @@
 // (held only for short sections). Lock order: gpu before state.
 
 #include "renderer/capi/plenix.h"
+#include "renderer/gpu/FocusTravel.h"
+#include "renderer/gpu/FrameFades.h"
 #include "renderer/gpu/Gpu.h"
 #include "renderer/gpu/Guarded.h"
 #include "renderer/gpu/Ownership.h"
@@ -20,9 +22,11 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,6 +61,7 @@ struct Flight {
 };
 
 struct Gpu {
+    std::array<FrameFades, 2> fades;
     std::array<std::optional<Flight>, 2> flights;
     std::optional<std::string> test_fault;
     std::array<Output, 2> outputs;
@@ -216,6 +221,10 @@ struct State {
     std::shared_ptr<const scene::Snapshot> scene;
     std::shared_ptr<const scene::Snapshot> child_scene;
 
+    std::optional<FocusTravel> focus_travel;
+    std::optional<ResizeGrip> resize_grip;
+    bool grip_reduced_motion = false;
+
     std::deque<CaptureRequest> capture_queue;
     std::optional<CaptureRequest> capture_in_flight;
     std::optional<std::uint64_t> capture_in_flight_claim;
@@ -303,6 +312,22 @@ public:
     void submit_child(std::shared_ptr<const scene::Snapshot> snapshot, const PlenixConfiguration& configuration);
     bool remove_child();
 
+    // Focus travel; times come from the renderer's clock.
+    void start_focus_travel(std::shared_ptr<const scene::Snapshot> snapshot, std::uint64_t frame,
+        const scene::Rect& rect, bool entering, bool reduced_motion, std::uint64_t token, std::uint32_t frame_rate,
+        double scale, double top_inset, std::optional<TravellingChild> child);
+    void cancel_focus_travel();
+    bool focus_travelling();
+    std::uint64_t focus_layer_poses(std::uint64_t token, std::uint32_t frame_rate, std::optional<double> offset,
+        std::span<PlenixLayerPose> out, double view_width, double view_height);
+    bool resolve_first_focus_sample(std::uint64_t token, bool presented);
+    void update_travelling_child(std::uint64_t plenix, std::uint64_t frame, std::uint64_t page, std::uint64_t viewport);
+    void set_resize_grip(std::optional<ResizeGrip> grip, bool reduced_motion);
+
+    // Seconds since the renderer was made; tests put their own clock in.
+    double now() const { return m_clock(); }
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
     // The main output's share of configure, with the state already locked.
     static void configure_locked(State& state, const PlenixConfiguration& configuration);
     static void promote_surface_locked(State& state, std::uint64_t page);
@@ -327,6 +352,7 @@ private:
     Renderer();
 
     std::shared_ptr<FaultCell> m_fault;
+    std::function<double()> m_clock;
     Guarded<Gpu> m_gpu;
     Guarded<State> m_state;
 };

@@ -14,6 +14,18 @@
 
 namespace plenix::renderer::testing {
 
+// A 1000 × 800 point output at scale 2 with 2-point connectors and 8-point arrowheads.
+inline PlenixConfiguration view()
+{
+    PlenixConfiguration configuration{};
+    configuration.drawable_pixels[0] = 2000;
+    configuration.drawable_pixels[1] = 1600;
+    configuration.backing_scale = 2;
+    configuration.connector_width = 2;
+    configuration.connector_arrow = 8;
+    return configuration;
+}
+
 inline bool observeAll(void*, void*, uint8_t*)
 {
     return true;

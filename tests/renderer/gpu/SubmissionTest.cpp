@@ -41,17 +41,7 @@ struct SceneHandle {
     PlenixScene* scene = nullptr;
 };
 
-// A 1000 × 800 point view at scale 2.
-PlenixConfiguration view()
-{
-    PlenixConfiguration configuration{};
-    configuration.drawable_pixels[0] = 2000;
-    configuration.drawable_pixels[1] = 1600;
-    configuration.backing_scale = 2;
-    configuration.connector_width = 2;
-    configuration.connector_arrow = 8;
-    return configuration;
-}
+using plenix::renderer::testing::view;
 
 using SubmissionTest = plenix::renderer::testing::PageFixture;
 
