@@ -86,6 +86,8 @@ enum RequestKind : int {
 QVKPage* livePage(QVKPage* page);
 // Closes and forgets every page at stop, without callbacks.
 void destroyPages();
+// The same for DevTools sessions, which go before the pages they inspect.
+void destroyDevToolsSessions();
 
 } // namespace plenix::engine
 

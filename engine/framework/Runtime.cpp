@@ -39,6 +39,7 @@ void runStop()
         runtime.table.runtime_will_stop(runtime.table.user_data);
     // Whatever the client left open goes now: QtWebEngine wants its pages and
     // profiles gone before the application object.
+    destroyDevToolsSessions();
     destroyPages();
     destroyProfiles();
 }

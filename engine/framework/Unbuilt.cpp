@@ -1,5 +1,5 @@
-// Members whose engine work comes later: capture, DevTools, media and
-// install answers, downloads, extensions, website data, cookies and
+// Members whose engine work comes later: capture, media and install
+// answers, downloads, extensions, website data, cookies and
 // passwords. Each answers the plain failure its caller handles.
 
 #include "engine/framework/Engine.h"
@@ -32,14 +32,6 @@ void capture_profile_path(QVKContext*, void* user_data, QVKCaptureProfilePathRep
 void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
 uint8_t page_stop_media_capture(QVKPage*) { return 0; }
 uint8_t page_stop_display_capture(QVKPage*) { return 0; }
-
-QVKDevToolsSession* page_open_devtools(QVKPage*, const char*) { return nullptr; }
-void* devtools_session_view(QVKDevToolsSession*) { return nullptr; }
-void devtools_session_focus(QVKDevToolsSession*) {}
-void devtools_session_set_visible(QVKDevToolsSession*, uint8_t) {}
-uint8_t devtools_session_close(QVKDevToolsSession*) { return 0; }
-uint8_t devtools_session_is_closed(QVKDevToolsSession*) { return 1; }
-void devtools_session_release(QVKDevToolsSession*) {}
 
 // Media and install requests are never handed out yet, so no answer can be taken.
 uint8_t media_permission_resolve(QVKRequest*, uint8_t) { return 0; }

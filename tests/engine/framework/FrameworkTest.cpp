@@ -5,6 +5,7 @@
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumDevToolsSession.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
@@ -640,6 +641,33 @@ TEST_F(EngineFramework, ProfileKeysWithPathsAreRefused)
     bool closed = false;
     (**named)->close([&closed](bool result) { closed = result; });
     EXPECT_TRUE(waitFor([&] { return closed; }));
+}
+
+TEST_F(EngineFramework, DevToolsOpenInTheirOwnViewAndCloseWithTheFrameworksReport)
+{
+    auto page = openPage("/a.html", "A");
+    ASSERT_TRUE(page);
+    auto opened = page->openDevTools(hostWindow());
+    ASSERT_TRUE(opened) << opened.error().description();
+    auto session = *opened;
+    auto* view = qobject_cast<QWebEngineView*>(static_cast<QWidget*>(session->nativeView()));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view, page->nativeView());
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return view->url().scheme() == QLatin1String("devtools"); })) << view->url().toString().toStdString();
+    view->resize(600, 400);
+    session->setVisible(true);
+    EXPECT_TRUE(view->isVisible());
+    int closes = 0;
+    session->onClose = [&closes] { ++closes; };
+    EXPECT_TRUE(session->close());
+    EXPECT_FALSE(session->isClosed()) << "closed only by the framework's report";
+    ASSERT_TRUE(waitFor([&] { return session->isClosed(); }));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(engine().runtime->devToolsSessions.empty());
+    EXPECT_FALSE(session->close());
+    closeAndWait(page);
 }
 
 // Stands in for the desktop's launcher: QDesktopServices hands it the
