@@ -166,9 +166,45 @@ void PlenixHostView::resizeEvent(QResizeEvent* event)
     if (size == m_lastFrameSize)
         return;
     m_lastFrameSize = size;
+    const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
+    plenix_scene_resize_tab_fit(m_scenes->scene(), false, 0, 0, size.width, size.height, now);
     updateGeometry();
     if (m_activity)
         m_activity(resizedActivity);
+}
+
+void PlenixHostView::setScalePreset(double scale, bool offset)
+{
+    if (scale != 2 && scale != 0.5 && scale != 1)
+        return;
+    m_settings.fixedPageSize = true;
+    if (PlenixScene* scene = m_scenes->scene()) {
+        plenix_scene_event(scene, PlenixSceneEventResetCamera, 0, 0, 0, 1);
+        plenix_scene_event(scene, PlenixSceneEventZoom, 0, 0, 0, scale);
+        if (offset)
+            plenix_scene_event(scene, PlenixSceneEventPan, 0, 80, 40, 0);
+        scheduleScene();
+        return;
+    }
+    double* placement = m_geometry.configuration().placement;
+    placement[0] = offset ? 80 : 0;
+    placement[1] = offset ? 40 : 0;
+    placement[2] = scale;
+    updateGeometry();
+}
+
+void PlenixHostView::setPageWidth(std::int32_t width, std::int32_t height)
+{
+    // Manual frames resize the selected frame instead, through the frame operations.
+    if (m_settings.manualFrames)
+        return;
+    constexpr std::uint64_t pageFrame = 1;
+    if (PlenixScene* scene = m_scenes->scene();
+        scene != nullptr && !plenix_scene_resize_frame(scene, pageFrame, width, height, 4096 / backingScale()))
+        return;
+    m_settings.fixedPageSize = true;
+    m_pageSize = {double(width), double(height)};
+    updateGeometry();
 }
 
 bool PlenixHostView::outputVisible() const { return isVisible() && !window()->isMinimized(); }

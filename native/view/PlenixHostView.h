@@ -95,6 +95,12 @@ public:
     void setCallbacks(native::PlenixHostViewCallbacks callbacks) override { m_callbacks = std::move(callbacks); }
     void setFocusCallbacks(native::PlenixHostViewFocusCallbacks callbacks) override { m_focus = std::move(callbacks); }
     void setActivityCallback(std::function<void(std::uint32_t code)> activity) override { m_activity = std::move(activity); }
+    bool sceneDemo() const override { return m_settings.sceneDemo; }
+    bool runsPage() const override { return m_settings.runsPage; }
+    // Fixture and test controls: only the scales 2, 0.5 and 1 are taken.
+    void setScalePreset(double scale, bool offset) override;
+    // A fixed page size in points; a frame the scene refuses to resize leaves it unchanged.
+    void setPageWidth(std::int32_t width, std::int32_t height) override;
 
     // Answers whether the view can draw; a second call only updates the geometry.
     bool start();

@@ -186,6 +186,38 @@ TEST_F(PlenixHostViewTest, hiddenWindowDrawsIntoNothing)
     EXPECT_EQ(log.capacity, (std::vector<std::uint8_t>{2, 2}));
 }
 
+TEST_F(PlenixHostViewTest, scalePresetsAndPageWidth)
+{
+    const auto view = make({{"PLENIX_RENDERER", "1"}});
+    ASSERT_TRUE(view->start());
+    run(1s);
+    EXPECT_FALSE(view->sceneDemo());
+    EXPECT_TRUE(view->runsPage());
+    const PlenixConfiguration before = view->configuration();
+    view->setScalePreset(1.5, true);
+    EXPECT_FALSE(view->settings().fixedPageSize);
+    EXPECT_EQ(view->configuration().placement[2], before.placement[2]);
+
+    view->setScalePreset(2, false);
+    EXPECT_TRUE(view->settings().fixedPageSize);
+    EXPECT_DOUBLE_EQ(view->configuration().placement[2], 2);
+    const double x = view->configuration().placement[0];
+    view->setScalePreset(2, true);
+    EXPECT_DOUBLE_EQ(view->configuration().placement[2], 2);
+    EXPECT_NE(view->configuration().placement[0], x);
+
+    // A size the scene refuses leaves the page as it was.
+    const ViewSize page = view->pageSize();
+    view->setPageWidth(0, 300);
+    EXPECT_EQ(view->pageSize(), page);
+    view->setPageWidth(900, 600);
+    EXPECT_EQ(view->pageSize(), (ViewSize{900, 600}));
+    EXPECT_EQ(view->configuration().page_pixels[0], 900u);
+    // A fixed page no longer follows the view.
+    view->resize(700, 500);
+    EXPECT_EQ(view->pageSize(), (ViewSize{900, 600}));
+}
+
 TEST_F(PlenixHostViewTest, refusedFixtureDoesNotStart)
 {
     const auto view = make({{"PLENIX_SCENE_COUNT", "1001"}});
