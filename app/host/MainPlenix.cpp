@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QUrl>
+#include <QUuid>
 #include <QWidget>
 
 #include <vector>
@@ -79,7 +81,81 @@ private:
     std::weak_ptr<MainPlenixChromiumHost> m_host;
 };
 
+// A private page's leave question while its profile closes: answered at once so that the
+// closing profile is not held up.
+bool closingLeaveQuestion(const ChromiumJavaScriptDialogRequest& request)
+{
+    const auto page = request.page();
+    return page && page->context() && page->context()->isClosing() &&
+           request.kind() == ChromiumJavaScriptDialogRequest::Kind::beforeUnload;
+}
+
+int dispositionNumber(Disposition disposition) { return static_cast<int>(disposition); }
+
+// singletonTab, newForegroundTab, newBackgroundTab, newPopup, newWindow and newSplitView.
+bool opensInWindow(Disposition disposition)
+{
+    const int bit = dispositionNumber(disposition) - 2;
+    return bit >= 0 && bit < 32 && ((0x41Fu >> bit) & 1u) != 0;
+}
+
+// All of the above but newBackgroundTab.
+bool acceptedInForeground(Disposition disposition)
+{
+    const int bit = dispositionNumber(disposition) - 2;
+    return bit >= 0 && bit < 32 && ((0x41Bu >> bit) & 1u) != 0;
+}
+
+bool adoptedInForeground(Disposition disposition)
+{
+    const int number = dispositionNumber(disposition);
+    return number >= 0 && number < 13 && ((0x106Cu >> number) & 1u) != 0;
+}
+
+sdk::ChromiumUUID freshID()
+{
+    const auto text = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    return sdk::ChromiumUUID::parse(text).value_or(sdk::ChromiumUUID{});
+}
+
+// Waits for each task after the one before it, then runs `then`.
+void awaitInOrder(const std::vector<std::shared_ptr<HostTask>>& tasks, std::size_t index, std::function<void()> then)
+{
+    if (index >= tasks.size()) {
+        then();
+        return;
+    }
+    if (!tasks[index]) {
+        awaitInOrder(tasks, index + 1, std::move(then));
+        return;
+    }
+    tasks[index]->whenDone([tasks, index, then = std::move(then)]() mutable {
+        awaitInOrder(tasks, index + 1, std::move(then));
+    });
+}
+
 } // namespace
+
+void HostTask::whenDone(std::function<void()> waiter)
+{
+    if (!waiter)
+        return;
+    if (m_done) {
+        waiter();
+        return;
+    }
+    m_waiters.push_back(std::move(waiter));
+}
+
+void HostTask::complete()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    auto waiters = std::exchange(m_waiters, {});
+    for (auto& waiter : waiters)
+        waiter();
+}
 
 std::shared_ptr<MainPlenixChromiumHost> MainPlenixChromiumHost::active;
 
@@ -127,8 +203,11 @@ void MainPlenixChromiumHost::installHandlers()
         if (!host)
             return nullptr;
         const auto found = host->m_regular.find(windowID);
-        if (found != host->m_regular.end() && found->second)
+        if (found != host->m_regular.end() && found->second && found->second->window())
             return found->second->window();
+        const auto privateWindow = host->m_privateWindows.find(windowID);
+        if (privateWindow != host->m_privateWindows.end() && privateWindow->second)
+            return privateWindow->second->window();
         return nullptr;
     });
     h.setOnReady([weak] {
@@ -139,54 +218,280 @@ void MainPlenixChromiumHost::installHandlers()
         const auto host = weak.lock();
         if (!host)
             return;
-        for (const auto& [id, regular] : host->m_regular) {
-            if (QWidget* window = regular ? regular->window() : nullptr) {
-                window->show();
-                window->raise();
-                window->activateWindow();
-                return;
-            }
+        QWidget* window = nullptr;
+        if (host->m_neighbours.desktop) {
+            const auto visible = host->m_neighbours.desktop->visibleBrowserWindows();
+            if (!visible.empty())
+                window = visible.front();
         }
+        if (!window && !host->m_regular.empty() && host->m_regular.begin()->second)
+            window = host->m_regular.begin()->second->window();
+        if (!window && !host->m_privateWindows.empty() && host->m_privateWindows.begin()->second)
+            window = host->m_privateWindows.begin()->second->window();
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->activateWindow();
     });
     h.setOnQuitRequested([weak](bool) {
         if (const auto host = weak.lock())
             host->quitRequested();
     });
-    h.setPopupPolicy([](const sdk::ChromiumPopupRequest&) { return false; });
-    h.setOnPopupOpenAccepted([](const PagePointer&, Disposition, std::uint64_t) {});
-    h.setOnPopupOpenFinished([](std::uint64_t) {});
-    h.setOnPopupWithDisposition([](const PagePointer&, const PagePointer& page, Disposition) {
-        if (page)
+    h.setPopupPolicy([weak](const sdk::ChromiumPopupRequest& request) {
+        const auto host = weak.lock();
+        return host && host->popupPolicy(request);
+    });
+    h.setOnPopupOpenAccepted([weak](const PagePointer& opener, Disposition disposition, std::uint64_t requestID) {
+        if (const auto host = weak.lock())
+            host->popupOpenAccepted(opener, disposition, requestID);
+    });
+    h.setOnPopupOpenFinished([weak](std::uint64_t requestID) {
+        const auto host = weak.lock();
+        if (!host)
+            return;
+        const auto found = host->m_acceptedLinks.find(requestID);
+        if (found == host->m_acceptedLinks.end())
+            return;
+        const auto link = found->second;
+        host->m_acceptedLinks.erase(found);
+        if (link)
+            link->finish();
+    });
+    h.setOnPopupWithDisposition([weak](const PagePointer& opener, const PagePointer& page, Disposition disposition) {
+        if (const auto host = weak.lock())
+            host->popupWithDisposition(opener, page, disposition);
+        else if (page)
             page->forceClose();
     });
-    h.setOnMediaPermissionRequest([](const std::shared_ptr<ChromiumMediaPermissionRequest>& request) {
-        if (request)
+    h.setOnMediaPermissionRequest([weak](const std::shared_ptr<ChromiumMediaPermissionRequest>& request) {
+        if (const auto host = weak.lock())
+            host->mediaPermissionRequest(request);
+        else if (request)
             request->deny();
     });
-    h.setOnCaptureDeviceFailure([](const ChromiumCaptureDeviceFailure&) {});
-    h.setOnDownload([](const PagePointer&, const std::shared_ptr<sdk::ChromiumDownload>& download) {
-        cancelAndRelease(download);
+    h.setOnCaptureDeviceFailure([weak](const ChromiumCaptureDeviceFailure& failure) {
+        if (const auto host = weak.lock())
+            host->captureDeviceFailure(failure);
     });
-    h.setOnFileChooserRequest([](const std::shared_ptr<ChromiumFileChooserRequest>& request) {
-        if (request)
-            request->cancel();
+    h.setOnDownload([weak](const PagePointer& page, const std::shared_ptr<sdk::ChromiumDownload>& download) {
+        if (const auto host = weak.lock())
+            host->download(page, download);
+        else
+            cancelAndRelease(download);
     });
-    h.setOnJavaScriptDialog([](const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) {
+    h.setOnFileChooserRequest([weak](const std::shared_ptr<ChromiumFileChooserRequest>& request) {
         if (!request)
             return;
+        const auto host = weak.lock();
         const auto page = request->page();
-        // A closing private profile is not held up by a leave question.
-        if (isPrivate(page) && page->context()->isClosing() &&
-            request->kind() == ChromiumJavaScriptDialogRequest::Kind::beforeUnload) {
-            request->accept(std::nullopt);
+        if (RegularPlenixHost* regular = host && !isPrivate(page) ? host->regularHostOf(page) : nullptr)
+            regular->chooseFile(request);
+        else
+            request->cancel();
+    });
+    h.setOnJavaScriptDialog([weak](const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) {
+        if (!request)
+            return;
+        if (const auto host = weak.lock()) {
+            host->javaScriptDialog(request);
             return;
         }
-        request->cancel();
+        const auto page = request->page();
+        if (isPrivate(page) && closingLeaveQuestion(*request))
+            request->accept(std::nullopt);
+        else
+            request->cancel();
     });
     h.setOnWillStop([weak] {
         if (const auto host = weak.lock())
             host->stop();
     });
+}
+
+IncognitoWindow* MainPlenixChromiumHost::privateWindowOf(const PagePointer& page) const
+{
+    if (!page)
+        return nullptr;
+    const auto found = m_privateWindows.find(page->hostWindowID());
+    return found != m_privateWindows.end() ? found->second.get() : nullptr;
+}
+
+RegularPlenixHost* MainPlenixChromiumHost::regularHostOf(const PagePointer& page) const
+{
+    if (!page)
+        return nullptr;
+    const auto found = m_regular.find(page->hostWindowID());
+    return found != m_regular.end() ? found->second.get() : nullptr;
+}
+
+PageRoutes* MainPlenixChromiumHost::routesOf(const PagePointer& page) const
+{
+    if (isPrivate(page))
+        return privateWindowOf(page);
+    return regularHostOf(page);
+}
+
+bool MainPlenixChromiumHost::popupPolicy(const sdk::ChromiumPopupRequest& request) const
+{
+    if (isPrivate(request.opener)) {
+        if (!opensInWindow(request.disposition))
+            return false;
+        IncognitoWindow* window = privateWindowOf(request.opener);
+        return window && window->permitsPopup(request);
+    }
+    RegularPlenixHost* regular = regularHostOf(request.opener);
+    return regular && regular->permitsPopup(request);
+}
+
+void MainPlenixChromiumHost::popupOpenAccepted(const PagePointer& opener, Disposition disposition,
+                                               std::uint64_t requestID)
+{
+    if (!opensInWindow(disposition))
+        return;
+    std::shared_ptr<AcceptedLink> link;
+    if (PageRoutes* routes = routesOf(opener))
+        link = routes->acceptLink(requestID, opener, acceptedInForeground(disposition));
+    if (link)
+        m_acceptedLinks[requestID] = std::move(link);
+    else
+        m_acceptedLinks.erase(requestID);
+}
+
+void MainPlenixChromiumHost::popupWithDisposition(const PagePointer& opener, const PagePointer& page,
+                                                  Disposition disposition)
+{
+    if (!page)
+        return;
+    const bool privateCase = isPrivate(page) || isPrivate(opener);
+    PageRoutes* window = privateCase ? static_cast<PageRoutes*>(privateWindowOf(page)) : regularHostOf(page);
+    if (window && window->hasAdapter(page))
+        return;
+    if (m_finishing || !opener) {
+        page->forceClose();
+        return;
+    }
+    const auto found = m_acceptedLinks.find(page->popupRequestID());
+    if (found == m_acceptedLinks.end()) {
+        page->forceClose();
+        return;
+    }
+    const auto link = found->second;
+    m_acceptedLinks.erase(found);
+    PageRoutes* adopter = privateCase ? static_cast<PageRoutes*>(privateWindowOf(opener)) : regularHostOf(opener);
+    if (adopter)
+        adopter->adopt(page, opener, link, privateCase ? adoptedInForeground(disposition) : true);
+    else
+        page->forceClose();
+    if (link)
+        link->finish();
+}
+
+void MainPlenixChromiumHost::mediaPermissionRequest(const std::shared_ptr<ChromiumMediaPermissionRequest>& request)
+{
+    if (!request)
+        return;
+    const auto page = request->page();
+    PageRoutes* routes = privateWindowOf(page);
+    if (!routes)
+        routes = regularHostOf(page);
+    const auto target = routes ? routes->captureTarget(page) : std::nullopt;
+    if (target)
+        routes->capturePermission().receive(request, *target);
+    else
+        request->deny();
+}
+
+void MainPlenixChromiumHost::captureDeviceFailure(const ChromiumCaptureDeviceFailure& failure)
+{
+    if (IncognitoWindow* privateWindow = privateWindowOf(failure.page)) {
+        privateWindow->captureFailed(failure);
+        return;
+    }
+    RegularPlenixHost* regular = regularHostOf(failure.page);
+    const auto target = regular ? regular->captureTarget(failure.page) : std::nullopt;
+    if (!target || !target->adapter)
+        return;
+    CapturePermission& permission = regular->capturePermission();
+    if (permission.hasPendingRequest() || permission.showsSitePanel())
+        return;
+    if (target->eligible && !target->eligible())
+        return;
+    if (!failure.document || !failure.document->isCurrent())
+        return;
+    const QUrl origin(QString::fromStdString(failure.origin));
+    const QString scheme = origin.scheme().toLower();
+    if ((scheme != "https" && scheme != "http") || origin.host().isEmpty())
+        return;
+    const auto camera = static_cast<std::uint32_t>(ChromiumMediaPermissionKinds::camera);
+    const auto microphone = static_cast<std::uint32_t>(ChromiumMediaPermissionKinds::microphone);
+    CaptureDevices devices;
+    if (failure.kinds == camera)
+        devices = CaptureDevices::camera;
+    else if (failure.kinds == microphone)
+        devices = CaptureDevices::microphone;
+    else if (failure.kinds == (camera | microphone))
+        devices = CaptureDevices::cameraAndMicrophone;
+    else
+        return;
+    CaptureRecoveryCause cause = CaptureRecoveryCause::noMatch;
+    switch (failure.failure) {
+    case ChromiumCaptureFailure::noMatch: cause = CaptureRecoveryCause::noMatch; break;
+    case ChromiumCaptureFailure::startFailed: cause = CaptureRecoveryCause::startFailed; break;
+    case ChromiumCaptureFailure::siteBlocked: cause = CaptureRecoveryCause::siteBlocked; break;
+    }
+    if (!failure.document->isCurrent())
+        return;
+    if (cause != CaptureRecoveryCause::siteBlocked) {
+        target->adapter->setRetryDocument(failure.document);
+        if (!target->adapter->hasRejoinInputMonitor())
+            target->adapter->installRejoinInputMonitor();
+    }
+    CaptureRecovery recovery;
+    recovery.id = permission.recoverySequence() + 1;
+    recovery.document = failure.document;
+    recovery.target = target->frame;
+    recovery.focused = target->focused;
+    recovery.origin = failure.origin;
+    recovery.devices = devices;
+    recovery.chosen = failure.chosen;
+    recovery.saved = permission.rules().effective(origin.toString().toStdString()).value_or(CaptureSiteSettings{});
+    recovery.cause = cause;
+    permission.recover(std::move(recovery), target->adapter, target->eligible);
+}
+
+void MainPlenixChromiumHost::download(const PagePointer& page, const std::shared_ptr<sdk::ChromiumDownload>& download)
+{
+    RegularPlenixHost* regular = regularHostOf(page);
+    PageRoutes* window = regular && regular->window() ? static_cast<PageRoutes*>(regular) : privateWindowOf(page);
+    if (LinkPreviewBrowsing* preview = window ? window->previewBrowsing(page) : nullptr) {
+        cancelAndRelease(download);
+        preview->failed("This link downloads a file.");
+        return;
+    }
+    if (regular && !isPrivate(page)) {
+        regular->receive(download, page);
+        return;
+    }
+    cancelAndRelease(download);
+}
+
+void MainPlenixChromiumHost::javaScriptDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
+{
+    const auto page = request->page();
+    if (isPrivate(page)) {
+        if (closingLeaveQuestion(*request))
+            request->accept(std::nullopt);
+        else if (IncognitoWindow* window = privateWindowOf(page))
+            window->present(request);
+        else
+            request->cancel();
+        return;
+    }
+    if (RegularPlenixHost* regular = regularHostOf(page))
+        regular->presentDialog(request);
+    else
+        request->cancel();
 }
 
 void MainPlenixChromiumHost::start()
@@ -213,6 +518,34 @@ void MainPlenixChromiumHost::quitRequested()
 void MainPlenixChromiumHost::closeNextWindow()
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    // Private windows close first.
+    if (!m_privateWindows.empty()) {
+        const auto next = m_privateWindows.begin()->second;
+        if (QWidget* window = next->window()) {
+            window->raise();
+            window->activateWindow();
+        }
+        const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
+        const std::weak_ptr<IncognitoWindow> weakWindow = next;
+        m_runtime->mainExecutor().post([weak, weakWindow] {
+            const auto window = weakWindow.lock();
+            if (!window)
+                return;
+            window->confirmWindowClose([weak, weakWindow](bool mayClose) {
+                const auto host = weak.lock();
+                if (!host)
+                    return;
+                if (!mayClose) {
+                    host->m_quittingAll = false;
+                    return;
+                }
+                if (const auto closing = weakWindow.lock())
+                    closing->close();
+                host->closeNextWindow();
+            });
+        });
+        return;
+    }
     if (!m_regular.empty()) {
         const auto next = m_regular.begin()->second;
         if (QWidget* window = next->window())
@@ -223,25 +556,158 @@ void MainPlenixChromiumHost::closeNextWindow()
     finishIfEmpty();
 }
 
+void MainPlenixChromiumHost::privateWindowWillClose(const IncognitoWindow& window)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto id = window.browsingID();
+    const auto found = m_privateWindows.find(id);
+    if (found == m_privateWindows.end() || found->second.get() != &window)
+        return;
+    // Keeps the window alive while its browsing retires.
+    const auto closing = found->second;
+    m_privateWindows.erase(found);
+    const auto retirement = closing->retire();
+    auto done = std::make_shared<HostTask>();
+    m_privateRetirements[id] = done;
+    const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
+    const auto finished = [weak, id, done] {
+        if (const auto host = weak.lock()) {
+            const auto entry = host->m_privateRetirements.find(id);
+            if (entry != host->m_privateRetirements.end() && entry->second == done)
+                host->m_privateRetirements.erase(entry);
+        }
+        done->complete();
+    };
+    if (retirement)
+        retirement->whenDone(finished);
+    else
+        finished();
+    finishIfEmpty();
+}
+
 void MainPlenixChromiumHost::finishIfEmpty()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!m_regular.empty() || m_finishing)
+    if (!m_regular.empty() || !m_privateWindows.empty() || m_finishing)
         return;
     m_finishing = true;
+    std::vector<std::shared_ptr<HostTask>> retirements;
+    for (const auto& [id, task] : m_privateRetirements)
+        retirements.push_back(task);
     const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
-    m_runtime->mainExecutor().post([weak] {
+    m_runtime->mainExecutor().post([weak, retirements = std::move(retirements)] {
+        awaitInOrder(retirements, 0, [weak] {
+            const auto host = weak.lock();
+            if (!host)
+                return;
+            const auto closeProfile = [weak] {
+                const auto host = weak.lock();
+                if (!host)
+                    return;
+                const auto runtime = host->m_runtime;
+                const auto profile = std::exchange(host->m_profile, nullptr);
+                if (!profile) {
+                    runtime->requestQuit();
+                    return;
+                }
+                profile->close([runtime](bool) { runtime->requestQuit(); });
+            };
+            const auto pendingSave = host->m_neighbours.rules ? host->m_neighbours.rules->tail() : nullptr;
+            if (pendingSave)
+                pendingSave->whenDone(closeProfile);
+            else
+                closeProfile();
+        });
+    });
+}
+
+// The regular profile's name among profiles.
+constexpr const char* regularProfileKey = "";
+
+void MainPlenixChromiumHost::openProfile(ProfileCompletion done)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_profile) {
+        done(m_profile);
+        return;
+    }
+    const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
+    m_runtime->openContext(regularProfileKey, std::nullopt,
+                           [weak, done](std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {
         const auto host = weak.lock();
-        if (!host)
-            return;
-        const auto runtime = host->m_runtime;
-        const auto profile = std::exchange(host->m_profile, nullptr);
-        if (!profile) {
-            runtime->requestQuit();
+        if (!opened || !host) {
+            done(opened);
             return;
         }
-        profile->close([runtime](bool) { runtime->requestQuit(); });
+        const auto context = *opened;
+        const auto& lookup = host->m_neighbours.captureProfileDirectory;
+        const auto directory = lookup && context ? lookup(*context) : std::nullopt;
+        if (!directory || !host->m_neighbours.rules) {
+            // The context stays open; a later call opens again.
+            done(std::unexpected(sdk::ReadyWaitError(sdk::ChromiumError::unavailable("Couldn’t locate this browser profile."))));
+            return;
+        }
+        host->m_neighbours.rules->open(context, *directory / "Plenix Capture Permissions.json",
+                                       [weak, context, done](std::optional<std::string> error) {
+            const auto host = weak.lock();
+            if (error || !host) {
+                done(std::unexpected(sdk::ReadyWaitError(
+                    sdk::ChromiumError::unavailable(error.value_or("The browser profile closed.")))));
+                return;
+            }
+            host->m_profile = context;
+            done(context);
+        });
     });
+}
+
+void MainPlenixChromiumHost::installed(QWidget*)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_hasBudget = true;
+}
+
+bool MainPlenixChromiumHost::windowsMayOpen() const
+{
+    if (m_finishing || m_quittingAll || !m_hasBudget)
+        return false;
+    const auto& desktop = m_neighbours.desktop;
+    return desktop && !desktop->hasModalWindow() && !desktop->keyWindowHasSheet() && !desktop->keyWindowIsSheet();
+}
+
+void MainPlenixChromiumHost::newRegularWindow()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!windowsMayOpen())
+        return;
+    auto& desktop = *m_neighbours.desktop;
+    if (m_regular.size() > 31) {
+        if (WindowFeedback* feedback = desktop.keyWindowFeedback())
+            feedback->inputNotice(freshID(), "Close a window before opening another.");
+        return;
+    }
+    const auto regular = desktop.makeRegularHost(*this);
+    if (!regular)
+        return;
+    m_regular[regular->windowID()] = regular;
+    regular->start(desktop.keyWindow());
+}
+
+std::shared_ptr<IncognitoWindow> MainPlenixChromiumHost::openPrivateWindow()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!windowsMayOpen() || !m_profile || !m_neighbours.desktop->keyWindowIsBrowserWindow())
+        return nullptr;
+    const auto window = m_neighbours.desktop->makePrivateWindow(*this, m_neighbours.desktop->keyWindow());
+    if (!window)
+        return nullptr;
+    m_privateWindows[window->browsingID()] = window;
+    if (QWidget* widget = window->window()) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+    return window;
 }
 
 void MainPlenixChromiumHost::stop()
@@ -254,6 +720,10 @@ void MainPlenixChromiumHost::stop()
             application->removeEventFilter(m_quitMonitor.get());
         m_quitMonitor.reset();
     }
+    const auto privateWindows = std::exchange(m_privateWindows, {});
+    for (const auto& [id, window] : privateWindows)
+        if (window)
+            window->close();
     std::vector<std::shared_ptr<RegularPlenixHost>> hosts;
     for (const auto& [id, regular] : m_regular)
         hosts.push_back(regular);

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/host/HostServices.h"
 #include "app/host/RuntimeHandlers.h"
 #include "platform/qt/Bundle.h"
+#include "sdk/core/ChromiumRuntime.h"
 #include "sdk/core/ChromiumUUID.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -14,22 +19,31 @@ class QObject;
 
 namespace plenix::sdk {
 class ChromiumContext;
+class ChromiumDownload;
 class ChromiumRuntime;
 } // namespace plenix::sdk
 
 namespace plenix::host {
 
-// A regular window's host as the application host drives it.
-class RegularPlenixHost {
+// A regular window's host as the application host drives it and routes its pages' requests.
+class RegularPlenixHost : public PageRoutes {
 public:
-    virtual ~RegularPlenixHost() = default;
     virtual sdk::ChromiumUUID windowID() const = 0;
-    // The window once the host has made it.
-    virtual QWidget* window() const = 0;
+    virtual void receive(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& page) = 0;
+    virtual void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>& request) = 0;
+    virtual void presentDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) = 0;
     virtual void start(QWidget* beside) = 0;
     // Asks the window to close; the host later leaves `regular` and continues the quit.
     virtual void closeRegularWindow() = 0;
     virtual void stop() = 0;
+};
+
+// The neighbours of the host that live outside it.
+struct HostNeighbours {
+    std::shared_ptr<CaptureSiteRules> rules;
+    std::shared_ptr<HostDesktop> desktop;
+    // The folder of a profile where its capture rules are kept, when it has one.
+    std::function<std::optional<std::filesystem::path>(const sdk::ChromiumContext&)> captureProfileDirectory;
 };
 
 // The one application host of the process: it answers the runtime's handlers, starts the
@@ -51,6 +65,21 @@ public:
     HostRuntimeHandlers& handlers() const { return *m_handlers; }
     const std::shared_ptr<sdk::ChromiumContext>& profile() const { return m_profile; }
     std::map<sdk::ChromiumUUID, std::shared_ptr<RegularPlenixHost>>& regular() { return m_regular; }
+    const std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>>& privateWindows() const { return m_privateWindows; }
+    const std::shared_ptr<CaptureSiteRules>& rules() const { return m_neighbours.rules; }
+    bool hasBudget() const { return m_hasBudget; }
+
+    void setNeighbours(HostNeighbours neighbours) { m_neighbours = std::move(neighbours); }
+
+    using ProfileCompletion = std::function<void(std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError>)>;
+    // Opens the regular profile once for all regular windows, with its capture rules.
+    void openProfile(ProfileCompletion done);
+    // A regular window's model is built; the first one gives the shared page budget.
+    void installed(QWidget* window);
+    void newRegularWindow();
+    std::shared_ptr<IncognitoWindow> openPrivateWindow();
+    // A private window closes: it leaves, its browsing retires and the host may finish.
+    void privateWindowWillClose(const IncognitoWindow& window);
 
     bool quittingAll() const { return m_quittingAll; }
     void setQuittingAll(bool quitting) { m_quittingAll = quitting; }
@@ -70,12 +99,28 @@ private:
     void start();
     void stop();
     void quitRequested();
+    PageRoutes* routesOf(const PagePointer& page) const;
+    IncognitoWindow* privateWindowOf(const PagePointer& page) const;
+    RegularPlenixHost* regularHostOf(const PagePointer& page) const;
+    bool popupPolicy(const sdk::ChromiumPopupRequest& request) const;
+    void popupOpenAccepted(const PagePointer& opener, Disposition disposition, std::uint64_t requestID);
+    void popupWithDisposition(const PagePointer& opener, const PagePointer& page, Disposition disposition);
+    void mediaPermissionRequest(const std::shared_ptr<ChromiumMediaPermissionRequest>& request);
+    void captureDeviceFailure(const ChromiumCaptureDeviceFailure& failure);
+    void download(const PagePointer& page, const std::shared_ptr<sdk::ChromiumDownload>& download);
+    void javaScriptDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request);
+    bool windowsMayOpen() const;
 
     std::shared_ptr<sdk::ChromiumRuntime> m_runtime;
     std::unique_ptr<HostRuntimeHandlers> m_handlers;
     platform::Bundle m_bundle;
     std::shared_ptr<sdk::ChromiumContext> m_profile;
     std::map<sdk::ChromiumUUID, std::shared_ptr<RegularPlenixHost>> m_regular;
+    std::map<std::uint64_t, std::shared_ptr<AcceptedLink>> m_acceptedLinks;
+    std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>> m_privateWindows;
+    std::map<sdk::ChromiumUUID, std::shared_ptr<HostTask>> m_privateRetirements;
+    HostNeighbours m_neighbours;
+    bool m_hasBudget = false;
     std::unique_ptr<QObject> m_quitMonitor;
     QPointer<QWidget> m_aboutWindow;
     bool m_quittingAll = false;
