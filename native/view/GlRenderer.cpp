@@ -28,6 +28,7 @@ struct GlHost {
     std::mutex mutex;
     bool painting = false;
     std::vector<std::uint8_t*> lent;
+    EmbeddedPresenter presentEmbedded;
 };
 
 std::uint32_t hostFramebuffer(void* host) { return static_cast<GlHost*>(host)->widget->defaultFramebufferObject(); }
@@ -54,11 +55,27 @@ bool observePresentation(void* layer, void* /*texture*/, std::uint8_t* cell)
     return true;
 }
 
+// The root frame of a view with embedded pages: taken only while the widget paints, and
+// presented with the widget's swap, when the view places its page views.
+bool presentEmbeddedRoot(void* layer, void* /*texture*/, void* /*commandQueue*/, PlenixDisplayedScene* displayed,
+    std::uint64_t generation, double contentsScale)
+{
+    std::shared_ptr<PlenixDisplayedScene> shared(displayed, plenix_displayed_release);
+    auto* host = static_cast<GlHost*>(static_cast<PlenixGlLayer*>(layer)->host);
+    {
+        std::lock_guard lock(host->mutex);
+        if (!host->painting)
+            return false;
+    }
+    return host->presentEmbedded && host->presentEmbedded(std::move(shared), generation, contentsScale);
+}
+
 class GlRenderer final : public ViewRenderer {
 public:
-    explicit GlRenderer(QOpenGLWidget& widget)
+    GlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded)
         : m_widget(&widget)
     {
+        m_host.presentEmbedded = std::move(presentEmbedded);
         m_host.widget = &widget;
         m_host.layer = {resolveGl, hostFramebuffer, hostFramebufferSize, &m_host};
         QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget, [this] { completeLent(true); });
@@ -79,7 +96,8 @@ public:
     bool initialize()
     {
         if (m_renderer == nullptr)
-            m_renderer = plenix_create(&m_host.layer, observePresentation, nullptr);
+            m_renderer = plenix_create(
+                &m_host.layer, observePresentation, m_host.presentEmbedded ? presentEmbeddedRoot : nullptr);
         return m_renderer != nullptr;
     }
 
@@ -154,9 +172,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget)
+std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded)
 {
-    auto renderer = std::make_unique<GlRenderer>(widget);
+    auto renderer = std::make_unique<GlRenderer>(widget, std::move(presentEmbedded));
     if (!renderer->initialize())
         return nullptr;
     return renderer;

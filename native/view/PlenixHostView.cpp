@@ -242,7 +242,12 @@ void PlenixHostView::initializeGL()
 {
     if (m_closing || !m_started || m_services.renderer)
         return;
-    m_services.renderer = makeGlRenderer(*this);
+    EmbeddedPresenter presenter;
+    if (m_hostsEmbeddedPages)
+        presenter = [this](std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale) {
+            return presentEmbeddedRoot(std::move(displayed), generation, scale);
+        };
+    m_services.renderer = makeGlRenderer(*this, std::move(presenter));
     if (!m_services.renderer) {
         reportRendering(rendererRefused);
         return;
@@ -256,17 +261,36 @@ void PlenixHostView::paintGL()
 {
     if (m_closing || !m_services.renderer)
         return;
+    m_painted.reset();
     m_services.renderer->paint();
-    m_painted = PaintedFrame{m_layer.submit(), m_geometry.configuration().output_generation};
+    // A view with embedded pages presents only the root frames the renderer handed over.
+    if (!m_hostsEmbeddedPages)
+        m_painted = PaintedFrame{m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0};
+}
+
+bool PlenixHostView::presentEmbeddedRoot(
+    std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale)
+{
+    if (m_closing)
+        return false;
+    m_painted = PaintedFrame{m_layer.submit(), generation, std::move(displayed), scale};
+    return true;
 }
 
 void PlenixHostView::framePresented()
 {
     if (!m_painted)
         return;
-    const PaintedFrame frame = *m_painted;
+    const PaintedFrame frame = std::move(*m_painted);
     m_painted.reset();
-    m_layer.present(frame.sequence, frame.generation, window() != nullptr, {});
+    m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame] {
+        // The page views follow the displayed scene once embedded display places them.
+        if (frame.displayed)
+            m_displayedScene = frame.displayed;
+        if (frame.scale > 0 && frame.scale != m_contentsScale)
+            m_contentsScale = frame.scale;
+        return true;
+    });
 }
 
 void PlenixHostView::shutdown()

@@ -162,6 +162,13 @@ public:
     // The location of a point of this widget as the scene takes it: view points from the top left.
     static QPointF plenixPoint(QPointF widgetPoint) { return widgetPoint; }
 
+    // The renderer hands over the root frame of a view that hosts embedded pages, drawn for
+    // output `generation`: it is presented when the widget's frame is swapped, together with the
+    // page views placed for `displayed`. Answers whether the frame was taken.
+    bool presentEmbeddedRoot(std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale);
+    const std::shared_ptr<PlenixDisplayedScene>& displayedScene() const { return m_displayedScene; }
+    double contentsScale() const { return m_contentsScale; }
+
     // Activity code of a resize.
     static constexpr std::uint32_t resizedActivity = 107;
 
@@ -212,8 +219,12 @@ private:
     struct PaintedFrame {
         std::uint64_t sequence = 0;
         std::uint64_t generation = 0;
+        std::shared_ptr<PlenixDisplayedScene> displayed;
+        double scale = 0;
     };
     std::optional<PaintedFrame> m_painted;
+    std::shared_ptr<PlenixDisplayedScene> m_displayedScene;
+    double m_contentsScale = 1;
 
     // Publication and status.
     bool m_sceneScheduled = false;
@@ -254,7 +265,9 @@ private:
     std::function<void(std::uint32_t)> m_activity;
 };
 
-// The real renderer over the GL widget's context; none when it cannot start.
-std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget);
+// The real renderer over the GL widget's context; none when it cannot start. A view that
+// hosts embedded pages takes its root frames through `presentEmbedded`.
+using EmbeddedPresenter = std::function<bool(std::shared_ptr<PlenixDisplayedScene>, std::uint64_t generation, double scale)>;
+std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded);
 
 } // namespace plenix::view

@@ -267,9 +267,9 @@ void PlenixHostView::setPreviewState(PreviewState state)
 
 SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
 {
-    // Displayed scenes and body presses reach the view with embedded display and web presses.
+    // Body presses reach the view with web presses.
     return plenix::view::sceneInput(
-        m_scenes->scene(), nullptr, input, std::nullopt, m_services.timers->clock(), m_services.copyStream);
+        m_scenes->scene(), m_displayedScene.get(), input, std::nullopt, m_services.timers->clock(), m_services.copyStream);
 }
 
 } // namespace plenix::view

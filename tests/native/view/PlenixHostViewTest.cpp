@@ -218,6 +218,36 @@ TEST_F(PlenixHostViewTest, scalePresetsAndPageWidth)
     EXPECT_EQ(view->pageSize(), (ViewSize{900, 600}));
 }
 
+TEST_F(PlenixHostViewTest, embeddedRootFramesOfAnOldGenerationAreNotPresented)
+{
+    const auto view = make();
+    view->setHostsEmbeddedPages(true);
+    ASSERT_TRUE(view->start());
+    const std::uint64_t current = view->configuration().output_generation;
+    const PresentationLayer& layer = view->presentationLayer();
+    const std::uint64_t shown = layer.displayedSequence();
+    const std::uint64_t submitted = layer.submittedSequence();
+
+    // A frame drawn before the last resize arrives: dropped at the swap.
+    ASSERT_TRUE(view->presentEmbeddedRoot(nullptr, current - 1, 2));
+    Q_EMIT view->frameSwapped();
+    EXPECT_EQ(layer.displayedSequence(), shown);
+    EXPECT_NE(layer.presentedGeneration(), current);
+    EXPECT_EQ(view->contentsScale(), 1);
+
+    ASSERT_TRUE(view->presentEmbeddedRoot(nullptr, current, 2));
+    Q_EMIT view->frameSwapped();
+    EXPECT_EQ(layer.displayedSequence(), submitted + 2);
+    EXPECT_EQ(layer.presentedGeneration(), current);
+    EXPECT_EQ(view->contentsScale(), 2);
+    // A swap with no frame handed over presents nothing more.
+    Q_EMIT view->frameSwapped();
+    EXPECT_EQ(layer.displayedSequence(), submitted + 2);
+
+    view->shutdown();
+    EXPECT_FALSE(view->presentEmbeddedRoot(nullptr, current, 1));
+}
+
 TEST_F(PlenixHostViewTest, refusedFixtureDoesNotStart)
 {
     const auto view = make({{"PLENIX_SCENE_COUNT", "1001"}});
@@ -502,6 +532,23 @@ TEST(PlenixHostViewGlTest, realRendererStartsInTheWidgetsContextAndFramesArePres
     ASSERT_TRUE(testing::waitFor([&] { return view.presentationLayer().displayedSequence() > shown; }));
     EXPECT_EQ(view.presentationLayer().presentedGeneration(), view.configuration().output_generation);
     testing::saveArtifact(view.grabFramebuffer(), QStringLiteral("view-host-gl"));
+}
+
+TEST(PlenixHostViewGlTest, realRendererStartsWithTheEmbeddedPresenter)
+{
+    if (!testing::onDisplay())
+        GTEST_SKIP() << "needs an X display";
+    std::vector<std::string> statuses;
+    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices{});
+    view.setHostsEmbeddedPages(true);
+    view.setCallbacks({.renderingStatus = [&statuses](const std::string& text) { statuses.push_back(text); }});
+    ASSERT_TRUE(view.start());
+    view.show();
+    int swaps = 0;
+    QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&swaps] { ++swaps; });
+    view.update();
+    ASSERT_TRUE(testing::waitFor([&] { return swaps > 0; }));
+    EXPECT_TRUE(statuses.empty()) << statuses.front();
 }
 
 } // namespace
