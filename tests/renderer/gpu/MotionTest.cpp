@@ -209,6 +209,39 @@ TEST(FocusTravelTest, FrameRatesClampTheFirstFrameWait)
     }
 }
 
+TEST(FocusTravelTest, TheProjectionMovesTheFocusedFrameAndScalesTheRest)
+{
+    FocusProjection projection;
+    projection.frame = 1;
+    projection.origin = {100, 100, 300, 200};
+    projection.x = 50;
+    projection.y = 60;
+    projection.width = 600;
+    projection.height = 400;
+    projection.child = TravellingChild{2, 9, 44};
+
+    plenix::scene::FrameSnapshot focused;
+    focused.frame.id = 1;
+    focused.frame.header_height = 36;
+    focused.selected = true;
+    const plenix::scene::FrameSnapshot moved = projection.project(focused);
+    EXPECT_EQ(moved.view, (plenix::scene::Rect{50, 60, 600, 400}));
+    EXPECT_EQ(moved.frame.bounds, moved.view);
+    EXPECT_EQ(moved.frame.header_height, 0);
+    EXPECT_FALSE(moved.selected);
+
+    plenix::scene::FrameSnapshot other;
+    other.frame.id = 2;
+    other.frame.page = 9;
+    other.view = {400, 100, 30, 20};
+    const plenix::scene::FrameSnapshot scaled = projection.project(other);
+    EXPECT_EQ(scaled.view, (plenix::scene::Rect{50 + 300 * 2, 60, 60, 40})) << "twice the size about the page";
+    EXPECT_EQ(scaled.frame.embedded_viewport, 44u) << "the travelling page's viewport";
+
+    projection.reduced_motion = true;
+    EXPECT_EQ(projection.project(other).view, other.view) << "reduced motion leaves the board alone";
+}
+
 class FocusExportTest : public plenix::renderer::testing::PageFixture {
 protected:
     void SetUp() override
@@ -300,6 +333,33 @@ TEST_F(FocusExportTest, LayerPosesFollowTheSpringUntilItSettles)
 
     plenix_focus_travel(handle, &scene, 9, true, false, 5, 60, 0, 52, 1000, 800);
     EXPECT_FALSE(plenix_focus_travelling(handle)) << "a missing frame cancels";
+}
+
+TEST_F(FocusExportTest, TheTravellingPageFollowsItsViewport)
+{
+    plenix::scene::Frame child;
+    child.id = 2;
+    child.bounds = {600, 100, 300, 200};
+    child.kind = plenix::scene::FrameKind::Webpage;
+    ASSERT_TRUE(scene.scene.insert(child).has_value());
+    ASSERT_TRUE(plenix_scene_bind(&scene, 2, 9));
+    ASSERT_TRUE(plenix_scene_attach_embedded(&scene, 2, 9));
+    ASSERT_TRUE(plenix_scene_embedded_viewport(&scene, 2, 9, 5, handle));
+    plenix_focus_travel(handle, &scene, 1, false, false, 7, 60, 2, 52, 1000, 800);
+    ASSERT_TRUE(renderer->lockState()->focus_travel->child.has_value());
+    EXPECT_EQ(renderer->lockState()->focus_travel->child->embedded_viewport, 5u);
+
+    EXPECT_TRUE(plenix_scene_embedded_viewport(&scene, 2, 9, 6, handle));
+    EXPECT_EQ(renderer->lockState()->focus_travel->child->embedded_viewport, 6u);
+    EXPECT_FALSE(plenix_scene_embedded_viewport(&scene, 2, 9, 6, handle)) << "unchanged";
+    EXPECT_FALSE(plenix_scene_embedded_viewport(&scene, 2, 8, 7, handle)) << "another page";
+    EXPECT_TRUE(plenix_scene_embedded_viewport(&scene, 2, 9, 8, nullptr)) << "the scene alone";
+    EXPECT_EQ(renderer->lockState()->focus_travel->child->embedded_viewport, 6u);
+    EXPECT_FALSE(plenix_scene_embedded_viewport(nullptr, 2, 9, 8, handle));
+
+    const auto projection = renderer->lockState()->focus_travel->projection(10, 1000, 800);
+    ASSERT_TRUE(projection.has_value());
+    EXPECT_TRUE(projection->child_leaving) << "leaving focus with a live page";
 }
 
 TEST_F(FocusExportTest, TheGripIsStoredOnlyWhenItChanges)
