@@ -341,6 +341,38 @@ TEST_F(PlenixHostViewTest, statusSummaryOfTwoSelectedFramesUnderPlenixFocus)
     EXPECT_TRUE(view->selectedAccessibility().begin()->second.label.starts_with("Tab "));
 }
 
+TEST_F(PlenixHostViewTest, thousandSelectedFramesKeepOneThousandElementsAndSixtyFourHeaders)
+{
+    const auto view = make({{"PLENIX_RENDERER", "1"}, {"PLENIX_MANUAL_FRAMES", "1"}});
+    std::vector<std::size_t> anchors;
+    native::PlenixHostViewCallbacks callbacks;
+    callbacks.anchorsChanged = [&anchors](std::span<const PlenixFrameHeader> headers) { anchors.push_back(headers.size()); };
+    view->setCallbacks(std::move(callbacks));
+    ASSERT_TRUE(view->start());
+    PlenixScene* scene = view->scenes().scene();
+    for (std::uint64_t frame = 2; frame <= 1001; ++frame) {
+        const PlenixRestoredFrame record{frame, frame, double(frame % 40) * 30, double(frame / 40) * 30, 20, 10};
+        ASSERT_TRUE(plenix_scene_restore(scene, &record, PlenixFrameKindWebpage, 4)) << frame;
+    }
+    plenix_scene_select_all(scene);
+    ASSERT_EQ(plenix_scene_status(scene).selected, 1001u);
+    view->scheduleScene();
+    run(1s);
+    EXPECT_EQ(view->selectedAccessibility().size(), 1000u);
+    EXPECT_EQ(view->selectedAccessibility().at(2).label, "Tab 2, selected — activate webpage");
+
+    // Headers are held to 64; with the slots full a held header publishes again.
+    ASSERT_FALSE(anchors.empty());
+    EXPECT_EQ(anchors.back(), 64u);
+    const std::uint64_t publications = view->headerPublications();
+    view->prioritizeHeader(900, 1);
+    EXPECT_TRUE(view->headerPriorityChanged());
+    EXPECT_TRUE(view->sceneScheduled());
+    run(1s);
+    EXPECT_EQ(view->headerPublications(), publications + 1);
+    EXPECT_FALSE(view->headerPriorityChanged());
+}
+
 TEST_F(PlenixHostViewTest, focusModeSubmitsOnlyTheFocusedFrame)
 {
     const auto view = make();
