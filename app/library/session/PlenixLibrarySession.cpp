@@ -100,6 +100,8 @@ void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
     if (const auto* plenix = std::get_if<LibraryChange::Plenix>(&change.value))
         publishPlenix(plenix->record);
 
+    // Queued again: the newer change gets its own attempt at saving.
+    setAside.erase(key);
     const auto existing = dirty.find(key);
     const Pending* pending = existing == dirty.end() ? nullptr : &existing->second;
     auto stored = merged(pending, std::move(change));

@@ -14,6 +14,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -209,6 +211,42 @@ public:
     void updateSaveAge();
     std::chrono::steady_clock::time_point now() const { return m_now(); }
 
+    // At most this many changes go to the store in one commit.
+    static constexpr std::size_t maximumBatch = 256;
+    static constexpr std::size_t maximumSamples = 512;
+    // The save queue's store; without one, changes stay pending.
+    std::shared_ptr<SaveQueueStore> saveStore;
+    // Starts a save when one may start; otherwise returns at once.
+    void save();
+    bool saving = false;
+    // Asset leases held until the change under the key is written.
+    std::unordered_map<SaveKey, std::set<Identity<AssetTag>>> durabilityAssets;
+    // One caller waiting for the write of one key: told true once written, false on failure.
+    struct PreviewWrite {
+        SaveKey key;
+        std::function<void(bool)> finish;
+    };
+    std::optional<PreviewWrite> previewWrite;
+    std::int64_t pendingBranchMoves = 0;
+    std::int64_t acknowledgedRevision = 0;
+    std::vector<double> saveSamples;
+    std::size_t sampleCursor = 0;
+    std::vector<std::map<std::string, double>> branchSaveSamples;
+    std::int64_t branchSaveDrops = 0;
+    bool sourceChangesPending = false;
+    // A change the store refused on its own while the rest of its batch was written: held
+    // out of the queue, so it cannot stop every later save, until its key is queued again.
+    struct SetAside {
+        Pending pending;
+        std::string failure;
+    };
+    std::unordered_map<SaveKey, SetAside> setAside;
+    static constexpr std::string_view setAsideNotice = "save.setAside";
+    // Covers of removed bookmarks whose removal can still be undone; none keeps none.
+    std::function<std::vector<Uuid>()> undoCoverLeases;
+    // System uptime in seconds, for the timing samples; the monotonic clock when none.
+    std::function<double()> uptime;
+
     // May the user edit now? Reads the observable state it depends on through observation,
     // the two counts without.
     bool canEdit() const;
@@ -247,6 +285,15 @@ private:
     Observable<std::uint64_t> m_navigationRevision;
     std::unordered_map<Identity<PlenixTag>, std::size_t> m_plenixIndices;
     void advanceNavigationRevision();
+
+    struct SaveRun;
+    void commitNextPiece(const std::shared_ptr<SaveRun>& run);
+    void pieceCommitted(const std::shared_ptr<SaveRun>& run, std::size_t begin, std::size_t end,
+        SaveQueueStore::CommitResult result);
+    void finishSave(const std::shared_ptr<SaveRun>& run);
+    void acknowledge(const SaveKey& key, const Pending& submitted, std::vector<Identity<AssetTag>>& released);
+    void keepAside(const SaveKey& key, const Pending& submitted, std::string failure);
+    void recordSaveSample(const SaveRun& run, double milliseconds);
 };
 
 } // namespace plenix::library

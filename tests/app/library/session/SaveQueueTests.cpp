@@ -1,0 +1,269 @@
+#include "tests/app/library/session/FakeSaveStore.h"
+#include "tests/app/library/session/SessionTesting.h"
+
+namespace plenix::library::testing {
+namespace {
+
+    using namespace std::chrono_literals;
+
+    FrameRecord frameOn(const Identity<PlenixTag>& plenix, std::string name = "Frame")
+    {
+        FrameRecord record;
+        record.plenix = plenix;
+        record.name = std::move(name);
+        return record;
+    }
+
+    const FrameRecord* frameOf(const LibraryChange& change)
+    {
+        if (const auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
+            return &frame->record;
+        if (const auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
+            return &connected->record;
+        if (const auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
+            return &navigation->record;
+        return nullptr;
+    }
+
+    class SaveQueueTest : public ::testing::Test {
+    protected:
+        SaveQueueTest() { session().saveStore = store; }
+        PlenixLibrarySession& session() { return *window.session; }
+
+        SaveKey queueFrame(const FrameRecord& record)
+        {
+            const auto key = session().recordKey(record.id.rawValue);
+            session().enqueue(LibraryChange::frame(record), key);
+            return key;
+        }
+
+        platform::ManualExecutor main;
+        RegularWindowLibrary windows {main};
+        Window window {&windows};
+        std::shared_ptr<FakeSaveStore> store = std::make_shared<FakeSaveStore>();
+        Identity<PlenixTag> plenix;
+    };
+
+    TEST_F(SaveQueueTest, ABatchGoesBookmarksPlenixesFramesFavicons)
+    {
+        const auto raster = FaviconRaster::create(std::vector<std::uint8_t> {1, 1, 9, 9, 9, 255});
+        ASSERT_TRUE(raster.has_value());
+        session().enqueue(
+            LibraryChange::favicon({}, {}, "https://a.test/", *raster, {BookmarkIconUpdate::Preserve {}}),
+            SaveKey::favicon("https://a.test/"));
+        const auto frame = frameOn(plenix);
+        queueFrame(frame);
+        auto record = testing::plenix("Work");
+        record.id = plenix;
+        session().enqueue(LibraryChange::plenix(record), session().recordKey(plenix.rawValue));
+        session().enqueue(LibraryChange::bookmarks({}), SaveKey::bookmarks());
+
+        session().save();
+        ASSERT_EQ(store->waiting.size(), 1u);
+        const auto& changes = store->waiting.front().changes;
+        ASSERT_EQ(changes.size(), 4u);
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::Bookmarks>(changes[0].value));
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::Plenix>(changes[1].value));
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::Frame>(changes[2].value));
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::Favicon>(changes[3].value));
+        EXPECT_EQ(store->waiting.front().bookmarkRevision, windows.bookmarkRevision());
+
+        // A second call while the batch is in flight does nothing.
+        session().save();
+        EXPECT_EQ(store->commits, 1);
+        store->answer();
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveOrder.empty());
+        EXPECT_EQ(session().status.peek(), "Saved");
+        EXPECT_EQ(session().acknowledgedRevision, 1);
+        EXPECT_EQ(store->cleanLimits, std::vector<std::int64_t> {16});
+        EXPECT_FALSE(session().saving);
+    }
+
+    TEST_F(SaveQueueTest, ThreeHundredChangesDrainInBatchesOf256And44InQueueOrder)
+    {
+        std::vector<Identity<FrameTag>> order;
+        for (int index = 0; index < 300; ++index) {
+            const auto frame = frameOn(plenix);
+            order.push_back(frame.id);
+            queueFrame(frame);
+        }
+        session().save();
+        ASSERT_EQ(store->waiting.size(), 1u);
+        const auto first = store->answer();
+        ASSERT_EQ(first.size(), 256u);
+        ASSERT_EQ(store->waiting.size(), 1u) << "the end of a save starts the next at once";
+        const auto second = store->answer();
+        ASSERT_EQ(second.size(), 44u);
+        for (std::size_t index = 0; index < 300; ++index)
+            EXPECT_EQ(frameOf(index < 256 ? first[index] : second[index - 256])->id, order[index]);
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_EQ(session().acknowledgedRevision, 2);
+        EXPECT_EQ(session().saveSamples.size(), 2u);
+    }
+
+    TEST_F(SaveQueueTest, AFrameChangedDuringItsSaveStaysWithTheTimeOfThatChange)
+    {
+        auto moved = frameOn(plenix);
+        const auto still = frameOn(plenix);
+        const auto movedKey = queueFrame(moved);
+        const auto stillKey = queueFrame(still);
+        session().save();
+        window.clock += 700ms;
+        const auto changedAt = window.clock;
+        moved.placement.x = 12;
+        queueFrame(moved);
+        window.clock += 300ms;
+        queueFrame(moved);
+        store->answer();
+
+        EXPECT_FALSE(session().hasPending(stillKey));
+        ASSERT_TRUE(session().hasPending(movedKey));
+        EXPECT_EQ(session().dirty.at(movedKey).queuedAt, changedAt);
+        // The chained save writes it.
+        ASSERT_EQ(store->waiting.size(), 1u);
+        ASSERT_EQ(store->waiting.front().changes.size(), 1u);
+        EXPECT_EQ(frameOf(store->waiting.front().changes[0])->placement.x, 12);
+        EXPECT_EQ(session().status.peek(), "Saving…");
+        store->answer();
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_EQ(session().status.peek(), "Saved");
+    }
+
+    TEST_F(SaveQueueTest, AFailedCommitHaltsUntilRetryWhichSavesTheSameEntries)
+    {
+        std::vector<SaveKey> keys;
+        for (int index = 0; index < 3; ++index)
+            keys.push_back(queueFrame(frameOn(plenix)));
+        const auto ordersBefore = session().saveOrder;
+        session().save();
+        store->fail("database or disk is full");
+        EXPECT_EQ(store->commits, 1) << "a full disk is not looked into change by change";
+        EXPECT_EQ(session().persistenceError.peek(), "Could not save: database or disk is full");
+        EXPECT_EQ(session().status.peek(), "Unsaved changes");
+        EXPECT_EQ(session().dirty.size(), 3u);
+        EXPECT_EQ(session().saveOrder, ordersBefore);
+        EXPECT_EQ(session().acknowledgedRevision, 0);
+        EXPECT_TRUE(session().saveSamples.empty());
+        EXPECT_TRUE(store->cleanLimits.empty());
+
+        // The timer's saves do nothing while halted; the age check keeps the failure's status.
+        window.clock += 3s;
+        session().save();
+        session().updateSaveAge();
+        EXPECT_EQ(store->commits, 1);
+        EXPECT_TRUE(session().saveDelayed.peek());
+        EXPECT_EQ(session().status.peek(), "Unsaved changes");
+
+        session().persistenceError.set(std::nullopt);
+        session().save();
+        ASSERT_EQ(store->waiting.size(), 1u);
+        EXPECT_EQ(store->waiting.front().changes.size(), 3u);
+        store->answer();
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_FALSE(session().saveDelayed.peek());
+    }
+
+    TEST_F(SaveQueueTest, APreviewWriteIsToldOnlyAboutItsOwnKeyOrAFailure)
+    {
+        struct Case {
+            const char* name;
+            bool keyInBatch;
+            bool fails;
+            std::optional<bool> told;
+        };
+        for (const auto& test : std::vector<Case> {
+                 {"key written", true, false, true},
+                 {"key not in batch", false, false, std::nullopt},
+                 {"failure, key in batch", true, true, false},
+                 {"failure, key not in batch", false, true, false},
+             }) {
+            SCOPED_TRACE(test.name);
+            Window other(&windows);
+            auto fake = std::make_shared<FakeSaveStore>();
+            other.session->saveStore = fake;
+            const auto frame = frameOn(plenix);
+            const auto key = SaveKey::record(frame.id.rawValue, 0);
+            if (test.keyInBatch)
+                other.session->enqueue(LibraryChange::frame(frame), key);
+            else
+                other.session->enqueue(LibraryChange::frame(frameOn(plenix)), SaveKey::record(Uuid::random(), 0));
+            std::optional<bool> told;
+            other.session->previewWrite = PlenixLibrarySession::PreviewWrite {key, [&](bool written) { told = written; }};
+            other.session->save();
+            if (test.fails)
+                fake->fail("disk I/O error");
+            else
+                fake->answer();
+            EXPECT_EQ(told, test.told);
+            EXPECT_EQ(other.session->previewWrite.has_value(), !test.told.has_value());
+        }
+    }
+
+    TEST_F(SaveQueueTest, HistoryWrittenBySaveIsNoLongerNewAndIsDroppedFromALaterChange)
+    {
+        auto record = frameOn(plenix);
+        HistoryEntry first;
+        first.frame = record.id;
+        HistoryDelta delta;
+        delta.entries.push_back(first);
+        delta.created.insert(first.id);
+        const auto key = session().recordKey(record.id.rawValue);
+        session().enqueue(LibraryChange::navigation(record, delta), key);
+        session().save();
+        EXPECT_TRUE(std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value).history.created.empty());
+        // The frame navigates again during the save: only the new entry is left to write.
+        HistoryEntry second;
+        second.frame = record.id;
+        HistoryDelta later;
+        later.entries = {first, second};
+        later.created.insert(second.id);
+        session().enqueue(LibraryChange::navigation(record, later), key);
+        store->answer();
+        const auto& left = std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value).history;
+        ASSERT_EQ(left.entries.size(), 1u);
+        EXPECT_EQ(left.entries[0].id, second.id);
+    }
+
+    TEST_F(SaveQueueTest, SaveSamplesKeepTheLatest512AsARing)
+    {
+        const auto frame = frameOn(plenix);
+        for (int save = 1; save <= 600; ++save) {
+            queueFrame(frame);
+            session().save();
+            window.clock += std::chrono::milliseconds(save);
+            store->answer();
+        }
+        ASSERT_EQ(session().saveSamples.size(), 512u);
+        EXPECT_EQ(session().sampleCursor, 88u);
+        EXPECT_EQ(session().saveSamples[0], 513.0);
+        EXPECT_EQ(session().saveSamples[87], 600.0);
+        EXPECT_EQ(session().saveSamples[88], 89.0);
+    }
+
+    TEST_F(SaveQueueTest, LeasesAreReleasedOnceTheirChangeIsWritten)
+    {
+        const auto frame = frameOn(plenix);
+        const auto key = queueFrame(frame);
+        const Identity<AssetTag> asset;
+        session().durabilityAssets[key].insert(asset);
+        session().save();
+        EXPECT_TRUE(store->released.empty());
+        store->answer();
+        EXPECT_EQ(store->released, std::vector<Identity<AssetTag>> {asset});
+        EXPECT_FALSE(session().durabilityAssets.contains(key));
+    }
+
+    TEST(PrivateSaveQueue, APrivateWindowNeverSaves)
+    {
+        Window window(nullptr);
+        auto store = std::make_shared<FakeSaveStore>();
+        window.session->saveStore = store;
+        window.session->enqueue(LibraryChange::frame(FrameRecord {}), SaveKey::record(Uuid::random(), 0));
+        window.session->save();
+        EXPECT_EQ(store->commits, 0);
+        EXPECT_TRUE(window.session->dirty.empty());
+    }
+
+} // namespace
+} // namespace plenix::library::testing
