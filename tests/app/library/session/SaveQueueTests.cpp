@@ -254,6 +254,108 @@ namespace {
         EXPECT_FALSE(session().durabilityAssets.contains(key));
     }
 
+    // The fake refuses a frame named "bad", and a connector whose origin was never written.
+    class RefusingStoreTest : public SaveQueueTest {
+    protected:
+        RefusingStoreTest()
+        {
+            store->decide = [this](const std::vector<LibraryChange>& changes) -> SaveQueueStore::CommitResult {
+                std::set<Identity<FrameTag>> known = stored;
+                for (const auto& change : changes) {
+                    const auto* record = frameOf(change);
+                    if (record && record->name == "bad")
+                        return failure(StoreFailure(LibraryFailure {"The record is too large to save."}));
+                    const auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value);
+                    if (connected && !known.contains(connected->connector.origin))
+                        return failure(StoreFailure(LibraryFailure {"FOREIGN KEY constraint failed"}));
+                    if (record)
+                        known.insert(record->id);
+                }
+                stored = std::move(known);
+                return ++store->revision;
+            };
+        }
+        std::set<Identity<FrameTag>> stored;
+    };
+
+    TEST_F(RefusingStoreTest, AChangeRefusedOnItsOwnIsKeptAsideAndTheRestIsWritten)
+    {
+        std::vector<FrameRecord> good;
+        for (int index = 0; index < 7; ++index)
+            good.push_back(frameOn(plenix));
+        for (std::size_t index = 0; index < 3; ++index)
+            queueFrame(good[index]);
+        const auto bad = frameOn(plenix, "bad");
+        const auto badKey = queueFrame(bad);
+        for (std::size_t index = 3; index < good.size(); ++index)
+            queueFrame(good[index]);
+        session().save();
+        store->drain();
+
+        EXPECT_FALSE(session().persistenceError.peek());
+        EXPECT_TRUE(session().dirty.empty());
+        ASSERT_TRUE(session().setAside.contains(badKey));
+        EXPECT_EQ(session().setAside.at(badKey).failure, "The record is too large to save.");
+        for (const auto& frame : good)
+            EXPECT_TRUE(stored.contains(frame.id));
+        ASSERT_EQ(session().notices.peek().size(), 1u);
+        EXPECT_EQ(session().notices.peek()[0].id, PlenixLibrarySession::setAsideNotice);
+        EXPECT_EQ(session().notices.peek()[0].message,
+            "A change could not be saved and is kept aside: The record is too large to save.");
+        EXPECT_EQ(session().status.peek(), "Saved");
+        EXPECT_FALSE(session().saveDelayed.peek());
+
+        // Later saves are not held up by it, and a new change under its key is tried again.
+        const auto later = frameOn(plenix);
+        queueFrame(later);
+        auto renamed = bad;
+        renamed.name = "fine now";
+        queueFrame(renamed);
+        EXPECT_FALSE(session().setAside.contains(badKey));
+        session().save();
+        EXPECT_EQ(store->drain(), 1);
+        EXPECT_TRUE(stored.contains(later.id));
+        EXPECT_TRUE(stored.contains(bad.id));
+    }
+
+    TEST_F(RefusingStoreTest, AConnectorToAFrameKeptAsideIsKeptAsideToo)
+    {
+        const auto bad = frameOn(plenix, "bad");
+        const auto child = frameOn(plenix);
+        const auto other = frameOn(plenix);
+        queueFrame(bad);
+        session().connectors.insert_or_assign(child.id, FrameConnector {plenix, bad.id, child.id, 1});
+        const auto childKey = queueFrame(child);
+        queueFrame(other);
+        session().save();
+        store->drain();
+        EXPECT_FALSE(session().persistenceError.peek());
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_EQ(session().setAside.size(), 2u);
+        EXPECT_EQ(session().setAside.at(childKey).failure, "FOREIGN KEY constraint failed");
+        EXPECT_TRUE(stored.contains(other.id));
+        EXPECT_EQ(session().notices.peek().back().message,
+            "2 changes could not be saved and are kept aside: FOREIGN KEY constraint failed");
+    }
+
+    TEST_F(RefusingStoreTest, WholeDatabaseFailuresHaltWithoutLookingForOneChange)
+    {
+        for (const auto* text : {"database or disk is full", "database is locked", "disk I/O error"}) {
+            SCOPED_TRACE(text);
+            Window other(&windows);
+            auto fake = std::make_shared<FakeSaveStore>();
+            other.session->saveStore = fake;
+            for (int index = 0; index < 4; ++index)
+                other.session->enqueue(LibraryChange::frame(frameOn(plenix)), SaveKey::record(Uuid::random(), 0));
+            other.session->save();
+            fake->fail(text);
+            EXPECT_EQ(fake->commits, 1);
+            EXPECT_EQ(other.session->persistenceError.peek(), "Could not save: " + std::string(text));
+            EXPECT_EQ(other.session->dirty.size(), 4u);
+            EXPECT_TRUE(other.session->setAside.empty());
+        }
+    }
+
     TEST(PrivateSaveQueue, APrivateWindowNeverSaves)
     {
         Window window(nullptr);
