@@ -1,0 +1,232 @@
+#pragma once
+
+// Fakes of the application host's neighbours: window hosts, private windows, the desktop and
+// the capture rules. Each records what it was asked in one shared trace.
+
+#include "app/host/HostServices.h"
+#include "app/host/MainPlenix.h"
+#include "sdk/core/ChromiumDownload.h"
+#include "sdk/core/ChromiumPage.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace plenix::host::testing {
+
+using Trace = std::vector<std::string>;
+
+struct FakeLink final : AcceptedLink {
+    FakeLink(Trace& trace, std::string name) : trace(trace), name(std::move(name)) {}
+    void finish() override { trace.push_back(name + " finished"); }
+    Trace& trace;
+    std::string name;
+};
+
+struct FakeRules final : CaptureSiteRules {
+    void open(const std::shared_ptr<sdk::ChromiumContext>&, const std::filesystem::path& path,
+              std::function<void(std::optional<std::string>)> done) override
+    {
+        openedFile = path;
+        done(openError);
+    }
+    std::shared_ptr<HostTask> tail() const override { return pendingSave; }
+    std::optional<CaptureSiteSettings> effective(const std::string& origin) const override
+    {
+        const auto found = sites.find(origin);
+        return found == sites.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::filesystem::path openedFile;
+    std::optional<std::string> openError;
+    std::shared_ptr<HostTask> pendingSave;
+    std::map<std::string, CaptureSiteSettings> sites;
+};
+
+struct FakeAdapter final : CaptureAdapter {
+    void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override { retry = std::move(document); }
+    bool hasRejoinInputMonitor() const override { return monitors > 0; }
+    void installRejoinInputMonitor() override { ++monitors; }
+    std::shared_ptr<ChromiumCaptureDocument> retry;
+    int monitors = 0;
+};
+
+struct FakePermission final : CapturePermission {
+    void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>&, const CaptureTarget& target) override
+    {
+        received.push_back(target.frame);
+    }
+    bool hasPendingRequest() const override { return pending; }
+    bool showsSitePanel() const override { return sitePanel; }
+    const CaptureSiteRules& rules() const override { return siteRules; }
+    std::uint64_t recoverySequence() const override { return sequence; }
+    void recover(CaptureRecovery made, std::weak_ptr<CaptureAdapter> page, std::function<bool()>) override
+    {
+        sequence = made.id;
+        recoveryPage = std::move(page);
+        recovery = std::move(made);
+    }
+    std::vector<std::string> received;
+    bool pending = false;
+    bool sitePanel = false;
+    FakeRules siteRules;
+    std::uint64_t sequence = 0;
+    std::optional<CaptureRecovery> recovery;
+    std::weak_ptr<CaptureAdapter> recoveryPage;
+};
+
+struct FakePreview final : LinkPreviewBrowsing {
+    void failed(const std::string& message) override { messages.push_back(message); }
+    std::vector<std::string> messages;
+};
+
+// What both kinds of window answer, from fields the test sets.
+template <class Base>
+struct FakeRoutes : Base {
+    FakeRoutes(Trace& trace, std::string name) : trace(trace), name(std::move(name)) {}
+    QWidget* window() const override { return widget; }
+    bool permitsPopup(const sdk::ChromiumPopupRequest&) override
+    {
+        trace.push_back(name + " asked for a popup");
+        return permits;
+    }
+    bool hasAdapter(const PagePointer& page) const override { return placed.count(page.get()) != 0; }
+    std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t id, const PagePointer&, bool foreground) override
+    {
+        trace.push_back(name + " accepts link " + std::to_string(id) + (foreground ? " in front" : " behind"));
+        return refusesLinks ? nullptr : std::make_shared<FakeLink>(trace, "link " + std::to_string(id));
+    }
+    void adopt(const PagePointer& page, const PagePointer&, const std::shared_ptr<AcceptedLink>&, bool foreground) override
+    {
+        placed.insert(page.get());
+        trace.push_back(name + " adopts" + (foreground ? " in front" : " behind"));
+    }
+    std::optional<CaptureTarget> captureTarget(const PagePointer&) override { return target; }
+    CapturePermission& capturePermission() override { return permission; }
+    LinkPreviewBrowsing* previewBrowsing(const PagePointer& page) override
+    {
+        return previewed.count(page.get()) ? &preview : nullptr;
+    }
+
+    Trace& trace;
+    std::string name;
+    QWidget* widget = nullptr;
+    bool permits = true;
+    bool refusesLinks = false;
+    std::set<const sdk::ChromiumPage*> placed;
+    std::set<const sdk::ChromiumPage*> previewed;
+    std::optional<CaptureTarget> target;
+    FakePermission permission;
+    FakePreview preview;
+};
+
+struct FakeRegularHost final : FakeRoutes<RegularPlenixHost> {
+    FakeRegularHost(Trace& trace, std::string name, sdk::ChromiumUUID id, MainPlenixChromiumHost* owner = nullptr)
+        : FakeRoutes(trace, std::move(name)), id(id), owner(owner)
+    {
+    }
+    sdk::ChromiumUUID windowID() const override { return id; }
+    void start(QWidget*) override { trace.push_back(name + " started"); }
+    // Like the real host after its window closed: leaves the host's windows and goes on.
+    void closeRegularWindow() override
+    {
+        trace.push_back(name + " closed");
+        if (!owner)
+            return;
+        if (refusesClose) {
+            owner->setQuittingAll(false);
+            return;
+        }
+        const auto keep = owner->regular()[id];
+        owner->regular().erase(id);
+        if (owner->quittingAll())
+            owner->closeNextWindow();
+        else
+            owner->finishIfEmpty();
+    }
+    void stop() override { trace.push_back(name + " stopped"); }
+    void receive(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&) override
+    {
+        trace.push_back(name + " receives the download");
+    }
+    void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>&) override { trace.push_back(name + " chooses a file"); }
+    void presentDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&) override
+    {
+        trace.push_back(name + " presents the dialog");
+    }
+
+    sdk::ChromiumUUID id;
+    MainPlenixChromiumHost* owner;
+    bool refusesClose = false;
+};
+
+struct FakePrivateWindow final : FakeRoutes<IncognitoWindow> {
+    FakePrivateWindow(Trace& trace, std::string name, sdk::ChromiumUUID id, MainPlenixChromiumHost* owner = nullptr)
+        : FakeRoutes(trace, std::move(name)), id(id), owner(owner)
+    {
+    }
+    sdk::ChromiumUUID browsingID() const override { return id; }
+    void confirmWindowClose(std::function<void(bool)> done) override
+    {
+        trace.push_back(name + " asked to close");
+        done(mayClose);
+    }
+    void close() override
+    {
+        trace.push_back(name + " closed");
+        if (owner)
+            owner->privateWindowWillClose(*this);
+    }
+    std::shared_ptr<HostTask> retire() override
+    {
+        trace.push_back(name + " retires");
+        return retirement;
+    }
+    void captureFailed(const ChromiumCaptureDeviceFailure&) override { trace.push_back(name + " capture failed"); }
+    void present(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&) override
+    {
+        trace.push_back(name + " presents the dialog");
+    }
+
+    sdk::ChromiumUUID id;
+    MainPlenixChromiumHost* owner;
+    bool mayClose = true;
+    std::shared_ptr<HostTask> retirement = std::make_shared<HostTask>();
+};
+
+struct FakeFeedback final : WindowFeedback {
+    void inputNotice(sdk::ChromiumUUID, const std::string& text) override { notices.push_back(text); }
+    std::vector<std::string> notices;
+};
+
+struct FakeDesktop final : HostDesktop {
+    explicit FakeDesktop(Trace& trace) : trace(trace) {}
+    QWidget* keyWindow() const override { return nullptr; }
+    bool hasModalWindow() const override { return modal; }
+    bool keyWindowHasSheet() const override { return false; }
+    bool keyWindowIsSheet() const override { return false; }
+    WindowFeedback* keyWindowFeedback() const override { return &feedback; }
+    std::vector<QWidget*> visibleBrowserWindows() const override { return {}; }
+    bool keyWindowIsBrowserWindow() const override { return true; }
+    std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) override
+    {
+        const auto number = ++made;
+        auto text = std::to_string(number);
+        text = std::string(12 - text.size(), '0') + text;
+        const auto id = sdk::ChromiumUUID::parse("00000000-0000-4000-8000-" + text);
+        return std::make_shared<FakeRegularHost>(trace, "window " + std::to_string(number), *id, &owner);
+    }
+    std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost&, QWidget*) override
+    {
+        return std::exchange(nextPrivate, nullptr);
+    }
+
+    Trace& trace;
+    bool modal = false;
+    int made = 0;
+    std::shared_ptr<IncognitoWindow> nextPrivate;
+    mutable FakeFeedback feedback;
+};
+
+} // namespace plenix::host::testing
