@@ -19,7 +19,7 @@ struct Point {
 Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
-double length(Point a) { return std::hypot(a.x, a.y); }
+double length(Point a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
 Color toColor(const PlenixColor& color)
 {
@@ -40,13 +40,23 @@ bool hasFrameColors(const PlenixWebFrameColors& colors)
     return std::any_of(first, first + sizeof(colors) / sizeof(float), [](float v) { return v != 0; });
 }
 
-QuadVertex vertex(double x, double y, float u, float v, const Color& color, const PlenixConfiguration& configuration)
-{
-    const double scale = configuration.backing_scale;
-    const double clipX = 2 * x * scale / configuration.drawable_pixels[0] - 1;
-    const double clipY = 1 - 2 * y * scale / configuration.drawable_pixels[1];
-    return QuadVertex{{static_cast<float>(clipX), static_cast<float>(clipY)}, {u, v}, color};
-}
+// View points to clip space: x' = 2·x·scale/width − 1, y' = 1 − 2·y·scale/height, with the
+// factors worked out once per appender call.
+struct ClipMapping {
+    double kx = 0;
+    double ky = 0;
+
+    explicit ClipMapping(const PlenixConfiguration& configuration)
+        : kx(2 * configuration.backing_scale / configuration.drawable_pixels[0])
+        , ky(2 * configuration.backing_scale / configuration.drawable_pixels[1])
+    {
+    }
+
+    QuadVertex operator()(double x, double y, float u, float v, const Color& color) const
+    {
+        return QuadVertex{{static_cast<float>(x * kx - 1), static_cast<float>(1 - y * ky)}, {u, v}, color};
+    }
+};
 
 std::optional<Point> unit(Point direction)
 {
@@ -83,16 +93,12 @@ std::optional<Direction> asDirection(const std::optional<Point>& point)
 void append_quad(std::vector<QuadVertex>& vertices, const scene::Rect& rect, const Color& color,
     const PlenixConfiguration& configuration)
 {
-    const double left = rect.x;
-    const double top = rect.y;
-    const double right = rect.x + rect.width;
-    const double bottom = rect.y + rect.height;
-    vertices.push_back(vertex(left, top, 0, 0, color, configuration));
-    vertices.push_back(vertex(right, top, 1, 0, color, configuration));
-    vertices.push_back(vertex(left, bottom, 0, 1, color, configuration));
-    vertices.push_back(vertex(left, bottom, 0, 1, color, configuration));
-    vertices.push_back(vertex(right, top, 1, 0, color, configuration));
-    vertices.push_back(vertex(right, bottom, 1, 1, color, configuration));
+    const ClipMapping clip(configuration);
+    const QuadVertex topLeft = clip(rect.x, rect.y, 0, 0, color);
+    const QuadVertex topRight = clip(rect.x + rect.width, rect.y, 1, 0, color);
+    const QuadVertex bottomLeft = clip(rect.x, rect.y + rect.height, 0, 1, color);
+    const QuadVertex bottomRight = clip(rect.x + rect.width, rect.y + rect.height, 1, 1, color);
+    vertices.insert(vertices.end(), {topLeft, topRight, bottomLeft, bottomLeft, topRight, bottomRight});
 }
 
 void Composition::growShapes()
@@ -159,12 +165,12 @@ void append_stroke(std::vector<QuadVertex>& vertices, const Joint& joint, const 
     const Point o0 = Point{-d0.y, d0.x} * half;
     const Point o1 = Point{-d1.y, d1.x} * half;
     const float h = static_cast<float>(halfPixels);
-    vertices.push_back(vertex(p0.x + o0.x, p0.y + o0.y, h, h, color, configuration));
-    vertices.push_back(vertex(p1.x + o1.x, p1.y + o1.y, h, h, color, configuration));
-    vertices.push_back(vertex(p0.x - o0.x, p0.y - o0.y, -h, h, color, configuration));
-    vertices.push_back(vertex(p0.x - o0.x, p0.y - o0.y, -h, h, color, configuration));
-    vertices.push_back(vertex(p1.x + o1.x, p1.y + o1.y, h, h, color, configuration));
-    vertices.push_back(vertex(p1.x - o1.x, p1.y - o1.y, -h, h, color, configuration));
+    const ClipMapping clip(configuration);
+    const QuadVertex startPlus = clip(p0.x + o0.x, p0.y + o0.y, h, h, color);
+    const QuadVertex endPlus = clip(p1.x + o1.x, p1.y + o1.y, h, h, color);
+    const QuadVertex startMinus = clip(p0.x - o0.x, p0.y - o0.y, -h, h, color);
+    const QuadVertex endMinus = clip(p1.x - o1.x, p1.y - o1.y, -h, h, color);
+    vertices.insert(vertices.end(), {startPlus, endPlus, startMinus, startMinus, endPlus, endMinus});
 }
 
 ConnectorBudget connector_budget(std::uint64_t connectors)
