@@ -116,6 +116,13 @@ bool PlenixHostView::start()
         });
     });
     m_started = true;
+    // A widget shown before the start has its context already; otherwise the renderer is
+    // made when the context is.
+    if (!m_services.renderer && isValid()) {
+        makeCurrent();
+        createGlRenderer();
+        doneCurrent();
+    }
     updateGeometry();
     requestRender();
     return true;
@@ -240,7 +247,13 @@ void PlenixHostView::changeEvent(QEvent* event)
 
 void PlenixHostView::initializeGL()
 {
-    if (m_closing || !m_started || m_services.renderer)
+    if (m_started)
+        createGlRenderer();
+}
+
+void PlenixHostView::createGlRenderer()
+{
+    if (m_closing || m_services.renderer)
         return;
     EmbeddedPresenter presenter;
     if (m_hostsEmbeddedPages)
@@ -254,6 +267,7 @@ void PlenixHostView::initializeGL()
     }
     m_services.renderer->configure(m_geometry.configuration());
     m_driver->renderer.store(m_services.renderer.get());
+    scheduleScene();
     requestRender();
 }
 

@@ -182,6 +182,8 @@ protected:
 
 private:
     void reportRendering(const std::string& text);
+    // Inside the widget's context.
+    void createGlRenderer();
     bool outputVisible() const;
     // The renderer exists once the view started it (the GL one once its context exists).
     bool hasRenderer() const { return m_started && m_services.renderer != nullptr; }

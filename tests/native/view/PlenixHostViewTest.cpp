@@ -566,6 +566,20 @@ TEST(PlenixHostViewGlTest, realRendererStartsInTheWidgetsContextAndFramesArePres
     testing::saveArtifact(view.grabFramebuffer(), QStringLiteral("view-host-gl"));
 }
 
+TEST(PlenixHostViewGlTest, viewShownBeforeItStartsMakesItsRendererAtTheStart)
+{
+    if (!testing::onDisplay())
+        GTEST_SKIP() << "needs an X display";
+    std::vector<std::string> statuses;
+    PlenixHostView view(QRectF(0, 0, 640, 400), false, HostViewServices{});
+    view.setCallbacks({.renderingStatus = [&statuses](const std::string& text) { statuses.push_back(text); }});
+    view.show();
+    ASSERT_TRUE(testing::waitFor([&] { return view.isValid(); }));
+    ASSERT_TRUE(view.start());
+    ASSERT_TRUE(testing::waitFor([&] { return view.presentationLayer().displayedSequence() > 0; }))
+        << (statuses.empty() ? std::string() : statuses.front());
+}
+
 TEST(PlenixHostViewGlTest, realRendererStartsWithTheEmbeddedPresenter)
 {
     if (!testing::onDisplay())
