@@ -1,6 +1,7 @@
 #include "native/bridge/BrowserBridge.h"
 
 #include "native/bridge/BrowserPage.h"
+#include "native/bridge/PageBudget.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 #include "platform/qt/QtTimerDriver.h"
@@ -13,13 +14,13 @@
 
 namespace plenix::native {
 
-namespace {
-
 std::uint64_t lifecycleTime(const platform::Clock& clock)
 {
     const auto since = clock.now().time_since_epoch();
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
+
+namespace {
 
 platform::SteadyClock& steadyClock()
 {
@@ -28,42 +29,6 @@ platform::SteadyClock& steadyClock()
 }
 
 } // namespace
-
-// The page budget that every window of one budget shares. The first bridge makes it; later
-// bridges hold it too, so it and its sampler outlive the owner while other windows remain.
-struct PageBudget {
-    BrowserBridge* owner = nullptr; // cleared when the owner goes
-    platform::Clock* clock = nullptr;
-    bool sharesPageBudget = false;
-    std::vector<BrowserBridge*> windows; // in joining order, the owner included
-    std::uint64_t lastObservation = 0;
-    std::uint64_t lastPolicyClose = 0;
-    std::uint64_t policyObservation = 0;
-    // Declared last so it stops before the fields its callbacks touch go away.
-    std::unique_ptr<PagePressureSampler> pressureSampler;
-
-    ~PageBudget()
-    {
-        if (pressureSampler)
-            pressureSampler->stop();
-    }
-
-    bool holds(const BrowserBridge* bridge) const
-    {
-        return std::find(windows.begin(), windows.end(), bridge) != windows.end();
-    }
-
-    void observe(PagePressureLevel level, std::uint64_t now)
-    {
-        lastObservation = now;
-        // A callback may open or close a window meanwhile: walk a copy and skip the ones gone.
-        const std::vector<BrowserBridge*> sharing = windows;
-        for (BrowserBridge* bridge : sharing) {
-            if (holds(bridge))
-                bridge->observePressure(level, now);
-        }
-    }
-};
 
 BrowserBridgeServices BrowserBridgeServices::system()
 {
@@ -132,6 +97,7 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
     pages_select_plenix(bridge->m_registry.get(), bridge->m_view->plenixHandle(), bridge->lifecycleNow(),
         bridge->m_settings.backgroundIdleMs);
     bridge->installViewCallbacks();
+    bridge->installLifecycleCallbacks();
 
     PageBudget& budget = *bridge->m_budget;
     if (budget.owner == bridge.get() && bridge->m_services.makePressureSampler) {
@@ -209,15 +175,6 @@ void BrowserBridge::setEmbeddedPages(PlenixEmbeddedPageFactory* factory)
         m_view->setHostsEmbeddedPages(factory != nullptr);
 }
 
-void BrowserBridge::serviceLifecycle()
-{
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (m_quitting)
-        return;
-    if (m_services.lifecycleService)
-        m_services.lifecycleService(*this);
-}
-
 platform::Executor& BrowserBridge::mainQueue() const
 {
     return m_services.mainQueue ? *m_services.mainQueue : platform::MainQueue::executor();
@@ -233,12 +190,6 @@ platform::TimerService& BrowserBridge::timers() const
     static platform::QtTimerDriver* driver = new platform::QtTimerDriver(*timers);
     (void)driver;
     return *timers;
-}
-
-void BrowserBridge::received(const BrowserEvent& event, BrowserPage&)
-{
-    PLENIX_ASSERT_MAIN_THREAD();
-    deliver(event);
 }
 
 void BrowserBridge::pageRequestedClose(BrowserPage& page)

@@ -11,6 +11,8 @@
 #include "renderer/capi/plenix.h"
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -43,9 +45,6 @@ struct BrowserBridgeServices {
     PagePressureSamplerMaker makePressureSampler;
     // The machine's physical memory in bytes.
     std::function<std::uint64_t()> physicalMemory;
-    // One lifecycle service round of this bridge (pages_tick and its effects), run on every pressure
-    // observation; the round itself lives with the effect execution.
-    std::function<void(BrowserBridge&)> lifecycleService;
 
     // The real clock, the process environment and the machine's memory; view and sampler unset.
     static BrowserBridgeServices system();
@@ -115,8 +114,66 @@ public:
     const std::set<std::string>& policySuppressed() const { return m_policySuppressed; }
     const std::set<std::uint64_t>& restoreCanceled() const { return m_restoreCanceled; }
 
-    // One lifecycle service round; nothing while quitting.
+    // Lifecycle: the registry decides, the bridge executes its effects.
+    // One coalesced request service on the next turn.
+    void scheduleRequests();
+    // One lifecycle service pass; nothing while quitting. Re-posts itself while work remains.
     void serviceLifecycle();
+    // Drains and executes up to `maxEffects` registry effects.
+    void effects();
+    static constexpr std::size_t maxEffects = 32;
+    void refreshEmbeddedActivity(BrowserPage& page);
+    // The view's surface callback, and the readiness report to the registry.
+    void surfaceReady(std::uint64_t pageID);
+    void tryReady(std::uint64_t pageID);
+    // Input focus left the pages.
+    void deactivate();
+    void beginDocumentForPage(BrowserPage& page, const std::string& address);
+    bool keepsRunning() const;
+    void setKeepRunning(bool keep);
+    void releasePage();
+    // Reconciles the waiting reasons told to the app with the registry's.
+    void reportWaiting();
+    void emitWaiting(std::uint32_t reason, std::uint64_t plenix, std::uint64_t frame);
+    void emitWaiting(std::uint32_t reason);
+    // The target frame and its loading (the registry queues the create effect).
+    void selectPlenix(std::uint64_t plenix, std::uint64_t frame);
+    void loadPlenix(std::uint64_t plenix, std::uint64_t frame);
+    // What the app reads back about a frame; always a new record.
+    BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const;
+    BrowserFrameInfo selectedFrame() const;
+    // Begins the retained provisional navigation of the page, if any.
+    void commitFocusedNavigation(BrowserPage& page);
+    std::uint64_t documentGenerationForPage(std::uint64_t pageID) const;
+
+    // The page table and what the lifecycle keeps per page and per frame.
+    std::shared_ptr<BrowserPage> page(std::uint64_t pageID) const;
+    // The page bound to the frame, or none.
+    std::shared_ptr<BrowserPage> boundPage(std::uint64_t plenix, std::uint64_t frame) const;
+    std::shared_ptr<BrowserPage> target() const;
+    std::uint64_t targetPlenix() const { return m_targetPlenix; }
+    std::uint64_t targetFrame() const { return m_targetFrame; }
+    std::size_t pageCount() const { return m_pages.size(); }
+    const std::set<std::uint64_t>& documents() const { return m_documents; }
+    const std::set<std::uint64_t>& painted() const { return m_painted; }
+    const std::set<std::uint64_t>& ready() const { return m_ready; }
+    const std::set<std::string>& automaticTargets() const { return m_automaticTargets; }
+    const std::set<std::string>& suppressedTargets() const { return m_suppressedTargets; }
+    const std::set<std::string>& keptFrames() const { return m_keptFrames; }
+    const std::map<std::string, std::string>& addresses() const { return m_addresses; }
+    const std::map<std::string, std::string>& titles() const { return m_titles; }
+    const std::string& pendingActivation() const { return m_pendingActivation; }
+    std::uint64_t speculativePage() const { return m_speculativePage; }
+    std::uint64_t maintenanceGeneration() const { return m_maintenanceGeneration; }
+    std::uint64_t peakQueued() const { return m_peakQueued; }
+    std::uint64_t peakResidents() const { return m_peakResidents; }
+    std::uint64_t progressUpdates() const { return m_progressUpdates; }
+    std::uint64_t createdCount() const { return m_createdCount; }
+    std::uint64_t lifecycleFailures() const { return m_lifecycleFailures; }
+    std::uint64_t policyUnloads() const { return m_policyUnloads; }
+    std::uint32_t lastWaiting() const { return m_lastWaiting; }
+    // The live pages started automatically across the budget and not yet shown.
+    std::size_t automaticStartCount() const;
 
     // What page objects use.
     platform::Executor& mainQueue() const;
@@ -175,6 +232,23 @@ private:
     // A bridge event for the target frame, straight to the delegate.
     void emitEvent(BrowserEventKind kind, std::string value);
     void deliver(const BrowserEvent& event);
+    void sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag);
+    PageBudget& budgetOwner() const;
+    void removeAutomaticStart(const BrowserPage& page);
+    void runEffect(const PageEffectRecord& effect);
+    void createPage(const PageEffectRecord& effect);
+    void activatePage(std::uint64_t pageID);
+    void parkPage(std::uint64_t pageID);
+    void closeEffect(const PageEffectRecord& effect);
+    void waitForPage(std::uint64_t pageID, std::uint64_t operation);
+    void refuseFrame(std::uint64_t plenix, std::uint64_t frame);
+    void confirmLeave(const std::weak_ptr<BrowserPage>& page, std::function<void(bool)> reply);
+    void cancelLeave(const BrowserPage& page);
+    void closePage(BrowserPage& page);
+    void disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page, bool wasSelected);
+    void saveScroll(BrowserPage& page);
+    void installLifecycleCallbacks();
+    bool lifecyclePreflight() const;
 
     struct RegistryDeleter {
         void operator()(PageRegistry* registry) const { pages_destroy(registry); }
@@ -208,6 +282,44 @@ private:
     std::set<std::string> m_policySuppressed;
     std::set<std::uint64_t> m_restoreCanceled;
     std::set<std::string> m_removals;
+
+    std::map<std::uint64_t, std::shared_ptr<BrowserPage>> m_pages;
+    std::map<std::string, std::uint64_t> m_bindings;
+    std::set<std::uint64_t> m_documents;
+    std::set<std::uint64_t> m_painted;
+    std::set<std::uint64_t> m_ready;
+    std::map<std::uint64_t, std::function<void()>> m_pendingCommands;
+    std::map<std::uint64_t, std::string> m_reloadDestinations;
+    std::map<std::string, QPointF> m_scrollPositions;
+    std::map<std::string, std::string> m_scrollSources;
+    std::map<std::string, std::string> m_titles;
+    std::map<std::string, std::string> m_addresses;
+    std::set<std::string> m_automaticTargets;
+    std::set<std::string> m_suppressedTargets;
+    std::set<std::string> m_keptFrames;
+    struct WaitingTarget {
+        std::uint64_t plenix = 0;
+        std::uint64_t frame = 0;
+        std::uint32_t reason = 0;
+    };
+    std::map<std::string, WaitingTarget> m_waitingTargets;
+    std::deque<std::uint64_t> m_activityRotation;
+    std::string m_pendingActivation;
+    std::string m_popupTarget;
+    std::uint64_t m_speculativePage = 0;
+    std::uint64_t m_confirmationPage = 0;
+    bool m_requestsScheduled = false;
+    std::uint64_t m_maintenanceGeneration = 0;
+    std::uint64_t m_peakQueued = 0;
+    std::uint64_t m_peakResidents = 0;
+    std::uint64_t m_progressUpdates = 0;
+    std::uint64_t m_createdCount = 0;
+    std::uint64_t m_lifecycleFailures = 0;
+    std::uint64_t m_policyUnloads = 0;
+    std::uint32_t m_lastWaiting = 0;
+    std::map<std::string, std::string> m_names;
+    std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
+    std::vector<platform::Timer> m_startChecks;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;

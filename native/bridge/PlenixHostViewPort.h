@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,27 @@ public:
     virtual void plenixCommand(std::uint32_t /*command*/, bool /*reducedMotion*/) {}
     virtual void setScalePreset(double /*scale*/, bool /*offset*/) {}
     virtual void setPageWidth(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual QSizeF frameSize(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return {}; }
+    virtual bool isWebpage(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return true; }
+    // The page's record and its loading road, which the lifecycle effects drive.
+    // Prepares the record of `pageID` for the frame; NO when the view cannot display it.
+    virtual bool preparePage(std::uint64_t /*pageID*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { return true; }
+    virtual void beginLoadingPage(std::uint64_t /*pageID*/) {}
+    virtual bool ownsInputFocus() const { return false; }
+    virtual void claimInputFocus() {}
+    virtual void selectPage(std::uint64_t /*pageID*/) {}
+    virtual void resumePageInput(std::uint64_t /*pageID*/, std::uint64_t /*document*/) {}
+    virtual void endInputForPage(std::uint64_t /*pageID*/) {}
+    // The page is shown again only once it has pixels of this document and activation.
+    virtual void waitForPage(std::uint64_t /*pageID*/, std::uint64_t /*document*/, std::uint64_t /*activation*/) {}
+    virtual void invalidatePage(std::uint64_t /*pageID*/, std::uint64_t /*document*/, const std::string& /*address*/,
+        const std::string& /*restoring*/)
+    {
+    }
+    // Whether the focused page may keep showing its document while a navigation is provisional.
+    virtual bool canKeepFocusedDocument(std::uint64_t /*pageID*/) const { return false; }
+    // The loading edge of the page's frame; a negative progress hides it.
+    virtual void setLoadingProgress(double /*progress*/, std::uint64_t /*pageID*/, std::uint64_t /*document*/) {}
     virtual bool sceneDemo() const { return true; }
     virtual bool runsPage() const { return true; }
 };

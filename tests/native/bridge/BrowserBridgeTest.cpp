@@ -1,5 +1,6 @@
 #include "native/bridge/BrowserBridge.h"
 
+#include "native/bridge/BridgeTestAccess.h"
 #include "native/bridge/FakeHostView.h"
 #include "native/bridge/TestEnvironment.h"
 
@@ -8,11 +9,6 @@
 #include <map>
 
 namespace plenix::native {
-
-struct BrowserBridgeTestAccess {
-    static void setQuitting(BrowserBridge& bridge) { bridge.m_quitting = true; }
-    static void suppressForPolicy(BrowserBridge& bridge, std::string key) { bridge.m_policySuppressed.insert(key); }
-};
 
 namespace {
 
@@ -52,7 +48,8 @@ protected:
             samplers.push_back(record);
             return std::make_unique<FakePressureSampler>(record);
         };
-        services.lifecycleService = [this](BrowserBridge& bridge) { ++services_[&bridge]; };
+        services.mainQueue = &queue;
+        services.timers = &timers;
         auto bridge = BrowserBridge::create("about:blank", nullptr, budget, privateWindow, std::move(services));
         EXPECT_TRUE(bridge.has_value());
         return {std::move(*bridge), view};
@@ -63,10 +60,14 @@ protected:
         samplers.at(sampler)->callbacks.observation(level);
     }
 
+    // Lifecycle service passes each bridge ran.
+    int services_(const BrowserBridge* bridge) const { return static_cast<int>(bridge->maintenanceGeneration()); }
+
     platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    platform::ManualExecutor queue;
     TestEnvironment environment;
     std::vector<std::shared_ptr<FakePressureSampler::Record>> samplers;
-    std::map<const BrowserBridge*, int> services_;
     std::uint64_t nextPlenix = 0;
 };
 
@@ -174,9 +175,9 @@ TEST_F(BrowserBridgeTest, UnchangedObservationStillServicesWindowsThatAreNotQuit
     observe(PagePressureLevel::normal);
 
     EXPECT_EQ(changes, std::vector<bool> {false}); // told only of the change
-    EXPECT_EQ(services_[first.bridge.get()], 3);
-    EXPECT_EQ(services_[second.bridge.get()], 3);
-    EXPECT_EQ(services_[quitting.bridge.get()], 1);
+    EXPECT_EQ(services_(first.bridge.get()), 3);
+    EXPECT_EQ(services_(second.bridge.get()), 3);
+    EXPECT_EQ(services_(quitting.bridge.get()), 1);
     // A quitting window still stores the level but does nothing else.
     observe(PagePressureLevel::critical);
     EXPECT_EQ(quitting.bridge->pressureLevel(), PagePressureLevel::critical);
@@ -221,7 +222,7 @@ TEST_F(BrowserBridgeTest, BudgetOutlivesItsOwnerWhileWindowsRemain)
     EXPECT_EQ(samplers.at(0)->stops, 0);
     observe(PagePressureLevel::warning);
     EXPECT_EQ(second.bridge->pressureLevel(), PagePressureLevel::warning);
-    EXPECT_EQ(services_[second.bridge.get()], 1);
+    EXPECT_EQ(services_(second.bridge.get()), 1);
     samplers.at(0)->callbacks.sample(10, true); // the owner kept the footprint; it is gone, so is the sample
     EXPECT_EQ(second.bridge->sampledBytes(), 0u);
 

@@ -1,6 +1,8 @@
 #include "native/bridge/BrowserPage.h"
 
 #include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BridgeTestAccess.h"
+#include "native/bridge/FakeEmbeddedPage.h"
 #include "native/bridge/FakeHostView.h"
 #include "native/bridge/TestEnvironment.h"
 
@@ -12,135 +14,23 @@ namespace plenix::native {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::FakeEmbeddedPage;
+using testing::FakeFactory;
 using testing::FakeHostView;
+using testing::RecordingDelegate;
 using testing::TestEnvironment;
 
 constexpr const char* failureText = "The Chromium page could not be created. Retry the page.";
 
-// An app-made page that records what it is asked and lets the test fire its bound callbacks.
-class FakeEmbeddedPage final : public PlenixEmbeddedPage {
-public:
-    struct Record {
-        std::uint64_t boundPage = 0;
-        bool adopted = false;
-        EmbeddedPageCallbacks callbacks;
-        std::vector<std::string> loads;
-        std::vector<bool> freezes;
-        bool freezeAccepted = true;
-        int closes = 0;
-        int hides = 0;
-        int stops = 0;
-        int reloads = 0;
-        int focuses = 0;
-        std::vector<std::int32_t> historyVisits;
-        std::vector<std::string> pdfCommands;
-        std::vector<QPointF> scrolls;
-        std::optional<std::string> title;
-        std::optional<std::string> address;
-        std::optional<std::string> captionAddress;
-        std::optional<std::vector<std::uint8_t>> faviconRaster;
-        std::uint64_t siteIconSelection = 0;
-        // What the page does when asked to close; by default it closes.
-        std::function<void(Record&)> onClose = [](Record& record) { record.callbacks.closed(); };
-        bool destroyed = false;
-    };
-
-    explicit FakeEmbeddedPage(std::shared_ptr<Record> record)
-        : m_record(std::move(record))
-    {
-    }
-    ~FakeEmbeddedPage() override { m_record->destroyed = true; }
-
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override {}
-    void readScroll(std::function<void(QPointF, bool)>) override {}
-    void restoreScroll(QPointF offset) override { m_record->scrolls.push_back(offset); }
-    void setPlenixProtected(bool) override {}
-    bool setFrozen(bool frozen) override
-    {
-        m_record->freezes.push_back(frozen);
-        return m_record->freezeAccepted;
-    }
-    double beginPinchAt(QPointF) override { return 1; }
-    void magnifyBy(double, QPointF, std::function<void(double)>) override {}
-    void endPinchAt(QPointF) override {}
-    void stop() override { ++m_record->stops; }
-    void bindPage(std::uint64_t pageID, bool adopted, EmbeddedPageCallbacks callbacks) override
-    {
-        m_record->boundPage = pageID;
-        m_record->adopted = adopted;
-        m_record->callbacks = std::move(callbacks);
-    }
-    void resignFrameActions() override {}
-    void reload() override { ++m_record->reloads; }
-    void visitHistoryEntry(std::int32_t entry) override { m_record->historyVisits.push_back(entry); }
-    void originalPDFCommand(const std::string& command, const std::string& token, const std::string& value) override
-    {
-        m_record->pdfCommands.push_back(command + "|" + token + "|" + value);
-    }
-    void setWaitingColor(const QColor&) override {}
-    void setLogicalPageSize(QSizeF) override {}
-    void presentIn(QWidget*, QRectF, QRectF, double, bool) override {}
-    void hide() override { ++m_record->hides; }
-    void leaveOverviewViewport() override {}
-    void loadAddress(const std::string& address) override { m_record->loads.push_back(address); }
-    void focus() override { ++m_record->focuses; }
-    void close() override
-    {
-        ++m_record->closes;
-        auto record = m_record; // the page may be released while it closes
-        record->onClose(*record);
-    }
-    bool matchingPixels() const override { return true; }
-    EmbeddedPageActivity activity() const override { return {}; }
-    std::optional<std::string> displayTitle() const override { return m_record->title; }
-    std::optional<std::string> displayAddress() const override { return m_record->address; }
-    std::optional<std::string> displayCaptionAddress() const override { return m_record->captionAddress; }
-    bool faviconWaiting() const override { return false; }
-    QImage displayFavicon() const override { return {}; }
-    std::optional<std::vector<std::uint8_t>> displayFaviconRaster() const override { return m_record->faviconRaster; }
-    std::optional<std::vector<std::uint8_t>> displayBookmarkRaster() const override { return std::nullopt; }
-    std::uint64_t siteIconSelection() const override { return m_record->siteIconSelection; }
-    bool bookmarkIconResolved() const override { return false; }
-    QWidget* presentationView() const override { return nullptr; }
-
-private:
-    std::shared_ptr<Record> m_record;
-};
-
-class FakeFactory final : public PlenixEmbeddedPageFactory {
-public:
-    std::unique_ptr<PlenixEmbeddedPage> makePage() override
-    {
-        ++requests;
-        if (!answers)
-            return nullptr;
-        pages.push_back(std::make_shared<FakeEmbeddedPage::Record>());
-        return std::make_unique<FakeEmbeddedPage>(pages.back());
-    }
-
-    bool answers = true;
-    int requests = 0;
-    std::vector<std::shared_ptr<FakeEmbeddedPage::Record>> pages;
-};
-
-class RecordingDelegate final : public BrowserBridgeDelegate {
-public:
-    void received(BrowserBridge&, const BrowserEvent& event) override { events.push_back(event); }
-
-    std::vector<std::int64_t> kinds() const
-    {
-        std::vector<std::int64_t> out;
-        for (const BrowserEvent& event : events)
-            out.push_back(event.kind);
-        return out;
-    }
-
-    std::vector<BrowserEvent> events;
-};
-
 std::int64_t k(BrowserEventKind kind)
 {
     return static_cast<std::int64_t>(kind);
+}
+
+// A registry-managed page's close reaches the app as closed, then released.
+std::vector<std::int64_t> closedPair()
+{
+    return {k(BrowserEventKind::closed), k(BrowserEventKind::pageReleased)};
 }
 
 class BrowserPageTest : public ::testing::Test {
@@ -172,6 +62,7 @@ protected:
         page->plenixID = 11;
         page->frameID = 3;
         page->setSession(&bridge());
+        BrowserBridgeTestAccess::registerPage(bridge(), page);
         return page;
     }
 
@@ -228,7 +119,8 @@ TEST_F(BrowserPageTest, FactoryWithoutPageFailsCreationThenClosesThenTellsTheDel
         page->attach();
 
         EXPECT_EQ(factory.requests, c.expectedRequests);
-        ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t>{k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed)}));
+        ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t>{k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed),
+                                         k(BrowserEventKind::pageReleased)}));
         EXPECT_EQ(delegate.events[0].value, failureText);
         EXPECT_EQ(delegate.events[0].pageID, 7u);
         EXPECT_EQ(delegate.events[1].value, "");
@@ -237,8 +129,9 @@ TEST_F(BrowserPageTest, FactoryWithoutPageFailsCreationThenClosesThenTellsTheDel
 
         queue.runUntilIdle();
         ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t>{k(BrowserEventKind::creationFailed), k(BrowserEventKind::closed),
-                                        k(BrowserEventKind::loadFailed), k(BrowserEventKind::windowNotice)}));
-        for (std::size_t i = 2; i < 4; ++i) {
+                                        k(BrowserEventKind::pageReleased), k(BrowserEventKind::loadFailed),
+                                        k(BrowserEventKind::windowNotice)}));
+        for (std::size_t i = 3; i < 5; ++i) {
             EXPECT_EQ(delegate.events[i].value, failureText);
             EXPECT_EQ(delegate.events[i].plenixID, 11u);
             EXPECT_EQ(delegate.events[i].frameID, 3u);
@@ -477,7 +370,7 @@ TEST_F(BrowserPageTest, StaleLifecycleAnswerIsDropped)
     page->requestLifecycle(true, 3);
     page->closeWithCompletion(nullptr);
     queue.runUntilIdle();
-    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::closed)});
+    EXPECT_EQ(delegate.kinds(), closedPair());
 }
 
 TEST_F(BrowserPageTest, FocusGoesToTheEmbeddedPageAndBackToThePlenix)
@@ -495,6 +388,7 @@ TEST_F(BrowserPageTest, PageWithoutEngineBrowserAnswersLifecycleFailureAtOnce)
 {
     auto page = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
     page->setSession(&bridge());
+    BrowserBridgeTestAccess::registerPage(bridge(), page);
     page->requestLifecycle(true, 5);
     ASSERT_EQ(delegate.events.size(), 1u);
     EXPECT_EQ(delegate.events[0].value, BrowserPage::lifecycleFailure);
@@ -539,7 +433,7 @@ TEST_F(BrowserPageTest, RefusedLeaveCancelsSilentlyAndThePageCanCloseAgain)
     page->didClose = [&](bool current) { didClose.push_back(current); };
     page->closeWithCompletion([&](bool closed) { completions.push_back(closed); });
     std::exchange(decision, nullptr)(true);
-    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::closed)});
+    EXPECT_EQ(delegate.kinds(), closedPair());
     EXPECT_TRUE(page->closed());
     EXPECT_EQ(page->embeddedPage(), nullptr);
     EXPECT_EQ(embedded().hides, 1);
@@ -592,7 +486,7 @@ TEST_F(BrowserPageTest, PageThatClosesItselfIsRemovedOnlyWhenOpenedByAnother)
             page->closeWithCompletion(nullptr);
         else
             embedded().callbacks.closed();
-        EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::closed)});
+        EXPECT_EQ(delegate.kinds(), closedPair());
         EXPECT_EQ(bridge().removals().contains(frameKey(11, frame)), c.removed);
         queue.runUntilIdle();
     }
@@ -629,7 +523,7 @@ TEST_F(BrowserPageTest, PageWithoutContentClosesAtOnce)
     std::vector<bool> completions;
     page->closeWithCompletion([&](bool closed) { completions.push_back(closed); });
     EXPECT_TRUE(page->closed());
-    EXPECT_EQ(delegate.kinds(), std::vector<std::int64_t>{k(BrowserEventKind::closed)});
+    EXPECT_EQ(delegate.kinds(), closedPair());
     queue.runUntilIdle();
     EXPECT_EQ(completions, std::vector<bool>{true});
     EXPECT_EQ(factory.requests, 0);
@@ -742,6 +636,7 @@ TEST_F(BrowserPageTest, TitlesAreReportedOnlyForEligibleShortAddresses)
         delegate.events.clear();
         auto page = BrowserPage::create(c.address, nullptr, environment.lookup());
         page->setSession(&bridge());
+        BrowserBridgeTestAccess::registerPage(bridge(), page);
         page->client()->historyEligible = c.eligible;
         page->client()->loadStopped = c.stopped;
         page->captionReceivedTitle("Before commit");

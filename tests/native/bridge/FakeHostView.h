@@ -33,6 +33,12 @@ public:
         bool removeAnswer = false;
         int pageFocuses = 0;
         int plenixFocuses = 0;
+        // The page road, as "name page" entries in order.
+        std::vector<std::string> calls;
+        bool prepareAnswer = true;
+        bool ownsInputFocus = false;
+        bool keepsFocusedDocument = false;
+        std::vector<std::pair<std::uint64_t, double>> progress; // page, progress
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -68,10 +74,32 @@ public:
     }
     std::uint64_t selectedFrame() const override { return m_record->selectedFrame; }
     void selectFrame(std::uint64_t frame) override { m_record->selections.push_back(frame); }
+    bool preparePage(std::uint64_t page, std::uint64_t, std::uint64_t) override
+    {
+        log("prepare", page);
+        return m_record->prepareAnswer;
+    }
+    void beginLoadingPage(std::uint64_t page) override { log("beginLoading", page); }
+    bool ownsInputFocus() const override { return m_record->ownsInputFocus; }
+    void selectPage(std::uint64_t page) override { log("select", page); }
+    void resumePageInput(std::uint64_t page, std::uint64_t) override { log("resumeInput", page); }
+    void endInputForPage(std::uint64_t page) override { log("endInput", page); }
+    void waitForPage(std::uint64_t page, std::uint64_t, std::uint64_t) override { log("wait", page); }
+    void invalidatePage(std::uint64_t page, std::uint64_t, const std::string&, const std::string&) override
+    {
+        log("invalidate", page);
+    }
+    bool canKeepFocusedDocument(std::uint64_t) const override { return m_record->keepsFocusedDocument; }
+    void setLoadingProgress(double progress, std::uint64_t page, std::uint64_t) override
+    {
+        m_record->progress.emplace_back(page, progress);
+    }
     void focusPage() override { ++m_record->pageFocuses; }
     void focusPlenix() override { ++m_record->plenixFocuses; }
 
 private:
+    void log(const char* name, std::uint64_t page) { m_record->calls.push_back(std::string(name) + " " + std::to_string(page)); }
+
     std::shared_ptr<Record> m_record;
     std::uint64_t m_plenix;
 };

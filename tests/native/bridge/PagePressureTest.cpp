@@ -232,8 +232,8 @@ TEST_F(PagePressureTest, ObservationsDriveTheBridgesOfTheBudget)
     services.environment = variables.lookup();
     services.makeHostView = [view](QRectF, bool) { return std::make_unique<testing::FakeHostView>(view, 1); };
     services.makePressureSampler = PagePressure::maker(environment);
-    int rounds = 0;
-    services.lifecycleService = [&](BrowserBridge&) { ++rounds; };
+    services.mainQueue = &main;
+    services.timers = &timers;
     auto bridge = BrowserBridge::create("about:blank", nullptr, nullptr, false, services);
     ASSERT_TRUE(bridge.has_value());
     EXPECT_EQ((*bridge)->pressureLevel(), PagePressureLevel::unknown);
@@ -245,13 +245,12 @@ TEST_F(PagePressureTest, ObservationsDriveTheBridgesOfTheBudget)
         clock.advance(1s);
         runAll();
     }
-    EXPECT_EQ(rounds, 3);
+    EXPECT_EQ((*bridge)->maintenanceGeneration(), 3u); // one lifecycle service pass per observation
     EXPECT_EQ(view->pressureOutputs.size(), 2u); // unchanged levels leave the view alone
 
     bridge->reset();
     clock.advance(1s);
-    runAll(); // the sampler went with the bridge
-    EXPECT_EQ(rounds, 3);
+    runAll(); // the sampler went with the bridge; nothing reaches it
 }
 
 TEST(PagePressureLive, RealProcAndOwnQueues)

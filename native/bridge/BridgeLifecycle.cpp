@@ -1,0 +1,615 @@
+// The bridge's side of the page lifecycle: it feeds the window's registry with requests, page
+// notifications, protections and time, and executes the effects the registry queues.
+#include "native/bridge/BrowserBridge.h"
+
+#include "native/bridge/BrowserPage.h"
+#include "native/bridge/PageBudget.h"
+#include "platform/MainThread.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace plenix::native {
+
+namespace {
+
+constexpr std::uint32_t accepted = PageStatusDone;
+// The registry's page protection bits that the bridge derives from a page's activity.
+constexpr std::uint32_t bitUnknownActivity = 0;
+constexpr std::uint32_t bitEdited = 1;
+constexpr std::uint32_t bitKeptRunning = 2;
+constexpr std::uint32_t bitPrompt = 5;
+constexpr std::uint32_t bitAudible = 6;
+constexpr std::uint32_t bitCapturing = 7;
+constexpr std::uint32_t bitNonReplayable = 11;
+
+bool onScreen(const PlenixEmbeddedPage& embedded)
+{
+    QWidget* view = embedded.presentationView();
+    return view && view->parentWidget();
+}
+
+} // namespace
+
+bool BrowserBridge::lifecyclePreflight() const
+{
+    const EnvironmentLookup& environment = m_services.environment;
+    return environment && environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_LIFECYCLE_PREFLIGHT") == "1";
+}
+
+PageBudget& BrowserBridge::budgetOwner() const
+{
+    return *m_budget;
+}
+
+std::shared_ptr<BrowserPage> BrowserBridge::page(std::uint64_t pageID) const
+{
+    const auto found = m_pages.find(pageID);
+    return found == m_pages.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<BrowserPage> BrowserBridge::boundPage(std::uint64_t plenix, std::uint64_t frame) const
+{
+    const auto bound = m_bindings.find(frameKey(plenix, frame));
+    return bound == m_bindings.end() ? nullptr : page(bound->second);
+}
+
+std::shared_ptr<BrowserPage> BrowserBridge::target() const
+{
+    return boundPage(m_targetPlenix, m_targetFrame);
+}
+
+std::uint64_t BrowserBridge::documentGenerationForPage(std::uint64_t pageID) const
+{
+    const auto found = page(pageID);
+    return found ? found->documentGeneration() : 0;
+}
+
+std::size_t BrowserBridge::automaticStartCount() const
+{
+    if (!m_budget)
+        return 0;
+    return static_cast<std::size_t>(std::count_if(m_budget->automaticStarts.begin(), m_budget->automaticStarts.end(),
+        [](const auto& entry) { return !entry.second.expired(); }));
+}
+
+void BrowserBridge::removeAutomaticStart(const BrowserPage& page)
+{
+    if (m_budget)
+        m_budget->automaticStarts.erase(&page);
+}
+
+void BrowserBridge::sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag)
+{
+    pages_event(m_registry.get(), code, pageID, token, flag, lifecycleNow());
+}
+
+// ---------------------------------------------------------------------------- services
+
+void BrowserBridge::scheduleRequests()
+{
+    if (m_quitting || !m_registry || m_requestsScheduled)
+        return;
+    m_requestsScheduled = true;
+    mainQueue().post([this, lifetime = lifetime()] {
+        if (lifetime.expired())
+            return;
+        m_requestsScheduled = false;
+        if (m_quitting)
+            return;
+        pages_service_requests(m_registry.get(), lifecycleNow(), m_targetPlenix, m_targetFrame,
+            m_pressureLevel == PagePressureLevel::critical);
+        effects();
+        reportWaiting();
+    });
+}
+
+void BrowserBridge::serviceLifecycle()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_quitting || !m_registry)
+        return;
+    scheduleRequests();
+
+    // Activity is re-read for a bounded slice of the pages per pass, in rotation.
+    const std::size_t count = std::min(maxEffects, m_activityRotation.size());
+    for (std::size_t index = 0; index < count && !m_activityRotation.empty(); ++index) {
+        const std::uint64_t pageID = m_activityRotation.front();
+        m_activityRotation.pop_front();
+        if (const auto live = page(pageID)) {
+            m_activityRotation.push_back(pageID);
+            refreshEmbeddedActivity(*live);
+        }
+    }
+
+    const std::uint64_t now = lifecycleNow();
+    const bool critical = m_pressureLevel == PagePressureLevel::critical;
+    const bool closeAllowed = budgetOwner().policyCloseAllowed(critical, now);
+    const std::uint64_t grace = lifecyclePreflight() ? 0 : m_settings.graceMs;
+
+    const std::uint64_t generation = ++m_maintenanceGeneration;
+    const bool moreWork = pages_tick(m_registry.get(), now, grace, critical, closeAllowed) != 0;
+    effects();
+    if (moreWork) {
+        mainQueue().post([this, lifetime = lifetime(), generation] {
+            if (!lifetime.expired() && m_maintenanceGeneration == generation)
+                serviceLifecycle();
+        });
+        return;
+    }
+    m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
+    reportWaiting();
+    // One page under removal is released per pass; the removal was asked for, so it is explicit.
+    if (!m_removals.empty()) {
+        for (const auto& [pageID, live] : m_pages) {
+            if (!m_removals.contains(frameKey(live->plenixID, live->frameID)))
+                continue;
+            if (pages_event(m_registry.get(), PageEventClose, pageID, 0, true, now) == accepted)
+                effects();
+            break;
+        }
+    }
+}
+
+void BrowserBridge::effects()
+{
+    if (!m_registry)
+        return;
+    std::vector<PageEffectRecord> taken;
+    taken.reserve(maxEffects);
+    while (taken.size() < maxEffects) {
+        const PageEffectRecord effect = pages_next_effect(m_registry.get());
+        if (effect.kind == PageEffectNone)
+            break;
+        taken.push_back(effect);
+    }
+    for (const PageEffectRecord& effect : taken)
+        runEffect(effect);
+}
+
+void BrowserBridge::runEffect(const PageEffectRecord& effect)
+{
+    switch (effect.kind) {
+    case PageEffectCreate:
+        createPage(effect);
+        break;
+    case PageEffectActivate:
+        activatePage(effect.page);
+        break;
+    case PageEffectDeactivate:
+        parkPage(effect.page);
+        break;
+    case PageEffectClose:
+        closeEffect(effect);
+        break;
+    case PageEffectResume:
+        if (const auto live = page(effect.page)) {
+            if (m_speculativePage != effect.page)
+                waitForPage(effect.page, effect.token);
+            live->requestLifecycle(false, effect.token);
+        }
+        break;
+    case PageEffectPause:
+        if (const auto live = page(effect.page))
+            live->requestLifecycle(true, effect.token);
+        break;
+    case PageEffectAwait:
+        waitForPage(effect.page, effect.token);
+        break;
+    case PageEffectWaiting:
+        refuseFrame(effect.plenix, effect.frame);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------- effects
+
+void BrowserBridge::createPage(const PageEffectRecord& effect)
+{
+    const std::string key = frameKey(effect.plenix, effect.frame);
+    m_peakResidents = std::max<std::uint64_t>(m_peakResidents, pages_status(m_registry.get(), effect.plenix, effect.frame).residents);
+    if (effect.plenix == 0) {
+        sendPageEvent(PageEventClosed, effect.page, 0, false);
+        return;
+    }
+    if (!m_view->preparePage(effect.page, effect.plenix, effect.frame)) {
+        sendPageEvent(PageEventClosed, effect.page, 0, false);
+        m_automaticTargets.erase(key);
+        m_suppressedTargets.insert(key);
+        BrowserEvent event;
+        event.setKind(BrowserEventKind::creationFailed);
+        event.plenixID = effect.plenix;
+        event.frameID = effect.frame;
+        event.value = "Plenix could not prepare a display for this page.";
+        deliver(event);
+        scheduleRequests();
+        return;
+    }
+    const bool isTarget = effect.plenix == m_targetPlenix && effect.frame == m_targetFrame;
+    if (m_mode.manualFrames && (!isTarget || m_automaticTargets.contains(key))) {
+        sendPageEvent(PageEventResign, effect.page, 0, false);
+        effects();
+    } else {
+        m_view->beginLoadingPage(effect.page);
+        if (m_mode.manualFrames && m_view->ownsInputFocus() && m_pendingActivation == key) {
+            m_pendingActivation.clear();
+            pages_activate(m_registry.get(), effect.plenix, effect.frame, lifecycleNow());
+            effects();
+        } else if (!m_view->ownsInputFocus()) {
+            sendPageEvent(PageEventResign, effect.page, 0, false);
+            effects();
+        }
+    }
+
+    const auto found = m_addresses.find(key);
+    const std::string address = found != m_addresses.end() ? found->second : m_initialURL;
+    std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), m_services.environment);
+    made->setSession(this);
+    made->pageID = effect.page;
+    made->plenixID = effect.plenix;
+    made->frameID = effect.frame;
+    if (m_keptFrames.contains(key))
+        pages_protect(m_registry.get(), effect.page, bitKeptRunning, true);
+
+    m_activityRotation.push_back(effect.page);
+    m_pages[effect.page] = made;
+    m_reloadDestinations[effect.page] = address;
+    m_bindings[key] = effect.page;
+
+    const std::weak_ptr<BrowserPage> weak = made;
+    const std::weak_ptr<const void> alive = lifetime();
+    made->activity = [this, alive](std::int64_t code) {
+        if (!alive.expired() && activity)
+            activity(static_cast<std::uint32_t>(code));
+    };
+    made->confirmUnload = [this, alive, weak](std::function<void(bool)> reply) {
+        if (alive.expired()) {
+            if (reply)
+                reply(false);
+            return;
+        }
+        confirmLeave(weak, std::move(reply));
+    };
+    made->cancelUnload = [this, alive, weak] {
+        const auto live = weak.lock();
+        if (!alive.expired() && live)
+            cancelLeave(*live);
+    };
+    made->didClose = [this, alive, weak, pageID = effect.page](bool wasSelected) {
+        if (!alive.expired())
+            disposePage(pageID, weak, wasSelected);
+    };
+
+    made->openedByPage = m_popupTarget == key;
+    made->emitEvent(BrowserEventKind::loading, std::string());
+    if (!made->openedByPage)
+        made->attach();
+}
+
+void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::function<void(bool)> reply)
+{
+    const auto live = weak.lock();
+    if (!reply)
+        return;
+    if (!live || m_confirmationPage != 0 || live->automaticClose) {
+        reply(false);
+        return;
+    }
+    if (!confirmUnload) {
+        reply(false);
+        return;
+    }
+    m_confirmationPage = live->pageID;
+    confirmUnload([this, alive = lifetime(), reply = std::move(reply)](bool leave) {
+        if (!alive.expired())
+            m_confirmationPage = 0;
+        reply(leave);
+    });
+}
+
+void BrowserBridge::cancelLeave(const BrowserPage& page)
+{
+    if (m_confirmationPage != page.pageID)
+        return;
+    m_confirmationPage = 0;
+    if (cancelUnload)
+        cancelUnload();
+}
+
+void BrowserBridge::activatePage(std::uint64_t pageID)
+{
+    const auto live = page(pageID);
+    if (!live)
+        return;
+    m_view->selectPage(pageID);
+    m_view->resumePageInput(pageID, live->documentGeneration());
+    live->emitEvent(BrowserEventKind::lifecycleState, "Live");
+    if (auto command = m_pendingCommands.extract(pageID); !command.empty() && command.mapped())
+        command.mapped()();
+}
+
+void BrowserBridge::parkPage(std::uint64_t pageID)
+{
+    const auto live = page(pageID);
+    if (!live)
+        return;
+    saveScroll(*live);
+    m_view->endInputForPage(pageID);
+    live->emitEvent(BrowserEventKind::lifecycleState, "Retained");
+    tryReady(pageID);
+}
+
+void BrowserBridge::saveScroll(BrowserPage& live)
+{
+    const std::string key = frameKey(live.plenixID, live.frameID);
+    const std::string address = live.currentURL();
+    if (address.empty())
+        return;
+    if (!live.embeddedPage()) {
+        m_scrollPositions[key] = live.scrollOffset();
+        m_scrollSources[key] = address;
+        return;
+    }
+    // The reply counts only for the same page, document and address it was asked for.
+    live.embeddedPage()->readScroll([this, alive = lifetime(), weak = live.weak_from_this(), key, address,
+                                        generation = live.documentGeneration()](QPointF offset, bool read) {
+        const auto again = weak.lock();
+        if (alive.expired() || !read || !again || page(again->pageID) != again
+            || again->documentGeneration() != generation || again->currentURL() != address)
+            return;
+        m_scrollPositions[key] = offset;
+        m_scrollSources[key] = address;
+    });
+}
+
+void BrowserBridge::closeEffect(const PageEffectRecord& effect)
+{
+    const auto live = page(effect.page);
+    m_pendingCommands.erase(effect.page);
+    if (!live)
+        return;
+    if (effect.detail == PageCloseAutomatic) {
+        live->automaticClose = true;
+        live->automaticCloseVisit = live->plenixID == m_view->plenixHandle() ? m_plenixVisit : 0;
+        PageBudget& owner = budgetOwner();
+        owner.policyPage = live;
+        owner.policyObservation = owner.lastObservation;
+        owner.lastPolicyClose = lifecycleNow();
+        ++m_policyUnloads;
+    }
+    closePage(*live);
+}
+
+void BrowserBridge::closePage(BrowserPage& live)
+{
+    live.closeWithCompletion(nullptr);
+}
+
+void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& weak, bool)
+{
+    // Only the page that still holds its id goes; a later page under the same id stays.
+    const auto found = m_pages.find(pageID);
+    if (found == m_pages.end() || found->second != weak.lock())
+        return;
+    const std::string key = frameKey(found->second->plenixID, found->second->frameID);
+    m_pages.erase(found);
+    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
+        m_bindings.erase(bound);
+    m_documents.erase(pageID);
+    m_painted.erase(pageID);
+    m_ready.erase(pageID);
+    m_pendingCommands.erase(pageID);
+    m_reloadDestinations.erase(pageID);
+    if (m_confirmationPage == pageID)
+        m_confirmationPage = 0;
+    if (m_speculativePage == pageID)
+        m_speculativePage = 0;
+    if (!m_registry)
+        return;
+    sendPageEvent(PageEventClosed, pageID, 0, false);
+    effects();
+    scheduleRequests();
+}
+
+void BrowserBridge::waitForPage(std::uint64_t pageID, std::uint64_t operation)
+{
+    if (const auto live = page(pageID))
+        m_view->waitForPage(pageID, live->documentGeneration(), operation);
+}
+
+void BrowserBridge::refuseFrame(std::uint64_t plenix, std::uint64_t frame)
+{
+    const std::string key = frameKey(plenix, frame);
+    m_waitingTargets.erase(key);
+    m_suppressedTargets.insert(key);
+    if (m_pendingActivation == key)
+        m_pendingActivation.clear();
+    emitWaiting(PageStatusExhausted, plenix, frame);
+    scheduleRequests();
+}
+
+// ---------------------------------------------------------------------------- activity and readiness
+
+void BrowserBridge::refreshEmbeddedActivity(BrowserPage& live)
+{
+    PlenixEmbeddedPage* embedded = live.embeddedPage().get();
+    if (!embedded || !m_registry)
+        return;
+    PageRegistry* registry = m_registry.get();
+    const bool shown = onScreen(*embedded);
+    pages_allow_freeze(registry, live.pageID, !shown);
+
+    const EmbeddedPageActivity activity = embedded->activity();
+    pages_protect(registry, live.pageID, bitUnknownActivity, !(activity.activityKnown && !activity.activeWork));
+    pages_protect(registry, live.pageID, bitEdited, activity.edited);
+    pages_protect(registry, live.pageID, bitNonReplayable, activity.nonReplayable);
+    pages_protect(registry, live.pageID, bitAudible, activity.audible);
+    pages_protect(registry, live.pageID, bitCapturing, activity.capturing);
+    pages_protect(registry, live.pageID, bitPrompt, activity.promptPending);
+
+    const PageStatus status = pages_status(registry, live.plenixID, live.frameID);
+    const bool busyState = status.state == PageStateLoading || status.state == PageStateActive
+        || status.state == PageStatePausing || status.state == PageStateResuming;
+    embedded->setPlenixProtected(status.protections != 0 || shown || busyState);
+}
+
+void BrowserBridge::surfaceReady(std::uint64_t pageID)
+{
+    const auto live = page(pageID);
+    if (!live)
+        return;
+    live->captionPresented();
+    m_painted.insert(pageID);
+    tryReady(pageID);
+}
+
+void BrowserBridge::tryReady(std::uint64_t pageID)
+{
+    const auto live = page(pageID);
+    if (!live || m_ready.contains(pageID) || !m_registry)
+        return;
+    const bool painted = m_painted.contains(pageID);
+    if (!m_documents.contains(pageID) && !(painted && live->embeddedPage()))
+        return;
+    if (pages_event(m_registry.get(), PageEventDocumentReady, pageID, 0, painted, lifecycleNow()) != accepted)
+        return;
+    if (painted)
+        m_ready.insert(pageID);
+    effects();
+}
+
+void BrowserBridge::beginDocumentForPage(BrowserPage& live, const std::string& address)
+{
+    const std::uint64_t pageID = live.pageID;
+    const auto destination = m_reloadDestinations.find(pageID);
+    m_view->invalidatePage(pageID, live.documentGeneration(), address,
+        destination != m_reloadDestinations.end() ? destination->second : std::string());
+    m_ready.erase(pageID);
+    m_documents.erase(pageID);
+    m_painted.erase(pageID);
+    sendPageEvent(PageEventNavigation, pageID, 0, false);
+    m_view->endInputForPage(pageID);
+}
+
+void BrowserBridge::commitFocusedNavigation(BrowserPage& live)
+{
+    if (live.provisionalFocusAddress.empty())
+        return;
+    const std::string address = std::exchange(live.provisionalFocusAddress, std::string());
+    beginDocumentForPage(live, address);
+}
+
+void BrowserBridge::deactivate()
+{
+    if (!m_registry)
+        return;
+    m_pendingActivation.clear();
+    sendPageEvent(m_mode.manualFrames ? PageEventResignFocus : PageEventDeactivate, 0, 0, false);
+    effects();
+}
+
+// ---------------------------------------------------------------------------- keep running and release
+
+bool BrowserBridge::keepsRunning() const
+{
+    if (m_keptFrames.contains(frameKey(m_targetPlenix, m_targetFrame)))
+        return true;
+    return m_registry
+        && (pages_status(m_registry.get(), m_targetPlenix, m_targetFrame).protections & (1u << bitKeptRunning)) != 0;
+}
+
+void BrowserBridge::setKeepRunning(bool keep)
+{
+    if (!m_registry || !m_view->isWebpage(m_targetFrame, m_targetPlenix))
+        return;
+    const std::string key = frameKey(m_targetPlenix, m_targetFrame);
+    if (keep)
+        m_keptFrames.insert(key);
+    else
+        m_keptFrames.erase(key);
+    const auto live = target();
+    if (!live)
+        return;
+    pages_protect(m_registry.get(), live->pageID, bitKeptRunning, keep);
+    refreshEmbeddedActivity(*live);
+    live->emitEvent(BrowserEventKind::lifecycleState, keep ? "Keep Running" : "Retained");
+}
+
+void BrowserBridge::releasePage()
+{
+    m_suppressedTargets.insert(frameKey(m_targetPlenix, m_targetFrame));
+    const auto live = target();
+    if (!m_registry || !live)
+        return;
+    // The user's own release: the registry closes the page even while it is protected.
+    if (pages_event(m_registry.get(), PageEventClose, live->pageID, 0, true, lifecycleNow()) == accepted) {
+        effects();
+        return;
+    }
+    emitEvent(BrowserEventKind::notice, "Another page is closing or awaiting a leave decision.");
+}
+
+// ---------------------------------------------------------------------------- target and loading
+
+void BrowserBridge::selectPlenix(std::uint64_t plenix, std::uint64_t frame)
+{
+    if (plenix == m_targetPlenix && frame == m_targetFrame)
+        return;
+    if (m_embeddedPages) {
+        if (const auto current = target(); current && current->embeddedPage())
+            current->embeddedPage()->resignFrameActions();
+    }
+    m_pendingActivation.clear();
+    m_targetPlenix = plenix;
+    m_targetFrame = frame;
+    scheduleRequests();
+    m_lastWaiting = 0;
+    const auto address = m_addresses.find(frameKey(plenix, frame));
+    emitEvent(BrowserEventKind::selectionChanged, address != m_addresses.end() ? address->second
+            : m_mode.manualFrames                                          ? std::string()
+                                                                           : m_initialURL);
+}
+
+void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
+{
+    if (!m_registry)
+        return;
+    const std::string key = frameKey(plenix, frame);
+    const auto address = m_addresses.find(key);
+    if (m_settings.testUnavailableResource && address != m_addresses.end()
+        && *m_settings.testUnavailableResource == address->second) {
+        m_suppressedTargets.insert(key);
+        emitWaiting(PageStatusExhausted, plenix, frame);
+        return;
+    }
+    const std::uint32_t result = pages_load(m_registry.get(), plenix, frame, lifecycleNow());
+    effects();
+    m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
+    if (result == PageStatusDone)
+        return;
+    if (result == PageStatusExhausted || result == PageStatusQueueFull)
+        m_suppressedTargets.insert(key);
+    if (m_mode.manualFrames) {
+        if (pages_waiting(m_registry.get(), plenix, frame) != 0) {
+            m_waitingTargets[key] = WaitingTarget {plenix, frame, result};
+            emitWaiting(result, plenix, frame);
+        }
+    } else if (plenix == m_targetPlenix && frame == m_targetFrame) {
+        m_lastWaiting = result;
+        emitWaiting(result);
+    }
+}
+
+void BrowserBridge::installLifecycleCallbacks()
+{
+    // The view goes before the bridge, so its callbacks may hold the bridge directly.
+    PlenixHostViewFocusCallbacks callbacks;
+    callbacks.leave = [this] { deactivate(); };
+    callbacks.surface = [this](std::uint64_t pageID) { surfaceReady(pageID); };
+    m_view->setFocusCallbacks(std::move(callbacks));
+}
+
+} // namespace plenix::native

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
+
+#include <memory>
+#include <string>
+
+namespace plenix::native {
+
+// Reaches the bridge's private state for setups no public road makes yet.
+struct BrowserBridgeTestAccess {
+    static void setQuitting(BrowserBridge& bridge) { bridge.m_quitting = true; }
+    static void suppressForPolicy(BrowserBridge& bridge, std::string key) { bridge.m_policySuppressed.insert(key); }
+    static void markRemoving(BrowserBridge& bridge, std::string key) { bridge.m_removals.insert(std::move(key)); }
+    static void keepFrame(BrowserBridge& bridge, std::string key) { bridge.m_keptFrames.insert(std::move(key)); }
+    static void setAddress(BrowserBridge& bridge, std::string key, std::string address)
+    {
+        bridge.m_addresses[std::move(key)] = std::move(address);
+    }
+    static void setPendingActivation(BrowserBridge& bridge, std::string key)
+    {
+        bridge.m_pendingActivation = std::move(key);
+    }
+    static void setTarget(BrowserBridge& bridge, std::uint64_t plenix, std::uint64_t frame)
+    {
+        bridge.m_targetPlenix = plenix;
+        bridge.m_targetFrame = frame;
+    }
+    // Puts a page made outside the create effect into the page table, bound to its frame.
+    static void registerPage(BrowserBridge& bridge, const std::shared_ptr<BrowserPage>& page)
+    {
+        bridge.m_pages[page->pageID] = page;
+        bridge.m_bindings[frameKey(page->plenixID, page->frameID)] = page->pageID;
+    }
+};
+
+} // namespace plenix::native
