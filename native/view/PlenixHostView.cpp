@@ -243,6 +243,9 @@ void PlenixHostView::changeEvent(QEvent* event)
     QOpenGLWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         outputVisibilityChanged();
+    // Moved into a window: the bridge attaches the page it shows.
+    if (event->type() == QEvent::ParentChange && parentWidget() != nullptr && m_callbacks.attachBrowser)
+        m_callbacks.attachBrowser();
 }
 
 void PlenixHostView::initializeGL()

@@ -248,6 +248,18 @@ TEST_F(PlenixHostViewTest, embeddedRootFramesOfAnOldGenerationAreNotPresented)
     EXPECT_FALSE(view->presentEmbeddedRoot(nullptr, current, 1));
 }
 
+TEST_F(PlenixHostViewTest, movingIntoAWindowAttachesTheBrowser)
+{
+    const auto view = make();
+    int attached = 0;
+    view->setCallbacks({.attachBrowser = [&attached] { ++attached; }});
+    QWidget window;
+    view->setParent(&window);
+    EXPECT_EQ(attached, 1);
+    view->setParent(nullptr);
+    EXPECT_EQ(attached, 1);
+}
+
 TEST_F(PlenixHostViewTest, refusedFixtureDoesNotStart)
 {
     const auto view = make({{"PLENIX_SCENE_COUNT", "1001"}});
