@@ -135,10 +135,25 @@ public:
     virtual LinkPreviewBrowsing* previewBrowsing(const PagePointer& page) = 0;
 };
 
+// The private profile shared by the private windows of one session.
+class IncognitoSession {
+public:
+    virtual ~IncognitoSession() = default;
+    virtual bool teardownUnderWay() const = 0;
+    virtual void addMember(sdk::ChromiumUUID browsingID) = 0;
+    // Opens the session's private profile, once for all its windows.
+    virtual void acquire() = 0;
+};
+
 // A private window with its browsing.
 class IncognitoWindow : public PageRoutes {
 public:
     virtual sdk::ChromiumUUID browsingID() const = 0;
+    virtual const std::shared_ptr<IncognitoSession>& session() const = 0;
+    // The browsing is already closing its window.
+    virtual bool closingWindow() const = 0;
+    // The window's own close request, which closes it once its pages agree.
+    virtual void shouldClosePage() = 0;
     // Asks the pages whether they may go; false keeps the window.
     virtual void confirmWindowClose(std::function<void(bool)> done) = 0;
     virtual void close() = 0;
@@ -158,7 +173,7 @@ public:
 class MainPlenixChromiumHost;
 class RegularPlenixHost;
 
-// The application's windows as the host needs to see them.
+// The application's windows as the host needs to see them, and the makers of new ones.
 class HostDesktop {
 public:
     virtual ~HostDesktop() = default;
@@ -172,8 +187,14 @@ public:
     virtual std::vector<QWidget*> visibleBrowserWindows() const = 0;
     virtual bool keyWindowIsBrowserWindow() const = 0;
     virtual std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) = 0;
-    // A private window with its browsing in the current private session, beside `beside`.
-    virtual std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost& owner, QWidget* beside) = 0;
+    virtual std::shared_ptr<CaptureSiteRules> makeCaptureRules() = 0;
+    virtual std::shared_ptr<IncognitoSession> makePrivateSession(const std::string& profileKey,
+                                                                 std::shared_ptr<CaptureSiteRules> rules) = 0;
+    // A private window with a new browsing in `session`, beside `beside`.
+    virtual std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost& owner,
+                                                               const std::shared_ptr<IncognitoSession>& session,
+                                                               const std::shared_ptr<CaptureSiteRules>& rules,
+                                                               QWidget* beside) = 0;
 };
 
 } // namespace plenix::host

@@ -504,6 +504,12 @@ void MainPlenixChromiumHost::start()
         m_quitMonitor = std::make_unique<QuitMonitor>(weak_from_this());
         application->installEventFilter(m_quitMonitor.get());
     }
+    if (m_neighbours.desktop) {
+        if (const auto first = m_neighbours.desktop->makeRegularHost(*this)) {
+            m_regular[first->windowID()] = first;
+            first->start(nullptr);
+        }
+    }
     hostLog().debug("The application host started");
 }
 
@@ -567,6 +573,12 @@ void MainPlenixChromiumHost::privateWindowWillClose(const IncognitoWindow& windo
     const auto closing = found->second;
     m_privateWindows.erase(found);
     const auto retirement = closing->retire();
+    // The session ends with its last window, or when it is already tearing down.
+    if (m_privateSession && closing->session() == m_privateSession &&
+        (m_privateWindows.empty() || m_privateSession->teardownUnderWay())) {
+        m_privateSession.reset();
+        m_privateCaptureRules.reset();
+    }
     auto done = std::make_shared<HostTask>();
     m_privateRetirements[id] = done;
     const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
@@ -583,6 +595,14 @@ void MainPlenixChromiumHost::privateWindowWillClose(const IncognitoWindow& windo
     else
         finished();
     finishIfEmpty();
+}
+
+bool MainPlenixChromiumHost::privateWindowShouldClose(IncognitoWindow& window)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!window.closingWindow())
+        window.shouldClosePage();
+    return false;
 }
 
 void MainPlenixChromiumHost::finishIfEmpty()
@@ -698,9 +718,18 @@ std::shared_ptr<IncognitoWindow> MainPlenixChromiumHost::openPrivateWindow()
     PLENIX_ASSERT_MAIN_THREAD();
     if (!windowsMayOpen() || !m_profile || !m_neighbours.desktop->keyWindowIsBrowserWindow())
         return nullptr;
-    const auto window = m_neighbours.desktop->makePrivateWindow(*this, m_neighbours.desktop->keyWindow());
+    auto& desktop = *m_neighbours.desktop;
+    if (!m_privateSession || m_privateSession->teardownUnderWay()) {
+        m_privateCaptureRules = desktop.makeCaptureRules();
+        m_privateSession = desktop.makePrivateSession(m_profile->profileKey(), m_privateCaptureRules);
+    }
+    if (!m_privateSession)
+        return nullptr;
+    const auto window = desktop.makePrivateWindow(*this, m_privateSession, m_privateCaptureRules, desktop.keyWindow());
     if (!window)
         return nullptr;
+    m_privateSession->addMember(window->browsingID());
+    m_privateSession->acquire();
     m_privateWindows[window->browsingID()] = window;
     if (QWidget* widget = window->window()) {
         widget->show();

@@ -68,6 +68,8 @@ public:
     const std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>>& privateWindows() const { return m_privateWindows; }
     const std::shared_ptr<CaptureSiteRules>& rules() const { return m_neighbours.rules; }
     bool hasBudget() const { return m_hasBudget; }
+    const std::shared_ptr<IncognitoSession>& privateSession() const { return m_privateSession; }
+    const std::shared_ptr<CaptureSiteRules>& privateCaptureRules() const { return m_privateCaptureRules; }
 
     void setNeighbours(HostNeighbours neighbours) { m_neighbours = std::move(neighbours); }
 
@@ -80,6 +82,8 @@ public:
     std::shared_ptr<IncognitoWindow> openPrivateWindow();
     // A private window closes: it leaves, its browsing retires and the host may finish.
     void privateWindowWillClose(const IncognitoWindow& window);
+    // A private window's own close: always false; the window closes itself once its pages agree.
+    bool privateWindowShouldClose(IncognitoWindow& window);
 
     bool quittingAll() const { return m_quittingAll; }
     void setQuittingAll(bool quitting) { m_quittingAll = quitting; }
@@ -118,6 +122,8 @@ private:
     std::map<sdk::ChromiumUUID, std::shared_ptr<RegularPlenixHost>> m_regular;
     std::map<std::uint64_t, std::shared_ptr<AcceptedLink>> m_acceptedLinks;
     std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>> m_privateWindows;
+    std::shared_ptr<CaptureSiteRules> m_privateCaptureRules;
+    std::shared_ptr<IncognitoSession> m_privateSession;
     std::map<sdk::ChromiumUUID, std::shared_ptr<HostTask>> m_privateRetirements;
     HostNeighbours m_neighbours;
     bool m_hasBudget = false;

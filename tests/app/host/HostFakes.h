@@ -161,12 +161,28 @@ struct FakeRegularHost final : FakeRoutes<RegularPlenixHost> {
     bool refusesClose = false;
 };
 
+struct FakeSession final : IncognitoSession {
+    bool teardownUnderWay() const override { return tearingDown; }
+    void addMember(sdk::ChromiumUUID id) override { members.push_back(id); }
+    void acquire() override { ++acquired; }
+    bool tearingDown = false;
+    std::vector<sdk::ChromiumUUID> members;
+    int acquired = 0;
+};
+
 struct FakePrivateWindow final : FakeRoutes<IncognitoWindow> {
     FakePrivateWindow(Trace& trace, std::string name, sdk::ChromiumUUID id, MainPlenixChromiumHost* owner = nullptr)
         : FakeRoutes(trace, std::move(name)), id(id), owner(owner)
     {
     }
     sdk::ChromiumUUID browsingID() const override { return id; }
+    const std::shared_ptr<IncognitoSession>& session() const override { return inSession; }
+    bool closingWindow() const override { return closing; }
+    void shouldClosePage() override
+    {
+        closing = true;
+        trace.push_back(name + " starts its close");
+    }
     void confirmWindowClose(std::function<void(bool)> done) override
     {
         trace.push_back(name + " asked to close");
@@ -192,6 +208,8 @@ struct FakePrivateWindow final : FakeRoutes<IncognitoWindow> {
     sdk::ChromiumUUID id;
     MainPlenixChromiumHost* owner;
     bool mayClose = true;
+    bool closing = false;
+    std::shared_ptr<IncognitoSession> inSession;
     std::shared_ptr<HostTask> retirement = std::make_shared<HostTask>();
 };
 
@@ -217,15 +235,25 @@ struct FakeDesktop final : HostDesktop {
         const auto id = sdk::ChromiumUUID::parse("00000000-0000-4000-8000-" + text);
         return std::make_shared<FakeRegularHost>(trace, "window " + std::to_string(number), *id, &owner);
     }
-    std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost&, QWidget*) override
+    std::shared_ptr<CaptureSiteRules> makeCaptureRules() override { return std::make_shared<FakeRules>(); }
+    std::shared_ptr<IncognitoSession> makePrivateSession(const std::string& profileKey,
+                                                         std::shared_ptr<CaptureSiteRules> rules) override
     {
+        trace.push_back("private session over \"" + profileKey + "\"" + (rules ? " with rules" : ""));
+        return std::make_shared<FakeSession>();
+    }
+    std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost&, const std::shared_ptr<IncognitoSession>& session,
+                                                       const std::shared_ptr<CaptureSiteRules>&, QWidget*) override
+    {
+        if (nextPrivate)
+            nextPrivate->inSession = session;
         return std::exchange(nextPrivate, nullptr);
     }
 
     Trace& trace;
     bool modal = false;
     int made = 0;
-    std::shared_ptr<IncognitoWindow> nextPrivate;
+    std::shared_ptr<FakePrivateWindow> nextPrivate;
     mutable FakeFeedback feedback;
 };
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace plenix::host {
 namespace {
 
@@ -24,6 +26,7 @@ protected:
         host = MainPlenixChromiumHost::create(runtime, std::make_unique<RuntimeObjectHandlers>(*runtime), bundle.bundle());
         host->setNeighbours({rules, desktop, [](const sdk::ChromiumContext&) { return std::filesystem::path("/profile"); }});
         ready();
+        EXPECT_EQ(trace, Trace{"window 1 started"}) << "the first window host starts beside no window";
         bool opened = false;
         host->openProfile([&](auto result) { opened = result.has_value(); });
         const auto& open = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
@@ -59,7 +62,6 @@ TEST_F(QuitRoad, LastWindowThenRetirementsThenRulesSaveThenProfileThenRuntimeQui
     const auto first = openPrivate("private A", "00000000-0000-4000-8000-00000000000A");
     const auto second = openPrivate("private B", "00000000-0000-4000-8000-00000000000B");
     host->newRegularWindow();
-    host->newRegularWindow();
     rules->pendingSave = std::make_shared<HostTask>();
     trace.clear();
 
@@ -93,7 +95,6 @@ TEST_F(QuitRoad, LastWindowThenRetirementsThenRulesSaveThenProfileThenRuntimeQui
 TEST_F(QuitRoad, ARefusedPrivateCloseAbandonsTheQuit)
 {
     const auto window = openPrivate("private A", "00000000-0000-4000-8000-00000000000A");
-    host->newRegularWindow();
     window->mayClose = false;
     trace.clear();
     runtime->onQuitRequested(false);
@@ -115,7 +116,6 @@ TEST_F(QuitRoad, ARefusedPrivateCloseAbandonsTheQuit)
 TEST_F(QuitRoad, ClosingTheLastWindowWithoutAQuitFinishes)
 {
     const auto window = openPrivate("private A", "00000000-0000-4000-8000-00000000000A");
-    host->newRegularWindow();
     trace.clear();
     // A private window closing beside a regular one finishes nothing.
     window->close();
@@ -133,6 +133,41 @@ TEST_F(QuitRoad, ClosingTheLastWindowWithoutAQuitFinishes)
     runtime->onQuitRequested(false);
     mainQueue.runUntilIdle();
     EXPECT_EQ(qvk_fake::callCount<Export::QVKRequestQuit>(), 1u);
+}
+
+TEST_F(QuitRoad, PrivateWindowsShareASessionUntilTheLastOneCloses)
+{
+    trace.clear();
+    const auto first = openPrivate("private A", "00000000-0000-4000-8000-00000000000A");
+    const auto second = openPrivate("private B", "00000000-0000-4000-8000-00000000000B");
+    EXPECT_EQ(trace, Trace{"private session over \"\" with rules"});
+    ASSERT_NE(host->privateSession(), nullptr);
+    EXPECT_EQ(first->session(), second->session());
+    const auto& session = static_cast<testing::FakeSession&>(*host->privateSession());
+    EXPECT_EQ(session.members, (std::vector<sdk::ChromiumUUID>{first->id, second->id}));
+    EXPECT_EQ(session.acquired, 2);
+
+    // A private window's own close is refused and handed to the window, once.
+    EXPECT_FALSE(host->privateWindowShouldClose(*first));
+    EXPECT_FALSE(host->privateWindowShouldClose(*first));
+    EXPECT_EQ(trace.back(), "private A starts its close");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "private A starts its close"), 1);
+
+    first->close();
+    EXPECT_NE(host->privateSession(), nullptr) << "another private window still uses it";
+    second->close();
+    EXPECT_EQ(host->privateSession(), nullptr);
+    EXPECT_EQ(host->privateCaptureRules(), nullptr);
+    EXPECT_FALSE(host->finishing()) << "the regular window stays";
+
+    trace.clear();
+    const auto third = openPrivate("private C", "00000000-0000-4000-8000-00000000000C");
+    EXPECT_EQ(trace, Trace{"private session over \"\" with rules"}) << "the next private window makes a new session";
+    // A session tearing down is not reused.
+    static_cast<testing::FakeSession&>(*host->privateSession()).tearingDown = true;
+    trace.clear();
+    openPrivate("private D", "00000000-0000-4000-8000-00000000000D");
+    EXPECT_EQ(trace, Trace{"private session over \"\" with rules"});
 }
 
 TEST_F(QuitRoad, AMissingProfileFolderIsTheUnavailableError)

@@ -46,6 +46,7 @@ protected:
         host = MainPlenixChromiumHost::create(runtime, std::move(installed), bundle.bundle());
         host->setNeighbours({rules, desktop, nullptr});
         ready();
+        host->regular().clear();
         regular = std::make_shared<FakeRegularHost>(trace, "regular", regularID());
         privateWindow = std::make_shared<FakePrivateWindow>(trace, "private", privateID());
         host->regular()[regularID()] = regular;
