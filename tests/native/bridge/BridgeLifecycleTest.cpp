@@ -307,5 +307,109 @@ TEST(PolicyPacing, CriticalPressureClosesAtMostOneAPageASecondAfterAFreshObserva
     }
 }
 
+TEST_F(BridgeLifecycleTest, NavigationBeginsANewDocumentOrRetainsTheFocusedPixels)
+{
+    const auto page = livePage();
+    const std::uint64_t id = page->pageID;
+    ASSERT_TRUE(bridge().ready().contains(id));
+
+    // A view that cannot keep the document: the new one begins at once and readiness starts over.
+    page->emitEvent(BrowserEventKind::navigationStarted, "https://one.test/");
+    EXPECT_EQ(view->calls, (std::vector<std::string> {"invalidate 1", "endInput 1"}));
+    EXPECT_FALSE(bridge().ready().contains(id));
+    EXPECT_FALSE(bridge().painted().contains(id));
+    EXPECT_NE(pages_status(registry(), plenix, 3).protections & 1u, 0u);
+    EXPECT_EQ(bridge().addresses().at(frameKey(plenix, 3)), "https://one.test/");
+
+    // A focused page that can keep its pixels waits for the commit.
+    view->calls.clear();
+    view->keepsFocusedDocument = true;
+    page->emitEvent(BrowserEventKind::navigationStarted, "https://two.test/");
+    EXPECT_TRUE(view->calls.empty());
+    EXPECT_TRUE(page->retainingFocusPixels);
+    EXPECT_EQ(page->provisionalFocusAddress, "https://two.test/");
+
+    // Pixels of the placeholder preview keep it retaining; real pixels after the commit release it.
+    view->progress.clear();
+    page->emitEvent(BrowserEventKind::preview, "preview", 0, true);
+    EXPECT_TRUE(page->retainingFocusPixels);
+    bridge().commitFocusedNavigation(*page);
+    EXPECT_EQ(view->calls, (std::vector<std::string> {"invalidate 1", "endInput 1"}));
+    EXPECT_TRUE(page->provisionalFocusAddress.empty());
+    page->emitEvent(BrowserEventKind::preview, "pixels", 0, true);
+    EXPECT_FALSE(page->retainingFocusPixels);
+    ASSERT_EQ(view->progress.size(), 1u);
+    EXPECT_EQ(view->progress[0].second, -1); // the loading edge goes
+}
+
+TEST_F(BridgeLifecycleTest, ActivityBecomesProtections)
+{
+    const auto page = livePage();
+    FakeEmbeddedPage::Record& embedded = *factory.pages.at(0);
+    const struct {
+        const char* name;
+        EmbeddedPageActivity activity;
+        std::uint32_t bits;
+    } cases[] = {
+        {"unknown", {}, 1u << 0},
+        {"known and idle", {.activityKnown = true}, 0},
+        {"active work", {.activityKnown = true, .activeWork = true}, 1u << 0},
+        {"edited and audible", {.activityKnown = true, .edited = true, .audible = true}, (1u << 1) | (1u << 6)},
+        {"capturing with a prompt, not replayable",
+            {.activityKnown = true, .nonReplayable = true, .capturing = true, .promptPending = true},
+            (1u << 5) | (1u << 7) | (1u << 11)},
+    };
+    for (const auto& c : cases) {
+        embedded.activity = c.activity;
+        embedded.protections.clear();
+        bridge().serviceLifecycle();
+        queue.runUntilIdle();
+        EXPECT_EQ(pages_status(registry(), plenix, 3).protections, c.bits) << c.name;
+        // An active page is kept from the engine's discarding whatever its protections.
+        ASSERT_FALSE(embedded.protections.empty()) << c.name;
+        EXPECT_TRUE(embedded.protections.back()) << c.name;
+    }
+}
+
+TEST_F(BridgeLifecycleTest, OneLeaveConfirmationAtATime)
+{
+    const auto first = livePage(3);
+    const auto second = livePage(4);
+    std::vector<std::function<void(bool)>> asked;
+    bridge().confirmUnload = [&](std::function<void(bool)> reply) { asked.push_back(std::move(reply)); };
+
+    std::vector<bool> answers;
+    factory.pages.at(0)->callbacks.confirmLeave([&](bool leave) { answers.push_back(leave); });
+    factory.pages.at(1)->callbacks.confirmLeave([&](bool leave) { answers.push_back(leave); });
+    ASSERT_EQ(asked.size(), 1u); // the second is answered NO without asking the app
+    EXPECT_EQ(answers, std::vector<bool> {false});
+    asked[0](true);
+    EXPECT_EQ(answers, (std::vector<bool> {false, true}));
+
+    // Once answered, the next page may ask; a cancelled one tells the app.
+    int cancels = 0;
+    bridge().cancelUnload = [&] { ++cancels; };
+    factory.pages.at(1)->callbacks.confirmLeave([&](bool leave) { answers.push_back(leave); });
+    ASSERT_EQ(asked.size(), 2u);
+    factory.pages.at(0)->callbacks.cancelLeave();
+    EXPECT_EQ(cancels, 0); // not the page that asked
+    factory.pages.at(1)->callbacks.cancelLeave();
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(BridgeLifecycleTest, KeepRunningProtectsTheTargetPage)
+{
+    const auto page = livePage();
+    EXPECT_FALSE(bridge().keepsRunning());
+    bridge().setKeepRunning(true);
+    EXPECT_TRUE(bridge().keepsRunning());
+    EXPECT_NE(pages_status(registry(), plenix, 3).protections & (1u << 2), 0u);
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::lifecycleState)});
+    EXPECT_EQ(delegate.events[0].value, "Keep Running");
+    bridge().setKeepRunning(false);
+    EXPECT_FALSE(bridge().keepsRunning());
+    EXPECT_EQ(delegate.events.back().value, "Retained");
+}
+
 } // namespace
 } // namespace plenix::native
