@@ -67,9 +67,10 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_commandSearchMode(m_root ? CommandBarFeedMode::full : CommandBarFeedMode::switcherOnly)
 {
     // Branch save timing is a test switch: both variables must be exactly "1".
-    const auto environment = parameters.environment
+    m_environment = parameters.environment
         ? parameters.environment
         : [](std::string_view name) { return platform::environmentValue(name); };
+    const auto& environment = m_environment;
     m_measureBranchSaves = environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_TIDY_MEASURE") == "1";
 
     if (m_windows) {

@@ -247,6 +247,39 @@ public:
     // System uptime in seconds, for the timing samples; the monotonic clock when none.
     std::function<double()> uptime;
 
+    // Diagnostics. Link openings are timed in measuring runs only, at most 512 samples.
+    std::vector<std::map<std::string, double>> linkSamples;
+    void sampleLink(std::string_view step, std::int64_t order, double start);
+    // Nearest-rank percentile of the save samples; 0 without any.
+    double savePercentile(double fraction) const;
+    // The counters of the window's media, previews, imports and history, read when the
+    // summary is made; zero where nothing tells them.
+    struct ActivityCounts {
+        std::int64_t decodedFaviconBytes = 0;
+        std::int64_t automaticMediaStarts = 0;
+        std::int64_t peakMediaOwnership = 0;
+        std::int64_t peakVisiblePreparations = 0;
+        std::int64_t visiblePreparations = 0;
+        std::int64_t previewTasks = 0;
+        std::int64_t mediaViewers = 0;
+        std::int64_t retiringViewers = 0;
+        std::int64_t pendingImports = 0;
+        std::int64_t branchUndoTargets = 0;
+        std::int64_t remoteAcquisitions = 0;
+        std::int64_t preparedViewers = 0;
+        std::int64_t historyEntries = 0;
+    };
+    std::function<ActivityCounts()> activityCounts;
+    // Plenix scenes the plenix view holds.
+    std::set<Identity<PlenixTag>> resident;
+    // The summary of this session's library work, keys sorted.
+    std::string diagnosticsSummary() const;
+    // "library-summary.json" in the telemetry folder, when the environment names one.
+    std::optional<std::filesystem::path> diagnosticsFile() const;
+    // Writes the summary in full under a temporary name, syncs it and moves it into place.
+    // A private window writes nothing; failures (a missing folder) are ignored.
+    void writeDiagnostics(const std::filesystem::path& file) const;
+
     // May the user edit now? Reads the observable state it depends on through observation,
     // the two counts without.
     bool canEdit() const;
@@ -275,6 +308,7 @@ private:
     std::function<std::chrono::steady_clock::time_point()> m_now;
     EmojiCatalogLookup m_emojiCatalogue;
     bool m_measureBranchSaves = false;
+    std::function<std::optional<std::string>(std::string_view)> m_environment;
     std::unique_ptr<UnreadTabs> m_ownUnread;
     UnreadTabs* m_unread = nullptr;
     CommandBarFeedMode m_commandSearchMode;
