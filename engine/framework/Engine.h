@@ -82,6 +82,9 @@ enum RequestKind : int {
     requestClientCertificate,
 };
 
+// Withdraws every request a page still has open; the client hears each.
+void withdrawRequestsOf(std::uint64_t pageSerial);
+
 // Live page handles, so that a stale or foreign pointer is never used.
 QVKPage* livePage(QVKPage* page);
 // Closes and forgets every page at stop, without callbacks.
@@ -106,6 +109,8 @@ struct QVKContext {
 struct QVKRequest {
     std::uint64_t id = 0;
     int kind = 0;
+    // The page that asked, by serial, so its release withdraws the request.
+    std::uint64_t pageSerial = 0;
     // The engine's side of the answer: whether the client accepted, and
     // its texts (prompt text, credentials, paths or the chosen choice id).
     std::function<void(bool accepted, QStringList values)> answer;

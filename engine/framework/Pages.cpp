@@ -663,13 +663,17 @@ void page_release(QVKPage* page)
     if (!handle)
         return;
     auto& table = pages();
-    table.bySerial.erase(handle->serial);
+    const auto serial = handle->serial;
+    table.bySerial.erase(serial);
     table.serialOf.erase(handle);
     if (handle->page)
         handle->page->retire();
     else if (handle->view)
         handle->view->deleteLater();
     delete handle;
+    // What the page asked and nobody answered is withdrawn, from the event
+    // loop so that the client is not called back inside its own release.
+    postToMain([serial] { withdrawRequestsOf(serial); });
 }
 
 } // namespace plenix::engine

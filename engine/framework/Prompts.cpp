@@ -31,12 +31,13 @@ RequestTable& requests()
     return table;
 }
 
-QVKRequest* openRequest(int kind, std::function<void(bool, QStringList)> answer)
+QVKRequest* openRequest(int kind, std::uint64_t pageSerial, std::function<void(bool, QStringList)> answer)
 {
     auto& table = requests();
     auto request = std::make_unique<QVKRequest>();
     request->id = table.nextID++;
     request->kind = kind;
+    request->pageSerial = pageSerial;
     request->answer = std::move(answer);
     auto* handle = request.get();
     table.idOf[handle] = request->id;
@@ -75,7 +76,8 @@ uint8_t answerRequest(QVKRequest* handle, int kind, bool accepted, QStringList v
     return 1;
 }
 
-// The client hears that a request it holds is gone.
+// The client hears that a request it holds is gone; the engine's side gets
+// the refusal.
 void withdraw(std::uint64_t id)
 {
     auto& table = requests();
@@ -85,6 +87,8 @@ void withdraw(std::uint64_t id)
     auto request = std::move(entry->second);
     table.byID.erase(entry);
     table.idOf.erase(request.get());
+    if (request->answer)
+        request->answer(false, {});
     const auto* client = plenix::engine::client();
     if (!client)
         return;
@@ -129,13 +133,23 @@ bool isEngineScheme(const QString& scheme)
 
 } // namespace
 
+void withdrawRequestsOf(std::uint64_t pageSerial)
+{
+    std::vector<std::uint64_t> open;
+    for (const auto& [id, request] : requests().byID)
+        if (request->pageSerial == pageSerial)
+            open.push_back(id);
+    for (const std::uint64_t id : open)
+        withdraw(id);
+}
+
 EnginePage::DialogAnswer EnginePage::askClient(int kind, const SendRequest& send)
 {
     std::uint64_t id = 0;
     ++m_pendingPrompts;
     scheduleState();
     const DialogAnswer answer = waitForAnswer([&](std::function<void(DialogAnswer)> reply) {
-        auto* request = openRequest(kind, [reply](bool accepted, QStringList values) {
+        auto* request = openRequest(kind, m_serial, [reply](bool accepted, QStringList values) {
             reply(DialogAnswer{accepted, values.value(0), values});
         });
         id = request->id;
@@ -336,7 +350,7 @@ void EnginePage::raiseExternalProtocol(const QUrl& target, bool userGesture)
     if (!live || live->closed || !table || !table->external_protocol_requested)
         return;
     // Launched only when the client allows it; a denial launches nothing.
-    auto* request = openRequest(requestExternalProtocol, [target](bool allowed, QStringList) {
+    auto* request = openRequest(requestExternalProtocol, m_serial, [target](bool allowed, QStringList) {
         if (allowed)
             QDesktopServices::openUrl(target);
     });
@@ -364,7 +378,7 @@ void EnginePage::selectCertificate(QWebEngineClientCertificateSelection selectio
         return;
     }
     const qsizetype offered = std::min<qsizetype>(certificates.size(), 64);
-    auto* request = openRequest(requestClientCertificate, [selection, certificates](bool accepted,
+    auto* request = openRequest(requestClientCertificate, m_serial, [selection, certificates](bool accepted,
                                                                                     QStringList values) mutable {
         bool ok = false;
         const qsizetype index = values.value(0).toLongLong(&ok) - 1;

@@ -76,6 +76,15 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "<a href=\"mailto:someone@example.com\" style=\"display:block;width:100vw;height:100vh\">mail</a><script>"
          "addEventListener('click', () => { document.title = 'Clicked'; });"
          "</script></body></html>"},
+        // Asks a question nobody answers.
+        {"/waiting.html",
+         "<!doctype html><html><head><title>Waiting</title></head><body><script>"
+         "setTimeout(() => { document.title = 'asked ' + confirm('still there?'); }, 0);"
+         "</script></body></html>"},
+        // A link that covers the page.
+        {"/link.html",
+         "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"
+         "<a href=\"/b.html\" style=\"display:block;width:100vw;height:100vh\">bee</a></body></html>"},
         // Tall enough to scroll.
         {"/long.html",
          "<!doctype html><html><head><title>Long</title></head><body style=\"margin:0\">"
@@ -275,18 +284,33 @@ protected:
     }
 
     // Shows the page and clicks into it until its title says the click arrived.
-    static bool clickInto(const std::shared_ptr<ChromiumPage>& page)
+    // Shows the page's view at 400 by 300, ready for input; null when it never shows.
+    static QWidget* showView(const std::shared_ptr<ChromiumPage>& page)
     {
         auto* view = static_cast<QWidget*>(page->nativeView());
         view->resize(400, 300);
         page->setVisible(true);
         if (!QTest::qWaitForWindowExposed(view) || !waitFor([&] { return view->focusProxy() != nullptr; }))
-            return false;
-        for (int attempt = 0; attempt < 20 && page->title() != "Clicked"; ++attempt) {
+            return nullptr;
+        return view;
+    }
+
+    // Clicks into the page until `done` holds.
+    static bool clickUntil(QWidget* view, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 20 && !done(); ++attempt) {
             QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
-            waitFor([&] { return page->title() == "Clicked"; }, 500);
+            waitFor(done, 500);
         }
-        return page->title() == "Clicked";
+        return done();
+    }
+
+    static bool clickInto(const std::shared_ptr<ChromiumPage>& page)
+    {
+        auto* view = showView(page);
+        if (!view)
+            return false;
+        return clickUntil(view, [&] { return page->title() == "Clicked"; });
     }
 
     void closeAndWait(const std::shared_ptr<ChromiumPage>& page)
@@ -670,6 +694,29 @@ TEST_F(EngineFramework, DevToolsOpenInTheirOwnViewAndCloseWithTheFrameworksRepor
     closeAndWait(page);
 }
 
+TEST_F(EngineFramework, AWatchedPageHoldsItsClickedLinkForAnotherPageToLoad)
+{
+    auto source = openPage("/link.html", "Link");
+    ASSERT_TRUE(source);
+    auto target = openPage("/a.html", "A");
+    ASSERT_TRUE(target);
+    source->watchPlenixLinks(true);
+    auto* view = showView(source);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(clickUntil(view, [&] { return source->pendingLinkCount() > 0; }));
+    ASSERT_EQ(source->pendingLinkCount(), 1u);
+    EXPECT_EQ(source->lastPendingLink(), 1u);
+    EXPECT_EQ(source->pendingLinkHost(), "127.0.0.1");
+    EXPECT_EQ(source->title(), "Link") << "the watched page stays where it was";
+    EXPECT_TRUE(target->loadPlenixLink(*source));
+    ASSERT_TRUE(waitFor([&] { return target->title() == "B" && !target->isLoading(); }));
+    EXPECT_TRUE(waitFor([&] { return source->pendingLinkCount() == 0; }));
+    EXPECT_FALSE(target->loadPlenixLink(*source)) << "the link was taken";
+    source->setVisible(false);
+    closeAndWait(source);
+    closeAndWait(target);
+}
+
 // Stands in for the desktop's launcher: QDesktopServices hands it the
 // addresses it would open.
 class LaunchRecorder final : public QObject {
@@ -777,15 +824,9 @@ TEST_F(EnginePrompts, AFileInputReceivesTheChosenFile)
     auto page = openPage("/upload.html", "Upload");
     ASSERT_TRUE(page);
     // Only a click opens a file chooser: click until the page asks.
-    auto* view = static_cast<QWidget*>(page->nativeView());
-    view->resize(400, 300);
-    page->setVisible(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-    ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
-    for (int attempt = 0; attempt < 20 && !mode; ++attempt) {
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
-        waitFor([&] { return mode.has_value(); }, 500);
-    }
+    auto* view = showView(page);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(clickUntil(view, [&] { return mode.has_value(); }));
     ASSERT_TRUE(waitFor([&] { return page->title() == "chose chosen.txt plenix"; })) << page->title();
     EXPECT_EQ(mode, ChromiumFileChooserRequest::Mode::open);
     closeAndWait(page);
@@ -808,12 +849,7 @@ TEST_F(EnginePrompts, AMailLinkAsksForItsProtocolAndADenialLaunchesNothing)
     EXPECT_EQ(page->urlString(), engine().server.url("/mailto.html")) << "the page stays where it was";
 
     // Allowed, the address goes to the desktop's launcher.
-    auto* view = static_cast<QWidget*>(page->nativeView());
-    for (int attempt = 0; attempt < 20 && asked.size() < 2; ++attempt) {
-        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(100, 100));
-        waitFor([&] { return asked.size() >= 2; }, 500);
-    }
-    ASSERT_GE(asked.size(), 2u);
+    ASSERT_TRUE(clickUntil(static_cast<QWidget*>(page->nativeView()), [&] { return asked.size() >= 2; }));
     EXPECT_TRUE(asked.back()->allow());
     ASSERT_TRUE(waitFor([&] { return !launcher.launched.empty(); }));
     EXPECT_EQ(launcher.launched[0], QUrl(QStringLiteral("mailto:someone@example.com")));
@@ -827,10 +863,7 @@ TEST_F(EngineFramework, OnlyAHiddenPageFreezes)
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->setPlenixFrozen(true));
     EXPECT_TRUE(page->setPlenixFrozen(false));
-    auto* view = static_cast<QWidget*>(page->nativeView());
-    view->resize(400, 300);
-    page->setVisible(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ASSERT_NE(showView(page), nullptr);
     EXPECT_FALSE(page->setPlenixFrozen(true));
     page->setVisible(false);
     closeAndWait(page);
@@ -867,6 +900,34 @@ TEST_F(EngineFramework, PinchScalesThePageAndSettlesOnce)
     ASSERT_TRUE(page->zoomFactor());
     EXPECT_DOUBLE_EQ(*page->zoomFactor(), 1.25);
     closeAndWait(page);
+}
+
+TEST_F(EnginePrompts, AQuestionStillOpenWhenItsPageClosesIsWithdrawn)
+{
+    std::shared_ptr<ChromiumJavaScriptDialogRequest> held;
+    int cancels = 0;
+    bool pendingWhileAsked = false;
+    // The page waits for the answer in a loop inside this handler's caller,
+    // so the close comes from that loop too.
+    engine().runtime->onJavaScriptDialog = [&](const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) {
+        held = request;
+        request->onCancel = [&cancels] { ++cancels; };
+        QTimer::singleShot(200, [&pendingWhileAsked, request] {
+            pendingWhileAsked = request->page()->hasPendingPrompt();
+            request->page()->forceClose();
+        });
+    };
+    auto made = engine().regular->makePage(engine().server.url("/waiting.html"), hostWindow());
+    ASSERT_TRUE(made);
+    auto page = *made;
+    ASSERT_TRUE(waitFor([&] { return cancels == 1; }));
+    waitFor([] { return false; }, 200);
+    EXPECT_TRUE(pendingWhileAsked);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(held->isPending());
+    EXPECT_FALSE(held->accept());
+    EXPECT_TRUE(engine().runtime->javaScriptDialogs.empty());
+    EXPECT_TRUE(page->isClosed());
 }
 
 } // namespace
