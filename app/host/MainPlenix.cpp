@@ -777,7 +777,17 @@ void MainPlenixChromiumHost::showPlenixAbout()
 
 void MainPlenixChromiumHost::openSettings()
 {
-    // The key window's own host opens its settings; no regular window host offers them yet.
+    PLENIX_ASSERT_MAIN_THREAD();
+    // Only a regular window opens its settings; other key windows ignore the command.
+    QWidget* key = m_neighbours.desktop ? m_neighbours.desktop->keyWindow() : nullptr;
+    if (!key)
+        return;
+    for (const auto& [id, regular] : m_regular) {
+        if (regular && regular->window() == key) {
+            regular->openSettings();
+            return;
+        }
+    }
 }
 
 } // namespace plenix::host

@@ -32,6 +32,7 @@ public:
     virtual void receive(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& page) = 0;
     virtual void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>& request) = 0;
     virtual void presentDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) = 0;
+    virtual void openSettings() = 0;
     virtual void start(QWidget* beside) = 0;
     // Asks the window to close; the host later leaves `regular` and continues the quit.
     virtual void closeRegularWindow() = 0;

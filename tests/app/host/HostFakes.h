@@ -146,6 +146,7 @@ struct FakeRegularHost final : FakeRoutes<RegularPlenixHost> {
             owner->finishIfEmpty();
     }
     void stop() override { trace.push_back(name + " stopped"); }
+    void openSettings() override { trace.push_back(name + " opens its settings"); }
     void receive(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&) override
     {
         trace.push_back(name + " receives the download");
@@ -220,12 +221,12 @@ struct FakeFeedback final : WindowFeedback {
 
 struct FakeDesktop final : HostDesktop {
     explicit FakeDesktop(Trace& trace) : trace(trace) {}
-    QWidget* keyWindow() const override { return nullptr; }
+    QWidget* keyWindow() const override { return key; }
     bool hasModalWindow() const override { return modal; }
     bool keyWindowHasSheet() const override { return false; }
     bool keyWindowIsSheet() const override { return false; }
     WindowFeedback* keyWindowFeedback() const override { return &feedback; }
-    std::vector<QWidget*> visibleBrowserWindows() const override { return {}; }
+    std::vector<QWidget*> visibleBrowserWindows() const override { return visible; }
     bool keyWindowIsBrowserWindow() const override { return true; }
     std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) override
     {
@@ -252,6 +253,8 @@ struct FakeDesktop final : HostDesktop {
 
     Trace& trace;
     bool modal = false;
+    QWidget* key = nullptr;
+    std::vector<QWidget*> visible;
     int made = 0;
     std::shared_ptr<FakePrivateWindow> nextPrivate;
     mutable FakeFeedback feedback;

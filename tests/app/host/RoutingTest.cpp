@@ -52,6 +52,7 @@ protected:
         host->regular()[regularID()] = regular;
         regularContext = openContext();
         privateContext = openContext("private-1");
+        trace.clear();
     }
     void TearDown() override
     {
@@ -400,6 +401,81 @@ TEST_F(HostRouting, CaptureRecoveryCarriesTheSavedRulesAndANewSequence)
     EXPECT_TRUE(refusedWith([&](Document&) { regular->target->eligible = [] { return false; }; }));
     EXPECT_TRUE(refusedWith([&](Document& document) { document.current = false; }));
     EXPECT_FALSE(refusedWith([&](Document&) {}));
+}
+
+TEST_F(HostRouting, WindowsFoundByIdentifierAndReopenedFrontFirst)
+{
+    QWidget regularWindow, privateWidget, frontWindow;
+    EXPECT_EQ(runtime->hostWindow(regularID(), nullptr), nullptr) << "a host still making its window";
+    regular->widget = &regularWindow;
+    privateWindow->widget = &privateWidget;
+    openPrivate();
+    EXPECT_EQ(runtime->hostWindow(regularID(), nullptr), &regularWindow);
+    EXPECT_EQ(runtime->hostWindow(privateID(), nullptr), &privateWidget);
+    EXPECT_EQ(runtime->hostWindow(sdk::testing::hostWindowA(), nullptr), nullptr);
+
+    struct Row {
+        const char* name;
+        bool front;
+        bool regular;
+        QWidget* shown;
+    };
+    const Row rows[] = {
+        {"front browser window", true, true, &frontWindow},
+        {"a regular window", false, true, &regularWindow},
+        {"else a private window", false, false, &privateWidget},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (QWidget* window : {&regularWindow, &privateWidget, &frontWindow})
+            window->hide();
+        desktop->visible = row.front ? std::vector<QWidget*>{&frontWindow} : std::vector<QWidget*>{};
+        if (!row.regular)
+            host->regular().clear();
+        runtime->onReopen();
+        EXPECT_TRUE(row.shown->isVisible());
+        for (QWidget* window : {&regularWindow, &privateWidget, &frontWindow})
+            EXPECT_EQ(window->isVisible(), window == row.shown);
+    }
+    // Without any window nothing is made.
+    host->privateWindowWillClose(*privateWindow);
+    privateWidget.hide();
+    desktop->visible.clear();
+    runtime->onReopen();
+    EXPECT_FALSE(privateWidget.isVisible());
+    EXPECT_TRUE(host->regular().empty());
+}
+
+TEST_F(HostRouting, SettingsOpenForTheKeyRegularWindowOnly)
+{
+    QWidget regularWindow, other;
+    regular->widget = &regularWindow;
+    host->openSettings();
+    desktop->key = &other;
+    host->openSettings();
+    EXPECT_TRUE(trace.empty());
+    desktop->key = &regularWindow;
+    host->openSettings();
+    EXPECT_EQ(trace, testing::Trace{"regular opens its settings"});
+}
+
+TEST_F(HostRouting, PopupPagesAreForceClosedOnceFinishing)
+{
+    const auto opener = regularPage();
+    const auto popup = regularPage();
+    popup->setPopupRequestID(9);
+    runtime->onPopupOpenAccepted(opener, Disposition::newForegroundTab, 9);
+    host->regular().clear();
+    host->finishIfEmpty();
+    ASSERT_TRUE(host->finishing());
+    host->regular()[regularID()] = regular;
+    trace.clear();
+    runtime->onPopupWithDisposition(opener, popup, Disposition::newForegroundTab);
+    EXPECT_TRUE(popup->isClosing());
+    EXPECT_TRUE(trace.empty());
+    // The reservation is still finished when the runtime gives up the popup.
+    runtime->onPopupOpenFinished(9);
+    EXPECT_EQ(trace, testing::Trace{"link 9 finished"});
 }
 
 TEST_F(HostRouting, TheThirtyThirdRegularWindowIsRefusedWithANotice)
