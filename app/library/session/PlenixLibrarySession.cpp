@@ -1,6 +1,8 @@
 #include "app/library/session/PlenixLibrarySession.h"
 
 #include "app/library/navigation/FrameHistory.h"
+#include "app/library/navigation/GraphemeClusters.h"
+#include "app/library/records/RecordCoding.h"
 #include "app/library/session/RegularWindowLibrary.h"
 #include "platform/Environment.h"
 #include "platform/MainThread.h"
@@ -40,6 +42,37 @@ namespace {
             }
         }
         return change;
+    }
+
+    // A page title can be longer than a stored record may be: the name keeps as many whole
+    // characters as let the record fit.
+    void fitName(FrameRecord& record)
+    {
+        const auto fits = [&record](std::string_view name) {
+            auto candidate = record;
+            candidate.name = std::string(name);
+            const auto encoded = encodeRecord(candidate);
+            return encoded && encoded->size() <= LibraryStore::maximumPayloadBytes;
+        };
+        if (fits(record.name) || !fits({}))
+            return;
+        std::size_t kept = 0;
+        std::size_t dropped = graphemeCount(record.name);
+        while (dropped - kept > 1) {
+            const auto middle = kept + (dropped - kept) / 2;
+            (fits(graphemePrefix(record.name, middle)) ? kept : dropped) = middle;
+        }
+        record.name = std::string(graphemePrefix(record.name, kept));
+    }
+
+    void fitFrameName(LibraryChange& change)
+    {
+        if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
+            fitName(frame->record);
+        else if (auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
+            fitName(navigation->record);
+        else if (auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
+            fitName(connected->record);
     }
 
 } // namespace
@@ -101,6 +134,7 @@ void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
     if (const auto* plenix = std::get_if<LibraryChange::Plenix>(&change.value))
         publishPlenix(plenix->record);
 
+    fitFrameName(change);
     // Queued again: the newer change gets its own attempt at saving.
     setAside.erase(key);
     const auto existing = dirty.find(key);

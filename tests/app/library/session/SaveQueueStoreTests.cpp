@@ -33,7 +33,8 @@ namespace {
             for (int index = 0; index < frames; ++index) {
                 FrameRecord frame;
                 frame.plenix = plenix;
-                frame.name = "Frame " + std::to_string(index);
+                // The first takes a page title longer than a record may be.
+                frame.name = index == 0 ? std::string(100000, 'T') : "Frame " + std::to_string(index);
                 session.enqueue(LibraryChange::frame(frame), session.recordKey(frame.id.rawValue));
             }
         }

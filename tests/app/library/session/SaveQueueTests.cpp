@@ -1,6 +1,9 @@
 #include "tests/app/library/session/FakeSaveStore.h"
 #include "tests/app/library/session/SessionTesting.h"
 
+#include "app/library/navigation/GraphemeClusters.h"
+#include "app/library/records/RecordCoding.h"
+
 namespace plenix::library::testing {
 namespace {
 
@@ -354,6 +357,30 @@ namespace {
             EXPECT_EQ(other.session->dirty.size(), 4u);
             EXPECT_TRUE(other.session->setAside.empty());
         }
+    }
+
+    TEST_F(SaveQueueTest, ALongPageTitleIsCutSoTheRecordFits)
+    {
+        std::string title;
+        for (int index = 0; index < 30000; ++index)
+            title += index % 3 == 0 ? "e\xCC\x81" : "\xF0\x9F\x8C\x8A"; // e + combining acute, a wave
+        for (const bool navigation : {false, true}) {
+            SCOPED_TRACE(navigation ? "navigation" : "frame");
+            auto record = frameOn(plenix, title);
+            const auto key = session().recordKey(record.id.rawValue);
+            session().enqueue(navigation ? LibraryChange::navigation(record, {}) : LibraryChange::frame(record), key);
+            const auto& stored = *frameOf(session().dirty.at(key).change);
+            ASSERT_LT(stored.name.size(), title.size());
+            EXPECT_EQ(title.substr(0, stored.name.size()), stored.name);
+            EXPECT_LE(encodeRecord(stored)->size(), LibraryStore::maximumPayloadBytes);
+            // One character more would not fit, and no character is split.
+            auto longer = stored;
+            longer.name = std::string(graphemePrefix(title, graphemeCount(stored.name) + 1));
+            EXPECT_GT(encodeRecord(longer)->size(), LibraryStore::maximumPayloadBytes);
+        }
+        // A short title is left alone.
+        const auto plain = frameOn(plenix, "Short");
+        EXPECT_EQ(frameOf(session().dirty.at(queueFrame(plain)).change)->name, "Short");
     }
 
     TEST(PrivateSaveQueue, APrivateWindowNeverSaves)
