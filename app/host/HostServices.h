@@ -156,6 +156,7 @@ public:
     virtual void shouldClosePage() = 0;
     // Asks the pages whether they may go; false keeps the window.
     virtual void confirmWindowClose(std::function<void(bool)> done) = 0;
+    // Closes the window, which tells the host through `privateWindowWillClose`.
     virtual void close() = 0;
     // Ends the browsing; the task completes once its private pages have gone.
     virtual std::shared_ptr<HostTask> retire() = 0;

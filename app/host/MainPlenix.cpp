@@ -190,10 +190,10 @@ std::shared_ptr<MainPlenixChromiumHost> MainPlenixChromiumHost::create(std::shar
     return host;
 }
 
-// Every handler holds the host weakly; with the host gone it gives the safe refusal. Until
-// windows claim pages, every page request gets that refusal too: popups refused, popup pages
-// force-closed, media requests denied, downloads cancelled and released, file choosers and
-// dialogs cancelled, capture failures ignored.
+// Every handler holds the host weakly; with the host gone it gives the safe refusal. A page
+// request goes to the window that hosts the page; one that no window claims gets that refusal
+// too: popups refused, popup pages force-closed, media requests denied, downloads cancelled and
+// released, file choosers and dialogs cancelled, capture failures ignored.
 void MainPlenixChromiumHost::installHandlers()
 {
     const std::weak_ptr<MainPlenixChromiumHost> weak = weak_from_this();
