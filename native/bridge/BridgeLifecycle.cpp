@@ -607,6 +607,7 @@ void BrowserBridge::installLifecycleCallbacks()
 {
     // The view goes before the bridge, so its callbacks may hold the bridge directly.
     PlenixHostViewFocusCallbacks callbacks;
+    callbacks.activation = [this](std::uint64_t plenix, std::uint64_t frame) { activatePlenix(plenix, frame); };
     callbacks.leave = [this] { deactivate(); };
     callbacks.surface = [this](std::uint64_t pageID) { surfaceReady(pageID); };
     m_view->setFocusCallbacks(std::move(callbacks));

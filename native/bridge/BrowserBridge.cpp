@@ -305,6 +305,7 @@ void BrowserBridge::installViewCallbacks()
     callbacks.sceneStatus = [this](const std::string& text, bool flag) {
         emitEvent(BrowserEventKind::sceneStatus, std::string(flag ? "1" : "0") + "|" + text);
     };
+    callbacks.pointerPage = [this](std::uint64_t frame, bool hovering) { return pointerPage(frame, hovering); };
     callbacks.userScroll = [this](std::uint64_t page) { m_restoreCanceled.insert(page); };
     callbacks.chromeScroll = [this](QWheelEvent* event) { return chromeScroll ? chromeScroll(event) : false; };
     callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {

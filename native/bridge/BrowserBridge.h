@@ -139,6 +139,40 @@ public:
     // The target frame and its loading (the registry queues the create effect).
     void selectPlenix(std::uint64_t plenix, std::uint64_t frame);
     void loadPlenix(std::uint64_t plenix, std::uint64_t frame);
+    // Admission of frames and pages.
+    bool activatePlenix(std::uint64_t plenix, std::uint64_t frame);
+    void navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame);
+    void ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame, bool preservingFocus);
+    std::int64_t prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground,
+        bool related = false);
+    std::int64_t loadRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground);
+    void didAdmitRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground);
+    void revealAcceptedFrame(std::uint64_t frame, std::uint64_t plenix);
+    // A page for a new tab or window opened by `opener`, or none (the opener tells why).
+    std::shared_ptr<BrowserPage> reserveNewContext(
+        const std::string& address, BrowserPage& opener, bool gesture, bool foreground, std::uint64_t order);
+    // The admission result of a registry status.
+    static std::int64_t admissionResult(std::uint32_t status);
+
+    // Preview and private reservations; the id goes to `id`.
+    std::int64_t reservePreview(std::uint64_t& id);
+    std::int64_t reservePrivatePage(std::uint64_t& id, bool preview);
+    bool keepPrivatePreview(std::uint64_t id);
+    void releasePrivatePage(std::uint64_t id);
+    bool parkPreview(std::uint64_t id);
+    void releasePreview(std::uint64_t id);
+    bool adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, std::uint64_t previewID, std::uint64_t sourceID,
+        std::uint64_t document, std::uint64_t plenix, std::uint64_t frame, bool forDrop);
+
+    // Visible frames and hover promotion.
+    std::int64_t prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix);
+    bool automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) const;
+    void cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix);
+    void scheduleHover();
+    std::uint64_t pointerPage(std::uint64_t frame, bool hovering);
+    std::uint64_t hoverCandidate() const { return m_hoverCandidate; }
+    std::uint64_t activationCount() const { return m_activationCount; }
+
     // What the app reads back about a frame; always a new record.
     BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const;
     BrowserFrameInfo selectedFrame() const;
@@ -320,6 +354,13 @@ private:
     std::map<std::string, std::string> m_names;
     std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
     std::vector<platform::Timer> m_startChecks;
+    std::uint64_t m_hoverCandidate = 0;
+    std::uint64_t m_hoverSince = 0;
+    bool m_hoverScheduled = false;
+    platform::Timer m_hoverTimer;
+    std::uint64_t m_activationCount = 0;
+    std::uint64_t m_deletingPlenix = 0;
+    std::set<std::uint64_t> m_canceledPreparations;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;

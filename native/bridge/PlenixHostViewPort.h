@@ -86,6 +86,20 @@ public:
     virtual void plenixCommand(std::uint32_t /*command*/, bool /*reducedMotion*/) {}
     virtual void setScalePreset(double /*scale*/, bool /*offset*/) {}
     virtual void setPageWidth(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    // Admission, reveal and automatic preparation of frames.
+    virtual std::uint64_t focusFrame() const { return 0; }
+    virtual void endFocusPresentation() {}
+    // Whether the view moved to reveal the frame.
+    virtual bool revealFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*onCreation*/, bool /*reducedMotion*/)
+    {
+        return false;
+    }
+    virtual void beginRevealLayout(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    virtual void discardWebPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    // Whether the page's visible surface is prepared.
+    virtual bool prepareVisiblePage(std::uint64_t /*pageID*/) { return false; }
+    virtual bool permitsPointerPromotion() const { return true; }
+    virtual void promotePointerSurface(std::uint64_t /*pageID*/) {}
     virtual QSizeF frameSize(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return {}; }
     virtual bool isWebpage(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return true; }
     // The page's record and its loading road, which the lifecycle effects drive.

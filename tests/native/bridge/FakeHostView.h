@@ -4,6 +4,7 @@
 #include "native/bridge/PlenixHostViewPort.h"
 
 #include <memory>
+#include <set>
 #include <optional>
 #include <utility>
 #include <string>
@@ -39,6 +40,10 @@ public:
         bool ownsInputFocus = false;
         bool keepsFocusedDocument = false;
         std::vector<std::pair<std::uint64_t, double>> progress; // page, progress
+        std::set<std::uint64_t> mediaFrames; // frames that show no web page
+        std::uint64_t focusFrame = 0;
+        bool visiblePrepared = false;
+        int inputClaims = 0;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -94,6 +99,15 @@ public:
     {
         m_record->progress.emplace_back(page, progress);
     }
+    bool isWebpage(std::uint64_t frame, std::uint64_t) const override { return !m_record->mediaFrames.contains(frame); }
+    std::uint64_t focusFrame() const override { return m_record->focusFrame; }
+    void claimInputFocus() override { ++m_record->inputClaims; }
+    bool prepareVisiblePage(std::uint64_t page) override
+    {
+        log("prepareVisible", page);
+        return m_record->visiblePrepared;
+    }
+    void promotePointerSurface(std::uint64_t page) override { log("promote", page); }
     void focusPage() override { ++m_record->pageFocuses; }
     void focusPlenix() override { ++m_record->plenixFocuses; }
 

@@ -1,0 +1,447 @@
+// How frames get pages: activation and loading of frames, admission of frames opened from pages,
+// preview and private reservations, automatic preparation of visible frames and hover promotion.
+// Every page goes through the registry; the create effect makes the page object.
+#include "native/bridge/BrowserBridge.h"
+
+#include "native/bridge/BrowserPage.h"
+#include "native/bridge/PageBudget.h"
+
+#include <chrono>
+
+namespace plenix::native {
+
+namespace {
+
+constexpr auto hoverDelay = std::chrono::milliseconds(150);
+constexpr std::uint64_t hoverSettledMs = 149;
+constexpr std::size_t longestNewContextAddress = 16'384;
+
+} // namespace
+
+std::int64_t BrowserBridge::admissionResult(std::uint32_t status)
+{
+    switch (status) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    case 6: return 4;
+    case 7: return 5;
+    case 10: return 6;
+    default: return 7;
+    }
+}
+
+// ---------------------------------------------------------------------------- activation and loading
+
+bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
+{
+    if (frame == 0 || (m_deletingPlenix != 0 && plenix == m_deletingPlenix))
+        return false;
+    const bool webpage = m_view && m_view->isWebpage(frame, plenix);
+    if (!m_quitting && !webpage) {
+        if (activateMedia)
+            activateMedia(plenix, frame);
+        return false;
+    }
+    const std::string key = frameKey(plenix, frame);
+    if (m_quitting || m_removals.contains(key) || !webpage || !m_registry)
+        return false;
+    const auto bound = boundPage(plenix, frame);
+    const auto address = m_addresses.find(key);
+    if (m_mode.manualFrames && !bound && (address == m_addresses.end() || address->second.empty()))
+        return false;
+
+    ++m_activationCount;
+    m_automaticTargets.erase(key);
+    m_policySuppressed.erase(key);
+    m_suppressedTargets.erase(key);
+    if (bound && m_speculativePage == bound->pageID)
+        m_speculativePage = 0;
+    if (m_mode.manualFrames)
+        m_view->claimInputFocus();
+    selectPlenix(plenix, frame);
+
+    if (m_mode.manualFrames) {
+        emitEvent(BrowserEventKind::focusTarget, "page");
+        m_pendingActivation = key;
+        if (!boundPage(plenix, frame)) {
+            loadPlenix(plenix, frame);
+            return target() != nullptr;
+        }
+    }
+    if (pages_activate(m_registry.get(), plenix, frame, lifecycleNow()) != PageStatusDone) {
+        effects();
+        emitEvent(BrowserEventKind::notice, "Plenix could not activate this page. Try again.");
+        return false;
+    }
+    effects();
+    m_pendingActivation.clear();
+    if (m_mode.manualFrames) {
+        if (const auto live = target();
+            live && pages_status(m_registry.get(), plenix, frame).state == PageStateLoading)
+            m_view->beginLoadingPage(live->pageID);
+    }
+    return true;
+}
+
+void BrowserBridge::navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame)
+{
+    const std::string key = frameKey(plenix, frame);
+    const auto bound = boundPage(plenix, frame);
+    if (!m_registry) {
+        return;
+    }
+    if ((!bound && !m_view->isWebpage(frame, plenix)) || m_removals.contains(key))
+        return;
+    m_policySuppressed.erase(key);
+    m_suppressedTargets.erase(key);
+    const auto stored = m_addresses.find(key);
+    if (!bound && (stored == m_addresses.end() || stored->second != address))
+        m_view->discardWebPreview(frame, plenix);
+    m_addresses[key] = address;
+    BrowserEvent event;
+    event.setKind(BrowserEventKind::addressRequested);
+    event.plenixID = plenix;
+    event.frameID = frame;
+    event.value = address;
+    deliver(event);
+    if (!bound)
+        loadPlenix(plenix, frame);
+    else
+        bound->navigate(address);
+}
+
+void BrowserBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame, bool preservingFocus)
+{
+    if (!m_registry || boundPage(plenix, frame))
+        return;
+    m_addresses[frameKey(plenix, frame)] = "about:blank";
+    loadPlenix(plenix, frame);
+    if (!preservingFocus) {
+        pages_activate(m_registry.get(), plenix, frame, lifecycleNow());
+        effects();
+    }
+}
+
+// ---------------------------------------------------------------------------- admission
+
+std::int64_t BrowserBridge::prepareFrame(
+    std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground, bool related)
+{
+    if (!m_registry || m_quitting)
+        return 7;
+    const std::string key = frameKey(plenix, frame);
+    if (const auto bound = boundPage(plenix, frame)) {
+        m_canceledPreparations.erase(bound->pageID);
+        const std::uint32_t state = pages_status(m_registry.get(), plenix, frame).state;
+        if (state == PageStateClosing)
+            return 3;
+        if (state == PageStateFailed)
+            return 7;
+        return m_removals.contains(key) ? 3 : 0;
+    }
+    if (related && m_settings.testRelatedFailures > 0) {
+        --m_settings.testRelatedFailures;
+        return 1;
+    }
+    if (m_settings.testUnavailableResource
+        && (*m_settings.testUnavailableResource == "explicit" || *m_settings.testUnavailableResource == address))
+        return 1;
+    const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, foreground, lifecycleNow());
+    if (admitted.status != PageStatusDone)
+        return admissionResult(admitted.status);
+    m_addresses[key] = address;
+    if (related)
+        didAdmitRelatedFrame(frame, plenix, foreground);
+    else if (foreground)
+        revealAcceptedFrame(frame, plenix);
+    effects();
+    return boundPage(plenix, frame) ? 0 : 7;
+}
+
+std::int64_t BrowserBridge::loadRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground)
+{
+    return prepareFrame(frame, plenix, "about:blank", foreground, true);
+}
+
+void BrowserBridge::didAdmitRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground)
+{
+    const bool taken = relatedFrameAdmitted && relatedFrameAdmitted(plenix, frame, foreground);
+    if (foreground && !taken)
+        revealAcceptedFrame(frame, plenix);
+}
+
+void BrowserBridge::revealAcceptedFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (!m_view || plenix != m_view->plenixHandle())
+        return;
+    if (const std::uint64_t focused = m_view->focusFrame(); focused != 0 && focused != frame)
+        m_view->endFocusPresentation();
+    m_view->revealFrame(frame, plenix, true, true);
+    selectPlenix(plenix, frame);
+    m_view->claimInputFocus();
+    emitEvent(BrowserEventKind::focusTarget, "page");
+    m_view->beginRevealLayout(frame, plenix);
+    emitEvent(BrowserEventKind::focusChanged, std::string());
+}
+
+std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
+    const std::string& address, BrowserPage& opener, bool gesture, bool foreground, std::uint64_t order)
+{
+    const BrowserEventKind notice = opener.embeddedPage() ? BrowserEventKind::linkNotice : BrowserEventKind::notice;
+    if (!gesture) {
+        opener.emitEvent(BrowserEventKind::notice, "Popup blocked: the page did not report a user action.");
+        return nullptr;
+    }
+    if (!m_mode.manualFrames || !m_registry || m_quitting || !newContextFrame || page(opener.pageID).get() != &opener
+        || m_removals.contains(frameKey(opener.plenixID, opener.frameID))) {
+        opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
+        return nullptr;
+    }
+    // Bytes, not characters: the address travels as UTF-8.
+    if (address.size() > longestNewContextAddress) {
+        opener.emitEvent(notice, "The new tab address is too long.");
+        return nullptr;
+    }
+    if (m_settings.testUnavailableResource == "child") {
+        opener.emitEvent(notice, "Plenix could not allocate a new tab. Try again.");
+        return nullptr;
+    }
+    const bool front = foreground && opener.plenixID == m_view->plenixHandle();
+    const std::uint64_t plenix = opener.plenixID;
+    const std::uint64_t frame = newContextFrame(plenix, opener.frameID, order);
+    if (frame == 0)
+        return nullptr;
+    const std::string key = frameKey(plenix, frame);
+    m_addresses[key] = address.empty() ? "about:blank" : address;
+    m_popupTarget = key;
+    const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, front, lifecycleNow());
+    if (admitted.status != PageStatusDone) {
+        m_popupTarget.clear();
+        m_addresses.erase(key);
+        opener.emitEvent(notice, BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(admissionResult(admitted.status))));
+        return nullptr;
+    }
+    didAdmitRelatedFrame(frame, plenix, front);
+    effects();
+    m_popupTarget.clear();
+    const auto made = boundPage(plenix, frame);
+    if (made) {
+        made->openerPage = opener.pageID;
+        pages_protect(m_registry.get(), made->pageID, 9, true);
+        pages_protect(m_registry.get(), opener.pageID, 9, true);
+    }
+    return made;
+}
+
+// ---------------------------------------------------------------------------- reservations
+
+std::int64_t BrowserBridge::reservePreview(std::uint64_t& id)
+{
+    id = 0;
+    if (!m_registry || m_quitting)
+        return 7;
+    if (m_settings.testUnavailableResource == "preview")
+        return 1;
+    const PageReservation reserved = pages_admit_preview(m_registry.get());
+    id = reserved.page;
+    return admissionResult(reserved.status);
+}
+
+std::int64_t BrowserBridge::reservePrivatePage(std::uint64_t& id, bool preview)
+{
+    id = 0;
+    if (!m_registry || (m_quitting && !sharesPageBudget()))
+        return 7;
+    const PageReservation reserved = preview ? pages_admit_preview(m_registry.get()) : pages_admit_private(m_registry.get());
+    id = reserved.page;
+    return admissionResult(reserved.status);
+}
+
+bool BrowserBridge::keepPrivatePreview(std::uint64_t id)
+{
+    if (!m_registry || (m_quitting && !sharesPageBudget()))
+        return false;
+    return pages_keep_private_preview(m_registry.get(), id) == PageStatusDone;
+}
+
+void BrowserBridge::releasePrivatePage(std::uint64_t id)
+{
+    if (m_registry)
+        pages_release_private(m_registry.get(), id);
+}
+
+bool BrowserBridge::parkPreview(std::uint64_t id)
+{
+    if (!m_registry || m_quitting)
+        return false;
+    return pages_park_preview(m_registry.get(), id) == PageStatusDone;
+}
+
+void BrowserBridge::releasePreview(std::uint64_t id)
+{
+    if (m_registry)
+        pages_release_preview(m_registry.get(), id);
+}
+
+bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, std::uint64_t previewID,
+    std::uint64_t sourceID, std::uint64_t document, std::uint64_t plenix, std::uint64_t frame, bool forDrop)
+{
+    const auto source = page(sourceID);
+    if (m_quitting || !m_registry || !embedded || !source || !source->embeddedPage())
+        return false;
+    if (!forDrop && (target() != source || m_view->focusFrame() != source->frameID))
+        return false;
+    if (source->documentGeneration() != document || source->plenixID != plenix
+        || m_removals.contains(frameKey(source->plenixID, source->frameID)))
+        return false;
+    if (boundPage(plenix, frame) || !m_mode.manualFrames)
+        return false;
+    if (pages_adopt_preview(m_registry.get(), previewID, plenix, frame, lifecycleNow()) != PageStatusDone)
+        return false;
+    const std::string key = frameKey(plenix, frame);
+    m_addresses[key] = embedded->displayAddress().value_or(std::string());
+    m_popupTarget = key;
+    effects();
+    m_popupTarget.clear();
+    const auto adopted = page(previewID);
+    if (!adopted)
+        return false;
+    adopted->installEmbeddedPage(std::move(embedded));
+    return true;
+}
+
+// ---------------------------------------------------------------------------- visible frames and hover
+
+std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (m_quitting || !m_registry || (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+        || plenix != m_view->plenixHandle() || !m_view->isWebpage(frame, plenix))
+        return 0;
+    const std::string key = frameKey(plenix, frame);
+    if (m_suppressedTargets.contains(key) || m_policySuppressed.contains(key))
+        return 3;
+    const auto address = m_addresses.find(key);
+    if (m_removals.contains(key) || address == m_addresses.end() || address->second.empty())
+        return 0;
+    PageBudget& owner = budgetOwner();
+    std::shared_ptr<BrowserPage> bound = boundPage(plenix, frame);
+    if (!bound) {
+        if (m_settings.testUnavailableResource == address->second)
+            return 4;
+        // At most two automatic starts at once across the budget, none under pressure or queued work.
+        if (m_pressureLevel != PagePressureLevel::normal || automaticStartCount() > 1 || pages_queued(m_registry.get()) > 0)
+            return 0;
+        m_automaticTargets.insert(key);
+        const std::uint32_t result = pages_prepare(m_registry.get(), plenix, frame, lifecycleNow());
+        effects();
+        if (result != PageStatusDone) {
+            m_automaticTargets.erase(key);
+            return result == PageStatusExhausted ? 4 : 0;
+        }
+        m_waitingTargets.erase(key);
+        bound = boundPage(plenix, frame);
+        if (!bound)
+            return 0;
+        owner.automaticStarts[bound.get()] = bound;
+        owner.peakAutomaticStarts = std::max<std::uint64_t>(owner.peakAutomaticStarts, automaticStartCount());
+    }
+    const std::uint32_t state = pages_status(m_registry.get(), plenix, frame).state;
+    if (state == PageStatePaused) {
+        if (m_pressureLevel != PagePressureLevel::normal)
+            return 0;
+        m_speculativePage = pages_promote(m_registry.get(), plenix, frame, lifecycleNow());
+        effects();
+    } else if (state == PageStateClosing) {
+        return 0;
+    } else if (state == PageStateFailed) {
+        return 4;
+    }
+    if (m_view->prepareVisiblePage(bound->pageID)) {
+        removeAutomaticStart(*bound);
+        return 2;
+    }
+    if (!bound->embeddedPage())
+        return 1;
+    return owner.automaticStarts.contains(bound.get()) ? 1 : 0;
+}
+
+bool BrowserBridge::automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) const
+{
+    if (!m_registry || m_quitting)
+        return false;
+    switch (pages_status(m_registry.get(), plenix, frame).state) {
+    case PageStatePausing:
+    case PageStateResuming:
+    case PageStateClosing:
+        return true;
+    case PageStateLoading: {
+        if (!m_embeddedPages)
+            return true;
+        const auto bound = boundPage(plenix, frame);
+        return bound && m_budget->automaticStarts.contains(bound.get());
+    }
+    default:
+        return false;
+    }
+}
+
+void BrowserBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix)
+{
+    const std::string key = frameKey(plenix, frame);
+    m_policySuppressed.erase(key);
+    if (!m_automaticTargets.contains(key))
+        return;
+    pages_cancel_load(m_registry.get(), plenix, frame);
+    m_waitingTargets.erase(key);
+    m_automaticTargets.erase(key);
+}
+
+std::uint64_t BrowserBridge::pointerPage(std::uint64_t frame, bool hovering)
+{
+    if (!m_registry || !m_view)
+        return 0;
+    const PageStatus status = pages_status(m_registry.get(), m_view->plenixHandle(), frame);
+    const bool promotable
+        = status.state == PageStateActive || status.state == PageStateRetained || status.state == PageStatePaused;
+    if (hovering) {
+        if (promotable) {
+            if (frame != m_hoverCandidate) {
+                m_hoverCandidate = frame;
+                m_hoverSince = lifecycleNow();
+            }
+            scheduleHover();
+        } else {
+            m_hoverCandidate = 0;
+        }
+    }
+    return status.state == PageStateActive || status.state == PageStateRetained ? status.page : 0;
+}
+
+void BrowserBridge::scheduleHover()
+{
+    if (m_hoverScheduled || m_hoverCandidate == 0 || m_quitting)
+        return;
+    m_hoverScheduled = true;
+    m_hoverTimer = timers().after(hoverDelay, mainQueue(), [this, alive = lifetime()] {
+        if (alive.expired())
+            return;
+        m_hoverScheduled = false;
+        if (m_pressureLevel != PagePressureLevel::normal || m_hoverCandidate == 0 || !m_view->permitsPointerPromotion()
+            || m_quitting)
+            return;
+        const std::uint64_t now = lifecycleNow();
+        if (now - m_hoverSince > hoverSettledMs) {
+            m_speculativePage = pages_promote(m_registry.get(), m_view->plenixHandle(), m_hoverCandidate, now);
+            if (m_speculativePage != 0)
+                m_view->promotePointerSurface(m_speculativePage);
+            m_hoverCandidate = 0;
+            effects();
+        } else {
+            scheduleHover();
+        }
+    });
+}
+
+} // namespace plenix::native
