@@ -127,7 +127,8 @@ QByteArray originOf(const QUrl& url)
 bool isEngineScheme(const QString& scheme)
 {
     static const QStringList schemes{"http", "https", "file", "about", "data", "blob", "javascript", "ws",
-                                     "wss", "filesystem", "view-source", "chrome", "devtools", "qrc"};
+                                     "wss", "filesystem", "view-source", "chrome", "chrome-error", "chrome-extension",
+                                     "devtools", "qrc"};
     return scheme.isEmpty() || schemes.contains(scheme.toLower());
 }
 
