@@ -364,7 +364,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
     }
     if (!bound->embeddedPage())
         return 1;
-    return owner.automaticStarts.contains(bound.get()) ? 1 : 0;
+    return owner.startedAutomatically(bound.get()) ? 1 : 0;
 }
 
 bool BrowserBridge::automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) const
@@ -380,7 +380,7 @@ bool BrowserBridge::automaticPreparationPending(std::uint64_t frame, std::uint64
         if (!m_embeddedPages)
             return true;
         const auto bound = boundPage(plenix, frame);
-        return bound && m_budget->automaticStarts.contains(bound.get());
+        return bound && m_budget->startedAutomatically(bound.get());
     }
     default:
         return false;

@@ -47,6 +47,13 @@ struct PageBudget {
             && now >= lastPolicyClose && now - lastPolicyClose > pacingMs;
     }
 
+    // An entry counts only while its page lives: a new page may reuse a gone one's address.
+    bool startedAutomatically(const BrowserPage* page) const
+    {
+        const auto found = automaticStarts.find(page);
+        return found != automaticStarts.end() && !found->second.expired();
+    }
+
     bool holds(const BrowserBridge* bridge) const
     {
         return std::find(windows.begin(), windows.end(), bridge) != windows.end();

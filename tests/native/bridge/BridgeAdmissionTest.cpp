@@ -304,5 +304,44 @@ TEST_F(BridgeAdmissionTest, Resting150MsOnAParkedFramePromotesItOnce)
     EXPECT_EQ(std::count(window.view->calls.begin(), window.view->calls.end(), promoted), 1);
 }
 
+TEST_F(BridgeAdmissionTest, MovingToAnotherFrameRestartsTheHoverWait)
+{
+    Window window = make();
+    observe(PagePressureLevel::normal);
+    targetPage(window, 3);
+    targetPage(window, 4);
+    targetPage(window, 5); // frames 3 and 4 are parked
+    const PlenixHostViewCallbacks& view = window.view->callbacks;
+
+    view.pointerPage(3, true);
+    clock.advance(100ms);
+    view.pointerPage(4, true); // within 149 ms: the wait starts again for frame 4
+    clock.advance(50ms);
+    queue.runUntilIdle();
+    EXPECT_TRUE(window.view->calls.empty());
+    EXPECT_EQ(window->hoverCandidate(), 4u);
+    clock.advance(150ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(window.view->calls, std::vector<std::string> {"promote " + std::to_string(window->boundPage(window.plenix, 4)->pageID)});
+
+    // A frame without a page is no candidate; the callback names no page.
+    EXPECT_EQ(view.pointerPage(30, true), 0u);
+    EXPECT_EQ(window->hoverCandidate(), 0u);
+}
+
+TEST_F(BridgeAdmissionTest, AtWarningPressureNoHoverPromotion)
+{
+    Window window = make();
+    observe(PagePressureLevel::normal);
+    targetPage(window, 3);
+    targetPage(window, 4);
+    observe(PagePressureLevel::warning);
+    window.view->calls.clear();
+    window.view->callbacks.pointerPage(3, true);
+    clock.advance(1s);
+    queue.runUntilIdle();
+    EXPECT_TRUE(window.view->calls.empty());
+}
+
 } // namespace
 } // namespace plenix::native
