@@ -19,6 +19,7 @@
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/plenixes/themes/ThemePreference.h"
+#include "platform/Timers.h"
 
 #include <chrono>
 #include <cstddef>
@@ -247,6 +248,32 @@ public:
     // System uptime in seconds, for the timing samples; the monotonic clock when none.
     std::function<double()> uptime;
 
+    // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
+    static constexpr auto maintenanceInterval = std::chrono::milliseconds(250);
+    void startMaintenance(platform::TimerService& timers, platform::Executor& main);
+    void stopMaintenance();
+    void tick();
+    // Queues the changed geometry and cameras of resident scenes; true when the bridge still
+    // holds changed frames.
+    bool collectGeometry();
+    void maintenance();
+    // Frees at most one resident scene holding nothing unsaved or in use.
+    bool evictCleanScene();
+    // Collects and saves until everything is written or writing failed; answers whether
+    // nothing is left unsaved. Needs the maintenance timers.
+    void flush(std::function<void(bool)> completion);
+    // The close of the window: a flush that leaves changes unsaved tells the user so, with
+    // a notice and the answered text, rather than losing them quietly.
+    void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion);
+    static constexpr std::string_view unsavedOnCloseNotice = "save.unsavedOnClose";
+    // Work of the window's media and previews on a plenix handle, which keeps its scene.
+    std::function<bool(std::uint64_t)> holdsFrameWork;
+    // What a tick also asks of the window's previews, media and imports.
+    std::function<void()> serviceVisibleContent;
+    std::function<void()> collectProgress;
+    std::int64_t maintenanceTicks = 0;
+    bool cleanupRunning = false;
+
     // Diagnostics. Link openings are timed in measuring runs only, at most 512 samples.
     std::vector<std::map<std::string, double>> linkSamples;
     void sampleLink(std::string_view step, std::int64_t order, double start);
@@ -328,6 +355,15 @@ private:
     void acknowledge(const SaveKey& key, const Pending& submitted, std::vector<Identity<AssetTag>>& released);
     void keepAside(const SaveKey& key, const Pending& submitted, std::string failure);
     void recordSaveSample(const SaveRun& run, double milliseconds);
+    void cleanStorage();
+    void flushPass(std::shared_ptr<std::function<void(bool)>> completion);
+    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion);
+    platform::TimerService* m_timers = nullptr;
+    platform::Executor* m_main = nullptr;
+    platform::Timer m_maintenance;
+    std::unordered_map<std::uint64_t, platform::Timer> m_waits;
+    std::uint64_t m_nextWait = 0;
+    void after(std::chrono::milliseconds delay, std::function<void()> work);
 };
 
 } // namespace plenix::library

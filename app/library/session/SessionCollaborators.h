@@ -40,6 +40,14 @@ public:
     virtual native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
     // Makes the window of the bridge's host view key and orders it front, when it has one.
     virtual void bringWindowForward() = 0;
+    // Up to 256 frames of the plenix whose geometry changed, each reported once.
+    virtual std::vector<std::uint64_t> changedFrames(std::uint64_t) { return {}; }
+    // Whether changed frames of the plenix remain uncollected.
+    virtual bool hasFrameChanges(std::uint64_t) { return false; }
+    // The plenix's camera when it changed since last asked.
+    virtual std::optional<native::BrowserSavedCamera> cameraToSave(std::uint64_t) { return std::nullopt; }
+    // Frees the plenix's scene; refused while the view shows it or a live page belongs to it.
+    virtual bool discardPlenix(std::uint64_t) { return false; }
 };
 
 // Which test tab set a window shows.

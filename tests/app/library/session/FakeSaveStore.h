@@ -28,7 +28,13 @@ public:
     void cleanAssets(std::int64_t limit, std::function<void(CleanResult)> reply) override
     {
         cleanLimits.push_back(limit);
-        reply(false);
+        if (cleanAnswers.empty()) {
+            reply(false);
+            return;
+        }
+        auto answer = std::move(cleanAnswers.front());
+        cleanAnswers.pop_front();
+        reply(std::move(answer));
     }
 
     // Answers the oldest waiting commit; what `decide` says, or the next revision.
@@ -63,6 +69,7 @@ public:
     std::vector<LibraryChange> written;
     std::vector<Identity<AssetTag>> released;
     std::vector<std::int64_t> cleanLimits;
+    std::deque<CleanResult> cleanAnswers;
     std::int64_t revision = 0;
     int commits = 0;
 };

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,13 +25,45 @@ public:
     native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) override
     {
         asked.emplace_back(frame, plenix);
+        if (const auto found = frames.find(frame); found != frames.end())
+            return found->second;
         return geometry;
     }
     void bringWindowForward() override { ++broughtForward; }
+    std::vector<std::uint64_t> changedFrames(std::uint64_t plenix) override
+    {
+        auto& queued = changed[plenix];
+        const auto count = std::min<std::size_t>(queued.size(), 256);
+        std::vector<std::uint64_t> taken(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(count));
+        queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(count));
+        return taken;
+    }
+    bool hasFrameChanges(std::uint64_t plenix) override { return !changed[plenix].empty(); }
+    std::optional<native::BrowserSavedCamera> cameraToSave(std::uint64_t plenix) override
+    {
+        auto found = cameras.find(plenix);
+        if (found == cameras.end())
+            return std::nullopt;
+        auto camera = found->second;
+        cameras.erase(found);
+        return camera;
+    }
+    bool discardPlenix(std::uint64_t plenix) override
+    {
+        if (refusesDiscard.contains(plenix))
+            return false;
+        discarded.push_back(plenix);
+        return true;
+    }
 
     native::BrowserSavedFrame geometry {7, 42, 10.25, -3.5, 640.125, 480.0625};
     std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
     int broughtForward = 0;
+    std::map<std::uint64_t, native::BrowserSavedFrame> frames;
+    std::map<std::uint64_t, std::vector<std::uint64_t>> changed;
+    std::map<std::uint64_t, native::BrowserSavedCamera> cameras;
+    std::set<std::uint64_t> refusesDiscard;
+    std::vector<std::uint64_t> discarded;
 };
 
 class FakeTabs final : public FrameTabModel {

@@ -1,0 +1,250 @@
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/RegularWindowLibrary.h"
+#include "platform/MainThread.h"
+
+#include <cmath>
+
+namespace plenix::library {
+
+void PlenixLibrarySession::startMaintenance(platform::TimerService& timers, platform::Executor& main)
+{
+    m_timers = &timers;
+    m_main = &main;
+    m_maintenance = timers.every(maintenanceInterval, main, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->tick();
+    });
+}
+
+void PlenixLibrarySession::stopMaintenance()
+{
+    m_maintenance.cancel();
+    m_waits.clear();
+}
+
+void PlenixLibrarySession::after(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    const auto id = m_nextWait++;
+    m_waits.insert_or_assign(id, m_timers->after(delay, *m_main, [weak = weak_from_this(), id, work = std::move(work)] {
+        if (auto self = weak.lock()) {
+            self->m_waits.erase(id);
+            work();
+        }
+    }));
+}
+
+void PlenixLibrarySession::tick()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    collectGeometry();
+    if (serviceVisibleContent)
+        serviceVisibleContent();
+    if (isPrivate())
+        return;
+    if (collectProgress)
+        collectProgress();
+    save();
+    updateSaveAge();
+    maintenance();
+}
+
+bool PlenixLibrarySession::collectGeometry()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    bool more = false;
+    const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;
+    for (const auto& plenix : resident) {
+        if (plenix == drafted)
+            continue;
+        const auto handle = plenixHandles.find(plenix);
+        const auto index = catalogIndex(plenix);
+        if (handle == plenixHandles.end() || !index)
+            continue;
+        const auto frames = m_bridge->changedFrames(handle->second);
+        more = m_bridge->hasFrameChanges(handle->second) || more;
+        for (const auto frame : frames) {
+            const auto record = records.find(FrameTarget {handle->second, frame});
+            // Archived frames keep their stored placement.
+            if (record == records.end() || record->second.archivedAt)
+                continue;
+            const auto saved = m_bridge->savedFrame(frame, handle->second);
+            if (saved.frameID == 0)
+                continue;
+            const Placement placement {saved.x, saved.y, saved.width, saved.height, saved.stacking};
+            if (placement == record->second.placement)
+                continue;
+            record->second.placement = placement;
+            enqueue(LibraryChange::frame(record->second), recordKey(record->second.id.rawValue));
+        }
+        const auto camera = m_bridge->cameraToSave(handle->second);
+        if (!camera || !std::isfinite(camera->scale) || !(camera->scale > 0))
+            continue;
+        auto entry = m_plenixes.peek()[*index];
+        const CameraRecord updated {camera->x, camera->y, camera->scale};
+        if (entry.camera == updated)
+            continue;
+        entry.camera = updated;
+        updateCatalog(entry);
+        enqueue(LibraryChange::plenix(entry), recordKey(plenix.rawValue));
+    }
+    sourceChangesPending = more;
+    if (dirty.empty() && !more && !saving && !persistenceError.peek())
+        status.set(std::string(sessionStatus::saved));
+    return more;
+}
+
+void PlenixLibrarySession::maintenance()
+{
+    if (++maintenanceTicks % 4 != 0)
+        return;
+    if (cleanupRunning || !saveStore)
+        return;
+    cleanupRunning = true;
+    cleanStorage();
+}
+
+void PlenixLibrarySession::cleanStorage()
+{
+    saveStore->cleanAssets(16, [weak = weak_from_this()](SaveQueueStore::CleanResult result) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!result) {
+            self->cleanupError.set("Storage cleanup will retry: " + result.error().description());
+            self->cleanupRunning = false;
+        } else if (*result && self->m_timers) {
+            // A full batch: the next one after a short pause.
+            self->after(std::chrono::milliseconds(50), [self = self.get()] { self->cleanStorage(); });
+        } else {
+            self->cleanupError.set(std::nullopt);
+            self->cleanupRunning = false;
+        }
+    });
+}
+
+bool PlenixLibrarySession::evictCleanScene()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    // Anything queued that is not plainly another plenix's blocks every eviction.
+    std::set<Identity<PlenixTag>> queuedFor;
+    for (const auto& [key, entry] : dirty) {
+        const auto* plenix = std::get_if<LibraryChange::Plenix>(&entry.change.value);
+        const auto* theme = std::get_if<LibraryChange::Theme>(&entry.change.value);
+        const auto* frame = std::get_if<LibraryChange::Frame>(&entry.change.value);
+        const auto* navigation = std::get_if<LibraryChange::Navigation>(&entry.change.value);
+        if (plenix)
+            queuedFor.insert(plenix->record.id);
+        else if (theme)
+            queuedFor.insert(theme->plenix);
+        else if (frame)
+            queuedFor.insert(frame->record.plenix);
+        else if (navigation)
+            queuedFor.insert(navigation->record.plenix);
+        else
+            return false;
+    }
+    const auto origin = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->origin) : std::nullopt;
+    for (const auto& plenix : resident) {
+        if (plenix == selected.peek() || plenix == origin || queuedFor.contains(plenix))
+            continue;
+        const auto handle = plenixHandles.find(plenix);
+        if (handle == plenixHandles.end() || m_bridge->hasFrameChanges(handle->second))
+            continue;
+        if (holdsFrameWork && holdsFrameWork(handle->second))
+            continue;
+        if (!m_bridge->discardPlenix(handle->second))
+            continue;
+
+        const auto scene = handle->second;
+        const auto held = plenix;
+        std::erase_if(records, [&](const auto& pair) {
+            if (pair.first.plenix != scene)
+                return false;
+            const auto& id = pair.second.id;
+            frameTargets.erase(id);
+            if (const auto incident = incidentConnectors.find(id); incident != incidentConnectors.end()) {
+                for (const auto& other : incident->second) {
+                    connectors.erase(other);
+                    if (auto back = incidentConnectors.find(other); back != incidentConnectors.end())
+                        back->second.erase(id);
+                }
+                incidentConnectors.erase(incident);
+            }
+            connectors.erase(id);
+            return true;
+        });
+        resident.erase(held);
+        if (m_windows)
+            m_windows->release(held, *this);
+        if (evicted)
+            evicted(scene);
+        return true;
+    }
+    return false;
+}
+
+void PlenixLibrarySession::flush(std::function<void(bool)> completion)
+{
+    flushPass(std::make_shared<std::function<void(bool)>>(std::move(completion)));
+}
+
+void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const bool more = collectGeometry();
+    if (ready.peek()) {
+        persistenceError.set(std::nullopt);
+        operationError.set(std::nullopt);
+        save();
+    }
+    awaitIdle(more, std::move(completion));
+}
+
+void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion)
+{
+    if (saving || creating.peek() || deletingPlenix.peek()) {
+        if (!m_timers) {
+            (*completion)(false);
+            return;
+        }
+        after(std::chrono::milliseconds(20), [this, more, completion] { awaitIdle(more, completion); });
+        return;
+    }
+    if (persistenceError.peek()) {
+        (*completion)(false);
+        return;
+    }
+    if (more && m_main) {
+        m_main->post([weak = weak_from_this(), completion] {
+            if (auto self = weak.lock())
+                self->flushPass(completion);
+        });
+        return;
+    }
+    (*completion)(dirty.empty());
+}
+
+void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<std::string>)> completion)
+{
+    flush([weak = weak_from_this(), completion = std::move(completion)](bool saved) {
+        auto self = weak.lock();
+        if (!self || saved || self->isPrivate()) {
+            completion(std::nullopt);
+            return;
+        }
+        const auto count = self->dirty.size();
+        std::string message = count == 1 ? "1 change could not be saved" : std::to_string(count) + " changes could not be saved";
+        if (const auto& error = self->persistenceError.peek())
+            message += " (" + *error + ")";
+        message += ". Closing now would lose it; keep the window open to retry.";
+        if (count != 1)
+            message.replace(message.find("lose it"), 7, "lose them");
+        auto updated = self->notices.peek();
+        std::erase_if(updated, [](const LibraryNotice& held) { return held.id == unsavedOnCloseNotice; });
+        updated.push_back({std::string(unsavedOnCloseNotice), message});
+        self->notices.set(std::move(updated));
+        completion(std::move(message));
+    });
+}
+
+} // namespace plenix::library
