@@ -1,6 +1,7 @@
 #include "renderer/gpu/Renderer.h"
 
 #include "platform/Environment.h"
+#include "renderer/gpu/Previews.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,22 +36,10 @@ bool outputNeedsFrame(const std::optional<PlenixConfiguration>& configuration, c
 
 std::optional<std::uint32_t> parseSwitchNumber(const std::string& text)
 {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+')
-        digits.remove_prefix(1);
-    if (digits.empty())
+    const std::optional<std::uint64_t> value = parseSwitchDecimal(text);
+    if (!value || *value == 0 || *value > 0xFFFF'FFFFull)
         return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFF'FFFFull)
-            return std::nullopt;
-    }
-    if (value == 0)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(value);
+    return static_cast<std::uint32_t>(*value);
 }
 
 void PreviewFigures::shutDown()

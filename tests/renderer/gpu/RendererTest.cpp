@@ -5,6 +5,7 @@
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/Handle.h"
 #include "renderer/gpu/Renderer.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 using plenix::gpu::fake::Recording;
 using namespace plenix::renderer;
+using plenix::renderer::test_support::Environment;
 
 bool observe(void*, void*, uint8_t*)
 {
@@ -29,34 +31,6 @@ bool presentEmbedded(void*, void*, void*, PlenixDisplayedScene*, uint64_t, doubl
 
 char rootLayer[] = "root";
 char childLayer[] = "child";
-
-// Sets environment variables for one test and restores the previous values.
-class Environment {
-public:
-    ~Environment()
-    {
-        for (const auto& [name, previous] : m_previous) {
-            if (previous)
-                setenv(name.c_str(), previous->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-    void set(const std::string& name, const char* value)
-    {
-        if (!m_previous.contains(name)) {
-            const char* old = std::getenv(name.c_str());
-            m_previous[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value != nullptr)
-            setenv(name.c_str(), value, 1);
-        else
-            unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_previous;
-};
 
 class RendererTest : public ::testing::Test {
 protected:
