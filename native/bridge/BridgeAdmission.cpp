@@ -235,6 +235,107 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
     return made;
 }
 
+bool BrowserBridge::adoptEmbeddedPage(std::unique_ptr<PlenixEmbeddedPage> embedded, std::uint64_t openerID,
+    std::uint64_t order, const std::function<bool(std::uint64_t plenix, std::uint64_t frame)>& reveal)
+{
+    const auto opener = page(openerID);
+    if (!embedded || !opener || !opener->embeddedPage())
+        return false;
+    const std::string address = embedded->displayAddress().value_or(std::string());
+    const auto made = reserveNewContext(address, *opener, true, false, order);
+    if (!made)
+        return false;
+    made->installEmbeddedPage(std::move(embedded));
+    if (reveal && !reveal(made->plenixID, made->frameID))
+        made->emitEvent(BrowserEventKind::embeddedPageAdopted, address);
+    return true;
+}
+
+std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
+    const PlenixEmbeddedPage& embedded, std::uint64_t pageID) const
+{
+    const auto live = page(pageID);
+    if (!live || live->embeddedPage().get() != &embedded || m_quitting)
+        return std::nullopt;
+    const auto bound = m_bindings.find(frameKey(live->plenixID, live->frameID));
+    if (bound == m_bindings.end() || bound->second != pageID)
+        return std::nullopt;
+    return frameInfo(live->frameID, live->plenixID);
+}
+
+PlenixEmbeddedPage* BrowserBridge::activeEmbeddedPage(std::uint64_t plenix, std::uint64_t frame) const
+{
+    if (m_quitting || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_targetFrame
+        || plenix != m_targetPlenix)
+        return nullptr;
+    const auto live = target();
+    return live ? live->embeddedPage().get() : nullptr;
+}
+
+void BrowserBridge::selectAdmittedFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (!m_view || plenix != m_view->plenixHandle())
+        return;
+    if (const std::uint64_t focused = m_view->focusFrame(); focused != 0 && focused != frame)
+        m_view->endFocusPresentation();
+    m_view->selectFrame(frame);
+    selectPlenix(plenix, frame);
+    m_view->claimInputFocus();
+    emitEvent(BrowserEventKind::focusTarget, "page");
+    emitEvent(BrowserEventKind::focusChanged, std::string());
+}
+
+void BrowserBridge::revealSelectedAdmission(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (!m_view || plenix != m_view->plenixHandle() || m_view->selectedFrame() != frame)
+        return;
+    if (m_view->revealFrame(frame, plenix, true, true))
+        m_view->beginRevealLayout(frame, plenix);
+}
+
+void BrowserBridge::trackPopup(std::int32_t request, BrowserPage& popup, const BrowserPage& opener)
+{
+    popup.popupKey = std::to_string(opener.pageID) + ":" + std::to_string(request);
+    m_pendingPopups[popup.popupKey] = popup.weak_from_this();
+}
+
+void BrowserBridge::abortChild(std::int32_t request, const BrowserPage& opener)
+{
+    const auto found = m_pendingPopups.find(std::to_string(opener.pageID) + ":" + std::to_string(request));
+    if (found == m_pendingPopups.end())
+        return;
+    const auto popup = found->second.lock();
+    m_pendingPopups.erase(found);
+    if (!popup)
+        return;
+    m_removals.insert(frameKey(popup->plenixID, popup->frameID));
+    popup->abortPopup();
+}
+
+void BrowserBridge::popupClientReleased(BrowserPage& popup)
+{
+    const auto found = m_pendingPopups.find(popup.popupKey);
+    if (popup.popupKey.empty() || found == m_pendingPopups.end() || found->second.lock().get() != &popup)
+        return;
+    m_pendingPopups.erase(found);
+    m_removals.insert(frameKey(popup.plenixID, popup.frameID));
+    popup.abortPopup();
+}
+
+void BrowserBridge::emitTargetEvent(BrowserEventKind kind, std::string value)
+{
+    BrowserEvent event;
+    event.setKind(kind);
+    event.value = std::move(value);
+    event.plenixID = m_targetPlenix;
+    event.frameID = m_targetFrame;
+    if (const auto live = target()) {
+        event.pageID = live->pageID;
+        event.generation = live->documentGeneration();
+    }
+    deliver(event);
+}
+
 // ---------------------------------------------------------------------------- reservations
 
 std::int64_t BrowserBridge::reservePreview(std::uint64_t& id)

@@ -151,6 +151,20 @@ public:
     // A page for a new tab or window opened by `opener`, or none (the opener tells why).
     std::shared_ptr<BrowserPage> reserveNewContext(
         const std::string& address, BrowserPage& opener, bool gesture, bool foreground, std::uint64_t order);
+    // Adopts a page the engine opened from `openerID`'s page into a new frame; `reveal` answers
+    // whether the app showed it.
+    bool adoptEmbeddedPage(std::unique_ptr<PlenixEmbeddedPage> embedded, std::uint64_t openerID, std::uint64_t order,
+        const std::function<bool(std::uint64_t plenix, std::uint64_t frame)>& reveal);
+    std::optional<BrowserFrameInfo> frameForEmbeddedPage(const PlenixEmbeddedPage& embedded, std::uint64_t pageID) const;
+    PlenixEmbeddedPage* activeEmbeddedPage(std::uint64_t plenix, std::uint64_t frame) const;
+    void selectAdmittedFrame(std::uint64_t frame, std::uint64_t plenix);
+    void revealSelectedAdmission(std::uint64_t frame, std::uint64_t plenix);
+    // Popups of standalone pages, keyed by opener page and request.
+    void trackPopup(std::int32_t request, BrowserPage& popup, const BrowserPage& opener);
+    void abortChild(std::int32_t request, const BrowserPage& opener);
+    void popupClientReleased(BrowserPage& popup);
+    // A bridge event for the target frame.
+    void emitTargetEvent(BrowserEventKind kind, std::string value);
     // The admission result of a registry status.
     static std::int64_t admissionResult(std::uint32_t status);
 

@@ -343,5 +343,71 @@ TEST_F(BridgeAdmissionTest, AtWarningPressureNoHoverPromotion)
     EXPECT_TRUE(window.view->calls.empty());
 }
 
+TEST_F(BridgeAdmissionTest, EngineOpenedPagesAreAdoptedIntoNewFrames)
+{
+    Window window = make();
+    const auto opener = targetPage(window, 3);
+    std::uint64_t nextFrame = 40;
+    window->newContextFrame = [&](std::uint64_t, std::uint64_t, std::uint64_t) { return ++nextFrame; };
+    const auto embedded = [] {
+        auto record = std::make_shared<FakeEmbeddedPage::Record>();
+        record->address = "https://popup.test/";
+        return std::make_pair(record, std::make_unique<FakeEmbeddedPage>(record));
+    };
+
+    auto [record, page] = embedded();
+    std::vector<std::uint64_t> revealed;
+    ASSERT_TRUE(window->adoptEmbeddedPage(std::move(page), opener->pageID, 0, [&](std::uint64_t, std::uint64_t frame) {
+        revealed.push_back(frame);
+        return false;
+    }));
+    EXPECT_EQ(revealed, std::vector<std::uint64_t> {41});
+    const auto adopted = window->boundPage(window.plenix, 41);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(record->boundPage, adopted->pageID);
+    EXPECT_TRUE(record->adopted);
+    EXPECT_EQ(factory.requests, 1); // only the opener's page came from the factory
+    EXPECT_EQ(delegate.events.back().kind, k(BrowserEventKind::embeddedPageAdopted));
+    EXPECT_EQ(delegate.events.back().value, "https://popup.test/");
+
+    // The page it owns names its frame; another page object's id does not.
+    const auto info = window->frameForEmbeddedPage(*adopted->embeddedPage(), adopted->pageID);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->frameID, 41u);
+    EXPECT_FALSE(window->frameForEmbeddedPage(*adopted->embeddedPage(), opener->pageID).has_value());
+
+    auto [unused, orphan] = embedded();
+    EXPECT_FALSE(window->adoptEmbeddedPage(std::move(orphan), 999, 0, nullptr)); // no such opener
+}
+
+TEST_F(BridgeAdmissionTest, FrameNamesFallBackToTheirKind)
+{
+    Window window = make();
+    window.view->mediaFrames = {9};
+    EXPECT_EQ(window->frameInfo(3, window.plenix).name, "Webpage");
+    EXPECT_EQ(window->frameInfo(9, window.plenix).name, "Untitled tab");
+    EXPECT_FALSE(window->frameInfo(3, window.plenix).pageTitle.has_value());
+    const auto page = targetPage(window, 3);
+    page->emitEvent(BrowserEventKind::captionPublished, "Published");
+    EXPECT_EQ(window->frameInfo(3, window.plenix).name, "Published");
+    EXPECT_EQ(window->selectedFrame().frameID, 3u);
+}
+
+TEST_F(BridgeAdmissionTest, AnAutomaticStartEndsASecondAfterCreation)
+{
+    Window window = make();
+    observe(PagePressureLevel::normal);
+    BrowserBridgeTestAccess::setAddress(*window.bridge, frameKey(window.plenix, 1), "https://a.test/");
+    ASSERT_EQ(window->prepareVisibleFrame(1, window.plenix), 1);
+    EXPECT_EQ(window->automaticStartCount(), 1u);
+    clock.advance(999ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(window->automaticStartCount(), 1u);
+    clock.advance(1ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(window->automaticStartCount(), 0u);
+    EXPECT_EQ(window->prepareVisibleFrame(1, window.plenix), 0); // started and no longer pending
+}
+
 } // namespace
 } // namespace plenix::native
