@@ -324,16 +324,7 @@ void BrowserBridge::popupClientReleased(BrowserPage& popup)
 
 void BrowserBridge::emitTargetEvent(BrowserEventKind kind, std::string value)
 {
-    BrowserEvent event;
-    event.setKind(kind);
-    event.value = std::move(value);
-    event.plenixID = m_targetPlenix;
-    event.frameID = m_targetFrame;
-    if (const auto live = target()) {
-        event.pageID = live->pageID;
-        event.generation = live->documentGeneration();
-    }
-    deliver(event);
+    emitEvent(kind, std::move(value));
 }
 
 // ---------------------------------------------------------------------------- reservations

@@ -251,6 +251,10 @@ void BrowserBridge::emitEvent(BrowserEventKind kind, std::string value)
     event.value = std::move(value);
     event.plenixID = m_targetPlenix;
     event.frameID = m_targetFrame;
+    if (const auto live = target()) {
+        event.pageID = live->pageID;
+        event.generation = live->documentGeneration();
+    }
     deliver(event);
 }
 
