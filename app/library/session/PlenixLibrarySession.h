@@ -247,6 +247,7 @@ public:
     std::function<std::vector<Uuid>()> undoCoverLeases;
     // System uptime in seconds, for the timing samples; the monotonic clock when none.
     std::function<double()> uptime;
+    double uptimeNow() const;
 
     // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
     static constexpr auto maintenanceInterval = std::chrono::milliseconds(250);

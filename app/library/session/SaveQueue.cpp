@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <time.h>
 
 namespace plenix::library {
 
@@ -48,13 +47,6 @@ namespace {
         if (const auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
             return &connected->record;
         return nullptr;
-    }
-
-    double monotonicSeconds()
-    {
-        timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     }
 
 } // namespace
@@ -242,7 +234,7 @@ void PlenixLibrarySession::recordSaveSample(const SaveRun& run, double milliseco
         ++branchSaveDrops;
         return;
     }
-    branchSaveSamples.push_back({{"ack", uptime ? uptime() : monotonicSeconds()}, {"ms", milliseconds},
+    branchSaveSamples.push_back({{"ack", uptimeNow()}, {"ms", milliseconds},
         {"positions", static_cast<double>(positions)}, {"changes", static_cast<double>(changes)},
         {"revision", static_cast<double>(run.revision.value_or(0))}});
 }
@@ -297,6 +289,8 @@ void PlenixLibrarySession::finishSave(const std::shared_ptr<SaveRun>& run)
                     + run->refused.back().second});
             notices.set(std::move(updated));
         }
+        if (sourceChangesPending)
+            collectGeometry();
         status.set(std::string(dirty.empty() && !sourceChangesPending ? sessionStatus::saved : sessionStatus::saving));
     }
     for (const auto& asset : released)

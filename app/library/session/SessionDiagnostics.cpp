@@ -13,13 +13,6 @@ namespace plenix::library {
 
 namespace {
 
-    double uptimeSeconds()
-    {
-        timespec now {};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    }
-
     bool writeAll(int descriptor, const std::string& bytes)
     {
         std::size_t done = 0;
@@ -36,13 +29,22 @@ namespace {
 
 } // namespace
 
+double PlenixLibrarySession::uptimeNow() const
+{
+    if (uptime)
+        return uptime();
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void PlenixLibrarySession::sampleLink(std::string_view step, std::int64_t order, double start)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_measureBranchSaves || isPrivate() || linkSamples.size() >= maximumSamples)
         return;
     linkSamples.push_back({{"order", static_cast<double>(order)}, {std::string(step), start},
-        {"end", uptime ? uptime() : uptimeSeconds()}});
+        {"end", uptimeNow()}});
 }
 
 double PlenixLibrarySession::savePercentile(double fraction) const

@@ -1,6 +1,9 @@
 #include "tests/app/library/session/SessionTesting.h"
 #include "tests/app/library/store/FaultVfs.h"
 
+#include "platform/Clock.h"
+#include "platform/Timers.h"
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +98,7 @@ namespace {
         EXPECT_EQ(savedFrames(), 3);
     }
 
-    TEST_F(StoreSaveTest, AProcessKilledAfterAnAcknowledgedSaveLosesNothing)
+    TEST_F(StoreSaveTest, AProcessKilledAfterAnAcknowledgedFlushLosesNothing)
     {
         int acknowledged[2];
         ASSERT_EQ(::pipe(acknowledged), 0);
@@ -110,10 +113,20 @@ namespace {
             if (!pumpUntil(childMain, [&] { return opened.has_value(); }) || !*opened)
                 ::_exit(2);
             Window window(&windows);
+            platform::FakeClock clock;
+            platform::TimerService timers(clock);
             window.session->saveStore = actorSaveStore(**opened, childMain);
+            window.session->ready.set(true);
+            window.session->startMaintenance(timers, childMain);
             queueWork(*window.session, 300);
-            window.session->save();
-            if (!pumpUntil(childMain, [&] { return !window.session->saving; }) || !window.session->dirty.empty())
+            std::optional<bool> flushed;
+            window.session->flush([&](bool result) { flushed = result; });
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (!flushed && std::chrono::steady_clock::now() < deadline) {
+                childMain.runPending();
+                clock.advance(20ms);
+            }
+            if (flushed != true || !window.session->dirty.empty())
                 ::_exit(3);
             const char done = 1;
             if (::write(acknowledged[1], &done, 1) != 1)

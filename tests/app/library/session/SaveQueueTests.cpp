@@ -1,6 +1,7 @@
 #include "tests/app/library/session/FakeSaveStore.h"
 #include "tests/app/library/session/SessionTesting.h"
 
+#include "app/library/navigation/FrameHistory.h"
 #include "app/library/navigation/GraphemeClusters.h"
 #include "app/library/records/RecordCoding.h"
 
@@ -381,6 +382,71 @@ namespace {
         // A short title is left alone.
         const auto plain = frameOn(plenix, "Short");
         EXPECT_EQ(frameOf(session().dirty.at(queueFrame(plain)).change)->name, "Short");
+    }
+
+    TEST_F(SaveQueueTest, QueuingOverAPendingChangeMergesByTheTable)
+    {
+        auto first = frameOn(plenix, "First");
+        auto second = first;
+        second.name = "Second";
+        HistoryEntry entry;
+        entry.frame = first.id;
+        HistoryDelta delta;
+        delta.entries.push_back(entry);
+        const auto key = session().recordKey(first.id.rawValue);
+
+        // A frame record over a pending navigation keeps its history.
+        session().enqueue(LibraryChange::navigation(first, delta), key);
+        const auto queuedAt = session().dirty.at(key).queuedAt;
+        const auto place = session().saveOrder.at(key);
+        window.clock += 1s;
+        session().enqueue(LibraryChange::frame(second), key);
+        const auto& kept = std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value);
+        EXPECT_EQ(kept.record.name, "Second");
+        EXPECT_EQ(kept.history, delta);
+        // A second navigation: the later record with both deltas; first time and place, later sequence.
+        HistoryEntry next;
+        next.frame = first.id;
+        HistoryDelta later;
+        later.entries.push_back(next);
+        session().enqueue(LibraryChange::navigation(first, later), key);
+        const auto& merged = session().dirty.at(key);
+        EXPECT_EQ(std::get<LibraryChange::Navigation>(merged.change.value).history, merging(delta, later));
+        EXPECT_EQ(merged.queuedAt, queuedAt);
+        EXPECT_EQ(session().saveOrder.at(key), place);
+        EXPECT_EQ(merged.sequence, session().sequence);
+        // A removal drops the history.
+        session().enqueue(LibraryChange::removeFrame(first.id), key);
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::RemoveFrame>(session().dirty.at(key).change.value));
+        EXPECT_EQ(session().dirty.size(), 1u);
+    }
+
+    TEST_F(SaveQueueTest, AFaviconKeepsThePendingBookmarkUpdateUnlessItBringsItsOwn)
+    {
+        const auto raster = [](std::uint8_t value) {
+            return *FaviconRaster::create(std::vector<std::uint8_t> {1, 1, value, value, value, 255});
+        };
+        const auto key = SaveKey::favicon("https://a.test/");
+        const BookmarkIconUpdate pendingUpdate {BookmarkIconUpdate::Distinct {raster(1)}};
+        struct Case {
+            const char* name;
+            BookmarkIconUpdate later;
+            BookmarkIconUpdate stored;
+        };
+        for (const auto& test : std::vector<Case> {
+                 {"preserve", {BookmarkIconUpdate::Preserve {}}, pendingUpdate},
+                 {"use page", {BookmarkIconUpdate::UsePage {}}, pendingUpdate},
+                 {"distinct", {BookmarkIconUpdate::Distinct {raster(3)}}, {BookmarkIconUpdate::Distinct {raster(3)}}},
+             }) {
+            SCOPED_TRACE(test.name);
+            session().dirty.clear();
+            session().enqueue(LibraryChange::favicon({}, {}, "https://a.test/", raster(1), pendingUpdate, Uuid::random()), key);
+            session().enqueue(LibraryChange::favicon({}, {}, "https://a.test/", raster(2), test.later, Uuid::random()), key);
+            const auto& stored = std::get<LibraryChange::Favicon>(session().dirty.at(key).change.value);
+            EXPECT_EQ(stored.raster, raster(2));
+            EXPECT_EQ(stored.bookmark, test.stored);
+            EXPECT_EQ(stored.owner.has_value(), std::holds_alternative<BookmarkIconUpdate::Distinct>(test.later.value));
+        }
     }
 
     TEST(PrivateSaveQueue, APrivateWindowNeverSaves)
