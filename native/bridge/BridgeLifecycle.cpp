@@ -385,7 +385,21 @@ void BrowserBridge::closeEffect(const PageEffectRecord& effect)
 
 void BrowserBridge::closePage(BrowserPage& live)
 {
-    live.closeWithCompletion(nullptr);
+    // A page that stays must leave the registry's closing state, or no other page could close.
+    live.closeWithCompletion([this, alive = lifetime(), weak = live.weak_from_this(), pageID = live.pageID](bool closed) {
+        const auto kept = weak.lock();
+        if (closed || alive.expired() || !kept || !m_registry)
+            return;
+        PageBudget& owner = budgetOwner();
+        if (owner.policyPage.lock() == kept) {
+            owner.policyPage.reset();
+            owner.policyObservation = owner.lastObservation;
+            owner.lastPolicyClose = lifecycleNow();
+        }
+        pages_close_refused(m_registry.get(), pageID);
+        m_removals.erase(frameKey(kept->plenixID, kept->frameID));
+        kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
+    });
 }
 
 void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& weak, bool)
@@ -395,7 +409,16 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     if (found == m_pages.end() || found->second != weak.lock())
         return;
     const std::string key = frameKey(found->second->plenixID, found->second->frameID);
+    PageBudget& owner = budgetOwner();
+    if (const auto gone = weak.lock(); gone && owner.policyPage.lock() == gone) {
+        owner.policyPage.reset();
+        owner.policyObservation = owner.lastObservation;
+        owner.lastPolicyClose = lifecycleNow();
+    }
+    owner.automaticStarts.erase(found->second.get());
     m_pages.erase(found);
+    if (m_pages.empty())
+        m_activityRotation.clear();
     if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
         m_bindings.erase(bound);
     m_documents.erase(pageID);

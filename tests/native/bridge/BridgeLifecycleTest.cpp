@@ -172,6 +172,28 @@ TEST_F(BridgeLifecycleTest, AClosedPageIsToldAsClosedThenReleasedInTwoRecords)
     EXPECT_TRUE(bridge().suppressedTargets().contains(frameKey(plenix, 3)));
 }
 
+TEST_F(BridgeLifecycleTest, APageThatStaysLeavesTheRegistrysClosingState)
+{
+    const auto page = livePage();
+    factory.pages.at(0)->onClose = [](FakeEmbeddedPage::Record& record) { record.callbacks.cancelled(); };
+    bridge().releasePage();
+    queue.runUntilIdle();
+    ASSERT_FALSE(delegate.events.empty());
+    EXPECT_EQ(delegate.events.back().kind, k(BrowserEventKind::closeRefused));
+    EXPECT_EQ(delegate.events.back().value, "Close canceled \u2014 page retained");
+    EXPECT_EQ(bridge().page(page->pageID), page);
+    const PageStatus status = pages_status(registry(), plenix, 3);
+    EXPECT_EQ(status.state, PageStateRetained);
+    EXPECT_NE(status.protections & (1u << 10), 0u);
+
+    // The next close is accepted and goes through.
+    factory.pages.at(0)->onClose = [](FakeEmbeddedPage::Record& record) { record.callbacks.closed(); };
+    delegate.events.clear();
+    bridge().releasePage();
+    queue.runUntilIdle();
+    EXPECT_EQ(bridge().page(page->pageID), nullptr);
+}
+
 TEST_F(BridgeLifecycleTest, AFrameUnderRemovalTellsOnlyOfItsClosing)
 {
     const auto page = livePage();
