@@ -135,17 +135,22 @@ void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
         publishPlenix(plenix->record);
 
     fitFrameName(change);
-    // Queued again: the newer change gets its own attempt at saving.
-    setAside.erase(key);
+    // Queued again: a change kept aside merges into the newer one, which gets its own
+    // attempt at saving, timed from now.
+    std::optional<Pending> keptAside;
+    if (const auto aside = setAside.find(key); aside != setAside.end()) {
+        keptAside = std::move(aside->second.pending);
+        setAside.erase(aside);
+    }
     const auto existing = dirty.find(key);
-    const Pending* pending = existing == dirty.end() ? nullptr : &existing->second;
+    const Pending* pending = existing != dirty.end() ? &existing->second : keptAside ? &*keptAside : nullptr;
     auto stored = merged(pending, std::move(change));
     const auto instant = now();
     if (submittedIDs.contains(key) && !firstPostSubmission.contains(key))
         firstPostSubmission.emplace(key, instant);
     ++sequence;
     saveOrder.try_emplace(key, sequence);
-    const auto queuedAt = pending ? pending->queuedAt : instant;
+    const auto queuedAt = existing != dirty.end() ? existing->second.queuedAt : instant;
     dirty.insert_or_assign(key, Pending {sequence, std::move(stored), queuedAt});
 
     status.set(std::string(dirty.size() > maximumPendingKeys ? sessionStatus::backlog : sessionStatus::saving));

@@ -316,6 +316,7 @@ namespace {
         renamed.name = "fine now";
         queueFrame(renamed);
         EXPECT_FALSE(session().setAside.contains(badKey));
+        EXPECT_EQ(session().dirty.at(badKey).queuedAt, window.clock) << "timed from its new change";
         session().save();
         EXPECT_EQ(store->drain(), 1);
         EXPECT_TRUE(stored.contains(later.id));
@@ -340,6 +341,26 @@ namespace {
         EXPECT_TRUE(stored.contains(other.id));
         EXPECT_EQ(session().notices.peek().back().message,
             "2 changes could not be saved and are kept aside: FOREIGN KEY constraint failed");
+    }
+
+    TEST_F(RefusingStoreTest, AHistoryKeptAsideIsNotLostWhenItsFrameChangesAgain)
+    {
+        auto record = frameOn(plenix, "bad");
+        HistoryEntry entry;
+        entry.frame = record.id;
+        HistoryDelta delta;
+        delta.entries.push_back(entry);
+        const auto key = session().recordKey(record.id.rawValue);
+        session().enqueue(LibraryChange::navigation(record, delta), key);
+        queueFrame(frameOn(plenix));
+        session().save();
+        store->drain();
+        ASSERT_TRUE(session().setAside.contains(key));
+        record.name = "Readable";
+        session().enqueue(LibraryChange::frame(record), key);
+        const auto& queued = std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value);
+        EXPECT_EQ(queued.record.name, "Readable");
+        EXPECT_EQ(queued.history.entries.size(), 1u);
     }
 
     TEST_F(RefusingStoreTest, WholeDatabaseFailuresHaltWithoutLookingForOneChange)
