@@ -470,6 +470,39 @@ namespace {
         }
     }
 
+    TEST_F(SaveQueueTest, AWrittenBranchMoveForgetsTheEpochsOfFramesWithNothingLeftUnderThem)
+    {
+        const auto quiet = frameOn(plenix);
+        const auto busy = frameOn(plenix);
+        session().recordEpoch[quiet.id.rawValue] = 5;
+        session().recordEpoch[busy.id.rawValue] = 5;
+        session().pendingBranchMoves = 2;
+        session().enqueue(LibraryChange::branchPositions(plenix, {{quiet.id, 1, 1}, {busy.id, 2, 2}}), SaveKey::branch(5));
+        session().save();
+        // The busy frame changes again under its new key while the move is written.
+        queueFrame(busy);
+        store->answer();
+        EXPECT_EQ(session().pendingBranchMoves, 0);
+        EXPECT_FALSE(session().recordEpoch.contains(quiet.id.rawValue));
+        EXPECT_EQ(session().recordEpoch.at(busy.id.rawValue), 5u);
+        store->answer();
+        EXPECT_FALSE(session().recordEpoch.contains(busy.id.rawValue));
+    }
+
+    TEST_F(SaveQueueTest, OtherWindowsCommandBarsHearOfWrittenFrames)
+    {
+        Window other(&windows);
+        windows.attach(window.session, {});
+        windows.attach(other.session, {});
+        const auto frame = frameOn(plenix);
+        queueFrame(frame);
+        session().enqueue(LibraryChange::removeFrame(Identity<FrameTag> {}), SaveKey::record(Uuid::random(), 0));
+        session().save();
+        store->answer();
+        EXPECT_EQ(other.feed->frames, std::vector<Identity<FrameTag>> {frame.id});
+        EXPECT_TRUE(window.feed->frames.empty());
+    }
+
     TEST(PrivateSaveQueue, APrivateWindowNeverSaves)
     {
         Window window(nullptr);
