@@ -7,6 +7,7 @@
 #include "sdk/core/ChromiumDownload.h"
 #include "sdk/core/ChromiumPopupRequest.h"
 #include "sdk/core/ChromiumRuntime.h"
+#include "sdk/core/URLText.h"
 
 namespace plenix::sdk {
 
@@ -33,6 +34,27 @@ ChromiumDownloadRecovery::~ChromiumDownloadRecovery() {
     if (m_descriptor.release != nullptr) m_descriptor.release(m_descriptor.data);
 }
 
+std::shared_ptr<ChromiumDownloadRecovery> ChromiumDownloadRecovery::make(QVKDownloadRecovery descriptor,
+                                                                         platform::Executor& mainExecutor) {
+    return std::shared_ptr<ChromiumDownloadRecovery>(
+        new ChromiumDownloadRecovery(descriptor), [&mainExecutor](ChromiumDownloadRecovery* recovery) {
+            if (mainExecutor.isCurrent())
+                delete recovery;
+            else
+                mainExecutor.post([recovery] { delete recovery; });
+        });
+}
+
+bool ChromiumDownloadRecovery::isCurrent() const {
+    return m_descriptor.current != nullptr && m_descriptor.current(m_descriptor.data) == 1;
+}
+
+bool ChromiumDownloadRecovery::canRestart() const { return m_descriptor.restart != nullptr && isCurrent(); }
+
+bool ChromiumDownloadRecovery::restart(std::uint64_t ticket) const {
+    return m_descriptor.restart != nullptr && m_descriptor.restart(m_descriptor.data, ticket) == 1;
+}
+
 ChromiumDownload::ChromiumDownload(ChromiumRuntime& runtime, QVKDownload* handle,
                                    std::shared_ptr<ChromiumDownloadRecovery> recovery, std::uint64_t restartTicket,
                                    double inputEventTime, std::string suggestedFilename,
@@ -46,6 +68,92 @@ void ChromiumDownload::markTerminal() {
     onProgress = nullptr;
     onFinish = nullptr;
     onFailure = nullptr;
+}
+
+namespace {
+
+std::optional<std::string> recordText(const char* text) {
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    return std::string(text);
+}
+
+std::optional<std::string> recordURL(const char* text) {
+    const auto value = recordText(text);
+    return value ? parseURL(*value) : std::nullopt;
+}
+
+} // namespace
+
+void ChromiumDownload::update(const QVKDownloadStateV2& state) {
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_handle || m_isTerminal) return;
+    m_originalURL = recordURL(state.original_url_utf8);
+    m_currentURL = recordURL(state.current_url_utf8);
+    m_mimeType = recordText(state.mime_type_utf8);
+    m_receivedBytes = state.received_bytes < 0 ? 0 : state.received_bytes;
+    m_totalBytes = state.total_bytes >= 1 ? std::optional(state.total_bytes) : std::nullopt;
+    m_interruptionReasonCode =
+        state.interrupt_reason != 0 ? std::optional(state.interrupt_reason) : std::nullopt;
+    const auto keepAlive = shared_from_this();
+    switch (state.status) {
+    case QVKDownloadStatusInProgress:
+        if (auto progress = onProgress) progress(state.received_bytes, state.total_bytes);
+        return;
+    case QVKDownloadStatusComplete: {
+        auto finish = std::move(onFinish);
+        markTerminal();
+        if (finish) finish();
+        return;
+    }
+    case QVKDownloadStatusCancelled: {
+        auto failure = std::move(onFailure);
+        markTerminal();
+        if (failure) failure(CancellationError{});
+        return;
+    }
+    case QVKDownloadStatusInterrupted: {
+        const std::string message =
+            state.error_utf8 != nullptr ? state.error_utf8 : "Chromium could not complete the download.";
+        auto failure = onFailure;
+        const auto controlState = m_runtime.api().download_get_control_state;
+        if (controlState == nullptr || (controlState(*m_handle) & QVKDownloadCanResume) == 0) markTerminal();
+        if (failure) failure(ChromiumError::operationFailed(message));
+        return;
+    }
+    default: {
+        auto failure = std::move(onFailure);
+        markTerminal();
+        if (failure) failure(ChromiumError::operationFailed("Chromium returned an unknown download state."));
+        return;
+    }
+    }
+}
+
+void ChromiumDownload::setDestination(const std::optional<std::string>& url) {
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_isTerminal || m_destinationResolved || !m_handle) return;
+    m_destinationResolved = true;
+    const auto setDestination = m_runtime.api().download_set_destination;
+    if (setDestination == nullptr) return;
+    const std::string path = url ? fileURLPath(*url).value_or(std::string()) : std::string();
+    // A path with a NUL in it would name another file than the one asked for.
+    const bool usable = !path.empty() && path.find('\0') == std::string::npos;
+    setDestination(*m_handle, usable ? path.c_str() : nullptr);
+}
+
+bool ChromiumDownload::controlBit(std::uint32_t bit) const {
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto controlState = m_runtime.api().download_get_control_state;
+    if (m_isTerminal || !m_handle || controlState == nullptr) return false;
+    return (controlState(*m_handle) & bit) != 0;
+}
+
+std::expected<void, ChromiumError> ChromiumDownload::setPaused(bool paused) {
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_isTerminal || !m_handle) return std::unexpected(ChromiumError::closed());
+    const auto setPausedMember = m_runtime.api().download_set_paused;
+    if (setPausedMember != nullptr && setPausedMember(*m_handle, paused ? 1 : 0) == 1) return {};
+    return std::unexpected(ChromiumError::operationFailed("This download cannot be paused or resumed."));
 }
 
 namespace {

@@ -224,7 +224,7 @@ void downloadCreatedWithRecovery(void* userData, QVKPage* pageHandle, QVKDownloa
     QVK_CLIENT_ENTRY(userData, );
     if (handle == nullptr) return;
     // From here the recovery record is the client's to release.
-    auto recoveryObject = std::make_shared<ChromiumDownloadRecovery>(recovery);
+    auto recoveryObject = ChromiumDownloadRecovery::make(recovery, runtime.mainExecutor());
     auto page = registeredPage(runtime, pageHandle);
     auto download = std::make_shared<ChromiumDownload>(runtime, handle, std::move(recoveryObject), restartTicket,
                                                        inputEventTime,
@@ -240,10 +240,12 @@ void downloadCreatedWithRecovery(void* userData, QVKPage* pageHandle, QVKDownloa
 
 void downloadStateChanged(void* userData, QVKDownload* handle, const QVKDownloadStateV2* state) {
     QVK_CLIENT_ENTRY(userData, );
-    // Progress records are read by the download services.
-    (void)runtime;
-    (void)handle;
-    (void)state;
+    if (handle == nullptr || state == nullptr || state->struct_size < sizeof(QVKDownloadStateV2)) return;
+    const auto found = runtime.downloads.find(handle);
+    if (found == runtime.downloads.end()) return;
+    const QVKDownloadStateV2 copy = *state;
+    const auto download = found->second;
+    download->update(copy);
 }
 
 void downloadDestinationAccepted(void* userData, QVKDownload* handle, const char* path) {

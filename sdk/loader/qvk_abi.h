@@ -229,11 +229,50 @@ static_assert(offsetof(QVKDownloadRecovery, current) == 8, "QVKDownloadRecovery 
 static_assert(offsetof(QVKDownloadRecovery, restart) == 16, "QVKDownloadRecovery layout");
 static_assert(offsetof(QVKDownloadRecovery, release) == 24, "QVKDownloadRecovery layout");
 
+// What a download state record reports; other values are unknown states.
+enum {
+    QVKDownloadStatusInProgress = 0,
+    QVKDownloadStatusComplete = 1,
+    QVKDownloadStatusCancelled = 2,
+    QVKDownloadStatusInterrupted = 3,
+};
+typedef uint32_t QVKDownloadStatus;
+
+// Bits of QVKDownloadGetControlState.
+enum {
+    QVKDownloadCanPause = 1,
+    QVKDownloadCanResume = 2,
+    QVKDownloadIsPaused = 4,
+};
+
+// The record of download_state_changed, valid only during the callback.
+// total_bytes is 0 or less when unknown; interrupt_reason 0 for none.
+typedef struct QVKDownloadStateV2 {
+    uint32_t struct_size;
+    int64_t received_bytes;
+    int64_t total_bytes;
+    QVKDownloadStatus status;
+    const char* error_utf8;
+    const char* original_url_utf8;
+    const char* current_url_utf8;
+    const char* mime_type_utf8;
+    int32_t interrupt_reason;
+} QVKDownloadStateV2;
+
+static_assert(sizeof(QVKDownloadStateV2) == 72, "QVKDownloadStateV2 is 72 bytes");
+static_assert(offsetof(QVKDownloadStateV2, received_bytes) == 8, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, total_bytes) == 16, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, status) == 24, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, error_utf8) == 32, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, original_url_utf8) == 40, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, current_url_utf8) == 48, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, mime_type_utf8) == 56, "QVKDownloadStateV2 layout");
+static_assert(offsetof(QVKDownloadStateV2, interrupt_reason) == 64, "QVKDownloadStateV2 layout");
+
 // Records whose layouts are declared together with the code that reads them:
-// the download state, permission, install and website-data records.
+// the permission, install and website-data records.
 // Each is completed here, with its size and offset checks, when that code
 // lands. Until then they are passed only by pointer.
-typedef struct QVKDownloadStateV2 QVKDownloadStateV2;
 typedef struct QVKMediaPermissionRequestV1 QVKMediaPermissionRequestV1;
 typedef struct QVKExtensionInstallRequestV1 QVKExtensionInstallRequestV1;
 typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
