@@ -279,7 +279,12 @@ void PlenixLibrarySession::finishSave(const std::shared_ptr<SaveRun>& run)
                 previewWritten = false;
             }
         }
-        if (!run->refused.empty()) {
+        if (run->refused.empty() && setAside.empty()) {
+            // Everything once kept aside has been written or replaced since.
+            auto updated = notices.peek();
+            if (std::erase_if(updated, [](const LibraryNotice& held) { return held.id == setAsideNotice; }) > 0)
+                notices.set(std::move(updated));
+        } else if (!run->refused.empty()) {
             const auto count = setAside.size();
             auto updated = notices.peek();
             std::erase_if(updated, [](const LibraryNotice& held) { return held.id == setAsideNotice; });

@@ -321,6 +321,7 @@ namespace {
         EXPECT_EQ(store->drain(), 1);
         EXPECT_TRUE(stored.contains(later.id));
         EXPECT_TRUE(stored.contains(bad.id));
+        EXPECT_TRUE(session().notices.peek().empty()) << "nothing is kept aside any more";
     }
 
     TEST_F(RefusingStoreTest, AConnectorToAFrameKeptAsideIsKeptAsideToo)
