@@ -194,6 +194,44 @@ TEST_F(BridgeLifecycleTest, APageThatStaysLeavesTheRegistrysClosingState)
     EXPECT_EQ(bridge().page(page->pageID), nullptr);
 }
 
+TEST_F(BridgeLifecycleTest, TheRegistryPausesAnIdleParkedPageAndHearsTheResult)
+{
+    environment.values["PLENIX_TEST_MODE"] = "1";
+    environment.values["PLENIX_LIFECYCLE_PREFLIGHT"] = "1"; // no grace
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        const std::uint64_t parkedFrame = accepted ? 3 : 5;
+        const auto parked = livePage(parkedFrame);
+        livePage(parkedFrame + 1); // parks the first
+        ASSERT_EQ(pages_status(registry(), plenix, parkedFrame).state, PageStateRetained);
+        FakeEmbeddedPage::Record& embedded = *factory.pages.at(factory.pages.size() - 2);
+        embedded.activity.activityKnown = true;
+        embedded.freezeAccepted = accepted;
+        delegate.events.clear();
+        view->calls.clear();
+
+        for (int pass = 0; pass < 4 && embedded.freezes.empty(); ++pass) {
+            bridge().serviceLifecycle();
+            queue.runUntilIdle();
+        }
+        ASSERT_EQ(embedded.freezes, std::vector<bool> {true});
+        ASSERT_FALSE(delegate.events.empty());
+        const BrowserEvent& result = delegate.events.back();
+        EXPECT_EQ(result.kind, k(BrowserEventKind::lifecycleState));
+        EXPECT_NE(result.operation, 0u);
+        if (accepted) {
+            EXPECT_EQ(result.value, "Paused");
+            EXPECT_EQ(pages_status(registry(), plenix, parkedFrame).state, PageStatePaused);
+            EXPECT_EQ(bridge().lifecycleFailures(), 0u);
+        } else {
+            EXPECT_EQ(result.value, BrowserPage::lifecycleFailure);
+            EXPECT_EQ(pages_status(registry(), plenix, parkedFrame).state, PageStateFailed);
+            EXPECT_EQ(bridge().lifecycleFailures(), 1u);
+            EXPECT_EQ(view->calls.back(), "endInput " + std::to_string(parked->pageID));
+        }
+    }
+}
+
 TEST_F(BridgeLifecycleTest, AFrameUnderRemovalTellsOnlyOfItsClosing)
 {
     const auto page = livePage();
