@@ -274,7 +274,7 @@ void EmbeddedSceneDisplay::waitForPixels(std::uint64_t page)
     state->retryAt.reset();
     state->acceptedGeneration = 0;
     state->placedGeneration = 0;
-    ++state->viewportGeneration;
+    ++state->configuration.viewport_generation;
     state->handoffAt = (m_host.clock ? m_host.clock->now() : platform::Instant{}) + m_handoffDelay;
     if (m_host.embeddedViewport && m_host.embeddedViewport(state->frame, page, 0) && m_host.scheduleScene)
         m_host.scheduleScene();

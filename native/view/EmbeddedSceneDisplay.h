@@ -6,6 +6,7 @@
 // without pixels (generation 0) is laid in place hidden while the board still draws its
 // preview under it. Main thread only.
 
+#include "native/view/NativePageState.h"
 #include "platform/Clock.h"
 
 #include <QPointer>
@@ -63,6 +64,7 @@ public:
     virtual void leaveOverviewViewport() = 0;
     virtual bool matchingPixels() const = 0;
     virtual bool inView(const QWidget* view) const = 0;
+    virtual void setLogicalPageSize(double /*width*/, double /*height*/) {}
 };
 
 // A page object over a page view widget laid as a child of the plenix view. Its stacking
@@ -127,25 +129,6 @@ private:
     std::uint64_t m_framesSinceMatch = 0;
     std::function<void(QSize)> m_sizeProbe;
     bool m_sizePending = false;
-};
-
-// The record of one live page.
-struct NativePageState {
-    std::weak_ptr<EmbeddedPage> page;
-    std::uint64_t plenix = 0;
-    std::uint64_t frame = 0;
-    // The acknowledgement of an empty placement happens once per record.
-    std::uint64_t requestedGeneration = 1;
-    std::uint64_t acceptedGeneration = 0;
-    std::uint64_t placedGeneration = 0;
-    std::uint64_t acknowledgedGeneration = 0;
-    std::optional<platform::Instant> retryAt;
-    platform::Instant handoffAt{};
-    bool surfaceReadyPending = true;
-    bool previewDirty = false;
-    std::uint64_t viewportGeneration = 0;
-    bool placedReported = false;
-    std::uint32_t previewReported = 0;
 };
 
 // What embedded display needs of the rest of the view.

@@ -149,7 +149,7 @@ protected:
         state.page = live.page;
         state.plenix = plenixID;
         state.frame = frame;
-        state.viewportGeneration = id * 1'000'000;
+        state.configuration.viewport_generation = id * 1000000;
         records.emplace(id, state);
         live_[id] = live;
     }
