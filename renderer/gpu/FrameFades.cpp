@@ -178,8 +178,8 @@ PageFadeResult FrameFades::page(std::uint64_t frame, std::uint64_t page, std::ui
     return result;
 }
 
-std::shared_ptr<const PreviewImage> FrameFades::outgoing_preview(std::uint64_t frame, bool take,
-    std::shared_ptr<const PreviewImage> preview)
+std::shared_ptr<const CachedImage> FrameFades::outgoing_preview(std::uint64_t frame, bool take,
+    std::shared_ptr<const CachedImage> preview)
 {
     const auto found = m_pages.find(frame);
     if (found == m_pages.end())

@@ -16,7 +16,7 @@
 namespace plenix::renderer {
 
 // A preview texture of the preview cache; fades only keep references to it.
-struct PreviewImage;
+struct CachedImage;
 
 struct Fade {
     static constexpr double secondsPerUnit = 0.12;
@@ -68,8 +68,8 @@ public:
     Color arrival_color(std::uint64_t frame, const Color& from, const Color& to, double now);
     PageFadeResult page(std::uint64_t frame, std::uint64_t page, std::uint64_t document, bool shown, bool loading,
         bool no_pulse, float progress, double now);
-    std::shared_ptr<const PreviewImage> outgoing_preview(std::uint64_t frame, bool take,
-        std::shared_ptr<const PreviewImage> preview);
+    std::shared_ptr<const CachedImage> outgoing_preview(std::uint64_t frame, bool take,
+        std::shared_ptr<const CachedImage> preview);
     std::optional<GripShown> grip(std::uint64_t frame, std::uint32_t kind, double now);
     void finish();
 
@@ -105,10 +105,10 @@ private:
         std::optional<Spring> spring;
         Fade page_fade;
         Fade loading_fade;
-        std::weak_ptr<const PreviewImage> outgoing;
+        std::weak_ptr<const CachedImage> outgoing;
         std::uint64_t page = 0;
         std::uint64_t document = 0;
-        std::shared_ptr<const PreviewImage> kept;
+        std::shared_ptr<const CachedImage> kept;
         std::uint64_t last_seen = 0;
     };
     struct Arrival {

@@ -42,20 +42,6 @@ std::optional<std::uint32_t> parseSwitchNumber(const std::string& text)
     return static_cast<std::uint32_t>(*value);
 }
 
-void PreviewFigures::shutDown()
-{
-    preview_bytes = 0;
-    decoding_bytes = 0;
-    staging_bytes = 0;
-    resident = 0;
-    queued = 0;
-    active = 0;
-    uploads = 0;
-    missing = 0;
-    superseded_budget = 0;
-    trim_pending = false;
-}
-
 State::~State()
 {
     clearPresenting();
@@ -176,6 +162,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
     gpu->sampler = dev.createSampler(gpu::filteringSampler());
     for (auto& buffer : gpu->quad_buffers)
         buffer = dev.createBuffer(gpu::quadBufferLabel, gpu::quadBufferBytes, gpu::BufferUsage::Vertex);
+    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, PreviewSwitches::read());
     for (auto& buffer : gpu->connector_buffers)
         buffer = dev.createBuffer(gpu::connectorBufferLabel, gpu::connectorBufferBytes, gpu::BufferUsage::Vertex);
 
@@ -427,7 +414,8 @@ std::expected<void, std::string> Renderer::shutdown()
     for (auto& buffer : gpu->connector_buffers)
         buffer->destroy();
     gpu->connector_vertices = std::vector<gpu::QuadVertex>();
-    state->previews.shutDown();
+    gpu->previews->shutdown();
+    state->previews = gpu->previews->figures();
     state->scene.reset();
     for (auto& image : state->images)
         image.reset();

@@ -12,6 +12,7 @@
 #include "renderer/gpu/Guarded.h"
 #include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/Presentation.h"
+#include "renderer/gpu/PreviewCache.h"
 #include "renderer/gpu/Shader.h"
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/Snapshot.h"
@@ -79,6 +80,8 @@ struct Gpu {
     std::array<std::shared_ptr<gpu::Buffer>, 2> quad_buffers;
     std::array<std::shared_ptr<gpu::Buffer>, 2> connector_buffers;
     std::vector<gpu::QuadVertex> connector_vertices;
+    // Made after the device and gone before it.
+    std::unique_ptr<PreviewCache> previews;
 
     void* child_layer = nullptr;
     PlenixPresentEmbedded present_embedded = nullptr;
@@ -141,37 +144,6 @@ struct CaptureRequest {
     std::uint64_t page = 0;
     std::uint64_t frame = 0;
     std::optional<Hold> hold;
-};
-
-// The preview cache's figures, refreshed by the draw and a last time by shutdown, so that
-// reading the statistics never touches the cache.
-struct PreviewFigures {
-    std::uint64_t preview_bytes = 0;
-    std::uint64_t preview_peak_bytes = 0;
-    std::uint64_t decoding_bytes = 0;
-    std::uint64_t staging_bytes = 0;
-    std::uint64_t peak_decoding_bytes = 0;
-    std::uint64_t peak_staging_bytes = 0;
-    std::uint64_t resident = 0;
-    std::uint64_t queued = 0;
-    std::uint64_t active = 0;
-    std::uint64_t uploads = 0;
-    std::uint64_t peak_resident = 0;
-    std::uint64_t peak_queued = 0;
-    std::uint64_t peak_active = 0;
-    std::uint64_t peak_uploads = 0;
-    std::uint64_t evictions = 0;
-    std::uint64_t superseded_retirements = 0;
-    std::uint64_t stale = 0;
-    std::uint64_t failures = 0;
-    std::uint64_t uploaded_bytes = 0;
-    std::uint64_t failed = 0;
-    std::uint64_t missing = 0;
-    std::uint64_t superseded_budget = 0;
-    bool trim_pending = false;
-
-    // What a shut-down cache reports: nothing resident or in progress; peaks and events stay.
-    void shutDown();
 };
 
 // Event counters and peaks of the statistics record, kept where the events happen.

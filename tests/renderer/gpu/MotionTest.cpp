@@ -120,8 +120,7 @@ TEST(FrameFadesTest, ALivePageFadesInOverItsPreviewWithoutAPulse)
     result = fades.page(1, 10, 1, false, true, false, 0.3f, 0);
     EXPECT_EQ(result.page_opacity, 0.0f);
     EXPECT_EQ(result.spring_active, 1u);
-    auto preview = std::shared_ptr<const PreviewImage>(reinterpret_cast<const PreviewImage*>(new int(0)),
-        [](const PreviewImage* image) { delete reinterpret_cast<const int*>(image); });
+    std::shared_ptr<const CachedImage> preview = std::make_shared<CachedImage>();
     fades.outgoing_preview(1, false, preview);
     result = fades.page(1, 10, 1, true, false, false, 0.3f, 1.0);
     EXPECT_EQ(result.page_opacity, 0.0f) << "the fade starts";

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -14,29 +12,8 @@ namespace {
 
 using namespace plenix::renderer;
 using plenix::renderer::test_support::Environment;
-
-std::size_t threadCount()
-{
-    std::size_t count = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    closedir(tasks);
-    return count;
-}
-
-// A joined thread leaves the task list a moment after join returns.
-std::size_t settledThreadCount(std::size_t expected)
-{
-    std::size_t count = threadCount();
-    for (int i = 0; i < 100000 && count != expected; ++i) {
-        std::this_thread::yield();
-        count = threadCount();
-    }
-    return count;
-}
+using plenix::renderer::test_support::settledThreadCount;
+using plenix::renderer::test_support::threadCount;
 
 struct Rgb {
     int red, green, blue;

@@ -581,6 +581,21 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
         state->capture_in_flight = CaptureRequest{3, 4, flightHold};
         state->capture_in_flight_claim = captureClaim->id;
         EXPECT_EQ(state->pool.obligations(), 4u);
+
+        // Three previews of 3000 bytes, one evicted again; two stay resident until shutdown.
+        PreviewCache& previews = *gpu->previews;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            auto image = std::make_shared<CachedImage>();
+            image->bytes = 3000;
+            previews.charge(image->bytes);
+            previews.insert(PreviewKey{1, i, 1, 64, 64, 64}, image);
+            previews.note_resident();
+        }
+        std::uint64_t allowance = 1;
+        previews.reset_eviction_steps();
+        EXPECT_EQ(previews.room(0, 0, allowance), Room::NoRoom);
+        EXPECT_EQ(previews.resident(), 2u);
+        state->previews = previews.figures();
     }
     {
         auto state = renderer->lockState();
@@ -592,11 +607,6 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
         state->queued_thumbnail_bytes = 300;
         state->images[0] = StorageImage{10, 10, 1, 65536, nullptr};
         state->storage_allocation_bytes = 65536;
-        state->previews.preview_bytes = 5000;
-        state->previews.preview_peak_bytes = 9000;
-        state->previews.evictions = 4;
-        state->previews.peak_resident = 3;
-        state->previews.resident = 2;
         state->counters.copied = 6;
         state->counters.peak_allocated_bytes = 80000;
     }
@@ -610,9 +620,9 @@ TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
     EXPECT_EQ(statistics.staging_bytes, 0u);
     EXPECT_EQ(statistics.auxiliary_bytes, 0u);
     EXPECT_EQ(statistics.resident_previews, 0u);
-    EXPECT_EQ(statistics.preview_peak_bytes, 9000u);
+    EXPECT_EQ(statistics.preview_peak_bytes, 9004u) << "the placeholder's pixel and three previews";
     EXPECT_EQ(statistics.peak_resident_previews, 3u);
-    EXPECT_EQ(statistics.preview_evictions, 4u);
+    EXPECT_EQ(statistics.preview_evictions, 1u);
     EXPECT_EQ(statistics.peak_allocated_bytes, 80000u);
     EXPECT_EQ(statistics.copied, 6u);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdlib>
+#include <thread>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,5 +37,27 @@ public:
 private:
     std::map<std::string, std::optional<std::string>> m_previous;
 };
+
+// Threads of this process, as the kernel lists them.
+inline std::size_t threadCount()
+{
+    std::size_t count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (const dirent* entry = readdir(tasks))
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(tasks);
+    return count;
+}
+
+// A joined thread leaves the task list a moment after join returns.
+inline std::size_t settledThreadCount(std::size_t expected)
+{
+    std::size_t count = threadCount();
+    for (int i = 0; i < 100000 && count != expected; ++i) {
+        std::this_thread::yield();
+        count = threadCount();
+    }
+    return count;
+}
 
 } // namespace plenix::renderer::test_support

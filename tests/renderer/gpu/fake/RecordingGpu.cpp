@@ -106,9 +106,10 @@ public:
         m_recording->calls.push_back(
             "writeBuffer " + buffer.label() + " " + std::to_string(offset) + " " + std::to_string(data.size()));
     }
-    void writeTexture(Texture&, PixelRect region, std::span<const std::byte>, std::uint32_t) override
+    void writeTexture(Texture&, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
     {
         m_recording->calls.push_back("writeTexture " + std::to_string(region.width) + "x" + std::to_string(region.height));
+        m_recording->textureWrites.push_back({region, bytesPerRow, std::vector<std::byte>(data.begin(), data.end())});
     }
     void submit(std::function<void()> done) override
     {

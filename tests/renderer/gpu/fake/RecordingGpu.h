@@ -13,6 +13,12 @@
 
 namespace plenix::gpu::fake {
 
+struct TextureWrite {
+    PixelRect region;
+    std::uint32_t bytesPerRow = 0;
+    std::vector<std::byte> data;
+};
+
 struct Recording {
     // Steering.
     std::optional<std::string> surfaceError;
@@ -38,6 +44,7 @@ struct Recording {
     std::optional<Limits> requestedLimits;
     std::string deviceLabel;
     std::vector<std::function<void()>> pendingSubmissions;
+    std::vector<TextureWrite> textureWrites;
     int waits = 0;
 
     Device::ErrorHandler onError;

@@ -1,0 +1,591 @@
+#include "renderer/gpu/PreviewCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plenix::renderer {
+
+namespace {
+
+constexpr std::uint64_t reservationUnit = 64 * 1024;
+
+std::uint64_t pixelBytes(const PreviewKey& key)
+{
+    return std::uint64_t{key.width} * key.height * 4;
+}
+
+std::uint32_t longerCapture(const scene::Frame& frame)
+{
+    return std::max(frame.capture_size.width, frame.capture_size.height);
+}
+
+} // namespace
+
+PreviewCache::PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switches, PreviewWorkers::Sleep sleep)
+    : m_workers(switches, std::move(sleep)), m_fault(switches.fault), m_budget(switches.budget)
+{
+    m_uploads.reserve(inFlightCeiling);
+    m_placeholder = gpu.device.createTexture("Shared placeholder and outline", {1, 1}, gpu::TextureFormat::Bgra8Unorm);
+    const std::byte white[4] = {std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
+    gpu.device.queue().writeTexture(*m_placeholder, {0, 0, 1, 1}, white, 4);
+    m_placeholderBinding = binding(gpu.device, gpu.layout, gpu.sampler, m_placeholder);
+    m_placeholderBytes = allocation(*m_placeholder);
+    m_bytes = m_placeholderBytes;
+    m_peakBytes = m_placeholderBytes;
+}
+
+PreviewCache::~PreviewCache()
+{
+    shutdown();
+}
+
+std::uint64_t PreviewCache::allocation(const gpu::Texture& texture)
+{
+    return texture.allocatedBytes();
+}
+
+std::shared_ptr<gpu::BindGroup> PreviewCache::binding(gpu::Device& device, const gpu::BindGroupLayout& layout,
+    std::shared_ptr<gpu::Sampler> sampler, std::shared_ptr<gpu::Texture> texture)
+{
+    return device.createBindGroup(layout, std::move(texture), std::move(sampler));
+}
+
+std::uint64_t PreviewCache::roundReservation(std::uint64_t bytes)
+{
+    return (bytes + reservationUnit - 1) / reservationUnit * reservationUnit;
+}
+
+std::uint64_t PreviewCache::reservation(std::uint32_t width, std::uint32_t height)
+{
+    return roundReservation(std::uint64_t{width} * height * 4);
+}
+
+void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> image)
+{
+    ++m_generation;
+    if (m_entries.contains(key)) {
+        unlink(key);
+        m_entries.erase(key);
+    }
+    Entry entry{std::move(image), m_tail, std::nullopt};
+    if (m_tail)
+        m_entries.at(*m_tail).next = key;
+    else
+        m_head = key;
+    m_tail = key;
+    m_entries.emplace(key, std::move(entry));
+}
+
+void PreviewCache::unlink(const PreviewKey& key)
+{
+    Entry& entry = m_entries.at(key);
+    if (entry.prev)
+        m_entries.at(*entry.prev).next = entry.next;
+    else
+        m_head = entry.next;
+    if (entry.next)
+        m_entries.at(*entry.next).prev = entry.prev;
+    else
+        m_tail = entry.prev;
+    entry.prev.reset();
+    entry.next.reset();
+}
+
+void PreviewCache::touch(const PreviewKey& key)
+{
+    if (m_tail == key || !m_entries.contains(key))
+        return;
+    unlink(key);
+    Entry& entry = m_entries.at(key);
+    entry.prev = m_tail;
+    if (m_tail)
+        m_entries.at(*m_tail).next = key;
+    else
+        m_head = key;
+    m_tail = key;
+}
+
+void PreviewCache::charge(std::uint64_t bytes)
+{
+    m_bytes += bytes;
+    m_peakBytes = std::max(m_peakBytes, m_bytes);
+}
+
+void PreviewCache::note_resident()
+{
+    m_residentSample = m_entries.size();
+    m_peakResident = std::max(m_peakResident, m_residentSample);
+}
+
+std::vector<PreviewKey> PreviewCache::recency() const
+{
+    std::vector<PreviewKey> keys;
+    for (std::optional<PreviewKey> key = m_head; key; key = m_entries.at(*key).next)
+        keys.push_back(*key);
+    return keys;
+}
+
+void PreviewCache::evict(const PreviewKey& key)
+{
+    unlink(key);
+    m_bytes -= m_entries.at(key).image->bytes;
+    m_entries.erase(key);
+    m_superseded.erase(key);
+    m_pinned.erase(key);
+    ++m_generation;
+    ++m_evictions;
+}
+
+Room PreviewCache::room(std::uint64_t needed, std::uint64_t budget, std::uint64_t& allowance)
+{
+    for (;;) {
+        if (m_bytes + needed <= budget && m_entries.size() + m_uploads.size() < entryCeiling)
+            return Room::Fits;
+        if (needed > 0 && m_bytes <= budget && m_pinned.size() == m_entries.size())
+            return Room::NoRoom;
+        if (allowance == 0 || !m_head)
+            return Room::NoRoom;
+        if (m_evictionSteps == 0)
+            return Room::Deferred;
+        --m_evictionSteps;
+        --allowance;
+        const PreviewKey oldest = *m_head;
+        const Entry& entry = m_entries.at(oldest);
+        if (entry.image.use_count() > 1 || (m_pinned.contains(oldest) && m_bytes <= budget))
+            touch(oldest);
+        else
+            evict(oldest);
+    }
+}
+
+std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scene::Frame& frame) const
+{
+    if (!frame.artifact)
+        return std::nullopt;
+    const std::uint32_t longer = longerCapture(frame);
+    if (frame.preview && longer > 0) {
+        const auto chosen = m_resolutions.find(frame.id);
+        const std::uint32_t a = chosen != m_resolutions.end() ? chosen->second : 64;
+        std::vector<std::uint32_t> candidates{a};
+        for (auto size = std::rbegin(previewLadder); size != std::rend(previewLadder); ++size) {
+            if (*size < a)
+                candidates.push_back(*size);
+        }
+        for (const std::uint32_t size : previewLadder) {
+            if (size > a)
+                candidates.push_back(size);
+        }
+        for (const std::uint32_t candidate : candidates) {
+            const PreviewKey key = sizedKey(scene, frame, std::min(candidate, longer));
+            if (m_entries.contains(key))
+                return key;
+        }
+    }
+    if (frame.saved_thumbnail != 0) {
+        const PreviewKey key = thumbnailKey(scene, frame);
+        if (m_entries.contains(key))
+            return key;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<CachedImage> PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)
+{
+    const std::optional<PreviewKey> key = best_key(scene, frame);
+    if (!key)
+        return nullptr;
+    std::shared_ptr<CachedImage> image = m_entries.at(*key).image;
+    touch(*key);
+    return image;
+}
+
+void PreviewCache::superseded(const PreviewKey& key)
+{
+    if (m_entries.empty() || !m_entries.contains(key) || m_superseded.contains(key))
+        return;
+    m_superseded.insert(key);
+    if (m_supersededQueue.size() >= supersededCeiling) {
+        std::erase_if(m_supersededQueue, [&](const PreviewKey& queued) { return !m_superseded.contains(queued); });
+    }
+    m_supersededQueue.push_back(key);
+    m_supersededBudget = m_supersededQueue.size();
+}
+
+bool PreviewCache::upload_pending(const PreviewKey& key) const
+{
+    if (m_decoding.contains(key))
+        return true;
+    return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const Upload& upload) { return upload.key == key; });
+}
+
+void PreviewCache::fail(const PreviewKey& key)
+{
+    m_failed.insert(key);
+    ++m_failures;
+}
+
+void PreviewCache::leaveDecoding(const PreviewKey& key)
+{
+    if (m_decoding.erase(key) > 0)
+        m_decodingBytes -= std::min(m_decodingBytes, pixelBytes(key));
+}
+
+bool PreviewCache::snapshotChanged(const scene::Snapshot* snapshot, std::uint64_t budget, double scale)
+{
+    if (m_lastService) {
+        const LastService& last = *m_lastService;
+        if (!snapshot && !last.had_snapshot)
+            return false;
+        if (snapshot && last.had_snapshot && last.scene == snapshot->plenix && last.revision == snapshot->revision
+            && std::memcmp(&last.scale, &scale, sizeof scale) == 0 && last.budget == budget)
+            return false;
+    }
+    m_lastService = LastService{snapshot != nullptr, snapshot ? snapshot->plenix : 0,
+        snapshot ? snapshot->revision : 0, scale, budget};
+    return true;
+}
+
+std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapshot, std::uint64_t budget,
+    double scale)
+{
+    std::vector<PreviewKey> wanted;
+    std::unordered_set<std::uint64_t> seen;
+    const std::uint64_t frames = std::max<std::uint64_t>(1, snapshot.frames.size());
+    const std::uint64_t allowance = 3 * (budget > 4096 ? budget - 4096 : 0) / 4 / frames;
+    for (const bool selectedPass : {true, false}) {
+        for (const scene::FrameSnapshot& record : snapshot.frames) {
+            const scene::Frame& frame = record.frame;
+            if (record.selected != selectedPass || !frame.artifact)
+                continue;
+            if (frame.page && isSceneToken(shownToken(frame)))
+                continue;
+            const std::uint32_t longer = longerCapture(frame);
+            if (longer == 0)
+                continue; // nothing to picture
+            seen.insert(frame.id);
+            const auto previous = m_resolutions.find(frame.id);
+            const bool hasPrevious = previous != m_resolutions.end();
+            std::uint32_t r = resolution(longer, hasPrevious, hasPrevious ? previous->second : 0,
+                std::max(record.view.width, record.view.height), scale);
+            m_resolutions[frame.id] = r;
+            while (r >= 65 && pixelBytes(sizedKey(snapshot.plenix, frame, r)) > allowance)
+                r = std::max<std::uint32_t>(r / 2, 64);
+            const PreviewKey key = sizedKey(snapshot.plenix, frame, r);
+            if (m_wanted.insert(key).second)
+                wanted.push_back(key);
+        }
+    }
+    std::erase_if(m_resolutions, [&](const auto& item) { return !seen.contains(item.first); });
+    return wanted;
+}
+
+bool PreviewCache::completeUploads()
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < m_uploads.size();) {
+        if (!m_uploads[i].done->load(std::memory_order_acquire)) {
+            ++i;
+            continue;
+        }
+        Upload upload = std::move(m_uploads[i]);
+        if (i + 1 != m_uploads.size())
+            m_uploads[i] = std::move(m_uploads.back());
+        m_uploads.pop_back();
+        m_stagingBytes -= upload.staging;
+        m_trimAllowance.reset();
+        m_noRoom.clear();
+        if (m_pending)
+            m_pending->allowance.reset();
+        if (isThumbnailKey(upload.key) || m_wanted.contains(upload.key)) {
+            insert(upload.key, std::move(upload.image));
+            changed = true;
+        } else {
+            m_bytes -= upload.image->bytes;
+            ++m_stale;
+        }
+    }
+    return changed;
+}
+
+bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSource& thumbnails, const PreviewGpu& gpu,
+    std::uint64_t budget)
+{
+    bool changed = false;
+    while (m_uploads.size() < inFlightCeiling) {
+        std::optional<DecodedPreview> result;
+        if (m_pending) {
+            result = std::move(m_pending);
+            m_pending.reset();
+        } else if (auto decoded = m_workers.take()) {
+            result = std::move(decoded);
+        } else if (m_decoding.size() < 2 && thumbnail_allowance > 0 && thumbnails) {
+            result = thumbnails();
+            if (result) {
+                --thumbnail_allowance;
+                if (m_decoding.insert(result->key).second)
+                    m_decodingBytes += pixelBytes(result->key);
+            }
+        }
+        if (!result)
+            break;
+        const PreviewKey key = result->key;
+        if (!isThumbnailKey(key) && !m_wanted.contains(key)) {
+            leaveDecoding(key);
+            ++m_stale;
+            continue;
+        }
+        // A picture of the wrong length is as good as none.
+        if (!result->pixels || result->pixels->size() != pixelBytes(key) || key.width == 0 || key.height == 0) {
+            leaveDecoding(key);
+            fail(key);
+            changed = true;
+            continue;
+        }
+        const std::uint64_t bytesPerRow = (std::uint64_t{key.width} + 63) / 64 * 256;
+        const std::uint64_t stagingSize = bytesPerRow * key.height;
+        const std::uint64_t stagingReservation = roundReservation(stagingSize);
+        const std::uint64_t textureReservation = reservation(key.width, key.height);
+        if (m_stagingBytes + stagingReservation > stagingCeiling) {
+            m_pending = std::move(result);
+            break;
+        }
+        if (!result->allowance)
+            result->allowance = m_entries.size();
+        const Room fit = room(textureReservation, budget, *result->allowance);
+        if (fit == Room::Deferred) {
+            m_pending = std::move(result);
+            break;
+        }
+        leaveDecoding(key);
+        if (fit == Room::NoRoom) {
+            m_noRoom.insert(key);
+            continue;
+        }
+        if (m_fault && (*m_fault == "preview-allocation" || *m_fault == "preview-upload")) {
+            fail(key);
+            changed = true;
+            continue;
+        }
+        auto texture = gpu.device.createTexture("Cached preview", {key.width, key.height}, gpu::TextureFormat::Bgra8Unorm);
+        const std::uint64_t allocated = allocation(*texture);
+        if (allocated > textureReservation) {
+            fail(key);
+            changed = true;
+            continue;
+        }
+        Upload upload{std::make_shared<CachedImage>(), std::vector<std::byte>(stagingSize), nullptr, key,
+            stagingReservation};
+        const std::size_t row = std::size_t{key.width} * 4;
+        for (std::uint32_t y = 0; y < key.height; ++y)
+            std::memcpy(upload.staging_area.data() + y * bytesPerRow, result->pixels->data() + y * row, row);
+        gpu.device.queue().writeTexture(*texture, {0, 0, key.width, key.height}, upload.staging_area,
+            static_cast<std::uint32_t>(bytesPerRow));
+        upload.image->texture = texture;
+        upload.image->binding = binding(gpu.device, gpu.layout, gpu.sampler, texture);
+        upload.image->bytes = allocated;
+        upload.done = std::make_shared<std::atomic<bool>>(false);
+        charge(allocated);
+        m_stagingBytes += stagingReservation;
+        m_uploadedBytes += pixelBytes(key);
+        gpu.device.queue().submit([done = upload.done] { done->store(true, std::memory_order_release); });
+        m_uploads.push_back(std::move(upload));
+    }
+    return changed;
+}
+
+void PreviewCache::request(const std::vector<PreviewKey>& wanted)
+{
+    for (const PreviewKey& key : wanted) {
+        if (m_jobs.size() >= queuedCeiling)
+            break;
+        if (!isSceneToken(key.token) || m_entries.contains(key) || upload_pending(key) || m_failed.contains(key)
+            || m_noRoom.contains(key) || std::find(m_jobs.begin(), m_jobs.end(), key) != m_jobs.end())
+            continue;
+        m_jobs.push_back(key);
+    }
+}
+
+void PreviewCache::dispatch()
+{
+    while (m_decoding.size() < 2 && !m_jobs.empty()) {
+        const PreviewKey key = m_jobs.front();
+        m_jobs.pop_front();
+        if (m_entries.contains(key))
+            continue;
+        if (m_decodingBytes + pixelBytes(key) > decodingCeiling
+            || m_workers.offer(key) != Channel<PreviewKey>::Offer::Accepted) {
+            m_jobs.push_front(key);
+            break;
+        }
+        m_decoding.insert(key);
+        m_decodingBytes += pixelBytes(key);
+        m_peakDecoding = std::max(m_peakDecoding, m_decodingBytes);
+    }
+}
+
+bool PreviewCache::retireSuperseded()
+{
+    bool changed = false;
+    const std::uint64_t rounds
+        = std::min<std::uint64_t>({m_supersededQueue.size(), m_supersededBudget, stepsPerCall});
+    for (std::uint64_t i = 0; i < rounds; ++i) {
+        --m_supersededBudget;
+        const PreviewKey key = m_supersededQueue.front();
+        m_supersededQueue.pop_front();
+        if (!m_superseded.contains(key))
+            continue;
+        const auto entry = m_entries.find(key);
+        if (entry == m_entries.end()) {
+            m_superseded.erase(key);
+            continue;
+        }
+        if (m_pinned.contains(key) || entry->second.image.use_count() > 1) {
+            m_supersededQueue.push_back(key);
+            continue;
+        }
+        unlink(key);
+        m_bytes -= entry->second.image->bytes;
+        m_entries.erase(entry);
+        m_superseded.erase(key);
+        ++m_supersededRetirements;
+        ++m_generation;
+        changed = true;
+    }
+    return changed;
+}
+
+void PreviewCache::sample()
+{
+    m_failedCount = m_failed.size();
+    m_missing = static_cast<std::uint64_t>(
+        std::count_if(m_wanted.begin(), m_wanted.end(), [&](const PreviewKey& key) { return !m_entries.contains(key); }));
+    m_residentSample = m_entries.size();
+    m_queuedSample = m_jobs.size();
+    m_activeSample = m_decoding.size();
+    m_inFlightSample = m_uploads.size();
+    m_peakResident = std::max(m_peakResident, m_residentSample);
+    m_peakQueued = std::max(m_peakQueued, m_queuedSample);
+    m_peakActive = std::max(m_peakActive, m_activeSample);
+    m_peakInFlight = std::max(m_peakInFlight, m_inFlightSample);
+    m_peakStaging = std::max(m_peakStaging, m_stagingBytes);
+}
+
+bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget, std::uint64_t& thumbnail_allowance,
+    const ThumbnailSource& thumbnails, const PreviewGpu& gpu, double scale)
+{
+    if (m_shutDown)
+        return false;
+    m_evictionSteps = stepsPerCall;
+    const std::uint64_t effective = std::min(budget, m_budget);
+    if (snapshotChanged(snapshot, effective, scale)) {
+        m_supersededBudget = m_supersededQueue.size();
+        m_noRoom.clear();
+        if (m_pending)
+            m_pending->allowance.reset();
+        m_trimAllowance.reset();
+    }
+
+    m_wanted.clear();
+    std::vector<PreviewKey> wanted;
+    if (snapshot)
+        wanted = buildWanted(*snapshot, effective, scale);
+    else
+        m_resolutions.clear();
+    std::erase_if(m_failed, [&](const PreviewKey& key) { return !m_wanted.contains(key); });
+    std::erase_if(m_jobs, [&](const PreviewKey& key) { return !m_wanted.contains(key); });
+
+    bool changed = completeUploads();
+
+    m_pinned.clear();
+    for (const PreviewKey& key : m_wanted) {
+        if (m_entries.contains(key))
+            m_pinned.insert(key);
+    }
+    if (snapshot) {
+        for (const scene::FrameSnapshot& record : snapshot->frames) {
+            if (const auto key = best_key(snapshot->plenix, record.frame))
+                m_pinned.insert(*key);
+        }
+    }
+
+    changed = place(thumbnail_allowance, thumbnails, gpu, effective) || changed;
+
+    m_trimPending = false;
+    if (m_bytes > effective) {
+        std::uint64_t allowance = m_trimAllowance.value_or(m_entries.size());
+        m_trimPending = room(0, effective, allowance) == Room::Deferred;
+        m_trimAllowance = allowance;
+    } else {
+        m_trimAllowance.reset();
+    }
+
+    request(wanted);
+    dispatch();
+    changed = retireSuperseded() || changed;
+    sample();
+    return changed;
+}
+
+bool PreviewCache::has_work() const
+{
+    return m_supersededBudget > 0 || m_trimPending || !m_jobs.empty() || !m_decoding.empty() || !m_uploads.empty();
+}
+
+PreviewFigures PreviewCache::figures() const
+{
+    PreviewFigures figures;
+    figures.preview_bytes = m_bytes;
+    figures.preview_peak_bytes = m_peakBytes;
+    figures.decoding_bytes = m_decodingBytes;
+    figures.staging_bytes = m_stagingBytes;
+    figures.peak_decoding_bytes = m_peakDecoding;
+    figures.peak_staging_bytes = m_peakStaging;
+    figures.resident = m_residentSample;
+    figures.queued = m_queuedSample;
+    figures.active = m_activeSample;
+    figures.uploads = m_inFlightSample;
+    figures.peak_resident = m_peakResident;
+    figures.peak_queued = m_peakQueued;
+    figures.peak_active = m_peakActive;
+    figures.peak_uploads = m_peakInFlight;
+    figures.evictions = m_evictions;
+    figures.superseded_retirements = m_supersededRetirements;
+    figures.stale = m_stale;
+    figures.failures = m_failures;
+    figures.uploaded_bytes = m_uploadedBytes;
+    figures.failed = m_failedCount;
+    figures.missing = m_missing;
+    figures.superseded_budget = m_supersededBudget;
+    figures.trim_pending = m_trimPending;
+    return figures;
+}
+
+void PreviewCache::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_workers.shutdown();
+    m_pending.reset();
+    m_placeholderBinding.reset();
+    m_placeholder.reset();
+    m_entries.clear();
+    m_head.reset();
+    m_tail.reset();
+    m_jobs.clear();
+    m_superseded.clear();
+    m_supersededQueue.clear();
+    m_decoding.clear();
+    m_uploads.clear();
+    m_pinned.clear();
+    m_bytes = 0;
+    m_decodingBytes = 0;
+    m_supersededBudget = 0;
+    m_stagingBytes = 0;
+    m_residentSample = 0;
+    m_queuedSample = 0;
+    m_activeSample = 0;
+    m_inFlightSample = 0;
+}
+
+} // namespace plenix::renderer

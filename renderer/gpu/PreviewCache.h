@@ -1,0 +1,215 @@
+#pragma once
+
+// The bounded cache of preview textures. It lives in the renderer's GPU half and is only
+// touched with that half locked; it picks a resolution per frame, asks the workers for
+// missing fixture pictures, uploads arriving pixels within a byte budget and evicts the
+// least recently used textures, never one a draw still holds.
+
+#include "renderer/gpu/Gpu.h"
+#include "renderer/gpu/Previews.h"
+#include "renderer/scene/Snapshot.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace plenix::renderer {
+
+// One resident preview texture; draws share it by reference count.
+struct CachedImage {
+    std::shared_ptr<gpu::Texture> texture;
+    std::shared_ptr<gpu::BindGroup> binding;
+    std::uint64_t bytes = 0;
+};
+
+// The preview cache's figures, refreshed by the draw and a last time by shutdown, so that
+// reading the statistics never touches the cache.
+struct PreviewFigures {
+    std::uint64_t preview_bytes = 0;
+    std::uint64_t preview_peak_bytes = 0;
+    std::uint64_t decoding_bytes = 0;
+    std::uint64_t staging_bytes = 0;
+    std::uint64_t peak_decoding_bytes = 0;
+    std::uint64_t peak_staging_bytes = 0;
+    std::uint64_t resident = 0;
+    std::uint64_t queued = 0;
+    std::uint64_t active = 0;
+    std::uint64_t uploads = 0;
+    std::uint64_t peak_resident = 0;
+    std::uint64_t peak_queued = 0;
+    std::uint64_t peak_active = 0;
+    std::uint64_t peak_uploads = 0;
+    std::uint64_t evictions = 0;
+    std::uint64_t superseded_retirements = 0;
+    std::uint64_t stale = 0;
+    std::uint64_t failures = 0;
+    std::uint64_t uploaded_bytes = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t missing = 0;
+    std::uint64_t superseded_budget = 0;
+    bool trim_pending = false;
+};
+
+enum class Room : std::uint8_t { Fits, Deferred, NoRoom };
+
+// What service needs of the GPU half.
+struct PreviewGpu {
+    gpu::Device& device;
+    const gpu::BindGroupLayout& layout;
+    std::shared_ptr<gpu::Sampler> sampler;
+};
+
+// Pops the front host thumbnail under the state lock (taking its bytes off the queue's
+// count); none when the queue is empty.
+using ThumbnailSource = std::function<std::optional<DecodedPreview>()>;
+
+class PreviewCache {
+public:
+    static constexpr std::uint64_t defaultBudget = 128ull * 1024 * 1024;
+    static constexpr std::uint64_t stagingBase = 24ull * 1024 * 1024;
+    static constexpr std::uint64_t stagingCeiling = 40ull * 1024 * 1024;
+    static constexpr std::uint64_t decodingCeiling = 30ull * 1024 * 1024;
+    static constexpr std::uint64_t auxiliaryReserve = 32ull * 1024 * 1024;
+    static constexpr std::size_t entryCeiling = 2048;
+    static constexpr std::size_t supersededCeiling = 2048;
+    static constexpr std::uint64_t stepsPerCall = 16;
+    static constexpr std::size_t queuedCeiling = 64;
+    static constexpr std::size_t inFlightCeiling = 2;
+
+    PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switches, PreviewWorkers::Sleep sleep = {});
+    ~PreviewCache();
+    PreviewCache(const PreviewCache&) = delete;
+    PreviewCache& operator=(const PreviewCache&) = delete;
+
+    bool service(const scene::Snapshot* snapshot, std::uint64_t budget, std::uint64_t& thumbnail_allowance,
+        const ThumbnailSource& thumbnails, const PreviewGpu& gpu, double scale);
+    Room room(std::uint64_t needed, std::uint64_t budget, std::uint64_t& allowance);
+    void insert(const PreviewKey& key, std::shared_ptr<CachedImage> image);
+    void touch(const PreviewKey& key);
+    void unlink(const PreviewKey& key);
+    std::optional<PreviewKey> best_key(std::uint64_t scene, const scene::Frame& frame) const;
+    std::shared_ptr<CachedImage> image(std::uint64_t scene, const scene::Frame& frame);
+    void superseded(const PreviewKey& key);
+    bool upload_pending(const PreviewKey& key) const;
+    void shutdown();
+
+    static std::uint64_t allocation(const gpu::Texture& texture);
+    static std::shared_ptr<gpu::BindGroup> binding(gpu::Device& device, const gpu::BindGroupLayout& layout,
+        std::shared_ptr<gpu::Sampler> sampler, std::shared_ptr<gpu::Texture> texture);
+    // No heap size query here: the pixel bytes rounded up to 64 KiB, never below the allocation.
+    static std::uint64_t reservation(std::uint32_t width, std::uint32_t height);
+    static std::uint64_t roundReservation(std::uint64_t bytes);
+
+    const std::shared_ptr<gpu::BindGroup>& placeholder_binding() const { return m_placeholderBinding; }
+    // The draw's own previews: it charges the texture's bytes before it makes it, then inserts.
+    void charge(std::uint64_t bytes);
+    void note_resident();
+    void reset_eviction_steps() { m_evictionSteps = stepsPerCall; }
+    std::uint64_t generation() const { return m_generation; }
+    std::uint64_t bytes() const { return m_bytes; }
+    std::uint64_t budget() const { return m_budget; }
+    std::size_t resident() const { return m_entries.size(); }
+    bool contains(const PreviewKey& key) const { return m_entries.contains(key); }
+    bool failed(const PreviewKey& key) const { return m_failed.contains(key); }
+    bool refused(const PreviewKey& key) const { return m_noRoom.contains(key); }
+    bool decoding(const PreviewKey& key) const { return m_decoding.contains(key); }
+    // Resident keys, least recently used first.
+    std::vector<PreviewKey> recency() const;
+    PreviewFigures figures() const;
+    bool has_work() const;
+    bool workers_running() const { return m_workers.running(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<CachedImage> image;
+        std::optional<PreviewKey> prev;
+        std::optional<PreviewKey> next;
+    };
+    struct Upload {
+        std::shared_ptr<CachedImage> image;
+        std::vector<std::byte> staging_area;
+        std::shared_ptr<std::atomic<bool>> done;
+        PreviewKey key;
+        std::uint64_t staging = 0;
+    };
+    struct LastService {
+        bool had_snapshot = false;
+        std::uint64_t scene = 0;
+        std::uint64_t revision = 0;
+        double scale = 0;
+        std::uint64_t budget = 0;
+    };
+    using KeySet = std::unordered_set<PreviewKey, PreviewKeyHash>;
+
+    void evict(const PreviewKey& key);
+    void fail(const PreviewKey& key);
+    void leaveDecoding(const PreviewKey& key);
+    bool snapshotChanged(const scene::Snapshot* snapshot, std::uint64_t budget, double scale);
+    std::vector<PreviewKey> buildWanted(const scene::Snapshot& snapshot, std::uint64_t budget, double scale);
+    bool completeUploads();
+    bool place(std::uint64_t& thumbnail_allowance, const ThumbnailSource& thumbnails, const PreviewGpu& gpu,
+        std::uint64_t budget);
+    void request(const std::vector<PreviewKey>& wanted);
+    void dispatch();
+    bool retireSuperseded();
+    void sample();
+
+    PreviewWorkers m_workers;
+    std::optional<std::string> m_fault;
+    std::uint64_t m_budget = defaultBudget;
+
+    std::optional<PreviewKey> m_head;
+    std::optional<PreviewKey> m_tail;
+    std::optional<std::uint64_t> m_trimAllowance;
+    std::optional<LastService> m_lastService;
+    std::optional<DecodedPreview> m_pending;
+    std::deque<PreviewKey> m_jobs;
+    std::deque<PreviewKey> m_supersededQueue;
+    KeySet m_superseded;
+    std::vector<Upload> m_uploads;
+
+    std::shared_ptr<gpu::Texture> m_placeholder;
+    std::shared_ptr<gpu::BindGroup> m_placeholderBinding;
+    std::uint64_t m_placeholderBytes = 0;
+
+    std::unordered_map<PreviewKey, Entry, PreviewKeyHash> m_entries;
+    KeySet m_wanted;
+    KeySet m_decoding;
+    std::unordered_map<std::uint64_t, std::uint32_t> m_resolutions;
+    KeySet m_failed;
+    KeySet m_noRoom;
+    KeySet m_pinned;
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_supersededBudget = 0;
+    std::uint64_t m_evictionSteps = 0;
+
+    std::uint64_t m_bytes = 0;
+    std::uint64_t m_peakBytes = 0;
+    std::uint64_t m_decodingBytes = 0;
+    std::uint64_t m_peakDecoding = 0;
+    std::uint64_t m_stagingBytes = stagingBase;
+    std::uint64_t m_peakStaging = 0;
+
+    std::uint64_t m_evictions = 0;
+    std::uint64_t m_supersededRetirements = 0;
+    std::uint64_t m_stale = 0;
+    std::uint64_t m_failures = 0;
+    std::uint64_t m_uploadedBytes = 0;
+
+    std::uint64_t m_residentSample = 0, m_peakResident = 0;
+    std::uint64_t m_queuedSample = 0, m_peakQueued = 0;
+    std::uint64_t m_activeSample = 0, m_peakActive = 0;
+    std::uint64_t m_inFlightSample = 0, m_peakInFlight = 0;
+    std::uint64_t m_failedCount = 0;
+    std::uint64_t m_missing = 0;
+    bool m_trimPending = false;
+    bool m_shutDown = false;
+};
+
+} // namespace plenix::renderer
