@@ -137,7 +137,10 @@ std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const st
     }
     share->profile->setUrlRequestInterceptor(new IdentityInterceptor(share, share->profile));
     QObject::connect(share->profile, &QWebEngineProfile::downloadRequested, share->profile,
-                     [](QWebEngineDownloadRequest* download) { takeSavePageDownload(download); });
+                     [](QWebEngineDownloadRequest* download) {
+                         takeSavePageDownload(download);
+                         takeDownload(download);
+                     });
     all[key] = share;
     return share;
 }

@@ -72,6 +72,10 @@ int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArra
                       const QByteArray& embeddingOrigin);
 // Hands a save-page download to the archive request waiting for it.
 void takeSavePageDownload(QWebEngineDownloadRequest* download);
+// Takes any other download a page started and hands it to the client.
+void takeDownload(QWebEngineDownloadRequest* download);
+// Cancels every download still held and removes its staging folder, at stop.
+void destroyDownloads();
 
 // Request kinds the engine hands out, as its request handles record them.
 enum RequestKind : int {

@@ -40,6 +40,7 @@ void runStop()
     // Whatever the client left open goes now: QtWebEngine wants its pages and
     // profiles gone before the application object.
     destroyDevToolsSessions();
+    destroyDownloads();
     destroyPages();
     destroyProfiles();
 }

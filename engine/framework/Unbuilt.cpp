@@ -1,5 +1,5 @@
 // Members whose engine work comes later: capture, media and install
-// answers, downloads, extensions, website data, cookies and
+// answers, extensions, website data, cookies and
 // passwords. Each answers the plain failure its caller handles.
 
 #include "engine/framework/Engine.h"
@@ -36,16 +36,6 @@ uint8_t page_stop_display_capture(QVKPage*) { return 0; }
 // Media and install requests are never handed out yet, so no answer can be taken.
 uint8_t media_permission_resolve(QVKRequest*, uint8_t) { return 0; }
 uint8_t extension_install_resolve(QVKRequest*, uint8_t) { return 0; }
-
-void download_set_destination(QVKDownload*, const char*) {}
-void download_cancel(QVKDownload*, void* user_data, QVKDoneReply reply)
-{
-    if (reply)
-        postToMain([=] { reply(user_data); });
-}
-uint32_t download_get_control_state(QVKDownload*) { return 0; }
-uint8_t download_set_paused(QVKDownload*, uint8_t) { return 0; }
-void download_release(QVKDownload*) {}
 
 void extension_list(QVKContext*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }
 void extension_observe(QVKContext*, void*, QVKExtensionObserver) {}

@@ -6,6 +6,7 @@
 #include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumDevToolsSession.h"
+#include "sdk/core/ChromiumDownload.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
@@ -15,6 +16,8 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QEventLoop>
@@ -162,6 +165,10 @@ private:
                 socket->disconnectFromHost();
                 return;
             }
+            if (path.startsWith("/download/")) {
+                serveDownload(socket, path);
+                return;
+            }
             const auto found = sitePages().find(path);
             const bool known = found != sitePages().end();
             const QByteArray body = known ? found->second : QByteArray("missing");
@@ -171,7 +178,49 @@ private:
             socket->disconnectFromHost();
         });
     }
+    // Attachments: the same bytes under a name of the route's choosing. The
+    // held one sends its first half, then the rest once `releaseHeld` is set.
+    static void serveDownload(QTcpSocket* socket, const QByteArray& path)
+    {
+        static const std::map<QByteArray, QByteArray> names{
+            {"/download/plain", "report.bin"},
+            {"/download/dotdot", "../../x"},
+            {"/download/passwd", "/etc/passwd"},
+            {"/download/held", "../../x"},
+        };
+        const QByteArray body = downloadBody();
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                      "Content-Disposition: attachment; filename=\"" +
+                      names.at(path) + "\"\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\nConnection: close\r\n\r\n");
+        if (path != "/download/held") {
+            socket->write(body);
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.left(body.size() / 2));
+        auto* poll = new QTimer(socket);
+        QObject::connect(poll, &QTimer::timeout, socket, [socket, poll, body] {
+            if (!releaseHeld)
+                return;
+            poll->stop();
+            socket->write(body.mid(body.size() / 2));
+            socket->disconnectFromHost();
+        });
+        poll->start(20);
+    }
+
     QTcpServer m_server;
+
+public:
+    static QByteArray downloadBody()
+    {
+        QByteArray body(300000, '\0');
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = static_cast<char>((i * 7) % 251);
+        return body;
+    }
+    static inline bool releaseHeld = false;
 };
 
 // Pumps the event loop until `done` holds or a generous deadline passes; the
@@ -928,6 +977,140 @@ TEST_F(EnginePrompts, AQuestionStillOpenWhenItsPageClosesIsWithdrawn)
     EXPECT_FALSE(held->accept());
     EXPECT_TRUE(engine().runtime->javaScriptDialogs.empty());
     EXPECT_TRUE(page->isClosed());
+}
+
+// Downloads from the loopback server, each to a destination in a folder of
+// its own, recording what the client hears.
+class EngineDownloads : public EngineFramework {
+protected:
+    void SetUp() override
+    {
+        EngineFramework::SetUp();
+        LoopbackServer::releaseHeld = false;
+        engine().runtime->onDownload = [this](auto&, const std::shared_ptr<ChromiumDownload>& created) {
+            download = created;
+            download->onProgress = [this](std::int64_t received, std::int64_t) { lastReceived = received; };
+            download->onFinish = [this] { ++finished; };
+            download->onFailure = [this](ChromiumDownloadFailure failure) { failures.push_back(failure); };
+        };
+        page = openPage("/a.html", "A");
+        ASSERT_TRUE(page);
+    }
+
+    void TearDown() override
+    {
+        engine().runtime->onDownload = nullptr;
+        if (download)
+            download->release();
+        if (page)
+            closeAndWait(page);
+    }
+
+    bool start(const char* path)
+    {
+        return page->load(engine().server.url(path)).has_value() && waitFor([&] { return download != nullptr; });
+    }
+
+    std::string destination() const { return QDir(destinationFolder.path()).filePath("saved.bin").toStdString(); }
+    std::string destinationURL() const
+    {
+        return QUrl::fromLocalFile(QString::fromStdString(destination())).toString(QUrl::FullyEncoded).toStdString();
+    }
+
+    static QString stagingRoot() { return QDir(QString::fromStdString(userDataRoot())).filePath("Download Staging"); }
+
+    // Every file under the staging root, relative to it.
+    static QStringList stagedFiles()
+    {
+        QStringList files;
+        QDirIterator it(stagingRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(stagingRoot()).relativeFilePath(it.next());
+        return files;
+    }
+
+    static QByteArray contents(const std::string& path)
+    {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir destinationFolder;
+    std::shared_ptr<ChromiumPage> page;
+    std::shared_ptr<ChromiumDownload> download;
+    std::int64_t lastReceived = 0;
+    int finished = 0;
+    std::vector<ChromiumDownloadFailure> failures;
+};
+
+TEST_F(EngineDownloads, AnAttachmentFinishesExactlyAtItsDestination)
+{
+    for (const char* path : {"/download/plain", "/download/dotdot", "/download/passwd"}) {
+        SCOPED_TRACE(path);
+        download.reset();
+        finished = 0;
+        ASSERT_TRUE(start(path));
+        EXPECT_EQ(download->page(), page);
+        download->setDestination(destinationURL());
+        ASSERT_TRUE(waitFor([&] { return finished == 1 || !failures.empty(); }));
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(contents(destination()), LoopbackServer::downloadBody());
+        EXPECT_EQ(QDir(destinationFolder.path()).entryList(QDir::Files), QStringList{"saved.bin"});
+        // The web's name chose nothing: nothing beside the staging folders, none left behind.
+        EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(QString::fromStdString(userDataRoot())).filePath("x")));
+        EXPECT_FALSE(QFile::exists(QDir(stagingRoot()).filePath("x")));
+        download->release();
+        QFile::remove(QString::fromStdString(destination()));
+    }
+}
+
+TEST_F(EngineDownloads, APausedDownloadResumesAndCompletes)
+{
+    ASSERT_TRUE(start("/download/held"));
+    download->setDestination(destinationURL());
+    ASSERT_TRUE(waitFor([&] { return lastReceived > 0; }));
+    // While it runs, its only file is the fixed name inside its own staging folder.
+    EXPECT_FALSE(stagedFiles().isEmpty());
+    for (const QString& staged : stagedFiles()) {
+        EXPECT_TRUE(QRegularExpression("^plenix-download-[^/]+/download[^/]*$").match(staged).hasMatch())
+            << staged.toStdString();
+    }
+    ASSERT_TRUE(waitFor([&] { return download->canPause(); }));
+    ASSERT_TRUE(download->pause().has_value());
+    ASSERT_TRUE(waitFor([&] { return download->isPaused(); }));
+    EXPECT_TRUE(download->canResume());
+    LoopbackServer::releaseHeld = true;
+    ASSERT_TRUE(download->resume().has_value());
+    ASSERT_TRUE(waitFor([&] { return finished == 1 || !failures.empty(); }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(contents(destination()), LoopbackServer::downloadBody());
+    EXPECT_EQ(download->pause().error(), ChromiumError::closed());
+}
+
+TEST_F(EngineDownloads, ACancelledDownloadLeavesNoFile)
+{
+    ASSERT_TRUE(start("/download/held"));
+    download->setDestination(destinationURL());
+    ASSERT_TRUE(waitFor([&] { return lastReceived > 0; }));
+    bool cancelled = false;
+    download->cancel([&] { cancelled = true; });
+    ASSERT_TRUE(waitFor([&] { return cancelled; }));
+    LoopbackServer::releaseHeld = true;
+    EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(destination())));
+    EXPECT_TRUE(QDir(destinationFolder.path()).isEmpty());
+    EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(' ').toStdString();
+}
+
+TEST_F(EngineDownloads, NoDestinationMeansNoFile)
+{
+    ASSERT_TRUE(start("/download/plain"));
+    download->setDestination("http://127.0.0.1/elsewhere.bin");
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
+    EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(' ').toStdString();
 }
 
 } // namespace
