@@ -1,6 +1,7 @@
 #include "app/host/MainPlenix.h"
 
 #include "app/host/PlenixAbout.h"
+#include "app/host/RegularWindowParts.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumContext.h"
@@ -681,10 +682,12 @@ void MainPlenixChromiumHost::openProfile(ProfileCompletion done)
     });
 }
 
-void MainPlenixChromiumHost::installed(QWidget*)
+void MainPlenixChromiumHost::installed(QWidget*, std::shared_ptr<SharedPageBudget> budget)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     m_hasBudget = true;
+    if (!m_budget)
+        m_budget = std::move(budget);
 }
 
 bool MainPlenixChromiumHost::windowsMayOpen() const

@@ -25,6 +25,8 @@ class ChromiumRuntime;
 
 namespace plenix::host {
 
+class SharedPageBudget;
+
 // A regular window's host as the application host drives it and routes its pages' requests.
 class RegularPlenixHost : public PageRoutes {
 public:
@@ -69,6 +71,9 @@ public:
     const std::map<sdk::ChromiumUUID, std::shared_ptr<IncognitoWindow>>& privateWindows() const { return m_privateWindows; }
     const std::shared_ptr<CaptureSiteRules>& rules() const { return m_neighbours.rules; }
     bool hasBudget() const { return m_hasBudget; }
+    // The first opened regular window's page budget, which later windows share.
+    const std::shared_ptr<SharedPageBudget>& budget() const { return m_budget; }
+    const platform::Bundle& bundle() const { return m_bundle; }
     const std::shared_ptr<IncognitoSession>& privateSession() const { return m_privateSession; }
     const std::shared_ptr<CaptureSiteRules>& privateCaptureRules() const { return m_privateCaptureRules; }
 
@@ -78,7 +83,7 @@ public:
     // Opens the regular profile once for all regular windows, with its capture rules.
     void openProfile(ProfileCompletion done);
     // A regular window's model is built; the first one gives the shared page budget.
-    void installed(QWidget* window);
+    void installed(QWidget* window, std::shared_ptr<SharedPageBudget> budget = nullptr);
     void newRegularWindow();
     std::shared_ptr<IncognitoWindow> openPrivateWindow();
     // A private window closes: it leaves, its browsing retires and the host may finish.
@@ -128,6 +133,7 @@ private:
     std::map<sdk::ChromiumUUID, std::shared_ptr<HostTask>> m_privateRetirements;
     HostNeighbours m_neighbours;
     bool m_hasBudget = false;
+    std::shared_ptr<SharedPageBudget> m_budget;
     std::unique_ptr<QObject> m_quitMonitor;
     QPointer<QWidget> m_aboutWindow;
     bool m_quittingAll = false;

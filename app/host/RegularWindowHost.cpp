@@ -1,0 +1,757 @@
+#include "app/host/RegularWindowHost.h"
+
+#include "platform/Environment.h"
+#include "platform/MainThread.h"
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumDownload.h"
+#include "sdk/core/ChromiumError.h"
+#include "sdk/core/ChromiumPage.h"
+#include "sdk/core/ChromiumRuntime.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace plenix::host {
+
+namespace {
+
+sdk::ChromiumUUID freshWindowID()
+{
+    const auto text = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    return sdk::ChromiumUUID::parse(text).value_or(sdk::ChromiumUUID{});
+}
+
+// The development switches render without a library; only the manual-frames mode may use them.
+bool developmentSwitchesRefused()
+{
+    if (platform::environmentValue("PLENIX_MANUAL_FRAMES") == std::optional<std::string>("1"))
+        return false;
+    for (const char* name : {"PLENIX_RENDERER", "PLENIX_SCENE_COUNT", "PLENIX_LIFECYCLE"})
+        if (platform::environmentValue(name))
+            return true;
+    return false;
+}
+
+bool opensInBoard(sdk::ChromiumPopupRequest::Disposition disposition)
+{
+    const int number = static_cast<int>(disposition);
+    return number >= 0 && number < 13 && ((0x107Cu >> number) & 1u) != 0;
+}
+
+std::string describe(const sdk::ReadyWaitError& error)
+{
+    if (const auto* failure = std::get_if<sdk::ChromiumError>(&error))
+        return failure->description();
+    return "The browser profile did not open.";
+}
+
+bool pageGone(const sdk::ChromiumPage& page) { return page.isClosed() || page.isClosing() || page.isCrashed(); }
+
+// The application host as its regular windows reach it; gone hosts answer nothing.
+class MainHostOwner final : public RegularHostOwner {
+public:
+    explicit MainHostOwner(std::weak_ptr<MainPlenixChromiumHost> host) : m_host(std::move(host)) {}
+    void openProfile(MainPlenixChromiumHost::ProfileCompletion done) override
+    {
+        if (const auto host = m_host.lock())
+            host->openProfile(std::move(done));
+        else
+            done(std::unexpected(sdk::ReadyWaitError(sdk::ChromiumError::unavailable("The browser closed."))));
+    }
+    std::shared_ptr<sdk::ChromiumContext> profile() const override
+    {
+        const auto host = m_host.lock();
+        return host ? host->profile() : nullptr;
+    }
+    std::shared_ptr<SharedPageBudget> budget() const override
+    {
+        const auto host = m_host.lock();
+        return host ? host->budget() : nullptr;
+    }
+    void installed(QWidget* window, const std::shared_ptr<SharedPageBudget>& budget) override
+    {
+        if (const auto host = m_host.lock())
+            host->installed(window, budget);
+    }
+    bool quittingAll() const override
+    {
+        const auto host = m_host.lock();
+        return host && host->quittingAll();
+    }
+    void setQuittingAll(bool quitting) override
+    {
+        if (const auto host = m_host.lock())
+            host->setQuittingAll(quitting);
+    }
+    bool finishing() const override
+    {
+        const auto host = m_host.lock();
+        return !host || host->finishing();
+    }
+    void closeNextWindow() override
+    {
+        if (const auto host = m_host.lock())
+            host->closeNextWindow();
+    }
+    void finishIfEmpty() override
+    {
+        if (const auto host = m_host.lock())
+            host->finishIfEmpty();
+    }
+    void remove(sdk::ChromiumUUID windowID) override
+    {
+        if (const auto host = m_host.lock())
+            host->regular().erase(windowID);
+    }
+    std::string displayName() const override
+    {
+        const auto host = m_host.lock();
+        const auto name = host ? host->bundle().string("CFBundleDisplayName") : std::nullopt;
+        return name.value_or("Plenix Browser");
+    }
+
+private:
+    std::weak_ptr<MainPlenixChromiumHost> m_host;
+};
+
+} // namespace
+
+std::shared_ptr<RegularHostOwner> regularHostOwner(MainPlenixChromiumHost& host)
+{
+    return std::make_shared<MainHostOwner>(host.weak_from_this());
+}
+
+std::expected<std::unique_ptr<SharedPageReservation>, std::string>
+SharedPageReservation::make(const std::shared_ptr<SharedPageBudget>& budget, bool preview)
+{
+    if (!budget)
+        return std::unexpected(std::string("The page budget is closed."));
+    auto slot = budget->reserve(preview);
+    if (!slot)
+        return std::unexpected(slot.error());
+    return std::unique_ptr<SharedPageReservation>(new SharedPageReservation(budget, *slot, preview));
+}
+
+void SharedPageReservation::release()
+{
+    const auto slot = std::exchange(m_slot, 0);
+    if (slot == 0)
+        return;
+    if (const auto budget = m_budget.lock()) {
+        if (m_preview)
+            budget->releasePreview(slot);
+        else
+            budget->releasePrivatePage(slot);
+    }
+}
+
+// The window.
+
+PlenixChromiumWindow::PlenixChromiumWindow()
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(1280, 800);
+}
+
+void PlenixChromiumWindow::showOpening()
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->addStretch();
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(240);
+    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    auto* label = new QLabel(QStringLiteral("Opening Plenix\u2026"));
+    label->setObjectName("opening");
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    present(view);
+}
+
+void PlenixChromiumWindow::showFailure(const std::string& headline, const std::string& description,
+                                       std::function<void()> onRetry, std::function<void()> onContinue,
+                                       std::function<void()> onQuit)
+{
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->addStretch();
+    auto* title = new QLabel(QString::fromStdString(headline));
+    title->setObjectName("headline");
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(QString::fromStdString(description));
+    text->setObjectName("description");
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setWordWrap(true);
+    // A wrapped label squeezes to its shortest line without a set width.
+    text->setFixedWidth(560);
+    text->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    const auto button = [&](const char* label, std::function<void()> action) {
+        auto* pushed = new QPushButton(QString::fromUtf8(label));
+        QObject::connect(pushed, &QPushButton::clicked, pushed, [action = std::move(action)] {
+            if (action)
+                action();
+        });
+        layout->addWidget(pushed, 0, Qt::AlignHCenter);
+    };
+    button("Try again", std::move(onRetry));
+    if (onContinue)
+        button("Continue without filtering", std::move(onContinue));
+    button("Quit", std::move(onQuit));
+    layout->addStretch();
+    present(view);
+}
+
+void PlenixChromiumWindow::present(QWidget* content)
+{
+    // The window keeps its frame whatever the content's size.
+    const QRect frame = geometry();
+    setCentralWidget(content);
+    if (frame.isValid())
+        setGeometry(frame);
+}
+
+void PlenixChromiumWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (shouldClose)
+        shouldClose();
+}
+
+void PlenixChromiumWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && becameKey)
+        becameKey();
+}
+
+// The host.
+
+std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<RegularHostOwner> owner,
+                                                             std::shared_ptr<RegularWindowParts> parts)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    std::shared_ptr<RegularWindowHost> host(new RegularWindowHost(std::move(owner), std::move(parts)));
+    const std::weak_ptr<RegularWindowHost> weak = host;
+    auto& transfers = host->m_parts->transfers();
+    transfers.canInteract = [weak] {
+        const auto alive = weak.lock();
+        return alive && alive->m_model && !alive->m_model->quitting();
+    };
+    transfers.capacityNotice = [weak] {
+        const auto alive = weak.lock();
+        if (alive && alive->m_model)
+            alive->m_model->inputNotice(freshWindowID(), "Up to 8 downloads can run at once. Try again when one finishes.");
+    };
+    return host;
+}
+
+RegularWindowHost::RegularWindowHost(std::shared_ptr<RegularHostOwner> owner, std::shared_ptr<RegularWindowParts> parts)
+    : m_owner(std::move(owner))
+    , m_parts(std::move(parts))
+    , m_windowID(freshWindowID())
+    , m_sharedBudget(m_owner->budget())
+{
+}
+
+RegularWindowHost::~RegularWindowHost() { delete m_window; }
+
+QWidget* RegularWindowHost::window() const { return m_window; }
+
+void RegularWindowHost::start(QWidget* beside)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_window)
+        return;
+    m_window = new PlenixChromiumWindow;
+    m_window->setWindowTitle(QString::fromStdString(m_owner->displayName()));
+    m_window->setAccessibleName("regular.window." + QString::fromStdString(m_windowID.uuidString()).toUpper());
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    m_window->shouldClose = [weak] {
+        if (const auto host = weak.lock())
+            host->closeRegularWindow();
+    };
+    if (beside) {
+        // Cascaded down and right of the window beside it.
+        m_window->setGeometry(beside->geometry().translated(22, 22));
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_window->geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->setGeometry(frame);
+    }
+    m_window->showOpening();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    openProfile(false);
+}
+
+void RegularWindowHost::openProfile(bool continueWithoutBlocker)
+{
+    if (m_closing || m_opening || !m_window)
+        return;
+    m_opening = true;
+    if (developmentSwitchesRefused()) {
+        openingFailed(sdk::ChromiumError::unavailable("Open the main Plenix window to use Chromium.").description(),
+                      false);
+        return;
+    }
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    m_owner->openProfile([weak, continueWithoutBlocker](
+                             std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> opened) {
+        const auto host = weak.lock();
+        if (!host)
+            return;
+        if (!opened) {
+            host->openingFailed(describe(opened.error()), false);
+            return;
+        }
+        host->opened(*opened, continueWithoutBlocker);
+    });
+}
+
+void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& context, bool continueWithoutBlocker)
+{
+    if (m_closing) {
+        openingEnded();
+        return;
+    }
+    if (continueWithoutBlocker || m_sharedBudget) {
+        buildModel(context);
+        return;
+    }
+    // Only the first window installs the default filters.
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    m_parts->blocker().installDefaultIfNeeded(context, [weak, context](std::optional<std::string> error) {
+        const auto host = weak.lock();
+        if (!host)
+            return;
+        if (error) {
+            host->openingFailed(*error, true);
+            return;
+        }
+        if (host->m_closing) {
+            host->openingEnded();
+            return;
+        }
+        host->buildModel(context);
+    });
+}
+
+void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& context)
+{
+    m_settings = m_parts->makeSettings(context);
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    RegularWindowModelHandlers handlers;
+    handlers.quitCancelled = [weak] {
+        if (const auto host = weak.lock())
+            host->m_owner->setQuittingAll(false);
+    };
+    handlers.approveQuit = [weak](std::function<void(bool)> answer) {
+        const auto host = weak.lock();
+        if (!host) {
+            answer(true);
+            return;
+        }
+        host->m_parts->transfers().prepareToClose(std::move(answer));
+    };
+    handlers.embeddedPagesClosed = [weak] {
+        if (const auto host = weak.lock(); host && host->m_window) {
+            host->m_window->hide();
+            host->m_window->present(new QWidget);
+        }
+    };
+    handlers.finishEmbeddedSession = [weak] {
+        if (const auto host = weak.lock())
+            host->completeClose();
+    };
+    m_model = m_parts->makeModel(*this, m_sharedBudget, std::move(handlers));
+    if (m_window)
+        m_window->present(new QWidget);
+    m_owner->installed(m_window, m_model ? m_parts->budgetOf(*m_model) : nullptr);
+    openingEnded();
+}
+
+void RegularWindowHost::openingFailed(const std::string& description, bool blockerStep)
+{
+    if (!m_closing && m_window) {
+        const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+        const auto reopen = [weak](bool withoutBlocker) {
+            return [weak, withoutBlocker] {
+                if (const auto host = weak.lock())
+                    host->openProfile(withoutBlocker);
+            };
+        };
+        const auto quit = [weak] {
+            const auto host = weak.lock();
+            if (!host || host->m_owner->quittingAll() || host->m_owner->finishing())
+                return;
+            host->m_owner->setQuittingAll(true);
+            host->m_owner->closeNextWindow();
+        };
+        m_window->showFailure(blockerStep ? "Couldn\u2019t set up uBlock Origin Lite" : "Couldn\u2019t open the browser profile",
+                              description, reopen(false), blockerStep ? reopen(true) : std::function<void()>{}, quit);
+    }
+    openingEnded();
+}
+
+void RegularWindowHost::openingEnded()
+{
+    m_opening = false;
+    if (auto after = std::exchange(m_afterOpening, nullptr))
+        after();
+}
+
+void RegularWindowHost::closeRegularWindow()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_closing || m_awaitingPreviewClose)
+        return;
+    if (const auto pending = m_parts->attachments().holdsRequest() ? m_parts->attachments().dismiss() : nullptr)
+        pending->cancel();
+    if (m_parts->dialogs().showsRequest())
+        m_parts->dialogs().finish(false);
+    auto& preview = m_parts->quickLook();
+    if (const auto shown = preview.shownPage()) {
+        m_awaitingPreviewClose = true;
+        preview.closeForQuit();
+        const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+        shown->waitUntilClosed([weak](bool closed) {
+            const auto host = weak.lock();
+            if (!host)
+                return;
+            host->m_awaitingPreviewClose = false;
+            if (closed)
+                host->closeRegularWindow();
+            else
+                host->m_owner->setQuittingAll(false);
+        });
+        return;
+    }
+    if (m_model) {
+        m_model->quit();
+        return;
+    }
+    // The window never finished opening.
+    completeClose();
+}
+
+void RegularWindowHost::completeClose()
+{
+    m_parts->transfers().retireSession();
+    if (m_closing)
+        return;
+    m_closing = true;
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    const auto afterSettings = [weak] {
+        const auto host = weak.lock();
+        if (!host)
+            return;
+        // Leaving the owner's map may release this host.
+        const auto keep = host;
+        host->stop();
+        host->m_owner->remove(host->m_windowID);
+        if (host->m_owner->quittingAll())
+            host->m_owner->closeNextWindow();
+        else
+            host->m_owner->finishIfEmpty();
+    };
+    const auto afterOpening = [weak, afterSettings] {
+        const auto host = weak.lock();
+        if (!host)
+            return;
+        if (host->m_settings)
+            host->m_settings->finishBeforeClosingProfile(afterSettings);
+        else
+            afterSettings();
+    };
+    if (m_opening)
+        m_afterOpening = afterOpening;
+    else
+        afterOpening();
+}
+
+void RegularWindowHost::stop()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (const auto pending = m_parts->attachments().holdsRequest() ? m_parts->attachments().dismiss() : nullptr)
+        pending->cancel();
+    m_parts->quickLook().retire();
+    if (m_window) {
+        m_window->shouldClose = nullptr;
+        m_window->hide();
+        delete m_window;
+        m_window = nullptr;
+    }
+    m_model.reset();
+}
+
+// Pages.
+
+std::shared_ptr<PlenixChromiumPage> RegularWindowHost::makePage()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto context = m_owner->profile();
+    if (m_closing || !context)
+        return nullptr;
+    const auto id = m_windowID;
+    auto made = wrap(false, [context, id]() -> std::expected<PagePointer, std::string> {
+        auto page = context->makePage(std::nullopt, id);
+        if (!page)
+            return std::unexpected(page.error().description());
+        return *page;
+    });
+    return made ? *made : nullptr;
+}
+
+std::expected<std::shared_ptr<PlenixChromiumPage>, std::string>
+RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePointer, std::string>()>& make)
+{
+    std::unique_ptr<SharedPageReservation> reservation;
+    if (m_sharedBudget) {
+        auto reserved = SharedPageReservation::make(m_sharedBudget, preview);
+        if (!reserved)
+            return std::unexpected(reserved.error());
+        reservation = std::move(*reserved);
+    }
+    auto page = make();
+    if (!page || !*page) {
+        // The reservation gives its slot back as it goes.
+        return std::unexpected(page ? std::string("The page closed.") : page.error());
+    }
+    auto adapter = std::make_shared<PlenixChromiumPage>(*page, preview, std::move(reservation));
+    m_pages[page->get()] = {*page, adapter};
+    return adapter;
+}
+
+std::shared_ptr<PlenixChromiumPage> RegularWindowHost::adapterOf(const PagePointer& page) const
+{
+    if (!page)
+        return nullptr;
+    const auto found = m_pages.find(page.get());
+    if (found == m_pages.end() || found->second.first.expired())
+        return nullptr;
+    return found->second.second.lock();
+}
+
+// Routing.
+
+bool RegularWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
+{
+    using Disposition = sdk::ChromiumPopupRequest::Disposition;
+    auto& preview = m_parts->quickLook();
+    const auto previewed = preview.shownPage();
+    if (previewed && previewed == request.opener) {
+        if (preview.closing())
+            return false;
+        return request.userGesture && request.openerSuppressed &&
+               (request.disposition == Disposition::newForegroundTab || request.disposition == Disposition::newBackgroundTab);
+    }
+    if (m_closing || previewed || !request.userGesture)
+        return false;
+    const auto adapter = adapterOf(request.opener);
+    if (!adapter || !adapter->pageID())
+        return false;
+    return opensInBoard(request.disposition);
+}
+
+std::shared_ptr<AcceptedLink> RegularWindowHost::acceptLink(std::uint64_t popupRequestID, const PagePointer& opener,
+                                                            bool foreground)
+{
+    const auto adapter = adapterOf(opener);
+    if (m_closing || !m_model || !adapter || !adapter->pageID())
+        return nullptr;
+    return m_model->acceptLink(popupRequestID, *adapter->pageID(), foreground);
+}
+
+void RegularWindowHost::adopt(const PagePointer& page, const PagePointer& opener, const std::shared_ptr<AcceptedLink>& link,
+                              bool)
+{
+    if (!page || adapterOf(page))
+        return;
+    const auto openerAdapter = adapterOf(opener);
+    if (m_closing || !opener || page->context() != opener->context() || !openerAdapter || !openerAdapter->pageID()) {
+        page->forceClose();
+        return;
+    }
+    std::string failure;
+    if (page->hostWindowID() != m_windowID) {
+        if (auto moved = page->move(m_windowID); !moved)
+            failure = "The new tab couldn\u2019t be attached to this window.";
+    }
+    std::shared_ptr<PlenixChromiumPage> adapter;
+    if (failure.empty()) {
+        auto wrapped = wrap(false, [page]() -> std::expected<PagePointer, std::string> { return page; });
+        if (wrapped)
+            adapter = *wrapped;
+        else
+            failure = wrapped.error();
+    }
+    if (!adapter) {
+        page->forceClose();
+        if (m_model)
+            m_model->presentLinkNotice(freshWindowID(), failure);
+        return;
+    }
+    if (m_model && m_model->adoptLink(adapter, *openerAdapter->pageID(), link))
+        return;
+    // A refused page gives its shared slot back before it closes.
+    if (auto* slot = adapter->sharedSlot())
+        slot->release();
+    page->forceClose();
+}
+
+void RegularWindowHost::receive(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& page)
+{
+    if (!download)
+        return;
+    const auto admitted = [&] {
+        if (m_closing || !m_model)
+            return false;
+        if (m_model->quitting() && download->restartTicket() == 0)
+            return false;
+        if (!m_window)
+            return false;
+        const auto context = m_owner->profile();
+        if (!page || !context || page->context() != context || context->privateWindowKey())
+            return false;
+        if (page->hostWindowID() != m_windowID)
+            return false;
+        const auto adapter = adapterOf(page);
+        return adapter && adapter->pageID() && !pageGone(*page);
+    }();
+    if (!admitted) {
+        // The handle goes back once the cancel is answered.
+        std::weak_ptr<sdk::ChromiumDownload> weak = download;
+        download->cancel([weak] {
+            if (const auto cancelled = weak.lock())
+                cancelled->release();
+        });
+        return;
+    }
+    auto& transfers = m_parts->transfers();
+    if (!transfers.admit(download, page, m_window) && transfers.capacityNotice)
+        transfers.capacityNotice();
+}
+
+bool RegularWindowHost::freeForPrompt() const { return m_window && m_parts->freeForPrompt(*m_window); }
+
+bool RegularWindowHost::activeInCurrentFrame(const std::shared_ptr<PlenixChromiumPage>& adapter) const
+{
+    if (!m_model || !adapter)
+        return false;
+    const auto frame = m_model->currentFrame();
+    return frame && m_model->activePage(*frame) == adapter;
+}
+
+void RegularWindowHost::presentDialog(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
+{
+    if (!request)
+        return;
+    const auto page = request->page();
+    auto& dialogs = m_parts->dialogs();
+    const bool chooserOpen = m_parts->attachments().holdsRequest();
+    const auto previewed = m_parts->quickLook().shownPage();
+    if (previewed && previewed == page) {
+        if (!m_closing && !chooserOpen && freeForPrompt())
+            dialogs.present(request);
+        else
+            request->cancel();
+        return;
+    }
+    const auto adapter = adapterOf(page);
+    if (!adapter) {
+        request->cancel();
+        return;
+    }
+    if (request->kind() == ChromiumJavaScriptDialogRequest::Kind::beforeUnload) {
+        // The page's leave confirmation answers it, whether or not the page is in front.
+        adapter->confirm(request);
+        return;
+    }
+    if (!m_closing && !chooserOpen && !previewed && activeInCurrentFrame(adapter) && freeForPrompt())
+        dialogs.present(request);
+    else
+        request->cancel();
+}
+
+void RegularWindowHost::chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>& request)
+{
+    if (!request)
+        return;
+    if (!m_window || !freeForPrompt() || m_parts->dialogs().showsRequest()) {
+        request->cancel();
+        return;
+    }
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    m_parts->attachments().present(request, m_window, [weak](const PagePointer& page) {
+        const auto host = weak.lock();
+        return host && host->ownsAttachment(page);
+    });
+}
+
+void RegularWindowHost::openSettings()
+{
+    if (m_closing || !m_settings || m_settings->showsSection() || !freeForPrompt() || m_parts->blocker().showsPanel())
+        return;
+    m_settings->selectCookies();
+}
+
+bool RegularWindowHost::ownsAttachment(const PagePointer& page) const
+{
+    if (m_closing || m_awaitingPreviewClose || !page || pageGone(*page))
+        return false;
+    // The page's view lives in the window whose id it carries.
+    if (!m_window || page->hostWindowID() != m_windowID || !m_model)
+        return false;
+    if (m_settings && m_settings->showsSection())
+        return false;
+    if (m_parts->blocker().showsPanel())
+        return false;
+    if (m_model->showsReleaseConfirmation() || m_model->showsUnloadConfirmation())
+        return false;
+    auto& preview = m_parts->quickLook();
+    if (const auto previewed = preview.shownPage())
+        return previewed == page && !preview.closing();
+    return activeInCurrentFrame(adapterOf(page));
+}
+
+std::optional<CaptureTarget> RegularWindowHost::captureTarget(const PagePointer& page)
+{
+    const auto adapter = adapterOf(page);
+    const auto frame = m_model ? m_model->currentFrame() : std::nullopt;
+    if (!adapter || !frame)
+        return std::nullopt;
+    const bool focused = m_model->hasFocusedWebpage();
+    const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
+    const std::weak_ptr<PlenixChromiumPage> weakAdapter = adapter;
+    auto eligible = [weak, weakAdapter, frame = *frame, focused] {
+        const auto host = weak.lock();
+        const auto adapter = weakAdapter.lock();
+        if (!host || !adapter || !host->m_model)
+            return false;
+        auto& parts = *host->m_parts;
+        if (parts.quickLook().shownPage() || parts.dialogs().showsRequest() || parts.attachments().holdsRequest())
+            return false;
+        if (host->m_model->quitting() || host->m_model->hasFocusedWebpage() != focused ||
+            host->m_model->currentFrame() != frame)
+            return false;
+        return host->freeForPrompt() && host->ownsAttachment(adapter->page());
+    };
+    return CaptureTarget{adapter, *frame, focused, std::move(eligible)};
+}
+
+} // namespace plenix::host
