@@ -323,6 +323,20 @@ void EmbeddedSceneDisplay::maintainPage(std::uint64_t pageID, bool hasPreview)
     }
 }
 
+void EmbeddedSceneDisplay::maintainPages(const std::function<bool(const NativePageState&)>& hasPreview)
+{
+    const std::set<std::uint64_t> service = m_embeddedService;
+    for (const std::uint64_t page : service) {
+        const NativePageState* state = record(page);
+        if (!state)
+            continue;
+        const auto shown = m_displayedPages.find(state->frame);
+        if (!state->captureInFlight && (shown == m_displayedPages.end() || shown->second != page))
+            m_embeddedService.erase(page);
+        maintainPage(page, hasPreview && hasPreview(*state));
+    }
+}
+
 void EmbeddedSceneDisplay::retryPresentation(std::uint64_t page)
 {
     NativePageState* state = record(page);

@@ -172,6 +172,9 @@ public:
     // Maintenance of one page with a page object: re-tries an unacknowledged placement,
     // accepts the page view's pixels once they match, and reports changes.
     void maintainPage(std::uint64_t page, bool hasPreview);
+    // The page duties of every page in service: a page whose frame no longer shows it leaves
+    // the service (unless its preview capture is in flight) after its last duty.
+    void maintainPages(const std::function<bool(const NativePageState&)>& hasPreview);
     void invalidatePlacements() { m_placementsInvalidated = true; }
 
     const std::map<std::uint64_t, std::uint64_t>& displayedPages() const { return m_displayedPages; }

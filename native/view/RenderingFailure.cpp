@@ -38,4 +38,22 @@ std::string_view renderingFailureMessage(std::uint32_t code)
     return code < messages.size() ? messages[code] : "Plenix rendering failed. Quit and relaunch.";
 }
 
+void RenderingStatusReporter::update(
+    const RenderingConditions& conditions, const std::function<void(std::string_view)>& report)
+{
+    const std::uint32_t code = renderingFailureCode(conditions);
+    if (code == m_lastFailure)
+        return;
+    m_lastFailure = code;
+    if (report)
+        report(renderingFailureMessage(code));
+}
+
+PreviewState previewStateOf(std::uint64_t missing, std::uint64_t queued, std::uint64_t active, std::uint64_t uploads)
+{
+    if (missing == 0)
+        return PreviewState::none;
+    return queued + active + uploads != 0 ? PreviewState::loading : PreviewState::detailLimited;
+}
+
 } // namespace plenix::view

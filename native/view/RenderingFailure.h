@@ -2,7 +2,10 @@
 
 // The one status message a view reports for its rendering failure conditions.
 
+#include "native/view/SceneStatusText.h"
+
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace plenix::view {
@@ -21,5 +24,20 @@ struct RenderingConditions {
 std::uint32_t renderingFailureCode(const RenderingConditions& conditions);
 // The empty text for 0.
 std::string_view renderingFailureMessage(std::uint32_t code);
+
+// Reports the message once each time the failure code changes; the first code 0 is not
+// reported, as nothing was shown before it.
+class RenderingStatusReporter {
+public:
+    void update(const RenderingConditions& conditions, const std::function<void(std::string_view)>& report);
+    std::uint32_t lastFailure() const { return m_lastFailure; }
+
+private:
+    std::uint32_t m_lastFailure = 0;
+};
+
+// Previews missing are loading while any is queued, active or uploading; otherwise the
+// detail is limited.
+PreviewState previewStateOf(std::uint64_t missing, std::uint64_t queued, std::uint64_t active, std::uint64_t uploads);
 
 } // namespace plenix::view

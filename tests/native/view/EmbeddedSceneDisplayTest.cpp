@@ -257,6 +257,8 @@ TEST_F(EmbeddedSceneDisplayTest, laterPlacementsStackAboveEarlierOnesAndPixelsSt
     EXPECT_DOUBLE_EQ(live_[redID].page->zPosition(), -3);
     EXPECT_DOUBLE_EQ(live_[greenID].page->zPosition(), -1);
     EXPECT_EQ(records.at(redID).acceptedGeneration, 0u) << "a leaving page waits for new pixels";
+    display->maintainPages([](const NativePageState&) { return true; });
+    EXPECT_EQ(display->embeddedService(), (std::set<std::uint64_t>{greenID, blueID})) << "the leaving page stayed in service";
     const QObjectList& order = window.children();
     EXPECT_LT(order.indexOf(live_[redID].view), order.indexOf(board));
     const QImage image = grabAfterSwap();

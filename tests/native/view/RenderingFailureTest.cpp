@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace plenix::view {
 namespace {
 
@@ -35,6 +38,29 @@ TEST(RenderingFailureTest, eachCodeHasItsMessage)
     // Codes the view does not know name a general failure.
     EXPECT_EQ(renderingFailureMessage(12), "Plenix rendering failed. Quit and relaunch.");
     EXPECT_EQ(renderingFailureMessage(4000), "Plenix rendering failed. Quit and relaunch.");
+}
+
+TEST(RenderingFailureTest, messageIsReportedOncePerChangeOfCode)
+{
+    RenderingStatusReporter reporter;
+    std::vector<std::string> reports;
+    const auto report = [&](std::string_view message) { reports.emplace_back(message); };
+    reporter.update({}, report);
+    reporter.update({.unavailablePreviews = true}, report);
+    reporter.update({.unavailablePreviews = true}, report);
+    reporter.update({.failure = 4, .unavailablePreviews = true}, report);
+    reporter.update({}, report);
+    reporter.update({}, report);
+    EXPECT_EQ(reports, (std::vector<std::string>{"Some previews are unavailable. Frames remain selectable.",
+                           "Plenix GPU submission failed. Quit and relaunch.", ""}));
+    EXPECT_EQ(reporter.lastFailure(), 0u);
+}
+
+TEST(RenderingFailureTest, previewStateFollowsMissingAndPendingWork)
+{
+    EXPECT_EQ(previewStateOf(0, 3, 1, 1), PreviewState::none);
+    EXPECT_EQ(previewStateOf(2, 0, 0, 1), PreviewState::loading);
+    EXPECT_EQ(previewStateOf(2, 0, 0, 0), PreviewState::detailLimited);
 }
 
 } // namespace
