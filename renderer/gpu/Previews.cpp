@@ -208,6 +208,69 @@ std::optional<PreviewPixels> pixels(const PreviewKey& key)
     return out;
 }
 
+std::expected<scene::Scene, scene::SceneError> fixture(std::uint32_t count, bool runs_page, std::uint32_t layout,
+    std::uint64_t scene_handle)
+{
+    if (count > 1000 || (count == 0 && runs_page))
+        return std::unexpected(scene::SceneError::Capacity);
+    std::vector<scene::Frame> frames;
+    frames.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        scene::Frame frame;
+        frame.artifact = 10001 + std::uint64_t{i};
+        if (i == 0 && runs_page)
+            frame.page = 1;
+        frame.id = std::uint64_t{i} + 1;
+        frame.header_height = 0;
+        frame.stacking = i;
+        frame.preview = scene_handle;
+        // Cycles through the kinds the scene knows.
+        frame.kind = static_cast<scene::FrameKind>(i % scene::kLastFrameKind + 1);
+        const std::uint32_t shape = i == 0 ? 0 : i % 3;
+        const double width = shape == 1 ? 600 : shape == 2 ? 400 : 800;
+        const double height = shape == 1 ? 400 : 600;
+        frame.capture_size = width >= height
+            ? scene::PixelSize{2048, static_cast<std::uint32_t>(2048 * height / width)}
+            : scene::PixelSize{1365, 2048};
+        const double q = i / 25;
+        const double r = i % 25;
+        double x = 0;
+        double y = 0;
+        switch (layout) {
+        case 1:
+            x = 7000.0 * (i / 100) + 360.0 * (i % 10) + 40;
+            y = 260.0 * ((i / 10) % 10) + 40;
+            break;
+        case 2:
+            x = 9 * r + 40;
+            y = 7 * q + 40;
+            break;
+        case 3:
+            x = i == 0 ? 40 : 900 * r + 100000;
+            y = i == 0 ? 40 : 700 * q + 100000;
+            break;
+        case 4:
+            x = 1e9 + 900 * r;
+            y = 700 * q - 1e9;
+            break;
+        default:
+            x = 900 * r + 40;
+            y = 700 * q + 40;
+            break;
+        }
+        frame.bounds = {x, y, width, height};
+        frames.push_back(std::move(frame));
+    }
+    auto made = scene::Scene::create(scene_handle, std::move(frames));
+    if (!made || layout != 4)
+        return made;
+    // Bring the far frames into view; the pan stops any camera motion and counts a revision.
+    // (The camera moves by the pan divided by the zoom.)
+    if (auto moved = made->pan(-1e9, 1e9); !moved)
+        return std::unexpected(moved.error());
+    return made;
+}
+
 PreviewSwitches PreviewSwitches::read()
 {
     PreviewSwitches switches;

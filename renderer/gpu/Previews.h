@@ -6,12 +6,14 @@
 
 #include "renderer/scene/Frame.h"
 #include "renderer/scene/Scene.h"
+#include "renderer/scene/SceneError.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,6 +60,12 @@ using PreviewPixels = std::vector<std::byte>;
 // The fixture picture of a key, blue-green-red-alpha rows top first; none for a side of 0 or
 // above 2048.
 std::optional<PreviewPixels> pixels(const PreviewKey& key);
+
+// A scene of `count` synthetic frames for the demonstration and load-test mode, laid out by
+// `layout` (0 grid, 1 cluster, 2 overlap, 3 offscreen, 4 far); every frame shows the scene's
+// own handle as its token, so the workers draw all its pictures.
+std::expected<scene::Scene, scene::SceneError> fixture(std::uint32_t count, bool runs_page, std::uint32_t layout,
+    std::uint64_t scene_handle);
 
 struct DecodedPreview {
     PreviewKey key;

@@ -1,5 +1,6 @@
-// Preview keys, the resolution ladder, the fixture pictures and the decode workers with their
-// test switches and shutdown.
+// Preview keys, the resolution ladder, the fixture pictures and scenes, and the decode workers
+// with their test switches and shutdown.
+#include "renderer/capi/SceneHandle.h"
 #include "renderer/gpu/Previews.h"
 #include "TestEnvironment.h"
 
@@ -250,6 +251,77 @@ TEST(PreviewWorkersTest, ShutdownJoinsEveryWorkerAlsoWithWorkQueued)
         EXPECT_EQ(workers.offer(PreviewKey{1, 1, 1, 64, 16, 16}), Channel<PreviewKey>::Offer::Closed);
         EXPECT_FALSE(workers.take());
     }
+}
+
+} // namespace
+
+namespace {
+
+using plenix::scene::SceneError;
+
+TEST(PreviewFixtureTest, FramesCarryTheirArtifactTokenSizeAndCapture)
+{
+    const auto scene = fixture(4, true, 0, 55);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->status().frames, 4u);
+    struct Expected {
+        std::uint64_t id;
+        double x, y, width, height;
+        plenix::scene::PixelSize capture;
+    };
+    const Expected expected[] = {
+        {1, 40, 40, 800, 600, {2048, 1536}},
+        {2, 940, 40, 600, 400, {2048, 1365}},
+        {3, 1840, 40, 400, 600, {1365, 2048}},
+        {4, 2740, 40, 800, 600, {2048, 1536}},
+    };
+    for (const Expected& e : expected) {
+        const plenix::scene::Frame* frame = scene->find(e.id);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->artifact, 10000 + e.id);
+        EXPECT_EQ(frame->preview, std::optional<std::uint64_t>(55));
+        EXPECT_EQ(frame->page.has_value(), e.id == 1);
+        EXPECT_EQ(frame->stacking, e.id - 1);
+        EXPECT_EQ(frame->bounds, (plenix::scene::Rect{e.x, e.y, e.width, e.height})) << e.id;
+        EXPECT_EQ(frame->capture_size, e.capture) << e.id;
+        EXPECT_EQ(frame->header_height, 0);
+        EXPECT_TRUE(isSceneToken(*frame->preview));
+    }
+}
+
+TEST(PreviewFixtureTest, CountsAndLayouts)
+{
+    EXPECT_EQ(fixture(1000, false, 1, 1)->status().frames, 1000u);
+    EXPECT_EQ(fixture(1001, false, 0, 1).error(), SceneError::Capacity);
+    EXPECT_EQ(fixture(0, true, 0, 1).error(), SceneError::Capacity);
+    EXPECT_EQ(fixture(0, false, 0, 1)->status().frames, 0u);
+
+    const auto overlap = fixture(30, false, 2, 1);
+    ASSERT_TRUE(overlap);
+    for (std::uint64_t id = 1; id <= 25; ++id)
+        EXPECT_EQ(overlap->find(id)->bounds.x, 40 + 9.0 * (id - 1));
+    EXPECT_EQ(overlap->find(26)->bounds.y, 47);
+
+    const auto offscreen = fixture(3, false, 3, 1);
+    EXPECT_EQ(offscreen->find(1)->bounds.x, 40);
+    EXPECT_EQ(offscreen->find(2)->bounds.x, 100900);
+
+    // Far frames with the camera moved over them.
+    const auto far = fixture(2, false, 4, 1);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->find(1)->bounds.x, 1e9);
+    EXPECT_EQ(far->find(1)->bounds.y, -1e9);
+    EXPECT_EQ(far->camera().x, 1e9);
+    EXPECT_EQ(far->camera().y, -1e9);
+    EXPECT_GT(far->revision(), fixture(2, false, 0, 1)->revision());
+
+    // The export takes a layout of 5 or more as the grid, and refuses what the fixture refuses.
+    PlenixScene* grid = plenix_scene_create(2, false, 9, 3);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->scene.find(2)->bounds.x, 940);
+    plenix_scene_destroy(grid);
+    EXPECT_EQ(plenix_scene_create(1001, false, 0, 3), nullptr);
+    EXPECT_EQ(plenix_scene_create(0, true, 0, 3), nullptr);
 }
 
 } // namespace
