@@ -279,6 +279,14 @@ TEST_F(PreviewCacheTest, SixteenStepsPerCallThenDeferred)
     EXPECT_EQ(cache->room(0, 4, allowance), Room::Deferred);
     EXPECT_EQ(cache->resident(), 4u);
     EXPECT_EQ(allowance, 84u);
+
+    // The entry ceiling counts too, even when the bytes would fit.
+    for (std::uint32_t i = 100; cache->resident() < PreviewCache::entryCeiling; ++i)
+        cache->insert(PreviewKey{sceneHandle, i, 1, 64, 64, 40}, imageOf(0));
+    cache->reset_eviction_steps();
+    allowance = 100;
+    EXPECT_EQ(cache->room(0, 1ull << 40, allowance), Room::Fits);
+    EXPECT_EQ(cache->resident(), PreviewCache::entryCeiling - 1);
 }
 
 TEST_F(PreviewCacheTest, SupersededEntriesRetireUnlessHeld)

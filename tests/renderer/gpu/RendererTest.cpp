@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -18,6 +19,8 @@ namespace {
 using plenix::gpu::fake::Recording;
 using namespace plenix::renderer;
 using plenix::renderer::test_support::Environment;
+using plenix::renderer::test_support::settledThreadCount;
+using plenix::renderer::test_support::threadCount;
 
 bool observe(void*, void*, uint8_t*)
 {
@@ -105,7 +108,32 @@ TEST_F(RendererTest, ConstructionMakesEveryObjectOnce)
     auto* renderer = fromHandle(handle);
     EXPECT_EQ(renderer->lockGpu()->max_drawable_axis, 16384u);
     EXPECT_EQ(renderer->fault(), 0u);
+    ASSERT_TRUE(renderer->lockGpu()->previews);
+    EXPECT_NE(renderer->lockGpu()->previews->placeholder_binding(), nullptr);
+    EXPECT_EQ(std::count(recording->calls.begin(), recording->calls.end(),
+                  "createTexture Shared placeholder and outline"), 1);
     plenix_destroy(handle);
+}
+
+TEST_F(RendererTest, PreviewWorkersLiveUntilShutdownOrDestruction)
+{
+    const std::size_t before = threadCount();
+    environment.set("PLENIX_TEST_MODE", "1");
+    environment.set("PLENIX_PREVIEW_MIB", "16");
+    PlenixRenderer* handle = createHandle();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(settledThreadCount(before + 2), before + 2);
+    EXPECT_EQ(fromHandle(handle)->lockGpu()->previews->budget(), 16u * 1024 * 1024);
+    ASSERT_TRUE(plenix_shutdown(handle));
+    EXPECT_FALSE(fromHandle(handle)->lockGpu()->previews->workers_running());
+    EXPECT_EQ(settledThreadCount(before), before);
+    plenix_destroy(handle);
+
+    // Destroyed without a shutdown: the workers are still joined.
+    handle = createHandle();
+    EXPECT_EQ(settledThreadCount(before + 2), before + 2);
+    plenix_destroy(handle);
+    EXPECT_EQ(settledThreadCount(before), before);
 }
 
 TEST_F(RendererTest, EmbeddedPresenterAddsTheAperturePipeline)
