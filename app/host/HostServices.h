@@ -108,6 +108,8 @@ public:
     // Takes the recovery's id as the new sequence, remembers the page and its eligibility and
     // shows the recovery.
     virtual void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter> page, std::function<bool()> eligible) = 0;
+    // Withdraws the prompt shown, denying its request.
+    virtual void cancel() = 0;
 };
 
 // A link pickup preview showing a page.

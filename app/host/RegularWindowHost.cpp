@@ -420,8 +420,7 @@ void RegularWindowHost::closeRegularWindow()
     PLENIX_ASSERT_MAIN_THREAD();
     if (m_closing || m_awaitingPreviewClose)
         return;
-    if (const auto pending = m_parts->attachments().holdsRequest() ? m_parts->attachments().dismiss() : nullptr)
-        pending->cancel();
+    withdrawPrompts();
     if (m_parts->dialogs().showsRequest())
         m_parts->dialogs().finish(false);
     auto& preview = m_parts->quickLook();
@@ -447,6 +446,13 @@ void RegularWindowHost::closeRegularWindow()
     }
     // The window never finished opening.
     completeClose();
+}
+
+void RegularWindowHost::withdrawPrompts()
+{
+    m_parts->capturePermission().cancel();
+    if (const auto pending = m_parts->attachments().holdsRequest() ? m_parts->attachments().dismiss() : nullptr)
+        pending->cancel();
 }
 
 void RegularWindowHost::completeClose()
@@ -487,8 +493,7 @@ void RegularWindowHost::completeClose()
 void RegularWindowHost::stop()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (const auto pending = m_parts->attachments().holdsRequest() ? m_parts->attachments().dismiss() : nullptr)
-        pending->cancel();
+    withdrawPrompts();
     m_parts->quickLook().retire();
     if (m_window) {
         m_window->shouldClose = nullptr;

@@ -103,6 +103,8 @@ private:
     void openingFailed(const std::string& description, bool blockerStep);
     void openingEnded();
     void completeClose();
+    // The camera prompt and the file chooser go when the window closes.
+    void withdrawPrompts();
     bool freeForPrompt() const;
     bool activeInCurrentFrame(const std::shared_ptr<PlenixChromiumPage>& adapter) const;
 

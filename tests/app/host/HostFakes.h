@@ -8,6 +8,7 @@
 #include "sdk/core/ChromiumDownload.h"
 #include "sdk/core/ChromiumPage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,7 +68,9 @@ struct FakePermission final : CapturePermission {
         recoveryPage = std::move(page);
         recovery = std::move(made);
     }
+    void cancel() override { ++cancelled; }
     std::vector<std::string> received;
+    int cancelled = 0;
     bool pending = false;
     bool sitePanel = false;
     FakeRules siteRules;
@@ -230,6 +233,8 @@ struct FakeDesktop final : HostDesktop {
     bool keyWindowIsBrowserWindow() const override { return true; }
     std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) override
     {
+        if (makeRegular)
+            return makeRegular(owner);
         const auto number = ++made;
         auto text = std::to_string(number);
         text = std::string(12 - text.size(), '0') + text;
@@ -258,6 +263,8 @@ struct FakeDesktop final : HostDesktop {
     int made = 0;
     std::shared_ptr<FakePrivateWindow> nextPrivate;
     mutable FakeFeedback feedback;
+    // Makes the regular window hosts in place of the recording fakes.
+    std::function<std::shared_ptr<RegularPlenixHost>(MainPlenixChromiumHost&)> makeRegular;
 };
 
 } // namespace plenix::host::testing

@@ -3,7 +3,9 @@
 
 #include "sdk/core/ClientFixture.h"
 #include "app/host/RegularWindowHost.h"
+#include "HostTestSupport.h"
 #include "RegularWindowFakes.h"
+#include "app/host/RuntimeHandlers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -575,6 +577,86 @@ TEST_F(RegularWindow, RefusedAdoptionGivesTheSlotBack)
     host->adopt(adopted, opener->page(), nullptr, true);
     EXPECT_TRUE(host->hasAdapter(adopted));
     EXPECT_EQ(budget.held.size(), held + 1);
+}
+
+} // namespace
+} // namespace plenix::host
+
+namespace plenix::host {
+namespace {
+
+// The application host starting, sharing and closing real regular window hosts.
+class RegularWindowsOfTheHost : public sdk::testing::SdkClient {
+protected:
+    void SetUp() override
+    {
+        SdkClient::SetUp();
+        auto installed = std::make_unique<RuntimeObjectHandlers>(*runtime);
+        host = MainPlenixChromiumHost::create(runtime, std::move(installed), bundle.bundle());
+        desktop->makeRegular = [this](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
+            made.push_back(std::make_shared<FakeParts>());
+            return RegularWindowHost::create(regularHostOwner(owner), made.back());
+        };
+        host->setNeighbours({rules, desktop, [](const sdk::ChromiumContext&) { return std::filesystem::path("/p"); }});
+    }
+    void TearDown() override
+    {
+        host.reset();
+        SdkClient::TearDown();
+    }
+    void answerContextOpen()
+    {
+        const auto& open = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
+        std::get<3>(open)(std::get<2>(open), qvk_fake::mint<QVKContext>(), nullptr);
+    }
+
+    Environment environment;
+    testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"
+                                    "<key>CFBundleDisplayName</key><string>Plenix Test</string>"};
+    testing::Trace trace;
+    std::shared_ptr<testing::FakeRules> rules = std::make_shared<testing::FakeRules>();
+    std::shared_ptr<testing::FakeDesktop> desktop = std::make_shared<testing::FakeDesktop>(trace);
+    std::shared_ptr<MainPlenixChromiumHost> host;
+    std::vector<std::shared_ptr<FakeParts>> made;
+};
+
+TEST_F(RegularWindowsOfTheHost, FirstWindowGivesTheBudgetLaterOnesShareItAndAllCloseOnQuit)
+{
+    ready();
+    ASSERT_EQ(host->regular().size(), 1u);
+    auto* first = host->regular().begin()->second->window();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "Plenix Test");
+    EXPECT_EQ(labelText(*first, "opening"), "Opening Plenix\u2026");
+    answerContextOpen();
+    ASSERT_NE(made[0]->model, nullptr);
+    EXPECT_EQ(made[0]->contentBlocker.installs, 1);
+    EXPECT_EQ(host->budget(), made[0]->model->ownBudget);
+    EXPECT_EQ(made[0]->model->live()->sharedSlot(), nullptr);
+
+    desktop->key = first;
+    host->newRegularWindow();
+    ASSERT_EQ(host->regular().size(), 2u);
+    ASSERT_EQ(made.size(), 2u);
+    ASSERT_NE(made[1]->model, nullptr) << "the profile is already open";
+    EXPECT_EQ(made[1]->contentBlocker.installs, 0);
+    EXPECT_EQ(made[1]->model->sharedBudget, host->budget());
+    auto slot = made[1]->model->live();
+    ASSERT_NE(slot->sharedSlot(), nullptr);
+    EXPECT_EQ(made[0]->model->ownBudget->held.size(), 1u);
+
+    // The application-wide quit closes each window in turn, and the slot goes back.
+    std::weak_ptr<PlenixChromiumPage> weakSlot = slot;
+    slot.reset();
+    const auto budget = made[0]->model->ownBudget;
+    host->setQuittingAll(true);
+    host->closeNextWindow();
+    EXPECT_TRUE(host->regular().empty());
+    EXPECT_TRUE(host->finishing());
+    EXPECT_EQ(made[0]->permission.cancelled, 2) << "closing and stopping withdraw the camera prompt";
+    EXPECT_EQ(made[1]->downloads.retired, 1);
+    EXPECT_TRUE(weakSlot.expired());
+    EXPECT_TRUE(budget->held.empty());
 }
 
 } // namespace
