@@ -27,6 +27,26 @@ QRegion roundedRegion(const QRectF& rect, double radius)
 
 } // namespace
 
+std::shared_ptr<const DisplayedPlacements> placementsOf(const PlenixDisplayedScene* displayed)
+{
+    auto placements = std::make_shared<DisplayedPlacements>();
+    if (!displayed)
+        return placements;
+    placements->plenix = plenix_displayed_plenix(displayed);
+    placements->revision = plenix_displayed_revision(displayed);
+    plenix_displayed_pages(displayed, &placements->pages, [](void* context, const PlenixEmbeddedPlacement* record) {
+        EmbeddedPlacement placement;
+        placement.page = record->page;
+        placement.generation = record->embedded_viewport;
+        placement.frame = record->frame;
+        placement.viewport = QRectF(record->x, record->y, record->width, record->height);
+        placement.clip = placement.viewport;
+        placement.radius = record->corner_radius;
+        static_cast<std::vector<EmbeddedPlacement>*>(context)->push_back(placement);
+    });
+    return placements;
+}
+
 WidgetEmbeddedPage::WidgetEmbeddedPage(QWidget* pageView)
     : m_view(pageView)
 {

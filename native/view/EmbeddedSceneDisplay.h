@@ -47,6 +47,10 @@ struct DisplayedPlacements {
     std::vector<EmbeddedPlacement> pages;
 };
 
+// The placements of a displayed scene as the renderer drew them. The renderer gives no clip
+// or opacity apart from the page area: the clip is the viewport, the opacity 1.
+std::shared_ptr<const DisplayedPlacements> placementsOf(const PlenixDisplayedScene* displayed);
+
 // The app-made page object as the view drives it.
 class EmbeddedPage {
 public:
