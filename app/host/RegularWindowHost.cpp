@@ -498,8 +498,8 @@ void RegularWindowHost::stop()
     if (m_window) {
         m_window->shouldClose = nullptr;
         m_window->hide();
-        delete m_window;
-        m_window = nullptr;
+        // Later: the stop may come from a button of this very window.
+        std::exchange(m_window, nullptr)->deleteLater();
     }
     m_model.reset();
 }
@@ -538,6 +538,15 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
         return std::unexpected(page ? std::string("The page closed.") : page.error());
     }
     auto adapter = std::make_shared<PlenixChromiumPage>(*page, preview, std::move(reservation));
+    const std::weak_ptr<RegularWindowParts> parts = m_parts;
+    adapter->downloadSourceChanged = [parts](const PagePointer& source) {
+        if (const auto alive = parts.lock())
+            alive->transfers().sourceChanged(source);
+    };
+    adapter->downloadSourceClosed = [parts](const PagePointer& source) {
+        if (const auto alive = parts.lock())
+            alive->transfers().sourceClosed(source);
+    };
     m_pages[page->get()] = {*page, adapter};
     return adapter;
 }

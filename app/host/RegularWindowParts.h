@@ -148,6 +148,9 @@ public:
     virtual bool admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from, QWidget* in) = 0;
     virtual void prepareToClose(std::function<void(bool)> done) = 0;
     virtual void retireSession() = 0;
+    // The page a download came from moved or closed.
+    virtual void sourceChanged(const PagePointer& page) = 0;
+    virtual void sourceClosed(const PagePointer& page) = 0;
     std::function<bool()> canInteract;
     std::function<void()> capacityNotice;
 };

@@ -140,6 +140,10 @@ struct FakeTransfers final : RegularDownloads {
     }
     void prepareToClose(std::function<void(bool)> done) override { done(true); }
     void retireSession() override { ++retired; }
+    void sourceChanged(const PagePointer&) override { ++sourceChanges; }
+    void sourceClosed(const PagePointer&) override { ++sourceCloses; }
+    int sourceChanges = 0;
+    int sourceCloses = 0;
     bool admits = true;
     int admitted = 0;
     int retired = 0;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -632,7 +633,12 @@ TEST_F(RegularWindowsOfTheHost, FirstWindowGivesTheBudgetLaterOnesShareItAndAllC
     ASSERT_NE(made[0]->model, nullptr);
     EXPECT_EQ(made[0]->contentBlocker.installs, 1);
     EXPECT_EQ(host->budget(), made[0]->model->ownBudget);
-    EXPECT_EQ(made[0]->model->live()->sharedSlot(), nullptr);
+    const auto firstPage = made[0]->model->live();
+    EXPECT_EQ(firstPage->sharedSlot(), nullptr);
+    firstPage->downloadSourceChanged(firstPage->page());
+    firstPage->downloadSourceClosed(firstPage->page());
+    EXPECT_EQ(made[0]->downloads.sourceChanges, 1);
+    EXPECT_EQ(made[0]->downloads.sourceCloses, 1);
 
     desktop->key = first;
     host->newRegularWindow();
@@ -657,6 +663,29 @@ TEST_F(RegularWindowsOfTheHost, FirstWindowGivesTheBudgetLaterOnesShareItAndAllC
     EXPECT_EQ(made[1]->downloads.retired, 1);
     EXPECT_TRUE(weakSlot.expired());
     EXPECT_TRUE(budget->held.empty());
+}
+
+} // namespace
+} // namespace plenix::host
+
+namespace plenix::host {
+namespace {
+
+TEST_F(RegularWindowsOfTheHost, QuitFromTheOnlyWindowsFailureViewFinishesTheApplication)
+{
+    ::setenv("PLENIX_RENDERER", "gl", 1);
+    ready();
+    ASSERT_EQ(host->regular().size(), 1u);
+    QPointer<QWidget> window = host->regular().begin()->second->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(buttonsOf(*window), (std::vector<std::string>{"Try again", "Quit"}));
+    click(*window, "Quit");
+    EXPECT_TRUE(host->regular().empty());
+    EXPECT_TRUE(host->finishing());
+    EXPECT_TRUE(window) << "the window goes once its button has returned";
+    EXPECT_FALSE(window->isVisible());
+    flushReplaced();
+    EXPECT_FALSE(window);
 }
 
 } // namespace
