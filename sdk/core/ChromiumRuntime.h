@@ -32,6 +32,7 @@ class ChromiumHTTPAuthRequest;
 class ChromiumFileChooserRequest;
 class ChromiumExternalProtocolRequest;
 class ChromiumClientCertificateRequest;
+class ChromiumMediaPermissionRequest;
 
 // How the framework's prompt records become request objects. The services
 // library, which owns the request kinds, fills this in; a kind left null is
@@ -44,6 +45,7 @@ struct ChromiumRequestIntake {
     Arrival<QVKFileChooserRequestV1> fileChooser = nullptr;
     Arrival<QVKExternalProtocolRequestV1> externalProtocol = nullptr;
     Arrival<QVKClientCertificateRequestV1> clientCertificate = nullptr;
+    Arrival<QVKMediaPermissionRequestV1> mediaPermission = nullptr;
 };
 
 // The running framework's build identity.
@@ -152,6 +154,8 @@ public:
     std::function<void(const std::shared_ptr<ChromiumFileChooserRequest>&)> onFileChooserRequest;
     std::function<void(const std::shared_ptr<ChromiumExternalProtocolRequest>&)> onExternalProtocolRequest;
     std::function<void(const std::shared_ptr<ChromiumClientCertificateRequest>&)> onClientCertificateRequest;
+    // Without a handler every media request is denied.
+    std::function<void(const std::shared_ptr<ChromiumMediaPermissionRequest>&)> onMediaPermissionRequest;
 
     // --- Internal: the client-table dispatch and the other SDK objects. ---
 

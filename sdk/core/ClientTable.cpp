@@ -268,13 +268,6 @@ void refuseRequest(void* userData, QVKPage*, QVKRequest* request, const Record*,
     refuse(runtime.api(), request);
 }
 
-void mediaPermissionRequested(void* userData, QVKPage* page, QVKRequest* request,
-                              const QVKMediaPermissionRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.media_permission_resolve != nullptr) api.media_permission_resolve(handle, 0);
-    });
-}
-
 // A prompt kind goes to the services' intake when one is installed; the
 // refusal stands otherwise.
 #define QVK_PROMPT_REQUESTED(name, Record, intake, refusal)                                                            \
@@ -295,6 +288,8 @@ QVK_PROMPT_REQUESTED(externalProtocolRequested, QVKExternalProtocolRequestV1, ex
                      if (api.external_protocol_resolve != nullptr) api.external_protocol_resolve(handle, 0))
 QVK_PROMPT_REQUESTED(clientCertificateRequested, QVKClientCertificateRequestV1, clientCertificate,
                      if (api.client_certificate_cancel != nullptr) api.client_certificate_cancel(handle))
+QVK_PROMPT_REQUESTED(mediaPermissionRequested, QVKMediaPermissionRequestV1, mediaPermission,
+                     if (api.media_permission_resolve != nullptr) api.media_permission_resolve(handle, 0))
 #undef QVK_PROMPT_REQUESTED
 
 void extensionInstallRequested(void* userData, QVKPage* page, QVKRequest* request,

@@ -269,11 +269,62 @@ static_assert(offsetof(QVKDownloadStateV2, current_url_utf8) == 48, "QVKDownload
 static_assert(offsetof(QVKDownloadStateV2, mime_type_utf8) == 56, "QVKDownloadStateV2 layout");
 static_assert(offsetof(QVKDownloadStateV2, interrupt_reason) == 64, "QVKDownloadStateV2 layout");
 
+// Completions of the preparations a media request carries; each is called
+// once, from any thread, with the context it was given.
+typedef void (*QVKMicrophonePrepared)(void* context);
+typedef void (*QVKDevicePrepared)(void* context, uint8_t granted);
+
+// A page's request for capture devices, valid only during its callback.
+// Versioned: the client reads a field only when struct_size covers it, and
+// refuses a record shorter than 64 bytes.
+typedef struct QVKMediaPermissionRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    uint32_t kinds;
+    const char* requesting_origin_utf8;
+    const char* embedding_origin_utf8;
+    int32_t frame_process_id;
+    int32_t frame_routing_id;
+    const char* frame_token_utf8;
+    uint8_t user_gesture;
+    // From 72 bytes.
+    void (*prepare_primary_microphone)(void* context, QVKMicrophonePrepared done);
+    // From 88 bytes.
+    void (*prepare_primary_device)(uint32_t kinds, void* context, QVKDevicePrepared done);
+    uint32_t visit_granted_kinds;
+    // From 96 bytes.
+    void (*prepare_site_device)(uint32_t kinds, void* context, QVKDevicePrepared done);
+    // From 120 bytes.
+    uint64_t capture_document;
+    uint8_t (*capture_document_current)(QVKPage* page, uint64_t document);
+    uint32_t recovery_site_choice;
+    uint32_t recovery_retry_kinds;
+} QVKMediaPermissionRequestV1;
+
+static_assert(sizeof(QVKMediaPermissionRequestV1) == 120, "QVKMediaPermissionRequestV1 is 120 bytes");
+static_assert(offsetof(QVKMediaPermissionRequestV1, request_id) == 8, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, kinds) == 16, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, requesting_origin_utf8) == 24, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, embedding_origin_utf8) == 32, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, frame_process_id) == 40, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, frame_routing_id) == 44, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, frame_token_utf8) == 48, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, user_gesture) == 56, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_primary_microphone) == 64,
+              "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_primary_device) == 72, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, visit_granted_kinds) == 80, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, prepare_site_device) == 88, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, capture_document) == 96, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, capture_document_current) == 104,
+              "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, recovery_site_choice) == 112, "QVKMediaPermissionRequestV1 layout");
+static_assert(offsetof(QVKMediaPermissionRequestV1, recovery_retry_kinds) == 116, "QVKMediaPermissionRequestV1 layout");
+
 // Records whose layouts are declared together with the code that reads them:
-// the permission, install and website-data records.
+// the install and website-data records.
 // Each is completed here, with its size and offset checks, when that code
 // lands. Until then they are passed only by pointer.
-typedef struct QVKMediaPermissionRequestV1 QVKMediaPermissionRequestV1;
 typedef struct QVKExtensionInstallRequestV1 QVKExtensionInstallRequestV1;
 typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
 
