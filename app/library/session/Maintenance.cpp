@@ -157,22 +157,7 @@ bool PlenixLibrarySession::evictCleanScene()
 
         const auto scene = handle->second;
         const auto held = plenix;
-        std::erase_if(records, [&](const auto& pair) {
-            if (pair.first.plenix != scene)
-                return false;
-            const auto& id = pair.second.id;
-            frameTargets.erase(id);
-            if (const auto incident = incidentConnectors.find(id); incident != incidentConnectors.end()) {
-                for (const auto& other : incident->second) {
-                    connectors.erase(other);
-                    if (auto back = incidentConnectors.find(other); back != incidentConnectors.end())
-                        back->second.erase(id);
-                }
-                incidentConnectors.erase(incident);
-            }
-            connectors.erase(id);
-            return true;
-        });
+        forgetSceneFrames(scene);
         resident.erase(held);
         if (m_windows)
             m_windows->release(held, *this);

@@ -8,6 +8,7 @@
 #include "app/library/changes/FrameConnector.h"
 #include "app/library/changes/LibraryChange.h"
 #include "app/library/creation/PlenixCreation.h"
+#include "app/library/navigation/FrameHistory.h"
 #include "app/library/records/FrameContent.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
@@ -318,6 +319,32 @@ public:
     void reportSkippedRecords(const std::vector<SkippedRecord>& skipped);
     static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
+    // Opening: a private window gets one plenix in memory; a regular one opens the shared
+    // store, reads its catalogue and selects the first open plenix. Returns at once; the
+    // store's replies arrive on `main`, which also drives maintenance.
+    void open(platform::TimerService& timers, platform::Executor& main);
+    bool opening = false;
+    static constexpr std::string_view privatePlenixName = "Private Window";
+    static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
+
+    // Scene preparation: per-frame navigation, cached themes and connector numbering.
+    std::unordered_map<FrameTarget, FrameHistory> navigationStates;
+    std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference> storedThemes;
+    std::int64_t lastOpeningOrder = 0;
+    static constexpr std::size_t maximumResidentScenes = 32;
+    using Prepared = Expected<std::uint64_t, LibraryFailure>;
+    // Makes the plenix resident and answers its handle; does not select it.
+    void prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion);
+    // Drops every record, target, navigation state and connector of the scene's frames.
+    void forgetSceneFrames(std::uint64_t handle);
+
+    // Switching.
+    bool canSelectPlenix() const;
+    void select(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& requiring,
+        std::function<void(bool)> completion);
+    void selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion = {});
+    void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
+
     // The end of the window: retired, no longer ready, and out of the shared library. The
     // shared library may have held the last reference: nothing runs after leaving it.
     void retire();
@@ -365,6 +392,17 @@ private:
     std::unordered_map<std::uint64_t, platform::Timer> m_waits;
     std::uint64_t m_nextWait = 0;
     void after(std::chrono::milliseconds delay, std::function<void()> work);
+
+    void openRegular(platform::TimerService& timers, platform::Executor& main);
+    void openingFailed(std::string description);
+    void chooseFirstPlenix(platform::TimerService& timers, platform::Executor& main);
+    struct Preparation;
+    void loadFrames(const std::shared_ptr<Preparation>& preparation);
+    void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);
+    void restoreConnectors(const std::shared_ptr<Preparation>& preparation);
+    void finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t handle);
+    void failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo);
+    std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 };
 
 } // namespace plenix::library

@@ -48,6 +48,19 @@ public:
     virtual std::optional<native::BrowserSavedCamera> cameraToSave(std::uint64_t) { return std::nullopt; }
     // Frees the plenix's scene; refused while the view shows it or a live page belongs to it.
     virtual bool discardPlenix(std::uint64_t) { return false; }
+    // Makes sure the plenix has a scene; NO when no further scene can be admitted.
+    virtual bool ensurePlenix(std::uint64_t) { return true; }
+    // Frames created later on the plenix get ids above `count` and stack above `stacking`.
+    virtual void reserveFrameIDs(std::uint64_t /*count*/, std::uint64_t /*stacking*/, std::uint64_t /*plenix*/) { }
+    // Places a saved frame on its scene at the target's frame id; false when the view cannot.
+    virtual bool restoreFrame(const FrameRecord&, std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return true; }
+    // Draws a saved connector between two placed frames of one plenix.
+    virtual bool connectFrames(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/) { return true; }
+    virtual void restoreCamera(const native::BrowserSavedCamera&, std::uint64_t /*plenix*/) { }
+    // Shows the plenix's scene.
+    virtual void switchPlenix(std::uint64_t) { }
+    virtual std::int64_t savedFrameCount(std::uint64_t) { return 0; }
+    virtual void setMediaNavigationEnabled(bool) { }
 };
 
 // Which test tab set a window shows.
@@ -61,6 +74,9 @@ public:
     virtual void setLibrary(std::weak_ptr<PlenixLibrarySession> library) = 0;
     // Appends a tab built from the record to its plenix's draft, selecting it when asked.
     virtual void append(const FrameRecord& record, bool select, FrameNavigationFixtureSet fixtures) = 0;
+    // Takes the stored frames of a plenix whose scene has just been prepared.
+    virtual void install(const std::vector<FrameRecord>& /*frames*/, const Identity<PlenixTag>& /*plenix*/,
+        FrameNavigationFixtureSet /*fixtures*/) { }
 };
 
 // One bookmark of the dock as it shows it.

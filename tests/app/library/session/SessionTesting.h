@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,9 +55,50 @@ public:
         if (refusesDiscard.contains(plenix))
             return false;
         discarded.push_back(plenix);
+        events.push_back("discard " + std::to_string(plenix));
         return true;
     }
 
+    bool ensurePlenix(std::uint64_t plenix) override
+    {
+        events.push_back("ensure " + std::to_string(plenix));
+        return !refusesScene;
+    }
+    void reserveFrameIDs(std::uint64_t count, std::uint64_t stacking, std::uint64_t plenix) override
+    {
+        reserved.push_back({count, stacking, plenix});
+    }
+    bool restoreFrame(const FrameRecord&, std::uint64_t frame, std::uint64_t plenix) override
+    {
+        if (refusesFrame == std::pair {frame, plenix})
+            return false;
+        placed.emplace_back(frame, plenix);
+        return true;
+    }
+    bool connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix) override
+    {
+        drawn.push_back({origin, child, plenix});
+        return true;
+    }
+    void restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix) override
+    {
+        restoredCameras.emplace_back(plenix, camera);
+    }
+    void switchPlenix(std::uint64_t plenix) override { events.push_back("switch " + std::to_string(plenix)); }
+    std::int64_t savedFrameCount(std::uint64_t plenix) override
+    {
+        return static_cast<std::int64_t>(std::count_if(placed.begin(), placed.end(), [&](const auto& frame) { return frame.second == plenix; }));
+    }
+    void setMediaNavigationEnabled(bool enabled) override { mediaNavigation = enabled; }
+
+    std::vector<std::string> events;
+    bool refusesScene = false;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> refusesFrame;
+    std::vector<std::array<std::uint64_t, 3>> reserved;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> placed;
+    std::vector<std::array<std::uint64_t, 3>> drawn;
+    std::vector<std::pair<std::uint64_t, native::BrowserSavedCamera>> restoredCameras;
+    bool mediaNavigation = false;
     native::BrowserSavedFrame geometry {7, 42, 10.25, -3.5, 640.125, 480.0625};
     std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
     int broughtForward = 0;
@@ -120,12 +163,13 @@ struct Window {
     std::shared_ptr<PlenixLibrarySession> session;
 
     // A regular window when `windows` is given, else a private one.
-    explicit Window(RegularWindowLibrary* windows, std::function<std::optional<std::string>(std::string_view)> environment = {})
+    explicit Window(RegularWindowLibrary* windows, std::function<std::optional<std::string>(std::string_view)> environment = {},
+        std::filesystem::path root = "/library/root")
     {
         PlenixLibrarySessionParameters parameters;
         parameters.bridge = &bridge;
         if (windows)
-            parameters.root = std::filesystem::path("/library/root");
+            parameters.root = std::move(root);
         parameters.tabs = &tabs;
         parameters.bookmarks = &dock;
         parameters.fixtures = FrameNavigationFixtureSet::overflow;

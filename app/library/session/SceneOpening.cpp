@@ -1,0 +1,488 @@
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/RegularWindowLibrary.h"
+#include "app/plenixes/themes/ThemePreset.h"
+#include "platform/MainThread.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace plenix::library {
+
+namespace {
+
+constexpr std::string_view otherWindowText = "This plenix is open in another window.";
+constexpr std::string_view unavailableText = "Plenix unavailable.";
+constexpr std::string_view sceneLimitText = "Plenix could not open this plenix. Wait for changes to save and try again.";
+constexpr std::string_view tabLimitText =
+    "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.";
+constexpr std::string_view sceneRefusedText = "Cannot admit another plenix scene.";
+constexpr std::string_view frameRefusedText = "A saved tab could not be restored.";
+constexpr std::string_view connectorText = "Saved connector endpoints could not be restored.";
+constexpr std::string_view cancelledText = "Opening the plenix was cancelled.";
+constexpr std::string_view frameClosedText = "This frame is no longer open.";
+
+themes::StoredThemePreference carbonTheme()
+{
+    for (const auto& preset : themes::ThemePreset::all()) {
+        if (preset.id == "carbon") {
+            return themes::StoredThemePreference {themes::StoredThemePreference::Valid {themes::ThemePreference(
+                preset.seed, preset.id, themes::ThemeAppearance::dark, preset.background)}};
+        }
+    }
+    return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}};
+}
+
+struct OpeningReads {
+    TolerantRecords<PlenixRecord> plenixes;
+    TolerantRecords<SavedBookmark> bookmarks;
+};
+
+} // namespace
+
+struct PlenixLibrarySession::Preparation {
+    Identity<PlenixTag> plenix;
+    std::function<void(Prepared)> completion;
+    std::vector<FrameRecord> frames;
+    std::uint64_t handle = 0;
+};
+
+void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
+{
+    std::erase_if(records, [&](const auto& pair) {
+        if (pair.first.plenix != handle)
+            return false;
+        const auto& id = pair.second.id;
+        navigationStates.erase(pair.first);
+        frameTargets.erase(id);
+        if (const auto incident = incidentConnectors.find(id); incident != incidentConnectors.end()) {
+            for (const auto& other : incident->second) {
+                connectors.erase(other);
+                if (auto back = incidentConnectors.find(other); back != incidentConnectors.end())
+                    back->second.erase(id);
+            }
+            incidentConnectors.erase(incident);
+        }
+        connectors.erase(id);
+        return true;
+    });
+}
+
+void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    auto preparation = std::make_shared<Preparation>(Preparation {plenix, std::move(completion), {}, 0});
+    const bool isRetired = retired.get();
+    if (isRetired || !store || !m_main || !catalogIndex(plenix) || (m_windows && m_windows->otherOwner(plenix, *this))) {
+        preparation->completion(failure(LibraryFailure {std::string(otherWindowText)}));
+        return;
+    }
+    if (m_windows)
+        m_windows->claim(plenix, shared_from_this());
+    if (resident.contains(plenix)) {
+        const auto handle = plenixHandles.find(plenix);
+        if (handle == plenixHandles.end()) {
+            preparation->completion(failure(LibraryFailure {std::string(unavailableText)}));
+            return;
+        }
+        finishPreparation(preparation, handle->second);
+        return;
+    }
+    if (resident.size() >= maximumResidentScenes) {
+        evictCleanScene();
+        if (resident.size() >= maximumResidentScenes) {
+            failPreparation(preparation, std::string(sceneLimitText), false);
+            return;
+        }
+    }
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    store->async([plenix](LibraryStore& library) { return library.frameCount(plenix); }, *m_main,
+        [weak, preparation](Expected<std::int64_t, StoreFailure> counted) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!counted) {
+                self->failPreparation(preparation, counted.error().description(), false);
+                return;
+            }
+            const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(counted.value(), 0));
+            while (stored + self->records.size() > maximumFrameRecords) {
+                if (!self->evictCleanScene()) {
+                    self->failPreparation(preparation, std::string(tabLimitText), false);
+                    return;
+                }
+            }
+            self->loadFrames(preparation);
+        });
+}
+
+void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& preparation)
+{
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    store->async(
+        [plenix = preparation->plenix.text()](LibraryStore& library) {
+            return library.records<FrameRecord>(LibraryStore::plenixFramesQuery, plenix);
+        },
+        *m_main,
+        [weak, preparation](Expected<std::vector<FrameRecord>, StoreFailure> read) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!read) {
+                self->failPreparation(preparation, read.error().description(), false);
+                return;
+            }
+            preparation->frames = std::move(read.value());
+            if (self->retired.peek()) {
+                self->failPreparation(preparation, std::string(cancelledText), false);
+                return;
+            }
+            // The binding stays for the session's life, so a retry keeps handle and frame ids.
+            auto bound = self->plenixHandles.find(preparation->plenix);
+            if (bound == self->plenixHandles.end()) {
+                bound = self->plenixHandles.emplace(preparation->plenix, self->nextPlenix++).first;
+                self->plenixIDs.insert_or_assign(bound->second, preparation->plenix);
+            }
+            preparation->handle = bound->second;
+            if (!self->m_bridge->ensurePlenix(preparation->handle)) {
+                self->failPreparation(preparation, std::string(sceneRefusedText), false);
+                return;
+            }
+            std::uint64_t stacking = 0;
+            for (const auto& frame : preparation->frames)
+                stacking = std::max(stacking, frame.placement.stacking);
+            self->m_bridge->reserveFrameIDs(preparation->frames.size(), stacking, preparation->handle);
+            self->loadHistory(preparation, 0);
+        });
+}
+
+void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position)
+{
+    if (position == preparation->frames.size()) {
+        restoreConnectors(preparation);
+        return;
+    }
+    if (retired.peek()) {
+        failPreparation(preparation, std::string(cancelledText), true);
+        return;
+    }
+    const auto& record = preparation->frames[position];
+    const FrameTarget target {preparation->handle, position + 1};
+    if (!record.archivedAt && !m_bridge->restoreFrame(record, target.frame, target.plenix)) {
+        failPreparation(preparation, std::string(frameRefusedText), true);
+        return;
+    }
+    records.insert_or_assign(target, record);
+    frameTargets.insert_or_assign(record.id, target);
+    updateTidyRoot(record);
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    store->async(
+        [frame = record.id.text()](LibraryStore& library) {
+            return library.records<HistoryEntry>(LibraryStore::historyQuery, frame);
+        },
+        *m_main,
+        [weak, preparation, position, target](Expected<std::vector<HistoryEntry>, StoreFailure> history) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!history) {
+                self->failPreparation(preparation, history.error().description(), true);
+                return;
+            }
+            const auto& record = preparation->frames[position];
+            self->navigationStates.insert_or_assign(target, FrameHistory(std::move(history.value()), record.historyEntry));
+            self->loadHistory(preparation, position + 1);
+        });
+}
+
+void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>& preparation)
+{
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    store->async([plenix = preparation->plenix](LibraryStore& library) { return library.connectors(plenix); }, *m_main,
+        [weak, preparation](Expected<std::vector<FrameConnector>, StoreFailure> read) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!read) {
+                self->failPreparation(preparation, read.error().description(), true);
+                return;
+            }
+            const auto handle = preparation->handle;
+            for (const auto& connector : read.value()) {
+                self->lastOpeningOrder = std::max(self->lastOpeningOrder, connector.openingOrder);
+                const auto origin = self->frameTargets.find(connector.origin);
+                const auto child = self->frameTargets.find(connector.child);
+                if (origin == self->frameTargets.end() || child == self->frameTargets.end()
+                    || origin->second.plenix != handle || child->second.plenix != handle) {
+                    self->failPreparation(preparation, std::string(connectorText), true);
+                    return;
+                }
+                const bool placed = !self->records.at(origin->second).archivedAt && !self->records.at(child->second).archivedAt;
+                if (placed && !self->m_bridge->connectFrames(origin->second.frame, child->second.frame, handle)) {
+                    self->failPreparation(preparation, std::string(connectorText), true);
+                    return;
+                }
+                self->connectors.insert_or_assign(connector.child, connector);
+                self->incidentConnectors[connector.origin].insert(connector.child);
+                self->incidentConnectors[connector.child].insert(connector.origin);
+            }
+            const auto index = self->catalogIndex(preparation->plenix);
+            if (self->retired.peek() || !index) {
+                self->failPreparation(preparation, std::string(cancelledText), true);
+                return;
+            }
+            const auto& camera = self->m_plenixes.peek()[*index].camera;
+            self->m_bridge->restoreCamera(native::BrowserSavedCamera {camera.x, camera.y, camera.scale}, handle);
+            if (self->m_tabs)
+                self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
+            self->resident.insert(preparation->plenix);
+            self->finishPreparation(preparation, handle);
+        });
+}
+
+void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t)
+{
+    const auto handle = plenixHandles.find(preparation->plenix);
+    if (handle == plenixHandles.end()) {
+        preparation->completion(failure(LibraryFailure {std::string(unavailableText)}));
+        return;
+    }
+    if (storedThemes.contains(preparation->plenix)) {
+        preparation->completion(handle->second);
+        return;
+    }
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    store->async([plenix = preparation->plenix](LibraryStore& library) { return library.theme(plenix); }, *m_main,
+        [weak, preparation, value = handle->second](Expected<themes::StoredThemePreference, StoreFailure> theme) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!theme) {
+                preparation->completion(failure(LibraryFailure {theme.error().description()}));
+                return;
+            }
+            self->storedThemes.insert_or_assign(preparation->plenix, std::move(theme.value()));
+            preparation->completion(value);
+        });
+}
+
+void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo)
+{
+    if (undo) {
+        forgetSceneFrames(preparation->handle);
+        m_bridge->discardPlenix(preparation->handle);
+        if (evicted)
+            evicted(preparation->handle);
+    }
+    if (!resident.contains(preparation->plenix) && m_windows)
+        m_windows->release(preparation->plenix, *this);
+    preparation->completion(failure(LibraryFailure {std::move(message)}));
+}
+
+bool PlenixLibrarySession::canSelectPlenix() const
+{
+    return ready.get() && !loading.get() && !creating.get() && !temporaryPlenix.get().has_value()
+        && !deletingPlenix.get().has_value();
+}
+
+void PlenixLibrarySession::select(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& requiring,
+    std::function<void(bool)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (retired.peek() || loading.peek() || temporaryPlenix.peek() || deletingPlenix.peek() || !catalogIndex(plenix)
+        || focusOwner(plenix, requiring)) {
+        completion(false);
+        return;
+    }
+    loading.set(true);
+    collectGeometry();
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    prepareSelection(plenix, [weak, plenix, requiring, completion = std::move(completion)](Prepared prepared) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto end = [&](bool result) {
+            self->loading.set(false);
+            completion(result);
+        };
+        if (!prepared) {
+            self->operationError.set(prepared.error().description());
+            return end(false);
+        }
+        if (requiring && !self->activeTarget(*requiring, plenix)) {
+            self->operationError.set(std::string(frameClosedText));
+            return end(false);
+        }
+        const auto index = self->catalogIndex(plenix);
+        if (self->retired.peek() || !index)
+            return end(false);
+        self->activatePreparedPlenix(plenix, *index, prepared.value());
+        end(true);
+    });
+}
+
+void PlenixLibrarySession::selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion)
+{
+    select(plenix, std::nullopt, [completion = std::move(completion)](bool selectedNow) {
+        if (completion)
+            completion(selectedNow);
+    });
+}
+
+void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto theme = storedThemes.find(plenix);
+    selectedTheme.set(theme != storedThemes.end() ? theme->second
+                                                  : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    selected.set(plenix);
+    if (index < m_plenixes.peek().size() && !m_plenixes.peek()[index].open) {
+        m_plenixes.mutate([&](std::vector<PlenixRecord>& list) { list[index].open = true; });
+        const auto record = m_plenixes.peek()[index];
+        enqueue(LibraryChange::plenix(record), recordKey(record.id.rawValue));
+    }
+    m_bridge->switchPlenix(handle);
+    if (switched)
+        switched(handle);
+    const auto count = m_bridge->savedFrameCount(handle);
+    if (count != frameCount.peek())
+        frameCount.set(count);
+    operationError.set(std::nullopt);
+    status.set(std::string(dirty.empty() ? sessionStatus::saved : sessionStatus::saving));
+}
+
+void PlenixLibrarySession::open(platform::TimerService& timers, platform::Executor& main)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (retired.peek() || opening || ready.peek())
+        return;
+    m_main = &main;
+    if (!isPrivate()) {
+        operationError.set(std::nullopt);
+        opening = true;
+        openRegular(timers, main);
+        return;
+    }
+    PlenixRecord record;
+    record.name = std::string(privatePlenixName);
+    record.open = true;
+    record.camera = CameraRecord {0, 0, 1.0};
+    record.emoji = std::nullopt;
+    if (!m_bridge->ensurePlenix(nextPlenix)) {
+        operationError.set(std::string(privateRefusal));
+        return;
+    }
+    const auto handle = nextPlenix++;
+    setCatalog({record});
+    plenixHandles.insert_or_assign(record.id, handle);
+    plenixIDs.insert_or_assign(handle, record.id);
+    resident.insert(record.id);
+    selected.set(record.id);
+    const auto theme = carbonTheme();
+    selectedTheme.set(theme);
+    storedThemes.insert_or_assign(record.id, theme);
+    m_commandSearch->update(record);
+    ready.set(true);
+    m_bridge->switchPlenix(handle);
+    if (switched)
+        switched(handle);
+    m_bridge->discardPlenix(1);
+    m_bridge->discardPlenix(2);
+    startMaintenance(timers, main);
+}
+
+void PlenixLibrarySession::openingFailed(std::string description)
+{
+    operationError.set(std::move(description));
+    status.set(std::string(sessionStatus::unavailable));
+    opening = false;
+}
+
+void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform::Executor& main)
+{
+    RegularWindowLibrary* library = m_windows;
+    if (!library) {
+        if (!m_ownWindows)
+            m_ownWindows = std::make_unique<RegularWindowLibrary>(main);
+        library = m_ownWindows.get();
+    }
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    library->open(*m_root, [weak, &timers, &main](RegularWindowLibrary::OpenResult opened) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->retired.peek()) {
+            self->opening = false;
+            return;
+        }
+        if (!opened) {
+            self->openingFailed(opened.error().description());
+            return;
+        }
+        self->store = opened.value();
+        self->saveStore = actorSaveStore(self->store, main);
+        self->m_bridge->setMediaNavigationEnabled(true);
+        self->store->async(
+            [](LibraryStore& store) -> Expected<OpeningReads, StoreFailure> {
+                auto plenixes = store.plenixesForOpening();
+                if (!plenixes)
+                    return failure(plenixes.error());
+                auto bookmarks = store.bookmarksForOpening();
+                if (!bookmarks)
+                    return failure(bookmarks.error());
+                return OpeningReads {std::move(plenixes.value()), std::move(bookmarks.value())};
+            },
+            main,
+            [weak, &timers, &main](Expected<OpeningReads, StoreFailure> read) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                if (!read) {
+                    self->openingFailed(read.error().description());
+                    return;
+                }
+                if (self->retired.peek()) {
+                    self->opening = false;
+                    return;
+                }
+                auto& reads = read.value();
+                auto catalogue = std::move(reads.plenixes.records);
+                if (self->m_windows)
+                    catalogue = self->m_windows->attach(self, std::move(catalogue));
+                self->setCatalog(std::move(catalogue));
+                auto skipped = reads.plenixes.skipped;
+                skipped.insert(skipped.end(), reads.bookmarks.skipped.begin(), reads.bookmarks.skipped.end());
+                self->reportSkippedRecords(skipped);
+                if (self->m_bookmarksDock) {
+                    const auto& shared = self->m_windows ? self->m_windows->bookmarks() : std::nullopt;
+                    self->m_bookmarksDock->applyMembership(shared ? *shared : reads.bookmarks.records);
+                }
+                self->ready.set(true);
+                self->chooseFirstPlenix(timers, main);
+            });
+    });
+}
+
+void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, platform::Executor& main)
+{
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    auto finish = [weak, &timers, &main](bool) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_bridge->discardPlenix(1);
+        self->m_bridge->discardPlenix(2);
+        if (!self->retired.peek())
+            self->startMaintenance(timers, main);
+        self->opening = false;
+    };
+    const auto& catalogue = m_plenixes.peek();
+    if (catalogue.empty()) {
+        finish(false);
+        return;
+    }
+    const auto first = std::find_if(catalogue.begin(), catalogue.end(), [](const PlenixRecord& record) { return record.open; });
+    const auto chosen = first != catalogue.end() ? first->id : catalogue.front().id;
+    select(chosen, std::nullopt, std::move(finish));
+}
+
+} // namespace plenix::library

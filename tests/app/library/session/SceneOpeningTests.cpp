@@ -1,0 +1,328 @@
+// Opening a library written by plain SQL, preparing plenix scenes from it and switching
+// between them, against the real store and a fake bridge.
+
+#include "SessionTesting.h"
+
+#include "platform/Clock.h"
+#include "platform/Timers.h"
+
+#include <sqlite3.h>
+
+namespace plenix::library::testing {
+namespace {
+
+constexpr const char* plenixA = "A0000000-0000-4000-8000-000000000001";
+constexpr const char* plenixB = "B0000000-0000-4000-8000-000000000002";
+constexpr const char* plenixC = "C0000000-0000-4000-8000-000000000003";
+constexpr const char* frame1 = "F1000000-0000-4000-8000-000000000001";
+constexpr const char* frame2 = "F2000000-0000-4000-8000-000000000002";
+constexpr const char* frame3 = "F3000000-0000-4000-8000-000000000003";
+constexpr const char* artifact = "AA000000-0000-4000-8000-0000000000AA";
+constexpr const char* entry1 = "E1000000-0000-4000-8000-000000000001";
+constexpr const char* entry2 = "E2000000-0000-4000-8000-000000000002";
+
+// The tables the scene reads, as the library's file format defines them; opening adds the rest.
+constexpr const char* schema = R"(
+CREATE TABLE library_version(version INTEGER NOT NULL, revision INTEGER NOT NULL);
+INSERT INTO library_version VALUES(8, 0);
+CREATE TABLE plenixes(id TEXT PRIMARY KEY, payload BLOB NOT NULL);
+CREATE TABLE frames(id TEXT PRIMARY KEY, plenix TEXT NOT NULL REFERENCES plenixes(id) ON DELETE CASCADE,
+    asset TEXT, payload BLOB NOT NULL);
+CREATE UNIQUE INDEX frames_identity_plenix ON frames(id, plenix);
+CREATE TABLE history_entries(id TEXT PRIMARY KEY, frame TEXT NOT NULL REFERENCES frames(id) ON DELETE CASCADE,
+    asset TEXT, position INTEGER NOT NULL, payload BLOB NOT NULL);
+CREATE TABLE frame_connectors(child TEXT PRIMARY KEY, origin TEXT NOT NULL, plenix TEXT NOT NULL,
+    opening_order INTEGER, CHECK(child != origin),
+    FOREIGN KEY(child, plenix) REFERENCES frames(id, plenix) ON DELETE CASCADE,
+    FOREIGN KEY(origin, plenix) REFERENCES frames(id, plenix) ON DELETE CASCADE);
+CREATE TABLE plenix_themes(plenix TEXT PRIMARY KEY REFERENCES plenixes(id) ON DELETE CASCADE, payload BLOB NOT NULL);
+)";
+
+std::string id(const char* uuid) { return std::string(R"({"rawValue":")") + uuid + R"("})"; }
+
+std::string plenixPayload(const char* uuid, const std::string& name, bool open, double x = 0)
+{
+    return R"({"camera":{"scale":2.0,"x":)" + std::to_string(x) + R"(,"y":-3.0},"id":)" + id(uuid) + R"(,"name":")" + name
+        + R"(","open":)" + (open ? "true" : "false") + "}";
+}
+
+std::string framePayload(const char* uuid, const char* plenix, std::uint64_t stacking, bool archived,
+    std::optional<const char*> current = std::nullopt)
+{
+    std::string payload = R"({"artifact":)" + id(artifact) + R"(,"content":{"webpage":{"_0":"http://127.0.0.1/a"}},"id":)"
+        + id(uuid) + R"(,"name":"A page","placement":{"height":300.0,"stacking":)" + std::to_string(stacking)
+        + R"(,"width":400.0,"x":10.0,"y":20.0},"plenix":)" + id(plenix) + R"(,"restoration":{"none":{}})";
+    if (current)
+        payload += R"(,"historyEntry":)" + id(*current);
+    if (archived)
+        payload += R"(,"archivedAt":700000000.0)";
+    return payload + "}";
+}
+
+std::string historyPayload(const char* uuid, const char* frame, int order)
+{
+    return R"({"artifact":)" + id(artifact) + R"(,"content":{"webpage":{"_0":"http://127.0.0.1/a"}},"frame":)" + id(frame)
+        + R"(,"id":)" + id(uuid) + R"(,"order":)" + std::to_string(order) + R"(,"restoration":{"none":{}},"title":"A"})";
+}
+
+class FixtureFile {
+public:
+    explicit FixtureFile(const std::filesystem::path& root, bool create = true)
+    {
+        EXPECT_EQ(sqlite3_open((root / "library.sqlite").c_str(), &m_db), SQLITE_OK);
+        if (create)
+            run(schema);
+    }
+    ~FixtureFile() { sqlite3_close(m_db); }
+
+    void run(const std::string& sql) { ASSERT_EQ(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db); }
+    void insert(const std::string& sql, const std::vector<std::string>& values)
+    {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db);
+        for (std::size_t index = 0; index < values.size(); ++index)
+            sqlite3_bind_text(statement, static_cast<int>(index + 1), values[index].c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(m_db);
+        sqlite3_finalize(statement);
+    }
+    void plenix(const char* uuid, const std::string& payload) { insert("INSERT INTO plenixes VALUES(?1, CAST(?2 AS BLOB))", {uuid, payload}); }
+    void frame(const char* uuid, const char* plenix, const std::string& payload)
+    {
+        insert("INSERT INTO frames(id, plenix, payload) VALUES(?1, ?2, CAST(?3 AS BLOB))", {uuid, plenix, payload});
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// Three plenixes; the second, the first one open, holds three frames (the last archived),
+// a history of two entries, a connector and a theme.
+void writeThreePlenixes(const std::filesystem::path& root)
+{
+    FixtureFile file(root);
+    file.plenix(plenixA, plenixPayload(plenixA, "Closed", false));
+    file.plenix(plenixB, plenixPayload(plenixB, "Research", true, 12.5));
+    file.plenix(plenixC, plenixPayload(plenixC, "Later", true));
+    file.frame(frame1, plenixB, framePayload(frame1, plenixB, 5, false, entry2));
+    file.frame(frame2, plenixB, framePayload(frame2, plenixB, 9, false));
+    file.frame(frame3, plenixB, framePayload(frame3, plenixB, 40, true));
+    file.insert("INSERT INTO history_entries(id, frame, position, payload) VALUES(?1, ?2, 2, CAST(?3 AS BLOB))",
+        {entry2, frame1, historyPayload(entry2, frame1, 2)});
+    file.insert("INSERT INTO history_entries(id, frame, position, payload) VALUES(?1, ?2, 1, CAST(?3 AS BLOB))",
+        {entry1, frame1, historyPayload(entry1, frame1, 1)});
+    file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 7)", {frame2, frame1, plenixB});
+    file.insert("INSERT INTO plenix_themes VALUES(?1, CAST(?2 AS BLOB))",
+        {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
+}
+
+Identity<PlenixTag> plenixId(const char* uuid) { return Identity<PlenixTag>(*Uuid::parse(uuid)); }
+
+struct Opened {
+    platform::ManualExecutor main;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    std::filesystem::path root;
+    RegularWindowLibrary windows {main};
+    std::unique_ptr<Window> window;
+    std::vector<std::uint64_t> evicted;
+
+    explicit Opened(const std::string& name, const std::function<void(const std::filesystem::path&)>& fill,
+        const std::function<void(FakeBridge&)>& prepare = {})
+        : root(temporaryLibrary(name))
+    {
+        fill(root);
+        window = std::make_unique<Window>(&windows, nullptr, root);
+        if (prepare)
+            prepare(window->bridge);
+        session().evicted = [this](std::uint64_t handle) { evicted.push_back(handle); };
+        session().open(timers, main);
+        EXPECT_TRUE(pumpUntil(main, [&] { return !session().opening; }));
+    }
+    ~Opened()
+    {
+        session().stopMaintenance();
+        session().retire();
+        main.runUntilIdle();
+    }
+    PlenixLibrarySession& session() { return *window->session; }
+    FakeBridge& bridge() { return window->bridge; }
+    bool select(const Identity<PlenixTag>& plenix)
+    {
+        std::optional<bool> result;
+        session().selectPlenix(plenix, [&](bool selected) { result = selected; });
+        EXPECT_TRUE(pumpUntil(main, [&] { return result.has_value(); }));
+        return result.value_or(false);
+    }
+};
+
+TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
+{
+    Opened opened("three", writeThreePlenixes);
+    auto& session = opened.session();
+    auto& bridge = opened.bridge();
+    const auto research = plenixId(plenixB);
+
+    EXPECT_TRUE(session.ready.peek());
+    ASSERT_EQ(session.plenixes().peek().size(), 3u);
+    EXPECT_EQ(session.selected.peek(), research);
+    EXPECT_EQ(session.plenixHandles.at(research), 3u);
+    EXPECT_EQ(session.nextPlenix, 4u);
+    EXPECT_TRUE(bridge.mediaNavigation);
+    EXPECT_TRUE(session.store != nullptr);
+    // The start-up scenes go only after the first plenix is shown.
+    EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "switch 3", "discard 1", "discard 2"}));
+
+    // Ids follow storage order; the archived frame is registered but not placed, yet stacks.
+    EXPECT_EQ(bridge.reserved, (std::vector<std::array<std::uint64_t, 3>> {{3, 40, 3}}));
+    EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
+    EXPECT_EQ(session.records.size(), 3u);
+    EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
+    ASSERT_EQ(session.navigationStates.size(), 3u);
+    const auto& history = session.navigationStates.at(FrameTarget {3, 1});
+    EXPECT_EQ(history.order.size(), 2u);
+    EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
+    EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 3>> {{1, 2, 3}}));
+    EXPECT_EQ(session.lastOpeningOrder, 7);
+    EXPECT_TRUE(session.connectors.contains(Identity<FrameTag>(*Uuid::parse(frame2))));
+    ASSERT_EQ(bridge.restoredCameras.size(), 1u);
+    EXPECT_EQ(bridge.restoredCameras[0].second.x, 12.5);
+    EXPECT_EQ(bridge.restoredCameras[0].second.scale, 2.0);
+    EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Valid>(session.selectedTheme.peek().value));
+    EXPECT_EQ(session.frameCount.peek(), 2);
+    EXPECT_EQ(session.status.peek(), "Saved");
+    EXPECT_TRUE(session.dirty.empty()); // the record was already open
+
+    // A closed plenix gets the next handle, no theme, and its open flag queued.
+    EXPECT_TRUE(opened.select(plenixId(plenixA)));
+    EXPECT_EQ(session.plenixHandles.at(plenixId(plenixA)), 4u);
+    EXPECT_TRUE(session.plenixes().peek()[0].open);
+    EXPECT_EQ(session.dirty.size(), 1u);
+    EXPECT_EQ(session.status.peek(), "Saving…");
+    EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Missing>(session.selectedTheme.peek().value));
+    EXPECT_EQ(session.resident.size(), 2u);
+
+    // Going back costs nothing but the switch.
+    const auto reservedBefore = bridge.reserved.size();
+    EXPECT_TRUE(opened.select(research));
+    EXPECT_EQ(bridge.reserved.size(), reservedBefore);
+    EXPECT_EQ(bridge.events.back(), "switch 3");
+}
+
+TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
+{
+    Opened opened("refused", writeThreePlenixes, [](FakeBridge& bridge) { bridge.refusesFrame = std::pair<std::uint64_t, std::uint64_t> {2, 3}; });
+    auto& session = opened.session();
+    auto& bridge = opened.bridge();
+    const auto research = plenixId(plenixB);
+
+    EXPECT_TRUE(session.ready.peek());
+    EXPECT_FALSE(session.selected.peek().has_value());
+    EXPECT_FALSE(session.loading.peek());
+    EXPECT_EQ(session.operationError.peek(), "A saved tab could not be restored.");
+    EXPECT_TRUE(session.records.empty());
+    EXPECT_TRUE(session.frameTargets.empty());
+    EXPECT_TRUE(session.navigationStates.empty());
+    EXPECT_TRUE(session.connectors.empty());
+    EXPECT_FALSE(session.resident.contains(research));
+    EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
+    EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "discard 3", "discard 1", "discard 2"}));
+    EXPECT_EQ(session.plenixHandles.at(research), 3u);
+
+    bridge.refusesFrame.reset();
+    bridge.placed.clear();
+    EXPECT_TRUE(opened.select(research));
+    EXPECT_EQ(session.plenixHandles.at(research), 3u);
+    EXPECT_EQ(session.nextPlenix, 4u);
+    EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
+    EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame1))), (FrameTarget {3, 1}));
+    EXPECT_EQ(session.operationError.peek(), std::nullopt);
+}
+
+TEST(SceneOpening, theThirtyThirdPlenixEvictsOneCleanScene)
+{
+    std::vector<std::string> ids;
+    for (int index = 0; index < 33; ++index) {
+        char text[37];
+        std::snprintf(text, sizeof text, "D0000000-0000-4000-8000-%012d", index + 1);
+        ids.emplace_back(text);
+    }
+    Opened opened("many", [&](const std::filesystem::path& root) {
+        FixtureFile file(root);
+        for (const auto& uuid : ids)
+            file.plenix(uuid.c_str(), plenixPayload(uuid.c_str(), "P", true));
+    });
+    auto& session = opened.session();
+    for (std::size_t index = 1; index < 32; ++index)
+        ASSERT_TRUE(opened.select(plenixId(ids[index].c_str())));
+    EXPECT_EQ(session.resident.size(), 32u);
+    EXPECT_TRUE(opened.evicted.empty());
+
+    ASSERT_TRUE(opened.select(plenixId(ids[32].c_str())));
+    EXPECT_EQ(session.resident.size(), 32u);
+    EXPECT_EQ(opened.evicted.size(), 1u);
+    EXPECT_TRUE(session.resident.contains(plenixId(ids[32].c_str())));
+    EXPECT_EQ(session.plenixHandles.at(plenixId(ids[32].c_str())), 35u);
+}
+
+TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
+{
+    Opened opened("skipped", [](const std::filesystem::path& root) {
+        writeThreePlenixes(root);
+        FixtureFile file(root, false);
+        file.insert("INSERT INTO plenixes VALUES('D0000000-0000-4000-8000-000000000009', CAST('not json' AS BLOB))", {});
+    });
+    EXPECT_EQ(opened.session().plenixes().peek().size(), 3u);
+    EXPECT_EQ(opened.session().notices.peek().size(), 1u);
+
+    platform::ManualExecutor main;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    const auto blocker = temporaryLibrary("blocked") / "file";
+    std::ofstream(blocker) << "x";
+    PlenixLibrarySessionParameters parameters;
+    FakeBridge bridge;
+    parameters.bridge = &bridge;
+    parameters.root = blocker / "library";
+    auto session = PlenixLibrarySession::create(std::move(parameters));
+    session->open(timers, main);
+    ASSERT_TRUE(pumpUntil(main, [&] { return !session->opening; }));
+    EXPECT_EQ(session->status.peek(), "Library unavailable");
+    EXPECT_FALSE(session->ready.peek());
+    EXPECT_TRUE(session->operationError.peek().has_value());
+    session->retire();
+}
+
+TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
+{
+    platform::ManualExecutor main;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    Window window(nullptr);
+    window.bridge.refusesScene = true;
+    window.session->open(timers, main);
+    EXPECT_EQ(window.session->operationError.peek(), "Couldn’t open the private plenix.");
+    EXPECT_FALSE(window.session->ready.peek());
+    EXPECT_EQ(window.session->nextPlenix, 3u);
+
+    window.bridge.refusesScene = false;
+    window.session->open(timers, main);
+    auto& session = *window.session;
+    EXPECT_TRUE(session.ready.peek());
+    ASSERT_EQ(session.plenixes().peek().size(), 1u);
+    const auto& record = session.plenixes().peek()[0];
+    EXPECT_EQ(record.name, "Private Window");
+    EXPECT_EQ(session.plenixHandles.at(record.id), 3u);
+    EXPECT_EQ(session.selected.peek(), record.id);
+    EXPECT_EQ(session.resident.size(), 1u);
+    EXPECT_EQ(session.store, nullptr);
+    const auto* theme = std::get_if<themes::StoredThemePreference::Valid>(&session.selectedTheme.peek().value);
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->preference.preset, "carbon");
+    EXPECT_EQ(theme->preference.appearance, themes::ThemeAppearance::dark);
+    EXPECT_EQ(window.bridge.events, (std::vector<std::string> {"ensure 3", "ensure 3", "switch 3", "discard 1", "discard 2"}));
+    session.stopMaintenance();
+    session.retire();
+}
+
+} // namespace
+} // namespace plenix::library::testing
