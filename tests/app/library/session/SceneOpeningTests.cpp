@@ -264,6 +264,59 @@ TEST(SceneOpening, theThirtyThirdPlenixEvictsOneCleanScene)
     EXPECT_EQ(session.plenixHandles.at(plenixId(ids[32].c_str())), 35u);
 }
 
+TEST(SceneOpening, aConnectorToAMissingFrameFailsTheWholeScene)
+{
+    Opened opened("connector", [](const std::filesystem::path& root) {
+        writeThreePlenixes(root);
+        FixtureFile file(root, false);
+        file.insert("INSERT INTO frame_connectors VALUES(?1, 'F9000000-0000-4000-8000-000000000009', ?2, 11)", {frame3, plenixB});
+    });
+    auto& session = opened.session();
+    EXPECT_EQ(session.operationError.peek(), "Saved connector endpoints could not be restored.");
+    EXPECT_EQ(session.lastOpeningOrder, 11);
+    EXPECT_TRUE(session.records.empty());
+    EXPECT_TRUE(session.navigationStates.empty());
+    EXPECT_TRUE(session.connectors.empty());
+    EXPECT_TRUE(session.incidentConnectors.empty() || std::all_of(session.incidentConnectors.begin(),
+        session.incidentConnectors.end(), [](const auto& entry) { return entry.second.empty(); }));
+    EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
+    EXPECT_FALSE(session.selected.peek().has_value());
+}
+
+TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindowLeavesNoScene)
+{
+    std::vector<std::string> ids;
+    for (int index = 0; index < 34; ++index) {
+        char text[37];
+        std::snprintf(text, sizeof text, "D0000000-0000-4000-8000-%012d", index + 1);
+        ids.emplace_back(text);
+    }
+    Opened opened("busy", [&](const std::filesystem::path& root) {
+        FixtureFile file(root);
+        for (const auto& uuid : ids)
+            file.plenix(uuid.c_str(), plenixPayload(uuid.c_str(), "P", true));
+    });
+    auto& session = opened.session();
+    for (std::size_t index = 1; index < 32; ++index)
+        ASSERT_TRUE(opened.select(plenixId(ids[index].c_str())));
+    session.holdsFrameWork = [](std::uint64_t) { return true; };
+    EXPECT_FALSE(opened.select(plenixId(ids[32].c_str())));
+    EXPECT_EQ(session.operationError.peek(), "Plenix could not open this plenix. Wait for changes to save and try again.");
+    EXPECT_EQ(session.resident.size(), 32u);
+    EXPECT_FALSE(session.plenixHandles.contains(plenixId(ids[32].c_str())));
+    EXPECT_FALSE(session.loading.peek());
+
+    // Closing while a scene loads: nothing of it stays on the bridge, its handle stays bound.
+    session.holdsFrameWork = nullptr;
+    std::optional<bool> result;
+    session.selectPlenix(plenixId(ids[33].c_str()), [&](bool selected) { result = selected; });
+    session.retire();
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(session.resident.contains(plenixId(ids[33].c_str())));
+    EXPECT_FALSE(session.loading.peek());
+}
+
 TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
 {
     Opened opened("skipped", [](const std::filesystem::path& root) {
