@@ -398,6 +398,10 @@ void BrowserBridge::closePage(BrowserPage& live)
         }
         pages_close_refused(m_registry.get(), pageID);
         m_removals.erase(frameKey(kept->plenixID, kept->frameID));
+        if (m_deletingPlenix != 0 && kept->plenixID == m_deletingPlenix) {
+            m_deletingPlenix = 0;
+            failPlenixDeletion();
+        }
         kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
     });
 }
@@ -408,7 +412,9 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     const auto found = m_pages.find(pageID);
     if (found == m_pages.end() || found->second != weak.lock())
         return;
-    const std::string key = frameKey(found->second->plenixID, found->second->frameID);
+    const std::uint64_t plenix = found->second->plenixID;
+    const std::uint64_t frame = found->second->frameID;
+    const std::string key = frameKey(plenix, frame);
     PageBudget& owner = budgetOwner();
     if (const auto gone = weak.lock(); gone && owner.policyPage.lock() == gone) {
         owner.policyPage.reset();
@@ -430,11 +436,19 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
         m_confirmationPage = 0;
     if (m_speculativePage == pageID)
         m_speculativePage = 0;
-    if (!m_registry)
-        return;
-    sendPageEvent(PageEventClosed, pageID, 0, false);
-    effects();
-    scheduleRequests();
+    if (m_registry) {
+        sendPageEvent(PageEventClosed, pageID, 0, false);
+        effects();
+        scheduleRequests();
+    }
+    if (m_removals.contains(key))
+        finishRemoving(frame, plenix);
+    // The next page of a deleted plenix closes on the next turn, if that deletion still runs.
+    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+        mainQueue().post([this, alive = lifetime(), plenix] {
+            if (!alive.expired() && m_deletingPlenix == plenix)
+                closeNextPlenixPage();
+        });
 }
 
 void BrowserBridge::waitForPage(std::uint64_t pageID, std::uint64_t operation)

@@ -240,6 +240,26 @@ public:
     // Frame keys whose removal is pending.
     const std::set<std::string>& removals() const { return m_removals; }
 
+    // Plenix and frame operations; those on a frame under removal, a plenix under deletion or
+    // while quitting do nothing.
+    void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name);
+    void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height);
+    bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y);
+    void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame);
+    void switchPlenix(std::uint64_t plenix);
+    std::uint64_t createFrame(std::uint32_t kind, double inset, bool reducedMotion);
+    // Releases the frame's page first; the frame goes once the page is disposed.
+    void removeFrame(std::uint64_t frame, std::uint64_t plenix);
+    void finishRemoving(std::uint64_t frame, std::uint64_t plenix);
+    // Closes the plenix's pages one at a time; the completion hears whether all went.
+    void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion);
+    void closeNextPlenixPage();
+    void endPlenixDeletion(std::uint64_t plenix);
+    bool discardPlenix(std::uint64_t plenix);
+    std::uint64_t deletingPlenix() const { return m_deletingPlenix; }
+    const std::map<std::string, std::string>& frameNames() const { return m_names; }
+    const std::map<std::string, QPointF>& scrollPositions() const { return m_scrollPositions; }
+
     // App-facing properties; every callback may stay unset.
     BrowserBridgeDelegate* delegate() const { return m_delegate; }
     void setDelegate(BrowserBridgeDelegate* delegate) { m_delegate = delegate; } // borrowed; outlives the bridge
@@ -280,6 +300,11 @@ private:
     // A bridge event for the target frame, straight to the delegate.
     void emitEvent(BrowserEventKind kind, std::string value);
     void deliver(const BrowserEvent& event);
+    // A frame event built by the bridge itself: no page, no generation.
+    void emitFrameEvent(BrowserEventKind kind, std::uint64_t plenix, std::uint64_t frame, std::string value = {});
+    void failPlenixDeletion();
+    // Drops what the tables keep for the frame.
+    void forgetFrame(const std::string& key);
     void sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag);
     PageBudget& budgetOwner() const;
     void removeAutomaticStart(const BrowserPage& page);
@@ -375,6 +400,7 @@ private:
     std::uint64_t m_activationCount = 0;
     std::uint64_t m_deletingPlenix = 0;
     std::set<std::uint64_t> m_canceledPreparations;
+    std::function<void(bool)> m_plenixCloseCompletion;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;

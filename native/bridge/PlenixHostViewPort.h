@@ -121,6 +121,21 @@ public:
     virtual bool canKeepFocusedDocument(std::uint64_t /*pageID*/) const { return false; }
     // The loading edge of the page's frame; a negative progress hides it.
     virtual void setLoadingProgress(double /*progress*/, std::uint64_t /*pageID*/, std::uint64_t /*document*/) {}
+    // Frame operations. Refusals and absent frames answer false or 0.
+    virtual bool resizeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, double /*width*/, double /*height*/)
+    {
+        return false;
+    }
+    virtual bool resizeDrag(std::int32_t /*phase*/, std::uint64_t /*frame*/, double /*x*/, double /*y*/) { return false; }
+    virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) {}
+    virtual void removeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    // The new frame's id, or 0.
+    virtual std::uint64_t createFrame(std::uint32_t /*kind*/, double /*inset*/, bool /*reducedMotion*/) { return 0; }
+    // Whether an overlay takes the input, so a failure notice would not be seen.
+    virtual bool overlayInput() const { return false; }
+    virtual void switchPlenix(std::uint64_t /*plenix*/) {}
+    // Whether the plenix could be discarded.
+    virtual bool discardPlenix(std::uint64_t /*plenix*/) { return false; }
     virtual bool sceneDemo() const { return true; }
     virtual bool runsPage() const { return true; }
 };

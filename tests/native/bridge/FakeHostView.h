@@ -3,6 +3,7 @@
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/PlenixHostViewPort.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <optional>
@@ -44,6 +45,16 @@ public:
         std::uint64_t focusFrame = 0;
         bool visiblePrepared = false;
         int inputClaims = 0;
+        // Frame operations.
+        std::map<std::uint64_t, QSizeF> frameSizes; // frames the view knows
+        bool resizeAnswer = true;
+        std::uint64_t createAnswer = 0;
+        bool overlayInput = false;
+        bool discardAnswer = true;
+        std::vector<std::uint64_t> discarded;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> removedFrames; // plenix, frame
+        std::vector<std::uint64_t> switches;
+        int focusPresentationEnds = 0;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -110,6 +121,31 @@ public:
     void promotePointerSurface(std::uint64_t page) override { log("promote", page); }
     void focusPage() override { ++m_record->pageFocuses; }
     void focusPlenix() override { ++m_record->plenixFocuses; }
+    QSizeF frameSize(std::uint64_t frame, std::uint64_t) const override
+    {
+        const auto found = m_record->frameSizes.find(frame);
+        return found == m_record->frameSizes.end() ? QSizeF(0, 0) : found->second;
+    }
+    bool resizeFrame(std::uint64_t, std::uint64_t, double, double) override { return m_record->resizeAnswer; }
+    bool resizeDrag(std::int32_t, std::uint64_t, double, double) override { return m_record->resizeAnswer; }
+    void removeFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        m_record->removedFrames.emplace_back(plenix, frame);
+    }
+    std::uint64_t createFrame(std::uint32_t, double, bool) override { return m_record->createAnswer; }
+    bool overlayInput() const override { return m_record->overlayInput; }
+    // Switching to another plenix makes it the view's.
+    void switchPlenix(std::uint64_t plenix) override
+    {
+        m_record->switches.push_back(plenix);
+        m_plenix = plenix;
+    }
+    void endFocusPresentation() override { ++m_record->focusPresentationEnds; }
+    bool discardPlenix(std::uint64_t plenix) override
+    {
+        m_record->discarded.push_back(plenix);
+        return m_record->discardAnswer;
+    }
 
 private:
     void log(const char* name, std::uint64_t page) { m_record->calls.push_back(std::string(name) + " " + std::to_string(page)); }

@@ -1,0 +1,257 @@
+// Plenix and frame operations: the bridge keeps its per-frame tables in step with the view and
+// refuses work on frames and plenixes that are going away.
+
+#include "native/bridge/BrowserBridge.h"
+
+#include "native/bridge/BrowserPage.h"
+
+#include <QString>
+
+#include <set>
+#include <utility>
+
+namespace plenix::native {
+
+namespace {
+
+constexpr qsizetype maxNameUnits = 256;
+
+// The first 256 UTF-16 units of the trimmed name; a pair cut by the limit goes whole.
+std::string limitedName(const std::string& name)
+{
+    QString trimmed = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
+    if (trimmed.size() > maxNameUnits) {
+        qsizetype units = maxNameUnits;
+        if (trimmed.at(units - 1).isHighSurrogate())
+            --units;
+        trimmed.truncate(units);
+    }
+    return trimmed.toStdString();
+}
+
+} // namespace
+
+void BrowserBridge::emitFrameEvent(BrowserEventKind kind, std::uint64_t plenix, std::uint64_t frame, std::string value)
+{
+    BrowserEvent event;
+    event.setKind(kind);
+    event.plenixID = plenix;
+    event.frameID = frame;
+    event.value = std::move(value);
+    deliver(event);
+}
+
+void BrowserBridge::forgetFrame(const std::string& key)
+{
+    m_automaticTargets.erase(key);
+    m_policySuppressed.erase(key);
+    m_suppressedTargets.erase(key);
+    m_names.erase(key);
+    m_titles.erase(key);
+    m_addresses.erase(key);
+    m_scrollPositions.erase(key);
+    m_scrollSources.erase(key);
+    m_keptFrames.erase(key);
+}
+
+void BrowserBridge::renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name)
+{
+    const std::string key = frameKey(plenix, frame);
+    if (!m_view || m_view->frameSize(frame, plenix).width() <= 0 || m_removals.contains(key))
+        return;
+    std::string kept = limitedName(name);
+    if (kept.empty())
+        m_names.erase(key);
+    else
+        m_names[key] = std::move(kept);
+    emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
+}
+
+void BrowserBridge::resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+{
+    if (!m_view || m_removals.contains(frameKey(plenix, frame)))
+        return;
+    if (m_view->resizeFrame(frame, plenix, width, height))
+        emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
+    else
+        emitFrameEvent(BrowserEventKind::notice, plenix, frame,
+            "Size unavailable. Use positive dimensions up to 4096 physical pixels per axis. The previous size is unchanged.");
+}
+
+bool BrowserBridge::resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y)
+{
+    if (!m_view)
+        return false;
+    const std::uint64_t plenix = m_view->plenixHandle();
+    if (m_removals.contains(frameKey(plenix, frame)))
+        return false;
+    const bool resized = m_view->resizeDrag(phase, frame, x, y);
+    if (resized)
+        emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
+    else
+        emitFrameEvent(BrowserEventKind::notice, plenix, frame, "Size unavailable \u2014 the previous valid size is unchanged.");
+    return resized;
+}
+
+void BrowserBridge::setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame)
+{
+    if (!m_view)
+        return;
+    m_view->setContentKind(kind, plenix, frame);
+    emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
+}
+
+void BrowserBridge::switchPlenix(std::uint64_t plenix)
+{
+    if (!m_view)
+        return;
+    const std::uint64_t before = m_view->plenixHandle();
+    if (plenix != before) {
+        m_view->endFocusPresentation();
+        m_policySuppressed.clear();
+    }
+    m_view->switchPlenix(plenix);
+    if (m_view->plenixHandle() != before)
+        ++m_plenixVisit;
+    if (m_registry)
+        pages_select_plenix(m_registry.get(), m_view->plenixHandle(), lifecycleNow(), m_settings.backgroundIdleMs);
+}
+
+std::uint64_t BrowserBridge::createFrame(std::uint32_t kind, double inset, bool reducedMotion)
+{
+    if (!m_mode.manualFrames || m_quitting || !m_view)
+        return 0;
+    const std::uint64_t plenix = m_view->plenixHandle();
+    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+        return 0;
+    if (const std::uint64_t made = m_view->createFrame(kind, inset, reducedMotion); made != 0) {
+        selectPlenix(plenix, made);
+        return made;
+    }
+    if (!m_view->overlayInput())
+        emitTargetEvent(BrowserEventKind::notice, "Frame creation failed. Existing frames are unchanged.");
+    return 0;
+}
+
+void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    const std::string key = frameKey(plenix, frame);
+    if (frame == 0 || !m_mode.manualFrames || m_quitting || m_removals.contains(key))
+        return;
+    if (m_pendingActivation == key)
+        m_pendingActivation.clear();
+    if (m_registry)
+        pages_cancel_load(m_registry.get(), plenix, frame);
+    const auto bound = m_bindings.find(key);
+    if (bound == m_bindings.end()) {
+        finishRemoving(frame, plenix);
+        return;
+    }
+    m_automaticTargets.erase(key);
+    m_policySuppressed.erase(key);
+    m_suppressedTargets.erase(key);
+    m_removals.insert(key);
+    if (m_registry) {
+        if (pages_event(m_registry.get(), PageEventClose, bound->second, 0, true, lifecycleNow()) == PageStatusDone)
+            effects();
+    }
+    emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
+}
+
+void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
+{
+    const std::string key = frameKey(plenix, frame);
+    m_waitingTargets.erase(key);
+    m_removals.erase(key);
+    forgetFrame(key);
+    if (m_view)
+        m_view->removeFrame(frame, plenix);
+    emitFrameEvent(BrowserEventKind::frameRemoved, plenix, frame);
+}
+
+void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
+{
+    if (!m_registry || m_quitting || m_deletingPlenix != 0 || m_confirmationPage != 0) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    m_deletingPlenix = plenix;
+    // An empty completion still marks a deletion as waiting.
+    m_plenixCloseCompletion = completion ? std::move(completion) : [](bool) {};
+    m_pendingActivation.clear();
+    for (auto waiting = m_waitingTargets.begin(); waiting != m_waitingTargets.end();) {
+        if (waiting->second.plenix != plenix) {
+            ++waiting;
+            continue;
+        }
+        pages_cancel_load(m_registry.get(), plenix, waiting->second.frame);
+        m_automaticTargets.erase(waiting->first);
+        waiting = m_waitingTargets.erase(waiting);
+    }
+    closeNextPlenixPage();
+}
+
+void BrowserBridge::closeNextPlenixPage()
+{
+    if (!m_plenixCloseCompletion)
+        return;
+    for (const auto& [pageID, live] : m_pages) {
+        if (live->plenixID != m_deletingPlenix)
+            continue;
+        if (pages_event(m_registry.get(), PageEventClose, pageID, 0, true, lifecycleNow()) == PageStatusDone) {
+            effects();
+            return;
+        }
+        failPlenixDeletion();
+        return;
+    }
+    auto completion = std::exchange(m_plenixCloseCompletion, nullptr);
+    completion(true);
+}
+
+void BrowserBridge::failPlenixDeletion()
+{
+    if (auto completion = std::exchange(m_plenixCloseCompletion, nullptr))
+        completion(false);
+}
+
+void BrowserBridge::endPlenixDeletion(std::uint64_t plenix)
+{
+    if (plenix == 0 || plenix != m_deletingPlenix)
+        return;
+    m_deletingPlenix = 0;
+    failPlenixDeletion();
+}
+
+bool BrowserBridge::discardPlenix(std::uint64_t plenix)
+{
+    if (!m_view || !m_view->discardPlenix(plenix))
+        return false;
+    // The colon keeps plenix 1 from matching plenix 12.
+    const std::string prefix = std::to_string(plenix) + ":";
+    std::set<std::string> keys;
+    const auto gather = [&](const auto& table) {
+        for (const auto& entry : table) {
+            const std::string& key = [&]() -> const std::string& {
+                if constexpr (requires { entry.first; })
+                    return entry.first;
+                else
+                    return entry;
+            }();
+            if (key.starts_with(prefix))
+                keys.insert(key);
+        }
+    };
+    gather(m_names);
+    gather(m_titles);
+    gather(m_addresses);
+    gather(m_scrollPositions);
+    gather(m_scrollSources);
+    gather(m_keptFrames);
+    for (const std::string& key : keys)
+        forgetFrame(key);
+    return true;
+}
+
+} // namespace plenix::native

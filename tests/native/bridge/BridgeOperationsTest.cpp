@@ -1,0 +1,343 @@
+#include "native/bridge/BridgeTestAccess.h"
+#include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
+#include "native/bridge/FakeEmbeddedPage.h"
+#include "native/bridge/FakeHostView.h"
+#include "native/bridge/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+namespace plenix::native {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeFactory;
+using testing::FakeHostView;
+using testing::RecordingDelegate;
+using testing::TestEnvironment;
+
+constexpr std::uint64_t plenix = 11;
+
+std::int64_t k(BrowserEventKind kind)
+{
+    return static_cast<std::int64_t>(kind);
+}
+
+// A window's bridge with manual frames over the real registry, a recording view and app-made pages.
+class BridgeOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock.advance(100s);
+        environment.values["PLENIX_MANUAL_FRAMES"] = "1";
+        view->frameSizes[3] = QSizeF(800, 600);
+        view->frameSizes[4] = QSizeF(800, 600);
+    }
+
+    BrowserBridge& bridge()
+    {
+        if (!m_bridge) {
+            BrowserBridgeServices services;
+            services.clock = &clock;
+            services.mainQueue = &queue;
+            services.timers = &timers;
+            services.environment = environment.lookup();
+            services.makeHostView = [view = view](QRectF, bool) { return std::make_unique<FakeHostView>(view, plenix); };
+            auto made = BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
+            EXPECT_TRUE(made.has_value());
+            m_bridge = std::move(*made);
+            m_bridge->setDelegate(&delegate);
+            m_bridge->setEmbeddedPages(&factory);
+        }
+        return *m_bridge;
+    }
+
+    // A live target page of the frame, made by the registry and supplied by the app's factory.
+    std::shared_ptr<BrowserPage> livePage(std::uint64_t frame = 3)
+    {
+        view->ownsInputFocus = true;
+        bridge().selectPlenix(plenix, frame);
+        BrowserBridgeTestAccess::setPendingActivation(bridge(), frameKey(plenix, frame));
+        EXPECT_EQ(pages_load(bridge().registry(), plenix, frame, bridge().lifecycleNow()), PageStatusDone);
+        bridge().effects();
+        queue.runUntilIdle();
+        auto page = bridge().boundPage(plenix, frame);
+        EXPECT_NE(page, nullptr);
+        if (page)
+            view->focusCallbacks.surface(page->pageID);
+        queue.runUntilIdle();
+        delegate.events.clear();
+        return page;
+    }
+
+    std::optional<std::string> name(std::uint64_t frame, std::uint64_t onPlenix = plenix)
+    {
+        const auto found = bridge().frameNames().find(frameKey(onPlenix, frame));
+        if (found == bridge().frameNames().end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    platform::ManualExecutor queue;
+    TestEnvironment environment;
+    std::shared_ptr<FakeHostView::Record> view = std::make_shared<FakeHostView::Record>();
+    FakeFactory factory;
+    RecordingDelegate delegate;
+
+private:
+    std::unique_ptr<BrowserBridge> m_bridge;
+};
+
+TEST_F(BridgeOperationsTest, RenameTrimsLimitsAndClears)
+{
+    const std::string emoji = "\xF0\x9F\x98\x80"; // one code point, two UTF-16 units
+    struct Case {
+        std::string given;
+        std::optional<std::string> stored;
+    };
+    const std::vector<Case> cases {
+        {"  Research \n", "Research"},
+        {std::string(300, 'a'), std::string(256, 'a')},
+        // The pair would straddle the limit: it goes whole and 255 units stay.
+        {std::string(255, 'b') + emoji + "tail", std::string(255, 'b')},
+        {std::string(254, 'c') + emoji + "tail", std::string(254, 'c') + emoji},
+        {" \t\n ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        bridge().renameFrame(3, plenix, "previous");
+        delegate.events.clear();
+        bridge().renameFrame(3, plenix, c.given);
+        EXPECT_EQ(name(3), c.stored) << c.given;
+        ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::captionPublished)});
+        EXPECT_EQ(delegate.events[0].plenixID, plenix);
+        EXPECT_EQ(delegate.events[0].frameID, 3u);
+        EXPECT_EQ(delegate.events[0].pageID, 0u);
+        EXPECT_TRUE(delegate.events[0].value.empty());
+    }
+
+    // A frame the view does not know, and a frame under removal, keep everything.
+    delegate.events.clear();
+    bridge().renameFrame(9, plenix, "Ghost");
+    EXPECT_EQ(name(9), std::nullopt);
+    bridge().renameFrame(4, plenix, "Before");
+    delegate.events.clear();
+    BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 4));
+    bridge().renameFrame(4, plenix, "After");
+    EXPECT_EQ(name(4), "Before");
+    EXPECT_TRUE(delegate.events.empty());
+}
+
+TEST_F(BridgeOperationsTest, ResizeReportsSuccessOrTheRefusalText)
+{
+    bridge().resizeFrame(3, plenix, 640, 480);
+    view->resizeAnswer = false;
+    bridge().resizeFrame(3, plenix, 0, 480);
+    EXPECT_FALSE(bridge().resizeDrag(1, 3, 10, 10));
+    view->resizeAnswer = true;
+    EXPECT_TRUE(bridge().resizeDrag(2, 3, 20, 20));
+    ASSERT_EQ(delegate.kinds(), (std::vector<std::int64_t> {k(BrowserEventKind::captionPublished), k(BrowserEventKind::notice),
+                                    k(BrowserEventKind::notice), k(BrowserEventKind::captionPublished)}));
+    EXPECT_EQ(delegate.events[1].value,
+        "Size unavailable. Use positive dimensions up to 4096 physical pixels per axis. The previous size is unchanged.");
+    EXPECT_EQ(delegate.events[2].value, "Size unavailable \u2014 the previous valid size is unchanged.");
+    for (const BrowserEvent& event : delegate.events) {
+        EXPECT_EQ(event.plenixID, plenix);
+        EXPECT_EQ(event.frameID, 3u);
+    }
+
+    delegate.events.clear();
+    BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 3));
+    bridge().resizeFrame(3, plenix, 640, 480);
+    EXPECT_FALSE(bridge().resizeDrag(2, 3, 20, 20));
+    EXPECT_TRUE(delegate.events.empty());
+}
+
+TEST_F(BridgeOperationsTest, AFrameWithoutPageIsRemovedAtOnce)
+{
+    bridge().renameFrame(4, plenix, "Notes");
+    BrowserBridgeTestAccess::setAddress(bridge(), frameKey(plenix, 4), "https://example.test/");
+    BrowserBridgeTestAccess::setPendingActivation(bridge(), frameKey(plenix, 4));
+    delegate.events.clear();
+
+    bridge().removeFrame(4, plenix);
+    EXPECT_EQ(view->removedFrames, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{plenix, 4}}));
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::frameRemoved)});
+    EXPECT_EQ(delegate.events[0].frameID, 4u);
+    EXPECT_EQ(name(4), std::nullopt);
+    EXPECT_FALSE(bridge().addresses().contains(frameKey(plenix, 4)));
+    EXPECT_TRUE(bridge().pendingActivation().empty());
+    EXPECT_TRUE(bridge().removals().empty());
+}
+
+TEST_F(BridgeOperationsTest, RemovingTwiceReleasesThePageOnceAndRemovesTheFrameOnDisposal)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    bridge().renameFrame(3, plenix, "Reading");
+    delegate.events.clear();
+
+    bridge().removeFrame(3, plenix);
+    bridge().removeFrame(3, plenix);
+    queue.runUntilIdle();
+
+    ASSERT_EQ(factory.pages.size(), 1u);
+    EXPECT_EQ(factory.pages[0]->closes, 1);
+    EXPECT_EQ(view->removedFrames, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{plenix, 3}}));
+    const auto kinds = delegate.kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), k(BrowserEventKind::frameRemoved)), 1);
+    EXPECT_EQ(bridge().boundPage(plenix, 3), nullptr);
+    EXPECT_TRUE(bridge().removals().empty());
+    EXPECT_EQ(name(3), std::nullopt);
+}
+
+TEST_F(BridgeOperationsTest, OperationsAreRefusedWhileQuitting)
+{
+    view->createAnswer = 5;
+    BrowserBridgeTestAccess::setQuitting(bridge());
+    bridge().removeFrame(4, plenix);
+    EXPECT_EQ(bridge().createFrame(0, 0, false), 0u);
+    std::optional<bool> answer;
+    bridge().preparePlenixDeletion(plenix, [&](bool done) { answer = done; });
+    EXPECT_EQ(answer, false);
+    EXPECT_TRUE(view->removedFrames.empty());
+    EXPECT_TRUE(delegate.events.empty());
+}
+
+TEST_F(BridgeOperationsTest, CreatingAFrameSelectsItOrReportsTheFailureUnlessAnOverlayShows)
+{
+    view->createAnswer = 5;
+    EXPECT_EQ(bridge().createFrame(0, 8, false), 5u);
+    EXPECT_EQ(bridge().targetFrame(), 5u);
+    EXPECT_EQ(bridge().targetPlenix(), plenix);
+
+    view->createAnswer = 0;
+    delegate.events.clear();
+    EXPECT_EQ(bridge().createFrame(0, 8, false), 0u);
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::notice)});
+    EXPECT_EQ(delegate.events[0].value, "Frame creation failed. Existing frames are unchanged.");
+
+    view->overlayInput = true;
+    delegate.events.clear();
+    EXPECT_EQ(bridge().createFrame(0, 8, false), 0u);
+    EXPECT_TRUE(delegate.events.empty());
+}
+
+TEST_F(BridgeOperationsTest, APlenixWithoutPagesIsDeletedAtOnce)
+{
+    std::vector<bool> answers;
+    bridge().preparePlenixDeletion(plenix, [&](bool done) { answers.push_back(done); });
+    EXPECT_EQ(answers, std::vector<bool> {true});
+    EXPECT_EQ(bridge().deletingPlenix(), plenix);
+    // New frames on it are refused until the app ends the deletion.
+    view->createAnswer = 5;
+    EXPECT_EQ(bridge().createFrame(0, 0, false), 0u);
+
+    bridge().endPlenixDeletion(plenix + 1);
+    EXPECT_EQ(bridge().deletingPlenix(), plenix);
+    bridge().endPlenixDeletion(plenix);
+    EXPECT_EQ(bridge().deletingPlenix(), 0u);
+    EXPECT_EQ(answers, std::vector<bool> {true}); // no second answer
+}
+
+TEST_F(BridgeOperationsTest, APlenixDeletionClosesItsPagesOneAtATime)
+{
+    const auto first = livePage(3);
+    const auto second = livePage(4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    std::vector<bool> answers;
+    bridge().preparePlenixDeletion(plenix, [&](bool done) { answers.push_back(done); });
+    EXPECT_TRUE(answers.empty());
+
+    // A second deletion is refused and leaves the running one alone.
+    std::vector<bool> other;
+    bridge().preparePlenixDeletion(plenix + 1, [&](bool done) { other.push_back(done); });
+    EXPECT_EQ(other, std::vector<bool> {false});
+    EXPECT_EQ(bridge().deletingPlenix(), plenix);
+
+    queue.runUntilIdle();
+    EXPECT_EQ(answers, std::vector<bool> {true});
+    EXPECT_EQ(bridge().pageCount(), 0u);
+    ASSERT_EQ(factory.pages.size(), 2u);
+    EXPECT_EQ(factory.pages[0]->closes, 1);
+    EXPECT_EQ(factory.pages[1]->closes, 1);
+}
+
+TEST_F(BridgeOperationsTest, ARefusedReleaseOrCloseEndsTheDeletionWithNo)
+{
+    // A page the registry does not know: its release is refused.
+    auto stray = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    stray->pageID = 900;
+    stray->plenixID = plenix;
+    stray->frameID = 7;
+    stray->setSession(&bridge());
+    BrowserBridgeTestAccess::registerPage(bridge(), stray);
+
+    std::vector<bool> answers;
+    bridge().preparePlenixDeletion(plenix, [&](bool done) { answers.push_back(done); });
+    EXPECT_EQ(answers, std::vector<bool> {false});
+    EXPECT_EQ(bridge().deletingPlenix(), plenix); // stays until the app ends it
+    bridge().endPlenixDeletion(plenix);
+    EXPECT_EQ(answers, std::vector<bool> {false});
+}
+
+TEST_F(BridgeOperationsTest, APageThatRefusesToCloseEndsTheDeletion)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(factory.pages.size(), 1u);
+    factory.pages[0]->onClose = [](testing::FakeEmbeddedPage::Record& record) { record.callbacks.cancelled(); };
+
+    std::vector<bool> answers;
+    bridge().preparePlenixDeletion(plenix, [&](bool done) { answers.push_back(done); });
+    queue.runUntilIdle();
+    EXPECT_EQ(answers, std::vector<bool> {false});
+    EXPECT_EQ(bridge().deletingPlenix(), 0u);
+    EXPECT_NE(bridge().boundPage(plenix, 3), nullptr);
+}
+
+TEST_F(BridgeOperationsTest, DiscardingAPlenixClearsOnlyItsOwnKeys)
+{
+    bridge().renameFrame(3, 1, "One");
+    bridge().renameFrame(3, 12, "Twelve");
+    BrowserBridgeTestAccess::keepFrame(bridge(), frameKey(1, 4));
+    BrowserBridgeTestAccess::keepFrame(bridge(), frameKey(12, 4));
+
+    view->discardAnswer = false;
+    EXPECT_FALSE(bridge().discardPlenix(1));
+    EXPECT_EQ(name(3, 1), "One");
+
+    view->discardAnswer = true;
+    EXPECT_TRUE(bridge().discardPlenix(1));
+    EXPECT_EQ(name(3, 1), std::nullopt);
+    EXPECT_EQ(name(3, 12), "Twelve");
+    EXPECT_FALSE(bridge().keptFrames().contains(frameKey(1, 4)));
+    EXPECT_TRUE(bridge().keptFrames().contains(frameKey(12, 4)));
+    EXPECT_EQ(view->discarded, (std::vector<std::uint64_t> {1, 1}));
+}
+
+TEST_F(BridgeOperationsTest, SwitchingPlenixCountsAVisitAndEndsFocusPresentation)
+{
+    BrowserBridgeTestAccess::suppressForPolicy(bridge(), frameKey(plenix, 3));
+    const std::uint64_t visit = bridge().plenixVisit();
+    bridge().switchPlenix(plenix);
+    EXPECT_EQ(bridge().plenixVisit(), visit);
+    EXPECT_EQ(view->focusPresentationEnds, 0);
+    EXPECT_FALSE(bridge().policySuppressed().empty());
+
+    bridge().switchPlenix(20);
+    EXPECT_EQ(bridge().plenixVisit(), visit + 1);
+    EXPECT_EQ(view->focusPresentationEnds, 1);
+    EXPECT_TRUE(bridge().policySuppressed().empty());
+    EXPECT_EQ(view->switches, (std::vector<std::uint64_t> {plenix, 20}));
+}
+
+} // namespace
+} // namespace plenix::native
