@@ -79,6 +79,13 @@ public:
 
     // --- Internal ---
 
+    // Where the framework keeps this profile's capture data, as a file URL of
+    // a directory; absent for a private, closing or closed context.
+    std::optional<std::string> captureProfileDirectory() const;
+    // Tells the framework that the app's saved capture rules for an origin changed.
+    void captureRulesChanged(const std::string& origin, ChromiumMediaPermissionKinds changed,
+                             ChromiumMediaPermissionKinds revoked);
+
     QVKContext* handle() const { return m_handle; }
     ChromiumRuntime& runtime() const { return *m_runtime; }
     bool closesWhenEmpty = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sdk/core/ChromiumCapture.h"
 #include "sdk/core/ChromiumError.h"
 #include "sdk/core/ChromiumFormats.h"
 #include "sdk/core/ChromiumRuntime.h"
@@ -72,6 +73,9 @@ public:
     bool canGoBack() const { return m_state.canGoBack; }
     bool canGoForward() const { return m_state.canGoForward; }
     bool isCrashed() const { return m_state.isCrashed; }
+    // The site this page captures for and what its visit was granted; asked
+    // of the framework each time, absent for a page that is not live.
+    std::optional<ChromiumCaptureSite> captureSite();
     bool isAudible() const { return m_state.isAudible; }
     bool isAudioMuted() const { return m_state.isAudioMuted; }
     bool isCapturingMicrophone() const { return m_state.isCapturingMicrophone; }

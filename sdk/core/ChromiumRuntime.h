@@ -2,6 +2,7 @@
 
 #include "platform/Executor.h"
 #include "sdk/core/ChromiumCancellation.h"
+#include "sdk/core/ChromiumCapture.h"
 #include "sdk/core/ChromiumError.h"
 #include "sdk/core/ChromiumPopupRequest.h"
 #include "sdk/core/ChromiumUUID.h"
@@ -154,6 +155,11 @@ public:
     std::function<void(const std::shared_ptr<ChromiumFileChooserRequest>&)> onFileChooserRequest;
     std::function<void(const std::shared_ptr<ChromiumExternalProtocolRequest>&)> onExternalProtocolRequest;
     std::function<void(const std::shared_ptr<ChromiumClientCertificateRequest>&)> onClientCertificateRequest;
+    // The devices whose start failed and the framework's second kinds value, passed on unchanged.
+    std::function<void(const std::shared_ptr<ChromiumPage>&, const std::string& origin,
+                       ChromiumMediaPermissionKinds failed, ChromiumMediaPermissionKinds secondKinds,
+                       ChromiumCaptureFailure, const ChromiumCaptureDocument&)>
+        onCaptureDeviceFailure;
     // Without a handler every media request is denied.
     std::function<void(const std::shared_ptr<ChromiumMediaPermissionRequest>&)> onMediaPermissionRequest;
 

@@ -328,11 +328,16 @@ void extensionInstallCancelled(void* userData, QVKRequest*, std::uint64_t reques
     if (auto cancelled = runtime.extensionInstallCancelled) cancelled(requestID);
 }
 
-void captureDeviceFailed(void* userData, QVKPage*, const char*, std::uint32_t, std::uint32_t, QVKCaptureFailure,
-                         std::uint64_t, QVKCaptureDocumentCurrent) {
+void captureDeviceFailed(void* userData, QVKPage* pageHandle, const char* origin, std::uint32_t kinds,
+                         std::uint32_t secondKinds, QVKCaptureFailure failure, std::uint64_t document,
+                         QVKCaptureDocumentCurrent current) {
     QVK_CLIENT_ENTRY(userData, );
-    // Capture failures reach the app with the media permission services.
-    (void)runtime;
+    if (pageHandle == nullptr || !parseURL(origin)) return;
+    const auto page = registeredPage(runtime, pageHandle);
+    const auto reason = makeCaptureFailure(failure);
+    if (!page || !reason) return;
+    if (const auto failed = runtime.onCaptureDeviceFailure)
+        failed(page, origin, {kinds}, {secondKinds}, *reason, ChromiumCaptureDocument{page, document, current});
 }
 
 void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle) {

@@ -36,8 +36,6 @@ QVKMediaPermissionRequestV1 coveredFields(const QVKMediaPermissionRequestV1& rec
     return copy;
 }
 
-bool pageIsLive(const ChromiumPage& page) { return !page.isClosed() && !page.isClosing() && !page.isCrashed(); }
-
 // The framework owns one of these per preparation until it calls back, from
 // any thread; the caller continues on the main executor.
 struct MicrophoneAuthorization {
@@ -67,12 +65,6 @@ struct DeviceAuthorization {
 };
 
 } // namespace
-
-bool ChromiumCaptureDocument::isCurrent() const {
-    const auto held = page.lock();
-    if (!held || !pageIsLive(*held) || current == nullptr) return false;
-    return current(held->handle(), id) == 1;
-}
 
 ChromiumMediaPermissionRequest::ChromiumMediaPermissionRequest(ChromiumRuntime& runtime,
                                                                std::shared_ptr<ChromiumPage> page, QVKRequest* handle,

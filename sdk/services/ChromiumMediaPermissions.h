@@ -5,6 +5,7 @@
 // preparations it can carry. Confined to the main thread, except that the
 // framework may finish a preparation on any thread.
 
+#include "sdk/core/ChromiumCapture.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPendingRequest.h"
 #include "sdk/core/ChromiumRuntime.h"
@@ -17,15 +18,6 @@
 namespace plenix::sdk {
 
 enum class ChromiumDisplaySurface { window, screen };
-
-// One captured document of a page; it does not keep the page alive.
-struct ChromiumCaptureDocument {
-    std::weak_ptr<ChromiumPage> page;
-    std::uint64_t id = 0;
-    QVKCaptureDocumentCurrent current = nullptr;
-    // Still the page's current document, as the framework judges it.
-    bool isCurrent() const;
-};
 
 class ChromiumMediaPermissionRequest final : public ChromiumPendingRequest {
 public:
