@@ -344,6 +344,19 @@ public:
         std::function<void(bool)> completion);
     void selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion = {});
     void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
+    // Where the command bar was opened: a new tab of a plenix or in place of one of its frames.
+    struct CommandBarTarget {
+        enum class Kind { newTab, replace };
+        Kind kind = Kind::newTab;
+        Identity<PlenixTag> plenix;
+        std::optional<Identity<FrameTag>> frame;
+    };
+    // The command bar's switch to a plenix (and a frame of it); the failure the command bar
+    // shows, or none when the switch is done or under way.
+    std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
+        const CommandBarTarget& from, bool reduced);
+    // Shows a loaded frame's tab on the selected plenix (set by the window model).
+    std::function<void(const FrameTarget&, const Identity<PlenixTag>&, bool)> revealTab;
 
     // The end of the window: retired, no longer ready, and out of the shared library. The
     // shared library may have held the last reference: nothing runs after leaving it.

@@ -328,6 +328,41 @@ void PlenixLibrarySession::selectPlenix(const Identity<PlenixTag>& plenix, std::
     });
 }
 
+std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<PlenixTag>& plenix,
+    const std::optional<Identity<FrameTag>>& frame, const CommandBarTarget& from, bool reduced)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!canSelectPlenix() || selected.peek() != from.plenix || !catalogIndex(plenix))
+        return LibraryFailure {"This plenix is no longer available."};
+    if (focusOwner(plenix, frame))
+        return std::nullopt;
+    if (selected.peek() == plenix) {
+        if (!frame)
+            return std::nullopt;
+        const auto target = activeTarget(*frame, plenix);
+        if (!target)
+            return LibraryFailure {std::string(frameClosedText)};
+        if (revealTab)
+            revealTab(*target, plenix, reduced);
+        return std::nullopt;
+    }
+    // The selection may move before the task runs; it is checked again there.
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    m_main->post([weak, plenix, frame, origin = from.plenix, reduced] {
+        auto self = weak.lock();
+        if (!self || self->selected.peek() != origin)
+            return;
+        self->select(plenix, frame, [weak, plenix, frame, reduced](bool selectedNow) {
+            auto self = weak.lock();
+            if (!self || !selectedNow || self->selected.peek() != plenix || !frame)
+                return;
+            if (const auto target = self->activeTarget(*frame, plenix); target && self->revealTab)
+                self->revealTab(*target, plenix, reduced);
+        });
+    });
+    return std::nullopt;
+}
+
 void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle)
 {
     PLENIX_ASSERT_MAIN_THREAD();
