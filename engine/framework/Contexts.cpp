@@ -3,6 +3,7 @@
 #include "engine/framework/Engine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
@@ -300,6 +301,18 @@ void profile_deletion_preflight(const char* profile_key_utf8, void* user_data, Q
 void schedule_profile_deletion(const char* profile_key_utf8, void* user_data, QVKStatusReply reply)
 {
     profileDeletion(profile_key_utf8, user_data, reply, DeletionStep::schedule);
+}
+
+// The profile's own folder, where its capture rules live; answered before
+// returning, and with nothing for a private profile, which keeps nothing on disk.
+void capture_profile_path(QVKContext* context, void* user_data, QVKCaptureProfilePathReply reply)
+{
+    if (!reply)
+        return;
+    QByteArray path;
+    if (liveContext(context) && context->share->isolationKey.empty())
+        path = QFile::encodeName(profileDirectory(context->share->profileKey));
+    reply(user_data, path.isEmpty() ? nullptr : path.constData());
 }
 
 } // namespace plenix::engine

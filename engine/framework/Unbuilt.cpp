@@ -23,12 +23,6 @@ void capture_site(QVKPage*, void* user_data, QVKCaptureSiteReply reply)
         reply(user_data, nullptr, 0, 0, nullptr);
 }
 
-void capture_profile_path(QVKContext*, void* user_data, QVKCaptureProfilePathReply reply)
-{
-    if (reply)
-        reply(user_data, nullptr);
-}
-
 void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
 uint8_t page_stop_media_capture(QVKPage*) { return 0; }
 uint8_t page_stop_display_capture(QVKPage*) { return 0; }

@@ -369,6 +369,15 @@ protected:
     }
 };
 
+TEST_F(EngineFramework, CaptureDataLivesInTheProfilesOwnFolder)
+{
+    const std::string expected =
+        QUrl::fromLocalFile(QDir(QString::fromStdString(userDataRoot())).filePath("Default") + "/")
+            .toString(QUrl::FullyEncoded)
+            .toStdString();
+    EXPECT_EQ(engine().regular->captureProfileDirectory(), expected);
+}
+
 TEST_F(EngineFramework, RegularContextIsTheEmptyProfileKey)
 {
     EXPECT_EQ(engine().regular->profileKey(), "");
