@@ -382,6 +382,52 @@ TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
     session->retire();
 }
 
+TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCanBeRepeated)
+{
+    Opened opened("owners", writeThreePlenixes);
+    const auto research = plenixId(plenixB);
+    EXPECT_EQ(opened.windows.owner(research), opened.window->session);
+
+    Window second(&opened.windows, nullptr, opened.root);
+    second.session->open(opened.timers, opened.main);
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening; }));
+    EXPECT_TRUE(second.session->ready.peek());
+    EXPECT_EQ(second.session->plenixes().peek().size(), 3u);
+    EXPECT_FALSE(second.session->selected.peek().has_value());
+    EXPECT_FALSE(second.session->plenixHandles.contains(research));
+    EXPECT_EQ(opened.bridge().broughtForward, 1);
+    EXPECT_EQ(opened.windows.owner(research), opened.window->session);
+    second.session->stopMaintenance();
+    second.session->retire();
+
+    // The library root cannot be made while a file stands in its way; once it is gone, the
+    // same session opens.
+    platform::ManualExecutor main;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    RegularWindowLibrary windows {main};
+    const auto blocker = temporaryLibrary("retry") / "file";
+    std::ofstream(blocker) << "x";
+    Window window(&windows, nullptr, blocker / "library");
+    window.session->open(timers, main);
+    window.session->open(timers, main); // already opening
+    ASSERT_TRUE(pumpUntil(main, [&] { return !window.session->opening; }));
+    EXPECT_EQ(window.session->status.peek(), "Library unavailable");
+    EXPECT_FALSE(window.session->ready.peek());
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directories(blocker / "library");
+    writeThreePlenixes(blocker / "library");
+    window.session->open(timers, main);
+    EXPECT_EQ(window.session->operationError.peek(), std::nullopt);
+    ASSERT_TRUE(pumpUntil(main, [&] { return !window.session->opening; }));
+    EXPECT_TRUE(window.session->ready.peek());
+    EXPECT_EQ(window.session->selected.peek(), research);
+    EXPECT_EQ(window.bridge.events, (std::vector<std::string> {"ensure 3", "switch 3", "discard 1", "discard 2"}));
+    window.session->stopMaintenance();
+    window.session->retire();
+    main.runUntilIdle();
+}
+
 TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
 {
     platform::ManualExecutor main;
