@@ -129,19 +129,25 @@ protected:
         auto* delegate = qobject_cast<QQuickWidget*>(live.view->focusProxy());
         ASSERT_NE(delegate, nullptr) << "the page view has no render widget";
         WidgetEmbeddedPage* page = live.page.get();
-        // The engine's word on its content size: two animation frames after a resize, the
-        // page has committed a frame of that size; it answers through its title.
-        QWebEngineView* view = live.view;
-        live.page->setSizeProbe([view](QSize) {
-            view->page()->runJavaScript(QStringLiteral(
-                "requestAnimationFrame(() => requestAnimationFrame(() => "
-                "{ document.title = innerWidth + 'x' + innerHeight + ' ' + performance.now(); }))"));
-        });
-        QObject::connect(live.view, &QWebEngineView::titleChanged, live.view, [page](const QString& title) {
-            const QStringList size = title.section(' ', 0, 0).split('x');
-            if (size.size() == 2)
-                page->contentSized(QSize(size[0].toInt(), size[1].toInt()));
-        });
+        // The engine's word on its content size, as the test reads it: the page view's own
+        // framebuffer has the new size and is the page's colour throughout.
+        QQuickWidget* quick = delegate;
+        auto pendingSize = std::make_shared<QSize>();
+        live.page->setSizeProbe([pendingSize](QSize size) { *pendingSize = size; });
+        QObject::connect(
+            delegate->quickWindow(), &QQuickWindow::afterRendering, live.view,
+            [page, quick, pendingSize, colour] {
+                if (pendingSize->isEmpty())
+                    return;
+                const QImage own = quick->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+                const QSize size = *pendingSize;
+                if (own.size() == size && pixelsOf(own, colour) == QRegion(QRect(QPoint(), size))) {
+                    *pendingSize = QSize();
+                    page->contentSized(size);
+                    quick->quickWindow()->update();
+                }
+            },
+            Qt::QueuedConnection);
         QObject::connect(
             delegate->quickWindow(), &QQuickWindow::afterRendering, live.view, [page] { page->frameSwapped(); },
             Qt::QueuedConnection);
@@ -204,13 +210,22 @@ protected:
         })) << "the pages were not handed off";
     }
 
-    // Waits for the board's next frame and grabs the window.
+    // Waits for the board's next frame and grabs the window; a grab taken while a page view
+    // renders can miss its pixels, so two equal grabs in a row are taken as the window's.
     QImage grabAfterSwap()
     {
         const int before = board->swapped;
         board->update();
         EXPECT_TRUE(waitFor([&] { return board->swapped > before; }));
-        return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage last = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QImage next = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (next == last)
+                break;
+            last = std::move(next);
+        }
+        return last;
     }
 
     QRgb colour(std::uint64_t id) { return live_.at(id).colour; }
@@ -289,7 +304,6 @@ TEST_F(EmbeddedSceneDisplayTest, frameWithAStalePlacementGenerationIsNotPresente
     showLayout({{redID, red}, {blueID, blue}});
     ASSERT_EQ(presentLayout({{redID, red}, {blueID, blue}}), Presented::yes);
     const std::uint64_t shownSequence = layer.displayedSequence();
-    const int swapped = board->swapped;
 
     // New pixels are coming for blue; the scene still places it with its old generation.
     display->waitForPixels(blueID);
@@ -299,8 +313,10 @@ TEST_F(EmbeddedSceneDisplayTest, frameWithAStalePlacementGenerationIsNotPresente
     EXPECT_EQ(live_[redID].view->geometry(), red) << "a page view moved for a frame that was not shown";
     EXPECT_EQ(live_[blueID].view->geometry(), blue);
     EXPECT_TRUE(presented.empty());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(board->swapped, swapped) << "the board drew the refused frame";
+    // The window still shows the last presented frame.
+    const QImage image = grabAfterSwap();
+    EXPECT_EQ(pixelsOf(image, colour(redID)), QRegion(red));
+    EXPECT_EQ(pixelsOf(image, colour(blueID)), QRegion(blue));
 }
 
 TEST_F(EmbeddedSceneDisplayTest, samePresentationTwiceMovesNothingAndRetryWaitsForAnEmptyPlacement)
