@@ -435,6 +435,9 @@ TEST_F(RegularWindow, DownloadAdmissionInOrder)
     const auto cancels = qvk_fake::callCount<Export::QVKDownloadCancel>();
     host->receive(late, bound->page());
     EXPECT_EQ(qvk_fake::callCount<Export::QVKDownloadCancel>(), cancels + 1) << "a closed window cancels";
+    const auto& cancel = qvk_fake::slot<Export::QVKDownloadCancel>().calls.back();
+    std::get<2>(cancel)(std::get<1>(cancel));
+    EXPECT_EQ(qvk_fake::releaseCount(handle), 1u);
 }
 
 TEST_F(RegularWindow, DialogAndChooserExclusivity)
