@@ -169,6 +169,10 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.nextPlenix, 4u);
     EXPECT_TRUE(bridge.mediaNavigation);
     EXPECT_TRUE(session.store != nullptr);
+    EXPECT_TRUE(session.saveStore != nullptr);
+    ASSERT_EQ(opened.window->dock.applied.size(), 1u);
+    EXPECT_TRUE(opened.window->dock.applied[0].empty());
+    EXPECT_TRUE(session.notices.peek().empty());
     // The start-up scenes go only after the first plenix is shown.
     EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "switch 3", "discard 1", "discard 2"}));
 
@@ -426,6 +430,30 @@ TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCa
     window.session->stopMaintenance();
     window.session->retire();
     main.runUntilIdle();
+}
+
+TEST(SceneOpening, theFrameLimitCountsEveryLoadedRecordWithTheStoredFrames)
+{
+    Opened opened("limit", [](const std::filesystem::path& root) {
+        writeThreePlenixes(root);
+        FixtureFile file(root, false);
+        file.frame("C1000000-0000-4000-8000-000000000001", plenixC, framePayload("C1000000-0000-4000-8000-000000000001", plenixC, 1, false));
+        file.frame("C2000000-0000-4000-8000-000000000002", plenixC, framePayload("C2000000-0000-4000-8000-000000000002", plenixC, 2, true));
+    });
+    auto& session = opened.session();
+    ASSERT_EQ(session.records.size(), 3u);
+    // Records of a scene the session cannot evict stand in for a full window.
+    std::uint64_t next = 1;
+    while (session.records.size() < PlenixLibrarySession::maximumFrameRecords - 1)
+        session.records.emplace(FrameTarget {999, next++}, FrameRecord {});
+    EXPECT_FALSE(opened.select(plenixId(plenixC)));
+    EXPECT_EQ(session.operationError.peek(),
+        "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.");
+    EXPECT_FALSE(session.plenixHandles.contains(plenixId(plenixC)));
+
+    session.records.erase(FrameTarget {999, 1});
+    EXPECT_TRUE(opened.select(plenixId(plenixC)));
+    EXPECT_EQ(session.records.size(), PlenixLibrarySession::maximumFrameRecords);
 }
 
 TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
