@@ -53,6 +53,14 @@ std::string describe(const sdk::ReadyWaitError& error)
     return "The browser profile did not open.";
 }
 
+std::expected<PagePointer, std::string> newPage(sdk::ChromiumContext& context, sdk::ChromiumUUID hostWindowID)
+{
+    auto page = context.makePage(std::nullopt, hostWindowID);
+    if (!page)
+        return std::unexpected(page.error().description());
+    return *page;
+}
+
 bool pageGone(const sdk::ChromiumPage& page) { return page.isClosed() || page.isClosing() || page.isCrashed(); }
 
 // The application host as its regular windows reach it; gone hosts answer nothing.
@@ -246,6 +254,15 @@ std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<Reg
     PLENIX_ASSERT_MAIN_THREAD();
     std::shared_ptr<RegularWindowHost> host(new RegularWindowHost(std::move(owner), std::move(parts)));
     const std::weak_ptr<RegularWindowHost> weak = host;
+    host->m_parts->quickLook().setPageMaker(
+        [weak](const std::shared_ptr<sdk::ChromiumContext>& context)
+            -> std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> {
+            const auto alive = weak.lock();
+            const auto profile = alive ? alive->m_owner->profile() : nullptr;
+            if (!alive || alive->m_closing || !profile || profile != context)
+                return std::unexpected(sdk::ChromiumError::closed().description());
+            return alive->wrap(true, [context, id = alive->m_windowID]() { return newPage(*context, id); });
+        });
     auto& transfers = host->m_parts->transfers();
     transfers.canInteract = [weak] {
         const auto alive = weak.lock();
@@ -512,13 +529,7 @@ std::shared_ptr<PlenixChromiumPage> RegularWindowHost::makePage()
     const auto context = m_owner->profile();
     if (m_closing || !context)
         return nullptr;
-    const auto id = m_windowID;
-    auto made = wrap(false, [context, id]() -> std::expected<PagePointer, std::string> {
-        auto page = context->makePage(std::nullopt, id);
-        if (!page)
-            return std::unexpected(page.error().description());
-        return *page;
-    });
+    auto made = wrap(false, [context, id = m_windowID]() { return newPage(*context, id); });
     return made ? *made : nullptr;
 }
 

@@ -181,6 +181,10 @@ public:
     virtual bool closing() const = 0;
     virtual void closeForQuit() = 0;
     virtual void retire() = 0;
+    // How the preview gets a page of a profile: none, with the reason, when it cannot.
+    using PageMaker = std::function<std::expected<std::shared_ptr<PlenixChromiumPage>, std::string>(
+        const std::shared_ptr<sdk::ChromiumContext>& context)>;
+    virtual void setPageMaker(PageMaker maker) = 0;
 };
 
 class ProfileSettings {

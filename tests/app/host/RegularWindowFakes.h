@@ -179,6 +179,8 @@ struct FakeLinkPreview final : LinkPreview {
     bool closing() const override { return isClosing; }
     void closeForQuit() override { isClosing = true; }
     void retire() override { ++retired; }
+    void setPageMaker(PageMaker given) override { maker = std::move(given); }
+    PageMaker maker;
     PagePointer shown;
     bool isClosing = false;
     int retired = 0;

@@ -295,6 +295,27 @@ TEST_F(RegularWindow, LaterWindowsHoldSharedSlotsReleasedOnClose)
     EXPECT_EQ(host->makePage(), nullptr) << "no pages once closing";
 }
 
+TEST_F(RegularWindow, LinkPreviewPagesAreMadeOnlyForTheOpenProfile)
+{
+    openWindow(parts);
+    auto second = std::make_shared<FakeParts>();
+    const auto host = openWindow(second);
+    auto& budget = static_cast<FakeBudget&>(*owner->shared);
+    ASSERT_TRUE(second->preview.maker);
+    auto made = second->preview.maker(owner->context);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_TRUE((*made)->preview());
+    EXPECT_EQ(budget.previews.size(), 1u) << "a preview reservation of the shared budget";
+    EXPECT_EQ((*made)->page()->hostWindowID(), host->windowID());
+
+    const auto other = openContext();
+    const auto refused = second->preview.maker(other);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), sdk::ChromiumError::closed().description());
+    host->closeRegularWindow();
+    EXPECT_FALSE(second->preview.maker(owner->context).has_value()) << "none once closing";
+}
+
 TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverBuildsAModel)
 {
     const auto host = makeHost(parts);
