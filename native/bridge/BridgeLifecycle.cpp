@@ -342,29 +342,6 @@ void BrowserBridge::parkPage(std::uint64_t pageID)
     tryReady(pageID);
 }
 
-void BrowserBridge::saveScroll(BrowserPage& live)
-{
-    const std::string key = frameKey(live.plenixID, live.frameID);
-    const std::string address = live.currentURL();
-    if (address.empty())
-        return;
-    if (!live.embeddedPage()) {
-        m_scrollPositions[key] = live.scrollOffset();
-        m_scrollSources[key] = address;
-        return;
-    }
-    // The reply counts only for the same page, document and address it was asked for.
-    live.embeddedPage()->readScroll([this, alive = lifetime(), weak = live.weak_from_this(), key, address,
-                                        generation = live.documentGeneration()](QPointF offset, bool read) {
-        const auto again = weak.lock();
-        if (alive.expired() || !read || !again || page(again->pageID) != again
-            || again->documentGeneration() != generation || again->currentURL() != address)
-            return;
-        m_scrollPositions[key] = offset;
-        m_scrollSources[key] = address;
-    });
-}
-
 void BrowserBridge::closeEffect(const PageEffectRecord& effect)
 {
     const auto live = page(effect.page);

@@ -260,6 +260,34 @@ public:
     const std::map<std::string, std::string>& frameNames() const { return m_names; }
     const std::map<std::string, QPointF>& scrollPositions() const { return m_scrollPositions; }
 
+    // Frame command codes.
+    static constexpr std::uint32_t commandBack = 0;
+    static constexpr std::uint32_t commandForward = 1;
+    static constexpr std::uint32_t commandReload = 2;
+    static constexpr std::uint32_t commandStop = 3;
+    static constexpr std::uint32_t commandCancelLoad = 4;
+    static constexpr std::uint32_t commandRelease = 5;
+    static constexpr std::uint32_t commandKeepRunning = 6;
+    static constexpr std::uint32_t commandStopKeepingRunning = 7;
+    static constexpr std::uint32_t commandRetryPresentation = 8;
+    // A command for the frame's page as the app saw it (page id and document generation); a
+    // paused page takes it once resumed unless focus is preserved.
+    void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t pageID,
+        std::uint64_t generation, bool preservingFocus);
+    void mediaCommand(const std::string& command, const std::string& token, const std::string& value,
+        std::uint64_t plenix, std::uint64_t frame, bool preservingFocus);
+    // Runs on the target page now or after it resumed.
+    void performTargetCommand(const std::function<void(BrowserPage&)>& command);
+    void navigate(const std::string& address);
+    void goBack();
+    void goForward();
+    void reload();
+    void stop();
+    void cancelLoad();
+    // Stores the page's scroll position; `then` runs once, at the latest 250 ms later.
+    void saveScroll(BrowserPage& page, std::function<void()> then = {});
+    bool hasPendingCommand(std::uint64_t pageID) const { return m_pendingCommands.contains(pageID); }
+
     // App-facing properties; every callback may stay unset.
     BrowserBridgeDelegate* delegate() const { return m_delegate; }
     void setDelegate(BrowserBridgeDelegate* delegate) { m_delegate = delegate; } // borrowed; outlives the bridge
@@ -303,6 +331,8 @@ private:
     // A frame event built by the bridge itself: no page, no generation.
     void emitFrameEvent(BrowserEventKind kind, std::uint64_t plenix, std::uint64_t frame, std::string value = {});
     void failPlenixDeletion();
+    std::uint32_t frameState(std::uint64_t plenix, std::uint64_t frame) const;
+    void cancelFrameLoad(std::uint64_t plenix, std::uint64_t frame, const std::shared_ptr<BrowserPage>& live);
     // Drops what the tables keep for the frame.
     void forgetFrame(const std::string& key);
     void sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag);
@@ -319,7 +349,6 @@ private:
     void cancelLeave(const BrowserPage& page);
     void closePage(BrowserPage& page);
     void disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page, bool wasSelected);
-    void saveScroll(BrowserPage& page);
     void installLifecycleCallbacks();
     bool lifecyclePreflight() const;
 
@@ -401,6 +430,7 @@ private:
     std::uint64_t m_deletingPlenix = 0;
     std::set<std::uint64_t> m_canceledPreparations;
     std::function<void(bool)> m_plenixCloseCompletion;
+    std::vector<platform::Timer> m_scrollTimeouts;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;

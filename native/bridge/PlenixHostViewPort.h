@@ -134,6 +134,7 @@ public:
     // Whether an overlay takes the input, so a failure notice would not be seen.
     virtual bool overlayInput() const { return false; }
     virtual void switchPlenix(std::uint64_t /*plenix*/) {}
+    virtual void retryPresentation(std::uint64_t /*pageID*/) {}
     // Whether the plenix could be discarded.
     virtual bool discardPlenix(std::uint64_t /*plenix*/) { return false; }
     virtual bool sceneDemo() const { return true; }

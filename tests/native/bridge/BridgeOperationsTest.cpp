@@ -339,5 +339,137 @@ TEST_F(BridgeOperationsTest, SwitchingPlenixCountsAVisitAndEndsFocusPresentation
     EXPECT_EQ(view->switches, (std::vector<std::uint64_t> {plenix, 20}));
 }
 
+// A live page of the frame that the registry paused after another frame took over.
+TEST_F(BridgeOperationsTest, ACommandForAPausedPageWaitsForResumption)
+{
+    environment.values["PLENIX_TEST_MODE"] = "1";
+    environment.values["PLENIX_LIFECYCLE_PREFLIGHT"] = "1";
+    for (const bool navigated : {false, true}) {
+        SCOPED_TRACE(navigated);
+        const std::uint64_t frame = navigated ? 5 : 3;
+        view->frameSizes[frame] = QSizeF(800, 600);
+        const auto paused = livePage(frame);
+        livePage(frame + 1);
+        testing::FakeEmbeddedPage::Record& embedded = *factory.pages.at(factory.pages.size() - 2);
+        embedded.activity.activityKnown = true;
+        for (int pass = 0; pass < 4 && embedded.freezes.empty(); ++pass) {
+            bridge().serviceLifecycle();
+            queue.runUntilIdle();
+        }
+        ASSERT_EQ(pages_status(bridge().registry(), plenix, frame).state, PageStatePaused);
+        delegate.events.clear();
+
+        bridge().frameCommand(BrowserBridge::commandReload, plenix, frame, paused->pageID, paused->documentGeneration(), false);
+        EXPECT_EQ(embedded.reloads, 0);
+        EXPECT_TRUE(bridge().hasPendingCommand(paused->pageID));
+        if (navigated)
+            ++paused->client()->documentGeneration;
+        for (int pass = 0; pass < 4 && bridge().hasPendingCommand(paused->pageID); ++pass) {
+            bridge().effects();
+            queue.runUntilIdle();
+        }
+        EXPECT_FALSE(bridge().hasPendingCommand(paused->pageID));
+        EXPECT_EQ(embedded.reloads, navigated ? 0 : 1);
+        bool noticed = false;
+        for (const BrowserEvent& event : delegate.events)
+            noticed = noticed || event.value == "Command canceled because the document changed. Try again.";
+        EXPECT_EQ(noticed, navigated);
+    }
+}
+
+TEST_F(BridgeOperationsTest, StaleFrameCommandsAreDroppedSilently)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    testing::FakeEmbeddedPage::Record& embedded = *factory.pages.at(0);
+    const std::uint64_t generation = page->documentGeneration();
+    ++page->client()->documentGeneration;
+    bridge().frameCommand(BrowserBridge::commandReload, plenix, 3, page->pageID, generation, false);
+    bridge().frameCommand(BrowserBridge::commandReload, plenix, 3, page->pageID + 1, page->documentGeneration(), false);
+    EXPECT_EQ(embedded.reloads, 0);
+    EXPECT_TRUE(delegate.events.empty());
+
+    // Preserving focus, a live page obeys at once.
+    bridge().frameCommand(BrowserBridge::commandReload, plenix, 3, page->pageID, page->documentGeneration(), true);
+    EXPECT_EQ(embedded.reloads, 1);
+}
+
+TEST_F(BridgeOperationsTest, FrameCommandsOnAFrameWithoutPage)
+{
+    // Keep running needs neither page id nor generation.
+    bridge().frameCommand(BrowserBridge::commandKeepRunning, plenix, 4, 77, 9, false);
+    EXPECT_TRUE(bridge().keptFrames().contains(frameKey(plenix, 4)));
+    bridge().frameCommand(BrowserBridge::commandStopKeepingRunning, plenix, 4, 77, 9, false);
+    EXPECT_FALSE(bridge().keptFrames().contains(frameKey(plenix, 4)));
+
+    bridge().frameCommand(BrowserBridge::commandBack, plenix, 4, 0, 0, false);
+    EXPECT_EQ(factory.requests, 0);
+    bridge().frameCommand(BrowserBridge::commandReload, plenix, 4, 0, 0, false);
+    queue.runUntilIdle();
+    EXPECT_NE(bridge().boundPage(plenix, 4), nullptr); // the frame was loaded
+
+    // A cancel of a frame without page tells the app it stopped.
+    delegate.events.clear();
+    bridge().frameCommand(BrowserBridge::commandCancelLoad, plenix, 9, 0, 0, false);
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::stopped)});
+    EXPECT_EQ(delegate.events[0].frameID, 9u);
+    EXPECT_TRUE(bridge().suppressedTargets().contains(frameKey(plenix, 9)));
+}
+
+TEST_F(BridgeOperationsTest, CancelingATargetWithoutPageReportsStopped)
+{
+    bridge().selectPlenix(plenix, 4);
+    delegate.events.clear();
+    bridge().cancelLoad();
+    ASSERT_EQ(delegate.kinds(), std::vector<std::int64_t> {k(BrowserEventKind::stopped)});
+    EXPECT_TRUE(delegate.events[0].value.empty());
+    EXPECT_EQ(bridge().lastWaiting(), 0u);
+}
+
+TEST_F(BridgeOperationsTest, AScrollFollowUpRunsOnceWithinTheTimeOut)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    testing::FakeEmbeddedPage::Record& embedded = *factory.pages.at(0);
+    embedded.address = "https://example.test/a";
+    const std::string key = frameKey(plenix, 3);
+
+    // The reply comes first: the position is kept and the follow-up runs once.
+    int runs = 0;
+    bridge().saveScroll(*page, [&] { ++runs; });
+    ASSERT_EQ(embedded.scrollReads.size(), 1u);
+    embedded.scrollReads.back()(QPointF(0, 120), true);
+    clock.advance(300ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(bridge().scrollPositions().at(key), QPointF(0, 120));
+
+    // The time-out comes first: the late reply stores nothing.
+    bridge().saveScroll(*page, [&] { ++runs; });
+    clock.advance(249ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(runs, 1);
+    clock.advance(1ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(runs, 2);
+    embedded.scrollReads.back()(QPointF(0, 999), true);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(bridge().scrollPositions().at(key), QPointF(0, 120));
+
+    // Without a follow-up the reply is stored whenever it comes.
+    bridge().saveScroll(*page);
+    clock.advance(1s);
+    queue.runUntilIdle();
+    embedded.scrollReads.back()(QPointF(0, 40), true);
+    EXPECT_EQ(bridge().scrollPositions().at(key), QPointF(0, 40));
+
+    // An empty address runs the follow-up at once and asks nothing.
+    embedded.address = "";
+    const std::size_t reads = embedded.scrollReads.size();
+    bridge().saveScroll(*page, [&] { ++runs; });
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(embedded.scrollReads.size(), reads);
+}
+
 } // namespace
 } // namespace plenix::native

@@ -31,6 +31,7 @@ public:
         std::vector<std::int32_t> historyVisits;
         std::vector<std::string> pdfCommands;
         std::vector<QPointF> scrolls;
+        std::vector<std::function<void(QPointF, bool)>> scrollReads; // unanswered until the test replies
         std::optional<std::string> title;
         std::optional<std::string> address;
         std::optional<std::string> captionAddress;
@@ -48,7 +49,7 @@ public:
     ~FakeEmbeddedPage() override { m_record->destroyed = true; }
 
     void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override {}
-    void readScroll(std::function<void(QPointF, bool)>) override {}
+    void readScroll(std::function<void(QPointF, bool)> reply) override { m_record->scrollReads.push_back(std::move(reply)); }
     void restoreScroll(QPointF offset) override { m_record->scrolls.push_back(offset); }
     void setPlenixProtected(bool on) override { m_record->protections.push_back(on); }
     bool setFrozen(bool frozen) override
