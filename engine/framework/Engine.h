@@ -84,6 +84,7 @@ enum RequestKind : int {
     requestFileChooser,
     requestExternalProtocol,
     requestClientCertificate,
+    requestMediaPermission,
 };
 
 // Withdraws every request a page still has open; the client hears each.

@@ -81,6 +81,8 @@ private:
     void sendState();
     void openPopup(QWebEngineNewWindowRequest& request);
     void answerPermission(const QUrl& origin, Feature feature);
+    // Asks the client about a capture feature; false when it cannot be asked.
+    bool askMediaPermission(const QUrl& origin, Feature feature, uint32_t kinds);
 
     std::uint64_t m_serial;
     int m_dialogDepth = 0;

@@ -428,12 +428,12 @@ void EnginePage::answerPermission(const QUrl& origin, Feature feature)
 {
     auto* live = handle();
     const uint32_t kinds = kindsFor(feature);
-    // Without a decision (and for features the client is not asked about)
-    // the page is refused: no prompt can be shown for it yet.
-    PermissionPolicy policy = PermissionDeniedByUser;
-    if (live && kinds != 0 && askPermission(*live->share, kinds, originText(origin), originText(url())) == 1)
-        policy = PermissionGrantedByUser;
-    setFeaturePermission(origin, feature, policy);
+    // Features the client is not asked about are refused.
+    const int32_t setting = live && kinds != 0 ? askPermission(*live->share, kinds, originText(origin), originText(url())) : 2;
+    // A site with no saved answer is asked about through the client.
+    if (setting == 0 && askMediaPermission(origin, feature, kinds))
+        return;
+    setFeaturePermission(origin, feature, setting == 1 ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 
 // --- Exports ---

@@ -110,6 +110,9 @@ void withdraw(std::uint64_t id)
     case requestClientCertificate:
         cancelled = client->client_certificate_cancelled;
         break;
+    case requestMediaPermission:
+        cancelled = client->media_permission_cancelled;
+        break;
     }
     if (cancelled)
         cancelled(client->user_data, request.get(), id);
@@ -366,6 +369,64 @@ void EnginePage::raiseExternalProtocol(const QUrl& target, bool userGesture)
     record.user_gesture = userGesture ? 1 : 0;
     record.primary_main_frame = 1;
     table->external_protocol_requested(table->user_data, live, request, &record);
+}
+
+namespace {
+
+// Whether a decision code grants a feature. QtWebEngine shares a whole
+// screen for a display request, so the answer for a window alone is refused
+// rather than widened; camera and microphone take no display answer.
+bool grants(std::uint8_t code, QWebEnginePage::Feature feature)
+{
+    const bool display = feature == QWebEnginePage::DesktopVideoCapture ||
+                         feature == QWebEnginePage::DesktopAudioVideoCapture;
+    switch (code) {
+    case 1:
+        return true;
+    case 3:
+        return display;
+    case 4:
+        return feature == QWebEnginePage::MediaAudioCapture;
+    case 5:
+    case 6:
+        return !display;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool EnginePage::askMediaPermission(const QUrl& origin, Feature feature, uint32_t kinds)
+{
+    auto* live = handle();
+    const auto* table = client();
+    if (!live || live->closed || !table || !table->media_permission_requested)
+        return false;
+    QPointer<EnginePage> self(this);
+    auto* request = openRequest(requestMediaPermission, m_serial, [self, origin, feature](bool, QStringList values) {
+        if (!self)
+            return;
+        const bool granted = grants(static_cast<std::uint8_t>(values.value(0).toUInt()), feature);
+        self->setFeaturePermission(origin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+    });
+    const QByteArray requesting = originOf(origin);
+    const QByteArray embedding = originOf(url());
+    QVKMediaPermissionRequestV1 record{};
+    record.struct_size = sizeof record;
+    record.request_id = request->id;
+    record.kinds = kinds;
+    record.requesting_origin_utf8 = requesting.constData();
+    record.embedding_origin_utf8 = embedding.constData();
+    table->media_permission_requested(table->user_data, live, request, &record);
+    return true;
+}
+
+uint8_t media_permission_resolve(QVKRequest* request, uint8_t decision)
+{
+    if (decision > 7)
+        return 0;
+    return answerRequest(request, requestMediaPermission, decision != 0, {QString::number(decision)});
 }
 
 void EnginePage::selectCertificate(QWebEngineClientCertificateSelection selection)

@@ -27,8 +27,7 @@ void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
 uint8_t page_stop_media_capture(QVKPage*) { return 0; }
 uint8_t page_stop_display_capture(QVKPage*) { return 0; }
 
-// Media and install requests are never handed out yet, so no answer can be taken.
-uint8_t media_permission_resolve(QVKRequest*, uint8_t) { return 0; }
+// Install requests are never handed out yet, so no answer can be taken.
 uint8_t extension_install_resolve(QVKRequest*, uint8_t) { return 0; }
 
 void extension_list(QVKContext*, void* user_data, QVKTextReply reply) { replyUnsupported(user_data, reply); }

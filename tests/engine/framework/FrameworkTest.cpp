@@ -10,6 +10,7 @@
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
+#include "sdk/services/ChromiumMediaPermissions.h"
 #include "sdk/services/ChromiumPrompts.h"
 
 #include <QApplication>
@@ -657,6 +658,41 @@ TEST_F(EngineFramework, PermissionResolverDecidesMediaRequests)
     EXPECT_EQ(std::get<1>(*asked), origin);
     EXPECT_EQ(std::get<2>(*asked), origin);
     closeAndWait(page);
+}
+
+TEST_F(EngineFramework, AMediaRequestWithoutASavedAnswerIsAskedAndAllowed)
+{
+    engine().regular->setPermissionResolver(
+        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return ChromiumPermissionSetting::ask; });
+    struct Row {
+        const char* name;
+        std::function<bool(ChromiumMediaPermissionRequest&)> decide;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"allowed", [](auto& request) { return request.allow(); }, "granted"},
+        {"display answer for a microphone", [](auto& request) { return request.allow(ChromiumDisplaySurface::screen); },
+         "NotAllowedError"},
+        {"denied", [](auto& request) { return request.deny(); }, "NotAllowedError"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<ChromiumMediaPermissionRequest> asked;
+        engine().runtime->onMediaPermissionRequest = [&](const auto& request) { asked = request; };
+        auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
+        ASSERT_TRUE(made);
+        auto page = *made;
+        ASSERT_TRUE(waitFor([&] { return asked != nullptr; }));
+        EXPECT_EQ(asked->page(), page);
+        EXPECT_EQ(asked->kinds.rawValue, ChromiumMediaPermissionKinds::microphone);
+        EXPECT_EQ(asked->requestingOrigin, engine().server.url(""));
+        EXPECT_TRUE(row.decide(*asked));
+        EXPECT_FALSE(asked->isPending());
+        EXPECT_TRUE(waitFor([&] { return page->title() == row.title; })) << page->title();
+        engine().runtime->onMediaPermissionRequest = nullptr;
+        closeAndWait(page);
+    }
+    engine().regular->setPermissionResolver(nullptr);
 }
 
 TEST_F(EngineFramework, ForeignAndReleasedHandlesAreAnsweredNotFollowed)
