@@ -734,7 +734,7 @@ PLENIX_EXPORT bool plenix_scene_reveal_link(PlenixScene* scene, uint64_t frame, 
     double x, double y, double width, double height, double now);
 PLENIX_EXPORT bool plenix_scene_fit_relationship(PlenixScene* scene, uint64_t from, uint64_t to,
     double x, double y, double width, double height);
-PLENIX_EXPORT void plenix_scene_tab_slots(PlenixScene* scene, const uint32_t* slots, uint32_t count);
+PLENIX_EXPORT void plenix_scene_tab_slots(PlenixScene* scene, const uint32_t* tab_slots, uint32_t count);
 PLENIX_EXPORT bool plenix_scene_fit_tab(PlenixScene* scene, uint32_t slot, bool immediate,
     double x, double y, double width, double height, double now);
 PLENIX_EXPORT void plenix_scene_resize_tab_fit(PlenixScene* scene, bool immediate,

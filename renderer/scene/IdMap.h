@@ -155,18 +155,18 @@ private:
 
     void rehash(std::size_t capacity)
     {
-        std::vector<Slot> slots(capacity);
+        std::vector<Slot> previous(capacity);
         std::vector<std::uint8_t> used(capacity, 0);
-        std::swap(slots, slots_);
+        std::swap(previous, slots_);
         std::swap(used, used_);
-        for (std::size_t i = 0; i < slots.size(); ++i) {
+        for (std::size_t i = 0; i < previous.size(); ++i) {
             if (!used[i])
                 continue;
-            std::size_t slot = home(slots[i].key);
+            std::size_t slot = home(previous[i].key);
             while (used_[slot])
                 slot = (slot + 1) & mask();
             used_[slot] = 1;
-            slots_[slot] = std::move(slots[i]);
+            slots_[slot] = std::move(previous[i]);
         }
     }
 

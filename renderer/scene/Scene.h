@@ -154,7 +154,7 @@ public:
     bool fit_contents(bool selection_only, const Rect& viewport, bool immediate, double now);
     SceneResult fit_frame(std::uint64_t frame, const Rect& viewport, FitMode mode, bool immediate, double now);
     SceneResult fit_relationship(std::uint64_t from, std::uint64_t to, const Rect& viewport);
-    void set_tab_slots(std::span<const std::uint32_t> slots);
+    void set_tab_slots(std::span<const std::uint32_t> tab_slots);
     std::vector<VisibleTab> visible_tabs(const Rect& viewport) const;
     bool fit_tab(std::uint32_t slot, const Rect& viewport, bool immediate, double now);
     void resize_tab_fit(const Rect& viewport, bool immediate, double now);
