@@ -239,13 +239,6 @@ void PlenixChromiumWindow::closeEvent(QCloseEvent* event)
         shouldClose();
 }
 
-void PlenixChromiumWindow::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && becameKey)
-        becameKey();
-}
-
 // The host.
 
 std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<RegularHostOwner> owner,

@@ -11,7 +11,6 @@
 #include <string>
 
 class QCloseEvent;
-class QEvent;
 
 namespace plenix::host {
 
@@ -39,7 +38,6 @@ class PlenixChromiumWindow final : public QMainWindow {
 public:
     PlenixChromiumWindow();
     std::function<void()> shouldClose;
-    std::function<void()> becameKey;
 
     void showOpening();
     // The failure view; "Continue without filtering" only with `onContinue`.
@@ -49,7 +47,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 };
 
 // The host of one regular window: its window, its opening, its pages and its close sequence,
