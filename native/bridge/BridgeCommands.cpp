@@ -209,7 +209,7 @@ void BrowserBridge::navigate(const std::string& address)
     }
     if (m_registry && !target()) {
         m_addresses[frameKey(m_targetPlenix, m_targetFrame)] = address;
-        loadPlenix(m_targetPlenix, m_targetFrame);
+        focusPage();
         return;
     }
     performTargetCommand([address](BrowserPage& live) { live.navigate(address); });
@@ -228,7 +228,7 @@ void BrowserBridge::goForward()
 void BrowserBridge::reload()
 {
     if (m_registry && (!target() || frameState(m_targetPlenix, m_targetFrame) == PageStateFailed)) {
-        loadPlenix(m_targetPlenix, m_targetFrame);
+        focusPage(); // the page is made again
         return;
     }
     performTargetCommand([](BrowserPage& live) { live.reload(); });

@@ -107,7 +107,7 @@ void BrowserBridge::switchPlenix(std::uint64_t plenix)
         return;
     const std::uint64_t before = m_view->plenixHandle();
     if (plenix != before) {
-        m_view->endFocusPresentation();
+        endFocusPresentation();
         m_policySuppressed.clear();
     }
     m_view->switchPlenix(plenix);

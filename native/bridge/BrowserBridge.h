@@ -288,6 +288,21 @@ public:
     void saveScroll(BrowserPage& page, std::function<void()> then = {});
     bool hasPendingCommand(std::uint64_t pageID) const { return m_pendingCommands.contains(pageID); }
 
+    // Focus mode and visits. Entry points answer NO while quitting, deleting a plenix, or when
+    // the window is not key or shows a sheet.
+    bool enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, double headerHeight);
+    bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix);
+    void endFocusPresentation();
+    void returnToPlenixFittingSwitchedTab(bool fit);
+    // Leaves focus mode and gives keyboard focus back to the page or control that had it.
+    void restoreFocusOrigin();
+    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal);
+    void focusPage();
+    bool inPlenixOverview() const { return !m_view || m_view->focusFrame() == 0; }
+    std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
+    std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
+    std::uint64_t returnPage() const { return m_returnPage; }
+
     // App-facing properties; every callback may stay unset.
     BrowserBridgeDelegate* delegate() const { return m_delegate; }
     void setDelegate(BrowserBridgeDelegate* delegate) { m_delegate = delegate; } // borrowed; outlives the bridge
@@ -431,6 +446,10 @@ private:
     std::set<std::uint64_t> m_canceledPreparations;
     std::function<void(bool)> m_plenixCloseCompletion;
     std::vector<platform::Timer> m_scrollTimeouts;
+    std::uint64_t m_focusEntryPlenix = 0;
+    std::uint64_t m_focusEntryFrame = 0;
+    std::uint64_t m_returnPage = 0;
+    PlenixFocusControl m_returnControl;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;

@@ -7,6 +7,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <span>
@@ -19,6 +20,15 @@ class QWidget;
 namespace plenix::native {
 
 class PlenixEmbeddedPage;
+
+// The control that had keyboard focus, with the selection of its text; no selection is a
+// location of `noSelection`.
+struct PlenixFocusControl {
+    static constexpr std::int64_t noSelection = INT64_MAX;
+    std::uint64_t control = 0;
+    std::int64_t selectionLocation = noSelection;
+    std::int64_t selectionLength = 0;
+};
 
 // What the plenix view reports back to its bridge. Every callback may be left unset; the bridge
 // sets them once at construction.
@@ -137,6 +147,24 @@ public:
     virtual void retryPresentation(std::uint64_t /*pageID*/) {}
     // Whether the plenix could be discarded.
     virtual bool discardPlenix(std::uint64_t /*plenix*/) { return false; }
+    // Focus mode and the window around the view.
+    virtual bool windowIsKey() const { return true; }
+    virtual bool windowHasSheet() const { return false; }
+    virtual std::uint64_t keyboardPage() const { return 0; }
+    // The control that has keyboard focus (0 for none) and its text selection, if it edits text.
+    virtual PlenixFocusControl focusedControl() const { return {}; }
+    // Whether the control still exists in the window, is shown, and took keyboard focus.
+    virtual bool focusControl(std::uint64_t /*control*/) { return false; }
+    virtual std::int64_t controlTextLength(std::uint64_t /*control*/) const { return 0; }
+    virtual void setControlSelection(std::uint64_t /*control*/, std::int64_t /*location*/, std::int64_t /*length*/) {}
+    virtual void interruptRelatedFocus() {}
+    virtual void presentFocusFrame(std::uint64_t /*frame*/, double /*headerHeight*/) {}
+    virtual void syncViewportForFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    virtual void animateFocusFrame(std::uint64_t /*frame*/, double /*headerHeight*/, bool /*entering*/) {}
+    virtual double focusHeaderHeight() const { return 0; }
+    virtual bool fitFocusedFrameForReturn() { return false; }
+    virtual bool prepareOverviewReveal(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { return true; }
+    virtual void transferToPlenix(std::uint64_t /*plenix*/, std::uint64_t /*focusedFrame*/) {}
     virtual bool sceneDemo() const { return true; }
     virtual bool runsPage() const { return true; }
 };

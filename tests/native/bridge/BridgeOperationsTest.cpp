@@ -329,12 +329,12 @@ TEST_F(BridgeOperationsTest, SwitchingPlenixCountsAVisitAndEndsFocusPresentation
     const std::uint64_t visit = bridge().plenixVisit();
     bridge().switchPlenix(plenix);
     EXPECT_EQ(bridge().plenixVisit(), visit);
-    EXPECT_EQ(view->focusPresentationEnds, 0);
     EXPECT_FALSE(bridge().policySuppressed().empty());
 
+    view->focusFrame = 3;
     bridge().switchPlenix(20);
     EXPECT_EQ(bridge().plenixVisit(), visit + 1);
-    EXPECT_EQ(view->focusPresentationEnds, 1);
+    EXPECT_EQ(view->presentedFocusFrames, std::vector<std::uint64_t> {0}); // focus mode left
     EXPECT_TRUE(bridge().policySuppressed().empty());
     EXPECT_EQ(view->switches, (std::vector<std::uint64_t> {plenix, 20}));
 }

@@ -54,7 +54,20 @@ public:
         std::vector<std::uint64_t> discarded;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> removedFrames; // plenix, frame
         std::vector<std::uint64_t> switches;
-        int focusPresentationEnds = 0;
+        // Focus mode and the window.
+        bool windowKey = true;
+        bool sheet = false;
+        std::uint64_t keyboardPage = 0;
+        PlenixFocusControl focusedControl;
+        std::set<std::uint64_t> shownControls; // controls that can take keyboard focus
+        std::int64_t controlTextLength = 0;
+        std::vector<std::uint64_t> focusedControls;
+        std::vector<std::pair<std::int64_t, std::int64_t>> controlSelections;
+        std::vector<std::uint64_t> presentedFocusFrames; // every presentFocusFrame, 0 when leaving
+        std::vector<bool> focusAnimations; // entering or not
+        bool fitAnswer = true;
+        bool overviewRevealAnswer = true;
+        std::vector<std::uint64_t> transfers;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -140,7 +153,36 @@ public:
         m_record->switches.push_back(plenix);
         m_plenix = plenix;
     }
-    void endFocusPresentation() override { ++m_record->focusPresentationEnds; }
+    bool windowIsKey() const override { return m_record->windowKey; }
+    bool windowHasSheet() const override { return m_record->sheet; }
+    std::uint64_t keyboardPage() const override { return m_record->keyboardPage; }
+    PlenixFocusControl focusedControl() const override { return m_record->focusedControl; }
+    bool focusControl(std::uint64_t control) override
+    {
+        if (!m_record->shownControls.contains(control))
+            return false;
+        m_record->focusedControls.push_back(control);
+        return true;
+    }
+    std::int64_t controlTextLength(std::uint64_t) const override { return m_record->controlTextLength; }
+    void setControlSelection(std::uint64_t, std::int64_t location, std::int64_t length) override
+    {
+        m_record->controlSelections.emplace_back(location, length);
+    }
+    // Presenting a frame makes it the focus frame; 0 leaves focus mode.
+    void presentFocusFrame(std::uint64_t frame, double) override
+    {
+        m_record->presentedFocusFrames.push_back(frame);
+        m_record->focusFrame = frame;
+    }
+    void animateFocusFrame(std::uint64_t, double, bool entering) override { m_record->focusAnimations.push_back(entering); }
+    bool fitFocusedFrameForReturn() override { return m_record->fitAnswer; }
+    bool prepareOverviewReveal(std::uint64_t, std::uint64_t, bool) override { return m_record->overviewRevealAnswer; }
+    void transferToPlenix(std::uint64_t plenix, std::uint64_t) override
+    {
+        m_record->transfers.push_back(plenix);
+        m_plenix = plenix;
+    }
     bool discardPlenix(std::uint64_t plenix) override
     {
         m_record->discarded.push_back(plenix);

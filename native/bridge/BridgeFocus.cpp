@@ -1,0 +1,194 @@
+// Focus mode and visited frames: the bridge's side of entering, leaving and committing a visit;
+// the drawing is the view's and the page decisions are the registry's.
+
+#include "native/bridge/BrowserBridge.h"
+
+#include "native/bridge/BrowserPage.h"
+
+#include <algorithm>
+
+namespace plenix::native {
+
+bool BrowserBridge::enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, double headerHeight)
+{
+    if (!m_view)
+        return false;
+    m_view->interruptRelatedFocus();
+    if (!m_registry || !m_mode.manualFrames || m_view->focusFrame() != 0 || plenix != m_view->plenixHandle()
+        || m_view->windowHasSheet() || !m_view->windowIsKey() || !m_view->isWebpage(frame, plenix))
+        return false;
+    m_returnPage = m_view->keyboardPage();
+    m_returnControl = m_view->focusedControl();
+    m_view->presentFocusFrame(frame, headerHeight);
+    if (!activatePlenix(plenix, frame)) {
+        restoreFocusOrigin();
+        return false;
+    }
+    emitTargetEvent(BrowserEventKind::focusChanged, std::string());
+    m_focusEntryPlenix = plenix;
+    m_focusEntryFrame = frame;
+    m_view->syncViewportForFrame(frame, plenix);
+    m_view->animateFocusFrame(frame, headerHeight, true);
+    if (visibleContentChanged)
+        visibleContentChanged(plenix, {frame});
+    if (focusFrameChanged)
+        focusFrameChanged(plenix, frame);
+    return true;
+}
+
+bool BrowserBridge::switchFocusFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (!m_view || m_view->focusFrame() == 0 || plenix != m_view->plenixHandle())
+        return false;
+    return commitVisitedFrame(frame, plenix, true, false);
+}
+
+void BrowserBridge::endFocusPresentation()
+{
+    if (!m_view || m_view->focusFrame() == 0)
+        return;
+    m_focusEntryPlenix = 0;
+    m_focusEntryFrame = 0;
+    m_returnPage = 0;
+    m_returnControl = {};
+    m_view->presentFocusFrame(0, 0);
+    if (focusFrameChanged)
+        focusFrameChanged(m_view->plenixHandle(), 0);
+}
+
+void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
+{
+    if (!m_view)
+        return;
+    m_view->interruptRelatedFocus();
+    const std::uint64_t frame = m_view->focusFrame();
+    if (frame == 0)
+        return;
+    const std::uint64_t plenix = m_view->plenixHandle();
+    bool fitted = false;
+    const bool switched = frame != m_focusEntryFrame || plenix != m_focusEntryPlenix;
+    if (fit && switched && !m_quitting && !(m_deletingPlenix != 0 && plenix == m_deletingPlenix))
+        fitted = !m_removals.contains(frameKey(plenix, frame)) && m_view->fitFocusedFrameForReturn();
+    if (!m_quitting)
+        m_view->animateFocusFrame(frame, m_view->focusHeaderHeight(), false);
+    if (!fitted) {
+        restoreFocusOrigin();
+        return;
+    }
+    endFocusPresentation();
+    m_view->focusPlenix();
+    selectPlenix(plenix, frame);
+}
+
+void BrowserBridge::restoreFocusOrigin()
+{
+    if (!m_view)
+        return;
+    // Read before leaving focus mode, which forgets them.
+    const auto returning = page(m_returnPage);
+    const PlenixFocusControl control = m_returnControl;
+    endFocusPresentation();
+    if (m_quitting)
+        return;
+    if (returning && returning->plenixID == m_view->plenixHandle()
+        && activatePlenix(returning->plenixID, returning->frameID))
+        return;
+    m_view->focusPlenix();
+    if (control.control == 0 || !m_view->focusControl(control.control))
+        return;
+    if (control.selectionLocation == PlenixFocusControl::noSelection)
+        return;
+    // The text may have shrunk meanwhile: keep the part of the selection still inside it.
+    const std::int64_t length = std::max<std::int64_t>(0, m_view->controlTextLength(control.control));
+    const std::int64_t start = std::clamp<std::int64_t>(control.selectionLocation, 0, length);
+    const std::int64_t end = std::clamp<std::int64_t>(
+        control.selectionLength > length - start ? length : start + control.selectionLength, start, length);
+    m_view->setControlSelection(control.control, start, end - start);
+}
+
+bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal)
+{
+    if (!m_view)
+        return false;
+    m_view->interruptRelatedFocus();
+    const std::string key = frameKey(plenix, frame);
+    if (!m_registry || m_quitting || m_deletingPlenix != 0 || !m_view->windowIsKey() || m_view->windowHasSheet()
+        || !m_view->isWebpage(frame, plenix) || m_removals.contains(key))
+        return false;
+
+    const std::uint64_t focused = m_view->focusFrame();
+    const std::uint64_t current = m_view->plenixHandle();
+    const bool inFocus = focused != 0;
+    const bool changesFocus = plenix != current || frame != focused;
+    const auto bound = boundPage(plenix, frame);
+    const auto address = m_addresses.find(key);
+    const bool blank = !bound && (address == m_addresses.end() || address->second.empty());
+    const std::uint32_t state = frameState(plenix, frame);
+    if ((blank && inFocus) || state == PageStateClosing || state == PageStateFailed)
+        return false;
+    if (bound && bound->openedByPage && m_settings.testUnavailableResource == "child-activation")
+        return false;
+    if (!deferOverviewReveal && !inFocus && !m_view->prepareOverviewReveal(frame, plenix, reducedMotion))
+        return false;
+
+    std::uint64_t admitted = 0;
+    if (!blank) {
+        if (!bound && address != m_addresses.end() && m_settings.testUnavailableResource == address->second)
+            return false;
+        admitted = pages_admit_frame(m_registry.get(), plenix, frame, true, lifecycleNow()).page;
+        if (admitted == 0)
+            return false;
+    }
+
+    if (plenix != current) {
+        m_view->transferToPlenix(plenix, inFocus ? frame : 0);
+        ++m_plenixVisit;
+        pages_select_plenix(m_registry.get(), plenix, lifecycleNow(), m_settings.backgroundIdleMs);
+        if (deferOverviewReveal && !inFocus)
+            m_view->selectFrame(frame);
+    } else if (inFocus) {
+        m_view->presentFocusFrame(frame, m_view->focusHeaderHeight());
+    } else if (deferOverviewReveal) {
+        m_view->selectFrame(frame);
+    }
+
+    if (blank) {
+        m_view->focusPlenix();
+        selectPlenix(plenix, frame);
+        return true;
+    }
+    m_automaticTargets.erase(key);
+    m_policySuppressed.erase(key);
+    m_suppressedTargets.erase(key);
+    m_waitingTargets.erase(key);
+    pages_cancel_load(m_registry.get(), plenix, frame);
+    m_pendingActivation.clear();
+    if (m_speculativePage == admitted)
+        m_speculativePage = 0;
+    selectPlenix(plenix, frame);
+    m_view->claimInputFocus();
+    emitTargetEvent(BrowserEventKind::focusTarget, "page");
+    effects();
+    if (const PageStatus status = pages_status(m_registry.get(), plenix, frame); status.state == PageStateLoading)
+        m_view->beginLoadingPage(status.page);
+    if (changesFocus) {
+        emitTargetEvent(BrowserEventKind::focusChanged, std::string());
+        m_view->syncViewportForFrame(frame, plenix);
+        if (inFocus) {
+            if (visibleContentChanged)
+                visibleContentChanged(plenix, {frame});
+            if (focusFrameChanged)
+                focusFrameChanged(plenix, frame);
+        }
+    }
+    return true;
+}
+
+void BrowserBridge::focusPage()
+{
+    if (!m_view)
+        return;
+    activatePlenix(m_view->plenixHandle(), m_targetFrame);
+}
+
+} // namespace plenix::native
