@@ -26,6 +26,10 @@ public:
     std::uint64_t serial() const { return m_serial; }
     // The live handle of this page, or null once released.
     QVKPage* handle() const;
+    // Capture kinds the page holds live tracks of: 1 microphone, 2 camera, 4 display.
+    uint32_t capturing() const { return m_capturing; }
+    // Stops the page's tracks of those kinds; false when it captures none of them.
+    bool stopCapture(uint32_t kinds);
 
     // A dialog's answer: accepted, the prompt text, and every text given.
     struct DialogAnswer {
@@ -63,7 +67,9 @@ protected:
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
                           QString* result) override;
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    // Only the capture watch's reports are read; everything else is dropped.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override;
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes) override;
 
@@ -86,6 +92,9 @@ private:
 
     std::uint64_t m_serial;
     int m_dialogDepth = 0;
+    void installCaptureWatch();
+    QString m_captureToken;
+    uint32_t m_capturing = 0;
     bool m_retired = false;
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;

@@ -251,6 +251,14 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
         m_hoveredLink = url.toUtf8();
         scheduleState();
     });
+    installCaptureWatch();
+    // A new document starts with nothing captured.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_capturing != 0) {
+            m_capturing = 0;
+            scheduleState();
+        }
+    });
     connect(this, &QWebEnginePage::recentlyAudibleChanged, this, changed);
     connect(this, &QWebEnginePage::audioMutedChanged, this, changed);
     connect(this, &QWebEnginePage::renderProcessTerminated, this,
@@ -316,6 +324,9 @@ void EnginePage::sendState()
     record.crashed = isCrashed() ? 1 : 0;
     record.audible = recentlyAudible() ? 1 : 0;
     record.audio_muted = isAudioMuted() ? 1 : 0;
+    record.capturing_microphone = (m_capturing & 1) != 0 ? 1 : 0;
+    record.capturing_camera = (m_capturing & 2) != 0 ? 1 : 0;
+    record.capturing_display = (m_capturing & 4) != 0 ? 1 : 0;
     record.connection = connectionFor(this->url());
     record.security_error_page = m_errorCode != 0 && record.connection == 2 ? 1 : 0;
     if (!m_faviconPNG.isEmpty()) {

@@ -24,8 +24,6 @@ void capture_site(QVKPage*, void* user_data, QVKCaptureSiteReply reply)
 }
 
 void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
-uint8_t page_stop_media_capture(QVKPage*) { return 0; }
-uint8_t page_stop_display_capture(QVKPage*) { return 0; }
 
 // Install requests are never handed out yet, so no answer can be taken.
 uint8_t extension_install_resolve(QVKRequest*, uint8_t) { return 0; }

@@ -695,6 +695,26 @@ TEST_F(EngineFramework, AMediaRequestWithoutASavedAnswerIsAskedAndAllowed)
     engine().regular->setPermissionResolver(nullptr);
 }
 
+TEST_F(EngineFramework, AnAllowedMicrophoneIsReportedCapturingUntilStopped)
+{
+    engine().regular->setPermissionResolver(
+        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return ChromiumPermissionSetting::ask; });
+    engine().runtime->onMediaPermissionRequest = [](const auto& request) { request->allow(); };
+    auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
+    ASSERT_TRUE(made);
+    auto page = *made;
+    ASSERT_TRUE(waitFor([&] { return page->title() == "granted"; })) << page->title();
+    EXPECT_TRUE(waitFor([&] { return page->isCapturingMicrophone(); }));
+    EXPECT_FALSE(page->isCapturingCamera());
+    EXPECT_FALSE(page->stopDisplayCapture()) << "no display to stop";
+    EXPECT_TRUE(page->stopMediaCapture());
+    EXPECT_TRUE(waitFor([&] { return !page->isCapturingMicrophone(); }));
+    EXPECT_FALSE(page->stopMediaCapture()) << "nothing left to stop";
+    engine().runtime->onMediaPermissionRequest = nullptr;
+    engine().regular->setPermissionResolver(nullptr);
+    closeAndWait(page);
+}
+
 TEST_F(EngineFramework, ForeignAndReleasedHandlesAreAnsweredNotFollowed)
 {
     const QVKAPI& api = engine().api;

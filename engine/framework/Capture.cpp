@@ -1,0 +1,106 @@
+// What a page captures. QtWebEngine reports no capture state, so a script in
+// the page's own world wraps getUserMedia and getDisplayMedia, follows the
+// tracks they hand out and reports the kinds still live through a console
+// message that carries the page's own random token.
+
+#include "engine/framework/EnginePage.h"
+
+#include <QUuid>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace plenix::engine {
+
+namespace {
+
+constexpr uint32_t deviceKinds = 1 | 2;
+constexpr uint32_t displayKinds = 4;
+
+QString captureScript(const QString& token)
+{
+    return QStringLiteral(R"((() => {
+  const token = '%1';
+  const devices = navigator.mediaDevices;
+  if (!devices) return;
+  const tracks = new Map();
+  const report = () => {
+    let kinds = 0;
+    for (const [track, kind] of tracks) {
+      if (track.readyState === 'live') kinds |= kind; else tracks.delete(track);
+    }
+    console.debug(token + kinds);
+  };
+  const wrap = (name, display) => {
+    const original = devices[name];
+    if (typeof original !== 'function') return;
+    devices[name] = function (...args) {
+      return original.apply(this, args).then((stream) => {
+        for (const track of stream.getTracks()) {
+          tracks.set(track, display ? 4 : (track.kind === 'audio' ? 1 : 2));
+          const stop = track.stop.bind(track);
+          track.stop = () => { stop(); report(); };
+          track.addEventListener('ended', report);
+        }
+        report();
+        return stream;
+      });
+    };
+  };
+  wrap('getUserMedia', false);
+  wrap('getDisplayMedia', true);
+  Object.defineProperty(window, token, {value: (mask) => {
+    for (const [track, kind] of tracks) if (kind & mask) track.stop();
+    report();
+  }});
+})();)")
+        .arg(token);
+}
+
+} // namespace
+
+void EnginePage::installCaptureWatch()
+{
+    m_captureToken = QStringLiteral("plenix") + QUuid::createUuid().toString(QUuid::Id128);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("plenix-capture"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(captureScript(m_captureToken));
+    scripts().insert(script);
+}
+
+void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&)
+{
+    if (m_captureToken.isEmpty() || !message.startsWith(m_captureToken))
+        return;
+    bool ok = false;
+    const uint32_t kinds = message.mid(m_captureToken.size()).toUInt(&ok);
+    if (!ok || (kinds & ~(deviceKinds | displayKinds)) != 0 || kinds == m_capturing)
+        return;
+    m_capturing = kinds;
+    scheduleState();
+}
+
+bool EnginePage::stopCapture(uint32_t kinds)
+{
+    if ((m_capturing & kinds) == 0)
+        return false;
+    runJavaScript(QStringLiteral("window['%1'] && window['%1'](%2)").arg(m_captureToken).arg(kinds),
+                  QWebEngineScript::MainWorld);
+    return true;
+}
+
+uint8_t page_stop_media_capture(QVKPage* page)
+{
+    auto* live = livePage(page);
+    return live && live->page && live->page->stopCapture(deviceKinds) ? 1 : 0;
+}
+
+uint8_t page_stop_display_capture(QVKPage* page)
+{
+    auto* live = livePage(page);
+    return live && live->page && live->page->stopCapture(displayKinds) ? 1 : 0;
+}
+
+} // namespace plenix::engine
