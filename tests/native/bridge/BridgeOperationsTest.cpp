@@ -471,5 +471,186 @@ TEST_F(BridgeOperationsTest, AScrollFollowUpRunsOnceWithinTheTimeOut)
     EXPECT_EQ(embedded.scrollReads.size(), reads);
 }
 
+TEST_F(BridgeOperationsTest, FocusModeIsEnteredOnlyOnAWebFrameOfAKeyWindowWithoutSheet)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeHostView::Record&)> setUp;
+        std::uint64_t plenixID;
+    };
+    const std::vector<Case> refusals {
+        {"image frame", [](FakeHostView::Record& record) { record.mediaFrames.insert(3); }, plenix},
+        {"sheet", [](FakeHostView::Record& record) { record.sheet = true; }, plenix},
+        {"not key", [](FakeHostView::Record& record) { record.windowKey = false; }, plenix},
+        {"already focused", [](FakeHostView::Record& record) { record.focusFrame = 9; }, plenix},
+        {"other plenix", [](FakeHostView::Record&) {}, plenix + 1},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.name);
+        view->mediaFrames.clear();
+        view->sheet = false;
+        view->windowKey = true;
+        view->focusFrame = 0;
+        view->presentedFocusFrames.clear();
+        c.setUp(*view);
+        EXPECT_FALSE(bridge().enterFocusFrame(3, c.plenixID, 40));
+        EXPECT_TRUE(view->presentedFocusFrames.empty());
+        EXPECT_EQ(bridge().focusEntryFrame(), 0u);
+    }
+}
+
+TEST_F(BridgeOperationsTest, EnteringAndReturningWithTheSwitchedTabFitted)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> changes;
+    bridge().focusFrameChanged = [&](std::uint64_t p, std::uint64_t f) { changes.emplace_back(p, f); };
+
+    ASSERT_TRUE(bridge().enterFocusFrame(3, plenix, 40));
+    EXPECT_EQ(bridge().focusEntryFrame(), 3u);
+    EXPECT_EQ(view->presentedFocusFrames, std::vector<std::uint64_t> {3});
+    EXPECT_EQ(view->focusAnimations, std::vector<bool> {true});
+    EXPECT_EQ(delegate.kinds().back(), k(BrowserEventKind::focusChanged));
+
+    struct Case {
+        const char* name;
+        bool fit;
+        std::uint64_t switchedTo;
+        bool removing;
+        bool fitted;
+    };
+    const std::vector<Case> cases {
+        {"switched and fitted", true, 4, false, true},
+        {"switched to a tab under removal", true, 4, true, false},
+        {"not switched", true, 3, false, false},
+        {"no fit asked", false, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->focusFrame = c.switchedTo;
+        BrowserBridgeTestAccess::setFocusEntry(bridge(), plenix, 3);
+        if (c.removing)
+            BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 4));
+        const int plenixFocuses = view->plenixFocuses;
+        bridge().selectPlenix(plenix, 3);
+        bridge().returnToPlenixFittingSwitchedTab(c.fit);
+        EXPECT_EQ(view->focusFrame, 0u);
+        EXPECT_EQ(view->focusAnimations.back(), false);
+        EXPECT_EQ(bridge().focusEntryFrame(), 0u);
+        EXPECT_EQ(changes.back(), (std::pair<std::uint64_t, std::uint64_t> {plenix, 0}));
+        // A fitted return selects the switched tab; otherwise focus goes back to its origin.
+        EXPECT_EQ(bridge().targetFrame(), c.fitted ? 4u : 3u);
+        EXPECT_EQ(view->plenixFocuses, plenixFocuses + 1);
+        BrowserBridgeTestAccess::clearRemoval(bridge(), frameKey(plenix, 4));
+    }
+}
+
+TEST_F(BridgeOperationsTest, AFailedEntryGivesKeyboardFocusBack)
+{
+    struct Case {
+        const char* name;
+        bool returnPage;
+        bool controlShown;
+        std::int64_t location;
+        std::int64_t length;
+        std::vector<std::pair<std::int64_t, std::int64_t>> selections;
+    };
+    const std::vector<Case> cases {
+        {"page", true, true, 2, 3, {}},
+        {"selection clipped to the text", false, true, 2, 100, {{2, 8}}},
+        {"selection past the text", false, true, 50, 4, {{10, 0}}},
+        {"no selection", false, true, PlenixFocusControl::noSelection, 0, {}},
+        {"hidden control", false, false, 2, 3, {}},
+    };
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    view->controlTextLength = 10;
+    BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 4)); // activation of 4 fails
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->keyboardPage = c.returnPage ? page->pageID : 0;
+        view->focusedControl = {.control = 5, .selectionLocation = c.location, .selectionLength = c.length};
+        view->shownControls = c.controlShown ? std::set<std::uint64_t> {5} : std::set<std::uint64_t> {};
+        view->focusedControls.clear();
+        view->controlSelections.clear();
+        view->presentedFocusFrames.clear();
+        bridge().selectPlenix(plenix, 9);
+        const int plenixFocuses = view->plenixFocuses;
+
+        EXPECT_FALSE(bridge().enterFocusFrame(4, plenix, 40));
+        EXPECT_EQ(view->presentedFocusFrames, (std::vector<std::uint64_t> {4, 0}));
+        EXPECT_EQ(view->focusFrame, 0u);
+        if (c.returnPage) {
+            EXPECT_EQ(bridge().targetFrame(), 3u); // the page has the keys again
+            EXPECT_EQ(view->plenixFocuses, plenixFocuses);
+            EXPECT_TRUE(view->focusedControls.empty());
+        } else {
+            EXPECT_EQ(view->plenixFocuses, plenixFocuses + 1);
+            EXPECT_EQ(view->focusedControls, c.controlShown ? std::vector<std::uint64_t> {5} : std::vector<std::uint64_t> {});
+            EXPECT_EQ(view->controlSelections, c.selections);
+        }
+    }
+}
+
+TEST_F(BridgeOperationsTest, CommittingAVisit)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+
+    // Refusals change nothing.
+    struct Refusal {
+        const char* name;
+        std::function<void()> setUp;
+        std::uint64_t frame;
+    };
+    const std::vector<Refusal> refusals {
+        {"not key", [&] { view->windowKey = false; }, 3},
+        {"sheet", [&] { view->sheet = true; }, 3},
+        {"image frame", [&] { view->mediaFrames.insert(3); }, 3},
+        {"blank frame in focus mode", [&] { view->focusFrame = 3; }, 6},
+        {"overview reveal refused", [&] { view->overviewRevealAnswer = false; }, 3},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.name);
+        view->windowKey = true;
+        view->sheet = false;
+        view->mediaFrames.clear();
+        view->focusFrame = 0;
+        view->overviewRevealAnswer = true;
+        c.setUp();
+        bridge().selectPlenix(plenix, 9);
+        EXPECT_FALSE(bridge().commitVisitedFrame(c.frame, plenix, false, false));
+        EXPECT_EQ(bridge().targetFrame(), 9u);
+    }
+    view->windowKey = true;
+    view->sheet = false;
+    view->mediaFrames.clear();
+    view->focusFrame = 0;
+    view->overviewRevealAnswer = true;
+
+    // A blank frame on the overview is selected without a page.
+    const int requests = factory.requests;
+    EXPECT_TRUE(bridge().commitVisitedFrame(6, plenix, false, false));
+    EXPECT_EQ(bridge().targetFrame(), 6u);
+    EXPECT_EQ(factory.requests, requests);
+    EXPECT_EQ(bridge().boundPage(plenix, 6), nullptr);
+
+    // The frame's page is admitted and takes the keys.
+    delegate.events.clear();
+    EXPECT_TRUE(bridge().commitVisitedFrame(3, plenix, false, false));
+    EXPECT_EQ(bridge().targetFrame(), 3u);
+    const auto kinds = delegate.kinds();
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k(BrowserEventKind::focusTarget)), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k(BrowserEventKind::focusChanged)), kinds.end());
+
+    // A visit to another plenix moves the view there and counts a visit.
+    BrowserBridgeTestAccess::setAddress(bridge(), frameKey(plenix + 1, 2), "https://example.test/");
+    const std::uint64_t visit = bridge().plenixVisit();
+    EXPECT_TRUE(bridge().commitVisitedFrame(2, plenix + 1, false, false));
+    EXPECT_EQ(view->transfers, std::vector<std::uint64_t> {plenix + 1});
+    EXPECT_EQ(bridge().plenixVisit(), visit + 1);
+    EXPECT_EQ(bridge().targetPlenix(), plenix + 1);
+}
+
 } // namespace
 } // namespace plenix::native

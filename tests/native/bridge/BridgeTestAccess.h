@@ -13,6 +13,12 @@ struct BrowserBridgeTestAccess {
     static void setQuitting(BrowserBridge& bridge) { bridge.m_quitting = true; }
     static void suppressForPolicy(BrowserBridge& bridge, std::string key) { bridge.m_policySuppressed.insert(key); }
     static void markRemoving(BrowserBridge& bridge, std::string key) { bridge.m_removals.insert(std::move(key)); }
+    static void clearRemoval(BrowserBridge& bridge, const std::string& key) { bridge.m_removals.erase(key); }
+    static void setFocusEntry(BrowserBridge& bridge, std::uint64_t plenix, std::uint64_t frame)
+    {
+        bridge.m_focusEntryPlenix = plenix;
+        bridge.m_focusEntryFrame = frame;
+    }
     static void keepFrame(BrowserBridge& bridge, std::string key) { bridge.m_keptFrames.insert(std::move(key)); }
     static void setAddress(BrowserBridge& bridge, std::string key, std::string address)
     {
