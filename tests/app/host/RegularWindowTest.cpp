@@ -332,17 +332,37 @@ TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverBuildsAModel)
 
 TEST_F(RegularWindow, WindowCloseButtonGoesThroughTheCloseSequence)
 {
-    parts->chooser.holds = true;
-    parts->pageDialogs.shown = true;
-    const auto host = openWindow(parts);
-    parts->preview.shown = parts->model->live()->page();
-    host->chromiumWindow()->close();
-    EXPECT_NE(host->chromiumWindow(), nullptr) << "waits for the link preview's page";
-    EXPECT_FALSE(parts->chooser.holds);
-    EXPECT_FALSE(parts->pageDialogs.shown);
-    EXPECT_TRUE(parts->preview.isClosing);
-    host->closeRegularWindow();
-    EXPECT_FALSE(host->closing()) << "a second close while waiting does nothing";
+    for (const bool previewCloses : {true, false}) {
+        SCOPED_TRACE(previewCloses ? "the preview's page closes" : "the preview's page stays");
+        auto with = std::make_shared<FakeParts>();
+        owner->shared.reset();
+        owner->trace.clear();
+        owner->quitting = true;
+        const auto host = openWindow(with);
+        with->chooser.holds = true;
+        with->pageDialogs.shown = true;
+        const auto previewPage = with->model->live()->page();
+        with->preview.shown = previewPage;
+        previewPage->close();
+        host->chromiumWindow()->close();
+        EXPECT_NE(host->chromiumWindow(), nullptr) << "waits for the link preview's page";
+        EXPECT_FALSE(with->chooser.holds);
+        EXPECT_FALSE(with->pageDialogs.shown);
+        EXPECT_EQ(with->permission.cancelled, 1);
+        EXPECT_TRUE(with->preview.isClosing);
+        host->closeRegularWindow();
+        EXPECT_EQ(with->permission.cancelled, 1) << "a second close while waiting does nothing";
+
+        with->preview.shown = nullptr;
+        if (previewCloses)
+            frameworkClosed(previewPage);
+        else
+            frameworkCancelledClose(previewPage);
+        mainQueue.runUntilIdle();
+        EXPECT_EQ(host->chromiumWindow() == nullptr, previewCloses);
+        EXPECT_EQ(owner->trace, (previewCloses ? testing::Trace{"removed", "close next window"} : testing::Trace{}));
+        EXPECT_EQ(owner->quitting, previewCloses) << "a page that stays abandons the quit";
+    }
 }
 
 TEST_F(RegularWindow, PopupPolicy)
