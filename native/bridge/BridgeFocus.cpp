@@ -191,4 +191,103 @@ void BrowserBridge::focusPage()
     activatePlenix(m_view->plenixHandle(), m_targetFrame);
 }
 
+std::uint32_t BrowserBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted)
+{
+    if (!m_registry || !m_view)
+        return visitUnavailable;
+    const PageStatus status = pages_status(m_registry.get(), plenix, frame);
+    if (status.page != 0 && status.state < PageStateClosing && !m_view->stageVisitedPage(status.page))
+        return visitUnavailable;
+    const bool inFocus = m_view->focusFrame() != 0;
+    switch (status.state) {
+    case PageStateLoading:
+        if (inFocus)
+            m_view->prepareFocusViewport(status.page, std::move(whenPainted));
+        else
+            m_view->prepareVisiblePage(status.page);
+        return visitPreparing;
+    case PageStatePausing:
+    case PageStateResuming:
+        return visitPreparing;
+    case PageStateActive:
+    case PageStateRetained:
+        if (inFocus && !m_view->prepareFocusViewport(status.page, std::move(whenPainted)))
+            return visitPreparing;
+        return visitReady;
+    case PageStatePaused:
+        m_speculativePage = pages_promote(m_registry.get(), plenix, frame, lifecycleNow());
+        if (m_speculativePage == 0)
+            return visitUnavailable;
+        effects();
+        return visitPreparing;
+    default:
+        return visitUnavailable;
+    }
+}
+
+std::uint64_t BrowserBridge::residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const
+{
+    const auto bound = m_bindings.find(frameKey(plenix, frame));
+    return bound == m_bindings.end() ? 0 : bound->second;
+}
+
+void BrowserBridge::retirePreparedPage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame)
+{
+    if (pageID == 0 || !m_registry || pageID != residentPageForFrame(frame, plenix))
+        return;
+    const PageStatus status = pages_status(m_registry.get(), plenix, frame);
+    // Bit 0 marks every admitted page; bit 11 does not hold a blank or media placeholder.
+    const auto live = page(pageID);
+    const std::string address = live ? live->currentURL() : std::string();
+    const bool placeholder = address == "about:blank" || address.starts_with("about:blank#plenix-media-");
+    std::uint32_t mask = ~(1u << PageProtectionAdmitted);
+    if (placeholder)
+        mask &= ~(1u << PageProtectionLast);
+    if (status.state == PageStateActive || status.state == PageStateClosing)
+        return;
+    const bool clean = (status.protections & mask) == 0 && status.state == PageStateLoading;
+    if (!clean && status.protections != 0)
+        return;
+    if (pages_event(m_registry.get(), PageEventClose, pageID, 0, clean, lifecycleNow()) == PageStatusDone)
+        effects();
+    else if (m_confirmationPage != 0 && m_confirmationPage != pageID)
+        m_canceledPreparations.insert(pageID);
+}
+
+void BrowserBridge::retryCanceledPreparations()
+{
+    if (m_canceledPreparations.empty() || m_confirmationPage != 0 || m_quitting)
+        return;
+    const std::set<std::uint64_t> snapshot = m_canceledPreparations;
+    for (const std::uint64_t pageID : snapshot) {
+        m_canceledPreparations.erase(pageID);
+        if (const auto live = page(pageID))
+            retirePreparedPage(pageID, live->plenixID, live->frameID);
+        if (m_confirmationPage != 0)
+            return;
+    }
+}
+
+bool BrowserBridge::deliverVisitedKeys(const std::vector<PlenixVisitedKey>& keys, std::uint64_t pageID)
+{
+    const auto live = page(pageID);
+    if (!live || !m_view || live != target())
+        return false;
+    const std::uint64_t generation = live->documentGeneration();
+    for (const PlenixVisitedKey& key : keys) {
+        if (target() != live || live->documentGeneration() != generation || !m_view->deliverVisitedKey(key, pageID))
+            return false;
+    }
+    return true;
+}
+
+void BrowserBridge::restoreKeyboardPage(std::uint64_t pageID, std::uint64_t generation)
+{
+    const auto live = page(pageID);
+    if (!live || !m_view || live->documentGeneration() != generation || live->plenixID != m_view->plenixHandle()
+        || live->plenixID != m_targetPlenix || live->frameID != m_targetFrame)
+        return;
+    activatePlenix(live->plenixID, live->frameID);
+}
+
 } // namespace plenix::native

@@ -299,6 +299,19 @@ public:
     bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal);
     void focusPage();
     bool inPlenixOverview() const { return !m_view || m_view->focusFrame() == 0; }
+    // Visit readiness: preparing, ready, or unavailable.
+    static constexpr std::uint32_t visitPreparing = 1;
+    static constexpr std::uint32_t visitReady = 2;
+    static constexpr std::uint32_t visitUnavailable = 4;
+    std::uint32_t visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted);
+    std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const;
+    // Gives back a page prepared for a visit that did not happen.
+    void retirePreparedPage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame);
+    void retryCanceledPreparations();
+    const std::set<std::uint64_t>& canceledPreparations() const { return m_canceledPreparations; }
+    // Replays keys to the target page while it keeps its document; stops at the first refusal.
+    bool deliverVisitedKeys(const std::vector<PlenixVisitedKey>& keys, std::uint64_t pageID);
+    void restoreKeyboardPage(std::uint64_t pageID, std::uint64_t generation);
     std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
     std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
     std::uint64_t returnPage() const { return m_returnPage; }

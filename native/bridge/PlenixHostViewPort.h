@@ -30,6 +30,14 @@ struct PlenixFocusControl {
     std::int64_t selectionLength = 0;
 };
 
+// A key typed while a visit was prepared, replayed to the page once it is shown.
+struct PlenixVisitedKey {
+    int key = 0;
+    std::uint32_t modifiers = 0;
+    std::string text;
+    bool press = true;
+};
+
 // What the plenix view reports back to its bridge. Every callback may be left unset; the bridge
 // sets them once at construction.
 struct PlenixHostViewCallbacks {
@@ -165,6 +173,11 @@ public:
     virtual bool fitFocusedFrameForReturn() { return false; }
     virtual bool prepareOverviewReveal(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { return true; }
     virtual void transferToPlenix(std::uint64_t /*plenix*/, std::uint64_t /*focusedFrame*/) {}
+    // Visits: staging the page, its focus viewport, and keys typed meanwhile.
+    virtual bool stageVisitedPage(std::uint64_t /*pageID*/) { return true; }
+    // NO while the viewport still has to paint; `whenPainted` then runs once it has.
+    virtual bool prepareFocusViewport(std::uint64_t /*pageID*/, std::function<void()> /*whenPainted*/) { return true; }
+    virtual bool deliverVisitedKey(const PlenixVisitedKey& /*key*/, std::uint64_t /*pageID*/) { return false; }
     virtual bool sceneDemo() const { return true; }
     virtual bool runsPage() const { return true; }
 };

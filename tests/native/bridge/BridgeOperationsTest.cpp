@@ -652,5 +652,44 @@ TEST_F(BridgeOperationsTest, CommittingAVisit)
     EXPECT_EQ(bridge().targetPlenix(), plenix + 1);
 }
 
+TEST_F(BridgeOperationsTest, VisitReadinessAndKeyReplay)
+{
+    EXPECT_EQ(bridge().visitedFrameReadiness(8, plenix, {}), BrowserBridge::visitUnavailable); // no page
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(bridge().visitedFrameReadiness(3, plenix, {}), BrowserBridge::visitReady);
+    EXPECT_EQ(bridge().residentPageForFrame(3, plenix), page->pageID);
+
+    // Keys go to the target page until one is refused or its document changes.
+    EXPECT_TRUE(bridge().deliverVisitedKeys({}, page->pageID));
+    EXPECT_FALSE(bridge().deliverVisitedKeys({}, page->pageID + 1));
+    EXPECT_FALSE(bridge().deliverVisitedKeys({PlenixVisitedKey {.key = 65}}, page->pageID)); // the view refuses
+}
+
+TEST_F(BridgeOperationsTest, RetiringAPreparedPageHonoursItsProtectionsButNotThePlaceholderBit)
+{
+    bridge().selectPlenix(plenix, 3);
+    for (const bool placeholder : {false, true}) {
+        SCOPED_TRACE(placeholder);
+        const std::uint64_t frame = placeholder ? 5 : 4;
+        view->frameSizes[frame] = QSizeF(800, 600);
+        ASSERT_EQ(pages_load(bridge().registry(), plenix, frame, bridge().lifecycleNow()), PageStatusDone);
+        bridge().effects();
+        queue.runUntilIdle();
+        const auto prepared = bridge().boundPage(plenix, frame);
+        ASSERT_NE(prepared, nullptr);
+        ASSERT_EQ(pages_status(bridge().registry(), plenix, frame).state, PageStateLoading);
+        factory.pages.back()->address = placeholder ? "about:blank" : "https://example.test/";
+        pages_protect(bridge().registry(), prepared->pageID, PageProtectionLast, true);
+
+        bridge().retirePreparedPage(prepared->pageID + 100, plenix, frame); // not the frame's page
+        EXPECT_EQ(factory.pages.back()->closes, 0);
+        bridge().retirePreparedPage(prepared->pageID, plenix, frame);
+        queue.runUntilIdle();
+        EXPECT_EQ(factory.pages.back()->closes, placeholder ? 1 : 0);
+        EXPECT_EQ(bridge().boundPage(plenix, frame) == nullptr, placeholder);
+    }
+}
+
 } // namespace
 } // namespace plenix::native
