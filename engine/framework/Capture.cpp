@@ -91,6 +91,35 @@ bool EnginePage::stopCapture(uint32_t kinds)
     return true;
 }
 
+namespace {
+
+uint8_t documentIsCurrent(QVKPage* page, uint64_t document)
+{
+    auto* live = livePage(page);
+    return live && !live->closed && live->page && live->page->captureDocument() == document ? 1 : 0;
+}
+
+} // namespace
+
+// Answered before returning: the page's origin while its document holds a
+// grant or live tracks, else no site.
+void capture_site(QVKPage* page, void* user_data, QVKCaptureSiteReply reply)
+{
+    if (!reply)
+        return;
+    auto* live = livePage(page);
+    EnginePage* engine = live && !live->closed ? live->page.data() : nullptr;
+    if (!engine || (engine->visitGranted() == 0 && engine->capturing() == 0)) {
+        reply(user_data, nullptr, 0, 0, nullptr);
+        return;
+    }
+    const QByteArray origin =
+        engine->url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+            .toString(QUrl::FullyEncoded)
+            .toUtf8();
+    reply(user_data, origin.constData(), engine->visitGranted(), engine->captureDocument(), &documentIsCurrent);
+}
+
 uint8_t page_stop_media_capture(QVKPage* page)
 {
     auto* live = livePage(page);

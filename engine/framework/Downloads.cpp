@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <utility>
 #include <sys/stat.h>
 
 // The framework's download handle, live from its announcement until the
@@ -69,11 +70,22 @@ QString makeStagingFolder()
     return QFile::decodeName(pattern);
 }
 
+// The engine may still write into the folder until the request has finished,
+// so the folder goes only then.
 void removeStaging(QVKDownload& download)
 {
-    if (!download.stagingFolder.isEmpty())
-        QDir(download.stagingFolder).removeRecursively();
-    download.stagingFolder.clear();
+    const QString folder = std::exchange(download.stagingFolder, QString());
+    if (folder.isEmpty())
+        return;
+    auto* request = download.request.data();
+    if (!request || request->isFinished()) {
+        QDir(folder).removeRecursively();
+        return;
+    }
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, [folder] {
+        QDir(folder).removeRecursively();
+    });
+    QObject::connect(request, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
 }
 
 // Reports the download's state; the texts live for the call only.

@@ -30,6 +30,10 @@ public:
     uint32_t capturing() const { return m_capturing; }
     // Stops the page's tracks of those kinds; false when it captures none of them.
     bool stopCapture(uint32_t kinds);
+    // Capture kinds granted to the current document, and its number.
+    uint32_t visitGranted() const { return m_visitGranted; }
+    uint64_t captureDocument() const { return m_captureDocument; }
+    void noteGranted(uint32_t kinds) { m_visitGranted |= kinds; }
 
     // A dialog's answer: accepted, the prompt text, and every text given.
     struct DialogAnswer {
@@ -95,6 +99,8 @@ private:
     void installCaptureWatch();
     QString m_captureToken;
     uint32_t m_capturing = 0;
+    uint32_t m_visitGranted = 0;
+    uint64_t m_captureDocument = 1;
     bool m_retired = false;
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;

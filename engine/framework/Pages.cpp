@@ -254,6 +254,8 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     installCaptureWatch();
     // A new document starts with nothing captured.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        m_visitGranted = 0;
+        ++m_captureDocument;
         if (m_capturing != 0) {
             m_capturing = 0;
             scheduleState();
@@ -444,6 +446,8 @@ void EnginePage::answerPermission(const QUrl& origin, Feature feature)
     // A site with no saved answer is asked about through the client.
     if (setting == 0 && askMediaPermission(origin, feature, kinds))
         return;
+    if (setting == 1)
+        noteGranted(kinds);
     setFeaturePermission(origin, feature, setting == 1 ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
 

@@ -404,10 +404,12 @@ bool EnginePage::askMediaPermission(const QUrl& origin, Feature feature, uint32_
     if (!live || live->closed || !table || !table->media_permission_requested)
         return false;
     QPointer<EnginePage> self(this);
-    auto* request = openRequest(requestMediaPermission, m_serial, [self, origin, feature](bool, QStringList values) {
+    auto* request = openRequest(requestMediaPermission, m_serial, [self, origin, feature, kinds](bool, QStringList values) {
         if (!self)
             return;
         const bool granted = grants(static_cast<std::uint8_t>(values.value(0).toUInt()), feature);
+        if (granted)
+            self->noteGranted(kinds);
         self->setFeaturePermission(origin, feature, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
     });
     const QByteArray requesting = originOf(origin);

@@ -1,4 +1,4 @@
-// Members whose engine work comes later: capture, media and install
+// Members whose engine work comes later: capture rules, install
 // answers, extensions, website data, cookies and
 // passwords. Each answers the plain failure its caller handles.
 
@@ -15,13 +15,6 @@ void replyUnsupported(void* user_data, QVKTextReply reply)
 }
 
 } // namespace
-
-// Capture replies come at most once and before the call returns: no site captures.
-void capture_site(QVKPage*, void* user_data, QVKCaptureSiteReply reply)
-{
-    if (reply)
-        reply(user_data, nullptr, 0, 0, nullptr);
-}
 
 void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
 

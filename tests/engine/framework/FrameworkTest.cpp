@@ -710,6 +710,17 @@ TEST_F(EngineFramework, AnAllowedMicrophoneIsReportedCapturingUntilStopped)
     EXPECT_TRUE(page->stopMediaCapture());
     EXPECT_TRUE(waitFor([&] { return !page->isCapturingMicrophone(); }));
     EXPECT_FALSE(page->stopMediaCapture()) << "nothing left to stop";
+
+    // The visit keeps its grant until the page moves on to another document.
+    const auto site = page->captureSite();
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->origin, engine().server.url(""));
+    EXPECT_EQ(site->visit.rawValue, ChromiumMediaPermissionKinds::microphone);
+    EXPECT_TRUE(site->document.isCurrent());
+    ASSERT_TRUE(page->load(engine().server.url("/b.html")));
+    ASSERT_TRUE(waitFor([&] { return page->title() == "B"; }));
+    EXPECT_FALSE(site->document.isCurrent());
+    EXPECT_FALSE(page->captureSite());
     engine().runtime->onMediaPermissionRequest = nullptr;
     engine().regular->setPermissionResolver(nullptr);
     closeAndWait(page);
@@ -1123,7 +1134,7 @@ TEST_F(EngineDownloads, AnAttachmentFinishesExactlyAtItsDestination)
         EXPECT_EQ(contents(destination()), LoopbackServer::downloadBody());
         EXPECT_EQ(QDir(destinationFolder.path()).entryList(QDir::Files), QStringList{"saved.bin"});
         // The web's name chose nothing: nothing beside the staging folders, none left behind.
-        EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(' ').toStdString();
+        EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(QDir(QString::fromStdString(userDataRoot())).filePath("x")));
         EXPECT_FALSE(QFile::exists(QDir(stagingRoot()).filePath("x")));
         download->release();
@@ -1166,7 +1177,7 @@ TEST_F(EngineDownloads, ACancelledDownloadLeavesNoFile)
     EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(destination())));
     EXPECT_TRUE(QDir(destinationFolder.path()).isEmpty());
-    EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
 }
 
 TEST_F(EngineDownloads, NoDestinationMeansNoFile)
@@ -1175,7 +1186,7 @@ TEST_F(EngineDownloads, NoDestinationMeansNoFile)
     download->setDestination("http://127.0.0.1/elsewhere.bin");
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
-    EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
 }
 
 } // namespace
