@@ -254,4 +254,35 @@ bool BrowserBridge::discardPlenix(std::uint64_t plenix)
     return true;
 }
 
+void BrowserBridge::plenixCommand(std::uint32_t command, bool reducedMotion)
+{
+    if (command == rebuildDemonstration && m_registry)
+        return;
+    if (m_view)
+        m_view->plenixCommand(command, reducedMotion);
+    else if (const auto live = target())
+        live->plenixCommand(command, reducedMotion);
+}
+
+PlenixSavedGeometry BrowserBridge::imageDropSlot(
+    std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve)
+{
+    if (!m_view || m_quitting || (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+        || m_removals.contains(frameKey(plenix, frame)))
+        return {};
+    return m_view->imageDropSlot(frame, plenix, at, placementSize, reserve);
+}
+
+bool BrowserBridge::restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
+    const std::string& name, const std::string& address)
+{
+    if (!m_view || !m_view->restoreFrame(saved, plenix, kind, inset))
+        return false;
+    const std::string key = frameKey(plenix, saved.frame);
+    m_names[key] = name;
+    if (!address.empty())
+        m_addresses[key] = address;
+    return true;
+}
+
 } // namespace plenix::native

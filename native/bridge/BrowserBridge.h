@@ -256,6 +256,13 @@ public:
     void closeNextPlenixPage();
     void endPlenixDeletion(std::uint64_t plenix);
     bool discardPlenix(std::uint64_t plenix);
+    // Ignores the demonstration scene rebuild while a registry manages the pages.
+    void plenixCommand(std::uint32_t command, bool reducedMotion);
+    static constexpr std::uint32_t rebuildDemonstration = 7;
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve);
+    // Restores a saved frame with its name and address.
+    bool restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
+        const std::string& name, const std::string& address);
     std::uint64_t deletingPlenix() const { return m_deletingPlenix; }
     const std::map<std::string, std::string>& frameNames() const { return m_names; }
     const std::map<std::string, QPointF>& scrollPositions() const { return m_scrollPositions; }

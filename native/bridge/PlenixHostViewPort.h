@@ -153,6 +153,17 @@ public:
     virtual bool overlayInput() const { return false; }
     virtual void switchPlenix(std::uint64_t /*plenix*/) {}
     virtual void retryPresentation(std::uint64_t /*pageID*/) {}
+    // A slot for an image dropped from `frame`; all zero for none.
+    virtual PlenixSavedGeometry imageDropSlot(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, QPointF /*at*/,
+        QSizeF /*placementSize*/, bool /*reserve*/)
+    {
+        return {};
+    }
+    virtual bool restoreFrame(const PlenixSavedGeometry& /*geometry*/, std::uint64_t /*plenix*/, std::uint32_t /*kind*/,
+        double /*inset*/)
+    {
+        return false;
+    }
     // Whether the plenix could be discarded.
     virtual bool discardPlenix(std::uint64_t /*plenix*/) { return false; }
     // Focus mode and the window around the view.

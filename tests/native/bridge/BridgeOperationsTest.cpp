@@ -691,5 +691,27 @@ TEST_F(BridgeOperationsTest, RetiringAPreparedPageHonoursItsProtectionsButNotThe
     }
 }
 
+TEST_F(BridgeOperationsTest, SceneRebuildImageDropsAndRestoredFrames)
+{
+    bridge().plenixCommand(BrowserBridge::rebuildDemonstration, false);
+    bridge().plenixCommand(3, false);
+    EXPECT_EQ(view->plenixCommands, std::vector<std::uint32_t> {3}); // the registry manages the pages
+
+    view->dropSlot = PlenixSavedGeometry {.frame = 4, .stacking = 2, .x = 1, .y = 2, .width = 30, .height = 40};
+    EXPECT_EQ(bridge().imageDropSlot(4, plenix, {}, {}, true).width, 30);
+    BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 4));
+    const PlenixSavedGeometry refused = bridge().imageDropSlot(4, plenix, {}, {}, true);
+    EXPECT_EQ(refused.frame, 0u);
+    EXPECT_EQ(refused.width, 0);
+
+    const PlenixSavedGeometry saved {.frame = 12, .stacking = 1, .x = 0, .y = 0, .width = 800, .height = 600};
+    EXPECT_TRUE(bridge().restoreFrame(saved, plenix, 0, 0, "Saved", "https://example.test/"));
+    EXPECT_EQ(name(12), "Saved");
+    EXPECT_EQ(bridge().addresses().at(frameKey(plenix, 12)), "https://example.test/");
+    view->restoreAnswer = false;
+    EXPECT_FALSE(bridge().restoreFrame({.frame = 13}, plenix, 0, 0, "Lost", ""));
+    EXPECT_EQ(name(13), std::nullopt);
+}
+
 } // namespace
 } // namespace plenix::native

@@ -68,6 +68,9 @@ public:
         bool fitAnswer = true;
         bool overviewRevealAnswer = true;
         std::vector<std::uint64_t> transfers;
+        std::vector<std::uint32_t> plenixCommands;
+        PlenixSavedGeometry dropSlot {};
+        bool restoreAnswer = true;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -182,6 +185,15 @@ public:
     {
         m_record->transfers.push_back(plenix);
         m_plenix = plenix;
+    }
+    void plenixCommand(std::uint32_t command, bool) override { m_record->plenixCommands.push_back(command); }
+    PlenixSavedGeometry imageDropSlot(std::uint64_t, std::uint64_t, QPointF, QSizeF, bool) override
+    {
+        return m_record->dropSlot;
+    }
+    bool restoreFrame(const PlenixSavedGeometry&, std::uint64_t, std::uint32_t, double) override
+    {
+        return m_record->restoreAnswer;
     }
     bool discardPlenix(std::uint64_t plenix) override
     {
