@@ -290,4 +290,42 @@ void BrowserBridge::restoreKeyboardPage(std::uint64_t pageID, std::uint64_t gene
     activatePlenix(live->plenixID, live->frameID);
 }
 
+bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, std::uint64_t plenix)
+{
+    if (!m_view || m_quitting || m_deletingPlenix != 0)
+        return false;
+    if (plenix != m_view->plenixHandle() || from != m_view->focusFrame() || !m_view->windowIsKey()
+        || m_view->windowHasSheet() || !m_bindings.contains(frameKey(plenix, child)))
+        return false;
+    const auto leave = [this] {
+        endFocusPresentation();
+        m_view->focusPlenix();
+    };
+    return m_view->travelFromFocusedFrame(from, child, leave, [this, alive = lifetime(), plenix, child, leave] {
+        if (alive.expired())
+            return;
+        if (!activatePlenix(plenix, child)) {
+            leave();
+            return;
+        }
+        m_focusEntryPlenix = plenix;
+        m_focusEntryFrame = child;
+        emitTargetEvent(BrowserEventKind::focusChanged, std::string());
+        if (visibleContentChanged)
+            visibleContentChanged(plenix, {child});
+        if (focusFrameChanged)
+            focusFrameChanged(plenix, child);
+    });
+}
+
+bool BrowserBridge::canRevealAttachedPage(std::uint64_t pageID) const
+{
+    const auto live = page(pageID);
+    if (!live || !live->embeddedPage() || !m_registry)
+        return false;
+    const PageStatus status = pages_status(m_registry.get(), live->plenixID, live->frameID);
+    return status.page == pageID
+        && (status.state == PageStateLoading || status.state == PageStateActive || status.state == PageStateRetained);
+}
+
 } // namespace plenix::native

@@ -311,6 +311,9 @@ public:
     static constexpr std::uint32_t visitReady = 2;
     static constexpr std::uint32_t visitUnavailable = 4;
     std::uint32_t visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted);
+    bool focusRelatedFrame(std::uint64_t child, std::uint64_t from, std::uint64_t plenix);
+    // Whether the visit's page is already attached and shown.
+    bool canRevealAttachedPage(std::uint64_t pageID) const;
     std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const;
     // Gives back a page prepared for a visit that did not happen.
     void retirePreparedPage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame);

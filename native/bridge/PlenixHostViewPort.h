@@ -188,6 +188,13 @@ public:
     virtual bool stageVisitedPage(std::uint64_t /*pageID*/) { return true; }
     // NO while the viewport still has to paint; `whenPainted` then runs once it has.
     virtual bool prepareFocusViewport(std::uint64_t /*pageID*/, std::function<void()> /*whenPainted*/) { return true; }
+    // Travels from the focused frame to its child; `leave` runs when the source is left and
+    // `land` on arrival. Whether the travel began.
+    virtual bool travelFromFocusedFrame(std::uint64_t /*source*/, std::uint64_t /*child*/, std::function<void()> /*leave*/,
+        std::function<void()> /*land*/)
+    {
+        return false;
+    }
     virtual bool deliverVisitedKey(const PlenixVisitedKey& /*key*/, std::uint64_t /*pageID*/) { return false; }
     virtual bool sceneDemo() const { return true; }
     virtual bool runsPage() const { return true; }

@@ -713,5 +713,22 @@ TEST_F(BridgeOperationsTest, SceneRebuildImageDropsAndRestoredFrames)
     EXPECT_EQ(name(13), std::nullopt);
 }
 
+TEST_F(BridgeOperationsTest, TravelToARelatedFrameLandsInFocusOnItsPage)
+{
+    const auto child = livePage(4);
+    const auto source = livePage(3);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(bridge().canRevealAttachedPage(source->pageID));
+    view->focusFrame = 3; // in focus mode on the source
+    EXPECT_FALSE(bridge().focusRelatedFrame(8, 3, plenix)); // no page for the child
+    EXPECT_FALSE(bridge().focusRelatedFrame(4, 5, plenix)); // not from the focus frame
+
+    ASSERT_TRUE(bridge().focusRelatedFrame(4, 3, plenix));
+    ASSERT_TRUE(view->travelLand);
+    view->travelLand();
+    EXPECT_EQ(bridge().focusEntryFrame(), 4u);
+    EXPECT_EQ(bridge().targetFrame(), 4u);
+}
+
 } // namespace
 } // namespace plenix::native

@@ -71,6 +71,8 @@ public:
         std::vector<std::uint32_t> plenixCommands;
         PlenixSavedGeometry dropSlot {};
         bool restoreAnswer = true;
+        std::function<void()> travelLeave;
+        std::function<void()> travelLand;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -194,6 +196,12 @@ public:
     bool restoreFrame(const PlenixSavedGeometry&, std::uint64_t, std::uint32_t, double) override
     {
         return m_record->restoreAnswer;
+    }
+    bool travelFromFocusedFrame(std::uint64_t, std::uint64_t, std::function<void()> leave, std::function<void()> land) override
+    {
+        m_record->travelLeave = std::move(leave);
+        m_record->travelLand = std::move(land);
+        return true;
     }
     bool discardPlenix(std::uint64_t plenix) override
     {
