@@ -1,0 +1,710 @@
+#include "app/window/BrowserModel.h"
+
+#include "platform/Environment.h"
+#include "platform/qt/MainQueue.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+namespace plenix::window {
+
+namespace {
+
+constexpr double linkInset = 88.0;
+
+std::optional<double> swipeFraction(const std::optional<std::string>& text)
+{
+    if (!text || text->empty())
+        return std::nullopt;
+    std::string_view digits = *text;
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc {} || end != digits.data() + digits.size())
+        return std::nullopt;
+    if (!std::isfinite(value) || std::abs(value) > 1.0)
+        return std::nullopt;
+    return value;
+}
+
+bool isWebpage(const library::FrameRecord& record)
+{
+    return std::holds_alternative<library::FrameContent::Webpage>(record.content.value);
+}
+
+} // namespace
+
+library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environment)
+{
+    using Set = library::FrameNavigationFixtureSet;
+    if (environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
+        return Set::empty;
+    const auto name = environment("PLENIX_TEST_FRAME_TABS");
+    if (!name)
+        return Set::empty;
+    static const std::pair<std::string_view, Set> sets[] = {{"compact", Set::compact}, {"single", Set::single},
+        {"overflow", Set::overflow}, {"empty", Set::empty}, {"preview", Set::preview},
+        {"bookmarking", Set::bookmarking}};
+    for (const auto& [text, set] : sets)
+        if (*name == text)
+            return set;
+    return Set::empty;
+}
+
+BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
+{
+    using Set = BookmarkFixtureSet;
+    if (environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
+        return Set::empty;
+    const auto name = environment("PLENIX_TEST_BOOKMARKS");
+    if (!name)
+        return Set::empty;
+    static const std::pair<std::string_view, Set> sets[] = {
+        {"compact", Set::compact}, {"single", Set::single}, {"empty", Set::empty}, {"overflow", Set::overflow}};
+    for (const auto& [text, set] : sets)
+        if (*name == text)
+            return set;
+    return Set::empty;
+}
+
+BrowserModel::BrowserModel(BrowserModelOptions options) : m_options(std::move(options))
+{
+    if (!m_options.environment)
+        m_options.environment = [](std::string_view name) { return platform::environmentValue(name); };
+}
+
+BrowserModel::~BrowserModel() = default;
+
+std::shared_ptr<BrowserModel> BrowserModel::create(BrowserModelOptions options, WindowParts& parts)
+{
+    std::shared_ptr<BrowserModel> model(new BrowserModel(std::move(options)));
+    model->construct(parts);
+    return model;
+}
+
+std::optional<std::string> BrowserModel::environmentValue(std::string_view name) const
+{
+    return m_options.environment(name);
+}
+
+void BrowserModel::post(std::function<void()> task)
+{
+    platform::Executor& queue = m_options.mainQueue ? *m_options.mainQueue : platform::MainQueue::executor();
+    queue.post([task = std::move(task)] { task(); });
+}
+
+void BrowserModel::construct(WindowParts& parts)
+{
+    // Switches.
+    m_isTestMode = environmentValue("PLENIX_TEST_MODE") == std::optional<std::string>("1");
+    m_testReducesMotion = m_isTestMode && environmentValue("PLENIX_TEST_REDUCE_MOTION") == std::optional<std::string>("1");
+    if (m_isTestMode)
+        m_testPlenixSwipeFraction = swipeFraction(environmentValue("PLENIX_TEST_SWIPE_FRACTION"));
+
+    // Only a regular window that makes its own page budget records the runtime's session.
+    m_isPrivate = m_options.privateBudget != nullptr;
+    m_recordsSession = !m_isPrivate && m_options.sharedBudget == nullptr;
+    m_feedback = parts.makeFeedback(m_isPrivate);
+
+    if (!m_isPrivate) {
+        m_frameNavigationFixtures = window::tabFixtures(m_options.environment);
+        m_bookmarkFixtures = window::bookmarkFixtures(m_options.environment);
+    }
+    m_bookmarks = parts.makeDock(m_bookmarkFixtures, 10);
+    m_artwork = parts.makeArtwork();
+
+    state.set(BrowserState(PagePlacement {}));
+    m_runtime = parts.makeRuntime();
+
+    std::string initialURL = "about:blank";
+    if (const auto text = environmentValue("PLENIX_INITIAL_URL"))
+        if (auto normalized = parts.normalizedAddress(*text))
+            initialURL = std::move(*normalized);
+    m_bridge = parts.makeBridge(initialURL, *m_runtime,
+        m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_isPrivate);
+
+    m_bridge->setEmbeddedPages(m_options.embeddedPages);
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_bridge->setDelegate([weak](const native::BrowserEvent& event) {
+        if (auto model = weak.lock())
+            model->received(event);
+    });
+    installCallbacks();
+
+    // Which windows get a library session, and whether the standalone profile lives in the library.
+    const bool plenixMode = m_bridge->manualFrames();
+    const bool libraryPathSet = environmentValue("PLENIX_LIBRARY_PATH").has_value();
+    const bool libraryWindow = plenixMode && (!m_isTestMode || libraryPathSet);
+    if (m_isPrivate || libraryWindow) {
+        WindowSessionRequest request;
+        request.bridge = m_bridge.get();
+        if (!m_isPrivate)
+            request.root = parts.libraryRoot();
+        request.fixtures = m_frameNavigationFixtures;
+        request.windows = m_options.regularLibrary;
+        request.startsNewPlenix = m_options.sharedBudget != nullptr;
+        m_library = parts.makeSession(request);
+    }
+    if (m_library)
+        installSessionHooks();
+
+    if (!m_options.embeddedPages && !startStandaloneRuntime(parts, libraryWindow))
+        return;
+    runtimeStarted.set(true);
+
+    if (m_recordsSession) {
+        if (const auto directory = environmentValue("PLENIX_TELEMETRY_DIR")) {
+            m_runtime->startRecordingAtPath(*directory,
+                {{"plenix", "0"}, {"frame", "0"}, {"page", "0"},
+                    {"initial_artifact", state.peek().placement.artifact.text()}});
+        }
+    }
+}
+
+void BrowserModel::installCallbacks()
+{
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_bookmarks->setDidCapture([weak](const BookmarkCoverKey& key, const QImage& image) {
+        auto model = weak.lock();
+        if (model && model->m_library)
+            model->m_library->queueBookmarkCover(image, key);
+    });
+    m_bookmarks->setDidAdmit([weak](const DockBookmark& bookmark) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        const auto bookmarkID = library::Uuid::parse(bookmark.fixture.id);
+        if (!bookmark.fixtureCover.isNull() && bookmarkID) {
+            if (model->m_library)
+                model->m_library->queueBookmarkCover(bookmark.fixtureCover, {*bookmarkID, bookmark.fixture.savedURL});
+            return;
+        }
+        if (model->m_library)
+            model->m_artwork->refreshBookmarkArtwork(bookmark.fixture);
+    });
+
+    m_bridge->setMemoryPressureChanged([weak](bool underPressure) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        model->m_bookmarks->setArtworkPressure(underPressure);
+        if (!underPressure) {
+            model->refreshDockArtwork();
+            if (model->m_library)
+                model->m_library->retryVisibleThumbnails();
+        } else if (model->m_library) {
+            model->m_library->discardPendingBookmarkCovers();
+        }
+    });
+    m_bridge->setPreviewReadAvailable([weak] {
+        if (auto model = weak.lock())
+            model->refreshDockArtwork();
+    });
+    m_bridge->setFocusFrameChanged([weak](std::uint64_t plenix, std::uint64_t frame) {
+        if (auto model = weak.lock())
+            model->focusFrameChanged(plenix, frame);
+    });
+    m_bridge->setHeaderPointerChanged([weak](std::uint64_t plenix, std::uint64_t frame) {
+        if (auto model = weak.lock())
+            model->headerPointerChanged(plenix, frame);
+    });
+    m_bridge->setPlenixZoomChanged([weak](double scale, bool hasContent, bool hasSelection, bool singleSelection) {
+        if (auto model = weak.lock())
+            model->plenixZoom.set({scale, hasContent, hasSelection, singleSelection});
+    });
+    m_bridge->setAnchorsChanged([weak](const std::vector<native::BrowserFrameAnchor>& anchors) {
+        if (auto model = weak.lock())
+            model->updateHeaders(anchors);
+    });
+    m_bridge->setActivity([weak](std::uint32_t kind) {
+        if (auto model = weak.lock()) {
+            const BrowserState& current = model->state.peek();
+            model->m_runtime->recordKind(kind, current.generation, current.placement.artifact);
+        }
+    });
+    m_bridge->setConfirmUnload([weak](std::function<void(bool)> reply) {
+        auto model = weak.lock();
+        if (!model) {
+            // Nobody can answer: the page stays.
+            if (reply)
+                reply(false);
+            return;
+        }
+        // A page still waiting on a replaced question would wait for ever: it stays.
+        if (auto replaced = std::exchange(model->m_unloadDecision, std::move(reply)))
+            replaced(false);
+        model->showsUnloadConfirmation.set(true);
+    });
+    m_bridge->setCancelUnload([weak] {
+        if (auto model = weak.lock()) {
+            model->m_unloadDecision = nullptr;
+            model->showsUnloadConfirmation.set(false);
+        }
+    });
+    m_bridge->setNewContextFrame([weak](std::uint64_t plenix, std::uint64_t opener, std::uint64_t order) -> std::uint64_t {
+        auto model = weak.lock();
+        return model ? model->newContextFrame(plenix, opener, order) : 0;
+    });
+    m_runtime->setQuitRequested([weak] {
+        if (auto model = weak.lock())
+            model->quit();
+    });
+}
+
+void BrowserModel::installSessionHooks()
+{
+    std::weak_ptr<WindowLibrarySession> weakSession = m_library;
+    m_bridge->setRelatedFrameAdmitted([weakSession](std::uint64_t plenix, std::uint64_t frame, bool foreground) {
+        auto session = weakSession.lock();
+        return session ? session->admittedLink({plenix, frame}, foreground) : false;
+    });
+    m_bridge->setVisibleContentChanged([weakSession](std::uint64_t plenix, const std::vector<std::uint64_t>& frames) {
+        if (auto session = weakSession.lock())
+            session->visibleContent(plenix, frames);
+    });
+
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_library->setSwitched([weak](std::uint64_t plenix) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        model->activePlenix.set(plenix);
+        model->explicitFrame.reset();
+        model->refreshSelection();
+    });
+    m_library->setEvicted([weak](std::uint64_t plenix) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        std::vector<FrameTarget> evicted;
+        for (const auto& [target, presentation] : model->m_frames)
+            if (target.plenix == plenix)
+                evicted.push_back(target);
+        for (const auto& target : evicted)
+            model->removePresentation(target);
+    });
+    m_library->setRecordChanged([weak](const FrameTarget& target, const library::FrameRecord& record) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        if (auto presentation = model->presentation(target)) {
+            presentation->install(record);
+            model->touchFrame(target);
+        }
+    });
+    m_library->open();
+}
+
+bool BrowserModel::startStandaloneRuntime(WindowParts& parts, bool libraryRootProfile)
+{
+    const auto root = parts.libraryRoot();
+    std::filesystem::path folder;
+    int lifetime = 0;
+    if (parts.temporaryWebsiteSessions() && !m_isTestMode && root) {
+        folder = *root / "SessionRuntime";
+        lifetime = 2;
+    } else if (libraryRootProfile && root) {
+        folder = *root / "BrowserProfile";
+        lifetime = 1;
+    } else {
+        folder = parts.temporaryDirectory() / "PlenixBrowserDevProfiles" / library::Uuid::random().text();
+        lifetime = 0;
+    }
+
+    auto fail = [this](std::string description) {
+        state.mutate([&](BrowserState& current) { current.load = LoadState::failed(std::move(description)); });
+        return false;
+    };
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return fail(error.message());
+    if (auto started = m_runtime->startWithProfilePath(folder, lifetime); !started)
+        return fail(started.error());
+    m_standaloneProfile = folder;
+    return true;
+}
+
+std::uint64_t BrowserModel::newContextFrame(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)
+{
+    if (m_library) {
+        const auto frame = m_library->createRelatedFrame({plenix, opener}, order);
+        return frame.value_or(0);
+    }
+    const PlacedLink placed = m_bridge->placeLink(opener, plenix, linkInset, order);
+    if (placed.frame != 0) {
+        if (m_bridge->connectOrigin(opener, placed.frame, plenix, order))
+            return placed.frame;
+        m_bridge->removeFrame(placed.frame, plenix);
+    }
+    m_feedback->inputNotice(placed.noClearSpace ? "No clear space nearby" : "Couldn’t place this tab.",
+        library::Uuid::random());
+    return 0;
+}
+
+void BrowserModel::refreshDockArtwork()
+{
+    if (!m_library)
+        return;
+    for (const DockBookmark& bookmark : m_bookmarks->entries())
+        if (!bookmark.hasArtwork || !bookmark.hasCover)
+            m_artwork->refreshBookmarkArtwork(bookmark.fixture);
+}
+
+// Presentations.
+
+void BrowserModel::touchFrame(const FrameTarget& target)
+{
+    auto& revision = m_frameRevisions[target];
+    if (!revision)
+        revision = std::make_unique<Observable<std::uint64_t>>();
+    revision->set(revision->peek() + 1);
+}
+
+library::ObservationToken BrowserModel::observeFrame(const FrameTarget& target, std::function<void()> changed)
+{
+    auto& revision = m_frameRevisions[target];
+    if (!revision)
+        revision = std::make_unique<Observable<std::uint64_t>>();
+    return revision->subscribe(std::move(changed));
+}
+
+std::shared_ptr<FramePresentation> BrowserModel::presentation(const FrameTarget& target)
+{
+    if (auto found = m_frames.find(target); found != m_frames.end())
+        return found->second;
+    const native::BrowserFrameInfo info = m_bridge->frameInfo(target.frame, target.plenix);
+    if (!(info.width > 0))
+        return nullptr;
+    auto made = std::make_shared<FramePresentation>(target, info);
+    if (m_library) {
+        if (const auto record = m_library->record(target)) {
+            made->install(*record);
+            made->state.placement.artifact = record->artifact;
+            if (const auto* page = std::get_if<library::FrameContent::Webpage>(&record->content.value)) {
+                made->state.address = page->address;
+                made->draft = page->address;
+                made->state.load = page->address.empty() ? LoadState::empty() : LoadState::unloaded();
+            }
+        }
+    }
+    made->setHeaderHovered(hoveredHeader.peek() == target);
+    m_frames[target] = made;
+    touchFrame(target);
+    return made;
+}
+
+void BrowserModel::removePresentation(const FrameTarget& target)
+{
+    if (m_frames.erase(target) > 0)
+        touchFrame(target);
+}
+
+bool BrowserModel::isCurrent(const FramePresentation& presentation) const
+{
+    const FrameTarget& target = presentation.id();
+    if (target.plenix != activePlenix.peek())
+        return false;
+    const auto found = m_frames.find(target);
+    if (found == m_frames.end() || found->second.get() != &presentation)
+        return false;
+    if (presentation.removed || presentation.closing || presentation.state.load.is<LoadState::Closing>())
+        return false;
+    if (!m_library)
+        return true;
+    const auto record = m_library->record(target);
+    if (!record)
+        return false;
+    const auto selected = m_library->selectedPlenix();
+    if (!selected || record->plenix != *selected)
+        return false;
+    return !record->archivedAt.has_value();
+}
+
+bool BrowserModel::canEnterFocus(const FramePresentation& presentation) const
+{
+    if (focusedWebpage.peek())
+        return false;
+    if (!isCurrent(presentation))
+        return false;
+    if (!presentation.webpage)
+        return false;
+    if (!presentation.copyAddress() && presentation.state.placement.page.rawValue == 0)
+        return false;
+    return !showsReleaseConfirmation.peek() && !showsUnloadConfirmation.peek();
+}
+
+std::shared_ptr<FramePresentation> BrowserModel::selectedWebpage() const
+{
+    const FrameSelection& current = selection.peek();
+    if (!current.webpage)
+        return nullptr;
+    const auto found = m_frames.find(current.target);
+    if (found == m_frames.end() || !isCurrent(*found->second))
+        return nullptr;
+    return found->second;
+}
+
+std::function<void()> BrowserModel::spaceFocusAction(std::uint64_t plenix, std::uint64_t frame)
+{
+    auto target = presentation({plenix, frame});
+    if (!target || !canEnterFocus(*target))
+        return {};
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    return [weak, target] {
+        auto model = weak.lock();
+        if (!model || !model->canEnterFocus(*target))
+            return;
+        model->m_bridge->enterFocusFrame(target->id().frame, target->id().plenix, focusHeaderHeight);
+    };
+}
+
+bool BrowserModel::canRevealLink() const
+{
+    const HostWindowState window = m_bridge->hostWindow();
+    return window.hasWindow && window.isKey && !window.hasSheet && !window.applicationModal;
+}
+
+void BrowserModel::rememberFrameMenuInput(InputEvent event)
+{
+    m_frameMenuInput.reset();
+    if (event != InputEvent::leftMouseDown || focusedWebpage.peek())
+        return;
+    const std::uint64_t page = m_bridge->keyboardPage();
+    if (page != 0)
+        m_frameMenuInput = FrameMenuInput {page, m_bridge->documentGenerationForPage(page)};
+}
+
+void BrowserModel::restoreFrameMenuInput()
+{
+    const auto remembered = std::exchange(m_frameMenuInput, std::nullopt);
+    if (!remembered || m_bridge->pageInputFocused() || !canRevealLink())
+        return;
+    const HostWindowState window = m_bridge->hostWindow();
+    // Someone typing in a field keeps the keyboard.
+    if (window.hasWindow && window.hasFirstResponder && window.textViewFirstResponder)
+        return;
+    m_bridge->restoreKeyboardPage(remembered->page, remembered->generation);
+}
+
+bool BrowserModel::selectFocusedTab(const std::optional<library::FrameIdentity>& savedID,
+    const library::PlenixIdentity& plenix)
+{
+    const auto focused = focusedWebpage.peek();
+    if (!focused)
+        return false;
+    if (m_library)
+        m_library->cancelPendingBookmark();
+    auto reassert = [&] {
+        if (const auto current = focusedWebpage.peek())
+            m_bridge->switchFocusFrame(current->id().frame, current->id().plenix);
+        return true;
+    };
+    if (m_library && savedID && m_library->selectedPlenix() == std::optional(plenix)) {
+        if (const auto target = m_library->activeTarget(*savedID, plenix)) {
+            if (const auto record = m_library->record(*target)) {
+                if (!isWebpage(*record)) {
+                    m_bridge->returnToPlenixFittingSwitchedTab(false);
+                    return false;
+                }
+                if (!m_bridge->switchFocusFrame(target->frame, target->plenix))
+                    reassert();
+                return true;
+            }
+        }
+    }
+    return reassert();
+}
+
+void BrowserModel::setHandTool(bool on)
+{
+    m_handTool = on;
+    m_bridge->setHandTool(on);
+}
+
+void BrowserModel::refreshSelection()
+{
+    const native::BrowserFrameInfo info = m_bridge->selectedFrame();
+    selection.set(FrameSelection {{info.plenixID, info.frameID}, info.webpage, info.closing, info.name, info.width, info.height});
+    keepsRunning.set(m_bridge->keepsRunning());
+}
+
+// Quit.
+
+void BrowserModel::setQuitting(bool quitting)
+{
+    m_quitting.set(quitting);
+    if (m_bookmarks->editsSuspended() != quitting)
+        m_bookmarks->setEditsSuspended(quitting);
+    if (!quitting && m_options.quitCancelled)
+        m_options.quitCancelled();
+}
+
+void BrowserModel::quit()
+{
+    if (m_quitting.peek())
+        return;
+    setQuitting(true);
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    post([weak] {
+        if (auto model = weak.lock())
+            model->runQuit();
+    });
+}
+
+void BrowserModel::runQuit()
+{
+    if (!m_options.approveQuit) {
+        saveForQuit();
+        return;
+    }
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_options.approveQuit([weak](bool approved) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        if (approved)
+            model->saveForQuit();
+        else
+            model->cancelQuit();
+    });
+}
+
+void BrowserModel::saveForQuit()
+{
+    if (!m_library) {
+        finishArtworkForQuit();
+        return;
+    }
+    // These cancellations stand even when the quit is called off later.
+    m_library->cancelPendingBookmark();
+    if (!m_library->suspendsBranchEdits())
+        m_library->setSuspendsBranchEdits(true);
+    m_bridge->retireTidyRequests();
+    m_library->cancelTabActivation();
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_library->flush([weak](bool saved) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        if (!saved) {
+            model->m_library->setSuspendsBranchEdits(false);
+            model->cancelQuit();
+            return;
+        }
+        model->finishArtworkForQuit();
+    });
+}
+
+void BrowserModel::finishArtworkForQuit()
+{
+    for (const auto& [target, page] : residentThumbnailTargets)
+        m_artwork->queueThumbnail(target);
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_artwork->awaitThumbnailWriter([weak] {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        model->m_bookmarks->finishCoverReads([weak] {
+            auto model = weak.lock();
+            if (!model)
+                return;
+            if (!model->m_library) {
+                model->closePagesForQuit();
+                return;
+            }
+            model->m_library->finishBookmarkCovers([weak] {
+                if (auto model = weak.lock())
+                    model->closePagesForQuit();
+            });
+        });
+    });
+}
+
+void BrowserModel::closePagesForQuit()
+{
+    const BrowserState& current = state.peek();
+    m_runtime->recordKind(quitActivity, current.generation, current.placement.artifact);
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    m_bridge->closeWithCompletion([weak](bool closed) {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        if (!closed) {
+            if (model->m_library)
+                model->m_library->setSuspendsBranchEdits(false);
+            model->cancelQuit();
+            return;
+        }
+        if (model->m_options.embeddedPagesClosed)
+            model->m_options.embeddedPagesClosed();
+        model->post([weak] {
+            if (auto model = weak.lock())
+                model->finishAfterClose();
+        });
+    });
+}
+
+void BrowserModel::finishAfterClose()
+{
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    auto finishRecording = [weak] {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        model->m_runtime->finishRecording([weak] {
+            auto model = weak.lock();
+            if (!model)
+                return;
+            if (model->m_options.finishEmbeddedSession)
+                model->m_options.finishEmbeddedSession();
+            else
+                model->m_runtime->finishTermination();
+        });
+    };
+    auto writeSummary = [weak, finishRecording] {
+        auto model = weak.lock();
+        if (!model)
+            return;
+        // An empty folder name is still a folder name: the summary then goes to the working folder.
+        const auto directory = model->environmentValue("PLENIX_TELEMETRY_DIR");
+        if (model->m_recordsSession && directory && model->m_library) {
+            model->m_library->writeDiagnostics(std::filesystem::path(*directory) / summaryFile, finishRecording);
+            return;
+        }
+        finishRecording();
+    };
+    if (m_library)
+        m_library->finishContent(writeSummary);
+    else
+        writeSummary();
+}
+
+void BrowserModel::cancelQuit()
+{
+    setQuitting(false);
+}
+
+void BrowserModel::confirmLeavingPage(bool leave)
+{
+    auto decision = std::exchange(m_unloadDecision, nullptr);
+    showsUnloadConfirmation.set(false);
+    if (decision)
+        decision(leave);
+}
+
+// Event handling and headers; filled in with the dispatch of browser events.
+
+void BrowserModel::received(const native::BrowserEvent&) { }
+
+void BrowserModel::focusFrameChanged(std::uint64_t, std::uint64_t) { }
+
+void BrowserModel::headerPointerChanged(std::uint64_t, std::uint64_t) { }
+
+void BrowserModel::updateHeaders(const std::vector<native::BrowserFrameAnchor>&) { }
+
+} // namespace plenix::window

@@ -1,0 +1,78 @@
+#include "app/window/FramePresentation.h"
+
+#include <variant>
+
+namespace plenix::window {
+
+FramePresentation::FramePresentation(FrameTarget target, const native::BrowserFrameInfo& info)
+    : m_id(target)
+{
+    state.placement.plenix = PlenixHandle {target.plenix};
+    state.placement.frame = FrameHandle {target.frame};
+    update(info);
+}
+
+bool FramePresentation::setHeaderHovered(bool hovered)
+{
+    if (m_headerHovered == hovered)
+        return false;
+    m_headerHovered = hovered;
+    return true;
+}
+
+void FramePresentation::update(const native::BrowserFrameInfo& info)
+{
+    if (!info.name.empty())
+        name = info.name;
+    webpage = info.webpage;
+    closing = info.closing;
+    width = info.width;
+    height = info.height;
+}
+
+void FramePresentation::install(const library::FrameRecord& record)
+{
+    content = record.content;
+    if (!record.name.empty())
+        name = record.name;
+    width = record.placement.width;
+    height = record.placement.height;
+    webpage = std::holds_alternative<library::FrameContent::Webpage>(record.content.value);
+    if (const auto* page = std::get_if<library::FrameContent::Webpage>(&record.content.value))
+        draft = page->address;
+}
+
+namespace {
+
+bool copyable(const std::string& address)
+{
+    return !address.empty() && address != "about:blank" && !address.starts_with("about:blank#plenix-")
+        && !address.starts_with("chrome-error:");
+}
+
+} // namespace
+
+std::optional<std::string> FramePresentation::copyAddress() const
+{
+    if (closing || removed || state.load.is<LoadState::Closing>())
+        return std::nullopt;
+    if (content) {
+        if (const auto* media = std::get_if<library::FrameContent::Media>(&content->value)) {
+            if (media->source.remote)
+                return media->source.remote->finalURL.empty() ? media->source.remote->originalURL
+                                                               : media->source.remote->finalURL;
+            return std::nullopt;
+        }
+    }
+    if (documentAddress && copyable(*documentAddress))
+        return documentAddress;
+    if (documentAddress)
+        return std::nullopt;
+    if (content) {
+        if (const auto* page = std::get_if<library::FrameContent::Webpage>(&content->value); page && copyable(page->address))
+            return page->address;
+    }
+    return std::nullopt;
+}
+
+} // namespace plenix::window

@@ -1,0 +1,237 @@
+#pragma once
+
+// What the window model asks of the objects around it: its native runtime and bridge, its
+// library session, its bookmarks dock, its feedback island and the artwork queues. The model
+// speaks to each through these small interfaces, so that the native layer's real objects
+// stand behind them in a window and fakes in tests; a member whose native side is not built
+// yet answers its plain refusal in the real adapter (see NativeWindowParts).
+
+#include "app/library/records/FrameRecord.h"
+#include "app/library/records/Identity.h"
+#include "app/library/session/SessionCollaborators.h"
+#include "native/bridge/BridgeRecords.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plenix::native {
+class BrowserBridge;
+class PlenixEmbeddedPageFactory;
+} // namespace plenix::native
+
+namespace plenix::library {
+class RegularWindowLibrary;
+}
+
+namespace plenix::window {
+
+using library::FrameTarget;
+using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The window's native runtime object.
+class WindowRuntime {
+public:
+    virtual ~WindowRuntime() = default;
+    // Standalone development host only: starts the engine on a profile folder. Lifetime 0 marks
+    // the folder disposable, 1 keeps it, 2 selects the temporary website-session runtime.
+    virtual std::expected<void, std::string> startWithProfilePath(const std::filesystem::path& path, int lifetime) = 0;
+    virtual void startRecordingAtPath(const std::string& directory, std::map<std::string, std::string> identities) = 0;
+    virtual void recordKind(std::uint32_t kind, std::uint64_t generation, const library::ArtifactIdentity& artifact) = 0;
+    // Writes the recording, then calls `completion` on the main thread; at once without one.
+    virtual void finishRecording(std::function<void()> completion) = 0;
+    // Ends the standalone application.
+    virtual void finishTermination() = 0;
+    virtual void setQuitRequested(std::function<void()> requested) = 0;
+};
+
+// Where a link's new frame was placed: 0 when refused, with the flag that no clear space was found.
+struct PlacedLink {
+    std::uint64_t frame = 0;
+    bool noClearSpace = false;
+};
+
+// The state of the window around the bridge's host view, read when a reveal or a keyboard
+// hand-back is considered.
+struct HostWindowState {
+    bool hasWindow = false;
+    bool isKey = false;
+    bool hasSheet = false;
+    bool applicationModal = false;
+    bool hasFirstResponder = false;
+    bool textViewFirstResponder = false;
+};
+
+// The window's native page bridge.
+class WindowBridge {
+public:
+    virtual ~WindowBridge() = default;
+
+    // The real bridge behind this one, when there is one (a page budget is shared through it).
+    virtual native::BrowserBridge* nativeBridge() const { return nullptr; }
+
+    virtual bool manualFrames() const = 0;
+    virtual bool lifecycleDemo() const = 0;
+
+    virtual void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) = 0;
+    virtual void setDelegate(std::function<void(const native::BrowserEvent&)> received) = 0;
+    virtual void setMemoryPressureChanged(std::function<void(bool underPressure)> changed) = 0;
+    virtual void setPreviewReadAvailable(std::function<void()> available) = 0;
+    virtual void setFocusFrameChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed) = 0;
+    virtual void setHeaderPointerChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed) = 0;
+    virtual void setPlenixZoomChanged(std::function<void(double, bool, bool, bool)> changed) = 0;
+    virtual void setAnchorsChanged(std::function<void(const std::vector<native::BrowserFrameAnchor>&)> changed) = 0;
+    virtual void setActivity(std::function<void(std::uint32_t kind)> activity) = 0;
+    virtual void setConfirmUnload(std::function<void(std::function<void(bool)> reply)> confirm) = 0;
+    virtual void setCancelUnload(std::function<void()> cancel) = 0;
+    virtual void setNewContextFrame(std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> make) = 0;
+    virtual void setRelatedFrameAdmitted(std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> admitted) = 0;
+    virtual void setVisibleContentChanged(std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>&)> changed) = 0;
+
+    virtual native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const = 0;
+    virtual native::BrowserFrameInfo selectedFrame() const = 0;
+    virtual bool keepsRunning() const = 0;
+    virtual PlacedLink placeLink(std::uint64_t opener, std::uint64_t plenix, double inset, std::uint64_t order) = 0;
+    virtual bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) = 0;
+    virtual void removeFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
+
+    virtual bool enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, double headerHeight) = 0;
+    virtual bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
+    virtual void returnToPlenixFittingSwitchedTab(bool fit) = 0;
+    virtual std::uint64_t keyboardPage() const = 0;
+    virtual std::uint64_t documentGenerationForPage(std::uint64_t page) const = 0;
+    virtual bool pageInputFocused() const = 0;
+    virtual void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) = 0;
+    virtual void setHandTool(bool on) = 0;
+    virtual HostWindowState hostWindow() const = 0;
+
+    // Quit: stops tidy requests of branches, then closes every page one after another and shuts
+    // the plenix view down; `completion` hears false when a page stayed.
+    virtual void retireTidyRequests() = 0;
+    virtual void closeWithCompletion(std::function<void(bool closed)> completion) = 0;
+};
+
+// A bookmark cover's key: the bookmark and the address its cover stands for.
+struct BookmarkCoverKey {
+    library::Uuid bookmark;
+    std::string address;
+    friend bool operator==(const BookmarkCoverKey&, const BookmarkCoverKey&) = default;
+};
+
+// The window's library session, as the window model uses it.
+class WindowLibrarySession {
+public:
+    virtual ~WindowLibrarySession() = default;
+
+    virtual void open() = 0;
+    virtual void setSwitched(std::function<void(std::uint64_t plenix)> switched) = 0;
+    virtual void setEvicted(std::function<void(std::uint64_t plenix)> evicted) = 0;
+    virtual void setRecordChanged(std::function<void(const FrameTarget&, const library::FrameRecord&)> changed) = 0;
+
+    virtual std::optional<library::FrameRecord> record(const FrameTarget& target) const = 0;
+    virtual std::optional<library::PlenixIdentity> selectedPlenix() const = 0;
+    virtual std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const = 0;
+
+    virtual void cancelPendingBookmark() = 0;
+    virtual bool suspendsBranchEdits() const = 0;
+    virtual void setSuspendsBranchEdits(bool suspends) = 0;
+    virtual void cancelTabActivation() = 0;
+    // Writes everything pending; false when something stays unsaved.
+    virtual void flush(std::function<void(bool saved)> completion) = 0;
+    // Before the window closes: media, previews and imports end.
+    virtual void finishContent(std::function<void()> completion) = 0;
+    virtual void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) = 0;
+    // Starts the cover writer and hears once it (or the one already running) has ended.
+    virtual void finishBookmarkCovers(std::function<void()> completion) = 0;
+
+    virtual void queueBookmarkCover(const QImage& image, const BookmarkCoverKey& key) = 0;
+    virtual void discardPendingBookmarkCovers() = 0;
+    virtual void retryVisibleThumbnails() = 0;
+    // A frame for a page's new browsing context beside its opener; its frame id, or none.
+    virtual std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) = 0;
+    virtual bool admittedLink(const FrameTarget& target, bool foreground) = 0;
+    virtual void visibleContent(std::uint64_t plenix, const std::vector<std::uint64_t>& frames) = 0;
+};
+
+// One bookmark of the dock with the state of its page artwork.
+struct DockBookmark {
+    library::BookmarkFixture fixture;
+    bool hasArtwork = false;
+    bool hasCover = false;
+    // The cover image the fixture brings with it (sample bookmarks).
+    QImage fixtureCover;
+};
+
+// The window's bookmarks dock model.
+class WindowBookmarksDock {
+public:
+    virtual ~WindowBookmarksDock() = default;
+    virtual bool editsSuspended() const = 0;
+    virtual void setEditsSuspended(bool suspended) = 0;
+    virtual void setArtworkPressure(bool underPressure) = 0;
+    virtual std::vector<DockBookmark> entries() const = 0;
+    virtual void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) = 0;
+    virtual void setDidAdmit(std::function<void(const DockBookmark&)> admitted) = 0;
+    // Waits, entry by entry in dock order, for each artwork's cover read under way.
+    virtual void finishCoverReads(std::function<void()> completion) = 0;
+};
+
+// The window's feedback island.
+class WindowFeedback {
+public:
+    virtual ~WindowFeedback() = default;
+    virtual void inputNotice(const std::string& text, const library::Uuid& id) = 0;
+};
+
+// The window's artwork work that lives beside the model: the tab thumbnail queue and the
+// bookmark artwork refresh.
+class WindowArtwork {
+public:
+    virtual ~WindowArtwork() = default;
+    virtual void queueThumbnail(const FrameTarget& target) = 0;
+    // Hears once the running thumbnail writer has ended; at once when none runs.
+    virtual void awaitThumbnailWriter(std::function<void()> completion) = 0;
+    virtual void refreshBookmarkArtwork(const library::BookmarkFixture& fixture) = 0;
+};
+
+// Which sample bookmarks a dock starts with.
+enum class BookmarkFixtureSet { compact, single, empty, overflow };
+
+// What a library session is made from.
+struct WindowSessionRequest {
+    WindowBridge* bridge = nullptr;
+    std::optional<std::filesystem::path> root; // none: in memory
+    library::FrameNavigationFixtureSet fixtures = library::FrameNavigationFixtureSet::empty;
+    library::RegularWindowLibrary* windows = nullptr;
+    bool startsNewPlenix = false;
+};
+
+// The maker of a window model's collaborators.
+class WindowParts {
+public:
+    virtual ~WindowParts() = default;
+    virtual std::unique_ptr<WindowRuntime> makeRuntime() = 0;
+    virtual std::unique_ptr<WindowBridge> makeBridge(const std::string& initialURL, WindowRuntime& runtime,
+        WindowBridge* sharedBudget, bool privatePlenix) = 0;
+    virtual std::shared_ptr<WindowLibrarySession> makeSession(const WindowSessionRequest& request) = 0;
+    virtual std::unique_ptr<WindowBookmarksDock> makeDock(BookmarkFixtureSet fixtures, std::size_t capacity) = 0;
+    virtual std::unique_ptr<WindowFeedback> makeFeedback(bool privateWindow) = 0;
+    virtual std::unique_ptr<WindowArtwork> makeArtwork() = 0;
+    // The address normaliser of the command bar: none when the text is no address.
+    virtual std::optional<std::string> normalizedAddress(const std::string& text) const = 0;
+    virtual std::optional<std::filesystem::path> libraryRoot() const = 0;
+    // The bundle's switch for temporary website sessions.
+    virtual bool temporaryWebsiteSessions() const = 0;
+    virtual std::filesystem::path temporaryDirectory() const = 0;
+};
+
+} // namespace plenix::window

@@ -1,0 +1,529 @@
+#pragma once
+
+// Fakes of the window model's collaborators. Each records what it is asked in one shared log,
+// so tests can read the order of construction and of the quit flow; asynchronous calls are
+// answered with the reply the test set, or held until the test answers them.
+
+#include "app/window/BrowserModel.h"
+#include "app/window/WindowServices.h"
+#include "native/bridge/BridgeProtocols.h"
+#include "platform/Executor.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::window::testing {
+
+using Log = std::vector<std::string>;
+
+class FakeRuntime final : public WindowRuntime {
+public:
+    explicit FakeRuntime(Log& log) : log(log) { log.push_back("runtime.create"); }
+    std::expected<void, std::string> startWithProfilePath(const std::filesystem::path& path, int lifetime) override
+    {
+        log.push_back("runtime.startWithProfilePath");
+        profile = path;
+        profileLifetime = lifetime;
+        if (startFailure)
+            return std::unexpected(*startFailure);
+        return {};
+    }
+    void startRecordingAtPath(const std::string& directory, std::map<std::string, std::string> identities) override
+    {
+        log.push_back("runtime.startRecordingAtPath");
+        recordingDirectory = directory;
+        recordingIdentities = std::move(identities);
+    }
+    void recordKind(std::uint32_t kind, std::uint64_t generation, const library::ArtifactIdentity& artifact) override
+    {
+        log.push_back("runtime.recordKind " + std::to_string(kind));
+        recorded.push_back({kind, generation, artifact});
+    }
+    void finishRecording(std::function<void()> completion) override
+    {
+        log.push_back("runtime.finishRecording");
+        completion();
+    }
+    void finishTermination() override { log.push_back("runtime.finishTermination"); }
+    void setQuitRequested(std::function<void()> requested) override
+    {
+        log.push_back("runtime.setQuitRequested");
+        quitRequested = std::move(requested);
+    }
+
+    struct Recorded {
+        std::uint32_t kind;
+        std::uint64_t generation;
+        library::ArtifactIdentity artifact;
+    };
+    Log& log;
+    std::optional<std::string> startFailure;
+    std::optional<std::filesystem::path> profile;
+    int profileLifetime = -1;
+    std::optional<std::string> recordingDirectory;
+    std::map<std::string, std::string> recordingIdentities;
+    std::vector<Recorded> recorded;
+    std::function<void()> quitRequested;
+};
+
+class FakeBridge final : public WindowBridge {
+public:
+    FakeBridge(Log& log, bool manual) : log(log), manual(manual) { log.push_back("bridge.create"); }
+
+    bool manualFrames() const override { return manual; }
+    bool lifecycleDemo() const override { return false; }
+    void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override
+    {
+        log.push_back("bridge.setEmbeddedPages");
+        embeddedPages = factory;
+    }
+    void setDelegate(std::function<void(const native::BrowserEvent&)> received) override
+    {
+        log.push_back("bridge.setDelegate");
+        delegate = std::move(received);
+    }
+    void setMemoryPressureChanged(std::function<void(bool)> changed) override
+    {
+        log.push_back("bridge.setMemoryPressureChanged");
+        memoryPressureChanged = std::move(changed);
+    }
+    void setPreviewReadAvailable(std::function<void()> available) override
+    {
+        log.push_back("bridge.setPreviewReadAvailable");
+        previewReadAvailable = std::move(available);
+    }
+    void setFocusFrameChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
+    {
+        log.push_back("bridge.setFocusFrameChanged");
+        focusFrameChanged = std::move(changed);
+    }
+    void setHeaderPointerChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
+    {
+        log.push_back("bridge.setHeaderPointerChanged");
+        headerPointerChanged = std::move(changed);
+    }
+    void setPlenixZoomChanged(std::function<void(double, bool, bool, bool)> changed) override
+    {
+        log.push_back("bridge.setPlenixZoomChanged");
+        plenixZoomChanged = std::move(changed);
+    }
+    void setAnchorsChanged(std::function<void(const std::vector<native::BrowserFrameAnchor>&)> changed) override
+    {
+        log.push_back("bridge.setAnchorsChanged");
+        anchorsChanged = std::move(changed);
+    }
+    void setActivity(std::function<void(std::uint32_t)> activity_) override
+    {
+        log.push_back("bridge.setActivity");
+        activity = std::move(activity_);
+    }
+    void setConfirmUnload(std::function<void(std::function<void(bool)>)> confirm) override
+    {
+        log.push_back("bridge.setConfirmUnload");
+        confirmUnload = std::move(confirm);
+    }
+    void setCancelUnload(std::function<void()> cancel) override
+    {
+        log.push_back("bridge.setCancelUnload");
+        cancelUnload = std::move(cancel);
+    }
+    void setNewContextFrame(std::function<std::uint64_t(std::uint64_t, std::uint64_t, std::uint64_t)> make) override
+    {
+        log.push_back("bridge.setNewContextFrame");
+        newContextFrame = std::move(make);
+    }
+    void setRelatedFrameAdmitted(std::function<bool(std::uint64_t, std::uint64_t, bool)> admitted) override
+    {
+        log.push_back("bridge.setRelatedFrameAdmitted");
+        relatedFrameAdmitted = std::move(admitted);
+    }
+    void setVisibleContentChanged(std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> changed) override
+    {
+        log.push_back("bridge.setVisibleContentChanged");
+        visibleContentChanged = std::move(changed);
+    }
+
+    native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        ++frameInfoCalls;
+        if (auto found = infos.find({plenix, frame}); found != infos.end())
+            return found->second;
+        return {};
+    }
+    native::BrowserFrameInfo selectedFrame() const override { return selected; }
+    bool keepsRunning() const override { return keeps; }
+    PlacedLink placeLink(std::uint64_t opener, std::uint64_t plenix, double inset, std::uint64_t order) override
+    {
+        log.push_back("bridge.placeLink " + std::to_string(opener) + " " + std::to_string(plenix) + " "
+            + std::to_string(static_cast<int>(inset)) + " " + std::to_string(order));
+        return placed;
+    }
+    bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t, std::uint64_t) override
+    {
+        log.push_back("bridge.connectOrigin " + std::to_string(origin) + " " + std::to_string(child));
+        return connects;
+    }
+    void removeFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        log.push_back("bridge.removeFrame " + std::to_string(frame));
+    }
+    bool enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, double headerHeight) override
+    {
+        log.push_back("bridge.enterFocusFrame " + std::to_string(plenix) + ":" + std::to_string(frame) + " "
+            + std::to_string(static_cast<int>(headerHeight)));
+        return true;
+    }
+    bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        log.push_back("bridge.switchFocusFrame " + std::to_string(plenix) + ":" + std::to_string(frame));
+        return switchAnswer;
+    }
+    void returnToPlenixFittingSwitchedTab(bool fit) override
+    {
+        log.push_back(std::string("bridge.returnToPlenix ") + (fit ? "fit" : "nofit"));
+    }
+    std::uint64_t keyboardPage() const override { return keyboard; }
+    std::uint64_t documentGenerationForPage(std::uint64_t page) const override { return page == keyboard ? keyboardGeneration : 0; }
+    bool pageInputFocused() const override { return inputFocused; }
+    void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
+    {
+        log.push_back("bridge.restoreKeyboardPage " + std::to_string(page) + " " + std::to_string(generation));
+    }
+    void setHandTool(bool on) override { log.push_back(std::string("bridge.setHandTool ") + (on ? "on" : "off")); }
+    HostWindowState hostWindow() const override { return window; }
+    void retireTidyRequests() override { log.push_back("bridge.retireTidyRequests"); }
+    void closeWithCompletion(std::function<void(bool)> completion) override
+    {
+        log.push_back("bridge.closeWithCompletion");
+        if (closeAnswer)
+            completion(*closeAnswer);
+        else
+            pendingClose = std::move(completion);
+    }
+
+    Log& log;
+    bool manual = true;
+    native::PlenixEmbeddedPageFactory* embeddedPages = nullptr;
+    std::function<void(const native::BrowserEvent&)> delegate;
+    std::function<void(bool)> memoryPressureChanged;
+    std::function<void()> previewReadAvailable;
+    std::function<void(std::uint64_t, std::uint64_t)> focusFrameChanged;
+    std::function<void(std::uint64_t, std::uint64_t)> headerPointerChanged;
+    std::function<void(double, bool, bool, bool)> plenixZoomChanged;
+    std::function<void(const std::vector<native::BrowserFrameAnchor>&)> anchorsChanged;
+    std::function<void(std::uint32_t)> activity;
+    std::function<void(std::function<void(bool)>)> confirmUnload;
+    std::function<void()> cancelUnload;
+    std::function<std::uint64_t(std::uint64_t, std::uint64_t, std::uint64_t)> newContextFrame;
+    std::function<bool(std::uint64_t, std::uint64_t, bool)> relatedFrameAdmitted;
+    std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> visibleContentChanged;
+
+    std::map<FrameTarget, native::BrowserFrameInfo> infos;
+    mutable int frameInfoCalls = 0;
+    native::BrowserFrameInfo selected;
+    bool keeps = false;
+    PlacedLink placed;
+    bool connects = true;
+    bool switchAnswer = true;
+    std::uint64_t keyboard = 0;
+    std::uint64_t keyboardGeneration = 0;
+    bool inputFocused = false;
+    HostWindowState window {true, true, false, false, false, false};
+    std::optional<bool> closeAnswer = true;
+    std::function<void(bool)> pendingClose;
+
+    // A frame the bridge knows.
+    void addFrame(FrameTarget target, bool webpage = true, std::string name = "Page")
+    {
+        native::BrowserFrameInfo info;
+        info.plenixID = target.plenix;
+        info.frameID = target.frame;
+        info.webpage = webpage;
+        info.width = 400;
+        info.height = 300;
+        info.name = std::move(name);
+        infos[target] = info;
+    }
+};
+
+class FakeSession final : public WindowLibrarySession {
+public:
+    FakeSession(Log& log, WindowSessionRequest request) : log(log), request(std::move(request))
+    {
+        log.push_back("session.create");
+    }
+    void open() override { log.push_back("session.open"); }
+    void setSwitched(std::function<void(std::uint64_t)> switched_) override
+    {
+        log.push_back("session.setSwitched");
+        switched = std::move(switched_);
+    }
+    void setEvicted(std::function<void(std::uint64_t)> evicted_) override
+    {
+        log.push_back("session.setEvicted");
+        evicted = std::move(evicted_);
+    }
+    void setRecordChanged(std::function<void(const FrameTarget&, const library::FrameRecord&)> changed) override
+    {
+        log.push_back("session.setRecordChanged");
+        recordChanged = std::move(changed);
+    }
+    std::optional<library::FrameRecord> record(const FrameTarget& target) const override
+    {
+        ++recordReads;
+        if (auto found = records.find(target); found != records.end())
+            return found->second;
+        return std::nullopt;
+    }
+    std::optional<library::PlenixIdentity> selectedPlenix() const override { return selected; }
+    std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
+    {
+        for (const auto& [target, record] : records)
+            if (record.id == frame && record.plenix == plenix && !record.archivedAt)
+                return target;
+        return std::nullopt;
+    }
+    void cancelPendingBookmark() override { log.push_back("session.cancelPendingBookmark"); }
+    bool suspendsBranchEdits() const override { return suspends; }
+    void setSuspendsBranchEdits(bool value) override
+    {
+        log.push_back(std::string("session.suspendsBranchEdits ") + (value ? "true" : "false"));
+        suspends = value;
+    }
+    void cancelTabActivation() override { log.push_back("session.cancelTabActivation"); }
+    void flush(std::function<void(bool)> completion) override
+    {
+        log.push_back("session.flush");
+        if (flushAnswer)
+            completion(*flushAnswer);
+        else
+            pendingFlush = std::move(completion);
+    }
+    void finishContent(std::function<void()> completion) override
+    {
+        log.push_back("session.finishContent");
+        completion();
+    }
+    void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
+    {
+        log.push_back("session.writeDiagnostics");
+        diagnosticsFile = file;
+        std::ofstream(file) << "{}\n";
+        completion();
+    }
+    void finishBookmarkCovers(std::function<void()> completion) override
+    {
+        log.push_back("session.finishBookmarkCovers");
+        completion();
+    }
+    void queueBookmarkCover(const QImage&, const BookmarkCoverKey& key) override
+    {
+        log.push_back("session.queueBookmarkCover " + key.address);
+    }
+    void discardPendingBookmarkCovers() override { log.push_back("session.discardPendingBookmarkCovers"); }
+    void retryVisibleThumbnails() override { log.push_back("session.retryVisibleThumbnails"); }
+    std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) override
+    {
+        log.push_back("session.createRelatedFrame " + std::to_string(from.frame) + " " + std::to_string(order));
+        return relatedFrame;
+    }
+    bool admittedLink(const FrameTarget& target, bool foreground) override
+    {
+        log.push_back("session.admittedLink " + std::to_string(target.frame) + (foreground ? " fg" : " bg"));
+        return true;
+    }
+    void visibleContent(std::uint64_t plenix, const std::vector<std::uint64_t>& frames) override
+    {
+        log.push_back("session.visibleContent " + std::to_string(plenix) + " " + std::to_string(frames.size()));
+    }
+
+    Log& log;
+    WindowSessionRequest request;
+    std::function<void(std::uint64_t)> switched;
+    std::function<void(std::uint64_t)> evicted;
+    std::function<void(const FrameTarget&, const library::FrameRecord&)> recordChanged;
+    std::map<FrameTarget, library::FrameRecord> records;
+    mutable int recordReads = 0;
+    std::optional<library::PlenixIdentity> selected;
+    bool suspends = false;
+    std::optional<bool> flushAnswer = true;
+    std::function<void(bool)> pendingFlush;
+    std::optional<std::filesystem::path> diagnosticsFile;
+    std::optional<std::uint64_t> relatedFrame;
+};
+
+class FakeDock final : public WindowBookmarksDock {
+public:
+    FakeDock(Log& log, BookmarkFixtureSet fixtures, std::size_t capacity) : log(log), fixtures(fixtures), capacity(capacity)
+    {
+        log.push_back("dock.create");
+    }
+    bool editsSuspended() const override { return suspended; }
+    void setEditsSuspended(bool value) override
+    {
+        log.push_back(std::string("dock.editsSuspended ") + (value ? "true" : "false"));
+        suspended = value;
+    }
+    void setArtworkPressure(bool under) override { log.push_back(std::string("dock.artworkPressure ") + (under ? "true" : "false")); }
+    std::vector<DockBookmark> entries() const override { return bookmarks; }
+    void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) override
+    {
+        log.push_back("dock.setDidCapture");
+        didCapture = std::move(captured);
+    }
+    void setDidAdmit(std::function<void(const DockBookmark&)> admitted) override
+    {
+        log.push_back("dock.setDidAdmit");
+        didAdmit = std::move(admitted);
+    }
+    void finishCoverReads(std::function<void()> completion) override
+    {
+        log.push_back("dock.finishCoverReads");
+        completion();
+    }
+
+    Log& log;
+    BookmarkFixtureSet fixtures;
+    std::size_t capacity;
+    bool suspended = false;
+    std::vector<DockBookmark> bookmarks;
+    std::function<void(const BookmarkCoverKey&, const QImage&)> didCapture;
+    std::function<void(const DockBookmark&)> didAdmit;
+};
+
+class FakeFeedback final : public WindowFeedback {
+public:
+    explicit FakeFeedback(Log& log) : log(log) { }
+    void inputNotice(const std::string& text, const library::Uuid&) override { log.push_back("feedback.inputNotice " + text); }
+    Log& log;
+};
+
+class FakeArtwork final : public WindowArtwork {
+public:
+    explicit FakeArtwork(Log& log) : log(log) { }
+    void queueThumbnail(const FrameTarget& target) override
+    {
+        log.push_back("artwork.queueThumbnail " + std::to_string(target.plenix) + ":" + std::to_string(target.frame));
+    }
+    void awaitThumbnailWriter(std::function<void()> completion) override
+    {
+        log.push_back("artwork.awaitThumbnailWriter");
+        completion();
+    }
+    void refreshBookmarkArtwork(const library::BookmarkFixture& fixture) override
+    {
+        log.push_back("artwork.refreshBookmarkArtwork " + fixture.title);
+    }
+    Log& log;
+};
+
+// Makes the fakes and keeps pointers to them for the test to drive.
+class FakeParts final : public WindowParts {
+public:
+    std::unique_ptr<WindowRuntime> makeRuntime() override
+    {
+        auto made = std::make_unique<FakeRuntime>(log);
+        made->startFailure = runtimeStartFailure;
+        runtime = made.get();
+        return made;
+    }
+    std::unique_ptr<WindowBridge> makeBridge(const std::string& initialURL, WindowRuntime& runtime_,
+        WindowBridge* sharedBudget, bool privatePlenix) override
+    {
+        auto made = std::make_unique<FakeBridge>(log, manualFrames);
+        bridgeURL = initialURL;
+        bridgeRuntime = &runtime_;
+        bridgeBudget = sharedBudget;
+        bridgePrivate = privatePlenix;
+        bridge = made.get();
+        return made;
+    }
+    std::shared_ptr<WindowLibrarySession> makeSession(const WindowSessionRequest& request) override
+    {
+        auto made = std::make_shared<FakeSession>(log, request);
+        session = made.get();
+        sessionOwner = made;
+        return made;
+    }
+    std::unique_ptr<WindowBookmarksDock> makeDock(BookmarkFixtureSet fixtures, std::size_t capacity) override
+    {
+        auto made = std::make_unique<FakeDock>(log, fixtures, capacity);
+        dock = made.get();
+        return made;
+    }
+    std::unique_ptr<WindowFeedback> makeFeedback(bool) override { return std::make_unique<FakeFeedback>(log); }
+    std::unique_ptr<WindowArtwork> makeArtwork() override { return std::make_unique<FakeArtwork>(log); }
+    std::optional<std::string> normalizedAddress(const std::string& text) const override
+    {
+        if (text.starts_with("https://") || text.starts_with("http://"))
+            return text;
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> libraryRoot() const override { return root; }
+    bool temporaryWebsiteSessions() const override { return websiteSessions; }
+    std::filesystem::path temporaryDirectory() const override { return temporary; }
+
+    Log log;
+    bool manualFrames = true;
+    std::optional<std::string> runtimeStartFailure;
+    std::optional<std::filesystem::path> root;
+    bool websiteSessions = false;
+    std::filesystem::path temporary;
+
+    FakeRuntime* runtime = nullptr;
+    FakeBridge* bridge = nullptr;
+    FakeSession* session = nullptr;
+    std::weak_ptr<FakeSession> sessionOwner;
+    FakeDock* dock = nullptr;
+    std::string bridgeURL;
+    WindowRuntime* bridgeRuntime = nullptr;
+    WindowBridge* bridgeBudget = nullptr;
+    bool bridgePrivate = false;
+};
+
+// A process environment of the test's own.
+inline EnvironmentLookup environmentOf(std::map<std::string, std::string> values)
+{
+    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+        if (auto found = values.find(std::string(name)); found != values.end())
+            return found->second;
+        return std::nullopt;
+    };
+}
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        path_ = std::filesystem::temp_directory_path() / ("plenix-window-" + library::Uuid::random().text());
+        std::filesystem::create_directories(path_);
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A page factory the model hands to the bridge and never calls in these tests.
+class NoPages final : public native::PlenixEmbeddedPageFactory {
+public:
+    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override { return nullptr; }
+};
+
+} // namespace plenix::window::testing
