@@ -110,6 +110,10 @@ public:
     virtual void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter> page, std::function<bool()> eligible) = 0;
     // Withdraws the prompt shown, denying its request.
     virtual void cancel() = 0;
+    // Withdraws the recovery offered for `page` once its capture document is no longer current.
+    virtual void checkRecoveryDocument(const PagePointer& page) = 0;
+    // Withdraws the prompt and site panel shown for `page`.
+    virtual void invalidate(const PagePointer& page) = 0;
 };
 
 // A link pickup preview showing a page.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/host/HostServices.h"
+#include "app/host/PageEdge.h"
 #include "app/host/RuntimeHandlers.h"
 #include "platform/qt/Bundle.h"
 #include "sdk/core/ChromiumRuntime.h"
@@ -74,6 +75,8 @@ public:
     // The first opened regular window's page budget, which later windows share.
     const std::shared_ptr<SharedPageBudget>& budget() const { return m_budget; }
     const platform::Bundle& bundle() const { return m_bundle; }
+    // The one gate of page preview reads, shared by every window of the process.
+    const std::shared_ptr<ChromiumPreviewCaptures>& previewCaptures() const { return m_previewCaptures; }
     const std::shared_ptr<IncognitoSession>& privateSession() const { return m_privateSession; }
     const std::shared_ptr<CaptureSiteRules>& privateCaptureRules() const { return m_privateCaptureRules; }
 
@@ -134,6 +137,7 @@ private:
     HostNeighbours m_neighbours;
     bool m_hasBudget = false;
     std::shared_ptr<SharedPageBudget> m_budget;
+    std::shared_ptr<ChromiumPreviewCaptures> m_previewCaptures = std::make_shared<ChromiumPreviewCaptures>();
     std::unique_ptr<QObject> m_quitMonitor;
     QPointer<QWidget> m_aboutWindow;
     bool m_quittingAll = false;

@@ -125,6 +125,11 @@ public:
         const auto name = host ? host->bundle().string("CFBundleDisplayName") : std::nullopt;
         return name.value_or("Plenix Browser");
     }
+    std::shared_ptr<ChromiumPreviewCaptures> previewCaptures() const override
+    {
+        const auto host = m_host.lock();
+        return host ? host->previewCaptures() : nullptr;
+    }
 
 private:
     std::weak_ptr<MainPlenixChromiumHost> m_host;
@@ -135,30 +140,6 @@ private:
 std::shared_ptr<RegularHostOwner> regularHostOwner(MainPlenixChromiumHost& host)
 {
     return std::make_shared<MainHostOwner>(host.weak_from_this());
-}
-
-std::expected<std::unique_ptr<SharedPageReservation>, std::string>
-SharedPageReservation::make(const std::shared_ptr<SharedPageBudget>& budget, bool preview)
-{
-    if (!budget)
-        return std::unexpected(std::string("The page budget is closed."));
-    auto slot = budget->reserve(preview);
-    if (!slot)
-        return std::unexpected(slot.error());
-    return std::unique_ptr<SharedPageReservation>(new SharedPageReservation(budget, *slot, preview));
-}
-
-void SharedPageReservation::release()
-{
-    const auto slot = std::exchange(m_slot, 0);
-    if (slot == 0)
-        return;
-    if (const auto budget = m_budget.lock()) {
-        if (m_preview)
-            budget->releasePreview(slot);
-        else
-            budget->releasePrivatePage(slot);
-    }
 }
 
 // The window.
@@ -541,7 +522,11 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
         // The reservation gives its slot back as it goes.
         return std::unexpected(page ? std::string("The page closed.") : page.error());
     }
-    auto adapter = std::make_shared<PlenixChromiumPage>(*page, preview, std::move(reservation));
+    PlenixPageParts pageParts;
+    pageParts.captures = m_owner->previewCaptures();
+    pageParts.blocker = &m_parts->blocker();
+    pageParts.capturePermission = &m_parts->capturePermission();
+    auto adapter = PlenixChromiumPage::create(*page, std::move(pageParts), preview, std::move(reservation));
     const std::weak_ptr<RegularWindowParts> parts = m_parts;
     adapter->downloadSourceChanged = [parts](const PagePointer& source) {
         if (const auto alive = parts.lock())

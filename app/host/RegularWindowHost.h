@@ -30,6 +30,8 @@ public:
     virtual void finishIfEmpty() = 0;
     virtual void remove(sdk::ChromiumUUID windowID) = 0;
     virtual std::string displayName() const = 0;
+    // The process's one preview read limiter.
+    virtual std::shared_ptr<ChromiumPreviewCaptures> previewCaptures() const = 0;
 };
 
 // The top-level window of a regular browsing window. Its close button asks the host, which

@@ -5,6 +5,7 @@
 // chooser, the link preview and the profile settings.
 
 #include "app/host/HostServices.h"
+#include "app/host/PlenixChromiumPage.h"
 #include "app/host/RuntimeHandlers.h"
 
 #include <cstdint>
@@ -22,79 +23,6 @@ class ChromiumDownload;
 } // namespace plenix::sdk
 
 namespace plenix::host {
-
-// The page budget all regular windows share: the first window's bridge.
-class SharedPageBudget {
-public:
-    virtual ~SharedPageBudget() = default;
-    // A slot (never zero), or the budget's admission message.
-    virtual std::expected<std::uint64_t, std::string> reserve(bool preview) = 0;
-    virtual void releasePreview(std::uint64_t slot) = 0;
-    virtual void releasePrivatePage(std::uint64_t slot) = 0;
-};
-
-// One slot of the shared budget, given back once: on `release` or when dropped.
-class SharedPageReservation {
-public:
-    // Throws nothing: a refused reservation is the budget's message.
-    static std::expected<std::unique_ptr<SharedPageReservation>, std::string>
-    make(const std::shared_ptr<SharedPageBudget>& budget, bool preview);
-    ~SharedPageReservation() { release(); }
-    SharedPageReservation(const SharedPageReservation&) = delete;
-    SharedPageReservation& operator=(const SharedPageReservation&) = delete;
-
-    std::uint64_t slot() const { return m_slot; }
-    bool preview() const { return m_preview; }
-    void release();
-
-private:
-    SharedPageReservation(std::weak_ptr<SharedPageBudget> budget, std::uint64_t slot, bool preview)
-        : m_budget(std::move(budget)), m_slot(slot), m_preview(preview)
-    {
-    }
-    std::weak_ptr<SharedPageBudget> m_budget;
-    std::uint64_t m_slot = 0;
-    bool m_preview = false;
-};
-
-// A page of a regular window as its host wraps it: the SDK page with its shared slot.
-class PlenixChromiumPage final : public CaptureAdapter {
-public:
-    PlenixChromiumPage(PagePointer page, bool preview, std::unique_ptr<SharedPageReservation> sharedSlot)
-        : m_page(std::move(page)), m_preview(preview), m_sharedSlot(std::move(sharedSlot))
-    {
-    }
-    const PagePointer& page() const { return m_page; }
-    bool preview() const { return m_preview; }
-    SharedPageReservation* sharedSlot() const { return m_sharedSlot.get(); }
-    // The board's id of the page once its frame binds it.
-    std::optional<std::uint64_t> pageID() const { return m_pageID; }
-    void setPageID(std::optional<std::uint64_t> id) { m_pageID = id; }
-
-    void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override { m_retry = std::move(document); }
-    bool hasRejoinInputMonitor() const override { return m_rejoinMonitor; }
-    void installRejoinInputMonitor() override { m_rejoinMonitor = true; }
-
-    // A leave question of the page goes to its leave confirmation, which refuses without one.
-    void confirm(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
-    {
-        if (leaveConfirmation)
-            leaveConfirmation(request);
-        else if (request)
-            request->cancel();
-    }
-    std::function<void(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&)> leaveConfirmation;
-    std::function<void(const PagePointer&)> downloadSourceChanged;
-    std::function<void(const PagePointer&)> downloadSourceClosed;
-
-private:
-    PagePointer m_page;
-    bool m_preview = false;
-    std::unique_ptr<SharedPageReservation> m_sharedSlot;
-    std::optional<std::uint64_t> m_pageID;
-    std::shared_ptr<ChromiumCaptureDocument> m_retry;
-    bool m_rejoinMonitor = false;
-};
 
 // What the window model asks of its host through its lifetime.
 struct RegularWindowModelHandlers {
@@ -139,6 +67,10 @@ public:
     virtual void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>& context,
                                         std::function<void(std::optional<std::string> error)> done) = 0;
     virtual bool showsPanel() const = 0;
+    // The page the blocker acts on now, if any.
+    virtual PagePointer page() const = 0;
+    // Drops the blocker's pending work and panel and makes `forPage` its page.
+    virtual void invalidate(const PagePointer& forPage) = 0;
 };
 
 class RegularDownloads {

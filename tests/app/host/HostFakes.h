@@ -69,7 +69,11 @@ struct FakePermission final : CapturePermission {
         recovery = std::move(made);
     }
     void cancel() override { ++cancelled; }
+    void checkRecoveryDocument(const PagePointer&) override { ++recoveryChecks; }
+    void invalidate(const PagePointer&) override { ++invalidated; }
     std::vector<std::string> received;
+    int recoveryChecks = 0;
+    int invalidated = 0;
     int cancelled = 0;
     bool pending = false;
     bool sitePanel = false;

@@ -25,7 +25,16 @@ struct FakeBudget final : SharedPageBudget {
     }
     void releasePreview(std::uint64_t slot) override { held.erase(slot); }
     void releasePrivatePage(std::uint64_t slot) override { held.erase(slot); }
+    bool keepPrivatePreview(std::uint64_t slot) override
+    {
+        if (refusesKeeping || !held.contains(slot))
+            return false;
+        kept.push_back(slot);
+        return true;
+    }
     bool full = false;
+    bool refusesKeeping = false;
+    std::vector<std::uint64_t> kept;
     std::uint64_t next = 0;
     std::set<std::uint64_t> held;
     std::vector<std::uint64_t> previews;
@@ -49,6 +58,8 @@ struct FakeOwner final : RegularHostOwner {
     void finishIfEmpty() override { trace.push_back("finish if empty"); }
     void remove(sdk::ChromiumUUID) override { trace.push_back("removed"); }
     std::string displayName() const override { return "Plenix Browser"; }
+    std::shared_ptr<ChromiumPreviewCaptures> previewCaptures() const override { return captures; }
+    std::shared_ptr<ChromiumPreviewCaptures> captures = std::make_shared<ChromiumPreviewCaptures>();
 
     // Answers the oldest profile request.
     void answerProfile(std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError> answer)
@@ -127,7 +138,15 @@ struct FakeBlocker final : ContentBlocker {
         done(failure);
     }
     bool showsPanel() const override { return panel; }
+    PagePointer page() const override { return current.lock(); }
+    void invalidate(const PagePointer& forPage) override
+    {
+        ++invalidations;
+        current = forPage;
+    }
     int installs = 0;
+    int invalidations = 0;
+    std::weak_ptr<sdk::ChromiumPage> current;
     std::optional<std::string> failure;
     bool panel = false;
 };

@@ -4,6 +4,7 @@
 #include "sdk/core/ClientFixture.h"
 #include "app/host/RegularWindowHost.h"
 #include "HostTestSupport.h"
+#include "PageViews.h"
 #include "RegularWindowFakes.h"
 #include "app/host/RuntimeHandlers.h"
 
@@ -93,6 +94,7 @@ protected:
     void SetUp() override
     {
         SdkClient::SetUp();
+        views.install();
         ready();
         owner->context = openContext();
     }
@@ -126,7 +128,7 @@ protected:
     {
         auto page = with.model->live();
         EXPECT_NE(page, nullptr);
-        page->setPageID(id);
+        page->bindPage(id, false, {});
         return page;
     }
 
@@ -143,6 +145,7 @@ protected:
     }
 
     Environment environment;
+    testing::PageViews views;
     std::shared_ptr<FakeOwner> owner = std::make_shared<FakeOwner>();
     std::shared_ptr<FakeParts> parts = std::make_shared<FakeParts>();
     std::vector<std::shared_ptr<RegularWindowHost>> hosts;
@@ -636,6 +639,7 @@ protected:
     void SetUp() override
     {
         SdkClient::SetUp();
+        views.install();
         auto installed = std::make_unique<RuntimeObjectHandlers>(*runtime);
         host = MainPlenixChromiumHost::create(runtime, std::move(installed), bundle.bundle());
         desktop->makeRegular = [this](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
@@ -655,6 +659,7 @@ protected:
         std::get<3>(open)(std::get<2>(open), qvk_fake::mint<QVKContext>(), nullptr);
     }
 
+    testing::PageViews views;
     Environment environment;
     testing::TemporaryBundle bundle{"<key>CFBundleIdentifier</key><string>local.plenix.test</string>"
                                     "<key>CFBundleDisplayName</key><string>Plenix Test</string>"};

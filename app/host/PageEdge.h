@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::sdk {
+class ChromiumPage;
+} // namespace plenix::sdk
+
+namespace plenix::host {
+
+// Fills the part of a frame's viewport that a narrower or shorter page leaves open with the page's
+// last column (horizontal) or row (vertical) of pixels. No layer can replicate a widget's content
+// here, so the stretch keeps the same bookkeeping (edge, magnification, the mirror transform) and
+// paints a one-device-pixel strip of the content, taken when the edge is extended, across the gap.
+class ChromiumPageEdge : public QWidget {
+public:
+    explicit ChromiumPageEdge(QWidget* parent = nullptr);
+
+    // `edge` in this view's coordinates; `gap` in points (0 or less ends the stretch).
+    void extendEdge(double edge, double gap, bool horizontal);
+
+    std::optional<double> replicatedEdge() const { return m_replicatedEdge; }
+    double magnification() const { return m_magnification; }
+    // 1 while nothing is replicated, 2 while the stretched copy is drawn.
+    int instanceCount() const { return m_instanceCount; }
+    // The mirrored, stretched copy: a point d inside the edge lands M × d outside it.
+    const QTransform& instanceTransform() const { return m_instanceTransform; }
+    // The widget whose pixels the stretch repeats; none paints nothing into the gap.
+    void setContent(QWidget* content) { m_content = content; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double scaleFactor() const;
+    void takeStrip();
+
+    bool m_horizontalStretch = true;
+    std::optional<double> m_replicatedEdge;
+    double m_magnification = 0;
+    int m_instanceCount = 1;
+    double m_gap = 0;
+    QTransform m_instanceTransform;
+    QPointer<QWidget> m_content;
+    QImage m_strip;
+};
+
+class PlenixChromiumPage;
+
+// The outer view of a page adapter: it masks the page to its bounds and stretches its bottom edge.
+class ChromiumViewportClip final : public ChromiumPageEdge {
+public:
+    explicit ChromiumViewportClip(QWidget* parent = nullptr);
+
+    std::weak_ptr<PlenixChromiumPage> owner;
+    bool isQuickLookPreview() const { return m_quickLook; }
+    void setQuickLookPreview(bool preview) { m_quickLook = preview; }
+    // An image pickup dragged out of the page ends here; none is under way without a pickup.
+    void cancelImagePickup() {}
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return m_radius; }
+
+    // A PDF the page shows: its address, the address it came from, its length and its reader.
+    using PDFReader = std::function<std::optional<std::vector<std::uint8_t>>()>;
+    std::function<void(const std::string& address, const std::string& original, std::uint32_t length, PDFReader read)>
+        loadedPDF;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateMask();
+    bool m_quickLook = false;
+    double m_radius = 0;
+};
+
+// The one gate of page preview reads in the process: at most two in flight.
+class ChromiumPreviewCaptures {
+public:
+    using Receiver = std::function<void(std::optional<std::vector<std::uint8_t>>)>;
+    void read(sdk::ChromiumPage& page, Receiver receiver);
+    int active() const { return *m_active; }
+
+private:
+    // Shared with the replies, which may arrive after the gate is gone at shutdown.
+    std::shared_ptr<int> m_active = std::make_shared<int>(0);
+};
+
+} // namespace plenix::host

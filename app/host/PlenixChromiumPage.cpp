@@ -1,0 +1,907 @@
+#include "app/host/PlenixChromiumPage.h"
+
+#include "app/host/RegularWindowParts.h"
+#include "platform/MainThread.h"
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumPage.h"
+
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+
+namespace plenix::host {
+namespace {
+
+// Progress as the shortest text that reads back as the same double ("0.5", "1").
+std::string progressText(double value)
+{
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}
+
+bool parsesAsURL(const std::string& text)
+{
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
+int effectivePort(const QUrl& url)
+{
+    return url.port(url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+// Whether a caption moving from `previous` to `next` stays on the same web origin, so the icon
+// shown so far may stay until the new one arrives.
+bool sameOrigin(const std::optional<std::string>& previous, const std::string& next)
+{
+    if (!previous)
+        return false;
+    const QUrl from(QString::fromStdString(*previous));
+    const QUrl to(QString::fromStdString(next));
+    const QString scheme = to.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return false;
+    if (from.host().isEmpty() || to.host().isEmpty() || from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (from.scheme().compare(to.scheme(), Qt::CaseInsensitive) != 0)
+        return false;
+    return effectivePort(from) == effectivePort(to);
+}
+
+sdk::ChromiumPage::Point point(QPointF at)
+{
+    return {at.x(), at.y()};
+}
+
+// Forwards the bridge's calls to an adapter that the window host shares.
+class EmbeddedAdapter final : public native::PlenixEmbeddedPage {
+public:
+    explicit EmbeddedAdapter(std::shared_ptr<PlenixChromiumPage> adapter) : m_adapter(std::move(adapter)) {}
+
+    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
+    {
+        m_adapter->copyPreview(std::move(done));
+    }
+    void readScroll(std::function<void(QPointF, bool)> done) override { m_adapter->readScroll(std::move(done)); }
+    void restoreScroll(QPointF offset) override { m_adapter->restoreScroll(offset); }
+    void setPlenixProtected(bool on) override { m_adapter->setPlenixProtected(on); }
+    bool setFrozen(bool frozen) override { return m_adapter->setFrozen(frozen); }
+    double beginPinchAt(QPointF at) override { return m_adapter->beginPinchAt(at); }
+    void magnifyBy(double delta, QPointF at, std::function<void(double)> settled) override
+    {
+        m_adapter->magnifyBy(delta, at, std::move(settled));
+    }
+    void endPinchAt(QPointF at) override { m_adapter->endPinchAt(at); }
+    void stop() override { m_adapter->stop(); }
+    void bindPage(std::uint64_t pageID, bool adopted, native::EmbeddedPageCallbacks callbacks) override
+    {
+        m_adapter->bindPage(pageID, adopted, std::move(callbacks));
+    }
+    void resignFrameActions() override { m_adapter->resignFrameActions(); }
+    void reload() override { m_adapter->reload(); }
+    void visitHistoryEntry(std::int32_t entry) override { m_adapter->visitHistoryEntry(entry); }
+    void originalPDFCommand(const std::string& command, const std::string& token, const std::string& value) override
+    {
+        m_adapter->originalPDFCommand(command, token, value);
+    }
+    void setWaitingColor(const QColor& colour) override { m_adapter->setWaitingColor(colour); }
+    void setLogicalPageSize(QSizeF size) override { m_adapter->setLogicalPageSize(size); }
+    void presentIn(QWidget* host, QRectF viewport, QRectF clip, double radius, bool extend) override
+    {
+        m_adapter->presentIn(host, viewport, clip, radius, extend);
+    }
+    void hide() override { m_adapter->hide(); }
+    void leaveOverviewViewport() override { m_adapter->leaveOverviewViewport(); }
+    void loadAddress(const std::string& address) override { m_adapter->loadAddress(address); }
+    void focus() override { m_adapter->focus(); }
+    void close() override { m_adapter->close(); }
+    bool matchingPixels() const override { return m_adapter->matchingPixels(); }
+    native::EmbeddedPageActivity activity() const override { return m_adapter->activity(); }
+    std::optional<std::string> displayTitle() const override { return m_adapter->displayTitle(); }
+    std::optional<std::string> displayAddress() const override { return m_adapter->displayAddress(); }
+    std::optional<std::string> displayCaptionAddress() const override { return m_adapter->displayCaptionAddress(); }
+    bool faviconWaiting() const override { return m_adapter->faviconWaiting(); }
+    QImage displayFavicon() const override { return m_adapter->displayFavicon(); }
+    std::optional<std::vector<std::uint8_t>> displayFaviconRaster() const override { return m_adapter->displayFaviconRaster(); }
+    std::optional<std::vector<std::uint8_t>> displayBookmarkRaster() const override { return m_adapter->displayBookmarkRaster(); }
+    std::uint64_t siteIconSelection() const override { return m_adapter->siteIconSelection(); }
+    bool bookmarkIconResolved() const override { return m_adapter->bookmarkIconResolved(); }
+    QWidget* presentationView() const override { return m_adapter->presentationView(); }
+
+private:
+    std::shared_ptr<PlenixChromiumPage> m_adapter;
+};
+
+} // namespace
+
+// ------------------------------------------------------------------------------ reservation
+
+std::expected<std::unique_ptr<SharedPageReservation>, std::string>
+SharedPageReservation::make(const std::shared_ptr<SharedPageBudget>& budget, bool preview)
+{
+    if (!budget)
+        return std::unexpected(std::string("The page budget is closed."));
+    auto slot = budget->reserve(preview);
+    if (!slot)
+        return std::unexpected(slot.error());
+    return std::unique_ptr<SharedPageReservation>(new SharedPageReservation(budget, *slot, preview));
+}
+
+bool SharedPageReservation::keepAsPrivatePage()
+{
+    if (!m_preview || m_slot == 0)
+        return false;
+    const auto budget = m_budget.lock();
+    if (!budget || !budget->keepPrivatePreview(m_slot))
+        return false;
+    m_preview = false;
+    return true;
+}
+
+void SharedPageReservation::release()
+{
+    const auto slot = std::exchange(m_slot, 0);
+    if (slot == 0)
+        return;
+    if (const auto budget = m_budget.lock()) {
+        if (m_preview)
+            budget->releasePreview(slot);
+        else
+            budget->releasePrivatePage(slot);
+    }
+}
+
+// ------------------------------------------------------------------------------ creation
+
+std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page, PlenixPageParts parts, bool preview,
+                                                               std::unique_ptr<SharedPageReservation> sharedSlot)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    std::shared_ptr<PlenixChromiumPage> adapter(
+        new PlenixChromiumPage(std::move(page), std::move(parts), preview, std::move(sharedSlot)));
+    adapter->m_clip->owner = adapter;
+    return adapter;
+}
+
+PlenixChromiumPage::PlenixChromiumPage(PagePointer page, PlenixPageParts parts, bool preview,
+                                       std::unique_ptr<SharedPageReservation> sharedSlot)
+    : m_page(std::move(page))
+    , m_parts(std::move(parts))
+    , m_sharedSlot(std::move(sharedSlot))
+{
+    m_clip = new ChromiumViewportClip;
+    m_clip->setQuickLookPreview(preview);
+    m_horizontalEdge = new ChromiumPageEdge(m_clip);
+    for (QWidget* view : {static_cast<QWidget*>(m_clip), static_cast<QWidget*>(m_horizontalEdge)}) {
+        // The page inside is the accessible element, not its carriers.
+        view->setAccessibleName({});
+        view->setFocusPolicy(Qt::NoFocus);
+    }
+    m_clip->setContent(m_horizontalEdge);
+    if (m_page && m_page->nativeView()) {
+        m_nativeView = static_cast<QWidget*>(m_page->nativeView());
+        m_nativeView->setParent(m_horizontalEdge);
+        m_horizontalEdge->setContent(m_nativeView);
+    }
+}
+
+PlenixChromiumPage::~PlenixChromiumPage()
+{
+    // The engine owns the page's view: take it out before the clip and its children go.
+    if (m_nativeView && m_horizontalEdge && m_nativeView->parentWidget() == m_horizontalEdge) {
+        m_nativeView->hide();
+        m_nativeView->setParent(nullptr);
+    }
+    delete m_clip.data();
+}
+
+std::unique_ptr<native::PlenixEmbeddedPage> PlenixChromiumPage::embedded(std::shared_ptr<PlenixChromiumPage> adapter)
+{
+    if (!adapter)
+        return nullptr;
+    return std::make_unique<EmbeddedAdapter>(std::move(adapter));
+}
+
+bool PlenixChromiumPage::preview() const
+{
+    return m_clip && m_clip->isQuickLookPreview();
+}
+
+QWidget* PlenixChromiumPage::nativeView() const
+{
+    return m_nativeView.data();
+}
+
+void PlenixChromiumPage::report(PageEventKind kind, const std::string& value)
+{
+    if (m_event)
+        m_event(static_cast<std::int64_t>(kind), value);
+}
+
+bool PlenixChromiumPage::committedMatchesPage() const
+{
+    return m_committed && *m_committed == m_page->urlString();
+}
+
+// ------------------------------------------------------------------------------ binding
+
+void PlenixChromiumPage::bindPage(std::uint64_t pageID, bool adopted, native::EmbeddedPageCallbacks callbacks)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_confirmLeave = std::move(callbacks.confirmLeave);
+    m_cancelLeave = std::move(callbacks.cancelLeave);
+    m_pageID = pageID;
+    m_adopted = adopted;
+    m_event = std::move(callbacks.event);
+
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    m_page->onActivate = std::move(callbacks.activated);
+    m_page->onClose = [weak, weakPage = std::weak_ptr<sdk::ChromiumPage>(m_page), sourceClosed = downloadSourceClosed,
+                       slot = m_sharedSlot, closed = std::move(callbacks.closed)] {
+        if (const auto self = weak.lock()) {
+            self->pageClosed(sourceClosed, slot, closed);
+            return;
+        }
+        if (sourceClosed)
+            sourceClosed(weakPage.lock());
+        if (slot)
+            slot->release();
+        if (closed)
+            closed();
+    };
+    m_page->onCloseCancelled = std::move(callbacks.cancelled);
+    m_page->onPrimaryMainFrameCommitted = [weak](const std::string& url) {
+        if (const auto self = weak.lock())
+            self->didCommit(url);
+    };
+    m_page->onSameDocumentCommitted = [weak](const std::string& url, std::int32_t entry) {
+        if (const auto self = weak.lock())
+            self->didCommitWithinDocument(url, entry);
+    };
+    m_page->onChange = [weak] {
+        if (const auto self = weak.lock())
+            self->syncState();
+    };
+
+    if (!adopted)
+        return;
+    if (m_sharedSlot && m_sharedSlot->preview())
+        m_sharedSlot->keepAsPrivatePage();
+    if (m_clip && m_clip->isQuickLookPreview() && m_committed) {
+        // A link preview kept as a frame: its document is reported again as the frame's own.
+        m_clip->setQuickLookPreview(false);
+        hide();
+        m_reportedDocument = false;
+        m_reportedLoad = false;
+        m_reportedVisitTitle.reset();
+        m_loading = false;
+        const std::string address = *m_committed;
+        report(PageEventKind::navigationStarted, address);
+        report(PageEventKind::loadStarted, address);
+        if (m_captionURL == m_committed && m_displayTitle) {
+            report(PageEventKind::captionPublished, *m_displayTitle);
+            publishFaviconIfReady(address);
+        }
+        publishHistory();
+    }
+    syncState();
+}
+
+void PlenixChromiumPage::pageClosed(const std::function<void(const PagePointer&)>& sourceClosed,
+                                    const std::shared_ptr<SharedPageReservation>& slot,
+                                    const std::function<void()>& closed)
+{
+    // Keep the page for the handlers below: the runtime may drop it as it reports the close.
+    const PagePointer page = m_page;
+    if (sourceClosed)
+        sourceClosed(page);
+    if (slot)
+        slot->release();
+    m_stoppingCapture = false;
+    syncDeviceSharing(std::nullopt);
+    endRejoinMonitor();
+    if (m_parts.linkDestination)
+        m_parts.linkDestination->dismiss(*this);
+    invalidateDroppedLinks();
+    if (m_clip)
+        m_clip->cancelImagePickup();
+    resignFrameActions();
+    cancelOriginalPDF();
+    if (closed)
+        closed();
+}
+
+// ------------------------------------------------------------------------------ synchronisation
+
+void PlenixChromiumPage::syncState()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    sdk::ChromiumPage& page = *m_page;
+    if (m_parts.capturePermission)
+        m_parts.capturePermission->checkRecoveryDocument(m_page);
+
+    // The bridge may have lifted protection while the page still has work it must not lose.
+    if (m_protectedFromDiscard == false && page.isLive()
+        && (page.isLoading() || page.isAudible() || page.hasPendingPrompt() || page.isCapturingMicrophone()
+            || page.isCapturingCamera() || page.isCapturingDisplay() || page.pendingLinkCount() != 0)) {
+        m_protectedFromDiscard = true;
+        page.setPlenixProtected(true);
+    }
+
+    checkRetryDocument();
+
+    std::optional<CaptureDevices> devices;
+    if (!page.isCrashed() && !page.isClosed()) {
+        if (page.isCapturingCamera() && page.isCapturingMicrophone())
+            devices = CaptureDevices::cameraAndMicrophone;
+        else if (page.isCapturingCamera())
+            devices = CaptureDevices::camera;
+        else if (page.isCapturingMicrophone())
+            devices = CaptureDevices::microphone;
+    }
+    syncDeviceSharing(devices);
+
+    if (page.isCrashed()) {
+        if (downloadSourceChanged)
+            downloadSourceChanged(m_page);
+        endRejoinMonitor();
+    }
+
+    if (page.hoveredLink() != m_lastHoveredAddress) {
+        m_lastHoveredAddress = page.hoveredLink();
+        if (m_parts.linkDestination)
+            m_parts.linkDestination->changed(m_lastHoveredAddress, *this, preview());
+    }
+
+    if (page.isLoading() || page.isCrashed())
+        resetBlockerForThisPage();
+    if (m_parts.capturePermission && page.isCrashed())
+        m_parts.capturePermission->invalidate(m_page);
+
+    if (page.lastEmptyLink() != m_lastEmptyLink) {
+        m_lastEmptyLink = page.lastEmptyLink();
+        report(PageEventKind::linkNotice, noPageNotice);
+    }
+
+    if (page.isDiscarded()) {
+        if (m_discarded)
+            return;
+        m_discarded = true;
+        m_loading = false;
+        m_reportedDocument = false;
+        m_reportedLoad = false;
+        m_committed.reset();
+        ++m_historyRevision;
+        report(PageEventKind::discarded);
+        return;
+    }
+
+    if (page.linkRefusals() != m_linkRefusals) {
+        m_linkRefusals = page.linkRefusals();
+        report(PageEventKind::linkNotice, tooManyLinksNotice);
+    }
+
+    const bool loadingChanged =
+        (!page.isLoading() && m_loading) || (page.isLoading() && page.showsLoadingUI() != m_loading);
+    if (loadingChanged) {
+        bool stopped = true;
+        if (page.isLoading()) {
+            m_loading = page.showsLoadingUI();
+            if (m_loading) {
+                stopped = false;
+                if (!failureReported())
+                    report(PageEventKind::loading);
+            }
+        } else {
+            m_loading = false;
+        }
+        if (stopped && m_reportedLoad && !failureReported() && !page.navigationFailure() && !page.isCrashed())
+            report(PageEventKind::loaded);
+    }
+
+    if (m_loading && !failureReported())
+        report(PageEventKind::progress, progressText(page.estimatedProgress()));
+
+    if (page.isCrashed()) {
+        if (m_reportedCrash)
+            return;
+        m_reportedCrash = true;
+        invalidateDroppedLinks();
+        if (m_clip)
+            m_clip->cancelImagePickup();
+        cancelOriginalPDF();
+        report(PageEventKind::renderProcessTerminated, crashNotice);
+        return;
+    }
+    m_reportedCrash = false;
+
+    // A page opened by another page may have committed before anybody listened.
+    if (m_adopted && !m_discarded && !m_committed && !failureReported() && !page.navigationFailure()
+        && !page.securityErrorPage() && (page.primaryDOMReady() || page.isDocumentReady())
+        && !page.urlString().empty() && parsesAsURL(page.urlString()))
+        didCommit(page.urlString());
+
+    if (committedMatchesPage() && !(page.isLoading() && page.showsLoadingUI()) && !failureReported()
+        && !page.navigationFailure() && page.isDocumentReady()) {
+        const std::string committed = *m_committed;
+        if (!page.title().empty() && m_reportedVisitTitle != page.title()) {
+            m_reportedVisitTitle = page.title();
+            report(PageEventKind::titleReceived, page.title());
+        }
+        const std::string caption = page.title().empty() ? committed : page.title();
+        if (!(m_captionURL == committed && m_displayTitle == caption)) {
+            if (m_captionURL != committed) {
+                if (!sameOrigin(m_captionURL, committed)) {
+                    m_displayFaviconRaster.reset();
+                    m_displayFavicon = QImage();
+                }
+                if (!m_selection)
+                    m_faviconWaiting = true;
+                m_captionURL = committed;
+            }
+            m_displayTitle = caption;
+            report(PageEventKind::captionPublished, caption);
+        }
+        updateFavicon();
+    }
+
+    reportLoad();
+}
+
+void PlenixChromiumPage::reportLoad()
+{
+    sdk::ChromiumPage& page = *m_page;
+    if (const auto& failure = page.navigationFailure()) {
+        if (m_reportedFailure == failure->navigationID)
+            return;
+        m_reportedFailure = failure->navigationID;
+        if (m_adopted && !m_committed)
+            report(PageEventKind::addressRequested, failure->url);
+        report(PageEventKind::loadFailed, failure->message);
+        return;
+    }
+    if (failureReported() || m_reportedCrash || !committedMatchesPage())
+        return;
+    if (!m_reportedDocument && (page.primaryDOMReady() || page.isDocumentReady() || !page.isLoading())) {
+        m_reportedDocument = true;
+        report(PageEventKind::documentAvailable);
+    }
+    if (!m_reportedDocument)
+        return;
+    if (!m_reportedLoad && (!page.isLoading() || !page.showsLoadingUI())) {
+        m_reportedLoad = true;
+        const std::string committed = *m_committed;
+        report(PageEventKind::addressChanged, committed);
+        report(PageEventKind::loadFinished, committed);
+        report(PageEventKind::loaded);
+        publishHistory();
+    }
+}
+
+void PlenixChromiumPage::didCommit(const std::string& url)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (downloadSourceChanged)
+        downloadSourceChanged(m_page);
+    if (m_parts.capturePermission)
+        m_parts.capturePermission->checkRecoveryDocument(m_page);
+    checkRetryDocument();
+    // The blank document a new page starts with must not stand in for the address it awaits.
+    if (m_awaitingInitialWebCommit && url == "about:blank")
+        return;
+
+    m_awaitingInitialWebCommit = false;
+    m_discarded = false;
+    invalidateDroppedLinks();
+    if (m_clip)
+        m_clip->cancelImagePickup();
+    if (m_parts.linkDestination)
+        m_parts.linkDestination->dismiss(*this);
+    cancelOriginalPDF();
+    resetBlockerForThisPage();
+
+    ++m_documentRevision;
+    ++m_historyRevision;
+    m_committed = url;
+    m_committedEntryID.reset();
+    ++m_faviconRevision;
+    m_faviconPNG.reset();
+    m_bookmarkIconPNG.reset();
+    m_publishedBookmarkPNG.reset();
+    m_publishedFaviconPNG.reset();
+    m_displayBookmarkRaster.reset();
+    m_selection.reset();
+    m_publishedSelection.reset();
+    m_reportedDocument = false;
+    m_reportedVisitTitle.reset();
+    m_reportedLoad = false;
+    m_reportedFailure.reset();
+
+    report(PageEventKind::navigationStarted, url);
+    report(PageEventKind::loadStarted, url);
+    publishHistory();
+}
+
+void PlenixChromiumPage::didCommitWithinDocument(const std::string& url, std::int32_t entryID)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_committed) {
+        didCommit(url);
+        return;
+    }
+    const bool counts = entryID == 0 || !m_committedEntryID || *m_committedEntryID != entryID || *m_committed != url;
+    if (!counts)
+        return;
+    const std::string previous = *m_committed;
+    ++m_historyRevision;
+    m_committed = url;
+    m_committedEntryID = entryID;
+    report(PageEventKind::committedWithinDocument, url);
+    if (url != previous) {
+        m_reportedVisitTitle.reset();
+        report(PageEventKind::addressChanged, url);
+        publishFaviconIfReady(url);
+    }
+    publishHistory();
+}
+
+// ------------------------------------------------------------------------------ icons
+
+void PlenixChromiumPage::updateFavicon()
+{
+    const IconSelection now{m_page->siteIconSelection(), m_page->pageIconResolved(), m_page->bookmarkIconResolved()};
+    if (m_selection != now) {
+        m_selection = now;
+        ++m_faviconRevision;
+        if (m_committed)
+            report(PageEventKind::iconChanged, *m_committed);
+    }
+}
+
+void PlenixChromiumPage::publishFaviconIfReady(const std::string& address)
+{
+    if (!m_publishedSelection || !m_selection || *m_publishedSelection != *m_selection)
+        return;
+    if (!m_publishedSelection->pageResolved || !m_displayFaviconRaster)
+        return;
+    if (m_bookmarkIconPNG && !m_displayBookmarkRaster)
+        return;
+    report(PageEventKind::faviconReady, address);
+}
+
+void PlenixChromiumPage::publishHistory() {}
+
+void PlenixChromiumPage::cancelOriginalPDF() {}
+
+// ------------------------------------------------------------------------------ protection and status
+
+void PlenixChromiumPage::setPlenixProtected(bool protectedPage)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_protectedFromDiscard == protectedPage || !m_page->isLive())
+        return;
+    m_protectedFromDiscard = protectedPage;
+    m_page->setPlenixProtected(protectedPage);
+}
+
+bool PlenixChromiumPage::matchingPixels() const
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    return committedMatchesPage() && !failureReported() && !m_page->navigationFailure() && !m_page->isCrashed()
+           && m_page->plenixStatus().matching_pixels != 0;
+}
+
+native::EmbeddedPageActivity PlenixChromiumPage::activity() const
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const QVKPlenixPageStatus status = m_page->plenixStatus();
+    native::EmbeddedPageActivity result;
+    result.activityKnown = status.activity_known != 0;
+    result.edited = status.edited != 0;
+    result.nonReplayable = status.non_replayable != 0;
+    result.activeWork = status.active_work != 0 || (m_page->isLoading() && m_page->showsLoadingUI())
+                        || m_page->pendingLinkCount() != 0;
+    result.audible = m_page->isAudible();
+    result.capturing = m_page->isCapturingMicrophone() || m_page->isCapturingCamera() || m_page->isCapturingDisplay();
+    result.promptPending = m_page->hasPendingPrompt();
+    return result;
+}
+
+std::optional<std::string> PlenixChromiumPage::displayTitle() const
+{
+    return m_displayTitle;
+}
+
+std::optional<std::string> PlenixChromiumPage::displayAddress() const
+{
+    if (m_committed)
+        return m_committed;
+    if (!m_page->urlString().empty())
+        return m_page->urlString();
+    return std::nullopt;
+}
+
+std::optional<std::string> PlenixChromiumPage::displayCaptionAddress() const
+{
+    return m_captionURL;
+}
+
+bool PlenixChromiumPage::faviconWaiting() const
+{
+    return m_faviconWaiting;
+}
+
+QImage PlenixChromiumPage::displayFavicon() const
+{
+    return m_displayFavicon;
+}
+
+std::optional<std::vector<std::uint8_t>> PlenixChromiumPage::displayFaviconRaster() const
+{
+    return m_displayFaviconRaster;
+}
+
+std::optional<std::vector<std::uint8_t>> PlenixChromiumPage::displayBookmarkRaster() const
+{
+    return m_displayBookmarkRaster;
+}
+
+std::uint64_t PlenixChromiumPage::siteIconSelection() const
+{
+    return m_selection ? m_selection->revision : 0;
+}
+
+bool PlenixChromiumPage::bookmarkIconResolved() const
+{
+    return m_publishedSelection && m_publishedSelection->bookmarkResolved;
+}
+
+// ------------------------------------------------------------------------------ helpers
+
+void PlenixChromiumPage::invalidateDroppedLinks()
+{
+    auto handlers = std::exchange(droppedLinkInvalidations, {});
+    for (auto& [id, handler] : handlers) {
+        if (handler)
+            handler();
+    }
+}
+
+void PlenixChromiumPage::endRejoinMonitor()
+{
+    m_rejoinMonitor = false;
+    m_retryDocument.reset();
+}
+
+void PlenixChromiumPage::checkRetryDocument()
+{
+    if (!m_needsCaptureRejoin && m_retryDocument && !m_retryDocument->isCurrent())
+        endRejoinMonitor();
+}
+
+void PlenixChromiumPage::resetBlockerForThisPage()
+{
+    if (m_parts.blocker && m_parts.blocker->page() == m_page)
+        m_parts.blocker->invalidate(nullptr);
+}
+
+void PlenixChromiumPage::syncDeviceSharing(std::optional<CaptureDevices> devices)
+{
+    m_sharedDevices = devices;
+}
+
+// ------------------------------------------------------------------------------ navigation
+
+void PlenixChromiumPage::loadAddress(const std::string& address)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!parsesAsURL(address)) {
+        report(PageEventKind::loadFailed, "Plenix could not open this page address.");
+        return;
+    }
+    if (!m_initialAddress)
+        m_initialAddress = address;
+    if (!m_committed)
+        m_awaitingInitialWebCommit = address != "about:blank";
+    if (auto loaded = m_page->load(address); !loaded)
+        report(PageEventKind::loadFailed, loaded.error().description());
+}
+
+void PlenixChromiumPage::reload()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    resignFrameActions();
+    const bool crashed = m_page->isCrashed();
+    const bool failed = failureReported();
+    if (!m_page->reload()) {
+        report(PageEventKind::windowNotice, "Chromium could not reload this page.");
+        return;
+    }
+    if (crashed || failed)
+        report(PageEventKind::loading);
+}
+
+void PlenixChromiumPage::stop()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    report(PageEventKind::pageMessage, R"({"kind":"webTraversalCanceled"})");
+    m_page->stop();
+}
+
+void PlenixChromiumPage::visitHistoryEntry(std::int32_t) {}
+
+void PlenixChromiumPage::originalPDFCommand(const std::string&, const std::string&, const std::string&) {}
+
+// ------------------------------------------------------------------------------ presentation
+
+void PlenixChromiumPage::presentIn(QWidget* hostView, QRectF viewport, QRectF clipRect, double radius,
+                                   bool extendPageEdges)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_clip || !m_horizontalEdge)
+        return;
+    const QRect frame = viewport.toRect();
+    if (m_clip->size() == frame.size()) {
+        if (m_clip->pos() != frame.topLeft())
+            m_clip->move(frame.topLeft());
+    } else {
+        m_clip->setGeometry(frame);
+    }
+    const QSize pageSize = m_nativeView ? m_nativeView->size() : m_horizontalEdge->size();
+    const int w = pageSize.width();
+    const int h = pageSize.height();
+    const QSize edgeSize(extendPageEdges ? std::max(w, static_cast<int>(clipRect.width())) : w, h);
+    if (m_horizontalEdge->size() != edgeSize)
+        m_horizontalEdge->resize(edgeSize);
+    if (extendPageEdges) {
+        m_horizontalEdge->extendEdge(w, clipRect.width() - w, true);
+        m_clip->extendEdge(h, clipRect.height() - h, false);
+    } else {
+        m_horizontalEdge->extendEdge(w, 0, true);
+        m_clip->extendEdge(h, 0, false);
+    }
+    if (hostView && m_clip->parentWidget() != hostView) {
+        m_clip->setParent(hostView);
+        m_clip->setGeometry(frame);
+    }
+    m_clip->setCornerRadius(radius);
+    m_clip->show();
+    if (m_visible && m_nativeView && !m_nativeView->isHidden())
+        return;
+    if (m_protectedFromDiscard != true && m_page->isLive()) {
+        m_protectedFromDiscard = true;
+        m_page->setPlenixProtected(true);
+    }
+    if (m_nativeView)
+        m_nativeView->show();
+    m_page->setVisible(true);
+    m_visible = true;
+}
+
+void PlenixChromiumPage::hide()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_clip)
+        m_clip->cancelImagePickup();
+    if (m_parts.linkDestination)
+        m_parts.linkDestination->dismiss(*this);
+    resignFrameActions();
+    if (m_visible) {
+        m_visible = false;
+        m_page->setVisible(false);
+    }
+    if (m_clip && m_clip->parentWidget()) {
+        m_clip->hide();
+        m_clip->setParent(nullptr);
+    }
+}
+
+void PlenixChromiumPage::leaveOverviewViewport()
+{
+    hide();
+}
+
+void PlenixChromiumPage::setLogicalPageSize(QSizeF size)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const QSize target = size.toSize();
+    if (m_horizontalEdge && m_horizontalEdge->geometry() != QRect(QPoint(0, 0), target))
+        m_horizontalEdge->setGeometry(QRect(QPoint(0, 0), target));
+    if (m_nativeView && m_nativeView->geometry() != QRect(QPoint(0, 0), target))
+        m_nativeView->setGeometry(QRect(QPoint(0, 0), target));
+}
+
+void PlenixChromiumPage::setWaitingColor(const QColor& colour)
+{
+    if (!m_clip)
+        return;
+    QPalette palette = m_clip->palette();
+    palette.setColor(QPalette::Window, colour);
+    m_clip->setPalette(palette);
+}
+
+QWidget* PlenixChromiumPage::presentationView() const
+{
+    return m_clip.data();
+}
+
+void PlenixChromiumPage::focus()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_page->focus();
+}
+
+bool PlenixChromiumPage::setFrozen(bool frozen)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    return m_page->setPlenixFrozen(frozen);
+}
+
+double PlenixChromiumPage::beginPinchAt(QPointF at)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    return m_page->beginPlenixPinch(point(at));
+}
+
+void PlenixChromiumPage::magnifyBy(double delta, QPointF at, std::function<void(double)> settled)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_page->updatePlenixPinch(delta, point(at), std::move(settled));
+}
+
+void PlenixChromiumPage::endPinchAt(QPointF at)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_page->endPlenixPinch(point(at));
+}
+
+void PlenixChromiumPage::readScroll(std::function<void(QPointF, bool)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_page->isDocumentReady() || m_page->isCrashed() || m_page->isClosing() || m_page->isClosed()) {
+        if (completion)
+            completion(QPointF(), false);
+        return;
+    }
+    const std::weak_ptr<sdk::ChromiumPage> weakPage = m_page;
+    m_page->readPlenixScroll([weakPage, completion = std::move(completion)](sdk::ChromiumPage::Point offset) {
+        const auto page = weakPage.lock();
+        const bool valid = page && page->isDocumentReady() && !page->isCrashed() && !page->isClosing()
+                           && !page->isClosed() && std::isfinite(offset.x) && std::isfinite(offset.y);
+        if (completion)
+            completion(QPointF(offset.x, offset.y), valid);
+    });
+}
+
+void PlenixChromiumPage::restoreScroll(QPointF offset)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_page->restorePlenixScroll(point(offset));
+}
+
+void PlenixChromiumPage::copyPreview(
+    std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (completion)
+        completion(std::nullopt, 0, 0);
+}
+
+void PlenixChromiumPage::resignFrameActions()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    resetBlockerForThisPage();
+    if (m_parts.capturePermission)
+        m_parts.capturePermission->invalidate(m_page);
+}
+
+void PlenixChromiumPage::close()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    resignFrameActions();
+    m_page->close();
+}
+
+} // namespace plenix::host

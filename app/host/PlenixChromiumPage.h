@@ -1,0 +1,265 @@
+#pragma once
+
+// The page adapter: one SDK page wrapped as the live page of a plenix frame. It carries the
+// engine's page view over the plenix inside its clip and edge views and reports the page's state
+// to the bridge as integer page events, each only on change.
+
+#include "app/host/HostServices.h"
+#include "app/host/PageEdge.h"
+#include "native/bridge/BridgeProtocols.h"
+#include "native/bridge/BridgeRecords.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::sdk {
+class ChromiumPage;
+} // namespace plenix::sdk
+
+namespace plenix::host {
+
+class ContentBlocker;
+class PlenixChromiumPage;
+
+// The page budget all regular windows share: the first window's bridge.
+class SharedPageBudget {
+public:
+    virtual ~SharedPageBudget() = default;
+    // A slot (never zero), or the budget's admission message.
+    virtual std::expected<std::uint64_t, std::string> reserve(bool preview) = 0;
+    virtual void releasePreview(std::uint64_t slot) = 0;
+    virtual void releasePrivatePage(std::uint64_t slot) = 0;
+    // Turns a preview slot into a kept private page; false when the budget refuses.
+    virtual bool keepPrivatePreview(std::uint64_t slot) = 0;
+};
+
+// One slot of the shared budget, given back once: on `release` or when dropped.
+class SharedPageReservation {
+public:
+    // Throws nothing: a refused reservation is the budget's message.
+    static std::expected<std::unique_ptr<SharedPageReservation>, std::string>
+    make(const std::shared_ptr<SharedPageBudget>& budget, bool preview);
+    ~SharedPageReservation() { release(); }
+    SharedPageReservation(const SharedPageReservation&) = delete;
+    SharedPageReservation& operator=(const SharedPageReservation&) = delete;
+
+    std::uint64_t slot() const { return m_slot; }
+    bool preview() const { return m_preview; }
+    // A preview slot becomes a kept private page when the budget agrees.
+    bool keepAsPrivatePage();
+    void release();
+
+private:
+    SharedPageReservation(std::weak_ptr<SharedPageBudget> budget, std::uint64_t slot, bool preview)
+        : m_budget(std::move(budget)), m_slot(slot), m_preview(preview)
+    {
+    }
+    std::weak_ptr<SharedPageBudget> m_budget;
+    std::uint64_t m_slot = 0;
+    bool m_preview = false;
+};
+
+// The window's link destination pill, shown for the link a page hovers.
+class LinkDestinationPresentation {
+public:
+    virtual ~LinkDestinationPresentation() = default;
+    virtual void changed(const std::optional<std::string>& link, const PlenixChromiumPage& adapter, bool preview) = 0;
+    // Dismisses the pill when `adapter` shows it.
+    virtual void dismiss(const PlenixChromiumPage& adapter) = 0;
+};
+
+// The window parts an adapter reaches; each is borrowed and outlives the window's pages. Any may
+// be none (a link preview has no blocker, a private window no downloads).
+struct PlenixPageParts {
+    std::shared_ptr<ChromiumPreviewCaptures> captures;
+    ContentBlocker* blocker = nullptr;
+    LinkDestinationPresentation* linkDestination = nullptr;
+    CapturePermission* capturePermission = nullptr;
+};
+
+// What the adapter emits; values of the bridge's event kinds.
+using PageEventKind = native::BrowserEventKind;
+
+class PlenixChromiumPage final : public CaptureAdapter, public std::enable_shared_from_this<PlenixChromiumPage> {
+public:
+    static constexpr const char* crashNotice = "The webpage renderer stopped. Reload this frame to retry.";
+    static constexpr const char* noPageNotice = "No page returned";
+    static constexpr const char* tooManyLinksNotice = "Too many links are opening. Try that link again in a moment.";
+
+    // The icon choice of the page, as the runtime revises it.
+    struct IconSelection {
+        std::uint64_t revision = 0;
+        bool pageResolved = false;
+        bool bookmarkResolved = false;
+        bool operator==(const IconSelection&) const = default;
+    };
+
+    // Always held by a shared pointer: the page's handlers hold the adapter weakly.
+    static std::shared_ptr<PlenixChromiumPage> create(PagePointer page, PlenixPageParts parts, bool preview,
+                                                      std::unique_ptr<SharedPageReservation> sharedSlot);
+    ~PlenixChromiumPage() override;
+    PlenixChromiumPage(const PlenixChromiumPage&) = delete;
+    PlenixChromiumPage& operator=(const PlenixChromiumPage&) = delete;
+
+    // The bridge takes pages as its own; this one forwards to the shared adapter.
+    static std::unique_ptr<native::PlenixEmbeddedPage> embedded(std::shared_ptr<PlenixChromiumPage> adapter);
+
+    const PagePointer& page() const { return m_page; }
+    bool preview() const;
+    SharedPageReservation* sharedSlot() const { return m_sharedSlot.get(); }
+    std::optional<std::uint64_t> pageID() const { return m_pageID; }
+    bool adopted() const { return m_adopted; }
+    ChromiumViewportClip* clip() const { return m_clip; }
+    ChromiumPageEdge* horizontalEdge() const { return m_horizontalEdge; }
+
+    // --- The bridge's members.
+    void bindPage(std::uint64_t pageID, bool adopted, native::EmbeddedPageCallbacks callbacks);
+    void setPlenixProtected(bool protectedPage);
+    bool matchingPixels() const;
+    native::EmbeddedPageActivity activity() const;
+    std::optional<std::string> displayTitle() const;
+    std::optional<std::string> displayAddress() const;
+    std::optional<std::string> displayCaptionAddress() const;
+    bool faviconWaiting() const;
+    QImage displayFavicon() const;
+    std::optional<std::vector<std::uint8_t>> displayFaviconRaster() const;
+    std::optional<std::vector<std::uint8_t>> displayBookmarkRaster() const;
+    std::uint64_t siteIconSelection() const;
+    bool bookmarkIconResolved() const;
+
+    void loadAddress(const std::string& address);
+    void reload();
+    void stop();
+    void visitHistoryEntry(std::int32_t entry);
+    void originalPDFCommand(const std::string& command, const std::string& token, const std::string& value);
+
+    void presentIn(QWidget* hostView, QRectF viewport, QRectF clip, double radius, bool extendPageEdges);
+    void hide();
+    void leaveOverviewViewport();
+    void setLogicalPageSize(QSizeF size);
+    void setWaitingColor(const QColor& colour);
+    QWidget* presentationView() const;
+    void focus();
+    bool setFrozen(bool frozen);
+    double beginPinchAt(QPointF point);
+    void magnifyBy(double delta, QPointF point, std::function<void(double)> settled);
+    void endPinchAt(QPointF point);
+    void readScroll(std::function<void(QPointF, bool)> completion);
+    void restoreScroll(QPointF offset);
+    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion);
+    void resignFrameActions();
+    void close();
+
+    // --- The capture recovery's members.
+    void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override { m_retryDocument = std::move(document); }
+    bool hasRejoinInputMonitor() const override { return m_rejoinMonitor; }
+    void installRejoinInputMonitor() override { m_rejoinMonitor = true; }
+
+    // A leave question of the page goes to its leave confirmation, which refuses without one.
+    void confirm(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
+    {
+        if (leaveConfirmation)
+            leaveConfirmation(request);
+        else if (request)
+            request->cancel();
+    }
+
+    // Set by the window host and the link preview.
+    std::function<void(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&)> leaveConfirmation;
+    std::function<void(const PagePointer&)> downloadSourceChanged;
+    std::function<void(const PagePointer&)> downloadSourceClosed;
+    // Handlers that undo links dragged out of this page, by drop id; each runs once.
+    std::map<std::string, std::function<void()>> droppedLinkInvalidations;
+
+    // State synchronisation, run on every change of the SDK page once bound.
+    void syncState();
+
+private:
+    PlenixChromiumPage(PagePointer page, PlenixPageParts parts, bool preview,
+                       std::unique_ptr<SharedPageReservation> sharedSlot);
+
+    // Skipped while no event handler is bound.
+    void report(PageEventKind kind, const std::string& value = {});
+    QWidget* nativeView() const;
+    bool failureReported() const { return m_reportedFailure.has_value(); }
+    bool committedMatchesPage() const;
+
+    void didCommit(const std::string& url);
+    void didCommitWithinDocument(const std::string& url, std::int32_t entryID);
+    void pageClosed(const std::function<void(const PagePointer&)>& sourceClosed,
+                    const std::shared_ptr<SharedPageReservation>& slot, const std::function<void()>& closed);
+    void reportLoad();
+    void updateFavicon();
+    void publishFaviconIfReady(const std::string& address);
+    void publishHistory();
+    void cancelOriginalPDF();
+    void invalidateDroppedLinks();
+    void endRejoinMonitor();
+    void checkRetryDocument();
+    void resetBlockerForThisPage();
+    void syncDeviceSharing(std::optional<CaptureDevices> devices);
+
+    PagePointer m_page;
+    PlenixPageParts m_parts;
+    std::shared_ptr<SharedPageReservation> m_sharedSlot;
+
+    QPointer<ChromiumViewportClip> m_clip;
+    QPointer<ChromiumPageEdge> m_horizontalEdge;
+    QPointer<QWidget> m_nativeView;
+
+    std::optional<std::string> m_lastHoveredAddress;
+    std::function<void(std::int64_t, const std::string&)> m_event;
+    std::function<void(std::function<void(bool)>)> m_confirmLeave;
+    std::function<void()> m_cancelLeave;
+    std::optional<std::uint64_t> m_pageID;
+    bool m_adopted = false;
+
+    std::uint64_t m_documentRevision = 0;
+    std::uint64_t m_historyRevision = 0;
+    std::optional<std::string> m_committed;
+    std::optional<std::int32_t> m_committedEntryID;
+    std::optional<std::string> m_initialAddress;
+    bool m_awaitingInitialWebCommit = false;
+
+    std::optional<std::vector<std::uint8_t>> m_faviconPNG;
+    std::optional<std::vector<std::uint8_t>> m_bookmarkIconPNG;
+    std::optional<std::vector<std::uint8_t>> m_publishedFaviconPNG;
+    std::optional<std::vector<std::uint8_t>> m_publishedBookmarkPNG;
+    std::optional<IconSelection> m_selection;
+    std::optional<IconSelection> m_publishedSelection;
+    std::optional<std::vector<std::uint8_t>> m_displayBookmarkRaster;
+    std::uint64_t m_faviconRevision = 0;
+    std::optional<std::string> m_captionURL;
+    bool m_faviconWaiting = false;
+    QImage m_displayFavicon;
+    std::optional<std::vector<std::uint8_t>> m_displayFaviconRaster;
+    std::optional<std::string> m_displayTitle;
+
+    bool m_reportedDocument = false;
+    std::optional<std::string> m_reportedVisitTitle;
+    std::optional<std::int64_t> m_reportedFailure;
+    bool m_reportedCrash = false;
+    bool m_loading = false;
+    std::uint64_t m_lastEmptyLink = 0;
+    bool m_discarded = false;
+    std::uint32_t m_linkRefusals = 0;
+    std::optional<bool> m_protectedFromDiscard;
+    bool m_reportedLoad = false;
+    bool m_visible = false;
+
+    std::shared_ptr<ChromiumCaptureDocument> m_retryDocument;
+    bool m_needsCaptureRejoin = false;
+    bool m_rejoinMonitor = false;
+    bool m_stoppingCapture = false;
+    std::optional<CaptureDevices> m_sharedDevices;
+};
+
+} // namespace plenix::host
