@@ -8,7 +8,7 @@ namespace plenix::library {
 namespace {
 
     // QString::trimmed removes exactly the Unicode white space and line breaks.
-    QString trimmedName(std::string_view name)
+    QString trimmedText(std::string_view name)
     {
         return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
     }
@@ -24,9 +24,11 @@ namespace {
 
 } // namespace
 
+std::string PlenixCreation::trimmedName(std::string_view name) { return trimmedText(name).toStdString(); }
+
 bool PlenixCreation::validName(std::string_view name)
 {
-    const QString trimmed = trimmedName(name);
+    const QString trimmed = trimmedText(name);
     return !trimmed.isEmpty() && graphemeCount(trimmed) <= maximumNameCharacters;
 }
 
@@ -37,7 +39,7 @@ Expected<PlenixRecord, LibraryFailure> PlenixCreation::record(const EmojiCatalog
     if (!catalogue || !catalogue(emoji) || !theme.isSupported())
         return failure(LibraryFailure {std::string(unsupportedChoiceMessage)});
     return PlenixRecord {
-        .id = id, .name = trimmedName(name).toStdString(), .open = true, .camera = CameraRecord {}, .emoji = emoji};
+        .id = id, .name = trimmedName(name), .open = true, .camera = CameraRecord {}, .emoji = emoji};
 }
 
 } // namespace plenix::library

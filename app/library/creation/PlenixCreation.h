@@ -32,6 +32,8 @@ struct PlenixCreation {
     // Trimmed of white space and line breaks, the name is 1 to 256 user-perceived
     // characters (extended grapheme clusters).
     static bool validName(std::string_view name);
+    // The name without white space and line breaks at either end.
+    static std::string trimmedName(std::string_view name);
 
     // The record the draft becomes: the trimmed name, open, at the origin with scale 1.
     // The theme is saved apart, as its own change.

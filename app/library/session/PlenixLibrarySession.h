@@ -358,6 +358,59 @@ public:
     // Shows a loaded frame's tab on the selected plenix (set by the window model).
     std::function<void(const FrameTarget&, const Identity<PlenixTag>&, bool)> revealTab;
 
+    // The media frame with content focus; beginning a creation and deleting a plenix clear it.
+    Observable<std::optional<FrameTarget>> activeMedia;
+    // The window's media, previews and imports; none holds nothing.
+    SessionFrameWork* frameWork = nullptr;
+
+    // Creation through a temporary plenix, while the creation sheet is open.
+    using Outcome = Expected<void, LibraryFailure>;
+    static constexpr std::string_view creationBusyText = "The library is busy. Try creating the plenix again in a moment.";
+    static constexpr std::string_view creationCapacityText =
+        "Plenix could not prepare another plenix. Wait for changes to save and try again.";
+    static constexpr std::string_view releaseRefusedText = "The temporary plenix could not be released. Please try Cancel again.";
+    static constexpr std::string_view untitledName = "Untitled Plenix";
+    // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
+    Outcome beginCreation(const PlenixCreation& creation);
+    // Applies an edit of the draft live; true when applied or already equal.
+    bool updateCreation(const PlenixCreation& draft);
+    bool canPromotePlenix() const;
+    // Commits the plenix and its theme in one batch; answers on the main thread.
+    void promoteCreation(std::function<void(Outcome)> completion);
+    // Throws the temporary plenix away and goes back to where creation began; true when no
+    // temporary plenix is left.
+    bool cancelCreation();
+    // Creates, queues and selects a plenix in one step; a refusal ends it silently.
+    void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
+
+    // Name, emoji and theme.
+    static constexpr std::string_view renameRefusedText = "The plenix name could not be saved. Please try again.";
+    static constexpr std::string_view emojiRefusedText = "The plenix emoji could not be saved. Please try again.";
+    bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
+    bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
+    bool commitTheme(const themes::ThemePreference& theme);
+    bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
+
+    // Deletion of the selected plenix.
+    static constexpr std::string_view deletionRefusedText =
+        "Keep at least one plenix. The selected plenix must be available to delete it.";
+    static constexpr std::string_view keepOneText = "Keep at least one plenix.";
+    static constexpr std::string_view pagesKeptText =
+        "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
+    static constexpr std::string_view deletionCancelledText = "Deleting the plenix was cancelled.";
+    static constexpr auto deletionPoll = std::chrono::milliseconds(20);
+    // A page that never answers its close must not hold the deletion for ever.
+    static constexpr auto pageCloseLimit = std::chrono::seconds(10);
+    bool canDeletePlenix() const;
+    // `publish` must run the removal step it is given exactly once, before it returns.
+    void deletePlenix(const Identity<PlenixTag>& plenix, std::function<void(const std::function<void()>&)> publish,
+        std::function<void(Outcome)> completion);
+    // Clears the landing only when it is still the given one.
+    void finishDeletionLanding(const std::optional<Identity<PlenixTag>>& plenix);
+    std::vector<std::shared_ptr<BranchUndoTarget>> branchUndoTargets;
+    // Forgets the undo targets of one plenix, or of all when none is given.
+    void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix);
+
     // The end of the window: retired, no longer ready, and out of the shared library. The
     // shared library may have held the last reference: nothing runs after leaving it.
     void retire();
@@ -416,6 +469,21 @@ private:
     void finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t handle);
     void failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
+
+    // Appends a record and its item without telling the command bar.
+    void appendToCatalog(const PlenixRecord& record);
+    // Writes the record and its item at a position, advancing the revision.
+    void writeCatalogEntry(std::size_t position, const PlenixRecord& record);
+    void claimIfUnowned(const Identity<PlenixTag>& plenix);
+    struct Deletion;
+    void drainForDeletion(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
+    void awaitDrain(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
+    void chooseRemaining(const std::shared_ptr<Deletion>& deletion);
+    void closeDoomedPages(const std::shared_ptr<Deletion>& deletion);
+    void awaitFrameWork(const std::shared_ptr<Deletion>& deletion);
+    void commitDeletion(const std::shared_ptr<Deletion>& deletion);
+    void removeDeletedPlenix(const Deletion& deletion);
+    void endDeletion(const std::shared_ptr<Deletion>& deletion, Outcome outcome);
 };
 
 } // namespace plenix::library

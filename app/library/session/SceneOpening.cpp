@@ -511,8 +511,9 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         self->opening = false;
     };
     const auto& catalogue = m_plenixes.peek();
-    if (catalogue.empty()) {
-        finish(false);
+    if (m_startsNewPlenix || catalogue.empty()) {
+        auto name = m_startsNewPlenix ? "Plenix " + std::to_string(catalogue.size() + 1) : std::string(untitledName);
+        createPlenix(false, std::move(name), [finish] { finish(true); });
         return;
     }
     const auto first = std::find_if(catalogue.begin(), catalogue.end(), [](const PlenixRecord& record) { return record.open; });

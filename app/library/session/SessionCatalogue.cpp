@@ -61,6 +61,27 @@ void PlenixLibrarySession::updateCatalog(const PlenixRecord& record)
     m_commandSearch->update(record);
 }
 
+void PlenixLibrarySession::appendToCatalog(const PlenixRecord& record)
+{
+    m_plenixIndices.insert_or_assign(record.id, m_plenixes.peek().size());
+    m_plenixes.mutate([&](auto& plenixes) { plenixes.push_back(record); });
+    m_navigationItems.mutate([&](auto& items) { items.push_back(navigationItem(record)); });
+    advanceNavigationRevision();
+}
+
+void PlenixLibrarySession::writeCatalogEntry(std::size_t position, const PlenixRecord& record)
+{
+    m_plenixes.mutate([&](auto& plenixes) { plenixes[position] = record; });
+    m_navigationItems.mutate([&](auto& items) { items[position] = navigationItem(record); });
+    advanceNavigationRevision();
+}
+
+void PlenixLibrarySession::claimIfUnowned(const Identity<PlenixTag>& plenix)
+{
+    if (m_windows && !m_windows->otherOwner(plenix, *this))
+        m_windows->claim(plenix, shared_from_this());
+}
+
 void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix)
 {
     const auto entry = m_plenixIndices.find(plenix);

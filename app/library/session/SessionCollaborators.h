@@ -61,6 +61,44 @@ public:
     virtual void switchPlenix(std::uint64_t) { }
     virtual std::int64_t savedFrameCount(std::uint64_t) { return 0; }
     virtual void setMediaNavigationEnabled(bool) { }
+    // Closes every page of a plenix about to be deleted; answers once, true when all closed.
+    virtual void preparePlenixDeletion(std::uint64_t, std::function<void(bool)> completion) { completion(true); }
+    // Ends the deletion mark of the plenix; a close still pending answers false.
+    virtual void endPlenixDeletion(std::uint64_t) { }
+};
+
+// The window's media, previews and imports, as far as the session core reaches into them.
+class SessionFrameWork {
+public:
+    virtual ~SessionFrameWork() = default;
+    // Cancels the frame's import and remote acquisition and unloads its media, not as the
+    // user's doing.
+    virtual void stop(const FrameTarget&) { }
+    // Whether a remote acquisition, retiring media or an import of the plenix still runs.
+    virtual bool running(std::uint64_t /*plenix*/) { return false; }
+    // Forgets the frame's previews, cached media, media state and icon selections.
+    virtual void forget(const FrameTarget&) { }
+    // Drops the archive artwork of the plenix.
+    virtual void forgetArtwork(const Identity<PlenixTag>&) { }
+    // Abandons a bookmark being opened.
+    virtual void cancelPendingBookmark() { }
+    // Cancels a pending tab activation, without a message and without restoring.
+    virtual void cancelTabActivation() { }
+};
+
+struct BranchUndoTarget;
+
+// An undo manager holding the undo actions of tidy branches.
+class BranchUndoActions {
+public:
+    virtual ~BranchUndoActions() = default;
+    virtual void removeAllActions(const BranchUndoTarget& target) = 0;
+};
+
+// The target of the undo actions of one plenix's tidy branches.
+struct BranchUndoTarget {
+    Identity<PlenixTag> plenix;
+    std::weak_ptr<BranchUndoActions> manager;
 };
 
 // Which test tab set a window shows.

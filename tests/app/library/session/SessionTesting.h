@@ -90,6 +90,19 @@ public:
         return static_cast<std::int64_t>(std::count_if(placed.begin(), placed.end(), [&](const auto& frame) { return frame.second == plenix; }));
     }
     void setMediaNavigationEnabled(bool enabled) override { mediaNavigation = enabled; }
+    void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override
+    {
+        events.push_back("close pages " + std::to_string(plenix));
+        if (holdsPageClose)
+            pageClose = std::move(completion);
+        else
+            completion(closesPages);
+    }
+    void endPlenixDeletion(std::uint64_t plenix) override { events.push_back("end deletion " + std::to_string(plenix)); }
+    // Pages close at once unless held; a held close is answered by the test.
+    bool closesPages = true;
+    bool holdsPageClose = false;
+    std::function<void(bool)> pageClose;
 
     std::vector<std::string> events;
     bool refusesScene = false;
@@ -116,6 +129,11 @@ public:
     {
         appended.push_back({record.id, record.plenix, select, set});
     }
+    void install(const std::vector<FrameRecord>& frames, const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet) override
+    {
+        installed.emplace_back(plenix, frames.size());
+    }
+    std::vector<std::pair<Identity<PlenixTag>, std::size_t>> installed;
     struct Appended {
         Identity<FrameTag> frame;
         Identity<PlenixTag> plenix;
@@ -164,7 +182,7 @@ struct Window {
 
     // A regular window when `windows` is given, else a private one.
     explicit Window(RegularWindowLibrary* windows, std::function<std::optional<std::string>(std::string_view)> environment = {},
-        std::filesystem::path root = "/library/root")
+        std::filesystem::path root = "/library/root", const std::function<void(PlenixLibrarySessionParameters&)>& adjust = {})
     {
         PlenixLibrarySessionParameters parameters;
         parameters.bridge = &bridge;
@@ -183,6 +201,8 @@ struct Window {
         parameters.emojiCatalogue = [](std::string_view symbol) { return symbol == "🌊" || symbol == "🔥"; };
         parameters.environment = environment ? std::move(environment)
                                              : [](std::string_view) { return std::optional<std::string> {}; };
+        if (adjust)
+            adjust(parameters);
         session = PlenixLibrarySession::create(std::move(parameters));
     }
 };
