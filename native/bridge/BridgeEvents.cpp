@@ -21,6 +21,38 @@ bool is(const BrowserEvent& event, BrowserEventKind kind)
     return event.kind == static_cast<std::int64_t>(kind);
 }
 
+// The page timeline's phase of an event, or none for kinds it does not record.
+const char* tracePhase(const BrowserEvent& event)
+{
+    using Kind = BrowserEventKind;
+    switch (static_cast<Kind>(event.kind)) {
+    case Kind::created:
+        return "created";
+    case Kind::navigationStarted:
+        return "navigation";
+    case Kind::loaded:
+        return "loaded";
+    case Kind::loadFailed:
+        return "failed";
+    case Kind::stopped:
+        return "stopped";
+    case Kind::closed:
+        return "closed";
+    case Kind::documentAvailable:
+        return "document";
+    case Kind::renderProcessTerminated:
+        return "crashed";
+    case Kind::creationFailed:
+        return "creation_failed";
+    case Kind::preview:
+        return event.success ? "pixels" : "hidden";
+    case Kind::discarded:
+        return "discarded";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
@@ -172,6 +204,8 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
             m_titles[key] = event.value;
         if (is(event, Kind::navigationStarted) || is(event, Kind::addressChanged) || is(event, Kind::addressRequested))
             m_addresses[key] = event.value;
+        if (const char* phase = tracePhase(event))
+            tracePage(phase, page.plenixID, page.frameID, 0);
     }
 
     // A frame on its way out tells the app only of its closing.
@@ -224,6 +258,7 @@ BrowserFrameInfo BrowserBridge::selectedFrame() const
 
 void BrowserBridge::emitWaiting(std::uint32_t reason, std::uint64_t plenix, std::uint64_t frame)
 {
+    tracePage("admission", plenix, frame, reason);
     BrowserEvent event;
     event.plenixID = plenix;
     event.frameID = frame;

@@ -32,6 +32,12 @@ bool onScreen(const PlenixEmbeddedPage& embedded)
 
 } // namespace
 
+bool BrowserBridge::mounted(const BrowserPage& live) const
+{
+    const PlenixEmbeddedPage* embedded = live.embeddedPage().get();
+    return embedded && onScreen(*embedded);
+}
+
 bool BrowserBridge::lifecyclePreflight() const
 {
     const EnvironmentLookup& environment = m_services.environment;
@@ -140,6 +146,7 @@ void BrowserBridge::serviceLifecycle()
     }
     m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
     reportWaiting();
+    recordMemoryDiagnostics();
     // One page under removal is released per pass; the removal was asked for, so it is explicit.
     if (!m_removals.empty()) {
         for (const auto& [pageID, live] : m_pages) {
@@ -357,75 +364,7 @@ void BrowserBridge::closeEffect(const PageEffectRecord& effect)
         owner.lastPolicyClose = lifecycleNow();
         ++m_policyUnloads;
     }
-    closePage(*live);
-}
-
-void BrowserBridge::closePage(BrowserPage& live)
-{
-    // A page that stays must leave the registry's closing state, or no other page could close.
-    live.closeWithCompletion([this, alive = lifetime(), weak = live.weak_from_this(), pageID = live.pageID](bool closed) {
-        const auto kept = weak.lock();
-        if (closed || alive.expired() || !kept || !m_registry)
-            return;
-        PageBudget& owner = budgetOwner();
-        if (owner.policyPage.lock() == kept) {
-            owner.policyPage.reset();
-            owner.policyObservation = owner.lastObservation;
-            owner.lastPolicyClose = lifecycleNow();
-        }
-        pages_close_refused(m_registry.get(), pageID);
-        m_removals.erase(frameKey(kept->plenixID, kept->frameID));
-        if (m_deletingPlenix != 0 && kept->plenixID == m_deletingPlenix) {
-            m_deletingPlenix = 0;
-            failPlenixDeletion();
-        }
-        kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
-    });
-}
-
-void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& weak, bool)
-{
-    // Only the page that still holds its id goes; a later page under the same id stays.
-    const auto found = m_pages.find(pageID);
-    if (found == m_pages.end() || found->second != weak.lock())
-        return;
-    const std::uint64_t plenix = found->second->plenixID;
-    const std::uint64_t frame = found->second->frameID;
-    const std::string key = frameKey(plenix, frame);
-    PageBudget& owner = budgetOwner();
-    if (const auto gone = weak.lock(); gone && owner.policyPage.lock() == gone) {
-        owner.policyPage.reset();
-        owner.policyObservation = owner.lastObservation;
-        owner.lastPolicyClose = lifecycleNow();
-    }
-    owner.automaticStarts.erase(found->second.get());
-    m_pages.erase(found);
-    if (m_pages.empty())
-        m_activityRotation.clear();
-    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
-        m_bindings.erase(bound);
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
-    m_ready.erase(pageID);
-    m_pendingCommands.erase(pageID);
-    m_reloadDestinations.erase(pageID);
-    if (m_confirmationPage == pageID)
-        m_confirmationPage = 0;
-    if (m_speculativePage == pageID)
-        m_speculativePage = 0;
-    if (m_registry) {
-        sendPageEvent(PageEventClosed, pageID, 0, false);
-        effects();
-        scheduleRequests();
-    }
-    if (m_removals.contains(key))
-        finishRemoving(frame, plenix);
-    // The next page of a deleted plenix closes on the next turn, if that deletion still runs.
-    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
-        mainQueue().post([this, alive = lifetime(), plenix] {
-            if (!alive.expired() && m_deletingPlenix == plenix)
-                closeNextPlenixPage();
-        });
+    closePage(effect.page);
 }
 
 void BrowserBridge::waitForPage(std::uint64_t pageID, std::uint64_t operation)
@@ -599,6 +538,7 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
         emitWaiting(PageStatusExhausted, plenix, frame);
         return;
     }
+    tracePage("request", plenix, frame, 0);
     const std::uint32_t result = pages_load(m_registry.get(), plenix, frame, lifecycleNow());
     effects();
     m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));

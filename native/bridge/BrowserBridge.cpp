@@ -83,6 +83,8 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
             bridge->m_diagnosticsDirectory
                 = bridge->m_services.environment("PLENIX_TELEMETRY_DIR").value_or(std::string());
             bridge->m_keepsPageTimeline = !bridge->m_diagnosticsDirectory.empty();
+            if (bridge->m_keepsPageTimeline)
+                bridge->m_pageTimeline = std::make_unique<PageTimeline>();
         }
     }
     bridge->m_budget->windows.push_back(bridge.get());
@@ -197,21 +199,6 @@ void BrowserBridge::pageRequestedClose(BrowserPage& page)
     m_removals.insert(frameKey(page.plenixID, page.frameID));
 }
 
-bool BrowserBridge::canAutomaticallyClose(BrowserPage& page)
-{
-    // Only a page the registry names for its frame, holding no protection, and not on screen.
-    if (!m_registry)
-        return false;
-    const PageStatus status = pages_status(m_registry.get(), page.plenixID, page.frameID);
-    if (status.page != page.pageID || status.protections != 0)
-        return false;
-    if (PlenixEmbeddedPage* embedded = page.embeddedPage().get()) {
-        if (QWidget* view = embedded->presentationView(); view && view->parentWidget())
-            return false;
-    }
-    return true;
-}
-
 void BrowserBridge::selectFrame(std::uint64_t frame, std::uint64_t plenix)
 {
     if (m_view && plenix == m_view->plenixHandle())
@@ -225,6 +212,7 @@ void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
     if (m_quitting)
         return;
     if (changed) {
+        tracePage("pressure", 0, 0, 0);
         if (level == PagePressureLevel::normal)
             m_policySuppressed.clear();
         if (m_view)

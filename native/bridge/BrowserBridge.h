@@ -4,12 +4,14 @@
 #include "native/bridge/BridgeRecords.h"
 #include "native/bridge/BridgeSettings.h"
 #include "native/bridge/PagePressureLevel.h"
+#include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/Timers.h"
 #include "renderer/capi/plenix.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -18,9 +20,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+class QImage;
 class QWheelEvent;
 class QWidget;
 
@@ -45,6 +49,8 @@ struct BrowserBridgeServices {
     PagePressureSamplerMaker makePressureSampler;
     // The machine's physical memory in bytes.
     std::function<std::uint64_t()> physicalMemory;
+    // Where diagnosis files are formatted and written; none uses one shared background queue.
+    platform::Executor* artifactQueue = nullptr;
 
     // The real clock, the process environment and the machine's memory; view and sampler unset.
     static BrowserBridgeServices system();
@@ -240,6 +246,52 @@ public:
     // Frame keys whose removal is pending.
     const std::set<std::string>& removals() const { return m_removals; }
 
+    // Page closing. One page closes at a time; a close asked for meanwhile waits in the queue,
+    // once however often it is asked for.
+    void closePage(std::uint64_t pageID);
+    void drainCloseQueue();
+    std::uint64_t closingPage() const { return m_closingPage; }
+    const std::deque<std::uint64_t>& closeQueue() const { return m_closeQueue; }
+    std::uint64_t closedCount() const { return m_closedCount; }
+    // Quits the window's pages: closes them one by one, writes the diagnosis files, shuts the view
+    // down and then tells `completion` YES; a page that stays cancels the quit with NO. A quit
+    // while quitting does nothing.
+    void closeWithCompletion(std::function<void(bool)> completion);
+    // Releases the next page of a quitting window, or finishes the quit.
+    void closeNext();
+    // A quit whose releases the registry keeps refusing while no page closes gives up after this.
+    static constexpr std::chrono::milliseconds quitStallBound {5000};
+    // A close waits at most this long for the page's last preview (the view may drop the wait).
+    static constexpr std::chrono::milliseconds previewWaitBound {1000};
+
+    // Previews and thumbnails, guarded against a page that changed since it was asked.
+    bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) const;
+    bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const;
+    std::function<void()> previewReadAvailable() const;
+    void setPreviewReadAvailable(std::function<void()> available);
+    // The completions get a null image for no preview.
+    bool readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion);
+    bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix);
+    std::optional<std::string> artworkAddressForFrame(std::uint64_t frame, std::uint64_t plenix) const;
+    // The thumbnail edge the app should supply for the frame showing `address`, 0 for none.
+    std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) const;
+    bool publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix, const std::string& address);
+    bool readWebpagePreview(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+        std::function<void(QImage)> completion);
+
+    // Diagnosis: the page timeline and the memory sample, kept only with a diagnostics directory.
+    void tracePage(const std::string& phase, std::uint64_t plenix, std::uint64_t frame, std::uint32_t reason);
+    // Writes "memory-sample.json" at most once a second, never two at a time.
+    void recordMemoryDiagnostics();
+    // None when diagnosis is off.
+    const PageTimeline* pageTimeline() const { return m_pageTimeline.get(); }
+    bool memoryDiagnosticPending() const { return m_memoryDiagnosticPending; }
+    std::uint64_t lastMemoryDiagnostic() const { return m_lastMemoryDiagnostic; }
+    // Diagnosis files still being written.
+    std::size_t artifactWritesPending() const { return m_artifactWrites.pending(); }
+
     // Plenix and frame operations; those on a frame under removal, a plenix under deletion or
     // while quitting do nothing.
     void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name);
@@ -385,8 +437,14 @@ private:
     void refuseFrame(std::uint64_t plenix, std::uint64_t frame);
     void confirmLeave(const std::weak_ptr<BrowserPage>& page, std::function<void(bool)> reply);
     void cancelLeave(const BrowserPage& page);
-    void closePage(BrowserPage& page);
+    void closeStep(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page);
+    void closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& page);
     void disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page, bool wasSelected);
+    void finishQuit();
+    void armQuitStall();
+    void completeQuit(bool closed);
+    platform::Executor& artifactQueue() const;
+    bool mounted(const BrowserPage& page) const;
     void installLifecycleCallbacks();
     bool lifecyclePreflight() const;
 
@@ -473,6 +531,17 @@ private:
     std::uint64_t m_focusEntryFrame = 0;
     std::uint64_t m_returnPage = 0;
     PlenixFocusControl m_returnControl;
+    std::deque<std::uint64_t> m_closeQueue;
+    std::uint64_t m_closingPage = 0;
+    std::uint64_t m_closedCount = 0;
+    std::function<void(bool)> m_quitCompletion;
+    bool m_quitFinishing = false;
+    platform::Timer m_quitStall;
+    std::vector<platform::Timer> m_closeWaits;
+    std::unique_ptr<PageTimeline> m_pageTimeline;
+    std::uint64_t m_lastMemoryDiagnostic = 0;
+    bool m_memoryDiagnosticPending = false;
+    ArtifactWrites m_artifactWrites;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;

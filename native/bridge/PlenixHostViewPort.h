@@ -2,6 +2,7 @@
 
 #include "renderer/capi/plenix.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -196,6 +197,47 @@ public:
         return false;
     }
     virtual bool deliverVisitedKey(const PlenixVisitedKey& /*key*/, std::uint64_t /*pageID*/) { return false; }
+    // Previews and thumbnails. Each answers NO or 0 when the view has no renderer.
+    // Captures the page's last preview before it leaves; `then` runs once, or never when a later
+    // finish for the same page replaces it.
+    virtual void finishEmbeddedPreview(std::uint64_t /*pageID*/, std::function<void()> then)
+    {
+        if (then)
+            then();
+    }
+    virtual bool presentedImageDrop(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    virtual bool hasPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return false; }
+    // Called once reads are possible again after one was refused for too many in flight.
+    virtual void setPreviewReadAvailable(std::function<void()> /*available*/) {}
+    virtual std::function<void()> previewReadAvailable() const { return {}; }
+    // Reads the frame's preview back as an image; the completion gets a null image for none.
+    // Whether the read began.
+    virtual bool readFramePreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, std::function<void(QImage)> /*completion*/)
+    {
+        return false;
+    }
+    // Pictures are 8-bit BGRA with premultiplied alpha, rows of exactly width * 4 bytes.
+    virtual bool publishMediaPreview(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::uint64_t /*frame*/, std::uint64_t /*plenix*/)
+    {
+        return false;
+    }
+    // The edge in pixels of the saved thumbnail the renderer wants for the frame, 0 for none.
+    virtual std::uint32_t thumbnailSize(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return 0; }
+    virtual bool publishSavedThumbnail(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::uint64_t /*frame*/, std::uint64_t /*plenix*/)
+    {
+        return false;
+    }
+    // The renderer's memory figures; all zero without a renderer.
+    virtual PlenixStatistics memoryStatistics() const { return {}; }
+    // Stops drawing for good, tears the scenes and the renderer down and writes the view's summary
+    // files; `done` runs once all that has finished.
+    virtual void shutdownWithCompletion(std::function<void()> done)
+    {
+        if (done)
+            done();
+    }
     virtual bool sceneDemo() const { return true; }
     virtual bool runsPage() const { return true; }
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace plenix::native {
@@ -31,7 +32,11 @@ std::int64_t k(BrowserEventKind kind)
 // fake clock and a main queue the test pumps.
 class BridgeLifecycleTest : public ::testing::Test {
 protected:
-    void SetUp() override { clock.advance(100s); } // lifecycle time well past zero
+    void SetUp() override
+    {
+        clock.advance(100s); // lifecycle time well past zero
+        factory.scrollAnswer = QPointF(); // closes wait for the page's scroll position
+    }
 
     BrowserBridge& bridge()
     {
@@ -178,12 +183,16 @@ TEST_F(BridgeLifecycleTest, APageThatStaysLeavesTheRegistrysClosingState)
     factory.pages.at(0)->onClose = [](FakeEmbeddedPage::Record& record) { record.callbacks.cancelled(); };
     bridge().releasePage();
     queue.runUntilIdle();
-    ASSERT_FALSE(delegate.events.empty());
-    EXPECT_EQ(delegate.events.back().kind, k(BrowserEventKind::closeRefused));
-    EXPECT_EQ(delegate.events.back().value, "Close canceled \u2014 page retained");
+    const auto refused = std::find_if(delegate.events.begin(), delegate.events.end(),
+        [](const BrowserEvent& event) { return event.kind == k(BrowserEventKind::closeRefused); });
+    ASSERT_NE(refused, delegate.events.end());
+    EXPECT_EQ(refused->value, "Close canceled \u2014 page retained");
     EXPECT_EQ(bridge().page(page->pageID), page);
+    // The kept page is the target: it is made live again after the refusal.
+    EXPECT_EQ(delegate.events.back().kind, k(BrowserEventKind::lifecycleState));
+    EXPECT_EQ(delegate.events.back().value, "Live");
     const PageStatus status = pages_status(registry(), plenix, 3);
-    EXPECT_EQ(status.state, PageStateRetained);
+    EXPECT_EQ(status.state, PageStateActive);
     EXPECT_NE(status.protections & (1u << 10), 0u);
 
     // The next close is accepted and goes through.

@@ -1,9 +1,4 @@
-#include "native/bridge/BridgeTestAccess.h"
-#include "native/bridge/BrowserBridge.h"
-#include "native/bridge/BrowserPage.h"
-#include "native/bridge/FakeEmbeddedPage.h"
-#include "native/bridge/FakeHostView.h"
-#include "native/bridge/TestEnvironment.h"
+#include "native/bridge/WindowBridgeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,65 +10,18 @@ namespace plenix::native {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeFactory;
 using testing::FakeHostView;
-using testing::RecordingDelegate;
-using testing::TestEnvironment;
 
-constexpr std::uint64_t plenix = 11;
+constexpr std::uint64_t plenix = testing::windowPlenix;
 
 std::int64_t k(BrowserEventKind kind)
 {
     return static_cast<std::int64_t>(kind);
 }
 
-// A window's bridge with manual frames over the real registry, a recording view and app-made pages.
-class BridgeOperationsTest : public ::testing::Test {
+// The shared window, with the frame names the operations keep.
+class BridgeOperationsTest : public testing::WindowBridgeTest {
 protected:
-    void SetUp() override
-    {
-        clock.advance(100s);
-        environment.values["PLENIX_MANUAL_FRAMES"] = "1";
-        view->frameSizes[3] = QSizeF(800, 600);
-        view->frameSizes[4] = QSizeF(800, 600);
-    }
-
-    BrowserBridge& bridge()
-    {
-        if (!m_bridge) {
-            BrowserBridgeServices services;
-            services.clock = &clock;
-            services.mainQueue = &queue;
-            services.timers = &timers;
-            services.environment = environment.lookup();
-            services.makeHostView = [view = view](QRectF, bool) { return std::make_unique<FakeHostView>(view, plenix); };
-            auto made = BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
-            EXPECT_TRUE(made.has_value());
-            m_bridge = std::move(*made);
-            m_bridge->setDelegate(&delegate);
-            m_bridge->setEmbeddedPages(&factory);
-        }
-        return *m_bridge;
-    }
-
-    // A live target page of the frame, made by the registry and supplied by the app's factory.
-    std::shared_ptr<BrowserPage> livePage(std::uint64_t frame = 3)
-    {
-        view->ownsInputFocus = true;
-        bridge().selectPlenix(plenix, frame);
-        BrowserBridgeTestAccess::setPendingActivation(bridge(), frameKey(plenix, frame));
-        EXPECT_EQ(pages_load(bridge().registry(), plenix, frame, bridge().lifecycleNow()), PageStatusDone);
-        bridge().effects();
-        queue.runUntilIdle();
-        auto page = bridge().boundPage(plenix, frame);
-        EXPECT_NE(page, nullptr);
-        if (page)
-            view->focusCallbacks.surface(page->pageID);
-        queue.runUntilIdle();
-        delegate.events.clear();
-        return page;
-    }
-
     std::optional<std::string> name(std::uint64_t frame, std::uint64_t onPlenix = plenix)
     {
         const auto found = bridge().frameNames().find(frameKey(onPlenix, frame));
@@ -81,17 +29,6 @@ protected:
             return std::nullopt;
         return found->second;
     }
-
-    platform::FakeClock clock;
-    platform::TimerService timers {clock};
-    platform::ManualExecutor queue;
-    TestEnvironment environment;
-    std::shared_ptr<FakeHostView::Record> view = std::make_shared<FakeHostView::Record>();
-    FakeFactory factory;
-    RecordingDelegate delegate;
-
-private:
-    std::unique_ptr<BrowserBridge> m_bridge;
 };
 
 TEST_F(BridgeOperationsTest, RenameTrimsLimitsAndClears)
@@ -428,6 +365,7 @@ TEST_F(BridgeOperationsTest, CancelingATargetWithoutPageReportsStopped)
 
 TEST_F(BridgeOperationsTest, AScrollFollowUpRunsOnceWithinTheTimeOut)
 {
+    factory.scrollAnswer.reset(); // the test answers each read itself
     const auto page = livePage(3);
     ASSERT_NE(page, nullptr);
     testing::FakeEmbeddedPage::Record& embedded = *factory.pages.at(0);

@@ -32,6 +32,8 @@ public:
         std::vector<std::string> pdfCommands;
         std::vector<QPointF> scrolls;
         std::vector<std::function<void(QPointF, bool)>> scrollReads; // unanswered until the test replies
+        // When set, scroll reads are answered at once with it instead of waiting for the test.
+        std::optional<QPointF> scrollAnswer;
         std::optional<std::string> title;
         std::optional<std::string> address;
         std::optional<std::string> captionAddress;
@@ -49,7 +51,13 @@ public:
     ~FakeEmbeddedPage() override { m_record->destroyed = true; }
 
     void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override {}
-    void readScroll(std::function<void(QPointF, bool)> reply) override { m_record->scrollReads.push_back(std::move(reply)); }
+    void readScroll(std::function<void(QPointF, bool)> reply) override
+    {
+        if (m_record->scrollAnswer)
+            reply(*m_record->scrollAnswer, true);
+        else
+            m_record->scrollReads.push_back(std::move(reply));
+    }
     void restoreScroll(QPointF offset) override { m_record->scrolls.push_back(offset); }
     void setPlenixProtected(bool on) override { m_record->protections.push_back(on); }
     bool setFrozen(bool frozen) override
@@ -112,10 +120,13 @@ public:
         if (!answers)
             return nullptr;
         pages.push_back(std::make_shared<FakeEmbeddedPage::Record>());
+        pages.back()->scrollAnswer = scrollAnswer;
         return std::make_unique<FakeEmbeddedPage>(pages.back());
     }
 
     bool answers = true;
+    // Given to every page made: answer scroll reads at once (as a live page does) or leave them to the test.
+    std::optional<QPointF> scrollAnswer;
     int requests = 0;
     std::vector<std::shared_ptr<FakeEmbeddedPage::Record>> pages;
 };

@@ -73,6 +73,18 @@ public:
         bool restoreAnswer = true;
         std::function<void()> travelLeave;
         std::function<void()> travelLand;
+        // Previews, thumbnails, figures and shutdown.
+        bool holdPreviewFinishes = false; // keep finishEmbeddedPreview's completion instead of calling it
+        std::vector<std::pair<std::uint64_t, std::function<void()>>> previewFinishes; // page, completion
+        bool readAnswer = true;
+        std::vector<std::function<void(QImage)>> previewReads; // unanswered until the test replies
+        std::uint32_t thumbnailAnswer = 0;
+        bool publishAnswer = true;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> publishedThumbnails; // frame, width
+        PlenixStatistics statistics {};
+        bool holdShutdown = false; // keep the shutdown's completion instead of calling it
+        int shutdowns = 0;
+        std::function<void()> shutdownDone;
     };
 
     FakeHostView(std::shared_ptr<Record> record, std::uint64_t plenix)
@@ -202,6 +214,36 @@ public:
         m_record->travelLeave = std::move(leave);
         m_record->travelLand = std::move(land);
         return true;
+    }
+    void finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then) override
+    {
+        if (m_record->holdPreviewFinishes)
+            m_record->previewFinishes.emplace_back(pageID, std::move(then));
+        else if (then)
+            then();
+    }
+    bool readFramePreview(std::uint64_t, std::uint64_t, std::function<void(QImage)> completion) override
+    {
+        if (!m_record->readAnswer)
+            return false;
+        m_record->previewReads.push_back(std::move(completion));
+        return true;
+    }
+    std::uint32_t thumbnailSize(std::uint64_t, std::uint64_t) const override { return m_record->thumbnailAnswer; }
+    bool publishSavedThumbnail(std::span<const std::uint8_t>, std::uint32_t width, std::uint32_t, std::uint64_t frame,
+        std::uint64_t) override
+    {
+        m_record->publishedThumbnails.emplace_back(frame, width);
+        return m_record->publishAnswer;
+    }
+    PlenixStatistics memoryStatistics() const override { return m_record->statistics; }
+    void shutdownWithCompletion(std::function<void()> done) override
+    {
+        ++m_record->shutdowns;
+        if (m_record->holdShutdown)
+            m_record->shutdownDone = std::move(done);
+        else if (done)
+            done();
     }
     bool discardPlenix(std::uint64_t plenix) override
     {

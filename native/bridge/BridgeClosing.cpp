@@ -1,0 +1,399 @@
+// Page closing and the quit of a window: pages close one at a time through the close queue, a
+// page that stays cancels what waited for it, and a quit closes every page, writes the lifecycle
+// summary and the page timeline, shuts the view down and only then reports completion.
+#include "native/bridge/BrowserBridge.h"
+
+#include "native/bridge/BrowserPage.h"
+#include "native/bridge/PageBudget.h"
+#include "native/bridge/Telemetry.h"
+#include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace plenix::native {
+
+namespace {
+
+constexpr std::uint32_t accepted = PageStatusDone;
+// Set on an opener while a page it opened lives.
+constexpr std::uint32_t bitOpener = 9;
+
+platform::Executor& sharedArtifactQueue()
+{
+    static platform::SerialQueue queue("local.plenix.diagnosis-writes");
+    return queue;
+}
+
+} // namespace
+
+platform::Executor& BrowserBridge::artifactQueue() const
+{
+    return m_services.artifactQueue ? *m_services.artifactQueue : sharedArtifactQueue();
+}
+
+// ---------------------------------------------------------------------------- closing one page
+
+void BrowserBridge::closePage(std::uint64_t pageID)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (pageID == 0 || pageID == m_closingPage)
+        return;
+    if (m_closingPage != 0) {
+        if (std::find(m_closeQueue.begin(), m_closeQueue.end(), pageID) == m_closeQueue.end())
+            m_closeQueue.push_back(pageID);
+        return;
+    }
+    const auto live = page(pageID);
+    if (!live)
+        return;
+    m_closingPage = pageID;
+    const std::weak_ptr<BrowserPage> weak = live;
+
+    if (!live->embeddedPage() || m_quitting) {
+        if (!live->embeddedPage())
+            saveScroll(*live);
+        closeStep(pageID, weak);
+        return;
+    }
+
+    // The page's last preview and its scroll position are saved before it goes. The view drops a
+    // preview wait that a later one for the same page replaces, so that wait is bounded here too.
+    struct Waits {
+        int remaining = 2;
+        bool previewDone = false;
+    };
+    auto waits = std::make_shared<Waits>();
+    auto arrived = [this, alive = lifetime(), waits, weak, pageID] {
+        if (alive.expired() || --waits->remaining != 0)
+            return;
+        mainQueue().post([this, alive, weak, pageID] {
+            if (!alive.expired())
+                closeStep(pageID, weak);
+        });
+    };
+    auto previewArrived = [waits, arrived] {
+        if (std::exchange(waits->previewDone, true))
+            return;
+        arrived();
+    };
+    std::erase_if(m_closeWaits, [](const platform::Timer& timer) { return !timer.isActive(); });
+    m_closeWaits.push_back(timers().after(previewWaitBound, mainQueue(), previewArrived));
+    m_view->finishEmbeddedPreview(pageID, previewArrived);
+    saveScroll(*live, arrived);
+}
+
+void BrowserBridge::closeStep(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& weak)
+{
+    const auto live = weak.lock();
+    if (!live || page(pageID) != live)
+        return;
+    live->closeWithCompletion([this, alive = lifetime(), weak, pageID](bool closed) {
+        // A closed page reports through its didClose, which disposes of it.
+        if (closed || alive.expired())
+            return;
+        if (const auto kept = weak.lock())
+            closeRefused(pageID, kept);
+    });
+}
+
+void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& kept)
+{
+    if (m_closingPage == pageID)
+        m_closingPage = 0;
+    PageBudget& owner = budgetOwner();
+    if (owner.policyPage.lock() == kept) {
+        owner.policyPage.reset();
+        owner.policyObservation = owner.lastObservation;
+        owner.lastPolicyClose = lifecycleNow();
+    }
+    // A page that stays must leave the registry's closing state, or no other page could close.
+    if (m_registry)
+        pages_close_refused(m_registry.get(), pageID);
+    m_removals.erase(frameKey(kept->plenixID, kept->frameID));
+    kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
+    if (m_quitting) {
+        m_quitting = false;
+        m_quitStall.cancel();
+        completeQuit(false);
+    }
+    if (m_deletingPlenix != 0 && kept->plenixID == m_deletingPlenix) {
+        m_deletingPlenix = 0;
+        failPlenixDeletion();
+    }
+    if (kept->plenixID == m_targetPlenix && kept->frameID == m_targetFrame)
+        activatePlenix(kept->plenixID, kept->frameID);
+    drainCloseQueue();
+    retryCanceledPreparations();
+}
+
+void BrowserBridge::drainCloseQueue()
+{
+    if (m_closingPage != 0)
+        return;
+    while (!m_closeQueue.empty()) {
+        const std::uint64_t next = m_closeQueue.front();
+        m_closeQueue.pop_front();
+        if (m_pages.contains(next)) {
+            closePage(next);
+            return;
+        }
+    }
+}
+
+bool BrowserBridge::canAutomaticallyClose(BrowserPage& live)
+{
+    // Only a page the registry names for its frame, holding no protection, off screen and without
+    // the keyboard.
+    if (!m_registry || page(live.pageID).get() != &live)
+        return false;
+    refreshEmbeddedActivity(live);
+    const PageStatus status = pages_status(m_registry.get(), live.plenixID, live.frameID);
+    if (status.page != live.pageID || status.protections != 0)
+        return false;
+    if (mounted(live))
+        return false;
+    return !m_view || m_view->keyboardPage() != live.pageID;
+}
+
+// ---------------------------------------------------------------------------- disposal
+
+void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& weak, bool wasSelected)
+{
+    // Only the page that still holds its id goes; a later page under the same id stays.
+    const auto found = m_pages.find(pageID);
+    if (found == m_pages.end() || found->second != weak.lock())
+        return;
+    const std::shared_ptr<BrowserPage> gone = found->second;
+    const std::uint64_t plenix = gone->plenixID;
+    const std::uint64_t frame = gone->frameID;
+    const std::string key = frameKey(plenix, frame);
+
+    // The opener comes back into view when the user closed the page it opened in a frame that goes.
+    const std::shared_ptr<BrowserPage> opener = gone->openerPage != 0 ? page(gone->openerPage) : nullptr;
+    bool revealOpener = false;
+    if (wasSelected && opener) {
+        const bool openerIsTarget = opener == target();
+        revealOpener = gone->openedByPage && plenix == m_targetPlenix && (frame == m_targetFrame || openerIsTarget)
+            && m_removals.contains(key);
+    }
+
+    ++m_closedCount;
+    std::erase(m_closeQueue, pageID);
+    if (m_closingPage == pageID)
+        m_closingPage = 0;
+
+    // A page the memory policy closed during this visit is not brought back while the pressure lasts.
+    if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view && plenix == m_view->plenixHandle()
+        && m_pressureLevel != PagePressureLevel::normal)
+        m_policySuppressed.insert(key);
+
+    PageBudget& owner = budgetOwner();
+    if (owner.policyPage.lock() == gone) {
+        owner.policyPage.reset();
+        owner.policyObservation = owner.lastObservation;
+        owner.lastPolicyClose = lifecycleNow();
+    }
+    owner.automaticStarts.erase(gone.get());
+
+    m_pages.erase(found);
+    if (m_pages.empty())
+        m_activityRotation.clear();
+
+    if (opener && m_registry) {
+        const bool otherChild = std::any_of(m_pages.begin(), m_pages.end(),
+            [&](const auto& entry) { return entry.second->openerPage == opener->pageID; });
+        pages_protect(m_registry.get(), opener->pageID, bitOpener, otherChild || opener->openedByPage);
+    }
+
+    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
+        m_bindings.erase(bound);
+    m_documents.erase(pageID);
+    m_painted.erase(pageID);
+    m_ready.erase(pageID);
+    m_restoreCanceled.erase(pageID);
+    m_pendingCommands.erase(pageID);
+    m_reloadDestinations.erase(pageID);
+    if (m_confirmationPage == pageID)
+        m_confirmationPage = 0;
+    if (m_speculativePage == pageID)
+        m_speculativePage = 0;
+
+    if (m_removals.contains(key))
+        finishRemoving(frame, plenix);
+    if (m_registry) {
+        sendPageEvent(PageEventClosed, pageID, 0, true);
+        effects();
+        scheduleRequests();
+    }
+
+    if (revealOpener && !m_quitting && page(opener->pageID) == opener
+        && !m_removals.contains(frameKey(opener->plenixID, opener->frameID)) && m_view
+        && m_view->revealFrame(opener->frameID, opener->plenixID, false, true))
+        activatePlenix(opener->plenixID, opener->frameID);
+
+    if (m_quitting) {
+        closeNext();
+    } else {
+        drainCloseQueue();
+        retryCanceledPreparations();
+    }
+
+    // The next page of a deleted plenix closes on the next turn, if that deletion still runs.
+    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+        mainQueue().post([this, alive = lifetime(), plenix] {
+            if (!alive.expired() && m_deletingPlenix == plenix)
+                closeNextPlenixPage();
+        });
+}
+
+// ---------------------------------------------------------------------------- quit
+
+void BrowserBridge::closeWithCompletion(std::function<void(bool)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_registry) {
+        // The standalone host's one page answers for the window; without one nothing is left open.
+        const auto single = m_pages.empty() ? nullptr : m_pages.begin()->second;
+        if (single)
+            single->closeWithCompletion(std::move(completion));
+        else if (completion)
+            completion(true);
+        return;
+    }
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    m_quitCompletion = completion ? std::move(completion) : [](bool) {};
+    pages_cancel_loads(m_registry.get());
+    deactivate();
+    closeNext();
+}
+
+void BrowserBridge::closeNext()
+{
+    if (!m_quitting || m_quitFinishing)
+        return;
+    m_quitStall.cancel();
+    drainCloseQueue();
+    if (m_closingPage != 0)
+        return;
+
+    std::shared_ptr<BrowserPage> next;
+    if (!ownsPageBudget())
+        next = target();
+    if (!next && !m_pages.empty())
+        next = m_pages.begin()->second;
+    if (!next) {
+        finishQuit();
+        return;
+    }
+
+    const auto release = [&] {
+        return m_registry && pages_event(m_registry.get(), PageEventClose, next->pageID, 0, true, lifecycleNow()) == accepted;
+    };
+    if (release()) {
+        effects();
+        return;
+    }
+    // The registry may still hold the effects of an earlier close: they run first, then the
+    // release is asked for once more.
+    effects();
+    if (!m_quitting || m_closingPage != 0 || page(next->pageID) != next)
+        return;
+    if (release()) {
+        effects();
+        return;
+    }
+    armQuitStall();
+}
+
+void BrowserBridge::armQuitStall()
+{
+    // A disposal would call closeNext again; without one the quit would wait for ever, so it is
+    // given up after a bound and the window stays open.
+    m_quitStall = timers().after(quitStallBound, mainQueue(), [this, alive = lifetime()] {
+        if (alive.expired() || !m_quitting || m_quitFinishing || m_closingPage != 0)
+            return;
+        m_quitting = false;
+        completeQuit(false);
+    });
+}
+
+void BrowserBridge::completeQuit(bool closed)
+{
+    if (auto completion = std::exchange(m_quitCompletion, nullptr))
+        completion(closed);
+}
+
+void BrowserBridge::finishQuit()
+{
+    m_quitFinishing = true;
+    if (pagesDidClose)
+        pagesDidClose();
+    if (!sharesPageBudget() && ownsPageBudget() && m_budget->pressureSampler)
+        m_budget->pressureSampler->stop();
+
+    if (!m_diagnosticsDirectory.empty()) {
+        const PageStatus status = pages_status(m_registry.get(), 0, 0);
+        const std::uint64_t now = lifecycleNow();
+        nlohmann::ordered_json summary;
+        summary["timeline_drops"] = m_pageTimeline ? m_pageTimeline->drops() : 0;
+        summary["peak_automatic_starts"] = m_budget ? m_budget->peakAutomaticStarts : 0;
+        summary["coalesced_progress_updates"] = m_progressUpdates;
+        summary["peak_residents"] = m_peakResidents;
+        summary["queued_load_peak"] = m_peakQueued;
+        summary["remaining_queued_loads"] = pages_queued(m_registry.get());
+        summary["complete_memory_samples"] = m_completeSamples;
+        summary["incomplete_memory_samples"] = m_incompleteSamples;
+        summary["last_memory_sample_complete"] = m_pressureComplete;
+        summary["live_surface_ceiling"] = 8;
+        summary["created"] = m_createdCount;
+        summary["closed"] = m_closedCount;
+        summary["remaining_residents"] = status.residents;
+        summary["activation_requests"] = m_activationCount;
+        summary["lifecycle_failures"] = m_lifecycleFailures;
+        summary["peak_sampled_footprint"] = m_peakFootprint;
+        summary["footprint_method"]
+            = "sum of host and descendant physical footprints; shared pages may be counted more than once";
+        summary["production_activity_policy"] = "observed idle pages eligible; incomplete activity coverage protected";
+        summary["physical_memory_bytes"] = m_physicalBytes;
+        summary["last_footprint_bytes"] = m_sampledBytes;
+        summary["pressure_level"] = static_cast<std::uint32_t>(m_pressureLevel);
+        summary["os_pressure"]
+            = m_pressureLevel == PagePressureLevel::warning || m_pressureLevel == PagePressureLevel::critical;
+        summary["sample_age_ms"] = m_lastSample != 0 && now >= m_lastSample ? now - m_lastSample : 0;
+        summary["background_idle_ms"] = m_settings.backgroundIdleMs;
+        summary["policy_close_requests"] = m_policyUnloads;
+        summary["grace_ms"] = m_settings.graceMs;
+
+        std::vector<PageTimelineEntry> timeline = m_pageTimeline ? m_pageTimeline->oldestFirst() : std::vector<PageTimelineEntry> {};
+        m_artifactWrites.enter();
+        artifactQueue().post([this, alive = lifetime(), &main = mainQueue(), directory = m_diagnosticsDirectory,
+                                 summary = std::move(summary), timeline = std::move(timeline)] {
+            // Files that cannot be written are skipped: the quit completes all the same.
+            const std::filesystem::path folder(directory);
+            writeFileAtomically(folder / "page-timeline.json", pageTimelineJSON(timeline));
+            writeFileAtomically(folder / "lifecycle-summary.json",
+                summary.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+            main.post([this, alive] {
+                if (!alive.expired())
+                    m_artifactWrites.leave();
+            });
+        });
+    }
+
+    m_view->shutdownWithCompletion([this, alive = lifetime()] {
+        if (alive.expired())
+            return;
+        m_artifactWrites.notify([this, alive] {
+            if (!alive.expired())
+                completeQuit(true);
+        });
+    });
+}
+
+} // namespace plenix::native
