@@ -1,5 +1,6 @@
 #include "sdk/core/ChromiumFormats.h"
 
+#include "sdk/core/JsonFields.h"
 #include "sdk/core/URLText.h"
 
 #include <nlohmann/json.hpp>
@@ -20,75 +21,16 @@ constexpr std::size_t maximumTitleBytes = 4096;
 constexpr std::size_t maximumChainLength = 16;
 constexpr std::size_t maximumChainNameBytes = 1024;
 
-// A document that does not decode, whatever the reason.
-struct Invalid {};
-
 std::optional<json> parseDocument(std::span<const std::uint8_t> bytes) {
     json document = json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     return document;
 }
 
-// A required key: present and not null.
-const json& required(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) throw Invalid{};
-    return *found;
-}
-
-// An optional key: absent or null gives null.
-const json* optionalKey(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return nullptr;
-    return &*found;
-}
-
-// JSON numbers with an integral value in range; 2.0 counts, 2.5 does not.
-std::int64_t integer(const json& value, std::int64_t minimum, std::int64_t maximum) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= minimum && number <= maximum) return number;
-    } else if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (maximum >= 0 && number <= static_cast<std::uint64_t>(maximum)) return static_cast<std::int64_t>(number);
-    } else if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // The upper bound is exclusive: the largest 64-bit integer rounds up
-        // to 2^63 as a double, which would not convert back.
-        if (std::isfinite(number) && std::trunc(number) == number && number >= static_cast<double>(minimum) &&
-            number < static_cast<double>(maximum) + 1.0)
-            return static_cast<std::int64_t>(number);
-    }
-    throw Invalid{};
-}
-
-std::int64_t int64Field(const json& object, const char* key) {
-    return integer(required(object, key), std::numeric_limits<std::int64_t>::min(),
-                   std::numeric_limits<std::int64_t>::max());
-}
-
-const std::string& stringField(const json& object, const char* key) {
-    const json& value = required(object, key);
-    if (!value.is_string()) throw Invalid{};
-    return value.get_ref<const std::string&>();
-}
-
-bool boolField(const json& object, const char* key) {
-    const json& value = required(object, key);
-    if (!value.is_boolean()) throw Invalid{};
-    return value.get<bool>();
-}
-
 std::string urlField(const json& object, const char* key) {
     auto url = parseURL(stringField(object, key));
-    if (!url) throw Invalid{};
+    if (!url) throw JsonInvalid{};
     return std::move(*url);
-}
-
-const json& arrayField(const json& object, const char* key) {
-    const json& value = required(object, key);
-    if (!value.is_array()) throw Invalid{};
-    return value;
 }
 
 ChromiumNavigationHistory decodeHistory(const json& document) {
@@ -96,9 +38,9 @@ ChromiumNavigationHistory decodeHistory(const json& document) {
     history.schemaVersion = int64Field(document, "schemaVersion");
     history.currentIndex = int64Field(document, "currentIndex");
     for (const json& entry : arrayField(document, "entries")) {
-        if (!entry.is_object()) throw Invalid{};
+        if (!entry.is_object()) throw JsonInvalid{};
         history.entries.push_back({
-            static_cast<std::int32_t>(integer(required(entry, "id"), std::numeric_limits<std::int32_t>::min(),
+            static_cast<std::int32_t>(jsonInteger(requiredKey(entry, "id"), std::numeric_limits<std::int32_t>::min(),
                                               std::numeric_limits<std::int32_t>::max())),
             urlField(entry, "url"),
             stringField(entry, "title"),
@@ -149,12 +91,12 @@ struct ConnectionDetailsPayload {
 std::optional<double> optionalNumber(const json& object, const char* key) {
     const json* value = optionalKey(object, key);
     if (value == nullptr) return std::nullopt;
-    if (!value->is_number()) throw Invalid{};
+    if (!value->is_number()) throw JsonInvalid{};
     return value->get<double>();
 }
 
 ConnectionDetailsPayload::Certificate decodeCertificate(const json& object) {
-    if (!object.is_object()) throw Invalid{};
+    if (!object.is_object()) throw JsonInvalid{};
     return {stringField(object, "subject"), stringField(object, "issuer"),
             optionalNumber(object, "validFromUnixSeconds"), optionalNumber(object, "validUntilUnixSeconds")};
 }
@@ -168,19 +110,19 @@ ConnectionDetailsPayload decodeConnectionDetails(const json& document) {
     if (const json* certificate = optionalKey(document, "certificate"))
         payload.certificate = decodeCertificate(*certificate);
     if (const json* chain = optionalKey(document, "certificateChain")) {
-        if (!chain->is_array()) throw Invalid{};
+        if (!chain->is_array()) throw JsonInvalid{};
         for (const json& element : *chain) payload.certificateChain.push_back(decodeCertificate(element));
     }
     if (const json* truncated = optionalKey(document, "certificateChainTruncated")) {
-        if (!truncated->is_boolean()) throw Invalid{};
+        if (!truncated->is_boolean()) throw JsonInvalid{};
         payload.certificateChainTruncated = truncated->get<bool>();
     }
     for (const json& code : arrayField(document, "certificateErrorCodes")) {
-        if (!code.is_string()) throw Invalid{};
+        if (!code.is_string()) throw JsonInvalid{};
         payload.certificateErrorCodes.push_back(code.get<std::string>());
     }
-    const json& mixed = required(document, "mixedContent");
-    if (!mixed.is_object()) throw Invalid{};
+    const json& mixed = requiredKey(document, "mixedContent");
+    if (!mixed.is_object()) throw JsonInvalid{};
     payload.mixedContent = {boolField(mixed, "displayed"), boolField(mixed, "ran"), boolField(mixed, "containedForm"),
                             boolField(mixed, "displayedWithCertificateErrors"),
                             boolField(mixed, "ranWithCertificateErrors")};
@@ -231,7 +173,7 @@ std::expected<ChromiumNavigationHistory, ChromiumError> acceptNavigationHistory(
         auto history = decodeHistory(*document);
         if (!historyHolds(history)) return invalid;
         return history;
-    } catch (const Invalid&) {
+    } catch (const JsonInvalid&) {
         return invalid;
     }
 }
@@ -243,7 +185,7 @@ acceptConnectionDetails(std::span<const std::uint8_t> bytes) {
     ConnectionDetailsPayload payload;
     try {
         payload = decodeConnectionDetails(*document);
-    } catch (const Invalid&) {
+    } catch (const JsonInvalid&) {
         return std::unexpected(ChromiumError::operationFailed("Chromium returned invalid connection details."));
     }
     if (payload.schemaVersion != 1)

@@ -4,6 +4,7 @@
 #include "sdk/core/ChromiumCancellation.h"
 #include "sdk/core/ChromiumCapture.h"
 #include "sdk/core/ChromiumError.h"
+#include "sdk/core/ChromiumExtensionInstallRequest.h"
 #include "sdk/core/ChromiumPopupRequest.h"
 #include "sdk/core/ChromiumUUID.h"
 #include "sdk/loader/qvk_abi.h"
@@ -148,6 +149,8 @@ public:
     // The native window that hosts a page; the app keeps it alive.
     std::function<void*(ChromiumUUID hostWindowID, const std::shared_ptr<ChromiumPage>& page)> hostWindow;
     std::function<void(const std::shared_ptr<ChromiumPage>&, const std::shared_ptr<ChromiumDownload>&)> onDownload;
+    // Without a handler every install confirmation is refused on arrival.
+    std::function<void(const ChromiumExtensionInstallRequest&)> extensionInstallRequested;
     std::function<void(std::uint64_t requestID)> extensionInstallCancelled;
     // Prompts: a kind without a handler is refused by the SDK itself.
     std::function<void(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&)> onJavaScriptDialog;

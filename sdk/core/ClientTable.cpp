@@ -292,11 +292,44 @@ QVK_PROMPT_REQUESTED(mediaPermissionRequested, QVKMediaPermissionRequestV1, medi
                      if (api.media_permission_resolve != nullptr) api.media_permission_resolve(handle, 0))
 #undef QVK_PROMPT_REQUESTED
 
-void extensionInstallRequested(void* userData, QVKPage* page, QVKRequest* request,
+constexpr std::size_t maximumPermissionWarnings = 256;
+
+std::string installText(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+// Install confirmations are values keyed by their id; only the handle is kept.
+void extensionInstallRequested(void* userData, QVKPage* pageHandle, QVKRequest* request,
                                const QVKExtensionInstallRequestV1* record) {
-    refuseRequest(userData, page, request, record, [](const QVKAPI& api, QVKRequest* handle) {
-        if (api.extension_install_resolve != nullptr) api.extension_install_resolve(handle, 0);
-    });
+    QVK_CLIENT_ENTRY(userData, );
+    if (request == nullptr) return;
+    const auto refuse = [&] {
+        if (runtime.api().extension_install_resolve != nullptr) runtime.api().extension_install_resolve(request, 0);
+    };
+    if (pageHandle == nullptr || record == nullptr || record->struct_size < sizeof(QVKExtensionInstallRequestV1))
+        return refuse();
+    const auto page = registeredPage(runtime, pageHandle);
+    if (!page || page->isClosed() || page->isClosing()) return refuse();
+    if (record->permission_warning_count > maximumPermissionWarnings ||
+        (record->permission_warning_count > 0 && record->permission_warnings_utf8 == nullptr))
+        return refuse();
+
+    ChromiumExtensionInstallRequest value;
+    value.id = record->request_id;
+    value.page = page;
+    value.extensionID = installText(record->extension_id_utf8);
+    value.name = installText(record->name_utf8);
+    value.sourceURL = parseURL(record->source_url_utf8);
+    value.title = installText(record->title_utf8);
+    value.permissionsHeading = installText(record->permissions_heading_utf8);
+    for (std::size_t i = 0; i < record->permission_warning_count; ++i)
+        value.permissionWarnings.push_back(installText(record->permission_warnings_utf8[i]));
+    value.canWithholdHostPermissions = record->can_withhold_host_permissions != 0;
+    value.requestsHostPermissions = record->requests_host_permissions != 0;
+
+    runtime.extensionInstallRequests[value.id] = request;
+    if (auto requested = runtime.extensionInstallRequested)
+        requested(value);
+    else
+        runtime.resolveExtensionInstall(value.id, false);
 }
 
 // The handle alone names the request; the framework's id is not used.

@@ -321,12 +321,56 @@ static_assert(offsetof(QVKMediaPermissionRequestV1, capture_document_current) ==
 static_assert(offsetof(QVKMediaPermissionRequestV1, recovery_site_choice) == 112, "QVKMediaPermissionRequestV1 layout");
 static_assert(offsetof(QVKMediaPermissionRequestV1, recovery_retry_kinds) == 116, "QVKMediaPermissionRequestV1 layout");
 
-// Records whose layouts are declared together with the code that reads them:
-// the install and website-data records.
-// Each is completed here, with its size and offset checks, when that code
-// lands. Until then they are passed only by pointer.
-typedef struct QVKExtensionInstallRequestV1 QVKExtensionInstallRequestV1;
-typedef struct QVKWebsiteDataRemovalV1 QVKWebsiteDataRemovalV1;
+// The framework asks the client to confirm an extension install. Texts are
+// NUL-terminated UTF-8 or null, valid only during the callback; the client
+// refuses a record whose struct_size is below 80.
+typedef struct QVKExtensionInstallRequestV1 {
+    uint32_t struct_size;
+    uint64_t request_id;
+    const char* extension_id_utf8;
+    const char* name_utf8;
+    const char* source_url_utf8;
+    const char* title_utf8;
+    const char* permissions_heading_utf8;
+    const char* const* permission_warnings_utf8;
+    size_t permission_warning_count;
+    uint8_t can_withhold_host_permissions;
+    uint8_t requests_host_permissions;
+} QVKExtensionInstallRequestV1;
+
+static_assert(sizeof(QVKExtensionInstallRequestV1) == 80, "QVKExtensionInstallRequestV1 is 80 bytes");
+static_assert(offsetof(QVKExtensionInstallRequestV1, request_id) == 8, "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, extension_id_utf8) == 16, "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, name_utf8) == 24, "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, source_url_utf8) == 32, "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, title_utf8) == 40, "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, permissions_heading_utf8) == 48,
+              "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, permission_warnings_utf8) == 56,
+              "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, permission_warning_count) == 64,
+              "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, can_withhold_host_permissions) == 72,
+              "QVKExtensionInstallRequestV1 layout");
+static_assert(offsetof(QVKExtensionInstallRequestV1, requests_host_permissions) == 73,
+              "QVKExtensionInstallRequestV1 layout");
+
+// Which website data to remove. Filled by the client on its own stack and
+// valid only during the call; all_time tells "no start time" apart from a
+// start time of exactly 0.
+typedef struct QVKWebsiteDataRemovalV1 {
+    uint32_t struct_size;
+    uint32_t category_mask;
+    const char* registrable_domain_utf8;
+    double modified_since_unix_seconds;
+    uint8_t all_time;
+} QVKWebsiteDataRemovalV1;
+
+static_assert(sizeof(QVKWebsiteDataRemovalV1) == 32, "QVKWebsiteDataRemovalV1 is 32 bytes");
+static_assert(offsetof(QVKWebsiteDataRemovalV1, category_mask) == 4, "QVKWebsiteDataRemovalV1 layout");
+static_assert(offsetof(QVKWebsiteDataRemovalV1, registrable_domain_utf8) == 8, "QVKWebsiteDataRemovalV1 layout");
+static_assert(offsetof(QVKWebsiteDataRemovalV1, modified_since_unix_seconds) == 16, "QVKWebsiteDataRemovalV1 layout");
+static_assert(offsetof(QVKWebsiteDataRemovalV1, all_time) == 24, "QVKWebsiteDataRemovalV1 layout");
 
 // ---------------------------------------------------------------------------
 // Page prompts. Every record is valid only during its callback; texts are
