@@ -211,6 +211,15 @@ void PreviewCache::superseded(const PreviewKey& key)
     m_supersededBudget = m_supersededQueue.size();
 }
 
+void PreviewCache::flight_retired()
+{
+    m_supersededBudget = m_supersededQueue.size();
+    m_noRoom.clear();
+    if (m_pending)
+        m_pending->allowance.reset();
+    m_trimAllowance.reset();
+}
+
 bool PreviewCache::upload_pending(const PreviewKey& key) const
 {
     if (m_decoding.contains(key))
@@ -477,13 +486,8 @@ bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget
         return false;
     m_evictionSteps = stepsPerCall;
     const std::uint64_t effective = std::min(budget, m_budget);
-    if (snapshotChanged(snapshot, effective, scale)) {
-        m_supersededBudget = m_supersededQueue.size();
-        m_noRoom.clear();
-        if (m_pending)
-            m_pending->allowance.reset();
-        m_trimAllowance.reset();
-    }
+    if (snapshotChanged(snapshot, effective, scale))
+        flight_retired();
 
     m_wanted.clear();
     std::vector<PreviewKey> wanted;

@@ -9,6 +9,7 @@
 #include "renderer/gpu/Previews.h"
 #include "renderer/scene/Snapshot.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -116,6 +117,15 @@ public:
     std::uint64_t budget() const { return m_budget; }
     std::size_t resident() const { return m_entries.size(); }
     bool contains(const PreviewKey& key) const { return m_entries.contains(key); }
+    std::shared_ptr<CachedImage> find(const PreviewKey& key) const
+    {
+        const auto found = m_entries.find(key);
+        return found != m_entries.end() ? found->second.image : nullptr;
+    }
+    // A flight's GPU work finished: what its textures blocked may be retried.
+    void flight_retired();
+    // Gives back a charge the draw made for a texture it did not keep.
+    void refund(std::uint64_t bytes) { m_bytes -= std::min(m_bytes, bytes); }
     bool failed(const PreviewKey& key) const { return m_failed.contains(key); }
     bool refused(const PreviewKey& key) const { return m_noRoom.contains(key); }
     bool decoding(const PreviewKey& key) const { return m_decoding.contains(key); }

@@ -19,6 +19,9 @@ bool contains(const std::vector<Value>& values, Value value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+
+} // namespace
+
 // Whether an output wants a frame: it has pixels to draw, is not stopped at the size it was
 // refused at, and something changed since it last drew or a redraw was asked for.
 bool outputNeedsFrame(const std::optional<PlenixConfiguration>& configuration, const Output& output, bool redraw,
@@ -31,8 +34,6 @@ bool outputNeedsFrame(const std::optional<PlenixConfiguration>& configuration, c
         return false;
     return redraw || changes != drawn;
 }
-
-} // namespace
 
 std::optional<std::uint32_t> parseSwitchNumber(const std::string& text)
 {
@@ -378,7 +379,7 @@ std::expected<void, std::string> Renderer::shutdown()
         state->capture_queue.clear();
         state->bitmap_previews_queued = 0;
         state->thumbnails_queued = 0;
-        state->pending_thumbnail_keys.clear();
+        state->pending_thumbnails.clear();
         state->finished_captures.clear();
         state->queued_thumbnail_bytes = 0;
         state->clearPresenting();

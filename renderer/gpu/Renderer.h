@@ -6,6 +6,7 @@
 // (held only for short sections). Lock order: gpu before state.
 
 #include "renderer/capi/plenix.h"
+#include "renderer/gpu/Captions.h"
 #include "renderer/gpu/FocusTravel.h"
 #include "renderer/gpu/FrameFades.h"
 #include "renderer/gpu/Gpu.h"
@@ -17,6 +18,7 @@
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/Snapshot.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -59,6 +61,9 @@ struct Flight {
     std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
     // The surface pool's render claim on the storage the frame read, if it read any.
     std::optional<std::uint64_t> render_claim;
+    // What the GPU work reads and so must outlive it.
+    std::vector<std::shared_ptr<const void>> references;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pages; // (page, document) composed live
 };
 
 struct Gpu {
@@ -82,6 +87,15 @@ struct Gpu {
     std::vector<gpu::QuadVertex> connector_vertices;
     // Made after the device and gone before it.
     std::unique_ptr<PreviewCache> previews;
+    CaptionCache captions;
+    // The bytes the visible outputs may still use, and when they are looked at again.
+    std::uint64_t output_budget = unlimitedBudget;
+    std::uint64_t seen_capacity_epoch = 0;
+    bool budget_seen = false;
+    double budget_due = 0;
+    std::size_t last_output = childOutput;
+    std::uint32_t pressure_countdown = 0;
+    bool pressure_triggered = false;
 
     void* child_layer = nullptr;
     PlenixPresentEmbedded present_embedded = nullptr;
@@ -105,6 +119,7 @@ struct StorageImage {
     double scale = 1;
     std::uint64_t bytes = 0;
     std::shared_ptr<gpu::Texture> texture;
+    std::shared_ptr<gpu::BindGroup> binding;
 };
 
 struct PageLoading {
@@ -144,7 +159,40 @@ struct CaptureRequest {
     std::uint64_t page = 0;
     std::uint64_t frame = 0;
     std::optional<Hold> hold;
+    std::optional<PreviewKey> previous; // the frame's available preview, retired once this one is in
+    std::uint64_t plenix = 0;
+    PreviewKey key{};
+    std::uint64_t token = 0;
+    double logical_width = 0;
+    double logical_height = 0;
 };
+
+// A picture the host handed in: an embedded page's or a media frame's poster, RGBA.
+struct BitmapPreview {
+    std::optional<std::pair<double, double>> logical_size;
+    std::vector<std::byte> pixels;
+    PreviewKey previous{};
+    std::uint64_t frame = 0;
+    std::uint64_t page = 0;
+    PreviewKey key{};
+};
+
+// What the scene is told of a capture or bitmap preview once the draw is done with it.
+struct FinishedCapture {
+    std::uint64_t page = 0;
+    std::uint64_t frame = 0;
+    std::uint64_t plenix = 0;
+    std::uint64_t artifact = 0;
+    std::uint64_t token = 0;
+    std::uint32_t resolution = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t success = 0;
+    std::uint8_t padding[11]{};
+};
+static_assert(sizeof(FinishedCapture) == 64);
+
+using Availability = std::unordered_map<PreviewKey, std::weak_ptr<CachedImage>, PreviewKeyHash>;
 
 // Event counters and peaks of the statistics record, kept where the events happen.
 struct Counters {
@@ -200,15 +248,28 @@ struct State {
     std::deque<CaptureRequest> capture_queue;
     std::optional<CaptureRequest> capture_in_flight;
     std::optional<std::uint64_t> capture_in_flight_claim;
-    std::uint32_t captures_in_progress = 0;
-    std::deque<std::uint64_t> finished_captures;
+    std::uint32_t captures_in_progress = 0; // taken by the draw and not finished
+    std::deque<FinishedCapture> finished_captures;
+    std::deque<BitmapPreview> bitmap_previews;
+    std::deque<DecodedPreview> thumbnails;
+    // Kept equal to the lengths of the two queues above.
     std::uint64_t bitmap_previews_queued = 0;
     std::uint64_t queued_bitmap_bytes = 0;
     std::uint64_t bitmap_upload_staging_bytes = 0;
     std::uint64_t thumbnails_queued = 0;
     std::uint64_t queued_thumbnail_bytes = 0;
-    std::set<std::uint64_t> pending_thumbnail_keys;
-    std::uint64_t preview_sequence = 0;
+    std::vector<PreviewKey> pending_thumbnails; // accepted and not yet resident
+    std::uint64_t preview_sequence = noPreviewToken;
+    Availability available;
+    std::optional<std::uint64_t> available_generation;
+    std::uint64_t bitmap_previews_enqueued = 0;
+    std::uint64_t availability_refreshes = 0;
+
+    // Captions and header states, copied on write so that a draw reads them without the lock.
+    std::shared_ptr<CaptionSet> captions = std::make_shared<CaptionSet>();
+    std::shared_ptr<HeaderStates> header_states = std::make_shared<HeaderStates>();
+    std::uint64_t storage_peak = 0;
+    std::uint64_t storage_refusals = 0;
 
     PreviewFigures previews;
     Counters counters;
@@ -223,6 +284,12 @@ struct State {
     void dropSlot(PageSurface& record);
     // The same for a page in the background, which also stops counting as shown.
     void evict(std::uint64_t page, PageSurface& record);
+    // Captures and bitmap previews queued, taken or finished and not yet published.
+    std::uint64_t outstanding() const;
+    // Copies the cache's resident keys when the cache changed since the last copy.
+    void sync_preview_availability(const PreviewCache& cache);
+    bool availableKey(const PreviewKey& key) const { return available.contains(key); }
+    bool thumbnailPending(const PreviewKey& key) const { return std::ranges::find(pending_thumbnails, key) != pending_thumbnails.end(); }
 };
 
 // A storage texture handed to the host for one copy.
@@ -296,6 +363,28 @@ public:
     void update_travelling_child(std::uint64_t plenix, std::uint64_t frame, std::uint64_t page, std::uint64_t viewport);
     void set_resize_grip(std::optional<ResizeGrip> grip, bool reduced_motion);
 
+    // Captures, bitmap previews and thumbnails; the main thread calls these.
+    std::optional<PreviewKey> capture_page(std::uint64_t page, std::uint64_t plenix, scene::Frame record);
+    std::optional<FinishedCapture> take_capture();
+    std::optional<PreviewKey> enqueue_bitmap_preview(std::uint64_t plenix, const scene::Frame& record,
+        std::uint32_t width, std::uint32_t height, std::optional<std::pair<double, double>> logical_size,
+        std::span<const std::uint8_t> pixels);
+    bool needs_thumbnail(std::uint64_t plenix, const scene::Frame& record);
+    std::optional<PreviewKey> enqueue_thumbnail(std::uint64_t plenix, const scene::Frame& record, std::uint32_t width,
+        std::uint32_t height, std::span<const std::uint8_t> pixels);
+    bool has_preview(std::uint64_t plenix, const scene::Frame& record);
+    std::shared_ptr<gpu::Texture> copy_frame_preview(std::uint64_t plenix, const scene::Frame& record);
+
+    // Captions and header states.
+    void set_caption(const CaptionKey& key, std::optional<CaptionImage> image);
+    void set_header_state(const CaptionKey& key, const HeaderState& state);
+
+    // The draw. Success includes every skip; a failure is the message of the step that failed.
+    std::expected<void, std::string> draw();
+    // The draw's upkeep before it picks an output: intakes, captions, previews, page storage
+    // and the output budget.
+    std::expected<void, std::string> upkeep(Gpu& gpu);
+
     // Seconds since the renderer was made; tests put their own clock in.
     double now() const { return m_clock(); }
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
@@ -323,11 +412,25 @@ public:
 private:
     Renderer();
 
+    std::expected<void, std::string> capture_intake(Gpu& gpu, std::size_t slot);
+    std::expected<void, std::string> bitmap_intake(Gpu& gpu);
+    void caption_sync(Gpu& gpu);
+    void preview_service(Gpu& gpu);
+    // False when the draw is to end here with success (a test fault took over).
+    std::expected<bool, std::string> storage_upkeep(Gpu& gpu);
+    void output_budget(Gpu& gpu);
+    std::optional<std::size_t> freeFlightSlot(const Gpu& gpu) const;
+
     std::shared_ptr<FaultCell> m_fault;
     std::function<double()> m_clock;
     Guarded<Gpu> m_gpu;
     Guarded<State> m_state;
 };
+
+// Whether an output wants a frame: it has pixels to draw, is not stopped at the size it was
+// refused at, and something changed since it last drew or a redraw was asked for.
+bool outputNeedsFrame(const std::optional<PlenixConfiguration>& configuration, const Output& output, bool redraw,
+    std::uint64_t changes, std::uint64_t drawn);
 
 // Test switches that count only in test mode: a decimal u32, optional leading "+", not 0.
 std::optional<std::uint32_t> parseSwitchNumber(const std::string& text);

@@ -119,9 +119,28 @@ std::uint32_t GlTestContext::framebufferOf(const Texture& texture)
 
 std::vector<Rgba> GlTestContext::read(const Texture& texture)
 {
+    return read(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(texture.nativeHandle())), texture.size());
+}
+
+void GlTestContext::write(std::uint32_t texture, Extent size, const std::vector<std::uint8_t>& bgra)
+{
     auto* gl = m_parts->context->extraFunctions();
-    const Extent size = texture.size();
-    const GLuint framebuffer = framebufferOf(texture);
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height),
+        GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+std::vector<Rgba> GlTestContext::read(std::uint32_t texture, Extent size)
+{
+    auto* gl = m_parts->context->extraFunctions();
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     std::vector<std::uint8_t> bytes(std::size_t{size.width} * size.height * 4);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);

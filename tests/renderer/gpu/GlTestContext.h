@@ -34,6 +34,10 @@ public:
 
     // Pixels of a texture, top row first.
     std::vector<Rgba> read(const Texture& texture);
+    // The same for a texture the renderer hands out by its GL name.
+    std::vector<Rgba> read(std::uint32_t texture, Extent size);
+    // Fills a texture known by its GL name with BGRA rows, top row first, as the host copies a page.
+    void write(std::uint32_t texture, Extent size, const std::vector<std::uint8_t>& bgra);
     QImage image(const Texture& texture);
 
     // Makes the context record GL_INVALID_ENUM, as a faulty GL call would.
