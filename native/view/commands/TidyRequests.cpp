@@ -79,9 +79,29 @@ void TidyRequests::WorkerGroup::enter()
 
 void TidyRequests::WorkerGroup::leave()
 {
-    std::lock_guard lock(mutex);
-    if (count > 0 && --count == 0)
+    std::vector<std::pair<platform::Executor*, platform::Task>> resumed;
+    {
+        std::lock_guard lock(mutex);
+        if (count == 0 || --count != 0)
+            return;
+        resumed = std::move(waiting);
+        waiting.clear();
         idle.notify_all();
+    }
+    for (auto& [executor, task] : resumed)
+        executor->post(std::move(task));
+}
+
+void TidyRequests::WorkerGroup::notify(platform::Executor& executor, platform::Task task)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (count != 0) {
+            waiting.emplace_back(&executor, std::move(task));
+            return;
+        }
+    }
+    executor.post(std::move(task));
 }
 
 void TidyRequests::WorkerGroup::wait()
@@ -230,7 +250,11 @@ void TidyRequests::finishTidyRequest(const std::shared_ptr<PlenixTidyRequest>& r
             check.status = branchSuperseded;
         checked = measuring() ? now() : 0;
         TidyCompletion completion = std::exchange(request->completion, {});
+        // The app may close the view from its answer.
+        const std::weak_ptr<int> alive = m_alive;
         completion(check.status, check.placements, check.moves, check.blocking);
+        if (alive.expired())
+            return;
     }
     if (measuring()) {
         const double delivered = now();
@@ -351,6 +375,23 @@ void TidyRequests::shutdown()
         m_tidyWorkers->wait();
     }
     m_ownWorkers.reset();
+}
+
+void TidyRequests::whenWorkersFinish(platform::Task resume)
+{
+    if (m_host.mainQueue == nullptr)
+        return;
+    if (!m_tidyWorkers) {
+        m_host.mainQueue->post(std::move(resume));
+        return;
+    }
+    m_tidyWorkers->notify(*m_host.mainQueue, std::move(resume));
+}
+
+nlohmann::json tidySummaryObject(const TidySummary& summary)
+{
+    return {{"solves", summary.solves}, {"shared", summary.shared}, {"replaced", summary.replaced},
+        {"active", summary.active}, {"pending", summary.pending}};
 }
 
 TidySummary TidyRequests::summary() const

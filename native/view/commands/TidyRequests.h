@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plenix::view {
@@ -157,6 +158,8 @@ struct TidySummary {
     std::optional<std::vector<TidyTrial>> trials;
     std::uint64_t trialDrops = 0;
 };
+// The summary's "tidy" object: "solves", "shared", "replaced", "active", "pending".
+nlohmann::json tidySummaryObject(const TidySummary& summary);
 
 class TidyRequests {
 public:
@@ -188,6 +191,9 @@ public:
 
     // Retires every request, stops the presentation and waits for a solve in flight.
     void shutdown();
+    // Runs `resume` on the main queue once no solve is in flight, after the answer of the last
+    // one: shutdown goes on from there instead of blocking the main thread.
+    void whenWorkersFinish(platform::Task resume);
     TidySummary summary() const;
 
     const std::shared_ptr<PlenixTidyRequest>& activeTidy() const { return m_activeTidy; }
@@ -204,7 +210,9 @@ private:
         std::mutex mutex;
         std::condition_variable idle;
         std::size_t count = 0;
+        std::vector<std::pair<platform::Executor*, platform::Task>> waiting;
         void enter();
+        void notify(platform::Executor& executor, platform::Task task);
         void leave();
         void wait();
     };

@@ -422,5 +422,37 @@ TEST_F(TidyRequestsTest, ASolveOnItsOwnQueueEndsBeforeShutdownReturns)
     EXPECT_TRUE(answers.empty()) << "retired at shutdown";
 }
 
+TEST_F(TidyRequestsTest, ShutdownResumesOnceTheSolveHasAnswered)
+{
+    TidyRequests tidy(host());
+    std::vector<std::string> order;
+    tidy.whenWorkersFinish([&] { order.push_back("idle at once"); });
+    main.runUntilIdle();
+    ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, false, [&](std::uint32_t, const PlenixFrameMove*, std::uint64_t, std::uint64_t) {
+        order.push_back("answer");
+    }));
+    tidy.whenWorkersFinish([&] {
+        order.push_back(tidy.activeTidy() ? "resumed while active" : "resumed");
+    });
+    EXPECT_EQ(order, std::vector<std::string>{"idle at once"});
+    settle();
+    EXPECT_EQ(order, (std::vector<std::string>{"idle at once", "answer", "resumed"}));
+    EXPECT_EQ(tidySummaryObject(tidy.summary()),
+        (nlohmann::json{{"solves", 1}, {"shared", 0}, {"replaced", 0}, {"active", false}, {"pending", false}}));
+}
+
+TEST_F(TidyRequestsTest, AnAnswerMayCloseTheView)
+{
+    auto tidy = std::make_unique<TidyRequests>(host());
+    ASSERT_TRUE(tidy->planTidyBranch(4, 1, 256, false, [&](std::uint32_t status, const PlenixFrameMove*, std::uint64_t, std::uint64_t) {
+        answers.push_back({"A", status, 0});
+        tidy.reset();
+    }));
+    ASSERT_TRUE(tidy->planTidyBranch(4, 1, 256, false, visit("shared")));
+    settle();
+    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 1, 0}}));
+    EXPECT_FALSE(tidy);
+}
+
 } // namespace
 } // namespace plenix::view
