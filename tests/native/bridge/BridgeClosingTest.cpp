@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace plenix::native {
@@ -367,6 +368,88 @@ TEST_F(BridgeClosingTest, AnOpenerKeepsItsChildProtectionWhileAnotherChildLives)
     embedded(third).callbacks.closed();
     queue.runUntilIdle();
     EXPECT_FALSE(openerProtected());
+}
+
+TEST_F(BridgeClosingTest, APolicyCloseUnderPressureKeepsTheFrameFromReloadingDuringTheVisit)
+{
+    struct Case {
+        const char* name;
+        PagePressureLevel pressure;
+        bool automatic;
+        bool sameVisit;
+        bool suppressed;
+    };
+    const std::vector<Case> cases {
+        {"policy close under pressure", PagePressureLevel::warning, true, true, true},
+        {"policy close at normal pressure", PagePressureLevel::normal, true, true, false},
+        {"policy close of an earlier visit", PagePressureLevel::critical, true, false, false},
+        {"the user's close", PagePressureLevel::warning, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto page = livePage(3);
+        ASSERT_NE(page, nullptr);
+        observe(c.pressure);
+        page->automaticClose = c.automatic;
+        page->automaticCloseVisit = bridge().plenixVisit() - (c.sameVisit ? 0 : 1);
+        embedded(page).callbacks.closed();
+        queue.runUntilIdle();
+        ASSERT_EQ(bridge().boundPage(plenix, 3), nullptr);
+        EXPECT_EQ(bridge().policySuppressed().contains(frameKey(plenix, 3)), c.suppressed);
+        // Back to normal pressure: nothing stays suppressed.
+        observe(PagePressureLevel::normal);
+        EXPECT_TRUE(bridge().policySuppressed().empty());
+    }
+}
+
+TEST_F(BridgeClosingTest, OnlyAnIdleUnprotectedPageWithoutTheKeyboardClosesByItself)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    embedded(page).activity.activityKnown = true;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool allowed;
+    };
+    const std::vector<Case> cases {
+        {"idle", [] {}, true},
+        {"edited", [&] { embedded(page).activity.edited = true; }, false},
+        {"activity not known", [&] { embedded(page).activity.activityKnown = false; }, false},
+        {"keyboard", [&] { view->keyboardPage = page->pageID; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        embedded(page).activity = {.activityKnown = true};
+        view->keyboardPage = 0;
+        c.arrange();
+        EXPECT_EQ(bridge().canAutomaticallyClose(*page), c.allowed);
+    }
+    // A page object the table does not hold under its id.
+    auto stranger = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    stranger->pageID = page->pageID;
+    stranger->plenixID = plenix;
+    stranger->frameID = 3;
+    EXPECT_FALSE(bridge().canAutomaticallyClose(*stranger));
+}
+
+TEST_F(BridgeClosingTest, AWindowWithoutRegistryQuitsThroughItsOnePage)
+{
+    environment.values.erase("PLENIX_MANUAL_FRAMES");
+    environment.values["PLENIX_LIFECYCLE"] = "0";
+    ASSERT_EQ(bridge().registry(), nullptr);
+    std::vector<bool> answers;
+    bridge().closeWithCompletion([&](bool done) { answers.push_back(done); });
+    EXPECT_EQ(answers, std::vector<bool> {true}); // nothing to close
+
+    auto single = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    single->pageID = 1;
+    single->setSession(&bridge());
+    BrowserBridgeTestAccess::registerPage(bridge(), single);
+    bridge().closeWithCompletion([&](bool done) { answers.push_back(done); });
+    queue.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<bool> {true, true}));
+    EXPECT_TRUE(single->closed());
 }
 
 } // namespace
