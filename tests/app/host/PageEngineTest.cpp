@@ -1,0 +1,286 @@
+// The page adapter over a real engine page bound to a frame of a real bridge, in this process's
+// QApplication under the test display, against pages served on 127.0.0.1.
+
+#include "app/host/PlenixChromiumPage.h"
+#include "engine/host/HostSwitches.h"
+#include "native/bridge/BridgeTestAccess.h"
+#include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
+#include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumPage.h"
+#include "sdk/core/ChromiumRuntime.h"
+#include "sdk/loader/QVKLoader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace plenix;
+using Kind = native::BrowserEventKind;
+
+// Serves /slow.html, whose picture is held back until `release` is called, so the page stays
+// loading (with its progress part way) for as long as the test wants.
+class LoopbackPages {
+public:
+    LoopbackPages()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    std::string url(const char* path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
+    }
+    void release()
+    {
+        m_released = true;
+        for (const QPointer<QTcpSocket>& socket : m_held) {
+            if (socket)
+                answer(socket, "image/svg+xml",
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"></svg>");
+        }
+        m_held.clear();
+    }
+
+private:
+    static void answer(QTcpSocket* socket, const QByteArray& type, const QByteArray& body)
+    {
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+    void serve(QTcpSocket* socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QByteArray request = socket->peek(socket->bytesAvailable());
+            if (!request.contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            const QByteArray path = request.split(' ').value(1);
+            if (path == "/held.svg" && !m_released) {
+                m_held.emplace_back(socket);
+                return;
+            }
+            if (path == "/held.svg") {
+                answer(socket, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
+                return;
+            }
+            if (path == "/slow.html") {
+                answer(socket, "text/html; charset=utf-8",
+                       "<!doctype html><html><head><title>Slow</title></head>"
+                       "<body><img src=\"/held.svg\"></body></html>");
+                return;
+            }
+            socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    std::vector<QPointer<QTcpSocket>> m_held;
+    bool m_released = false;
+};
+
+// Pumps the event loop until `done` holds or a generous deadline passes; the engine works in
+// other processes, so its answers take real time.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+std::string userDataRoot()
+{
+    static QTemporaryDir root;
+    return QDir(root.path()).absolutePath().toStdString();
+}
+
+struct Engine {
+    std::shared_ptr<sdk::ChromiumRuntime> runtime;
+    std::shared_ptr<sdk::ChromiumContext> regular;
+    std::string failure;
+};
+
+Engine* started = nullptr;
+
+Engine& engine()
+{
+    if (started)
+        return *started;
+    started = new Engine;
+    void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
+    QVKAPI api{};
+    char error[2048] = {};
+    if (!framework || QVKLoadAPIFromHandle(framework, &api, error, sizeof error) != 0) {
+        started->failure = std::string("framework not bound: ") + error;
+        return *started;
+    }
+    started->runtime = sdk::ChromiumRuntime::createWithTable(api, platform::MainQueue::executor());
+    if (auto registered = started->runtime->registerClient(); !registered) {
+        started->failure = registered.error().description();
+        return *started;
+    }
+    std::optional<std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError>> opened;
+    started->runtime->openContext("", std::nullopt, [&](auto result) { opened = std::move(result); });
+    if (!waitFor([&] { return opened.has_value(); }) || !*opened) {
+        started->failure = "the regular context did not open";
+        return *started;
+    }
+    started->regular = **opened;
+    return *started;
+}
+
+sdk::ChromiumUUID hostWindow()
+{
+    return *sdk::ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+}
+
+// The window's page factory: each page a new engine page of the regular profile, wrapped.
+class EnginePages final : public native::PlenixEmbeddedPageFactory {
+public:
+    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
+    {
+        auto page = engine().regular->makePage(std::nullopt, hostWindow());
+        if (!page)
+            return nullptr;
+        host::PlenixPageParts parts;
+        parts.captures = captures;
+        adapters.push_back(host::PlenixChromiumPage::create(*page, parts, false, nullptr));
+        return host::PlenixChromiumPage::embedded(adapters.back());
+    }
+    std::shared_ptr<host::ChromiumPreviewCaptures> captures = std::make_shared<host::ChromiumPreviewCaptures>();
+    std::vector<std::shared_ptr<host::PlenixChromiumPage>> adapters;
+};
+
+class RecordingDelegate final : public native::BrowserBridgeDelegate {
+public:
+    void received(native::BrowserBridge&, const native::BrowserEvent& event) override { events.push_back(event); }
+    const native::BrowserEvent* find(Kind kind) const
+    {
+        const auto found = std::find_if(events.begin(), events.end(),
+                                        [kind](const native::BrowserEvent& e) { return e.kind == std::int64_t(kind); });
+        return found == events.end() ? nullptr : &*found;
+    }
+    std::vector<native::BrowserEvent> events;
+};
+
+TEST(PageAdapterEngine, ALoopbackPageBoundToAFrameReportsItsTitleAddressAndProgress)
+{
+    ASSERT_EQ(engine().failure, "");
+    LoopbackPages site;
+    const std::string address = site.url("/slow.html");
+
+    native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
+    // One page of its own, bound by the test: no registry and no plenix view.
+    services.environment = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "PLENIX_LIFECYCLE")
+            return std::string("0");
+        return std::nullopt;
+    };
+    auto bridge = native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
+    ASSERT_TRUE(bridge.has_value());
+    RecordingDelegate delegate;
+    EnginePages pages;
+    (*bridge)->setDelegate(&delegate);
+    (*bridge)->setEmbeddedPages(&pages);
+
+    auto page = native::BrowserPage::create(address, nullptr);
+    page->pageID = 1;
+    page->plenixID = 11;
+    page->frameID = 3;
+    page->setSession(bridge->get());
+    native::BrowserBridgeTestAccess::registerPage(**bridge, page);
+    page->attach();
+    ASSERT_EQ(pages.adapters.size(), 1u) << "the bridge asked the factory for its page";
+    const auto& adapter = pages.adapters.front();
+    EXPECT_EQ(adapter->pageID(), 1u);
+
+    // The page waits for its picture: it reports progress, and no load yet.
+    ASSERT_TRUE(waitFor([&] { return delegate.find(Kind::progress) != nullptr; }));
+    const native::BrowserEvent* progress = delegate.find(Kind::progress);
+    EXPECT_GE(progress->progress, 0.0);
+    EXPECT_LT(progress->progress, 1.0);
+    EXPECT_EQ(progress->frameID, 3u);
+    EXPECT_EQ(delegate.find(Kind::loadFinished), nullptr);
+    ASSERT_NE(delegate.find(Kind::navigationStarted), nullptr);
+    EXPECT_EQ(delegate.find(Kind::navigationStarted)->value, address);
+
+    site.release();
+    ASSERT_TRUE(waitFor([&] { return delegate.find(Kind::loadFinished) != nullptr; }));
+    const native::BrowserEvent* title = delegate.find(Kind::titleReceived);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->value, "Slow");
+    EXPECT_EQ(title->documentAddress, address);
+    const native::BrowserEvent* changed = delegate.find(Kind::addressChanged);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->value, address);
+    EXPECT_EQ(delegate.find(Kind::loadFinished)->value, address);
+    EXPECT_EQ(adapter->displayTitle(), "Slow");
+    EXPECT_EQ(adapter->displayAddress(), address);
+    EXPECT_EQ(page->captionTitle(), "Slow") << "the bridge's page reads the caption from the adapter";
+
+    adapter->page()->close();
+    ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    // The engine reads its profile root from the process's arguments.
+    static std::string userDataDir = "--user-data-dir=" + userDataRoot();
+    static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
+    static int count = 2;
+    const bool root = ::geteuid() == 0;
+    const auto flags = plenix::engine::host::chromiumFlags({}, {}, root);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    if (root)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(count, arguments.data());
+    plenix::platform::recordMainThread();
+    const int result = RUN_ALL_TESTS();
+    // The runtime stops as the app would quit: pages and profiles go first.
+    if (started && started->runtime) {
+        started->runtime->requestQuit();
+        QApplication::exec();
+    }
+    return result;
+}
