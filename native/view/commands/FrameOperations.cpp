@@ -185,6 +185,12 @@ void FrameOperations::setOverlayInput(std::uint32_t state)
     m_overlayInput = state;
 }
 
+void FrameOperations::setSpaceFocusAction(SpaceFocusAction action)
+{
+    dropSpaceTap(std::nullopt);
+    m_spaceFocusAction = std::move(action);
+}
+
 // ------------------------------------------------------------------ location target
 
 std::uint64_t FrameOperations::locationFrameForPlenix(std::uint64_t plenix) const
@@ -286,8 +292,9 @@ PlacedLink FrameOperations::placeLink(std::uint64_t frame, std::uint64_t plenix,
     if (!manualOpen())
         return {};
     const ViewSize window = creationWindowSizeWithFallback(bounds());
+    // The opening order names the reservation; the frame is the one the link opens from.
     const PlenixPlacedLink placed
-        = plenix_scene_place_link(sceneOf(plenix), frame, order, inset, window.width, window.height);
+        = plenix_scene_place_link(sceneOf(plenix), order, frame, inset, window.width, window.height);
     if (placed.frame != 0 && isCurrent(plenix))
         schedule();
     return {placed.frame, placed.no_space};

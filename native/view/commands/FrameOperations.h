@@ -187,6 +187,7 @@ public:
     std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal);
     void reserveLink(std::uint64_t link, std::uint64_t opener, std::uint64_t plenix, double inset);
     void releaseLink(std::uint64_t frame, std::uint64_t plenix);
+    // Places the link reserved under `order` from the opener `frame`.
     PlacedLink placeLink(std::uint64_t frame, std::uint64_t plenix, double inset, std::uint64_t order);
     bool reserveLanding(const PlenixSavedGeometry& geometry, std::uint64_t plenix, double inset);
     void releaseLanding(std::uint64_t frame, std::uint64_t plenix);
@@ -214,6 +215,11 @@ public:
     void selectFrame(std::uint64_t frame);
     // Codes above 13 only schedule.
     void plenixCommand(std::uint32_t command, bool reducedMotion);
+
+    // What the space-bar tap asks for the frame to enter: the callback that enters it, or none.
+    using SpaceFocusAction = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;
+    void setSpaceFocusAction(SpaceFocusAction action);
+    const SpaceFocusAction& spaceFocusAction() const { return m_spaceFocusAction; }
 
     std::uint64_t sceneEpoch() const { return m_sceneEpoch; }
     void setSceneEpoch(std::uint64_t epoch) { m_sceneEpoch = epoch; }
@@ -250,6 +256,7 @@ private:
     std::uint64_t m_lastLocationPlenix = 0;
     std::uint64_t m_lastLocationFrame = 0;
     std::uint64_t m_sceneEpoch = 0;
+    SpaceFocusAction m_spaceFocusAction;
 };
 
 } // namespace plenix::view

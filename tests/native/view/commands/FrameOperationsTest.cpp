@@ -595,5 +595,83 @@ TEST_F(FrameOperationsTest, SavedPlenixRoundTrip)
     EXPECT_FALSE(operations.isWebpage(7, 2));
 }
 
+TEST_F(FrameOperationsTest, LinksAreReservedPlacedAndConnected)
+{
+    const PlenixRestoredFrame opener{1, 1, 0, 0, 1200, 796};
+    ASSERT_TRUE(plenix_scene_restore(scene(), &opener, PlenixFrameKindWebpage, 88));
+    FrameOperations operations(host());
+    operations.reserveLink(5, 1, 1, 88);
+    calls.clear();
+    const PlacedLink placed = operations.placeLink(1, 1, 88, 5);
+    ASSERT_NE(placed.frame, 0u);
+    EXPECT_FALSE(placed.noSpace);
+    EXPECT_EQ(calls, std::vector<std::string>{"schedule"});
+    EXPECT_EQ(operations.frameSize(placed.frame, 1).width, 1440)
+        << "sized for the creation window";
+    calls.clear();
+    EXPECT_TRUE(operations.connectOrigin(1, placed.frame, 1, 0));
+    EXPECT_FALSE(operations.connectOrigin(1, 99, 1, 0));
+    EXPECT_EQ(calls, std::vector<std::string>{"schedule"});
+    EXPECT_EQ(operations.placeLink(9, 1, 88, 6), PlacedLink{}) << "no such opener";
+
+    const PlenixSavedGeometry landing{50, 0, 0, 5000, 100, 100};
+    EXPECT_TRUE(operations.reserveLanding(landing, 1, 88));
+    EXPECT_FALSE(operations.reserveLanding(landing, 9, 88));
+    operations.releaseLanding(50, 1);
+
+    settings.manualFrames = false;
+    operations.reserveLink(6, 1, 1, 88);
+    EXPECT_EQ(operations.placeLink(1, 1, 88, 6), PlacedLink{}) << "manual frames only";
+}
+
+TEST_F(FrameOperationsTest, TabFitsKeepTheInsetsAndTheirMotion)
+{
+    ASSERT_TRUE(restore(scene(), 1, 6000, 4000, 400, 300));
+    FrameOperations operations(host());
+    const std::uint32_t slots[] = {0};
+    operations.setTabSlots(slots, 1);
+    const CameraFitInsets insets{52, 0, 0, 0};
+    focused = 1;
+    calls.clear();
+    operations.fitTab(0, 1, insets, true);
+    EXPECT_EQ(calls, std::vector<std::string>{"interrupt"}) << "refused while a frame is focused";
+    EXPECT_EQ(operations.cameraFitInsets(), CameraFitInsets{});
+    focused = 0;
+    calls.clear();
+    operations.fitTab(0, 2, insets, true);
+    EXPECT_TRUE(calls.empty()) << "another plenix";
+    operations.fitTab(0, 1, insets, true);
+    EXPECT_EQ(operations.cameraFitInsets(), insets);
+    EXPECT_TRUE(operations.tabReducedMotion());
+    EXPECT_EQ(calls, (std::vector<std::string>{"interrupt", "invalidate", "schedule"}));
+}
+
+TEST_F(FrameOperationsTest, ImagesFitOnlyInTheShownPlenix)
+{
+    ASSERT_TRUE(restore(scene(), 7, 2000, 2000, 100, 100, PlenixFrameKindImage));
+    ASSERT_TRUE(restore(scene(2), 7, 2000, 2000, 100, 100, PlenixFrameKindImage));
+    FrameOperations operations(host());
+    EXPECT_FALSE(operations.fitImage(7, 2, {400, 300}));
+    closing = true;
+    EXPECT_FALSE(operations.fitImage(7, 1, {400, 300}));
+    closing = false;
+    calls.clear();
+    EXPECT_TRUE(operations.fitImage(7, 1, {400, 300}));
+    EXPECT_EQ(calls, std::vector<std::string>{"schedule"});
+    EXPECT_EQ(plenix_scene_geometry(scene(2), 7).width, 100);
+}
+
+TEST_F(FrameOperationsTest, ANewSpaceFocusActionDropsTheWaitingTap)
+{
+    FrameOperations operations(host());
+    operations.setSpaceFocusAction([](std::uint64_t, std::uint64_t frame) -> std::function<void()> {
+        return frame != 0 ? [] {} : std::function<void()>{};
+    });
+    EXPECT_EQ(calls, std::vector<std::string>{"dropTap"});
+    ASSERT_TRUE(operations.spaceFocusAction());
+    EXPECT_TRUE(operations.spaceFocusAction()(1, 3));
+    EXPECT_FALSE(operations.spaceFocusAction()(1, 0));
+}
+
 } // namespace
 } // namespace plenix::view
