@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeEmbeddedPage;
+using testing::FakeHostView;
 using testing::TempFolder;
 
 constexpr std::uint64_t plenix = testing::windowPlenix;
@@ -450,6 +451,94 @@ TEST_F(BridgeClosingTest, AWindowWithoutRegistryQuitsThroughItsOnePage)
     queue.runUntilIdle();
     EXPECT_EQ(answers, (std::vector<bool> {true, true}));
     EXPECT_TRUE(single->closed());
+}
+
+// A writer whose tasks the test runs in any order it likes.
+class PickingExecutor final : public platform::Executor {
+public:
+    void post(platform::Task task) override { tasks.push_back(std::move(task)); }
+    bool isCurrent() const override { return false; }
+    void run(std::size_t index) { std::exchange(tasks.at(index), nullptr)(); }
+
+    std::vector<platform::Task> tasks;
+};
+
+TEST_F(BridgeClosingTest, AQuitAlsoWaitsForAMemorySampleBeingWritten)
+{
+    TempFolder folder;
+    environment.values["PLENIX_TELEMETRY_DIR"] = folder.path().string();
+    PickingExecutor picking;
+    auto services = BrowserBridgeServices {};
+    services.clock = &clock;
+    services.mainQueue = &queue;
+    services.timers = &timers;
+    services.artifactQueue = &picking;
+    services.environment = environment.lookup();
+    services.makeHostView = [record = view](QRectF, bool) { return std::make_unique<FakeHostView>(record, plenix); };
+    auto made = BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
+    ASSERT_TRUE(made.has_value());
+    BrowserBridge& window = **made;
+
+    window.recordMemoryDiagnostics();
+    std::vector<bool> answers;
+    window.closeWithCompletion([&](bool done) { answers.push_back(done); });
+    queue.runUntilIdle();
+    ASSERT_EQ(picking.tasks.size(), 2u); // the sample, then the quit's two files
+    EXPECT_EQ(window.artifactWritesPending(), 2u);
+
+    // The files are written first: the sample still being written holds the answer back.
+    picking.run(1);
+    queue.runUntilIdle();
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "lifecycle-summary.json"));
+    EXPECT_TRUE(answers.empty());
+    picking.run(0);
+    queue.runUntilIdle();
+    EXPECT_EQ(answers, std::vector<bool> {true});
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "memory-sample.json"));
+    EXPECT_FALSE(window.memoryDiagnosticPending());
+}
+
+TEST_F(BridgeClosingTest, AWindowOnAnotherBudgetReleasesItsTargetFirstAndLeavesTheSamplerRunning)
+{
+    auto joinedView = std::make_shared<FakeHostView::Record>();
+    static constexpr std::uint64_t joinedPlenix = 12;
+    BrowserBridgeServices services;
+    services.clock = &clock;
+    services.mainQueue = &queue;
+    services.timers = &timers;
+    services.artifactQueue = &writer;
+    services.environment = environment.lookup();
+    services.makeHostView = [joinedView](QRectF, bool) { return std::make_unique<FakeHostView>(joinedView, joinedPlenix); };
+    auto made = BrowserBridge::create("about:blank", nullptr, &bridge(), false, std::move(services));
+    ASSERT_TRUE(made.has_value());
+    BrowserBridge& joined = **made;
+    joined.setDelegate(&delegate);
+    joined.setEmbeddedPages(&factory);
+    ASSERT_FALSE(joined.ownsPageBudget());
+
+    joinedView->ownsInputFocus = true;
+    std::vector<std::shared_ptr<BrowserPage>> pages;
+    for (const std::uint64_t frame : {3, 4}) {
+        joined.selectPlenix(joinedPlenix, frame);
+        BrowserBridgeTestAccess::setPendingActivation(joined, frameKey(joinedPlenix, frame));
+        ASSERT_EQ(pages_load(joined.registry(), joinedPlenix, frame, joined.lifecycleNow()), PageStatusDone);
+        joined.effects();
+        queue.runUntilIdle();
+        pages.push_back(joined.boundPage(joinedPlenix, frame));
+        ASSERT_NE(pages.back(), nullptr);
+    }
+    ASSERT_EQ(joined.target(), pages[1]);
+
+    std::vector<bool> answers;
+    joined.closeWithCompletion([&](bool done) { answers.push_back(done); });
+    EXPECT_EQ(embedded(pages[1]).closes, 1); // the target, though the table holds the other first
+    EXPECT_EQ(embedded(pages[0]).closes, 0);
+    settle();
+    EXPECT_EQ(answers, std::vector<bool> {true});
+    EXPECT_EQ(joined.pageCount(), 0u);
+    EXPECT_EQ(joinedView->shutdowns, 1);
+    EXPECT_EQ(sampler->stops, 0); // the budget's sampler serves the owner still
+    EXPECT_EQ(view->shutdowns, 0);
 }
 
 } // namespace
