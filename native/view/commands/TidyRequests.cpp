@@ -127,7 +127,7 @@ double TidyRequests::now() const { return m_host.timers != nullptr ? seconds(m_h
 
 bool TidyRequests::canArrangePlenix(std::uint64_t plenix) const
 {
-    return m_host.arrangeState && plenix::view::canArrangePlenix(m_host.arrangeState(), plenix);
+    return !m_closed && m_host.arrangeState && plenix::view::canArrangePlenix(m_host.arrangeState(), plenix);
 }
 
 void TidyRequests::answer(PlenixTidyRequest& request, PlenixBranchStatusCode status)
@@ -365,6 +365,7 @@ void TidyRequests::stopBranchDisplayLink()
 
 void TidyRequests::shutdown()
 {
+    m_closed = true;
     retireTidyRequests();
     stopBranchDisplayLink();
     if (m_activeTidy && m_tidyWorkers) {

@@ -189,7 +189,8 @@ public:
     void setBranchLanding(bool landing) { m_branchLanding = landing; }
     double branchWaitDeadline() const { return m_branchWaitDeadline; }
 
-    // Retires every request, stops the presentation and waits for a solve in flight.
+    // Retires every request, stops the presentation and waits for a solve in flight; nothing is
+    // planned or applied afterwards.
     void shutdown();
     // Runs `resume` on the main queue once no solve is in flight, after the answer of the last
     // one: shutdown goes on from there instead of blocking the main thread.
@@ -249,6 +250,8 @@ private:
     bool m_branchLanding = false;
     double m_branchWaitDeadline = 0;
 
+    // Set by shutdown: nothing is planned or applied after it.
+    bool m_closed = false;
     // Work posted back to the main thread checks this before it touches the requests.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -403,6 +403,7 @@ TEST_F(TidyRequestsTest, ShutdownCallsOffASolveThatHasNotBegun)
     EXPECT_TRUE(summary.active);
     EXPECT_FALSE(summary.pending);
     EXPECT_EQ(summary.solves, 1u);
+    EXPECT_FALSE(tidy->planTidyBranch(4, 1, 300, false, visit("after shutdown")));
     tidy.reset();
     clock.advance(std::chrono::seconds(2));
     settle();
