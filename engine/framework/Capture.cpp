@@ -132,4 +132,8 @@ uint8_t page_stop_display_capture(QVKPage* page)
     return live && live->page && live->page->stopCapture(displayKinds) ? 1 : 0;
 }
 
+// Capture requests ask the client afresh every time, so the engine holds no
+// saved answer that a change of the client's rules could leave stale.
+void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
+
 } // namespace plenix::engine

@@ -58,8 +58,9 @@ QByteArray userAgentFor(int32_t identity)
     }
 }
 
-// Asks the profile's identity resolver for each top-level navigation and
-// serves it with that identity's user agent. Runs on the main thread.
+// Blocks what the profile's extensions' rules block, then asks the profile's
+// identity resolver for each top-level navigation and serves it with that
+// identity's user agent. Runs on the main thread.
 class IdentityInterceptor final : public QWebEngineUrlRequestInterceptor {
 public:
     // The profile, and so this interceptor, may outlive the share by a turn
@@ -72,7 +73,13 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
         const auto share = m_share.lock();
-        if (!share || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        if (!share)
+            return;
+        if (blockedByExtensions(*share, info)) {
+            info.block(true);
+            return;
+        }
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
             return;
         for (QVKContext* context : share->contexts) {
             if (!context->identityResolver)
@@ -137,6 +144,7 @@ std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const st
         share->profile = new QWebEngineProfile();
     }
     share->profile->setUrlRequestInterceptor(new IdentityInterceptor(share, share->profile));
+    mirrorCookies(share);
     QObject::connect(share->profile, &QWebEngineProfile::downloadRequested, share->profile,
                      [](QWebEngineDownloadRequest* download) {
                          takeSavePageDownload(download);
@@ -144,6 +152,11 @@ std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const st
                      });
     all[key] = share;
     return share;
+}
+
+QString profileFolder(const ProfileShare& share)
+{
+    return share.isPrivate() ? QString() : profileDirectory(share.profileKey);
 }
 
 void destroyProfiles()
@@ -228,6 +241,14 @@ void context_set_permission_resolver(QVKContext* context, void* user_data, QVKPe
         return;
     context->permissionUserData = resolver ? user_data : nullptr;
     context->permissionResolver = resolver;
+}
+
+void extension_observe(QVKContext* context, void* user_data, QVKExtensionObserver observer)
+{
+    if (!liveContext(context))
+        return;
+    context->extensionUserData = observer ? user_data : nullptr;
+    context->extensionObserver = observer;
 }
 
 void context_set_identity_resolver(QVKContext* context, void* user_data, QVKIdentityResolver resolver)

@@ -6,6 +6,7 @@
 
 #include "sdk/loader/qvk_abi.h"
 
+#include <QNetworkCookie>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class QWebEngineUrlRequestInfo;
 class QWebEngineView;
 
 namespace plenix::engine {
@@ -28,11 +30,9 @@ namespace plenix::engine {
 QVK_EXPORTS(QVK_ENGINE_DECLARE)
 #undef QVK_ENGINE_DECLARE
 
-// The answer of members whose engine work is not built yet.
-inline constexpr const char* unsupportedText = "The engine does not support this yet.";
-
 class EnginePage;
 struct ProfileShare;
+struct ExtensionSet;
 
 // The registered client table, or null before QVKSetClient accepted one.
 const QVKClientV13* client();
@@ -58,11 +58,33 @@ struct ProfileShare {
     // Open context handles of this profile, in opening order; the first with
     // a resolver answers.
     std::vector<QVKContext*> contexts;
+    // The cookie store has no getter, so its changes are mirrored here.
+    std::vector<QNetworkCookie> cookies;
+    // Installed extensions and the request rules they bring.
+    std::shared_ptr<ExtensionSet> extensions;
+    bool isPrivate() const { return !isolationKey.empty(); }
     ~ProfileShare();
 };
 std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const std::string& isolationKey);
 // Deletes every profile still alive; pages must be gone first.
 void destroyProfiles();
+// The profile's own folder; empty for a private profile or without a root.
+QString profileFolder(const ProfileShare& share);
+
+// Text replies, answered from the event loop: a value (null counts as ""),
+// or an error text.
+void replyText(void* user_data, QVKTextReply reply, QByteArray value);
+void replyError(void* user_data, QVKTextReply reply, QByteArray error);
+// The share of an open, regular context; null, with the failure answered
+// (`privateText` for a private one), otherwise.
+ProfileShare* regularShare(QVKContext* context, const char* privateText, void* user_data, QVKTextReply reply);
+
+// Starts mirroring the profile's cookie store into share.cookies.
+void mirrorCookies(const std::shared_ptr<ProfileShare>& share);
+// The site a cookie counts under: its domain without the leading dot.
+QString cookieSite(const QNetworkCookie& cookie);
+// Whether an enabled extension's rules block this request.
+bool blockedByExtensions(const ProfileShare& share, const QWebEngineUrlRequestInfo& info);
 
 // Live context handles; null for a released or foreign pointer.
 QVKContext* liveContext(QVKContext* context);
@@ -107,6 +129,9 @@ struct QVKContext {
     QVKPermissionResolver permissionResolver = nullptr;
     void* identityUserData = nullptr;
     QVKIdentityResolver identityResolver = nullptr;
+    // Told whenever the profile's installed extensions change.
+    void* extensionUserData = nullptr;
+    QVKExtensionObserver extensionObserver = nullptr;
 };
 
 // A request the engine waits on the client for. Handed out with its

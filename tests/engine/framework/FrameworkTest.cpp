@@ -10,8 +10,12 @@
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
+#include "engine/framework/EngineKeyring.h"
+#include "sdk/services/ChromiumBlockingRules.h"
+#include "sdk/services/ChromiumExtensions.h"
 #include "sdk/services/ChromiumMediaPermissions.h"
 #include "sdk/services/ChromiumPrompts.h"
+#include "sdk/services/ChromiumWebsiteData.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -106,6 +110,25 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "<div style=\"width:100vw;height:100vh\">open</div><script>"
          "addEventListener('click', () => { document.title = 'Clicked'; window.open('/b.html', '_blank'); });"
          "</script></body></html>"},
+        // Sets two cookies of its own.
+        {"/cookies.html",
+         "<!doctype html><html><head><title>Cookies</title></head><body><script>"
+         "document.cookie = 'first=1; path=/';"
+         "document.cookie = 'second=2; path=/';"
+         "document.title = 'Cookies set';"
+         "</script></body></html>"},
+        // Shows the cookies it is sent, sorted, in its title.
+        {"/show-cookies.html",
+         "<!doctype html><html><head><title>Show</title></head><body><script>"
+         "document.title = 'cookies ' + document.cookie.split('; ').sort().join(' ');"
+         "</script></body></html>"},
+        // Asks for a resource that a request rule names and shows whether it came.
+        {"/blockable.html",
+         "<!doctype html><html><head><title>Blockable</title></head><body><script>"
+         "fetch('/blocked-resource.txt').then(() => { document.title = 'loaded'; },"
+         "                                    () => { document.title = 'blocked'; });"
+         "</script></body></html>"},
+        {"/blocked-resource.txt", "resource"},
         // Asks to stay on the first leave-page question only, once the user clicked.
         {"/unload.html",
          "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
@@ -1187,6 +1210,285 @@ TEST_F(EngineDownloads, NoDestinationMeansNoFile)
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
     EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
+}
+
+
+// Waits for a completion whose result type is `Result`.
+template <class Result, class Start>
+std::optional<Result> settle(Start start)
+{
+    std::optional<Result> result;
+    start([&result](Result value) { result = std::move(value); });
+    waitFor([&] { return result.has_value(); });
+    return result;
+}
+
+std::string dataFailureText(const ChromiumDataFailure& failure)
+{
+    if (const auto* error = std::get_if<ChromiumError>(&failure))
+        return error->description();
+    return std::get<ChromiumJSONError>(failure).description;
+}
+
+using SitesResult = std::expected<std::vector<ChromiumCookieSite>, ChromiumDataFailure>;
+
+std::optional<std::int64_t> cookieCount(const std::string& site)
+{
+    const auto sites = settle<SitesResult>([](auto done) { listCookieSites(*engine().regular, done); });
+    if (!sites || !*sites)
+        return std::nullopt;
+    for (const auto& entry : **sites)
+        if (entry.site == site)
+            return entry.count;
+    return 0;
+}
+
+std::string fileURL(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString();
+}
+
+TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
+{
+    auto page = openPage("/cookies.html", "Cookies set");
+    ASSERT_TRUE(page);
+    closeAndWait(page);
+    ASSERT_TRUE(waitFor([] { return cookieCount("127.0.0.1") == 2; })) << cookieCount("127.0.0.1").value_or(-1);
+
+    using Done = std::expected<void, ChromiumError>;
+    const auto removed = settle<Done>([](auto done) { removeCookies(*engine().regular, {"127.0.0.1", 2}, done); });
+    ASSERT_TRUE(removed && *removed) << removed->error().description();
+    EXPECT_EQ(cookieCount("127.0.0.1"), 0) << "gone as soon as the removal is answered";
+
+    const std::vector<ChromiumCookie> replacement{
+        {"one", "1", "127.0.0.1", "/", std::nullopt, false, false, ChromiumCookie::SameSite::lax},
+        {"two", "2", "127.0.0.1", "/", 4.1e9, false, false, ChromiumCookie::SameSite::lax},
+        {"three", "3", "", "/", std::nullopt, false, true, ChromiumCookie::SameSite::strict},
+        // Another host's cookie cannot be set for this one.
+        {"stray", "4", "example.com", "/", std::nullopt, false, false, ChromiumCookie::SameSite::lax},
+    };
+    using Replaced = std::expected<ChromiumCookieReplacement, ChromiumError>;
+    const auto replaced =
+        settle<Replaced>([&](auto done) { replaceCookies(*engine().regular, replacement, "127.0.0.1", done); });
+    ASSERT_TRUE(replaced && *replaced) << replaced->error().description();
+    EXPECT_EQ(**replaced, (ChromiumCookieReplacement{0, 3, 1}));
+    EXPECT_EQ(cookieCount("127.0.0.1"), 3);
+
+    using Snapshot = std::expected<ChromiumCookieSnapshot, ChromiumError>;
+    const auto snapshot = settle<Snapshot>([](auto done) { cookies(*engine().regular, "127.0.0.1", done); });
+    ASSERT_TRUE(snapshot && *snapshot) << snapshot->error().description();
+    std::vector<std::string> names;
+    for (const auto& cookie : (*snapshot)->cookies)
+        names.push_back(cookie.name + "=" + cookie.value + (cookie.expires ? " expires" : ""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"one=1", "three=3", "two=2 expires"}));
+
+    // The page is sent the replaced cookies; the HttpOnly one stays out of its reach.
+    auto shown = openPage("/show-cookies.html", "cookies one=1 two=2");
+    EXPECT_TRUE(shown) << "the page did not see the replaced cookies";
+    if (shown)
+        closeAndWait(shown);
+
+    const auto refused =
+        settle<Snapshot>([](auto done) { cookies(*engine().regular, "https://127.0.0.1", done); });
+    ASSERT_TRUE(refused && !*refused);
+    EXPECT_EQ(refused->error().description(), "The host is not a canonical HTTPS host.");
+
+    const auto cleared = settle<Replaced>([](auto done) { replaceCookies(*engine().regular, {}, "127.0.0.1", done); });
+    ASSERT_TRUE(cleared && *cleared);
+    EXPECT_EQ(**cleared, (ChromiumCookieReplacement{3, 0, 0}));
+    EXPECT_EQ(cookieCount("127.0.0.1"), 0);
+}
+
+TEST_F(EngineFramework, AnUnpackedRulesExtensionBlocksTheRequestItNamesWhileEnabled)
+{
+    QTemporaryDir folder;
+    const auto files = ChromiumBlockingRules::files(
+        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])", {});
+    ASSERT_TRUE(files.has_value());
+    for (const auto& [name, bytes] : *files) {
+        QFile file(QDir(folder.path()).filePath(QString::fromStdString(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    auto& runtime = *engine().runtime;
+    auto& context = *engine().regular;
+    int changes = 0;
+    context.setOnExtensionsChanged([&changes] { ++changes; });
+
+    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
+        [&](auto done) { installUnpackedExtension(runtime, fileURL(folder.path()), context, done); });
+    ASSERT_TRUE(installed && *installed) << description(installed->error());
+    const std::string id = **installed;
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_TRUE(waitFor([&] { return changes >= 1; }));
+
+    using Listed = std::expected<std::vector<ChromiumExtension>, ChromiumExtensionFailure>;
+    const auto list = settle<Listed>([&](auto done) { installedExtensions(runtime, context, done); });
+    ASSERT_TRUE(list && *list);
+    ASSERT_EQ((*list)->size(), 1u);
+    const ChromiumExtension& extension = (*list)->at(0);
+    EXPECT_EQ(extension.id, id);
+    EXPECT_EQ(extension.name, "Ostrel Content Rules");
+    EXPECT_EQ(extension.source, ChromiumExtensionSource::unpacked);
+    EXPECT_TRUE(extension.enabled);
+    EXPECT_TRUE(extension.userManageable);
+
+    using Done = std::expected<void, ChromiumExtensionFailure>;
+    const auto expectTitle = [&](const char* title, const char* step) {
+        auto page = openPage("/blockable.html", title);
+        EXPECT_TRUE(page) << step;
+        if (page)
+            closeAndWait(page);
+    };
+    const auto enable = [&](bool enabled) {
+        const auto done = settle<Done>([&](auto reply) { setExtension(runtime, id, enabled, context, reply); });
+        ASSERT_TRUE(done && *done) << description(done->error());
+    };
+    expectTitle("blocked", "the rule blocks the request");
+    enable(false);
+    expectTitle("loaded", "a disabled extension's rule does nothing");
+    enable(true);
+    expectTitle("blocked", "enabled again");
+
+    const auto withheld = settle<Done>([&](auto reply) {
+        setExtension(runtime, id, engine().server.url("/"), false, context, reply);
+    });
+    ASSERT_TRUE(withheld && *withheld) << description(withheld->error());
+    expectTitle("loaded", "no access to the page's site");
+
+    const auto action = settle<Done>([&](auto reply) {
+        performExtensionAction(runtime, id, *openPage("/a.html", "A"), nullptr, ChromiumExtensionSurface::action, reply);
+    });
+    ASSERT_TRUE(action && !*action);
+    const auto* surface = std::get_if<ChromiumExtensionError>(&action->error());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(std::holds_alternative<ChromiumExtensionError::UnsupportedSurface>(surface->value()))
+        << surface->description();
+
+    const auto removed = settle<Done>([&](auto reply) { removeExtension(runtime, id, context, reply); });
+    ASSERT_TRUE(removed && *removed);
+    const auto empty = settle<Listed>([&](auto done) { installedExtensions(runtime, context, done); });
+    ASSERT_TRUE(empty && *empty);
+    EXPECT_TRUE((*empty)->empty());
+    const auto again = settle<Done>([&](auto reply) { removeExtension(runtime, id, context, reply); });
+    ASSERT_TRUE(again && !*again) << "an unknown extension is a plain failure";
+    EXPECT_TRUE(std::holds_alternative<ChromiumExtensionError>(again->error()));
+    context.setOnExtensionsChanged(nullptr);
+}
+
+TEST_F(EngineFramework, AnExtensionThatNeedsScriptsIsRefused)
+{
+    QTemporaryDir folder;
+    QFile manifest(QDir(folder.path()).filePath("manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"manifest_version":3,"name":"Scripted","version":"1","background":{"service_worker":"a.js"}})");
+    manifest.close();
+    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>([&](auto done) {
+        installUnpackedExtension(*engine().runtime, fileURL(folder.path()), *engine().regular, done);
+    });
+    ASSERT_TRUE(installed && !*installed);
+    EXPECT_EQ(description(installed->error()),
+              "The engine runs only declarative request rules, and this extension needs scripts.");
+}
+
+// A keyring in memory, standing in where no keyring daemon runs.
+struct MemoryKeyring {
+    static inline std::map<std::string, QByteArray> secrets;
+    static inline bool available = true;
+    static int read(void*, const char* account, unsigned char* secret, size_t capacity, size_t* length)
+    {
+        if (!available)
+            return 2;
+        const auto found = secrets.find(account);
+        if (found == secrets.end())
+            return 1;
+        *length = std::min<size_t>(capacity, static_cast<size_t>(found->second.size()));
+        std::memcpy(secret, found->second.constData(), *length);
+        return 0;
+    }
+    static int write(void*, const char* account, const unsigned char* secret, size_t length)
+    {
+        if (!available)
+            return 1;
+        secrets[account] = QByteArray(reinterpret_cast<const char*>(secret), static_cast<int>(length));
+        return 0;
+    }
+};
+
+// Every file under `root` that holds `needle`.
+QStringList filesHolding(const QString& root, const QByteArray& needle)
+{
+    QStringList holding;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
+            holding << file.fileName();
+    }
+    return holding;
+}
+
+TEST_F(EngineFramework, ImportedPasswordsAreCountedAndNeverStoredInTheClear)
+{
+    void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(framework, nullptr);
+    auto useKeyring = reinterpret_cast<PlenixEngineUseKeyringFunction>(::dlsym(framework, "PlenixEngineUseKeyring"));
+    ASSERT_NE(useKeyring, nullptr);
+    const PlenixEngineKeyringV1 keyring{nullptr, &MemoryKeyring::read, &MemoryKeyring::write};
+    useKeyring(&keyring);
+
+    QTemporaryDir outside;
+    const QString csv = QDir(outside.path()).filePath("passwords.csv");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("name,url,username,password,note\r\n"
+               "one,https://one.example.com/login,ada,Plenix-pass-one-4711,\r\n"
+               "two,https://two.example.com/,\"grace, h\",\"Plenix-pass-\"\"two\"\"-4712\",note\r\n"
+               "three,http://127.0.0.1:8080/,linus,Plenix-pass-three-4713,\r\n");
+    file.close();
+
+    using Imported = std::expected<ChromiumPasswordImportCounts, ChromiumDataFailure>;
+    const auto import = [&] {
+        return settle<Imported>([&](auto done) { importPasswords(*engine().regular, fileURL(csv), done); });
+    };
+    const auto first = import();
+    ASSERT_TRUE(first && *first) << dataFailureText(first->error());
+    EXPECT_EQ(**first, (ChromiumPasswordImportCounts{3, 0, 0, 0}));
+    const auto second = import();
+    ASSERT_TRUE(second && *second);
+    EXPECT_EQ(**second, (ChromiumPasswordImportCounts{0, 3, 0, 0}));
+
+    const QString profile = QString::fromStdString(userDataRoot());
+    for (const QByteArray& password : {QByteArray("Plenix-pass-one-4711"), QByteArray("Plenix-pass-\"two\"-4712"),
+                                      QByteArray("Plenix-pass-three-4713"), QByteArray("pass-one")})
+        EXPECT_EQ(filesHolding(profile, password), QStringList()) << password.constData();
+    ASSERT_EQ(MemoryKeyring::secrets.size(), 1u) << "one key for the profile";
+    EXPECT_EQ(filesHolding(profile, MemoryKeyring::secrets.begin()->second), QStringList()) << "the key stays in the keyring";
+
+    // Without a keyring nothing is imported at all.
+    MemoryKeyring::available = false;
+    const auto refused = import();
+    ASSERT_TRUE(refused && !*refused);
+    EXPECT_EQ(std::get<ChromiumError>(refused->error()).description(),
+              "No keyring is available to protect imported passwords, so none were imported.");
+    MemoryKeyring::available = true;
+    useKeyring(nullptr);
+}
+
+TEST(EngineSources, NoExportAnswersThatItIsNotBuilt)
+{
+    QDirIterator it(QStringLiteral(PLENIX_SOURCE_DIR "/engine/framework"), {"*.cpp", "*.h"}, QDir::Files);
+    int read = 0;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll().toLower();
+        ++read;
+        for (const char* phrase : {"support this yet", "not supported yet", "unsupportedtext", "not built yet"})
+            EXPECT_FALSE(text.contains(phrase)) << file.fileName().toStdString() << " says " << phrase;
+    }
+    EXPECT_GT(read, 10);
 }
 
 } // namespace
