@@ -1,3 +1,4 @@
+#include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/ProcMemory.h"
 #include "native/bridge/Telemetry.h"
 
@@ -112,5 +113,49 @@ void BM_ProcessTreeSample(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProcessTreeSample)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+native::PageTimelineEntry timelineEntry(std::uint32_t reason)
+{
+    native::PageTimelineEntry entry;
+    entry.uptimeMs = 86'400'000 + reason;
+    entry.phase = "pixels";
+    entry.reason = reason;
+    entry.plenix = 11;
+    entry.frame = 3 + reason % 64;
+    entry.page = 1 + reason % 64;
+    entry.state = 2;
+    entry.resident = 12;
+    entry.selected = reason % 64 == 0;
+    return entry;
+}
+
+// One trace into a full page timeline: an entry overwrites the oldest.
+void BM_PageTimelineRecordWhenFull(benchmark::State& state)
+{
+    native::PageTimeline timeline;
+    for (std::uint32_t reason = 0; reason < native::PageTimeline::capacity; ++reason)
+        timeline.record(timelineEntry(reason));
+    std::uint32_t reason = 0;
+    for (auto _ : state)
+        timeline.record(timelineEntry(++reason));
+    benchmark::DoNotOptimize(timeline.drops());
+}
+BENCHMARK(BM_PageTimelineRecordWhenFull);
+
+// What a quitting window formats for "page-timeline.json" from a full timeline.
+void BM_PageTimelineJSON(benchmark::State& state)
+{
+    native::PageTimeline timeline;
+    for (std::uint32_t reason = 0; reason < native::PageTimeline::capacity + 452; ++reason)
+        timeline.record(timelineEntry(reason));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = native::pageTimelineJSON(timeline.oldestFirst());
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PageTimelineJSON)->Unit(benchmark::kMillisecond);
 
 } // namespace
