@@ -1,14 +1,24 @@
 #include "app/host/PlenixChromiumPage.h"
 
 #include "app/host/RegularWindowParts.h"
+#include "app/library/records/SiteIcons.h"
 #include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QUrl>
+#include <QUuid>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace plenix::host {
 namespace {
@@ -54,6 +64,31 @@ sdk::ChromiumPage::Point point(QPointF at)
 {
     return {at.x(), at.y()};
 }
+
+// Icon decodes: detached work of low priority that only computes values.
+class UtilityTasks final : public platform::Executor {
+public:
+    void post(platform::Task task) override
+    {
+        auto shared = std::make_shared<platform::Task>(std::move(task));
+        QThreadPool::globalInstance()->start([shared] { (*shared)(); }, QThread::LowPriority);
+    }
+    bool isCurrent() const override { return false; }
+};
+
+platform::Executor& utilityTasks()
+{
+    static UtilityTasks* tasks = new UtilityTasks;
+    return *tasks;
+}
+
+constexpr std::size_t largestIconPNG = 1'048'576;
+// Tells the frame that a history step or a leave it waited for will not happen.
+constexpr const char* traversalCanceled = R"({"kind":"webTraversalCanceled"})";
+constexpr int largestIconSide = 128;
+// The engine's history entries kept in one snapshot, and how many of them lead up to the current one.
+constexpr std::int64_t historyWindow = 128;
+constexpr std::int64_t historyLead = 64;
 
 // Forwards the bridge's calls to an adapter that the window host shares.
 class EmbeddedAdapter final : public native::PlenixEmbeddedPage {
@@ -116,6 +151,82 @@ private:
 
 } // namespace
 
+// ------------------------------------------------------------------------------ addresses and icons
+
+std::optional<std::string> normalizedWebAddress(const std::string& text)
+{
+    const QString trimmed = QString::fromStdString(text).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
+    const qsizetype delimiter = [&] {
+        for (qsizetype i = 0; i < trimmed.size(); ++i) {
+            if (QStringLiteral(":/?#").contains(trimmed[i]))
+                return i;
+        }
+        return qsizetype(-1);
+    }();
+    const bool hasScheme = delimiter >= 0 && trimmed.mid(delimiter).startsWith(QStringLiteral("://"));
+    const QString candidate = hasScheme ? trimmed : QStringLiteral("https://") + trimmed;
+    const QUrl url(candidate, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return std::nullopt;
+    if (url.host().isEmpty())
+        return std::nullopt;
+    // Only the scheme's case changes: the rest of the address stays as written.
+    const qsizetype schemeEnd = candidate.indexOf(QLatin1Char(':'));
+    return (scheme + candidate.mid(schemeEnd)).toStdString();
+}
+
+std::optional<std::vector<std::uint8_t>> decodeFavicon(const std::vector<std::uint8_t>& png)
+{
+    if (png.empty() || png.size() > largestIconPNG)
+        return std::nullopt;
+    QByteArray bytes(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (natural.isValid() && (natural.width() > largestIconSide || natural.height() > largestIconSide))
+        reader.setScaledSize(natural.scaled(largestIconSide, largestIconSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QImage decoded = reader.read();
+    if (decoded.isNull() || decoded.width() < 1 || decoded.height() < 1 || decoded.width() > largestIconSide
+        || decoded.height() > largestIconSide)
+        return std::nullopt;
+    // Byte order R, G, B, A on every machine, alpha premultiplied: the icon raster's pixels.
+    const QImage pixels = decoded.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const std::size_t width = static_cast<std::size_t>(pixels.width());
+    const std::size_t height = static_cast<std::size_t>(pixels.height());
+    std::vector<std::uint8_t> raster(2 + width * height * 4);
+    raster[0] = static_cast<std::uint8_t>(width);
+    raster[1] = static_cast<std::uint8_t>(height);
+    for (std::size_t row = 0; row < height; ++row)
+        std::memcpy(raster.data() + 2 + row * width * 4, pixels.constScanLine(static_cast<int>(row)), width * 4);
+    auto checked = library::FaviconRaster::create(std::move(raster));
+    if (!checked)
+        return std::nullopt;
+    return checked->data();
+}
+
+QImage faviconImage(const std::vector<std::uint8_t>& raster)
+{
+    const auto checked = library::FaviconRaster::create(std::span<const std::uint8_t>(raster));
+    if (!checked)
+        return {};
+    const int width = static_cast<int>(checked->width());
+    const int height = static_cast<int>(checked->height());
+    QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
+    const auto pixels = checked->pixels();
+    for (int row = 0; row < height; ++row)
+        std::memcpy(image.scanLine(row), pixels.data() + static_cast<std::size_t>(row) * width * 4,
+                    static_cast<std::size_t>(width) * 4);
+    return image;
+}
+
 // ------------------------------------------------------------------------------ reservation
 
 std::expected<std::unique_ptr<SharedPageReservation>, std::string>
@@ -162,6 +273,12 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
     std::shared_ptr<PlenixChromiumPage> adapter(
         new PlenixChromiumPage(std::move(page), std::move(parts), preview, std::move(sharedSlot)));
     adapter->m_clip->owner = adapter;
+    const std::weak_ptr<PlenixChromiumPage> weak = adapter;
+    adapter->m_clip->loadedPDF = [weak](const std::string& address, const std::string& original, std::uint32_t length,
+                                        ChromiumViewportClip::PDFReader read) {
+        if (const auto self = weak.lock())
+            self->loadedPDF(address, original, length, std::move(read));
+    };
     return adapter;
 }
 
@@ -309,6 +426,8 @@ void PlenixChromiumPage::pageClosed(const std::function<void(const PagePointer&)
         m_clip->cancelImagePickup();
     resignFrameActions();
     cancelOriginalPDF();
+    cancelHistoryRead();
+    cancelFaviconRead();
     if (closed)
         closed();
 }
@@ -374,6 +493,7 @@ void PlenixChromiumPage::syncState()
         m_reportedLoad = false;
         m_committed.reset();
         ++m_historyRevision;
+        cancelHistoryRead();
         report(PageEventKind::discarded);
         return;
     }
@@ -500,6 +620,7 @@ void PlenixChromiumPage::didCommit(const std::string& url)
     if (m_parts.linkDestination)
         m_parts.linkDestination->dismiss(*this);
     cancelOriginalPDF();
+    m_lastHistory.reset();
     resetBlockerForThisPage();
 
     ++m_documentRevision;
@@ -535,6 +656,7 @@ void PlenixChromiumPage::didCommitWithinDocument(const std::string& url, std::in
     if (!counts)
         return;
     const std::string previous = *m_committed;
+    m_lastHistory.reset();
     ++m_historyRevision;
     m_committed = url;
     m_committedEntryID = entryID;
@@ -552,12 +674,96 @@ void PlenixChromiumPage::didCommitWithinDocument(const std::string& url, std::in
 void PlenixChromiumPage::updateFavicon()
 {
     const IconSelection now{m_page->siteIconSelection(), m_page->pageIconResolved(), m_page->bookmarkIconResolved()};
-    if (m_selection != now) {
+    const bool selectionChanged = m_selection != now;
+    if (selectionChanged) {
         m_selection = now;
         ++m_faviconRevision;
         if (m_committed)
             report(PageEventKind::iconChanged, *m_committed);
     }
+    if (const auto& png = m_page->faviconPNG()) {
+        if (!selectionChanged && png == m_faviconPNG && m_page->bookmarkIconPNG() == m_bookmarkIconPNG)
+            return;
+        m_faviconPNG = png;
+        m_bookmarkIconPNG = m_page->bookmarkIconPNG();
+        ++m_faviconRevision;
+        if (!m_faviconRead)
+            startFaviconRead();
+        return;
+    }
+    if (!m_faviconWaiting && !m_faviconPNG && !m_displayFaviconRaster)
+        return;
+    if (m_page->plenixStatus().favicon_unavailable == 0)
+        return;
+    ++m_faviconRevision;
+    m_faviconPNG.reset();
+    m_bookmarkIconPNG.reset();
+    m_publishedFaviconPNG.reset();
+    m_publishedBookmarkPNG.reset();
+    m_displayBookmarkRaster.reset();
+    m_publishedSelection.reset();
+    m_faviconWaiting = false;
+    m_displayFavicon = QImage();
+    m_displayFaviconRaster.reset();
+    report(PageEventKind::iconChanged, std::string());
+}
+
+void PlenixChromiumPage::startFaviconRead()
+{
+    auto cancelled = std::make_shared<bool>(false);
+    m_faviconRead = cancelled;
+    if (!m_faviconPNG) {
+        m_faviconRead.reset();
+        return;
+    }
+    const std::uint64_t revision = m_faviconRevision;
+    const std::vector<std::uint8_t> png = *m_faviconPNG;
+    const auto bookmark = m_bookmarkIconPNG;
+    const auto selection = m_selection;
+    const bool pageChanged = m_faviconPNG != m_publishedFaviconPNG;
+    const bool bookmarkChanged = m_bookmarkIconPNG != m_publishedBookmarkPNG;
+    platform::Executor& decodes = m_parts.decodeQueue ? *m_parts.decodeQueue : utilityTasks();
+    platform::Executor* main = m_parts.mainQueue ? m_parts.mainQueue : &platform::MainQueue::executor();
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    decodes.post([weak, cancelled, revision, png, bookmark, selection, pageChanged, bookmarkChanged, main] {
+        auto pageRaster = pageChanged ? decodeFavicon(png) : std::nullopt;
+        auto bookmarkRaster = bookmarkChanged && bookmark ? decodeFavicon(*bookmark) : std::nullopt;
+        main->post([weak, cancelled, revision, png, bookmark, selection, pageChanged, bookmarkChanged,
+                   pageRaster = std::move(pageRaster), bookmarkRaster = std::move(bookmarkRaster)] {
+            const auto self = weak.lock();
+            if (!self || *cancelled)
+                return;
+            // Icons changed while decoding: decode what the page shows now.
+            if (self->m_faviconRevision != revision) {
+                self->startFaviconRead();
+                return;
+            }
+            self->m_faviconRead.reset();
+            if (!self->m_committed)
+                return;
+            if (pageChanged) {
+                self->m_publishedFaviconPNG = png;
+                self->m_faviconWaiting = false;
+                self->m_displayFaviconRaster = pageRaster;
+                self->m_displayFavicon = pageRaster ? faviconImage(*pageRaster) : QImage();
+            }
+            if (bookmarkChanged) {
+                self->m_publishedBookmarkPNG = bookmark;
+                self->m_displayBookmarkRaster = bookmark ? bookmarkRaster : std::nullopt;
+            }
+            const std::string address = *self->m_committed;
+            self->report(PageEventKind::iconChanged, address);
+            self->m_publishedSelection = selection;
+            self->publishFaviconIfReady(address);
+        });
+    });
+}
+
+void PlenixChromiumPage::cancelFaviconRead()
+{
+    if (m_faviconRead)
+        *m_faviconRead = true;
+    m_faviconRead.reset();
 }
 
 void PlenixChromiumPage::publishFaviconIfReady(const std::string& address)
@@ -571,9 +777,165 @@ void PlenixChromiumPage::publishFaviconIfReady(const std::string& address)
     report(PageEventKind::faviconReady, address);
 }
 
-void PlenixChromiumPage::publishHistory() {}
+// ------------------------------------------------------------------------------ history
 
-void PlenixChromiumPage::cancelOriginalPDF() {}
+// Entry ids are the runtime's own: QtWebEngine gives its back/forward items no identity, so the
+// engine numbers them by their place in its list, first entry 1. Every change of the list comes
+// with a commit or a same-document change, which makes the published snapshot stale, so a visit
+// always names an entry of the list the app was last shown; the runtime refuses one that moved.
+void PlenixChromiumPage::publishHistory()
+{
+    if (preview() || m_historyRead || m_publishedHistoryRevision == m_historyRevision)
+        return;
+    auto cancelled = std::make_shared<bool>(false);
+    m_historyRead = cancelled;
+    readHistory(cancelled);
+}
+
+void PlenixChromiumPage::readHistory(const std::shared_ptr<bool>& cancelled)
+{
+    const std::uint64_t revision = m_historyRevision;
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    m_page->navigationHistory(
+        [weak, cancelled, revision](std::expected<sdk::ChromiumNavigationHistory, sdk::ChromiumError> history) {
+            const auto self = weak.lock();
+            if (!self || *cancelled)
+                return;
+            // The page moved on during the read: read again, also after a failed read.
+            if (self->m_historyRevision != revision) {
+                self->readHistory(cancelled);
+                return;
+            }
+            self->m_historyRead.reset();
+            if (!history)
+                return;
+            const auto* current = history->currentEntry();
+            const std::optional<std::string> currentAddress = current ? std::optional(current->url) : std::nullopt;
+            if (currentAddress != self->m_committed)
+                return;
+            self->reconcile(*history, std::nullopt);
+            self->m_publishedHistoryRevision = revision;
+        });
+}
+
+void PlenixChromiumPage::cancelHistoryRead()
+{
+    if (m_historyRead)
+        *m_historyRead = true;
+    m_historyRead.reset();
+}
+
+void PlenixChromiumPage::reconcile(const sdk::ChromiumNavigationHistory& history,
+                                   const std::optional<std::string>& acquiredPDF)
+{
+    m_lastHistory = history;
+    const auto* current = history.currentEntry();
+    m_committedEntryID = current ? std::optional(current->id) : std::nullopt;
+
+    const auto count = static_cast<std::int64_t>(history.entries.size());
+    const std::int64_t start = std::max<std::int64_t>(0, std::min(count - historyWindow, history.currentIndex - historyLead));
+    const std::int64_t end = std::min(count, start + historyWindow);
+    m_entries.clear();
+    nlohmann::json entries = nlohmann::json::array();
+    for (std::int64_t i = start; i < end; ++i) {
+        const auto& entry = history.entries[static_cast<std::size_t>(i)];
+        // A repeated id keeps its first entry: a visit goes where the app's list showed it first.
+        m_entries.emplace(entry.id, entry);
+        entries.push_back({{"id", entry.id}, {"url", entry.url}, {"title", entry.title}});
+    }
+    nlohmann::json snapshot{{"kind", "webHistory"}, {"entries", std::move(entries)},
+                            {"currentIndex", history.currentIndex - start}};
+    if (m_initialAddress)
+        snapshot["initialAddress"] = *m_initialAddress;
+    if (acquiredPDF)
+        snapshot["acquiredPDF"] = *acquiredPDF;
+    if (const QVKPlenixPageStatus status = m_page->plenixStatus(); status.activity_known != 0)
+        snapshot["reloadable"] = status.non_replayable == 0;
+    try {
+        report(PageEventKind::pageMessage, snapshot.dump());
+    } catch (const nlohmann::json::exception&) {
+        // Text that is not UTF-8 cannot be sent; the next publication tries again.
+    }
+    if (m_originalPDF)
+        m_originalPDF->offer();
+}
+
+// ------------------------------------------------------------------------------ PDF keeping
+
+void PlenixChromiumPage::loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
+                                   std::function<std::optional<std::vector<std::uint8_t>>()> read)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_event || !m_committed || *m_committed != address || m_originalPDF)
+        return;
+    ChromiumPDFSource source{length, address, std::move(read)};
+    if (m_page->context() && m_page->context()->privateWindowKey()) {
+        if (!m_privatePDF)
+            m_privatePDF = std::make_shared<ChromiumPDFSource>(std::move(source));
+        return;
+    }
+    if (!m_parts.makeOriginalPDF)
+        return;
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    std::string token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    m_originalPDF = m_parts.makeOriginalPDF(std::move(token), original, std::move(source),
+                                            [weak](const std::string& name, const std::string& payload) {
+                                                if (const auto self = weak.lock())
+                                                    self->emitPDF(name, payload);
+                                            });
+    if (!m_originalPDF)
+        return;
+    const auto* current = m_lastHistory ? m_lastHistory->currentEntry() : nullptr;
+    if (current && current->url == *m_committed)
+        m_originalPDF->offer();
+}
+
+void PlenixChromiumPage::emitPDF(const std::string& name, const std::string& payload)
+{
+    nlohmann::json message = nlohmann::json::parse(payload, nullptr, false);
+    if (!message.is_object())
+        return;
+    message["kind"] = name;
+    try {
+        report(PageEventKind::pageMessage, message.dump());
+    } catch (const nlohmann::json::exception&) {
+    }
+}
+
+void PlenixChromiumPage::originalPDFCommand(const std::string& command, const std::string& token,
+                                            const std::string& value)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_originalPDF)
+        return;
+    if (token != m_originalPDF->token() && !(command == "cancel" && token.empty()))
+        return;
+    if (command == "accept") {
+        m_originalPDF->accept(value);
+    } else if (command == "cancel") {
+        cancelOriginalPDF();
+    } else if (command == "decline") {
+        m_originalPDF.reset();
+    } else if (command == "commit" || command == "commitExisting") {
+        const auto* current = m_lastHistory ? m_lastHistory->currentEntry() : nullptr;
+        if (!current || !m_committed || current->url != *m_committed) {
+            cancelOriginalPDF();
+            return;
+        }
+        m_originalPDF.reset();
+        const sdk::ChromiumNavigationHistory history = *m_lastHistory;
+        reconcile(history, value);
+    }
+}
+
+void PlenixChromiumPage::cancelOriginalPDF()
+{
+    if (const auto exporter = privateExport.lock())
+        exporter->invalidated(m_privatePDF);
+    m_privatePDF.reset();
+    if (auto offer = std::move(m_originalPDF))
+        offer->cancel();
+}
 
 // ------------------------------------------------------------------------------ protection and status
 
@@ -694,18 +1056,26 @@ void PlenixChromiumPage::syncDeviceSharing(std::optional<CaptureDevices> devices
 
 // ------------------------------------------------------------------------------ navigation
 
+std::optional<std::string> PlenixChromiumPage::normalized(const std::string& text) const
+{
+    return m_parts.normalizedAddress ? m_parts.normalizedAddress(text) : normalizedWebAddress(text);
+}
+
 void PlenixChromiumPage::loadAddress(const std::string& address)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!parsesAsURL(address)) {
+    // What loads is what was checked: the normalised form (blank pages as they are).
+    const bool blank = address == "about:blank";
+    const std::optional<std::string> target = blank ? std::optional(address) : normalized(address);
+    if (!parsesAsURL(address) || !target || !parsesAsURL(*target)) {
         report(PageEventKind::loadFailed, "Plenix could not open this page address.");
         return;
     }
     if (!m_initialAddress)
         m_initialAddress = address;
     if (!m_committed)
-        m_awaitingInitialWebCommit = address != "about:blank";
-    if (auto loaded = m_page->load(address); !loaded)
+        m_awaitingInitialWebCommit = !blank;
+    if (auto loaded = m_page->load(*target); !loaded)
         report(PageEventKind::loadFailed, loaded.error().description());
 }
 
@@ -726,13 +1096,45 @@ void PlenixChromiumPage::reload()
 void PlenixChromiumPage::stop()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    report(PageEventKind::pageMessage, R"({"kind":"webTraversalCanceled"})");
+    report(PageEventKind::pageMessage, traversalCanceled);
     m_page->stop();
 }
 
-void PlenixChromiumPage::visitHistoryEntry(std::int32_t) {}
+void PlenixChromiumPage::visitHistoryEntry(std::int32_t entry)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto found = m_entries.find(entry);
+    if (found == m_entries.end())
+        return;
+    if (auto went = m_page->go(found->second); !went)
+        report(PageEventKind::windowNotice, went.error().description());
+}
 
-void PlenixChromiumPage::originalPDFCommand(const std::string&, const std::string&, const std::string&) {}
+void PlenixChromiumPage::confirm(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!request)
+        return;
+    if (!m_confirmLeave) {
+        request->cancel();
+        return;
+    }
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    const std::weak_ptr<ChromiumJavaScriptDialogRequest> weakRequest = request;
+    m_confirmLeave([weak, weakRequest](bool leave) {
+        const auto self = weak.lock();
+        const auto asked = weakRequest.lock();
+        if (!asked)
+            return;
+        if (leave) {
+            asked->accept(std::nullopt);
+            return;
+        }
+        if (self)
+            self->report(PageEventKind::pageMessage, traversalCanceled);
+        asked->cancel();
+    });
+}
 
 // ------------------------------------------------------------------------------ presentation
 

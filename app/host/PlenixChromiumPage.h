@@ -8,6 +8,8 @@
 #include "app/host/PageEdge.h"
 #include "native/bridge/BridgeProtocols.h"
 #include "native/bridge/BridgeRecords.h"
+#include "platform/Executor.h"
+#include "sdk/core/ChromiumFormats.h"
 
 #include <QPointer>
 
@@ -76,6 +78,39 @@ public:
     virtual void dismiss(const PlenixChromiumPage& adapter) = 0;
 };
 
+// Where a PDF a page shows comes from: its length, address and a reader of its bytes.
+struct ChromiumPDFSource {
+    std::uint32_t length = 0;
+    std::string address;
+    std::function<std::optional<std::vector<std::uint8_t>>()> read;
+};
+
+// A regular window's offer to keep the original of a PDF a page shows. The downloads model makes
+// it; the adapter relays the frame's commands by token.
+class ChromiumOriginalPDF {
+public:
+    virtual ~ChromiumOriginalPDF() = default;
+    virtual const std::string& token() const = 0;
+    // Sends its candidate message once.
+    virtual void offer() = 0;
+    virtual void accept(const std::string& path) = 0;
+    // Stops a running copy and sends its cancellation.
+    virtual void cancel() = 0;
+};
+
+// A message of an offer (its name, then its payload object as JSON text).
+using PDFMessage = std::function<void(const std::string& name, const std::string& payload)>;
+using OriginalPDFMaker = std::function<std::unique_ptr<ChromiumOriginalPDF>(
+    std::string token, std::string original, ChromiumPDFSource source, PDFMessage message)>;
+
+// A private window's export of its active page's PDF.
+class PrivatePDFExport {
+public:
+    virtual ~PrivatePDFExport() = default;
+    // The source the export worked from is gone.
+    virtual void invalidated(const std::shared_ptr<ChromiumPDFSource>& source) = 0;
+};
+
 // The window parts an adapter reaches; each is borrowed and outlives the window's pages. Any may
 // be none (a link preview has no blocker, a private window no downloads).
 struct PlenixPageParts {
@@ -83,7 +118,25 @@ struct PlenixPageParts {
     ContentBlocker* blocker = nullptr;
     LinkDestinationPresentation* linkDestination = nullptr;
     CapturePermission* capturePermission = nullptr;
+    // The command bar's address normaliser; none when the text is no web address. Without one
+    // the adapter uses its own reading of the same rule.
+    std::function<std::optional<std::string>(const std::string&)> normalizedAddress;
+    // Makes the PDF offers of a regular window; none offers nothing.
+    OriginalPDFMaker makeOriginalPDF;
+    // Where icon decodes run (a pool of low priority by default) and come back (the main queue).
+    platform::Executor* decodeQueue = nullptr;
+    platform::Executor* mainQueue = nullptr;
 };
+
+// The address rule of the command bar: trimmed, without white space, with "https://" put in
+// front unless a scheme is given, http or https only, with a host; none otherwise.
+std::optional<std::string> normalizedWebAddress(const std::string& text);
+
+// An icon PNG of at most 1,048,576 bytes as an icon raster: scaled to at most 128 pixels a side,
+// premultiplied RGBA; none when it does not decode.
+std::optional<std::vector<std::uint8_t>> decodeFavicon(const std::vector<std::uint8_t>& png);
+// The raster's pixels as an image of its size.
+QImage faviconImage(const std::vector<std::uint8_t>& raster);
 
 // What the adapter emits; values of the bridge's event kinds.
 using PageEventKind = native::BrowserEventKind;
@@ -163,17 +216,10 @@ public:
     bool hasRejoinInputMonitor() const override { return m_rejoinMonitor; }
     void installRejoinInputMonitor() override { m_rejoinMonitor = true; }
 
-    // A leave question of the page goes to its leave confirmation, which refuses without one.
-    void confirm(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request)
-    {
-        if (leaveConfirmation)
-            leaveConfirmation(request);
-        else if (request)
-            request->cancel();
-    }
+    // A leave question of the page goes to the bridge's leave confirmation; refused without one.
+    void confirm(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request);
 
     // Set by the window host and the link preview.
-    std::function<void(const std::shared_ptr<ChromiumJavaScriptDialogRequest>&)> leaveConfirmation;
     std::function<void(const PagePointer&)> downloadSourceChanged;
     std::function<void(const PagePointer&)> downloadSourceClosed;
     // Handlers that undo links dragged out of this page, by drop id; each runs once.
@@ -181,6 +227,13 @@ public:
 
     // State synchronisation, run on every change of the SDK page once bound.
     void syncState();
+
+    // A PDF the page's view loaded; the clip reports it.
+    void loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
+                   std::function<std::optional<std::vector<std::uint8_t>>()> read);
+    // The private window's PDF: its source once the page shows one; the export set by its host.
+    const std::shared_ptr<ChromiumPDFSource>& privatePDF() const { return m_privatePDF; }
+    std::weak_ptr<PrivatePDFExport> privateExport;
 
 private:
     PlenixChromiumPage(PagePointer page, PlenixPageParts parts, bool preview,
@@ -200,6 +253,13 @@ private:
     void updateFavicon();
     void publishFaviconIfReady(const std::string& address);
     void publishHistory();
+    void readHistory(const std::shared_ptr<bool>& cancelled);
+    void cancelHistoryRead();
+    void reconcile(const sdk::ChromiumNavigationHistory& history, const std::optional<std::string>& acquiredPDF);
+    void emitPDF(const std::string& name, const std::string& payload);
+    void startFaviconRead();
+    void cancelFaviconRead();
+    std::optional<std::string> normalized(const std::string& text) const;
     void cancelOriginalPDF();
     void invalidateDroppedLinks();
     void endRejoinMonitor();
@@ -254,6 +314,14 @@ private:
     std::optional<bool> m_protectedFromDiscard;
     bool m_reportedLoad = false;
     bool m_visible = false;
+
+    std::optional<std::uint64_t> m_publishedHistoryRevision;
+    std::shared_ptr<bool> m_historyRead;
+    std::map<std::int32_t, sdk::ChromiumNavigationHistory::Entry> m_entries;
+    std::optional<sdk::ChromiumNavigationHistory> m_lastHistory;
+    std::unique_ptr<ChromiumOriginalPDF> m_originalPDF;
+    std::shared_ptr<ChromiumPDFSource> m_privatePDF;
+    std::shared_ptr<bool> m_faviconRead;
 
     std::shared_ptr<ChromiumCaptureDocument> m_retryDocument;
     bool m_needsCaptureRejoin = false;

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PageViews.h"
+#include "AdapterFixture.h"
 #include "RegularWindowFakes.h"
 
 #include <functional>
@@ -74,25 +74,8 @@ PageState loading(std::string url, double progress)
 constexpr const char* a = "http://a.test/";
 constexpr const char* b = "http://a.test/b";
 
-class PageAdapter : public sdk::testing::SdkClient {
+class PageAdapter : public testing::AdapterFixture {
 public:
-    void SetUp() override
-    {
-        SdkClient::SetUp();
-        views.install();
-        ready();
-        context = openContext();
-        page = makePage(*context);
-        ASSERT_NE(page, nullptr);
-    }
-    void TearDown() override
-    {
-        adapter.reset();
-        page.reset();
-        context.reset();
-        SdkClient::TearDown();
-    }
-
     std::shared_ptr<PlenixChromiumPage> wrap(bool preview = false, std::unique_ptr<SharedPageReservation> slot = nullptr)
     {
         PlenixPageParts parts;
@@ -151,11 +134,7 @@ public:
 
     Events take() { return std::exchange(events, {}); }
 
-    testing::PageViews views;
     testing::FakePermission permission;
-    std::shared_ptr<sdk::ChromiumContext> context;
-    std::shared_ptr<sdk::ChromiumPage> page;
-    std::shared_ptr<PlenixChromiumPage> adapter;
     Events events;
     std::vector<std::string> trace;
 };

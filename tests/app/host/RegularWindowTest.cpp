@@ -517,7 +517,9 @@ TEST_F(RegularWindow, DialogAndChooserExclusivity)
         parts->preview.shown = row.previewShown ? previewPage->page() : nullptr;
         parts->free = row.free;
         bool left = false;
-        behind->leaveConfirmation = [&](const auto&) { left = true; };
+        native::EmbeddedPageCallbacks callbacks;
+        callbacks.confirmLeave = [&](std::function<void(bool)>) { left = true; };
+        behind->bindPage(*behind->pageID(), false, std::move(callbacks));
         const auto request = std::make_shared<Request>(pages[row.page], row.kind);
         host->presentDialog(request);
         const std::string answer = parts->pageDialogs.presented ? "presented" : left ? "leave" : request->answer;
