@@ -163,7 +163,8 @@ bool hostIn(const QString& host, const QStringList& domains)
 // public-suffix list: an address stands for itself, a name for its last two labels.
 QString siteOf(const QString& host)
 {
-    if (host.contains(QLatin1Char(':')) || QRegularExpression(QStringLiteral("^[0-9.]+$")).match(host).hasMatch())
+    static const QRegularExpression dottedNumbers(QStringLiteral("^[0-9.]+$"));
+    if (host.contains(QLatin1Char(':')) || dottedNumbers.match(host).hasMatch())
         return host;
     const QStringList labels = host.split(QLatin1Char('.'));
     return labels.size() <= 2 ? host : labels.mid(labels.size() - 2).join(QLatin1Char('.'));
