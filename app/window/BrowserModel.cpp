@@ -120,9 +120,10 @@ void BrowserModel::construct(WindowParts& parts)
     state.set(BrowserState(PagePlacement {}));
     m_runtime = parts.makeRuntime();
 
+    m_normalizedAddress = parts.addressNormaliser();
     std::string initialURL = "about:blank";
     if (const auto text = environmentValue("PLENIX_INITIAL_URL"))
-        if (auto normalized = parts.normalizedAddress(*text))
+        if (auto normalized = m_normalizedAddress(*text))
             initialURL = std::move(*normalized);
     m_bridge = parts.makeBridge(initialURL, *m_runtime,
         m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_isPrivate);
@@ -696,15 +697,5 @@ void BrowserModel::confirmLeavingPage(bool leave)
     if (decision)
         decision(leave);
 }
-
-// Event handling and headers; filled in with the dispatch of browser events.
-
-void BrowserModel::received(const native::BrowserEvent&) { }
-
-void BrowserModel::focusFrameChanged(std::uint64_t, std::uint64_t) { }
-
-void BrowserModel::headerPointerChanged(std::uint64_t, std::uint64_t) { }
-
-void BrowserModel::updateHeaders(const std::vector<native::BrowserFrameAnchor>&) { }
 
 } // namespace plenix::window

@@ -8,6 +8,9 @@
 #include "app/window/FramePresentation.h"
 #include "app/window/PageState.h"
 #include "app/window/WindowServices.h"
+#include "native/bridge/BridgeProtocols.h"
+
+#include <QRectF>
 #include "platform/Executor.h"
 
 #include <cstdint>
@@ -50,6 +53,45 @@ struct PlenixZoomReport {
     bool hasSelection = false;
     bool singleSelection = false;
     friend bool operator==(const PlenixZoomReport&, const PlenixZoomReport&) = default;
+};
+
+// One frame whose header is mounted on screen, in the header layer's terms.
+struct MountedFrame {
+    std::shared_ptr<FramePresentation> frame;
+    QRectF bounds; // at the origin, with the frame's on-screen size
+    WebFrameDetail detail = WebFrameDetail::overview;
+    QRectF headerBounds; // relative to the frame
+    std::uint64_t stacking = 0;
+    double zoom = 0;
+    double inset = 0;
+    bool selected = false;
+    std::vector<QRectF> contentRegions;
+    bool exposed = false;
+    bool resizeExposed = false;
+    friend bool operator==(const MountedFrame&, const MountedFrame&) = default;
+};
+
+// The header geometry of the window.
+struct HeaderLayout {
+    Observable<bool> returningFromFocus;
+    Observable<std::uint64_t> plenixFocusRevision;
+    Observable<std::vector<MountedFrame>> anchors;
+    // The frame whose header shows as the contextual header even when its own is not exposed.
+    Observable<std::shared_ptr<FramePresentation>> context;
+};
+
+class BrowserModel;
+
+// A link a page asked to open in a new tab, kept by the host until its request ends.
+struct AcceptedLink {
+    std::weak_ptr<BrowserModel> owner;
+    std::uint64_t request = 0;
+    std::uint64_t opener = 0;
+    std::uint64_t order = 0; // 0: no slot was reserved
+    FrameTarget source;
+
+    // Ends the request: gives the reserved slot back and forgets this request's reveal.
+    void finish() const;
 };
 
 class BrowserModel : public std::enable_shared_from_this<BrowserModel> {
@@ -156,6 +198,75 @@ public:
 
     // Every browser event of the window arrives here.
     void received(const native::BrowserEvent& event);
+    // Outside plenix mode: the page states of the frames and the selected frame's target.
+    const std::unordered_map<FrameTarget, BrowserState>& pageStates() const { return m_pageStates; }
+    const FrameTarget& targetKey() const { return m_targetKey; }
+    bool receivedInitialSelection() const { return m_receivedInitialSelection; }
+
+    // Headers.
+    HeaderLayout headers;
+    void setContext(std::shared_ptr<FramePresentation> context);
+    // The mounted frame of one anchor, or none when the frame has no presentation.
+    std::optional<MountedFrame> mountedFrame(const native::BrowserFrameAnchor& anchor);
+    static constexpr std::size_t captionReleaseThreshold = 64;
+
+    // Frame commands.
+    static constexpr std::uint32_t commandBack = 0;
+    static constexpr std::uint32_t commandForward = 1;
+    static constexpr std::uint32_t commandReload = 2;
+    static constexpr std::uint32_t commandStop = 3;
+    static constexpr std::uint32_t commandRelease = 5;
+    void command(std::uint32_t code, FramePresentation& frame, bool preservingFocus);
+    // A typed address for the target frame (the selected one when none): true when a load was sent.
+    bool navigate(const std::string& text, const std::optional<FrameTarget>& target = std::nullopt);
+    static constexpr std::string_view addressNotice = "Enter an HTTP or HTTPS address, or a hostname.";
+    std::optional<std::string> copyAddress(const FrameTarget& target) const;
+    std::optional<FrameTarget> copyURLShortcutTarget() const;
+    struct Location {
+        library::PlenixIdentity plenix;
+        library::FrameIdentity frame;
+        std::string address;
+    };
+    // The command bar's target for editing the frame's address in place.
+    std::optional<Location> location(const FrameTarget& target);
+    void renameFrame(const std::string& name, const FrameTarget& target);
+    void resizeFrame(double width, double height, const FrameTarget& target);
+    std::shared_ptr<FramePresentation> browsingFrame() const;
+    struct ReleaseTarget {
+        FrameTarget target;
+        std::uint64_t page = 0;
+        std::uint64_t generation = 0;
+    };
+    void requestRelease(const FramePresentation& frame);
+    void releasePage();
+    const std::optional<ReleaseTarget>& releaseTarget() const { return m_releaseTarget; }
+    std::shared_ptr<FramePresentation> recoverableFrame() const;
+    void retry(FramePresentation& frame);
+    void focusAddress();
+    void explicitTarget(const FramePresentation& frame);
+
+    // Links opened from pages.
+    std::optional<AcceptedLink> acceptLink(std::uint64_t request, std::optional<std::uint64_t> opener,
+        const native::PlenixEmbeddedPage* page, bool foreground);
+    bool adoptLink(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener, const AcceptedLink& link);
+    bool mayReveal(std::optional<std::uint64_t> request, std::uint64_t opener) const;
+    void cancelLinkReveal();
+    void switchToOpenedTab(const library::FrameIdentity& tab, bool reducedMotion,
+        const std::optional<library::FrameConnector>& edge);
+    struct LinkReveal {
+        std::uint64_t request = 0;
+        std::uint64_t opener = 0;
+        std::uint64_t generation = 0;
+        std::optional<library::PlenixIdentity> plenix;
+        FrameTarget source;
+        std::optional<FrameTarget> focus;
+    };
+    const std::optional<LinkReveal>& linkReveal() const { return m_linkReveal; }
+    static constexpr std::string_view linkRefusedNotice = "Couldn’t open a tab from this page.";
+    static constexpr std::string_view switchFailedNotice = "Couldn’t switch to this tab.";
+    static constexpr std::string_view sourceUnavailableNotice = "Source unavailable";
+    // The system's reduce-motion setting, asked when a reveal animates.
+    std::function<bool()> systemReducesMotion;
 
     // The activity recorded when the window begins to close its pages.
     static constexpr std::uint32_t quitActivity = 110;
@@ -176,6 +287,16 @@ private:
     void focusFrameChanged(std::uint64_t plenix, std::uint64_t frame);
     void headerPointerChanged(std::uint64_t plenix, std::uint64_t frame);
     void updateHeaders(const std::vector<native::BrowserFrameAnchor>& anchors);
+    void receiveManual(const native::BrowserEvent& event);
+    void receiveSinglePage(const native::BrowserEvent& event);
+    void passOn(const native::BrowserEvent& event);
+    void refreshBookmarkArtwork(const FrameTarget& target);
+    void writeStatus(const std::string& value);
+    void recordHeaderCounts();
+    bool reducesMotion() const;
+    std::optional<FrameTarget> focusTarget() const;
+    bool focusUnchanged(const std::optional<FrameTarget>& noted) const;
+    friend struct AcceptedLink;
 
     // Quit flow, one step per member; each step re-finds the model through a weak handle.
     void runQuit();
@@ -208,6 +329,12 @@ private:
     bool m_handTool = false;
     Observable<bool> m_quitting;
     std::function<void(bool)> m_unloadDecision;
+    std::function<std::optional<std::string>(const std::string&)> m_normalizedAddress;
+    std::unordered_map<FrameTarget, BrowserState> m_pageStates;
+    FrameTarget m_targetKey;
+    bool m_receivedInitialSelection = false;
+    std::optional<ReleaseTarget> m_releaseTarget;
+    std::optional<LinkReveal> m_linkReveal;
 };
 
 // Test fixture sets named by the environment in test mode; the empty sets otherwise.

@@ -42,6 +42,31 @@ void FramePresentation::install(const library::FrameRecord& record)
         draft = page->address;
 }
 
+std::optional<library::MediaSource> FramePresentation::imageSource() const
+{
+    if (!content)
+        return std::nullopt;
+    const auto* media = std::get_if<library::FrameContent::Media>(&content->value);
+    if (!media || media->source.kind != library::MediaKind::image)
+        return std::nullopt;
+    return media->source;
+}
+
+void FramePresentation::receive(const native::BrowserEvent& event)
+{
+    using Kind = native::BrowserEventKind;
+    if (event.eventKind() == Kind::created && event.pageID != 0) {
+        state.placement.page = PageInstanceID {event.pageID};
+        if (!firstPage)
+            firstPage = event.pageID;
+    }
+    if (event.eventKind() == Kind::preview && event.success && event.value == "preview")
+        previewReady = true;
+    if (event.documentAddress)
+        documentAddress = event.documentAddress;
+    applyBrowserEvent(state, event, false);
+}
+
 namespace {
 
 bool copyable(const std::string& address)

@@ -17,6 +17,20 @@
 
 namespace plenix::window {
 
+// How much of a frame's header is shown, chosen by its width on screen.
+enum class WebFrameDetail { overview, identity, full };
+
+// A link offered from a page's context menu.
+struct WebLinkIntent {
+    std::string url;
+    std::string referrer;
+    std::string mediaURL;
+    std::uint64_t page = 0;
+    std::uint64_t generation = 0;
+    bool returnToPage = false;
+    friend bool operator==(const WebLinkIntent&, const WebLinkIntent&) = default;
+};
+
 class FramePresentation {
 public:
     FramePresentation(FrameTarget target, const native::BrowserFrameInfo& info);
@@ -39,6 +53,18 @@ public:
     // One-shot requests: incremented, never reset; views act on a change.
     std::uint64_t focusRequest = 0;
     std::uint64_t activationRequest = 0;
+    WebFrameDetail detail = WebFrameDetail::overview;
+    std::optional<WebLinkIntent> link;
+    std::optional<std::string> recoveryMessage;
+
+    // The picture of an image frame.
+    std::optional<library::MediaSource> imageSource() const;
+    // Web pages and image frames carry a header of their own, with an address.
+    bool hasDetachedHeader() const { return webpage || imageSource().has_value(); }
+    bool navigable() const { return hasDetachedHeader(); }
+
+    // Applies one event of the frame's page.
+    void receive(const native::BrowserEvent& event);
 
     bool headerHovered() const { return m_headerHovered; }
     // False when the flag already held the value.

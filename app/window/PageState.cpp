@@ -57,4 +57,68 @@ void BrowserState::receive(const PageEvent& event)
         event.kind);
 }
 
+EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& event, bool lifecycleDemo)
+{
+    using Kind = native::BrowserEventKind;
+    std::optional<PageEvent::Kind> kind;
+    switch (event.eventKind()) {
+    case Kind::created:
+        if (lifecycleDemo) {
+            state.generation = 0;
+            state.load = LoadState::starting();
+            state.placement.page = PageInstanceID {event.pageID};
+        }
+        kind = PageEvent::Created {};
+        break;
+    case Kind::navigationStarted: {
+        // A later document than the state knows is a new artifact.
+        std::optional<library::ArtifactIdentity> artifact;
+        if (state.generation < event.generation)
+            artifact = library::ArtifactIdentity {};
+        kind = PageEvent::Navigation {event.value, artifact};
+        break;
+    }
+    case Kind::addressChanged: kind = PageEvent::Address {event.value}; break;
+    case Kind::loading: kind = PageEvent::Loading {}; break;
+    case Kind::loaded: kind = PageEvent::Loaded {}; break;
+    case Kind::loadFailed:
+    case Kind::renderProcessTerminated:
+    case Kind::creationFailed: kind = PageEvent::Failed {event.value}; break;
+    case Kind::stopped: kind = PageEvent::Stopped {}; break;
+    case Kind::notice: kind = PageEvent::Unsupported {event.value}; break;
+    case Kind::closed:
+    case Kind::closing: kind = PageEvent::Closed {}; break;
+    case Kind::closeCancelled: kind = PageEvent::NavigationCancelled {}; break;
+    case Kind::lifecycleState:
+        state.notice = event.value;
+        return EventEffect::written;
+    case Kind::pageReleased:
+        state.load = LoadState::unloaded();
+        state.ready = false;
+        state.canGoBack = false;
+        state.canGoForward = false;
+        return EventEffect::written;
+    case Kind::waiting:
+        state.load = LoadState::waiting(event.value);
+        state.notice.reset();
+        return EventEffect::written;
+    case Kind::closeRefused:
+        state.load = LoadState::loaded();
+        state.notice = event.value;
+        return EventEffect::written;
+    case Kind::addressRequested:
+        state.address = event.value;
+        state.notice.reset();
+        return EventEffect::written;
+    case Kind::discarded:
+        state.load = LoadState::unloaded();
+        state.ready = false;
+        return EventEffect::written;
+    default: return EventEffect::none;
+    }
+    const std::uint64_t generation = lifecycleDemo && event.pageID == 0 ? state.generation : event.generation;
+    state.receive(PageEvent {std::move(*kind), generation, event.canGoBack, event.canGoForward});
+    return EventEffect::pageEvent;
+}
+
 } // namespace plenix::window

@@ -6,6 +6,7 @@
 
 #include "app/library/records/Identity.h"
 #include "app/library/session/SessionCollaborators.h"
+#include "native/bridge/BridgeRecords.h"
 
 #include <cstdint>
 #include <optional>
@@ -165,5 +166,18 @@ struct FrameSelection {
 
     friend bool operator==(const FrameSelection&, const FrameSelection&) = default;
 };
+
+// What applying one bridge event to a page state did.
+enum class EventEffect {
+    none,      // the event says nothing about the page state
+    written,   // the state was written directly (lifecycle words, releases, waiting)
+    pageEvent, // the event went through `receive` as a page event
+};
+
+// Applies a bridge event to a frame's page state: the page-event kinds through `receive`, the
+// lifecycle kinds by direct writes. Window-level kinds (rendering, status, selection, removal)
+// are the caller's. In the lifecycle demonstration a created page starts the state afresh, and
+// an event without a page id takes the state's own generation.
+EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& event, bool lifecycleDemo);
 
 } // namespace plenix::window

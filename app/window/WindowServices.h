@@ -6,6 +6,7 @@
 // stand behind them in a window and fakes in tests; a member whose native side is not built
 // yet answers its plain refusal in the real adapter (see NativeWindowParts).
 
+#include "app/library/changes/FrameConnector.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -26,6 +27,7 @@
 
 namespace plenix::native {
 class BrowserBridge;
+class PlenixEmbeddedPage;
 class PlenixEmbeddedPageFactory;
 } // namespace plenix::native
 
@@ -47,6 +49,7 @@ public:
     virtual std::expected<void, std::string> startWithProfilePath(const std::filesystem::path& path, int lifetime) = 0;
     virtual void startRecordingAtPath(const std::string& directory, std::map<std::string, std::string> identities) = 0;
     virtual void recordKind(std::uint32_t kind, std::uint64_t generation, const library::ArtifactIdentity& artifact) = 0;
+    virtual void recordPageEvent(const native::BrowserEvent& event) = 0;
     // Writes the recording, then calls `completion` on the main thread; at once without one.
     virtual void finishRecording(std::function<void()> completion) = 0;
     // Ends the standalone application.
@@ -114,6 +117,36 @@ public:
     virtual void setHandTool(bool on) = 0;
     virtual HostWindowState hostWindow() const = 0;
 
+    // Frame commands and navigation.
+    virtual void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
+        std::uint64_t generation, bool preservingFocus) = 0;
+    virtual void navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame) = 0;
+    // Outside plenix mode: the single page.
+    virtual void navigate(const std::string& address) = 0;
+    virtual void releasePage() = 0;
+    virtual void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name) = 0;
+    virtual void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height) = 0;
+    virtual void selectFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
+    virtual void activateFrame(std::uint64_t frame, std::uint64_t plenix) = 0;
+    virtual void focusPlenix() = 0;
+    virtual void cancelPendingReveal() = 0;
+
+    // Headers.
+    virtual void clearCaption(std::uint64_t plenix, std::uint64_t frame) = 0;
+    virtual void recordMountedHeaders(std::uint32_t count, bool contextual) = 0;
+    // Animates the focused frame's header back onto the plenix; false when no animation runs.
+    virtual bool observeFocusReturn(std::function<void()> departure, std::function<void()> landing) = 0;
+
+    // Links opened from pages.
+    virtual std::optional<native::BrowserFrameInfo> frameForEmbeddedPage(const native::PlenixEmbeddedPage& page,
+        std::uint64_t pageID) const = 0;
+    virtual void releaseLink(std::uint64_t order, std::uint64_t plenix) = 0;
+    virtual std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const = 0;
+    // Calls `reveal` once, before it returns, with the new frame.
+    virtual bool adoptEmbeddedPage(std::unique_ptr<native::PlenixEmbeddedPage> page, std::uint64_t opener,
+        std::uint64_t order, const std::function<bool(std::uint64_t plenix, std::uint64_t frame)>& reveal) = 0;
+    virtual bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal) = 0;
+
     // Quit: stops tidy requests of branches, then closes every page one after another and shuts
     // the plenix view down; `completion` hears false when a page stayed.
     virtual void retireTidyRequests() = 0;
@@ -160,11 +193,44 @@ public:
     virtual std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) = 0;
     virtual bool admittedLink(const FrameTarget& target, bool foreground) = 0;
     virtual void visibleContent(std::uint64_t plenix, const std::vector<std::uint64_t>& frames) = 0;
+
+    // Page events, persisted by the session.
+    virtual void receive(const native::BrowserEvent& event) = 0;
+
+    // Frame navigation: saved history, media reloads and remote acquisitions.
+    virtual bool traverseHistory(int offset, const FrameTarget& target, bool preservingFocus) = 0;
+    virtual void reloadImage(const FrameTarget& target) = 0;
+    virtual std::optional<library::HistoryIdentity> currentHistoryEntry(const FrameTarget& target) const = 0;
+    virtual void navigate(const std::string& address, const FrameTarget& target) = 0;
+    virtual void setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry) = 0;
+    virtual bool acquiring(const FrameTarget& target) const = 0;
+    virtual void cancelAcquisition(const FrameTarget& target) = 0;
+    virtual std::optional<std::string> navigationError(const FrameTarget& target) const = 0;
+    // The record whose address may be edited at the target: web pages and image frames.
+    virtual std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const = 0;
+
+    // Media focus and interaction.
+    virtual std::optional<FrameTarget> activeMedia() const = 0;
+    virtual void setActiveMedia(const std::optional<FrameTarget>& target) = 0;
+    virtual void userInteracted(const std::optional<FrameTarget>& target) = 0;
+    virtual void noteInteraction() = 0;
+
+    // Links: a slot beside the source frame (its opening order), or none when refused.
+    virtual std::optional<std::uint64_t> reserveLink(const FrameTarget& source) = 0;
+    virtual void clearDeferredLinkReveal() = 0;
+    virtual std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const = 0;
+    // The branch edge a tab was opened through.
+    virtual std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity& child) const = 0;
+    // Shows the tab; `valid` is asked first and `restore` runs when the activation is undone.
+    virtual bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
+        std::function<bool()> valid, std::function<void()> restore) = 0;
 };
 
 // One bookmark of the dock with the state of its page artwork.
 struct DockBookmark {
     library::BookmarkFixture fixture;
+    // The frame the bookmark's page artwork was saved from.
+    std::optional<library::FrameIdentity> artworkSource;
     bool hasArtwork = false;
     bool hasCover = false;
     // The cover image the fixture brings with it (sample bookmarks).
@@ -190,6 +256,9 @@ class WindowFeedback {
 public:
     virtual ~WindowFeedback() = default;
     virtual void inputNotice(const std::string& text, const library::Uuid& id) = 0;
+    virtual void presentLinkNotice(const std::string& text, const library::Uuid& id) = 0;
+    virtual void presentOpenedTab(const library::FrameIdentity& frame, std::optional<std::int64_t> order) = 0;
+    virtual void dismissOpenedTab(const library::FrameIdentity& frame) = 0;
 };
 
 // The window's artwork work that lives beside the model: the tab thumbnail queue and the
@@ -201,6 +270,8 @@ public:
     // Hears once the running thumbnail writer has ended; at once when none runs.
     virtual void awaitThumbnailWriter(std::function<void()> completion) = 0;
     virtual void refreshBookmarkArtwork(const library::BookmarkFixture& fixture) = 0;
+    // A frame's first page was created: dock artwork saved from the frame binds to it.
+    virtual void firstPageCreated(const library::FrameIdentity& frame, std::uint64_t page) = 0;
 };
 
 // Which sample bookmarks a dock starts with.
@@ -227,7 +298,7 @@ public:
     virtual std::unique_ptr<WindowFeedback> makeFeedback(bool privateWindow) = 0;
     virtual std::unique_ptr<WindowArtwork> makeArtwork() = 0;
     // The address normaliser of the command bar: none when the text is no address.
-    virtual std::optional<std::string> normalizedAddress(const std::string& text) const = 0;
+    virtual std::function<std::optional<std::string>(const std::string&)> addressNormaliser() const = 0;
     virtual std::optional<std::filesystem::path> libraryRoot() const = 0;
     // The bundle's switch for temporary website sessions.
     virtual bool temporaryWebsiteSessions() const = 0;

@@ -427,9 +427,9 @@ TEST(BrowserModelConstruction, MemoryPressureAndPreviewReadsRefreshDockArtwork)
     Window window;
     window.makeHosted({});
     window.parts.dock->bookmarks = {
-        {{"A", "Covered", "https://a.test/"}, true, true, {}},
-        {{"B", "NoCover", "https://b.test/"}, true, false, {}},
-        {{"C", "NoArtwork", "https://c.test/"}, false, false, {}},
+        {{"A", "Covered", "https://a.test/"}, std::nullopt, true, true, {}},
+        {{"B", "NoCover", "https://b.test/"}, std::nullopt, true, false, {}},
+        {{"C", "NoArtwork", "https://c.test/"}, std::nullopt, false, false, {}},
     };
     window.parts.log.clear();
     window.parts.bridge->memoryPressureChanged(true);
@@ -461,9 +461,9 @@ TEST(BrowserModelConstruction, DockAdmissionQueuesFixtureCoversOrRefreshes)
     QImage cover(4, 4, QImage::Format_ARGB32_Premultiplied);
     const std::string id = library::Uuid::random().text();
     window.parts.log.clear();
-    window.parts.dock->didAdmit({{id, "WithCover", "https://cover.test/"}, true, true, cover});
-    window.parts.dock->didAdmit({{"not-a-uuid", "BadID", "https://bad.test/"}, true, true, cover});
-    window.parts.dock->didAdmit({{id, "NoCover", "https://plain.test/"}, true, false, {}});
+    window.parts.dock->didAdmit({{id, "WithCover", "https://cover.test/"}, std::nullopt, true, true, cover});
+    window.parts.dock->didAdmit({{"not-a-uuid", "BadID", "https://bad.test/"}, std::nullopt, true, true, cover});
+    window.parts.dock->didAdmit({{id, "NoCover", "https://plain.test/"}, std::nullopt, true, false, {}});
     window.parts.dock->didCapture({library::Uuid::random(), "https://captured.test/"}, cover);
     EXPECT_THAT(window.parts.log,
         ElementsAre("session.queueBookmarkCover https://cover.test/", "artwork.refreshBookmarkArtwork BadID",

@@ -49,6 +49,10 @@ public:
         log.push_back("runtime.recordKind " + std::to_string(kind));
         recorded.push_back({kind, generation, artifact});
     }
+    void recordPageEvent(const native::BrowserEvent& event) override
+    {
+        log.push_back("runtime.recordPageEvent " + std::to_string(event.kind));
+    }
     void finishRecording(std::function<void()> completion) override
     {
         log.push_back("runtime.finishRecording");
@@ -81,7 +85,7 @@ public:
     FakeBridge(Log& log, bool manual) : log(log), manual(manual) { log.push_back("bridge.create"); }
 
     bool manualFrames() const override { return manual; }
-    bool lifecycleDemo() const override { return false; }
+    bool lifecycleDemo() const override { return demo; }
     void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override
     {
         log.push_back("bridge.setEmbeddedPages");
@@ -193,7 +197,12 @@ public:
         log.push_back(std::string("bridge.returnToPlenix ") + (fit ? "fit" : "nofit"));
     }
     std::uint64_t keyboardPage() const override { return keyboard; }
-    std::uint64_t documentGenerationForPage(std::uint64_t page) const override { return page == keyboard ? keyboardGeneration : 0; }
+    std::uint64_t documentGenerationForPage(std::uint64_t page) const override
+    {
+        if (auto found = generations.find(page); found != generations.end())
+            return found->second;
+        return page == keyboard ? keyboardGeneration : 0;
+    }
     bool pageInputFocused() const override { return inputFocused; }
     void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
     {
@@ -211,8 +220,91 @@ public:
             pendingClose = std::move(completion);
     }
 
+    static std::string frameText(std::uint64_t plenix, std::uint64_t frame)
+    {
+        return std::to_string(plenix) + ":" + std::to_string(frame);
+    }
+    void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
+        std::uint64_t generation, bool preservingFocus) override
+    {
+        log.push_back("bridge.frameCommand " + std::to_string(code) + " " + frameText(plenix, frame) + " page "
+            + std::to_string(page) + " gen " + std::to_string(generation) + (preservingFocus ? " keep" : " move"));
+    }
+    void navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame) override
+    {
+        log.push_back("bridge.navigate " + address + " " + frameText(plenix, frame));
+    }
+    void navigate(const std::string& address) override { log.push_back("bridge.navigate " + address); }
+    void releasePage() override { log.push_back("bridge.releasePage"); }
+    void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name) override
+    {
+        log.push_back("bridge.renameFrame " + frameText(plenix, frame) + " " + name);
+        infos[{plenix, frame}].name = name;
+    }
+    void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height) override
+    {
+        log.push_back("bridge.resizeFrame " + frameText(plenix, frame));
+        infos[{plenix, frame}].width = width;
+        infos[{plenix, frame}].height = height;
+    }
+    void selectFrame(std::uint64_t frame, std::uint64_t plenix) override { log.push_back("bridge.selectFrame " + frameText(plenix, frame)); }
+    void activateFrame(std::uint64_t frame, std::uint64_t plenix) override { log.push_back("bridge.activateFrame " + frameText(plenix, frame)); }
+    void focusPlenix() override { log.push_back("bridge.focusPlenix"); }
+    void cancelPendingReveal() override { log.push_back("bridge.cancelPendingReveal"); }
+    void clearCaption(std::uint64_t plenix, std::uint64_t frame) override { log.push_back("bridge.clearCaption " + frameText(plenix, frame)); }
+    void recordMountedHeaders(std::uint32_t count, bool contextual) override
+    {
+        log.push_back("bridge.recordMountedHeaders " + std::to_string(count) + (contextual ? " contextual" : ""));
+    }
+    bool observeFocusReturn(std::function<void()> departure, std::function<void()> landing) override
+    {
+        log.push_back("bridge.observeFocusReturn");
+        if (!returnAnimates)
+            return false;
+        focusDeparture = std::move(departure);
+        focusLanding = std::move(landing);
+        return true;
+    }
+    std::optional<native::BrowserFrameInfo> frameForEmbeddedPage(const native::PlenixEmbeddedPage&, std::uint64_t pageID) const override
+    {
+        if (auto found = pageFrames.find(pageID); found != pageFrames.end())
+            return infos.at(found->second);
+        return std::nullopt;
+    }
+    void releaseLink(std::uint64_t order, std::uint64_t plenix) override
+    {
+        log.push_back("bridge.releaseLink " + std::to_string(order) + " " + std::to_string(plenix));
+    }
+    std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        for (const auto& [page, target] : pageFrames)
+            if (target == FrameTarget {plenix, frame})
+                return page;
+        return 0;
+    }
+    bool adoptEmbeddedPage(std::unique_ptr<native::PlenixEmbeddedPage>, std::uint64_t opener, std::uint64_t order,
+        const std::function<bool(std::uint64_t, std::uint64_t)>& reveal) override
+    {
+        log.push_back("bridge.adoptEmbeddedPage " + std::to_string(opener) + " order " + std::to_string(order));
+        const bool revealed = reveal(adoptedFrame.plenix, adoptedFrame.frame);
+        log.push_back(std::string("bridge.revealed ") + (revealed ? "yes" : "no"));
+        return true;
+    }
+    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool) override
+    {
+        log.push_back("bridge.commitVisitedFrame " + frameText(plenix, frame) + (reducedMotion ? " reduced" : ""));
+        return true;
+    }
+
     Log& log;
     bool manual = true;
+    bool demo = false;
+    bool returnAnimates = false;
+    std::function<void()> focusDeparture;
+    std::function<void()> focusLanding;
+    std::map<std::uint64_t, FrameTarget> pageFrames; // page id -> the frame showing it
+    std::map<std::uint64_t, std::uint64_t> generations;
+    FrameTarget adoptedFrame {3, 50};
     native::PlenixEmbeddedPageFactory* embeddedPages = nullptr;
     std::function<void(const native::BrowserEvent&)> delegate;
     std::function<void(bool)> memoryPressureChanged;
@@ -346,6 +438,58 @@ public:
     {
         log.push_back("session.visibleContent " + std::to_string(plenix) + " " + std::to_string(frames.size()));
     }
+    void receive(const native::BrowserEvent& event) override { log.push_back("session.receive " + std::to_string(event.kind)); }
+    bool traverseHistory(int offset, const FrameTarget& target, bool) override
+    {
+        log.push_back("session.traverseHistory " + std::to_string(offset) + " " + std::to_string(target.frame));
+        return traverses;
+    }
+    void reloadImage(const FrameTarget& target) override { log.push_back("session.reloadImage " + std::to_string(target.frame)); }
+    std::optional<library::HistoryIdentity> currentHistoryEntry(const FrameTarget&) const override { return currentEntry; }
+    void navigate(const std::string& address, const FrameTarget& target) override
+    {
+        log.push_back("session.navigate " + address + " " + std::to_string(target.frame));
+    }
+    void setReloadEntry(const FrameTarget&, const std::optional<library::HistoryIdentity>& entry) override
+    {
+        log.push_back("session.setReloadEntry");
+        reloadEntry = entry;
+    }
+    bool acquiring(const FrameTarget&) const override { return isAcquiring; }
+    void cancelAcquisition(const FrameTarget& target) override { log.push_back("session.cancelAcquisition " + std::to_string(target.frame)); }
+    std::optional<std::string> navigationError(const FrameTarget& target) const override
+    {
+        if (auto found = errors.find(target); found != errors.end())
+            return found->second;
+        return std::nullopt;
+    }
+    std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override { return record(target); }
+    std::optional<FrameTarget> activeMedia() const override { return media; }
+    void setActiveMedia(const std::optional<FrameTarget>& target) override
+    {
+        log.push_back("session.setActiveMedia");
+        media = target;
+    }
+    void userInteracted(const std::optional<FrameTarget>& target) override
+    {
+        log.push_back("session.userInteracted " + (target ? std::to_string(target->frame) : std::string("none")));
+    }
+    void noteInteraction() override { log.push_back("session.noteInteraction"); }
+    std::optional<std::uint64_t> reserveLink(const FrameTarget& source) override
+    {
+        log.push_back("session.reserveLink " + std::to_string(source.frame));
+        return reservedOrder;
+    }
+    void clearDeferredLinkReveal() override { }
+    std::optional<std::int64_t> openingOrder(const library::FrameIdentity&) const override { return 4; }
+    std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity&) const override { return edge; }
+    bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool reducedMotion,
+        std::function<bool()> valid, std::function<void()> restore) override
+    {
+        log.push_back(std::string("session.activateOpenedTab") + (reducedMotion ? " reduced" : ""));
+        heldRestore = std::move(restore);
+        return activates && valid();
+    }
 
     Log& log;
     WindowSessionRequest request;
@@ -360,6 +504,16 @@ public:
     std::function<void(bool)> pendingFlush;
     std::optional<std::filesystem::path> diagnosticsFile;
     std::optional<std::uint64_t> relatedFrame;
+    bool traverses = false;
+    std::optional<library::HistoryIdentity> currentEntry;
+    std::optional<library::HistoryIdentity> reloadEntry;
+    bool isAcquiring = false;
+    std::map<FrameTarget, std::string> errors;
+    std::optional<FrameTarget> media;
+    std::optional<std::uint64_t> reservedOrder = 7;
+    std::optional<library::FrameConnector> edge;
+    bool activates = true;
+    std::function<void()> heldRestore;
 };
 
 class FakeDock final : public WindowBookmarksDock {
@@ -405,6 +559,12 @@ class FakeFeedback final : public WindowFeedback {
 public:
     explicit FakeFeedback(Log& log) : log(log) { }
     void inputNotice(const std::string& text, const library::Uuid&) override { log.push_back("feedback.inputNotice " + text); }
+    void presentLinkNotice(const std::string& text, const library::Uuid&) override { log.push_back("feedback.linkNotice " + text); }
+    void presentOpenedTab(const library::FrameIdentity&, std::optional<std::int64_t> order) override
+    {
+        log.push_back("feedback.openedTab " + std::to_string(order.value_or(-1)));
+    }
+    void dismissOpenedTab(const library::FrameIdentity&) override { log.push_back("feedback.dismissOpenedTab"); }
     Log& log;
 };
 
@@ -423,6 +583,10 @@ public:
     void refreshBookmarkArtwork(const library::BookmarkFixture& fixture) override
     {
         log.push_back("artwork.refreshBookmarkArtwork " + fixture.title);
+    }
+    void firstPageCreated(const library::FrameIdentity&, std::uint64_t page) override
+    {
+        log.push_back("artwork.firstPageCreated " + std::to_string(page));
     }
     Log& log;
 };
@@ -463,11 +627,17 @@ public:
     }
     std::unique_ptr<WindowFeedback> makeFeedback(bool) override { return std::make_unique<FakeFeedback>(log); }
     std::unique_ptr<WindowArtwork> makeArtwork() override { return std::make_unique<FakeArtwork>(log); }
-    std::optional<std::string> normalizedAddress(const std::string& text) const override
+    // A stand-in for the command bar's normaliser: web addresses as they are, bare host names
+    // as https addresses, anything with a space or empty refused.
+    std::function<std::optional<std::string>(const std::string&)> addressNormaliser() const override
     {
-        if (text.starts_with("https://") || text.starts_with("http://"))
-            return text;
-        return std::nullopt;
+        return [](const std::string& text) -> std::optional<std::string> {
+            if (text.empty() || text.find(' ') != std::string::npos || text.starts_with("not"))
+                return std::nullopt;
+            if (text.starts_with("https://") || text.starts_with("http://"))
+                return text;
+            return "https://" + text + "/";
+        };
     }
     std::optional<std::filesystem::path> libraryRoot() const override { return root; }
     bool temporaryWebsiteSessions() const override { return websiteSessions; }
@@ -524,6 +694,74 @@ private:
 class NoPages final : public native::PlenixEmbeddedPageFactory {
 public:
     std::unique_ptr<native::PlenixEmbeddedPage> makePage() override { return nullptr; }
+};
+
+// A regular window over the fakes, showing plenix 3, which its session has selected.
+struct TestWindow {
+    explicit TestWindow(bool withSession = true, bool plenixMode = true)
+    {
+        parts.manualFrames = plenixMode;
+        BrowserModelOptions options;
+        options.embeddedPages = &pages;
+        options.mainQueue = &queue;
+        // In test mode without a library path a plenix-mode regular window has no session.
+        options.environment = environmentOf(
+            !withSession && plenixMode ? std::map<std::string, std::string> {{"PLENIX_TEST_MODE", "1"}}
+                                       : std::map<std::string, std::string> {});
+        if (withSession && !plenixMode)
+            options.privateBudget = &privateBudget;
+        model = BrowserModel::create(options, parts);
+        bridge = parts.bridge;
+        session = model->library() ? parts.session : nullptr;
+        if (session) {
+            session->selected = plenix;
+            session->switched(3);
+        }
+        parts.log.clear();
+    }
+
+    // A frame on plenix 3 the bridge knows, with its saved record when there is a session.
+    std::shared_ptr<FramePresentation> frame(std::uint64_t id, library::FrameContent content)
+    {
+        bridge->addFrame({3, id}, std::holds_alternative<library::FrameContent::Webpage>(content.value));
+        if (session) {
+            library::FrameRecord record;
+            record.plenix = plenix;
+            record.content = std::move(content);
+            session->records[{3, id}] = record;
+        }
+        return model->presentation({3, id});
+    }
+    std::shared_ptr<FramePresentation> webpage(std::uint64_t id, std::string address = "https://page.test/")
+    {
+        return frame(id, library::FrameContent::webpage(std::move(address)));
+    }
+
+    static native::BrowserEvent event(native::BrowserEventKind kind, FrameTarget target, std::uint64_t page = 0,
+        std::string value = {}, std::uint64_t generation = 0)
+    {
+        native::BrowserEvent made;
+        made.setKind(kind);
+        made.plenixID = target.plenix;
+        made.frameID = target.frame;
+        made.pageID = page;
+        made.value = std::move(value);
+        made.generation = generation;
+        return made;
+    }
+    void send(const native::BrowserEvent& made) { bridge->delegate(made); }
+
+    std::vector<std::string> take() { return std::exchange(parts.log, {}); }
+
+    FakeParts parts;
+    FakeParts budgetParts;
+    FakeBridge privateBudget {budgetParts.log, true};
+    NoPages pages;
+    platform::ManualExecutor queue;
+    std::shared_ptr<BrowserModel> model;
+    FakeBridge* bridge = nullptr;
+    FakeSession* session = nullptr;
+    library::PlenixIdentity plenix;
 };
 
 } // namespace plenix::window::testing
