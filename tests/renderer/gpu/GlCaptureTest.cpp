@@ -1,6 +1,6 @@
 // Captures on a real GL 3.3 core context: a page's copied pixels become a preview texture that
 // the host reads back through plenix_copy_frame_preview.
-#include "GlTestContext.h"
+#include "GlRendererFixture.h"
 
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/Handle.h"
@@ -13,13 +13,7 @@
 namespace {
 
 using plenix::gpu::Extent;
-using plenix::gpu::testing::GlTestContext;
 using plenix::gpu::testing::Rgba;
-
-bool observeAll(void*, void*, uint8_t*)
-{
-    return true;
-}
 
 struct SceneDeleter {
     void operator()(PlenixScene* scene) const { plenix_scene_destroy(scene); }
@@ -41,27 +35,12 @@ std::vector<std::uint8_t> pagePixels(std::uint32_t width, std::uint32_t height)
     return bgra;
 }
 
-class GlCaptureTest : public ::testing::Test {
+class GlCaptureTest : public plenix::gpu::testing::GlRendererFixture {
 protected:
     void SetUp() override
     {
-        std::string error;
-        context = GlTestContext::shared(error);
-        ASSERT_NE(context, nullptr) << error;
-        device = context->makeDevice(error);
-        ASSERT_TRUE(device) << error;
-        host = device->createTexture("host", {64, 64}, plenix::gpu::TextureFormat::Bgra8Unorm);
-        layer = context->layer(context->framebufferOf(*host), 64, 64);
-        handle = plenix_create(&layer, observeAll, nullptr);
-        ASSERT_NE(handle, nullptr);
-        renderer = plenix::renderer::fromHandle(handle);
-    }
-    void TearDown() override
-    {
-        if (handle != nullptr) {
-            EXPECT_TRUE(plenix_shutdown(handle));
-            plenix_destroy(handle);
-        }
+        prepare(64, 64);
+        create();
     }
 
     void upkeep()
@@ -70,13 +49,6 @@ protected:
         const auto kept = renderer->upkeep(*gpu);
         ASSERT_TRUE(kept.has_value()) << kept.error();
     }
-
-    GlTestContext* context = nullptr;
-    std::unique_ptr<plenix::gpu::Device> device;
-    std::shared_ptr<plenix::gpu::Texture> host;
-    PlenixGlLayer layer{};
-    PlenixRenderer* handle = nullptr;
-    plenix::renderer::Renderer* renderer = nullptr;
 };
 
 TEST_F(GlCaptureTest, APageImageIsCapturedPixelForPixelUpTo512)

@@ -1,0 +1,297 @@
+// Whole draws on a real GL 3.3 core context: the fixture board drawn until the renderer needs
+// no more service, with the scene marker read back from the host's framebuffer; a board of
+// carded web frames with headers, captions from Qt's text engine, controls and connectors;
+// the buffer ceiling; failures and faults of the draw. Screenshots go to the artifacts folder.
+#include "CaptionPictures.h"
+#include "GlRendererFixture.h"
+#include "TestEnvironment.h"
+
+#include "renderer/capi/plenix.h"
+#include "renderer/gpu/Board.h"
+#include "renderer/gpu/Handle.h"
+#include "renderer/gpu/Renderer.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using plenix::gpu::Extent;
+using plenix::gpu::testing::Rgba;
+using namespace plenix::renderer::testing;
+
+constexpr std::uint32_t viewWidth = 1200;
+constexpr std::uint32_t viewHeight = 800;
+
+bool refusePresentation(void*, void*, void*, PlenixDisplayedScene* displayed, uint64_t, double)
+{
+    plenix_displayed_release(displayed);
+    return false;
+}
+
+struct SceneDeleter {
+    void operator()(PlenixScene* scene) const { plenix_scene_destroy(scene); }
+};
+using SceneHandle = std::unique_ptr<PlenixScene, SceneDeleter>;
+
+PlenixColor color(float red, float green, float blue, float alpha = 1)
+{
+    return PlenixColor{red, green, blue, alpha};
+}
+
+class GlDrawTest : public plenix::gpu::testing::GlRendererFixture {
+protected:
+    void SetUp() override { prepare(viewWidth, viewHeight); }
+
+    static PlenixConfiguration view(bool frameColors)
+    {
+        PlenixConfiguration configuration{};
+        configuration.drawable_pixels[0] = viewWidth;
+        configuration.drawable_pixels[1] = viewHeight;
+        configuration.backing_scale = 1;
+        configuration.connector_color = color(0.55f, 0.62f, 0.75f);
+        configuration.connector_width = 2;
+        configuration.connector_arrow = 8;
+        configuration.selection_color = color(0.2f, 0.55f, 1);
+        configuration.selection_backing = color(0.2f, 0.55f, 1, 0.6f);
+        if (frameColors) {
+            PlenixWebFrameColors& c = configuration.web_frame_colors;
+            c.shell = color(0.96f, 0.96f, 0.97f);
+            c.edge = color(0.78f, 0.8f, 0.84f);
+            c.shadow = color(0, 0, 0, 0.35f);
+            c.ambient = color(0, 0, 0, 0.2f);
+            c.focus = color(0.25f, 0.55f, 1);
+            c.grip = color(1, 1, 1, 0.9f);
+            c.loading_fill = color(0.25f, 0.55f, 1, 0.2f);
+            c.loading_edge = color(0.25f, 0.55f, 1);
+        }
+        return configuration;
+    }
+
+    // Draws until the renderer asks for no more, 1/120 s of its clock per draw; the count of draws.
+    int drawUntilSettled(int limit = 200000)
+    {
+        int draws = 0;
+        while (plenix_needs_service(handle) && draws < limit) {
+            EXPECT_TRUE(plenix_draw(handle)) << "draw " << draws;
+            clock += 1.0 / 120;
+            ++draws;
+        }
+        return draws;
+    }
+
+    std::vector<Rgba> framebuffer() { return context->read(*host); }
+
+    Rgba at(const std::vector<Rgba>& pixels, std::uint32_t x, std::uint32_t y) const
+    {
+        return pixels[std::size_t{y} * viewWidth + x];
+    }
+
+    // The framebuffer over the board's own backdrop, as the view shows it.
+    void save(const char* name, const QColor& backdrop = QColor(43, 45, 49))
+    {
+        QImage board(static_cast<int>(viewWidth), static_cast<int>(viewHeight), QImage::Format_ARGB32_Premultiplied);
+        board.fill(backdrop);
+        QPainter painter(&board);
+        painter.drawImage(0, 0, context->image(*host));
+        painter.end();
+        QDir().mkpath(PLENIX_ARTIFACTS_DIR);
+        EXPECT_TRUE(board.save(QString(PLENIX_ARTIFACTS_DIR) + "/" + name));
+    }
+
+};
+
+TEST_F(GlDrawTest, TheFixtureBoardIsDrawnWithItsSceneMarker)
+{
+    plenix::renderer::test_support::Environment environment;
+    environment.set("PLENIX_SCENE_MARKER", "1");
+    create();
+    SceneHandle scene(plenix_scene_create(50, false, 0, 1));
+    ASSERT_TRUE(scene);
+    ASSERT_TRUE(plenix_scene_restore_camera(scene.get(), 0, -400, 0.2));
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+
+    const int draws = drawUntilSettled();
+    EXPECT_FALSE(plenix_needs_service(handle)) << "after " << draws << " draws";
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_GT(statistics.rendered, 0u);
+    EXPECT_GT(statistics.resident_previews, 0u);
+    EXPECT_EQ(statistics.failure, 0u);
+    save("renderer-fixture-board.png");
+
+    const auto pixels = framebuffer();
+    const std::uint64_t revision = plenix_scene_status(scene.get()).revision;
+    EXPECT_EQ(statistics.scene_generation, revision);
+    const auto marker = [&](std::uint32_t i) { return at(pixels, 16 + 16 * i + 8, 28); };
+    const Rgba first = marker(0);
+    const Rgba last = marker(25);
+    EXPECT_TRUE(first.red == 255 && first.green == 0 && first.blue == 255) << "magenta first";
+    EXPECT_TRUE(last.red == 0 && last.green == 255 && last.blue == 255) << "cyan last";
+    std::uint64_t bits = 0;
+    for (std::uint32_t i = 1; i <= 24; ++i) {
+        const Rgba p = marker(i);
+        EXPECT_TRUE((p.red == 255 && p.green == 255 && p.blue == 255) || (p.red == 0 && p.green == 0 && p.blue == 0)) << i;
+        bits |= std::uint64_t{p.red == 255 ? 1u : 0u} << (i - 1);
+    }
+    EXPECT_EQ(bits, revision & 0xFFFFFF);
+
+    // Frames show their fixture pictures: the first frame's middle is neither empty nor the
+    // dark fill of a frame without picture.
+    const Rgba middle = at(pixels, 40 * 0.2 + 80, 440 * 0.2 + 60);
+    EXPECT_EQ(middle.alpha, 255);
+    EXPECT_FALSE(middle.red == 31 && middle.green == 31 && middle.blue == 31);
+}
+
+TEST_F(GlDrawTest, CardedFramesWithHeadersCaptionsAndConnectors)
+{
+    create();
+    SceneHandle scene(plenix_scene_empty(9));
+    struct Placed {
+        std::uint64_t frame;
+        double x, y, width, height;
+        const char* title;
+        const char* domain;
+        const char* suffix;
+        bool full;
+    };
+    const Placed frames[] = {
+        {1, 60, 120, 420, 280, "Plenix — boards of pages for every thought", "plenix.local", "/start?welcome=1", false},
+        {2, 640, 80, 440, 250, "Release notes and a rather long title that cannot fit", "notes.example.org", "/2026/12/31/release",
+            true},
+        {3, 640, 440, 300, 230, "Tiny", "a.example", "/", false},
+    };
+    const double header = 44;
+    for (const Placed& placed : frames) {
+        const PlenixRestoredFrame record{placed.frame, placed.frame, placed.x, placed.y, placed.width, placed.height};
+        ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, header));
+    }
+    ASSERT_TRUE(plenix_scene_connect(scene.get(), 1, 2, 0));
+    ASSERT_TRUE(plenix_scene_connect(scene.get(), 1, 3, 1));
+    plenix_scene_prepare_connectors(scene.get());
+
+    const SkinPicture skin = makeHeaderSkin(1);
+    plenix_set_header_skin(handle, skin.width, skin.height, &skin.metrics, skin.bgra.data(), skin.scale);
+    for (const Placed& placed : frames) {
+        const CaptionPicture caption = makeCaptionPicture(placed.title, placed.domain, placed.suffix, 1);
+        plenix_set_caption(handle, 9, placed.frame, caption.width, caption.height, &caption.metrics,
+            caption.bgra.data(), caption.cuts.data(), caption.scale, caption.cuts.size());
+        PlenixHeaderState state{};
+        state.enabled = 0b1110111; // all but forward
+        state.hovered = placed.frame == 2 ? 1u << 2 : 0;
+        state.revealed = placed.full;
+        state.detailed = true;
+        state.full_detail = placed.full;
+        state.toolbar = placed.full;
+        state.compactActions = !placed.full;
+        state.acceptsInput = true;
+        plenix_set_header_state(handle, 9, placed.frame, &state);
+
+        // A saved thumbnail as the page's picture: a white page with a coloured bar and lines.
+        QImage page(256, 160, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.fillRect(0, 0, 256, 28, QColor::fromHsv(static_cast<int>(placed.frame) * 90, 160, 220));
+        painter.setPen(QColor(150, 150, 160));
+        for (int line = 0; line < 6; ++line)
+            painter.drawLine(16, 48 + 18 * line, 240 - 30 * (line % 3), 48 + 18 * line);
+        painter.end();
+        std::vector<std::uint8_t> bgra(256 * 160 * 4);
+        for (int y = 0; y < 160; ++y)
+            std::memcpy(&bgra[static_cast<std::size_t>(y) * 256 * 4], page.constScanLine(y), 256 * 4);
+        ASSERT_TRUE(plenix_saved_thumbnail(handle, scene.get(), placed.frame, 256, 160, bgra.data(), bgra.size(),
+            viewWidth, viewHeight, 1, 0));
+    }
+    plenix_scene_select(scene.get(), 3);
+    PlenixConfiguration configuration = view(true);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    const int draws = drawUntilSettled();
+    EXPECT_FALSE(plenix_needs_service(handle)) << "after " << draws << " draws";
+    EXPECT_EQ(plenix_statistics(handle).failure, 0u);
+    EXPECT_EQ(renderer->lockGpu()->captions.textures.size(), 4u) << "three captions and the skin";
+    save("renderer-board-headers.png");
+
+    const auto pixels = framebuffer();
+    // The card's shell colour inside frame 3's body, away from its picture.
+    const Rgba shell = at(pixels, 640 + 2, 440 + 44 + 100);
+    EXPECT_GT(shell.red, 200);
+    // The caption line of frame 1 above its body holds bright text pixels.
+    std::uint32_t bright = 0;
+    for (std::uint32_t x = 60 + 8 + 25; x < 60 + 300; ++x) {
+        for (std::uint32_t y = 120; y < 120 + 36; ++y)
+            bright += at(pixels, x, y).red > 180 ? 1 : 0;
+    }
+    EXPECT_GT(bright, 50u) << "title text";
+    // The connector between frame 1 and frame 2 crosses the gap between them.
+    std::uint32_t stroke = 0;
+    for (std::uint32_t x = 500; x < 620; ++x) {
+        for (std::uint32_t y = 100; y < 500; ++y) {
+            const Rgba p = at(pixels, x, y);
+            stroke += p.alpha > 100 && p.blue > p.red ? 1 : 0;
+        }
+    }
+    EXPECT_GT(stroke, 20u) << "connector pixels";
+}
+
+TEST_F(GlDrawTest, TheBufferCeilingIs98304Records)
+{
+    create();
+    auto gpu = renderer->lockGpu();
+    struct Row {
+        std::size_t vertices;
+        bool drawn;
+    };
+    const Row rows[] = {{98303, true}, {98304, false}};
+    for (const Row& row : rows) {
+        plenix::renderer::BoardLists lists;
+        lists.vertices.resize(row.vertices);
+        lists.shapes.resize(1);
+        const plenix::renderer::Encoding encoding{*gpu->device, *gpu->pipeline, nullptr, *gpu->quad_buffers[0],
+            *gpu->connector_buffers[0], *gpu->previews->placeholder_binding(), *host};
+        const auto encoded = plenix::renderer::encode_composition(encoding, lists);
+        EXPECT_EQ(encoded.has_value(), row.drawn) << row.vertices + 1 << " records";
+        if (!row.drawn) {
+            EXPECT_EQ(encoded.error(), "Visible buffer ceiling exceeded");
+        }
+    }
+}
+
+TEST_F(GlDrawTest, FailedAndFaultedDraws)
+{
+    create(refusePresentation);
+    SceneHandle scene(plenix_scene_create(4, false, 0, 3));
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_FALSE(plenix_draw(handle)) << "the embedded presenter refused";
+    EXPECT_EQ(plenix_statistics(handle).failure, 4u);
+    const std::uint64_t rendered = plenix_statistics(handle).rendered;
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_TRUE(plenix_draw(handle)) << "a failed renderer draws nothing and succeeds";
+    EXPECT_EQ(plenix_statistics(handle).rendered, rendered);
+    EXPECT_FALSE(plenix_draw(nullptr));
+}
+
+TEST_F(GlDrawTest, NothingChangedDrawsNothing)
+{
+    create();
+    SceneHandle scene(plenix_scene_create(2, false, 0, 5));
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    drawUntilSettled();
+    const std::uint64_t rendered = plenix_statistics(handle).rendered;
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_EQ(plenix_statistics(handle).rendered, rendered);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_TRUE(plenix_needs_service(handle)) << "a new submission wants a frame";
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1);
+}
+
+} // namespace
