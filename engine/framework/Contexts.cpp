@@ -145,6 +145,7 @@ std::shared_ptr<ProfileShare> profileFor(const std::string& profileKey, const st
     }
     share->profile->setUrlRequestInterceptor(new IdentityInterceptor(share, share->profile));
     mirrorCookies(share);
+    loadExtensions(*share);
     QObject::connect(share->profile, &QWebEngineProfile::downloadRequested, share->profile,
                      [](QWebEngineDownloadRequest* download) {
                          takeSavePageDownload(download);

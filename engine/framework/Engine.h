@@ -83,6 +83,8 @@ ProfileShare* regularShare(QVKContext* context, const char* privateText, void* u
 void mirrorCookies(const std::shared_ptr<ProfileShare>& share);
 // The site a cookie counts under: its domain without the leading dot.
 QString cookieSite(const QNetworkCookie& cookie);
+// Reads the profile's installed extensions back from its folder.
+void loadExtensions(ProfileShare& share);
 // Whether an enabled extension's rules block this request.
 bool blockedByExtensions(const ProfileShare& share, const QWebEngineUrlRequestInfo& info);
 

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QWebEngineUrlRequestInfo>
 
 #include <algorithm>
@@ -374,9 +375,36 @@ ExtensionSet& extensionsOf(ProfileShare& share)
     return *share.extensions;
 }
 
-// Tells every context of the profile that watches, from the event loop.
+QString installedListPath(const ProfileShare& share)
+{
+    const QString folder = profileFolder(share);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("Extensions.json"));
+}
+
+// The installed folders and what the user chose for each, so that the
+// profile finds its extensions again when it is next opened.
+void saveInstalled(const ProfileShare& share)
+{
+    const QString path = installedListPath(share);
+    if (path.isEmpty() || !share.extensions)
+        return;
+    QJsonArray list;
+    for (const Extension& extension : share.extensions->installed)
+        list.append(QJsonObject{{QStringLiteral("path"), extension.path},
+                                {QStringLiteral("enabled"), extension.enabled},
+                                {QStringLiteral("allowedOrigins"), QJsonArray::fromStringList(extension.allowedOrigins)},
+                                {QStringLiteral("deniedOrigins"), QJsonArray::fromStringList(extension.deniedOrigins)}});
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(list).toJson(QJsonDocument::Compact)) < 0 ||
+        !file.commit())
+        qWarning("Plenix engine: the installed extensions could not be saved");
+}
+
+// Tells every context of the profile that watches, from the event loop, and
+// keeps the installed list on disk.
 void announceChange(const ProfileShare& share)
 {
+    saveInstalled(share);
     for (QVKContext* context : share.contexts) {
         postToMain([context] {
             if (liveContext(context) && context->extensionObserver)
@@ -397,6 +425,32 @@ Extension* findExtension(ProfileShare& share, const char* id)
 constexpr const char* unknownText = "No installed extension has this identifier.";
 
 } // namespace
+
+void loadExtensions(ProfileShare& share)
+{
+    const QString path = installedListPath(share);
+    if (path.isEmpty() || !QFile::exists(path))
+        return;
+    const auto list = readJSON(path);
+    if (!list || !list->isArray()) {
+        // Left as it is, not replaced, until the user changes an extension.
+        qWarning("Plenix engine: the installed extensions list does not parse and was skipped");
+        return;
+    }
+    auto& installed = extensionsOf(share).installed;
+    for (const QJsonValue& value : list->array()) {
+        const QJsonObject saved = value.toObject();
+        auto read = readExtension(saved.value(QStringLiteral("path")).toString());
+        // A folder that went away or no longer reads is no longer installed.
+        if (std::holds_alternative<Refusal>(read))
+            continue;
+        Extension extension = std::get<Extension>(std::move(read));
+        extension.enabled = saved.value(QStringLiteral("enabled")).toBool(true);
+        extension.allowedOrigins = stringList(saved.value(QStringLiteral("allowedOrigins")));
+        extension.deniedOrigins = stringList(saved.value(QStringLiteral("deniedOrigins")));
+        installed.push_back(std::move(extension));
+    }
+}
 
 bool blockedByExtensions(const ProfileShare& share, const QWebEngineUrlRequestInfo& info)
 {

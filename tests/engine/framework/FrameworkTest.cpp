@@ -1300,17 +1300,26 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     EXPECT_EQ(cookieCount("127.0.0.1"), 0);
 }
 
+// Writes the rule extension's files into `folder`.
+bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions)
+{
+    const auto files = ChromiumBlockingRules::files(
+        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])", exceptions);
+    if (!files)
+        return false;
+    for (const auto& [name, bytes] : *files) {
+        QFile file(QDir(folder.path()).filePath(QString::fromStdString(name)));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+    return true;
+}
+
 TEST_F(EngineFramework, AnUnpackedRulesExtensionBlocksTheRequestItNamesWhileEnabled)
 {
     QTemporaryDir folder;
-    const auto files = ChromiumBlockingRules::files(
-        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])", {});
-    ASSERT_TRUE(files.has_value());
-    for (const auto& [name, bytes] : *files) {
-        QFile file(QDir(folder.path()).filePath(QString::fromStdString(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    }
+    ASSERT_TRUE(writeRuleExtension(folder, {}));
     auto& runtime = *engine().runtime;
     auto& context = *engine().regular;
     int changes = 0;
@@ -1375,6 +1384,94 @@ TEST_F(EngineFramework, AnUnpackedRulesExtensionBlocksTheRequestItNamesWhileEnab
     ASSERT_TRUE(again && !*again) << "an unknown extension is a plain failure";
     EXPECT_TRUE(std::holds_alternative<ChromiumExtensionError>(again->error()));
     context.setOnExtensionsChanged(nullptr);
+}
+
+TEST_F(EngineFramework, AnExemptedSiteLoadsWhatTheRulesBlockElsewhere)
+{
+    auto& runtime = *engine().runtime;
+    auto& context = *engine().regular;
+    std::string origin = engine().server.url("");
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeRuleExtension(folder, {origin}));
+    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
+        [&](auto done) { installUnpackedExtension(runtime, fileURL(folder.path()), context, done); });
+    ASSERT_TRUE(installed && *installed) << description(installed->error());
+
+    auto exempted = openPage("/blockable.html", "loaded");
+    EXPECT_TRUE(exempted) << "the exempted origin's page and its requests pass";
+    if (exempted)
+        closeAndWait(exempted);
+    // The same server under another host name is not exempted.
+    auto other = engine().regular->makePage("http://localhost:" + origin.substr(origin.rfind(':') + 1) + "/blockable.html",
+                                            hostWindow());
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(waitFor([&] { return (*other)->title() == "blocked"; })) << (*other)->title();
+    closeAndWait(*other);
+
+    using Done = std::expected<void, ChromiumExtensionFailure>;
+    const auto removed = settle<Done>([&](auto reply) { removeExtension(runtime, **installed, context, reply); });
+    EXPECT_TRUE(removed && *removed);
+}
+
+TEST_F(EngineFramework, WebsiteDataOfASiteGoesWithItsCookies)
+{
+    auto page = openPage("/cookies.html", "Cookies set");
+    ASSERT_TRUE(page);
+    closeAndWait(page);
+    ASSERT_TRUE(waitFor([] { return cookieCount("127.0.0.1") == 2; }));
+
+    using Sites = std::expected<std::vector<std::string>, ChromiumError>;
+    const auto sites = settle<Sites>([](auto done) { websiteDataSites(*engine().regular, done); });
+    ASSERT_TRUE(sites && *sites);
+    EXPECT_NE(std::find((*sites)->begin(), (*sites)->end(), "127.0.0.1"), (*sites)->end());
+
+    using Done = std::expected<void, ChromiumError>;
+    const auto since = settle<Done>([](auto done) {
+        removeWebsiteData(*engine().regular, ChromiumWebsiteDataCategories::siteData(), std::nullopt,
+                          ChromiumTime{std::chrono::duration<double>(1.0e9)}, done);
+    });
+    ASSERT_TRUE(since && !*since) << "a start time cannot be honoured, so nothing goes";
+    EXPECT_EQ(cookieCount("127.0.0.1"), 2);
+
+    const auto removed = settle<Done>([](auto done) { removeWebsiteData(*engine().regular, "127.0.0.1", done); });
+    ASSERT_TRUE(removed && *removed) << removed->error().description();
+    EXPECT_EQ(cookieCount("127.0.0.1"), 0);
+    const auto cache = settle<Done>([](auto done) { clearCache(*engine().regular, done); });
+    EXPECT_TRUE(cache && *cache);
+}
+
+TEST_F(EngineFramework, InstalledExtensionsAreFoundAgainWhenTheirProfileReopens)
+{
+    auto& runtime = *engine().runtime;
+    using Opened = std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>;
+    const auto open = [&] {
+        return settle<Opened>([&](auto done) { runtime.openContext("Keeps", std::nullopt, done); });
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeRuleExtension(folder, {}));
+    auto first = open();
+    ASSERT_TRUE(first && *first);
+    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
+        [&](auto done) { installUnpackedExtension(runtime, fileURL(folder.path()), ***first, done); });
+    ASSERT_TRUE(installed && *installed);
+    using Done = std::expected<void, ChromiumExtensionFailure>;
+    const auto disabled = settle<Done>([&](auto reply) { setExtension(runtime, **installed, false, ***first, reply); });
+    ASSERT_TRUE(disabled && *disabled);
+    std::optional<bool> closed;
+    (**first)->close([&](bool done) { closed = done; });
+    ASSERT_TRUE(waitFor([&] { return closed.has_value(); }) && *closed);
+
+    auto second = open();
+    ASSERT_TRUE(second && *second);
+    using Listed = std::expected<std::vector<ChromiumExtension>, ChromiumExtensionFailure>;
+    const auto list = settle<Listed>([&](auto done) { installedExtensions(runtime, ***second, done); });
+    ASSERT_TRUE(list && *list);
+    ASSERT_EQ((*list)->size(), 1u);
+    EXPECT_EQ((*list)->at(0).id, **installed);
+    EXPECT_FALSE((*list)->at(0).enabled) << "the user's choice is kept";
+    std::optional<bool> closedAgain;
+    (**second)->close([&](bool done) { closedAgain = done; });
+    waitFor([&] { return closedAgain.has_value(); });
 }
 
 TEST_F(EngineFramework, AnExtensionThatNeedsScriptsIsRefused)
