@@ -294,4 +294,137 @@ TEST_F(GlDrawTest, NothingChangedDrawsNothing)
     EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1);
 }
 
+// The cells the draw lends for pages shown live, answered later by the test as the view would.
+std::vector<std::uint8_t*> lentCells;
+bool keepCell(void*, void*, uint8_t* cell)
+{
+    lentCells.push_back(cell);
+    return true;
+}
+
+bool refuseObservation(void*, void*, uint8_t*)
+{
+    return false;
+}
+
+TEST_F(GlDrawTest, ALivePageIsDrawnFromItsLatestPaintAndWaitsForItsPresentation)
+{
+    lentCells.clear();
+    create(nullptr, keepCell);
+    SceneHandle scene(plenix_scene_empty(4));
+    // Content area of a frame without header: 4 points in at each side and the bottom.
+    const PlenixRestoredFrame record{1, 1, 100, 60, 208, 154};
+    ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, 0));
+    ASSERT_TRUE(plenix_scene_bind(scene.get(), 1, 21));
+    PlenixConfiguration page{};
+    page.page_pixels[0] = 200;
+    page.page_pixels[1] = 150;
+    page.backing_scale = 1;
+    page.viewport_generation = 3;
+    ASSERT_TRUE(plenix_configure_page(handle, 21, &page, false));
+    plenix_promote_surface(handle, 21);
+    plenix_foreground(handle, 21);
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    drawUntilSettled();
+
+    PlenixPagePaint paint{};
+    paint.width = paint.source_width = 200;
+    paint.height = paint.source_height = 150;
+    paint.sequence = 1;
+    paint.has_sequence = 1;
+    paint.whole_content = 1;
+    PlenixPageAcquired acquired{};
+    ASSERT_TRUE(plenix_acquire_page(handle, 21, false, &paint, &acquired));
+    std::vector<std::uint8_t> bgra(200 * 150 * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        bgra[i] = 40;       // blue
+        bgra[i + 1] = 200;  // green
+        bgra[i + 2] = 120;  // red
+        bgra[i + 3] = 255;
+    }
+    context->write(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(acquired.texture)), {200, 150}, bgra);
+    plenix_finish(handle, acquired.lease, true);
+    EXPECT_TRUE(plenix_draw(handle));
+    save("renderer-live-page.png");
+
+    const auto pixels = framebuffer();
+    const Rgba inside = at(pixels, 100 + 4 + 100, 60 + 75);
+    EXPECT_EQ(inside.red, 120);
+    EXPECT_EQ(inside.green, 200);
+    EXPECT_EQ(inside.blue, 40);
+    EXPECT_EQ(at(pixels, 100 + 4 + 100, 60 + 154 + 10).alpha, 0) << "nothing below the frame";
+    ASSERT_EQ(lentCells.size(), 1u) << "the first live frame of the document is observed";
+    EXPECT_FALSE(plenix_page_composed(handle, 21));
+
+    plenix_presentation_complete(lentCells[0], true);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_TRUE(plenix_page_composed(handle, 21)) << "settled by the next draw";
+    EXPECT_EQ(lentCells.size(), 1u) << "a composed document is not observed again";
+    for (std::uint8_t* cell : lentCells)
+        plenix_presentation_release(cell);
+}
+
+TEST_F(GlDrawTest, ARefusedObservationStillPresentsAndStopsLaterDraws)
+{
+    create(nullptr, refuseObservation);
+    SceneHandle scene(plenix_scene_empty(4));
+    const PlenixRestoredFrame record{1, 1, 0, 0, 108, 84};
+    ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, 0));
+    ASSERT_TRUE(plenix_scene_bind(scene.get(), 1, 22));
+    PlenixConfiguration page{};
+    page.page_pixels[0] = 100;
+    page.page_pixels[1] = 80;
+    page.backing_scale = 1;
+    page.viewport_generation = 1;
+    ASSERT_TRUE(plenix_configure_page(handle, 22, &page, false));
+    plenix_promote_surface(handle, 22);
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    drawUntilSettled();
+    PlenixPagePaint paint{};
+    paint.width = paint.source_width = 100;
+    paint.height = paint.source_height = 80;
+    paint.sequence = 1;
+    paint.has_sequence = 1;
+    paint.whole_content = 1;
+    PlenixPageAcquired acquired{};
+    ASSERT_TRUE(plenix_acquire_page(handle, 22, false, &paint, &acquired));
+    plenix_finish(handle, acquired.lease, true);
+    const std::uint64_t rendered = plenix_statistics(handle).rendered;
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1) << "presented all the same";
+    EXPECT_EQ(plenix_statistics(handle).failure, 8u);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1);
+}
+
+TEST_F(GlDrawTest, BothOutputsTakeTurns)
+{
+    create();
+    auto childHost = device->createTexture("child host", {400, 300}, plenix::gpu::TextureFormat::Bgra8Unorm);
+    PlenixGlLayer childLayer = context->layer(context->framebufferOf(*childHost), 400, 300);
+    ASSERT_TRUE(plenix_add_child(handle, &childLayer));
+    SceneHandle scene(plenix_scene_create(3, false, 0, 6));
+    PlenixConfiguration root = view(false);
+    PlenixConfiguration child = view(false);
+    child.drawable_pixels[0] = 400;
+    child.drawable_pixels[1] = 300;
+    plenix_scene_submit(handle, scene.get(), &root);
+    plenix_child_submit(handle, scene.get(), &child);
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_TRUE(plenix_draw(handle));
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.rendered, 2u);
+    EXPECT_EQ(statistics.drawable_widths[0], viewWidth);
+    EXPECT_EQ(statistics.drawable_widths[1], 400u) << "the second draw went to the child";
+    drawUntilSettled();
+    const auto pixels = context->read(*childHost);
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](const Rgba& p) { return p.alpha == 255; }))
+        << "the child output shows the board";
+    EXPECT_TRUE(plenix_remove_child(handle));
+}
+
 } // namespace

@@ -41,9 +41,9 @@ protected:
         layer = context->layer(context->framebufferOf(*host), width, height);
     }
 
-    void create(PlenixPresentEmbedded present = nullptr)
+    void create(PlenixPresentEmbedded present = nullptr, PlenixObservePresentation observe = observeAll)
     {
-        handle = plenix_create(&layer, observeAll, present);
+        handle = plenix_create(&layer, observe, present);
         ASSERT_NE(handle, nullptr);
         renderer = plenix::renderer::fromHandle(handle);
         renderer->setClock([this] { return clock; });
