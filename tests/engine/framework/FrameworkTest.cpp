@@ -1474,19 +1474,60 @@ TEST_F(EngineFramework, InstalledExtensionsAreFoundAgainWhenTheirProfileReopens)
     waitFor([&] { return closedAgain.has_value(); });
 }
 
-TEST_F(EngineFramework, AnExtensionThatNeedsScriptsIsRefused)
+TEST_F(EngineFramework, ExtensionsTheEngineCannotRunAreRefusedWithTheirReason)
 {
-    QTemporaryDir folder;
-    QFile manifest(QDir(folder.path()).filePath("manifest.json"));
-    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
-    manifest.write(R"({"manifest_version":3,"name":"Scripted","version":"1","background":{"service_worker":"a.js"}})");
-    manifest.close();
-    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>([&](auto done) {
-        installUnpackedExtension(*engine().runtime, fileURL(folder.path()), *engine().regular, done);
-    });
-    ASSERT_TRUE(installed && !*installed);
-    EXPECT_EQ(description(installed->error()),
-              "The engine runs only declarative request rules, and this extension needs scripts.");
+    const QByteArray rules = R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"x"}}])";
+    const auto manifest = [](const char* resources) {
+        return QByteArray(R"({"manifest_version":3,"name":"N","version":"1","declarative_net_request":{"rule_resources":[)") +
+               resources + "]}}";
+    };
+    struct Case {
+        const char* name;
+        QByteArray manifest;
+        QByteArray rules;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"a background script",
+         R"({"manifest_version":3,"name":"N","version":"1","background":{"service_worker":"a.js"}})", rules,
+         "The engine runs only declarative request rules, and this extension needs scripts."},
+        {"no rules", R"({"manifest_version":3,"name":"N","version":"1"})", rules,
+         "The extension has no declarative request rules for the engine to run."},
+        {"no name", R"({"manifest_version":3,"version":"1"})", rules,
+         "The extension's manifest lacks its name, version or manifest version."},
+        {"not JSON", "{", rules, "The extension has no readable manifest.json."},
+        {"rules outside the folder", manifest(R"({"id":"r","enabled":true,"path":"../outside.json"})"), rules,
+         "A rule resource of the extension is missing or lies outside its folder."},
+        {"rules that are not a list", manifest(R"({"id":"r","enabled":true,"path":"rules.json"})"), "{}",
+         "A rule resource of the extension is not a JSON array of rules."},
+        {"a redirect rule", manifest(R"({"id":"r","enabled":true,"path":"rules.json"})"),
+         R"([{"id":1,"action":{"type":"redirect"},"condition":{"urlFilter":"x"}}])",
+         "The engine runs only block and allow request rules."},
+    };
+    QTemporaryDir parent;
+    // A rule file next to the extension's folder, which it must not reach.
+    QFile outside(QDir(parent.path()).filePath("outside.json"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write(rules);
+    outside.close();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const QString folder = QDir(parent.path()).filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const auto& [name, bytes] : {std::pair{"manifest.json", cases[i].manifest}, std::pair{"rules.json", cases[i].rules}}) {
+            QFile file(QDir(folder).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>([&](auto done) {
+            installUnpackedExtension(*engine().runtime, fileURL(folder), *engine().regular, done);
+        });
+        ASSERT_TRUE(installed && !*installed) << cases[i].name;
+        EXPECT_EQ(description(installed->error()), cases[i].message) << cases[i].name;
+    }
+    using Listed = std::expected<std::vector<ChromiumExtension>, ChromiumExtensionFailure>;
+    const auto list = settle<Listed>([](auto done) { installedExtensions(*engine().runtime, *engine().regular, done); });
+    ASSERT_TRUE(list && *list);
+    EXPECT_TRUE((*list)->empty());
 }
 
 // A keyring in memory, standing in where no keyring daemon runs.
