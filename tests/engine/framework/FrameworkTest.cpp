@@ -1597,9 +1597,26 @@ TEST_F(EngineFramework, ImportedPasswordsAreCountedAndNeverStoredInTheClear)
     ASSERT_TRUE(second && *second);
     EXPECT_EQ(**second, (ChromiumPasswordImportCounts{0, 3, 0, 0}));
 
+    // Known logins, a changed password, a row without one, a login of
+    // another site and an address that is not a web site.
+    const QString more = QDir(outside.path()).filePath("more.csv");
+    QFile moreFile(more);
+    ASSERT_TRUE(moreFile.open(QIODevice::WriteOnly));
+    moreFile.write("url,username,password\n"
+                   "https://one.example.com/other,ada,Plenix-pass-one-4711\n"
+                   "https://one.example.com/,ada,Plenix-changed-4714\n"
+                   "https://four.example.com/,bob,\n"
+                   "https://four.example.com/,bob,Plenix-pass-four-4715\n"
+                   "ftp://files.example.com/,eve,Plenix-pass-five-4716\n");
+    moreFile.close();
+    const auto third = settle<Imported>([&](auto done) { importPasswords(*engine().regular, fileURL(more), done); });
+    ASSERT_TRUE(third && *third);
+    EXPECT_EQ(**third, (ChromiumPasswordImportCounts{1, 1, 1, 2}));
+
     const QString profile = QString::fromStdString(userDataRoot());
     for (const QByteArray& password : {QByteArray("Plenix-pass-one-4711"), QByteArray("Plenix-pass-\"two\"-4712"),
-                                      QByteArray("Plenix-pass-three-4713"), QByteArray("pass-one")})
+                                      QByteArray("Plenix-pass-three-4713"), QByteArray("Plenix-pass-four-4715"),
+                                      QByteArray("pass-one")})
         EXPECT_EQ(filesHolding(profile, password), QStringList()) << password.constData();
     ASSERT_EQ(MemoryKeyring::secrets.size(), 1u) << "one key for the profile";
     EXPECT_EQ(filesHolding(profile, MemoryKeyring::secrets.begin()->second), QStringList()) << "the key stays in the keyring";
