@@ -10,6 +10,7 @@
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
 #include "app/library/session/SessionCollaborators.h"
+#include "app/window/WindowCommands.h"
 #include "native/bridge/BridgeRecords.h"
 
 #include <QImage>
@@ -72,6 +73,7 @@ struct HostWindowState {
     bool applicationModal = false;
     bool hasFirstResponder = false;
     bool textViewFirstResponder = false;
+    bool textViewMarkedText = false;
 };
 
 // The window's native page bridge.
@@ -116,6 +118,11 @@ public:
     virtual void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) = 0;
     virtual void setHandTool(bool on) = 0;
     virtual HostWindowState hostWindow() const = 0;
+    // A page is composing text.
+    virtual bool pageHasMarkedText() const = 0;
+    virtual std::uint64_t plenixSelectedFrame() const = 0;
+    // The frame whose address the location commands edit on the plenix; 0 for none.
+    virtual std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const = 0;
 
     // Frame commands and navigation.
     virtual void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
@@ -164,6 +171,10 @@ struct BookmarkCoverKey {
 class WindowLibrarySession {
 public:
     virtual ~WindowLibrarySession() = default;
+
+    // What the window's commands read of the session.
+    virtual LibraryCommandState commandState() const = 0;
+    virtual BranchState branchState(const FrameTarget& selection) const = 0;
 
     virtual void open() = 0;
     virtual void setSwitched(std::function<void(std::uint64_t plenix)> switched) = 0;

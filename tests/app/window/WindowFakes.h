@@ -5,6 +5,7 @@
 // answered with the reply the test set, or held until the test answers them.
 
 #include "app/window/BrowserModel.h"
+#include "app/window/WindowCommands.h"
 #include "app/window/WindowServices.h"
 #include "native/bridge/BridgeProtocols.h"
 #include "platform/Executor.h"
@@ -210,6 +211,9 @@ public:
     }
     void setHandTool(bool on) override { log.push_back(std::string("bridge.setHandTool ") + (on ? "on" : "off")); }
     HostWindowState hostWindow() const override { return window; }
+    bool pageHasMarkedText() const override { return markedText; }
+    std::uint64_t plenixSelectedFrame() const override { return selectedFrameID; }
+    std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override { return plenix == 3 ? locationFrame : 0; }
     void retireTidyRequests() override { log.push_back("bridge.retireTidyRequests"); }
     void closeWithCompletion(std::function<void(bool)> completion) override
     {
@@ -300,6 +304,9 @@ public:
     bool manual = true;
     bool demo = false;
     bool returnAnimates = false;
+    bool markedText = false;
+    std::uint64_t selectedFrameID = 0;
+    std::uint64_t locationFrame = 0;
     std::function<void()> focusDeparture;
     std::function<void()> focusLanding;
     std::map<std::uint64_t, FrameTarget> pageFrames; // page id -> the frame showing it
@@ -355,6 +362,13 @@ public:
         log.push_back("session.create");
     }
     void open() override { log.push_back("session.open"); }
+    LibraryCommandState commandState() const override
+    {
+        LibraryCommandState state = commands;
+        state.selected = selected;
+        return state;
+    }
+    BranchState branchState(const FrameTarget&) const override { return branch; }
     void setSwitched(std::function<void(std::uint64_t)> switched_) override
     {
         log.push_back("session.setSwitched");
@@ -514,6 +528,8 @@ public:
     std::optional<library::FrameConnector> edge;
     bool activates = true;
     std::function<void()> heldRestore;
+    LibraryCommandState commands {true, false, true, true, false, std::nullopt, true, TabAdmission::admitted};
+    BranchState branch;
 };
 
 class FakeDock final : public WindowBookmarksDock {
