@@ -61,6 +61,30 @@ public:
 };
 
 enum class CaptureDevices { camera, microphone, cameraAndMicrophone };
+
+class PlenixChromiumPage;
+
+// One page's camera and microphone sharing as the window's sharing indicator lists it.
+struct TabSharingSession {
+    std::uint64_t id = 0;
+    std::string origin;
+    std::string title;
+    std::string target;
+    std::string site;
+    bool active = false;
+    CaptureDevices devices = CaptureDevices::camera;
+    // The indicator's stop action goes to this page.
+    std::weak_ptr<PlenixChromiumPage> owner;
+};
+
+// The window's list of sharing pages and its summary.
+class TabDeviceSharing {
+public:
+    virtual ~TabDeviceSharing() = default;
+    virtual void started(const std::shared_ptr<TabSharingSession>& session) = 0;
+    virtual void changed(const std::shared_ptr<TabSharingSession>& session, CaptureDevices devices) = 0;
+    virtual void ended(const std::shared_ptr<TabSharingSession>& session) = 0;
+};
 enum class CaptureRecoveryCause { noMatch, startFailed, siteBlocked };
 
 // The page adapter as the capture recovery touches it.
@@ -114,6 +138,8 @@ public:
     virtual void checkRecoveryDocument(const PagePointer& page) = 0;
     // Withdraws the prompt and site panel shown for `page`.
     virtual void invalidate(const PagePointer& page) = 0;
+    // The window's sharing indicator.
+    virtual TabDeviceSharing& sharing() = 0;
 };
 
 // A link pickup preview showing a page.

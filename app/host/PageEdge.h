@@ -65,8 +65,9 @@ public:
     std::weak_ptr<PlenixChromiumPage> owner;
     bool isQuickLookPreview() const { return m_quickLook; }
     void setQuickLookPreview(bool preview) { m_quickLook = preview; }
-    // An image pickup dragged out of the page ends here; none is under way without a pickup.
-    void cancelImagePickup() {}
+    // Set while an image dragged out of the page is picked up; the page then keeps rendering.
+    bool mediaPickup = false;
+    void cancelImagePickup() { mediaPickup = false; }
     void setCornerRadius(double radius);
     double cornerRadius() const { return m_radius; }
 

@@ -1,5 +1,6 @@
 #include "app/host/PlenixChromiumPage.h"
 
+#include "app/host/RegularWindowHost.h"
 #include "app/host/RegularWindowParts.h"
 #include "app/library/records/SiteIcons.h"
 #include "platform/MainThread.h"
@@ -7,8 +8,11 @@
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
@@ -82,6 +86,48 @@ platform::Executor& utilityTasks()
     return *tasks;
 }
 
+// Watches the application's presses and keys for the one that rejoins a page to its devices.
+class RejoinInputMonitor final : public QObject {
+public:
+    explicit RejoinInputMonitor(std::weak_ptr<PlenixChromiumPage> adapter) : m_adapter(std::move(adapter))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+            if (const auto adapter = m_adapter.lock())
+                adapter->rejoinInput(target, event);
+        }
+        return false;
+    }
+
+private:
+    std::weak_ptr<PlenixChromiumPage> m_adapter;
+};
+
+// Runs `updated` on each update of the window it watches.
+class WindowUpdates final : public QObject {
+public:
+    WindowUpdates(QWidget* window, std::function<void()> updated) : m_updated(std::move(updated))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+            // The handler may end this watch: run a copy.
+            auto updated = m_updated;
+            updated();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_updated;
+};
+
+constexpr std::uint32_t largestPreviewSide = 512;
 constexpr std::size_t largestIconPNG = 1'048'576;
 // Tells the frame that a history step or a leave it waited for will not happen.
 constexpr const char* traversalCanceled = R"({"kind":"webTraversalCanceled"})";
@@ -225,6 +271,40 @@ QImage faviconImage(const std::vector<std::uint8_t>& raster)
         std::memcpy(image.scanLine(row), pixels.data() + static_cast<std::size_t>(row) * width * 4,
                     static_cast<std::size_t>(width) * 4);
     return image;
+}
+
+std::optional<QPointF> DownloadClick::take(double time)
+{
+    if (!(time > 0))
+        return std::nullopt;
+    constexpr double tolerance = 1.1e-6;
+    std::optional<QPointF> point;
+    if (up && std::abs(up->time - time) <= tolerance)
+        point = up->point;
+    else if (down && std::abs(down->time - time) <= tolerance)
+        point = down->point;
+    if (point) {
+        down.reset();
+        up.reset();
+    }
+    return point;
+}
+
+std::optional<PreviewPixels> decodePreview(const std::vector<std::uint8_t>& png)
+{
+    const QImage decoded = QImage::fromData(png.data(), static_cast<int>(png.size()));
+    if (decoded.isNull() || decoded.width() < 1 || decoded.height() < 1
+        || decoded.width() > static_cast<int>(largestPreviewSide) || decoded.height() > static_cast<int>(largestPreviewSide))
+        return std::nullopt;
+    const QImage pixels = decoded.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    PreviewPixels out;
+    out.width = static_cast<std::uint32_t>(pixels.width());
+    out.height = static_cast<std::uint32_t>(pixels.height());
+    const std::size_t row = std::size_t(out.width) * 4;
+    out.bytes.resize(row * out.height);
+    for (std::uint32_t y = 0; y < out.height; ++y)
+        std::memcpy(out.bytes.data() + row * y, pixels.constScanLine(static_cast<int>(y)), row);
+    return out;
 }
 
 // ------------------------------------------------------------------------------ reservation
@@ -451,16 +531,7 @@ void PlenixChromiumPage::syncState()
 
     checkRetryDocument();
 
-    std::optional<CaptureDevices> devices;
-    if (!page.isCrashed() && !page.isClosed()) {
-        if (page.isCapturingCamera() && page.isCapturingMicrophone())
-            devices = CaptureDevices::cameraAndMicrophone;
-        else if (page.isCapturingCamera())
-            devices = CaptureDevices::camera;
-        else if (page.isCapturingMicrophone())
-            devices = CaptureDevices::microphone;
-    }
-    syncDeviceSharing(devices);
+    syncDeviceSharing(capturedDevices());
 
     if (page.isCrashed()) {
         if (downloadSourceChanged)
@@ -562,6 +633,8 @@ void PlenixChromiumPage::syncState()
                 m_captionURL = committed;
             }
             m_displayTitle = caption;
+            if (m_captureSession)
+                m_captureSession->title = caption;
             report(PageEventKind::captionPublished, caption);
         }
         updateFavicon();
@@ -625,6 +698,7 @@ void PlenixChromiumPage::didCommit(const std::string& url)
 
     ++m_documentRevision;
     ++m_historyRevision;
+    m_downloadInput = {};
     m_committed = url;
     m_committedEntryID.reset();
     ++m_faviconRevision;
@@ -1033,8 +1107,8 @@ void PlenixChromiumPage::invalidateDroppedLinks()
 
 void PlenixChromiumPage::endRejoinMonitor()
 {
-    m_rejoinMonitor = false;
     m_retryDocument.reset();
+    m_rejoinMonitor.reset();
 }
 
 void PlenixChromiumPage::checkRetryDocument()
@@ -1049,9 +1123,138 @@ void PlenixChromiumPage::resetBlockerForThisPage()
         m_parts.blocker->invalidate(nullptr);
 }
 
+// ------------------------------------------------------------------------------ capture sharing
+
+std::optional<CaptureDevices> PlenixChromiumPage::capturedDevices() const
+{
+    // Display capture is activity, not device sharing.
+    if (m_page->isCrashed() || m_page->isClosed())
+        return std::nullopt;
+    if (m_page->isCapturingCamera() && m_page->isCapturingMicrophone())
+        return CaptureDevices::cameraAndMicrophone;
+    if (m_page->isCapturingCamera())
+        return CaptureDevices::camera;
+    if (m_page->isCapturingMicrophone())
+        return CaptureDevices::microphone;
+    return std::nullopt;
+}
+
 void PlenixChromiumPage::syncDeviceSharing(std::optional<CaptureDevices> devices)
 {
-    m_sharedDevices = devices;
+    TabDeviceSharing* sharing = m_parts.capturePermission ? &m_parts.capturePermission->sharing() : nullptr;
+    if (!devices) {
+        m_stoppingCapture = false;
+        if (auto session = std::move(m_captureSession); session && sharing)
+            sharing->ended(session);
+        return;
+    }
+    // Sharing stopped from the app holds until the page is approved again.
+    if (m_needsCaptureRejoin) {
+        if (!m_stoppingCapture) {
+            m_stoppingCapture = true;
+            if (!m_page->stopMediaCapture())
+                m_stoppingCapture = false;
+        }
+        return;
+    }
+    if (m_captureSession) {
+        if (m_captureSession->devices != *devices && sharing)
+            sharing->changed(m_captureSession, *devices);
+        return;
+    }
+    if (!m_approvedCapture || !m_pageID)
+        return;
+    auto session = std::make_shared<TabSharingSession>();
+    session->id = *m_pageID;
+    session->origin = m_approvedCapture->origin;
+    session->target = m_approvedCapture->target;
+    session->site = m_approvedCapture->site;
+    session->title = m_displayTitle.value_or(m_approvedCapture->site);
+    session->active = true;
+    session->devices = *devices;
+    session->owner = weak_from_this();
+    m_captureSession = session;
+    if (sharing)
+        sharing->started(session);
+}
+
+void PlenixChromiumPage::prepareToCapture(std::string target, std::string origin, std::string site)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    m_choiceAfterStop.reset();
+    m_needsCaptureRejoin = false;
+    m_approvedCapture = ApprovedCapture{std::move(target), std::move(origin), std::move(site)};
+}
+
+bool PlenixChromiumPage::canRetrySiteChoice(std::uint32_t kinds,
+                                            const std::shared_ptr<ChromiumCaptureDocument>& document) const
+{
+    if (!m_needsCaptureRejoin)
+        return true;
+    return m_choiceAfterStop && m_choiceAfterStop->document && m_choiceAfterStop->document->isCurrent() && document
+           && document->isCurrent() && (kinds & ~m_choiceAfterStop->kinds) == 0;
+}
+
+void PlenixChromiumPage::keepChoiceAfterStop(const std::shared_ptr<ChromiumCaptureDocument>& document,
+                                             std::uint32_t kinds)
+{
+    if (!m_needsCaptureRejoin || !document || !document->isCurrent())
+        return;
+    const bool keptStillCurrent = m_choiceAfterStop && m_choiceAfterStop->document
+                                  && m_choiceAfterStop->document->isCurrent();
+    m_choiceAfterStop = KeptChoice{document, kinds | (keptStillCurrent ? m_choiceAfterStop->kinds : 0u)};
+}
+
+void PlenixChromiumPage::stopSharing(const std::shared_ptr<TabSharingSession>& session)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!session || session != m_captureSession || m_stoppingCapture || !m_page->isLive()
+        || !(m_page->isCapturingCamera() || m_page->isCapturingMicrophone()))
+        return;
+    m_stoppingCapture = true;
+    m_choiceAfterStop.reset();
+    m_needsCaptureRejoin = true;
+    if (!m_rejoinMonitor)
+        watchForRejoinInput();
+    if (m_parts.capturePermission)
+        m_parts.capturePermission->invalidate(m_page);
+    if (m_page->stopMediaCapture())
+        return;
+    m_stoppingCapture = false;
+    syncDeviceSharing(capturedDevices());
+}
+
+void PlenixChromiumPage::watchForRejoinInput()
+{
+    m_rejoinMonitor = std::make_unique<RejoinInputMonitor>(weak_from_this());
+}
+
+bool PlenixChromiumPage::rejoinInput(QObject* target, QEvent* event)
+{
+    if (m_stoppingCapture || !m_clip || !m_nativeView)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(target);
+    QWidget* window = m_clip->window();
+    if (!widget || widget->window() != window || !window->isActiveWindow()
+        || QGuiApplication::applicationState() != Qt::ApplicationActive || !m_clip->isVisible())
+        return false;
+    QWidget* found = nullptr;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() != Qt::LeftButton)
+            return false;
+        found = window->childAt(window->mapFromGlobal(press->globalPosition().toPoint()));
+    } else {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() || (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+            return false;
+        found = QApplication::focusWidget();
+    }
+    if (found && (found == m_nativeView || m_nativeView->isAncestorOf(found))) {
+        endRejoinMonitor();
+        return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------------------------ navigation
@@ -1142,6 +1345,7 @@ void PlenixChromiumPage::presentIn(QWidget* hostView, QRectF viewport, QRectF cl
                                    bool extendPageEdges)
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    stopWatchingParkedWindow();
     if (!m_clip || !m_horizontalEdge)
         return;
     const QRect frame = viewport.toRect();
@@ -1185,6 +1389,7 @@ void PlenixChromiumPage::presentIn(QWidget* hostView, QRectF viewport, QRectF cl
 void PlenixChromiumPage::hide()
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    stopWatchingParkedWindow();
     if (m_clip)
         m_clip->cancelImagePickup();
     if (m_parts.linkDestination)
@@ -1202,7 +1407,43 @@ void PlenixChromiumPage::hide()
 
 void PlenixChromiumPage::leaveOverviewViewport()
 {
+    PLENIX_ASSERT_MAIN_THREAD();
+    QWidget* window = m_clip ? m_clip->window() : nullptr;
+    if (!m_clip || !m_clip->mediaPickup || !dynamic_cast<PlenixChromiumWindow*>(window)) {
+        hide();
+        return;
+    }
+    // Off-screen but attached, so the page keeps rendering for the image being dragged out of it.
+    m_clip->move(-1 - m_clip->width(), -1 - m_clip->height());
+    if (m_parkedPickupWindow)
+        return;
+    m_parkedPickupWindow = window;
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    m_parkedWatch = std::make_unique<WindowUpdates>(window, [weak] {
+        if (const auto self = weak.lock())
+            self->retireParkedPickupIfNeeded();
+    });
+}
+
+void PlenixChromiumPage::retireParkedPickupIfNeeded()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_parkedPickupWindow)
+        return;
+    auto* window = dynamic_cast<PlenixChromiumWindow*>(m_parkedPickupWindow.data());
+    QWidget* focused = QApplication::focusWidget();
+    const bool inUse = m_clip && (m_clip->mediaPickup || (focused && m_clip->isAncestorOf(focused)));
+    if (m_pageID && window && window->keepsParkedPage && window->keepsParkedPage(*this) && inUse)
+        return;
     hide();
+}
+
+void PlenixChromiumPage::stopWatchingParkedWindow()
+{
+    // The watch may be the caller (a window update ending the parking): it goes once that returns.
+    if (m_parkedWatch)
+        m_parkedWatch.release()->deleteLater();
+    m_parkedPickupWindow.clear();
 }
 
 void PlenixChromiumPage::setLogicalPageSize(QSizeF size)
@@ -1283,12 +1524,94 @@ void PlenixChromiumPage::restoreScroll(QPointF offset)
     m_page->restorePlenixScroll(point(offset));
 }
 
+void PlenixChromiumPage::copyPreviewPNG(std::function<void(std::optional<std::vector<std::uint8_t>>)> completion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const std::uint64_t revision = m_historyRevision;
+    const sdk::ChromiumUUID window = m_page->hostWindowID();
+    if (!m_parts.captures) {
+        if (completion)
+            completion(std::nullopt);
+        return;
+    }
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    m_parts.captures->read(*m_page, [weak, revision, window, completion = std::move(completion)](
+                                        std::optional<std::vector<std::uint8_t>> png) {
+        const auto self = weak.lock();
+        // A page that moved window, went elsewhere, closed or crashed shows something else now.
+        if (!self || self->m_page->hostWindowID() != window || self->m_historyRevision != revision
+            || self->m_page->isClosed() || self->m_page->isCrashed())
+            png.reset();
+        if (completion)
+            completion(std::move(png));
+    });
+}
+
 void PlenixChromiumPage::copyPreview(
     std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> completion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (completion)
-        completion(std::nullopt, 0, 0);
+    auto done = std::make_shared<decltype(completion)>(std::move(completion));
+    platform::Executor* decodes = m_parts.decodeQueue ? m_parts.decodeQueue : &utilityTasks();
+    platform::Executor* main = m_parts.mainQueue ? m_parts.mainQueue : &platform::MainQueue::executor();
+    copyPreviewPNG([done, decodes, main](std::optional<std::vector<std::uint8_t>> png) {
+        if (!png) {
+            if (*done)
+                (*done)(std::nullopt, 0, 0);
+            return;
+        }
+        decodes->post([done, main, png = std::move(*png)] {
+            auto pixels = decodePreview(png);
+            main->post([done, pixels = std::move(pixels)]() mutable {
+                if (!*done)
+                    return;
+                if (!pixels)
+                    (*done)(std::nullopt, 0, 0);
+                else
+                    (*done)(std::move(pixels->bytes), pixels->width, pixels->height);
+            });
+        });
+    });
+}
+
+// ------------------------------------------------------------------------------ download input
+
+void PlenixChromiumPage::recordDownloadInput(const QMouseEvent& event, const QWidget* window)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const std::optional<QSize> size = window ? std::optional(window->size()) : std::nullopt;
+    if (size != m_downloadInputSize)
+        m_downloadInput = {};
+    m_downloadInputSize = size;
+    const DownloadClick::Sample sample{double(event.timestamp()) / 1000.0,
+                                       window ? QPointF(window->mapFromGlobal(event.globalPosition())) : event.position()};
+    if (event.type() == QEvent::MouseButtonPress && event.button() == Qt::LeftButton) {
+        m_downloadInput.down = sample;
+        m_downloadInput.up.reset();
+    } else if (event.type() == QEvent::MouseButtonRelease) {
+        m_downloadInput.up = sample;
+    }
+}
+
+std::optional<PlenixChromiumPage::ClickReader> PlenixChromiumPage::downloadClick(double time, const QWidget* window)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!window || !m_clip || m_clip->window() != window || std::optional(window->size()) != m_downloadInputSize)
+        return std::nullopt;
+    const auto point = m_downloadInput.take(time);
+    if (!point)
+        return std::nullopt;
+    const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
+    const QPointer<const QWidget> watched = window;
+    const std::uint64_t document = m_documentRevision;
+    const QSize size = window->size();
+    return ClickReader([weak, watched, document, size, point]() -> std::optional<QPointF> {
+        const auto self = weak.lock();
+        if (!self || !watched || !self->m_clip || self->m_clip->window() != watched.data()
+            || self->m_documentRevision != document || watched->size() != size)
+            return std::nullopt;
+        return point;
+    });
 }
 
 void PlenixChromiumPage::resignFrameActions()
@@ -1302,6 +1625,21 @@ void PlenixChromiumPage::resignFrameActions()
 void PlenixChromiumPage::close()
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    const auto exporter = privateExport.lock();
+    if (m_privatePDF && exporter && exporter->exporting(m_privatePDF)) {
+        // The private export asks first; a refusal keeps the page as a refused close would.
+        const std::weak_ptr<sdk::ChromiumPage> weakPage = m_page;
+        exporter->confirmClose([weakPage](bool close) {
+            const auto page = weakPage.lock();
+            if (!page)
+                return;
+            if (close)
+                page->close();
+            else if (page->onCloseCancelled)
+                page->onCloseCancelled();
+        });
+        return;
+    }
     resignFrameActions();
     m_page->close();
 }

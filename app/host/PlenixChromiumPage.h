@@ -11,6 +11,7 @@
 #include "platform/Executor.h"
 #include "sdk/core/ChromiumFormats.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <cstdint>
@@ -109,7 +110,33 @@ public:
     virtual ~PrivatePDFExport() = default;
     // The source the export worked from is gone.
     virtual void invalidated(const std::shared_ptr<ChromiumPDFSource>& source) = 0;
+    // Whether the export is writing out this source now.
+    virtual bool exporting(const std::shared_ptr<ChromiumPDFSource>& source) const = 0;
+    // Whether the page may close: may ask the user, and finishes or abandons the export.
+    virtual void confirmClose(std::function<void(bool)> done) = 0;
 };
+
+// The last left-button press and release over a page, so a download can name the click that
+// started it.
+struct DownloadClick {
+    struct Sample {
+        double time = 0; // seconds, the event's own time
+        QPointF point;   // in the window
+    };
+    std::optional<Sample> down;
+    std::optional<Sample> up;
+    // The point of the sample taken at `time` (the release first), consuming both; none unless
+    // the time is positive and a sample lies within 1.1 microseconds of it.
+    std::optional<QPointF> take(double time);
+};
+
+// A still of a page: premultiplied RGBA rows, top row first, 1 to 512 pixels a side.
+struct PreviewPixels {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+std::optional<PreviewPixels> decodePreview(const std::vector<std::uint8_t>& png);
 
 // The window parts an adapter reaches; each is borrowed and outlives the window's pages. Any may
 // be none (a link preview has no blocker, a private window no downloads).
@@ -197,6 +224,8 @@ public:
     void presentIn(QWidget* hostView, QRectF viewport, QRectF clip, double radius, bool extendPageEdges);
     void hide();
     void leaveOverviewViewport();
+    // Ends the parking for an image pickup once the page no longer belongs there.
+    void retireParkedPickupIfNeeded();
     void setLogicalPageSize(QSizeF size);
     void setWaitingColor(const QColor& colour);
     QWidget* presentationView() const;
@@ -211,10 +240,38 @@ public:
     void resignFrameActions();
     void close();
 
+    // A PNG still of the page, none when the page changed window or history, closed or crashed.
+    void copyPreviewPNG(std::function<void(std::optional<std::vector<std::uint8_t>>)> completion);
+
+    // Left-button presses and releases over the page, as its window forwards them.
+    void recordDownloadInput(const QMouseEvent& event, const QWidget* window);
+    // The click that started a download at `time` in `window`: a reader that still answers the
+    // point later only while the page keeps its document and the window its size.
+    using ClickReader = std::function<std::optional<QPointF>()>;
+    std::optional<ClickReader> downloadClick(double time, const QWidget* window);
+
+    // --- Camera and microphone sharing.
+    // The capture permission flow approved a capture for this page.
+    void prepareToCapture(std::string target, std::string origin, std::string site);
+    // Whether a request for `kinds` from `document` may reuse the choice kept after a stop.
+    bool canRetrySiteChoice(std::uint32_t kinds, const std::shared_ptr<ChromiumCaptureDocument>& document) const;
+    // The flow keeps the site's choice while the page must rejoin.
+    void keepChoiceAfterStop(const std::shared_ptr<ChromiumCaptureDocument>& document, std::uint32_t kinds);
+    // The sharing indicator's stop action.
+    void stopSharing(const std::shared_ptr<TabSharingSession>& session);
+    const std::shared_ptr<TabSharingSession>& captureSession() const { return m_captureSession; }
+    bool needsCaptureRejoin() const { return m_needsCaptureRejoin; }
+    bool stoppingCapture() const { return m_stoppingCapture; }
+    void setStoppingCapture(bool stopping) { m_stoppingCapture = stopping; }
+    // The page frame whose capture prompt the user dismissed; the flow writes and compares it.
+    std::optional<std::string> dismissedCaptureFrame;
+
     // --- The capture recovery's members.
     void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override { m_retryDocument = std::move(document); }
-    bool hasRejoinInputMonitor() const override { return m_rejoinMonitor; }
-    void installRejoinInputMonitor() override { m_rejoinMonitor = true; }
+    bool hasRejoinInputMonitor() const override { return m_rejoinMonitor != nullptr; }
+    void installRejoinInputMonitor() override { watchForRejoinInput(); }
+    // One press or key in the page ends the monitor; the application's events pass on unchanged.
+    bool rejoinInput(QObject* target, QEvent* event);
 
     // A leave question of the page goes to the bridge's leave confirmation; refused without one.
     void confirm(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request);
@@ -266,6 +323,9 @@ private:
     void checkRetryDocument();
     void resetBlockerForThisPage();
     void syncDeviceSharing(std::optional<CaptureDevices> devices);
+    void watchForRejoinInput();
+    void stopWatchingParkedWindow();
+    std::optional<CaptureDevices> capturedDevices() const;
 
     PagePointer m_page;
     PlenixPageParts m_parts;
@@ -325,9 +385,26 @@ private:
 
     std::shared_ptr<ChromiumCaptureDocument> m_retryDocument;
     bool m_needsCaptureRejoin = false;
-    bool m_rejoinMonitor = false;
+    std::unique_ptr<QObject> m_rejoinMonitor;
     bool m_stoppingCapture = false;
-    std::optional<CaptureDevices> m_sharedDevices;
+    struct ApprovedCapture {
+        std::string target;
+        std::string origin;
+        std::string site;
+    };
+    std::optional<ApprovedCapture> m_approvedCapture;
+    std::shared_ptr<TabSharingSession> m_captureSession;
+    struct KeptChoice {
+        std::shared_ptr<ChromiumCaptureDocument> document;
+        std::uint32_t kinds = 0;
+    };
+    std::optional<KeptChoice> m_choiceAfterStop;
+
+    QPointer<QWidget> m_parkedPickupWindow;
+    std::unique_ptr<QObject> m_parkedWatch;
+
+    DownloadClick m_downloadInput;
+    std::optional<QSize> m_downloadInputSize;
 };
 
 } // namespace plenix::host

@@ -40,6 +40,9 @@ class PlenixChromiumWindow final : public QMainWindow {
 public:
     PlenixChromiumWindow();
     std::function<void()> shouldClose;
+    // Whether a page parked for an image pickup still belongs on this window's board: its frame
+    // is still its page's, on the plenix shown, in the overview. None keeps no page parked.
+    std::function<bool(const PlenixChromiumPage& page)> keepsParkedPage;
 
     void showOpening();
     // The failure view; "Continue without filtering" only with `onContinue`.

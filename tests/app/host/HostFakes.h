@@ -53,6 +53,22 @@ struct FakeAdapter final : CaptureAdapter {
     int monitors = 0;
 };
 
+struct FakeSharing final : TabDeviceSharing {
+    void started(const std::shared_ptr<TabSharingSession>& session) override
+    {
+        sessions.push_back(session);
+        trace.push_back("started");
+    }
+    void changed(const std::shared_ptr<TabSharingSession>& session, CaptureDevices devices) override
+    {
+        session->devices = devices;
+        trace.push_back("changed");
+    }
+    void ended(const std::shared_ptr<TabSharingSession>&) override { trace.push_back("ended"); }
+    std::vector<std::shared_ptr<TabSharingSession>> sessions;
+    std::vector<std::string> trace;
+};
+
 struct FakePermission final : CapturePermission {
     void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>&, const CaptureTarget& target) override
     {
@@ -71,6 +87,8 @@ struct FakePermission final : CapturePermission {
     void cancel() override { ++cancelled; }
     void checkRecoveryDocument(const PagePointer&) override { ++recoveryChecks; }
     void invalidate(const PagePointer&) override { ++invalidated; }
+    TabDeviceSharing& sharing() override { return tabSharing; }
+    FakeSharing tabSharing;
     std::vector<std::string> received;
     int recoveryChecks = 0;
     int invalidated = 0;

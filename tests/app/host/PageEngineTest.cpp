@@ -91,6 +91,12 @@ private:
                 answer(socket, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
                 return;
             }
+            if (path == "/red.html") {
+                answer(socket, "text/html; charset=utf-8",
+                       "<!doctype html><html><head><title>Red</title></head>"
+                       "<body style=\"margin:0;background:#ff0000\"></body></html>");
+                return;
+            }
             if (path == "/slow.html") {
                 answer(socket, "text/html; charset=utf-8",
                        "<!doctype html><html><head><title>Slow</title></head>"
@@ -254,6 +260,52 @@ TEST(PageAdapterEngine, ALoopbackPageBoundToAFrameReportsItsTitleAddressAndProgr
     EXPECT_EQ(page->captionTitle(), "Slow") << "the bridge's page reads the caption from the adapter";
 
     adapter->page()->close();
+    ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
+}
+
+TEST(PageAdapterEngine, APresentedPageShowsInItsViewportWithItsEdgeStretchedAndHidesAgain)
+{
+    ASSERT_EQ(engine().failure, "");
+    LoopbackPages site;
+    auto made = engine().regular->makePage(std::nullopt, hostWindow());
+    ASSERT_TRUE(made.has_value());
+    host::PlenixPageParts parts;
+    parts.captures = std::make_shared<host::ChromiumPreviewCaptures>();
+    auto adapter = host::PlenixChromiumPage::create(*made, parts, false, nullptr);
+    native::EmbeddedPageCallbacks callbacks;
+    callbacks.event = [](std::int64_t, const std::string&) {};
+    adapter->bindPage(1, false, std::move(callbacks));
+    adapter->loadAddress(site.url("/red.html"));
+    ASSERT_TRUE(waitFor([&] { return adapter->displayTitle() == "Red"; }));
+
+    QWidget board;
+    board.resize(600, 400);
+    board.setStyleSheet("background: white");
+    board.show();
+    // A page 300 wide and 200 tall in a viewport 400 by 250: both edges are stretched.
+    adapter->setLogicalPageSize(QSizeF(300, 200));
+    const QRectF viewport(50, 40, 400, 250);
+    adapter->presentIn(&board, viewport, QRectF(0, 0, 400, 250), 8, true);
+    QWidget* clip = adapter->presentationView();
+    EXPECT_EQ(clip->parentWidget(), &board);
+    EXPECT_EQ(clip->geometry(), viewport.toRect());
+    auto* view = static_cast<QWidget*>(adapter->page()->nativeView());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->mapTo(&board, QPoint(0, 0)), QPoint(50, 40));
+    const auto red = [&](QPoint at) { return board.grab().toImage().pixelColor(at) == QColor(255, 0, 0); };
+    ASSERT_TRUE(waitFor([&] { return red(QPoint(150, 120)); })) << "the page's own pixels";
+    // Presented again once its pixels are there, the gaps repeat its last column and row.
+    adapter->presentIn(&board, viewport, QRectF(0, 0, 400, 250), 8, true);
+    const QImage shown = board.grab().toImage();
+    shown.save(QString(PLENIX_ARTIFACTS_DIR) + "/page-adapter-presented.png");
+    EXPECT_EQ(shown.pixelColor(420, 100), QColor(255, 0, 0)) << "right of the page";
+    EXPECT_EQ(shown.pixelColor(150, 265), QColor(255, 0, 0)) << "below the page";
+    EXPECT_NE(shown.pixelColor(20, 20), QColor(255, 0, 0)) << "outside the viewport";
+
+    adapter->hide();
+    EXPECT_EQ(clip->parentWidget(), nullptr);
+    EXPECT_FALSE(view->isVisible());
+    adapter->close();
     ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
 }
 
