@@ -54,6 +54,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
     appendToCatalog(*record);
     selected.set(creation.id);
     activeMedia.set(std::nullopt);
+    failedLink.set(std::nullopt);
 
     m_bridge->switchPlenix(handle);
     if (switched)

@@ -245,6 +245,7 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     selectedTheme.set(theme != storedThemes.end() ? theme->second
                                                   : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     activeMedia.set(std::nullopt);
+    failedLink.set(std::nullopt);
     m_bridge->switchPlenix(handle);
     if (switched)
         switched(handle);

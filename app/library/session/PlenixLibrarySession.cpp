@@ -98,6 +98,9 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_now(parameters.now ? std::move(parameters.now) : [] { return std::chrono::steady_clock::now(); })
     , m_emojiCatalogue(std::move(parameters.emojiCatalogue))
     , m_commandSearchMode(m_root ? CommandBarFeedMode::full : CommandBarFeedMode::switcherOnly)
+    , m_makeSubmission(std::move(parameters.makeSubmission))
+    , m_normalizeAddress(std::move(parameters.normalizeAddress))
+    , m_searchEndpoint(std::move(parameters.searchEndpoint))
 {
     // Branch save timing is a test switch: both variables must be exactly "1".
     m_environment = parameters.environment

@@ -9,9 +9,12 @@
 #include "app/library/changes/LibraryChange.h"
 #include "app/library/creation/PlenixCreation.h"
 #include "app/library/navigation/FrameHistory.h"
+#include "app/library/navigation/FrameNavigationState.h"
 #include "app/library/records/FrameContent.h"
 #include "app/library/records/FrameRecord.h"
+#include "app/library/records/Date.h"
 #include "app/library/records/Identity.h"
+#include "app/library/records/SiteIcons.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
@@ -82,6 +85,10 @@ struct PlenixLibrarySessionParameters {
     std::function<std::chrono::steady_clock::time_point()> now;
     // Makes the command-bar feed; an inert one when none.
     CommandBarFeedMaker makeCommandSearch;
+    // Makes command-bar submissions; without one nothing can be submitted.
+    CommandBarSubmissionMaker makeSubmission;
+    WebAddressNormalizer normalizeAddress;
+    std::string searchEndpoint = "https://www.google.com/search";
     // Whether an emoji is in the catalogue; none shows every plenix with the default emoji.
     EmojiCatalogLookup emojiCatalogue;
     // The process environment; the real one when none.
@@ -328,7 +335,7 @@ public:
     static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
 
     // Scene preparation: per-frame navigation, cached themes and connector numbering.
-    std::unordered_map<FrameTarget, FrameHistory> navigationStates;
+    std::unordered_map<FrameTarget, FrameNavigationState> navigationStates;
     std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference> storedThemes;
     std::int64_t lastOpeningOrder = 0;
     static constexpr std::size_t maximumResidentScenes = 32;
@@ -344,13 +351,7 @@ public:
         std::function<void(bool)> completion);
     void selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion = {});
     void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
-    // Where the command bar was opened: a new tab of a plenix or in place of one of its frames.
-    struct CommandBarTarget {
-        enum class Kind { newTab, replace };
-        Kind kind = Kind::newTab;
-        Identity<PlenixTag> plenix;
-        std::optional<Identity<FrameTag>> frame;
-    };
+    using CommandBarTarget = library::CommandBarTarget;
     // The command bar's switch to a plenix (and a frame of it); the failure the command bar
     // shows, or none when the switch is done or under way.
     std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
@@ -411,6 +412,83 @@ public:
     // Forgets the undo targets of one plenix, or of all when none is given.
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix);
 
+    // Navigating and new web frames.
+    enum class NewTabAdmission { admitted = 0, inactive = 1, busy = 2, full = 3 };
+    static constexpr std::size_t maximumTabs = 256;
+    static constexpr double newFrameInset = 88.0;
+    static constexpr std::uint32_t webpageContentKind = 1;
+    static constexpr std::size_t maximumAddressBytes = 16384;
+    static constexpr std::size_t maximumTitleCharacters = 512;
+    static constexpr std::string_view freshNavigationText =
+        "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
+    // Loads a command-bar submission into a new tab or in place of a frame.
+    Outcome submit(const CommandBarIntent& intent, const CommandBarTarget& target, bool reducedMotion);
+    NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    // Records a frame the bridge made and queues it; false when it cannot be recorded.
+    bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);
+    void navigate(const std::string& address, const FrameTarget& target);
+    // Steps through the frame's logical history; false when there is no such entry.
+    bool traverseHistory(std::int64_t offset, const FrameTarget& target, bool preservingFocus);
+    // The frame's record when the user may point it elsewhere: a web page or an image on the
+    // selected plenix, neither archived nor being archived.
+    std::optional<FrameRecord> editableLocation(const FrameTarget& target) const;
+    std::optional<FrameRecord> editableWebpage(const FrameTarget& target) const;
+    std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const;
+    std::optional<FrameRecord> record(const FrameTarget& target) const;
+    // The frame's navigation state, made with an empty history when it has none.
+    FrameNavigationState& navigation(const FrameTarget& target);
+    std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
+    std::optional<std::size_t> navigationIndex(const Identity<PlenixTag>& plenix) const { return catalogIndex(plenix); }
+    std::optional<std::size_t> selectedPlenixIndex() const;
+    void userInteracted(const std::optional<FrameTarget>& target);
+    void cancelAcquisition(const FrameTarget& target);
+    void reloadImage(const FrameTarget& target);
+    std::uint64_t interactionRevision = 0;
+
+    // Page-event intake: the bridge's page notifications, in the order it delivers them.
+    void receive(const native::BrowserEvent& event);
+    static constexpr std::string_view destinationUnavailableText = "The destination page is unavailable.";
+    static constexpr std::string_view bookmarkPageFailedText = "The bookmarked page could not be created. Try opening it again.";
+    static constexpr std::string_view mediaPlaceholderPrefix = "about:blank#plenix-media-";
+    // The favicon accepted for a frame's current page and document.
+    struct VerifiedFavicon {
+        std::uint64_t page = 0;
+        std::uint64_t generation = 0;
+        std::uint64_t selection = 0;
+        std::string address;
+        FaviconRaster raster;
+        BookmarkIconUpdate bookmark;
+        std::optional<Identity<ArtifactTag>> savedArtifact;
+    };
+    std::unordered_map<FrameTarget, VerifiedFavicon> verifiedFavicons;
+    SiteIconSelections<FrameTarget> iconSelections;
+    // A visited tab being activated, and the frame whose page it waits for.
+    struct TabActivation {
+        std::optional<FrameTarget> target;
+        std::uint64_t page = 0;
+        bool checking = false;
+    };
+    std::shared_ptr<TabActivation> tabActivation;
+    // A bookmark being opened into a frame.
+    struct PendingBookmark {
+        FrameTarget target;
+        bool newFrame = false;
+    };
+    std::optional<PendingBookmark> pendingBookmark;
+    // A link that could not be opened, shown until its source frame goes.
+    struct FailedLink {
+        Identity<FrameTag> source;
+        std::string address;
+        friend bool operator==(const FailedLink&, const FailedLink&) = default;
+    };
+    Observable<std::optional<FailedLink>> failedLink;
+    // Told when a private window's plenix lost its last frame.
+    std::function<void()> privatePlenixEmptied;
+    // The wall clock of archive dates; the system's when none.
+    std::function<Date()> calendar;
+    // Drops every connector touching the frame.
+    void removeConnectors(const Identity<FrameTag>& frame);
+
     // The end of the window: retired, no longer ready, and out of the shared library. The
     // shared library may have held the last reference: nothing runs after leaving it.
     void retire();
@@ -434,6 +512,9 @@ private:
     UnreadTabs* m_unread = nullptr;
     CommandBarFeedMode m_commandSearchMode;
     std::unique_ptr<CommandBarFeed> m_commandSearch;
+    CommandBarSubmissionMaker m_makeSubmission;
+    WebAddressNormalizer m_normalizeAddress;
+    std::string m_searchEndpoint;
 
     Observable<std::vector<PlenixRecord>> m_plenixes;
     Observable<std::vector<PlenixNavigationItem>> m_navigationItems;
@@ -483,6 +564,14 @@ private:
     void awaitFrameWork(const std::shared_ptr<Deletion>& deletion);
     void commitDeletion(const std::shared_ptr<Deletion>& deletion);
     void removeDeletedPlenix(const Deletion& deletion);
+    Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix, const std::string& address,
+        bool reducedMotion);
+    void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);
+    void checkActivationReadiness();
+    void frameRemoved(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
+    void receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
+    void receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record);
+    void dropFavicon(const FrameTarget& target);
     void endDeletion(const std::shared_ptr<Deletion>& deletion, Outcome outcome);
 };
 

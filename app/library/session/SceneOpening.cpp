@@ -54,17 +54,22 @@ void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
         const auto& id = pair.second.id;
         navigationStates.erase(pair.first);
         frameTargets.erase(id);
-        if (const auto incident = incidentConnectors.find(id); incident != incidentConnectors.end()) {
-            for (const auto& other : incident->second) {
-                connectors.erase(other);
-                if (auto back = incidentConnectors.find(other); back != incidentConnectors.end())
-                    back->second.erase(id);
-            }
-            incidentConnectors.erase(incident);
-        }
-        connectors.erase(id);
+        removeConnectors(id);
         return true;
     });
+}
+
+void PlenixLibrarySession::removeConnectors(const Identity<FrameTag>& id)
+{
+    if (const auto incident = incidentConnectors.find(id); incident != incidentConnectors.end()) {
+        for (const auto& other : incident->second) {
+            connectors.erase(other);
+            if (auto back = incidentConnectors.find(other); back != incidentConnectors.end())
+                back->second.erase(id);
+        }
+        incidentConnectors.erase(incident);
+    }
+    connectors.erase(id);
 }
 
 void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
@@ -189,7 +194,8 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
                 return;
             }
             const auto& record = preparation->frames[position];
-            self->navigationStates.insert_or_assign(target, FrameHistory(std::move(history.value()), record.historyEntry));
+            self->navigationStates.insert_or_assign(
+                target, FrameNavigationState(FrameHistory(std::move(history.value()), record.historyEntry)));
             self->loadHistory(preparation, position + 1);
         });
 }

@@ -8,6 +8,9 @@
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/SavedBookmark.h"
+#include "app/library/records/SiteIcons.h"
+#include "app/library/records/Expected.h"
+#include "app/library/records/LibraryFailure.h"
 #include "native/bridge/BridgeRecords.h"
 
 #include <cstddef>
@@ -17,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace plenix::library {
@@ -61,6 +66,25 @@ public:
     virtual void switchPlenix(std::uint64_t) { }
     virtual std::int64_t savedFrameCount(std::uint64_t) { return 0; }
     virtual void setMediaNavigationEnabled(bool) { }
+    // The frame's description as the view shows it.
+    virtual native::BrowserFrameInfo frameInfo(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return {}; }
+    // Places a new frame on the shown plenix (kind 0: inside the camera viewport); 0 when refused.
+    virtual std::uint64_t createFrame(std::uint32_t /*kind*/, double /*inset*/, bool /*reducedMotion*/) { return 0; }
+    virtual void removeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    virtual void selectFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Makes the frame's page live.
+    virtual void activateFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
+    virtual void navigate(const std::string& /*address*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
+    // Whether the view makes pages for frames; the standalone development host does not.
+    virtual bool hasPageFactory() { return true; }
+    virtual void ensureHistoryHost(std::uint64_t /*plenix*/, std::uint64_t /*frame*/, bool /*preservingFocus*/) { }
+    virtual void mediaCommand(const std::string& /*command*/, const std::string& /*token*/, const std::string& /*value*/,
+        std::uint64_t /*plenix*/, std::uint64_t /*frame*/, bool /*preservingFocus*/) { }
+    // The page's current document generation.
+    virtual std::uint64_t documentGenerationForPage(std::uint64_t /*page*/) { return 0; }
+    virtual void frameCommand(std::uint32_t /*code*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/,
+        std::uint64_t /*page*/, std::uint64_t /*generation*/, bool /*preservingFocus*/) { }
     // Closes every page of a plenix about to be deleted; answers once, true when all closed.
     virtual void preparePlenixDeletion(std::uint64_t, std::function<void(bool)> completion) { completion(true); }
     // Ends the deletion mark of the plenix; a close still pending answers false.
@@ -84,6 +108,30 @@ public:
     virtual void cancelPendingBookmark() { }
     // Cancels a pending tab activation, without a message and without restoring.
     virtual void cancelTabActivation() { }
+
+    // Ends a pending tab activation with a message, restoring what it changed when asked.
+    virtual void endTabActivation(const std::string& /*error*/, bool /*restore*/) { }
+    // Finishes a tab activation whose page is ready.
+    virtual void completeVisitedTab() { }
+    // Completes the bookmark whose page was created.
+    virtual void finishBookmarkCreation() { }
+    // Drops the deferred branch arrangements waiting on the frame.
+    virtual void consumeDeferred(const Identity<FrameTag>& /*frame*/) { }
+    // An engine history message of the frame's page.
+    virtual void receiveNavigation(const native::BrowserEvent& /*event*/, const FrameTarget& /*target*/) { }
+    // Cancels the remote download under the token, when there is one (only one being
+    // committed, when asked); true when one was cancelled.
+    virtual bool cancelAcquisition(const std::string& /*token*/, bool /*onlyCommitting*/) { return false; }
+    // Unloads the frame's media viewer and clears its errors, so a fresh one starts.
+    virtual void reloadMedia(const FrameTarget&) { }
+    // Writes the frame's verified favicon to the library.
+    virtual void persistFavicon(const FrameRecord&, const FrameTarget&) { }
+    // A private window keeps favicons in memory only.
+    virtual void installFavicon(const FaviconRaster&, const BookmarkIconUpdate&, const std::string& /*address*/) { }
+    // Forgets the bytes of a private window's image.
+    virtual void forgetPrivateImage(const Identity<AssetTag>&) { }
+    // Drops the archive artwork made from the frame.
+    virtual void abandonArchiveArtwork(const Identity<FrameTag>& /*frame*/) { }
 };
 
 struct BranchUndoTarget;
@@ -115,6 +163,15 @@ public:
     // Takes the stored frames of a plenix whose scene has just been prepared.
     virtual void install(const std::vector<FrameRecord>& /*frames*/, const Identity<PlenixTag>& /*plenix*/,
         FrameNavigationFixtureSet /*fixtures*/) { }
+    // How many tabs the plenix's list holds.
+    virtual std::size_t entryCount(const Identity<PlenixTag>& /*plenix*/, FrameNavigationFixtureSet /*fixtures*/) { return 0; }
+    // Rebuilds the frame's tab from its record.
+    virtual void update(const FrameRecord&) { }
+    virtual void remove(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
+    // Selects the frame's tab in the plenix's draft, when the plenix has one.
+    virtual void selectTab(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
+    // The saved frame behind the selected tab of the plenix's draft.
+    virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/) { return std::nullopt; }
 };
 
 // One bookmark of the dock as it shows it.
@@ -143,6 +200,15 @@ public:
     std::map<Identity<FrameTag>, Identity<PlenixTag>> marks;
 };
 
+// One document of a frame's page, as the live index tells visits apart.
+struct CommandBarDocument {
+    Identity<FrameTag> frame;
+    std::uint64_t page = 0;
+    std::uint64_t generation = 0;
+
+    friend bool operator==(const CommandBarDocument&, const CommandBarDocument&) = default;
+};
+
 // The window's command-bar live index, as the session core feeds it.
 class CommandBarFeed {
 public:
@@ -151,7 +217,60 @@ public:
     virtual void update(const PlenixRecord& record) = 0;
     virtual void remove(const Identity<PlenixTag>& plenix) = 0;
     virtual void focused(const FrameRecord& record, const std::optional<std::string>& destination) = 0;
+    // Whether the index still holds a visit.
+    virtual bool contains(const std::string& /*visit*/) { return false; }
+    virtual void navigating(const CommandBarDocument&) { }
+    virtual void committed(const std::string& /*address*/, const CommandBarDocument&) { }
+    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/, const CommandBarDocument&) { }
+    virtual void submittedSearch(const std::string& /*text*/) { }
+    virtual void removeFrame(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
+    // Whether a page address is one the index keeps visits and icons of.
+    virtual bool eligible(const std::string& address)
+    {
+        return address.starts_with("http://") || address.starts_with("https://");
+    }
 };
+
+// Where the command bar was opened: a new tab of a plenix or in place of one of its frames.
+struct CommandBarTarget {
+    enum class Kind { newTab, replace };
+    Kind kind = Kind::newTab;
+    Identity<PlenixTag> plenix;
+    std::optional<Identity<FrameTag>> frame;
+};
+
+// What the user chose in the command bar.
+struct CommandBarIntent {
+    struct OpenURL {
+        std::string text;
+    };
+    struct SearchOnGoogle {
+        std::string text;
+    };
+    struct OpenBookmark {
+        std::string id;
+        std::string address;
+    };
+    struct Revisit {
+        std::string visit;
+        std::string address;
+    };
+    // Intents that load nothing (commands, plenixes, open tabs).
+    struct Other { };
+    std::variant<OpenURL, SearchOnGoogle, OpenBookmark, Revisit, Other> value;
+};
+
+// A submission the command bar can load: its target and the address to load.
+struct CommandBarSubmission {
+    CommandBarTarget target;
+    std::string address;
+};
+
+// Makes the submission of an intent, with the dock bookmark an `openBookmark` names.
+using CommandBarSubmissionMaker = std::function<Expected<CommandBarSubmission, LibraryFailure>(const CommandBarTarget&,
+    const CommandBarIntent&, const std::optional<BookmarkFixture>&, const std::string& searchEndpoint)>;
+// The normal form of a typed web address, when it reads as one.
+using WebAddressNormalizer = std::function<std::optional<std::string>(std::string_view)>;
 
 // A private window's feed serves the plenix switcher only.
 enum class CommandBarFeedMode { full, switcherOnly };

@@ -91,6 +91,7 @@ namespace {
         session.publishFrame(onShown, {3, 7}, true);
         EXPECT_EQ(session.frameCount.peek(), 1);
         EXPECT_EQ(window.feed->focusedFrames, (std::vector<Identity<FrameTag>> {onShown.id}));
+        EXPECT_EQ(window.feed->focusedDestinations, (std::vector<std::optional<std::string>> {std::nullopt}));
         EXPECT_EQ(window.feed->frames, (std::vector<Identity<FrameTag>> {onBackground.id, onShown.id}));
         EXPECT_EQ(session.frameTargets.at(onShown.id), (FrameTarget {3, 7}));
 

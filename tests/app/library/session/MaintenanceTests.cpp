@@ -25,15 +25,7 @@ namespace {
         PlenixLibrarySession& session() { return *window.session; }
         FakeBridge& bridge() { return window.bridge; }
 
-        Identity<PlenixTag> addScene(const std::string& name, std::uint64_t handle)
-        {
-            auto record = testing::plenix(name);
-            session().updateCatalog(record);
-            session().plenixHandles[record.id] = handle;
-            session().plenixIDs[handle] = record.id;
-            session().resident.insert(record.id);
-            return record.id;
-        }
+        Identity<PlenixTag> addScene(const std::string& name, std::uint64_t handle) { return residentScene(session(), name, handle); }
         // A loaded frame at the origin, 100 by 100.
         FrameRecord addFrame(std::uint64_t handle, std::uint64_t frame, const Identity<PlenixTag>& plenix)
         {

@@ -2,6 +2,7 @@
 // the plenix that stays, pages that will not close, and failures while draining.
 
 #include "tests/app/library/session/FakeSaveStore.h"
+#include "tests/app/library/session/NavigationTesting.h"
 #include "tests/app/library/session/SceneFixtures.h"
 
 namespace plenix::library::testing {
@@ -9,24 +10,6 @@ namespace {
 
     using namespace std::chrono_literals;
     using Outcome = PlenixLibrarySession::Outcome;
-
-    class FakeFrameWork final : public SessionFrameWork {
-    public:
-        void stop(const FrameTarget& target) override { stopped.push_back(target); }
-        bool running(std::uint64_t plenix) override
-        {
-            asked.push_back(plenix);
-            return busyPolls > 0 && busyPolls-- > 0;
-        }
-        void forget(const FrameTarget& target) override { forgotten.push_back(target); }
-        void forgetArtwork(const Identity<PlenixTag>& plenix) override { artwork.push_back(plenix); }
-        void cancelTabActivation() override { ++activationsCancelled; }
-        std::vector<FrameTarget> stopped, forgotten;
-        std::vector<std::uint64_t> asked;
-        std::vector<Identity<PlenixTag>> artwork;
-        int busyPolls = 0;
-        int activationsCancelled = 0;
-    };
 
     std::int64_t count(const std::filesystem::path& root, const std::string& sql)
     {

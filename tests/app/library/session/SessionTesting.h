@@ -99,6 +99,56 @@ public:
             completion(closesPages);
     }
     void endPlenixDeletion(std::uint64_t plenix) override { events.push_back("end deletion " + std::to_string(plenix)); }
+    native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        events.push_back("frameInfo " + std::to_string(frame));
+        auto info = infos.contains(frame) ? infos.at(frame) : native::BrowserFrameInfo {};
+        info.frameID = frame;
+        info.plenixID = plenix;
+        return info;
+    }
+    std::uint64_t createFrame(std::uint32_t kind, double inset, bool reducedMotion) override
+    {
+        events.push_back("createFrame " + std::to_string(kind) + " " + std::to_string(static_cast<int>(inset)) + " "
+            + (reducedMotion ? "reduced" : "animated"));
+        return refusesFrames ? 0 : nextFrame++;
+    }
+    void removeFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("removeFrame " + std::to_string(frame)); }
+    void selectFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("selectFrame " + std::to_string(frame)); }
+    void activateFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("activateFrame " + std::to_string(frame)); }
+    void setContentKind(std::uint32_t kind, std::uint64_t, std::uint64_t frame) override
+    {
+        events.push_back("contentKind " + std::to_string(kind) + " " + std::to_string(frame));
+    }
+    void navigate(const std::string& address, std::uint64_t, std::uint64_t frame) override
+    {
+        events.push_back("navigate " + std::to_string(frame) + " " + address);
+    }
+    bool hasPageFactory() override { return pageFactory; }
+    void ensureHistoryHost(std::uint64_t, std::uint64_t frame, bool preservingFocus) override
+    {
+        events.push_back("historyHost " + std::to_string(frame) + (preservingFocus ? " preserving" : ""));
+    }
+    void mediaCommand(const std::string& command, const std::string& token, const std::string& value, std::uint64_t,
+        std::uint64_t frame, bool) override
+    {
+        events.push_back("media " + command + " " + std::to_string(frame) + " [" + token + "] [" + value + "]");
+    }
+    std::uint64_t documentGenerationForPage(std::uint64_t page) override
+    {
+        return generations.contains(page) ? generations.at(page) : 0;
+    }
+    void frameCommand(std::uint32_t code, std::uint64_t, std::uint64_t frame, std::uint64_t page, std::uint64_t generation,
+        bool preservingFocus) override
+    {
+        events.push_back("frameCommand " + std::to_string(code) + " " + std::to_string(frame) + " " + std::to_string(page) + " "
+            + std::to_string(generation) + (preservingFocus ? " preserving" : ""));
+    }
+    std::map<std::uint64_t, native::BrowserFrameInfo> infos;
+    std::map<std::uint64_t, std::uint64_t> generations;
+    std::uint64_t nextFrame = 10;
+    bool refusesFrames = false;
+    bool pageFactory = true;
     // Pages close at once unless held; a held close is answered by the test.
     bool closesPages = true;
     bool holdsPageClose = false;
@@ -134,6 +184,15 @@ public:
         installed.emplace_back(plenix, frames.size());
     }
     std::vector<std::pair<Identity<PlenixTag>, std::size_t>> installed;
+    std::size_t entryCount(const Identity<PlenixTag>&, FrameNavigationFixtureSet) override { return entries; }
+    void update(const FrameRecord& record) override { updated.push_back(record); }
+    void remove(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { removed.push_back(frame); }
+    void selectTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { selectedTabs.push_back(frame); }
+    std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>&) override { return selection; }
+    std::size_t entries = 0;
+    std::vector<FrameRecord> updated;
+    std::vector<Identity<FrameTag>> removed, selectedTabs;
+    std::optional<Identity<FrameTag>> selection;
     struct Appended {
         Identity<FrameTag> frame;
         Identity<PlenixTag> plenix;
@@ -161,8 +220,24 @@ public:
     void focused(const FrameRecord& record, const std::optional<std::string>& destination) override
     {
         focusedFrames.push_back(record.id);
-        EXPECT_FALSE(destination.has_value());
+        focusedDestinations.push_back(destination);
     }
+    bool contains(const std::string& visit) override { return visits.contains(visit); }
+    void navigating(const CommandBarDocument& document) override { log.push_back("navigating " + std::to_string(document.page)); }
+    void committed(const std::string& address, const CommandBarDocument& document) override
+    {
+        log.push_back("committed " + address + " " + std::to_string(document.page) + "/" + std::to_string(document.generation));
+    }
+    void retitle(const std::string& title, const std::string& address, const CommandBarDocument&) override
+    {
+        log.push_back("retitle " + title + " " + address);
+    }
+    void submittedSearch(const std::string& text) override { log.push_back("search " + text); }
+    void removeFrame(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { removedFrames.push_back(frame); }
+    std::set<std::string> visits;
+    std::vector<std::string> log;
+    std::vector<std::optional<std::string>> focusedDestinations;
+    std::vector<Identity<FrameTag>> removedFrames;
     CommandBarFeedMode mode;
     UnreadTabs* unread;
     std::vector<Identity<FrameTag>> frames;
@@ -213,6 +288,17 @@ inline PlenixRecord plenix(const std::string& name, std::optional<std::string> e
     record.name = name;
     record.emoji = std::move(emoji);
     return record;
+}
+
+// Lists a plenix in the session's catalogue with a resident scene under the handle.
+inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const std::string& name, std::uint64_t handle)
+{
+    auto record = plenix(name);
+    session.updateCatalog(record);
+    session.plenixHandles[record.id] = handle;
+    session.plenixIDs[handle] = record.id;
+    session.resident.insert(record.id);
+    return record.id;
 }
 
 // The plenix of an open creation sheet.

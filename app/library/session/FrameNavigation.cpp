@@ -1,0 +1,283 @@
+// Going somewhere: the command bar's submissions, new web frames and their admission, loading
+// an address into a frame and stepping through a frame's logical history.
+
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/RegularWindowLibrary.h"
+#include "platform/MainThread.h"
+
+namespace plenix::library {
+
+namespace {
+
+    constexpr std::string_view revisitGoneText = "This visit is no longer in this session’s history.";
+    constexpr std::string_view replaceGoneText =
+        "This webpage is no longer available. Close the command bar and choose another tab.";
+    constexpr std::string_view closingText = "This webpage cannot navigate right now. Try again once it is ready.";
+    constexpr std::string_view unsupportedIntentText = "Choose a web address or a Google search.";
+    constexpr std::string_view inactiveText = "This plenix is no longer active. Open New Tab in the current plenix.";
+    constexpr std::string_view busyText = "The plenix is busy. Try again once it is ready.";
+    constexpr std::string_view fullText = "This plenix is full. Archive a tab and try again.";
+    constexpr std::string_view unopenedText = "Open the plenix and try again.";
+    constexpr std::string_view unplacedText = "A frame could not be placed. Finish any plenix gesture and try again.";
+    constexpr std::string_view unrecordedText = "The new tab could not be added to this plenix. Try again.";
+
+    LibraryFailure refusal(std::string_view text) { return LibraryFailure {std::string(text)}; }
+
+} // namespace
+
+PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
+    const CommandBarIntent& intent, const CommandBarTarget& to, bool reducedMotion)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (const auto* revisit = std::get_if<CommandBarIntent::Revisit>(&intent.value);
+        revisit && !m_commandSearch->contains(revisit->visit))
+        return failure(refusal(revisitGoneText));
+    std::optional<BookmarkFixture> bookmark;
+    if (const auto* open = std::get_if<CommandBarIntent::OpenBookmark>(&intent.value); open && m_bookmarksDock) {
+        for (const auto& entry : m_bookmarksDock->entries()) {
+            if (entry.id == open->id && entry.savedURL == open->address) {
+                bookmark = entry;
+                break;
+            }
+        }
+    }
+    if (!m_makeSubmission)
+        return failure(refusal(unsupportedIntentText));
+    auto submission = m_makeSubmission(to, intent, bookmark, m_searchEndpoint);
+    if (!submission)
+        return failure(submission.error());
+    const auto& address = submission->address;
+
+    FrameTarget target;
+    if (to.kind == CommandBarTarget::Kind::replace) {
+        const auto found = to.frame ? frameTargets.find(*to.frame) : frameTargets.end();
+        if (!canSelectPlenix() || selected.peek() != to.plenix || found == frameTargets.end())
+            return failure(refusal(replaceGoneText));
+        const auto editable = editableLocation(found->second);
+        if (!editable || editable->id != *to.frame)
+            return failure(refusal(replaceGoneText));
+        target = found->second;
+        if (m_bridge->frameInfo(target.frame, target.plenix).closing)
+            return failure(refusal(closingText));
+        m_bridge->selectFrame(target.frame, target.plenix);
+    } else {
+        auto created = createWebpageFrame(to.plenix, address, reducedMotion);
+        if (!created)
+            return failure(created.error());
+        target = *created;
+    }
+    // Nothing below fails, so a new frame is never left behind by a failed submission.
+    navigate(address, target);
+    if (const auto loaded = records.find(target); loaded != records.end())
+        m_commandSearch->focused(loaded->second, address);
+    if (const auto* search = std::get_if<CommandBarIntent::SearchOnGoogle>(&intent.value))
+        m_commandSearch->submittedSearch(search->text);
+    if (to.kind == CommandBarTarget::Kind::replace)
+        m_bridge->activateFrame(target.frame, target.plenix);
+    return {};
+}
+
+PlenixLibrarySession::NewTabAdmission PlenixLibrarySession::newTabAdmission(const Identity<PlenixTag>& plenix) const
+{
+    if (selected.get() != plenix)
+        return NewTabAdmission::inactive;
+    if (!canEdit())
+        return NewTabAdmission::busy;
+    if (m_tabs && m_tabs->entryCount(plenix, m_tabFixtures) >= maximumTabs)
+        return NewTabAdmission::full;
+    return NewTabAdmission::admitted;
+}
+
+Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(
+    const Identity<PlenixTag>& plenix, const std::string& address, bool reducedMotion)
+{
+    switch (newTabAdmission(plenix)) {
+    case NewTabAdmission::inactive:
+        return failure(refusal(inactiveText));
+    case NewTabAdmission::busy:
+        return failure(refusal(busyText));
+    case NewTabAdmission::full:
+        return failure(refusal(fullText));
+    case NewTabAdmission::admitted:
+        break;
+    }
+    const auto handle = plenixHandles.find(plenix);
+    if (handle == plenixHandles.end())
+        return failure(refusal(unopenedText));
+    // Kind 0 places the frame inside the camera viewport of the plenix the view shows.
+    const auto frame = m_bridge->createFrame(0, newFrameInset, reducedMotion);
+    if (frame == 0)
+        return failure(refusal(unplacedText));
+    auto info = m_bridge->frameInfo(frame, handle->second);
+    info.frameID = frame;
+    info.plenixID = handle->second;
+    if (!adopt(info, FrameContent::webpage(address), true)) {
+        m_bridge->removeFrame(frame, handle->second);
+        return failure(refusal(unrecordedText));
+    }
+    return FrameTarget {handle->second, frame};
+}
+
+bool PlenixLibrarySession::adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto made = frameRecord(info, content);
+    if (!made)
+        return false;
+    enqueue(LibraryChange::frame(*made), recordKey(made->id.rawValue));
+    publishFrame(*made, FrameTarget {info.plenixID, info.frameID}, selectTab);
+    return true;
+}
+
+FrameNavigationState& PlenixLibrarySession::navigation(const FrameTarget& target)
+{
+    return navigationStates.try_emplace(target).first->second;
+}
+
+void PlenixLibrarySession::navigate(const std::string& address, const FrameTarget& target)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    auto& state = navigation(target);
+    state.reloadEntry.reset();
+    state.webTraversal.reset();
+
+    // Back from the first page returns to the media the frame showed.
+    const auto loaded = records.find(target);
+    if (state.history.entries.empty() && loaded != records.end()
+        && std::holds_alternative<FrameContent::Media>(loaded->second.content.value)) {
+        auto& record = loaded->second;
+        const HistoryEntry entry {
+            Identity<HistoryTag>(), record.id, record.artifact, record.name, record.content, record.restoration, 0, std::nullopt};
+        state.history = FrameHistory({entry}, entry.id);
+        state.refresh();
+        record.historyEntry = entry.id;
+        HistoryDelta delta;
+        delta.entries = {entry};
+        delta.created = {entry.id};
+        enqueue(LibraryChange::navigation(record, std::move(delta)), recordKey(record.id.rawValue));
+    }
+
+    if (state.page == 0) {
+        if (!state.history.entries.empty() && !m_bridge->hasPageFactory()) {
+            // The development host loads it once a history host page reports back.
+            state.pendingURL = address;
+            m_bridge->ensureHistoryHost(target.plenix, target.frame, false);
+            return;
+        }
+        m_bridge->setContentKind(webpageContentKind, target.plenix, target.frame);
+    }
+    m_bridge->navigate(address, target.plenix, target.frame);
+}
+
+bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarget& target, bool preservingFocus)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    auto& state = navigation(target);
+    const auto destination = state.history.destination(offset);
+    if (!destination)
+        return false;
+    cancelAcquisition(target);
+    state.webTraversal.reset();
+
+    if (const auto engine = state.history.engineEntries.find(*destination); engine != state.history.engineEntries.end()) {
+        m_bridge->mediaCommand("traverse", "", std::to_string(engine->second), target.plenix, target.frame, preservingFocus);
+    } else if (m_bridge->hasPageFactory()) {
+        const auto entry = state.history.entries.find(*destination);
+        const auto* page = entry != state.history.entries.end()
+            ? std::get_if<FrameContent::Webpage>(&entry->second.content.value)
+            : nullptr;
+        if (page && entry->second.reloadable == true) {
+            state.webTraversal = WebTraversal {WebTraversal::Kind::requested, *destination};
+            m_bridge->navigate(page->address, target.plenix, target.frame);
+        } else {
+            // Never replay a form submission: the user enters the address again.
+            state.error = std::string(freshNavigationText);
+            if (tabActivation && tabActivation->target == target && frameWork)
+                frameWork->endTabActivation(std::string(freshNavigationText), true);
+        }
+    } else {
+        state.destination = *destination;
+        m_bridge->ensureHistoryHost(target.plenix, target.frame, preservingFocus);
+    }
+    return true;
+}
+
+std::optional<FrameRecord> PlenixLibrarySession::editableWebpage(const FrameTarget& target) const
+{
+    auto record = editableLocation(target);
+    if (!record || !std::holds_alternative<FrameContent::Webpage>(record->content.value))
+        return std::nullopt;
+    return record;
+}
+
+std::optional<FrameRecord> PlenixLibrarySession::editableLocation(const FrameTarget& target) const
+{
+    const auto found = records.find(target);
+    if (found == records.end())
+        return std::nullopt;
+    const auto& record = found->second;
+    if (selected.peek() != record.plenix || record.archivedAt || pendingArchives.contains(target))
+        return std::nullopt;
+    if (std::holds_alternative<FrameContent::Webpage>(record.content.value))
+        return record;
+    const auto* media = std::get_if<FrameContent::Media>(&record.content.value);
+    if (media && media->source.kind == MediaKind::image)
+        return record;
+    return std::nullopt;
+}
+
+std::optional<FrameTarget> PlenixLibrarySession::target(const Identity<FrameTag>& frame) const
+{
+    const auto found = frameTargets.find(frame);
+    return found == frameTargets.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<FrameRecord> PlenixLibrarySession::record(const FrameTarget& target) const
+{
+    const auto found = records.find(target);
+    return found == records.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::int64_t> PlenixLibrarySession::openingOrder(const Identity<FrameTag>& frame) const
+{
+    const auto connector = connectors.find(frame);
+    if (connector == connectors.end())
+        return std::nullopt;
+    return connector->second.openingOrder;
+}
+
+std::optional<std::size_t> PlenixLibrarySession::selectedPlenixIndex() const
+{
+    const auto& plenix = selected.get();
+    return plenix ? catalogIndex(*plenix) : std::nullopt;
+}
+
+void PlenixLibrarySession::userInteracted(const std::optional<FrameTarget>& target)
+{
+    activeMedia.set(std::nullopt);
+    ++interactionRevision;
+    if (!target)
+        return;
+    if (const auto state = navigationStates.find(*target); state != navigationStates.end())
+        state->second.relatedFocusRevision = interactionRevision;
+}
+
+void PlenixLibrarySession::cancelAcquisition(const FrameTarget& target)
+{
+    const auto state = navigationStates.find(target);
+    if (state == navigationStates.end() || !state->second.pendingToken || !frameWork)
+        return;
+    const auto token = *state->second.pendingToken;
+    if (frameWork->cancelAcquisition(token, false))
+        m_bridge->mediaCommand("cancel", token, "", target.plenix, target.frame, false);
+}
+
+void PlenixLibrarySession::reloadImage(const FrameTarget& target)
+{
+    if (frameWork)
+        frameWork->reloadMedia(target);
+    if (serviceVisibleContent)
+        serviceVisibleContent();
+}
+
+} // namespace plenix::library

@@ -1,0 +1,346 @@
+// The intake of the bridge's page notifications: pages bound to frames and released, names,
+// captions and favicons of the page a frame shows, visits for the command bar, and frames the
+// plenix removed, archived or deleted.
+
+#include "app/library/navigation/GraphemeClusters.h"
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/RegularWindowLibrary.h"
+#include "platform/MainThread.h"
+
+namespace plenix::library {
+
+namespace {
+
+    using Kind = native::BrowserEventKind;
+
+    constexpr std::uint32_t releasePageCommand = 5;
+
+    bool isKind(const native::BrowserEvent& event, std::initializer_list<Kind> kinds)
+    {
+        return std::find(kinds.begin(), kinds.end(), event.eventKind()) != kinds.end();
+    }
+
+    std::string firstCharacters(std::string_view text, std::size_t count) { return std::string(graphemePrefix(text, count)); }
+
+} // namespace
+
+void PlenixLibrarySession::receive(const native::BrowserEvent& event)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (event.kind < 0 || event.kind > static_cast<std::int64_t>(Kind::committedWithinDocument))
+        return;
+    const FrameTarget target {event.plenixID, event.frameID};
+
+    if (event.eventKind() == Kind::sceneStatus) {
+        // The changed geometry is collected by the next maintenance tick.
+        sourceChangesPending = true;
+        status.set(std::string(sessionStatus::saving));
+        return;
+    }
+
+    if (tabActivation && tabActivation->target == target
+        && (event.eventKind() == Kind::frameRemoved || (tabActivation->page != 0 && tabActivation->page == event.pageID))) {
+        if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
+                Kind::frameRemoved})) {
+            if (frameWork)
+                frameWork->endTabActivation(std::string(destinationUnavailableText), true);
+        } else if (isKind(event, {Kind::closeCancelled, Kind::lifecycleState, Kind::documentAvailable, Kind::preview})) {
+            checkActivationReadiness();
+        }
+    }
+
+    if (pendingBookmark && pendingBookmark->target == target) {
+        const auto pending = *pendingBookmark;
+        if (event.eventKind() == Kind::created) {
+            if (frameWork)
+                frameWork->finishBookmarkCreation();
+        } else if (isKind(event, {Kind::pageReleased, Kind::creationFailed})) {
+            if (frameWork)
+                frameWork->cancelPendingBookmark();
+            pendingBookmark.reset();
+            // The page the bookmark opened into an existing frame goes; a frame made for it
+            // goes with the bookmark.
+            if (event.eventKind() == Kind::creationFailed && !pending.newFrame)
+                m_bridge->frameCommand(releasePageCommand, event.plenixID, event.frameID, event.pageID, event.generation, true);
+            operationError.set(std::string(bookmarkPageFailedText));
+        } else if (event.eventKind() == Kind::frameRemoved) {
+            pendingBookmark.reset();
+        }
+    }
+
+    if (event.eventKind() == Kind::pageMessage) {
+        if (frameWork)
+            frameWork->receiveNavigation(event, target);
+        return;
+    }
+
+    const auto found = records.find(target);
+    if (found == records.end())
+        return;
+    auto record = found->second;
+    const auto state = navigationStates.find(target);
+    const bool pageBound = event.pageID != 0 && state != navigationStates.end() && state->second.page == event.pageID;
+    const bool archiving = record.archivedAt.has_value() || pendingArchives.contains(target);
+    const CommandBarDocument document {record.id, event.pageID, event.generation};
+
+    switch (event.eventKind()) {
+    case Kind::created: {
+        dropFavicon(target);
+        auto& bound = navigation(target);
+        bound.page = event.pageID;
+        // A new page starts a new engine list; the logical history stays.
+        bound.history.engine.clear();
+        bound.history.engineEntries.clear();
+        break;
+    }
+    case Kind::navigationStarted: {
+        if (pageBound)
+            m_commandSearch->navigating(document);
+        const auto favicon = verifiedFavicons.find(target);
+        if (favicon == verifiedFavicons.end() || favicon->second.generation != event.generation)
+            dropFavicon(target);
+        // A download being committed belongs to the address the frame leaves.
+        if (state != navigationStates.end() && state->second.pendingToken && frameWork
+            && !event.value.starts_with(mediaPlaceholderPrefix))
+            frameWork->cancelAcquisition(*state->second.pendingToken, true);
+        break;
+    }
+    case Kind::loadFailed:
+    case Kind::stopped:
+    case Kind::closeCancelled:
+    case Kind::renderProcessTerminated:
+        if (state != navigationStates.end())
+            state->second.webTraversal.reset();
+        break;
+    case Kind::selectionChanged:
+        if (selected.peek() == record.plenix && m_tabs)
+            m_tabs->selectTab(record.id, record.plenix);
+        break;
+    case Kind::pageReleased:
+        if (state != navigationStates.end())
+            state->second.webTraversal.reset();
+        dropFavicon(target);
+        if (state != navigationStates.end()) {
+            state->second.history.engine.clear();
+            state->second.history.engineEntries.clear();
+            state->second.page = 0;
+            state->second.restoring = false;
+        }
+        cancelAcquisition(target);
+        break;
+    case Kind::iconChanged:
+        if (event.siteIconSelection != 0 && pageBound && m_bridge->documentGenerationForPage(event.pageID) == event.generation
+            && m_commandSearch->eligible(event.value))
+            iconSelections.observe(target, event.value, event.siteIconSelection);
+        receiveCaption(event, target, std::move(record));
+        break;
+    case Kind::captionPublished:
+        receiveCaption(event, target, std::move(record));
+        break;
+    case Kind::frameRemoved:
+        frameRemoved(event, target, std::move(record));
+        break;
+    case Kind::closeRefused: {
+        const auto pending = pendingArchives.find(target);
+        if (pending == pendingArchives.end())
+            break;
+        // Released without being called: the tab stays where it was.
+        pendingArchives.erase(pending);
+        if (frameWork)
+            frameWork->abandonArchiveArtwork(record.id);
+        m_commandSearch->update(record);
+        break;
+    }
+    case Kind::addressRequested: {
+        const auto* page = std::get_if<FrameContent::Webpage>(&record.content.value);
+        if (!pageBound || !state->second.sourceFrame || !page || !page->address.empty() || archiving
+            || event.value.size() > maximumAddressBytes || !m_normalizeAddress)
+            break;
+        const auto normal = m_normalizeAddress(event.value);
+        if (!normal || *normal != event.value)
+            break;
+        record.content = FrameContent::webpage(event.value);
+        saveRereadRecord(record, target);
+        break;
+    }
+    case Kind::loadStarted:
+    case Kind::committedWithinDocument:
+    case Kind::titleReceived: {
+        if (!pageBound || archiving)
+            break;
+        if (event.eventKind() == Kind::titleReceived) {
+            if (event.documentAddress)
+                m_commandSearch->retitle(firstCharacters(event.value, maximumTitleCharacters), *event.documentAddress, document);
+            break;
+        }
+        if (m_commandSearch->eligible(event.value))
+            iconSelections.observe(target, event.value, 0);
+        auto& traversal = state->second.webTraversal;
+        if (traversal && traversal->kind == WebTraversal::Kind::requested)
+            traversal->kind = WebTraversal::Kind::committed;
+        m_commandSearch->committed(event.value, document);
+        break;
+    }
+    case Kind::focusChanged:
+        if (selected.peek() != record.plenix || pendingArchives.contains(target))
+            break;
+        m_commandSearch->focused(record, std::nullopt);
+        if (event.pageID != 0)
+            m_commandSearch->navigating(document);
+        break;
+    case Kind::faviconReady:
+        receiveFavicon(event, target, record);
+        break;
+    default:
+        break;
+    }
+}
+
+void PlenixLibrarySession::dropFavicon(const FrameTarget& target)
+{
+    verifiedFavicons.erase(target);
+    iconSelections.retire(target);
+}
+
+void PlenixLibrarySession::checkActivationReadiness()
+{
+    if (!tabActivation || tabActivation->checking || !m_main)
+        return;
+    tabActivation->checking = true;
+    // Either the activation or the session may end before the check runs.
+    std::weak_ptr<TabActivation> activation = tabActivation;
+    m_main->post([activation, weak = weak_from_this()] {
+        const auto held = activation.lock();
+        if (!held)
+            return;
+        held->checking = false;
+        if (auto self = weak.lock(); self && self->frameWork)
+            self->frameWork->completeVisitedTab();
+    });
+}
+
+void PlenixLibrarySession::receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record)
+{
+    const auto info = m_bridge->frameInfo(target.frame, target.plenix);
+    auto caption = record.webpageCaption;
+    if (event.pageID != 0 && std::holds_alternative<FrameContent::Webpage>(record.content.value) && info.captionAddress
+        && info.captionAddress->size() <= maximumAddressBytes && info.pageTitle && !info.pageTitle->empty())
+        caption = SavedPageCaption {*info.captionAddress, firstCharacters(*info.pageTitle, maximumTitleCharacters)};
+    const bool renamed = info.name != record.name;
+    if (renamed)
+        record.name = info.name;
+    if (!renamed && caption == record.webpageCaption)
+        return;
+    record.webpageCaption = std::move(caption);
+    saveRereadRecord(record, target);
+}
+
+void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const FrameTarget& target)
+{
+    if (!pendingArchives.contains(target))
+        m_commandSearch->update(record);
+    if (m_tabs)
+        m_tabs->update(record);
+    records.insert_or_assign(target, record);
+    enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
+    if (recordChanged)
+        recordChanged(target, record);
+}
+
+void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record)
+{
+    const auto state = navigationStates.find(target);
+    if (event.pageID == 0 || state == navigationStates.end() || state->second.page != event.pageID)
+        return;
+    if (record.archivedAt || pendingArchives.contains(target) || !m_commandSearch->eligible(event.value))
+        return;
+    auto raster = event.faviconRaster ? FaviconRaster::create(*event.faviconRaster) : std::nullopt;
+    if (!raster)
+        return;
+    // Only the page's current document may set its icon.
+    if (m_bridge->documentGenerationForPage(event.pageID) != event.generation)
+        return;
+    iconSelections.observe(target, event.value, event.siteIconSelection);
+    if (!iconSelections.accepts(target, event.value, event.siteIconSelection))
+        return;
+    if (isPrivate()) {
+        if (frameWork)
+            frameWork->installFavicon(*raster, BookmarkIconUpdate::preserve(), event.value);
+        return;
+    }
+    auto bookmark = BookmarkIconUpdate::preserve();
+    if (event.bookmarkIconResolved) {
+        if (!event.bookmarkRaster) {
+            bookmark = BookmarkIconUpdate::usePage();
+        } else if (auto distinct = FaviconRaster::create(*event.bookmarkRaster)) {
+            bookmark = BookmarkIconUpdate::distinct(std::move(*distinct));
+        } else {
+            return; // an unreadable bookmark icon drops the page's icon of the event too
+        }
+    }
+    verifiedFavicons.insert_or_assign(target,
+        VerifiedFavicon {event.pageID, event.generation, event.siteIconSelection, event.value, std::move(*raster),
+            std::move(bookmark), std::nullopt});
+    if (frameWork)
+        frameWork->persistFavicon(record, target);
+}
+
+void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const FrameTarget& target, FrameRecord record)
+{
+    m_unread->marks.erase(record.id);
+    if (frameWork)
+        frameWork->consumeDeferred(record.id);
+    dropFavicon(target);
+    if (const auto& link = failedLink.peek(); link && link->source == record.id)
+        failedLink.set(std::nullopt);
+    if (frameWork) {
+        frameWork->stop(target);
+        frameWork->forget(target);
+    }
+    std::function<void()> completion;
+    if (const auto pending = pendingArchives.find(target); pending != pendingArchives.end()) {
+        completion = std::move(pending->second);
+        pendingArchives.erase(pending);
+    }
+    const auto shrink = [this, &record] {
+        if (selected.peek() == record.plenix)
+            frameCount.set(std::max<std::int64_t>(frameCount.peek() - 1, 0));
+    };
+
+    if (completion) {
+        // Removed to archive its tab: the record stays, archived.
+        record.archivedAt = calendar ? calendar() : Date::now();
+        m_commandSearch->update(record);
+        records.insert_or_assign(target, record);
+        enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
+        shrink();
+        completion();
+        return;
+    }
+
+    if (const auto* media = std::get_if<FrameContent::Media>(&record.content.value); media && frameWork)
+        frameWork->forgetPrivateImage(media->source.asset);
+    if (m_tabs)
+        m_tabs->remove(record.id, record.plenix);
+    navigationStates.erase(target);
+    records.erase(target);
+    frameTargets.erase(record.id);
+    removeConnectors(record.id);
+    m_commandSearch->removeFrame(record.id, record.plenix);
+    if (m_windows)
+        m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
+    enqueue(LibraryChange::removeFrame(record.id), recordKey(record.id.rawValue));
+    shrink();
+    if (!isPrivate())
+        return;
+    if (frameCount.peek() != 0) {
+        if (const auto shown = m_tabs ? m_tabs->selectedFrame(record.plenix) : std::nullopt; shown && revealTab) {
+            if (const auto loaded = frameTargets.find(*shown); loaded != frameTargets.end())
+                revealTab(loaded->second, record.plenix, true);
+        }
+    } else if (privatePlenixEmptied) {
+        privatePlenixEmptied();
+    }
+}
+
+} // namespace plenix::library

@@ -1,0 +1,302 @@
+// Command-bar submissions into new and existing frames, new-tab admission, loading addresses
+// and stepping through a frame's logical history.
+
+#include "tests/app/library/session/NavigationTesting.h"
+
+namespace plenix::library::testing {
+namespace {
+
+    using Admission = PlenixLibrarySession::NewTabAdmission;
+    using Target = PlenixLibrarySession::CommandBarTarget;
+
+    CommandBarIntent openURL(std::string text) { return {CommandBarIntent::OpenURL {std::move(text)}}; }
+
+    class FrameNavigationTest : public ::testing::Test, public NavigatingWindow {
+    public:
+        Target newTab() const { return Target {Target::Kind::newTab, shown, std::nullopt}; }
+        Target replacing(const FrameRecord& record) const { return Target {Target::Kind::replace, record.plenix, record.id}; }
+        std::string failureOf(const PlenixLibrarySession::Outcome& outcome)
+        {
+            return outcome ? std::string("success") : outcome.error().message;
+        }
+    };
+
+    TEST_F(FrameNavigationTest, NewTabAdmissionTakesInactiveThenBusyThenFull)
+    {
+        const struct {
+            bool onShown;
+            bool editing;
+            std::size_t tabs;
+            Admission expected;
+        } rows[] = {
+            {false, false, 256, Admission::inactive},
+            {true, false, 256, Admission::busy},
+            {true, true, 256, Admission::full},
+            {true, true, 255, Admission::admitted},
+            {true, true, 0, Admission::admitted},
+        };
+        for (const auto& row : rows) {
+            window->tabs.entries = row.tabs;
+            session().loading.set(!row.editing);
+            EXPECT_EQ(session().newTabAdmission(row.onShown ? shown : other), row.expected) << row.tabs;
+        }
+    }
+
+    TEST_F(FrameNavigationTest, ANewTabSubmissionRecordsAndLoadsTheNormalisedAddress)
+    {
+        ASSERT_TRUE(session().submit(openURL("  example.com \n"), newTab(), true));
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"createFrame 0 88 reduced", "frameInfo 10", "contentKind 1 10",
+                                       "navigate 10 https://example.com/"}));
+        const FrameTarget target {3, 10};
+        ASSERT_TRUE(session().records.contains(target));
+        const auto& record = session().records.at(target);
+        EXPECT_EQ(record.content, FrameContent::webpage("https://example.com/"));
+        EXPECT_EQ(record.plenix, shown);
+        EXPECT_EQ(record.historyEntry, std::nullopt);
+        EXPECT_EQ(session().frameTargets.at(record.id), target);
+        EXPECT_EQ(session().frameCount.peek(), 1);
+        ASSERT_EQ(window->tabs.appended.size(), 1u);
+        EXPECT_TRUE(window->tabs.appended[0].select);
+        EXPECT_EQ(feed().focusedDestinations.back(), "https://example.com/");
+        // Only the record is queued: its history starts with the page's own reports.
+        ASSERT_EQ(session().dirty.size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::Frame>(session().dirty.begin()->second.change.value));
+        EXPECT_TRUE(session().navigation(target).history.entries.empty());
+    }
+
+    TEST_F(FrameNavigationTest, NewFramesThatCannotBeMadeLeaveNothingBehind)
+    {
+        const struct {
+            const char* name;
+            std::function<void(FrameNavigationTest&)> arrange;
+            bool onOther;
+            std::string message;
+        } rows[] = {
+            {"another plenix", [](FrameNavigationTest&) {}, true,
+                "This plenix is no longer active. Open New Tab in the current plenix."},
+            {"loading", [](FrameNavigationTest& t) { t.session().loading.set(true); }, false,
+                "The plenix is busy. Try again once it is ready."},
+            {"a full plenix", [](FrameNavigationTest& t) { t.window->tabs.entries = 256; }, false,
+                "This plenix is full. Archive a tab and try again."},
+            {"no handle", [](FrameNavigationTest& t) { t.session().plenixHandles.erase(t.shown); }, false,
+                "Open the plenix and try again."},
+            {"the view refuses", [](FrameNavigationTest& t) { t.bridge().refusesFrames = true; }, false,
+                "A frame could not be placed. Finish any plenix gesture and try again."},
+            {"no geometry to record", [](FrameNavigationTest& t) { t.bridge().geometry = {}; }, false,
+                "The new tab could not be added to this plenix. Try again."},
+            {"a typed text too long", [](FrameNavigationTest&) {}, false, "This destination is too long to save. Shorten it and try again."},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            struct Row : FrameNavigationTest {
+                void TestBody() override { }
+            } t;
+            row.arrange(t);
+            const auto text = std::string(row.name) == "a typed text too long"
+                ? "example.com" + std::string(PlenixLibrarySession::maximumAddressBytes, ' ')
+                : std::string("example.com");
+            const auto target = row.onOther ? Target {Target::Kind::newTab, t.other, std::nullopt} : t.newTab();
+            EXPECT_EQ(t.failureOf(t.session().submit(openURL(text), target, false)), row.message);
+            EXPECT_TRUE(t.session().records.empty());
+            EXPECT_TRUE(t.session().dirty.empty());
+            const auto& events = t.bridge().events;
+            EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.starts_with("navigate"); }), 0);
+            if (std::string(row.name) == "no geometry to record") {
+                ASSERT_FALSE(events.empty());
+                EXPECT_EQ(events.back(), "removeFrame 10");
+            }
+        }
+    }
+
+    TEST_F(FrameNavigationTest, ReplacingAnImageMakesItTheFirstHistoryEntry)
+    {
+        const auto image = frame({3, 1}, imageContent(), "Holiday");
+        bridge().events.clear();
+        ASSERT_TRUE(session().submit(openURL("example.com/page"), replacing(image), false));
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"frameInfo 1", "selectFrame 1", "contentKind 1 1",
+                                       "navigate 1 https://example.com/page", "activateFrame 1"}));
+        const auto& history = session().navigationStates.at({3, 1}).history;
+        ASSERT_EQ(history.order.size(), 1u);
+        const auto& entry = history.entries.at(history.order[0]);
+        EXPECT_EQ(entry.order, 0);
+        EXPECT_EQ(entry.title, "Holiday");
+        EXPECT_EQ(entry.content, image.content);
+        EXPECT_EQ(entry.frame, image.id);
+        EXPECT_EQ(entry.artifact, image.artifact);
+        EXPECT_EQ(entry.reloadable, std::nullopt);
+        EXPECT_EQ(history.current, entry.id);
+        EXPECT_EQ(session().records.at({3, 1}).historyEntry, entry.id);
+        ASSERT_EQ(session().dirty.size(), 1u);
+        const auto* queued = std::get_if<LibraryChange::Navigation>(&session().dirty.begin()->second.change.value);
+        ASSERT_NE(queued, nullptr);
+        EXPECT_EQ(queued->history.entries, (std::vector<HistoryEntry> {entry}));
+        EXPECT_TRUE(queued->history.removed.empty());
+        EXPECT_EQ(queued->history.created, (std::unordered_set<Identity<HistoryTag>> {entry.id}));
+        EXPECT_EQ(feed().focusedDestinations.back(), "https://example.com/page");
+
+        // A second load of the same frame adds no entry of its own.
+        ASSERT_TRUE(session().submit(openURL("example.org"), replacing(image), false));
+        EXPECT_EQ(session().navigationStates.at({3, 1}).history.order.size(), 1u);
+    }
+
+    TEST_F(FrameNavigationTest, FramesThatCannotBePointedElsewhere)
+    {
+        const std::string gone = "This webpage is no longer available. Close the command bar and choose another tab.";
+        MediaSource pdf;
+        pdf.kind = MediaKind::pdf;
+        MediaSource video;
+        video.kind = MediaKind::video;
+        auto archived = frame({3, 1}, FrameContent::webpage("https://a.test/"));
+        archived.archivedAt = Date {};
+        session().records.insert_or_assign({3, 1}, archived);
+        const auto archiving = frame({3, 2}, FrameContent::webpage("https://b.test/"));
+        session().pendingArchives[{3, 2}] = [] {};
+        const auto document = frame({3, 3}, FrameContent::media(pdf));
+        const auto movie = frame({3, 4}, FrameContent::media(video));
+        const auto elsewhere = frame({4, 1}, FrameContent::webpage("https://c.test/"));
+        const auto closing = frame({3, 5}, FrameContent::webpage("https://d.test/"));
+        bridge().infos[5].closing = true;
+        const auto live = frame({3, 6}, FrameContent::webpage("https://e.test/"));
+
+        const struct {
+            const char* name;
+            Target target;
+            std::string message;
+        } rows[] = {
+            {"archived", replacing(archived), gone},
+            {"being archived", replacing(archiving), gone},
+            {"a PDF", replacing(document), gone},
+            {"a video", replacing(movie), gone},
+            {"another plenix's frame", replacing(elsewhere), gone},
+            {"the wrong frame for its plenix", Target {Target::Kind::replace, shown, elsewhere.id}, gone},
+            {"a frame not loaded", Target {Target::Kind::replace, shown, Identity<FrameTag>()}, gone},
+            {"closing", replacing(closing), "This webpage cannot navigate right now. Try again once it is ready."},
+        };
+        for (const auto& row : rows)
+            EXPECT_EQ(failureOf(session().submit(openURL("example.com"), row.target, false)), row.message) << row.name;
+        session().loading.set(true);
+        EXPECT_EQ(failureOf(session().submit(openURL("example.com"), replacing(live), false)), gone);
+        session().loading.set(false);
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().editableWebpage({3, 6}).has_value());
+        EXPECT_FALSE(session().editableWebpage({3, 3}).has_value());
+    }
+
+    TEST_F(FrameNavigationTest, IntentsVisitsAndSearches)
+    {
+        const CommandBarIntent revisit {CommandBarIntent::Revisit {"visit-1", "https://seen.test/"}};
+        EXPECT_EQ(failureOf(session().submit(revisit, newTab(), false)), "This visit is no longer in this session’s history.");
+        EXPECT_TRUE(session().records.empty());
+        feed().visits.insert("visit-1");
+        EXPECT_TRUE(session().submit(revisit, newTab(), false));
+        EXPECT_EQ(bridge().events.back(), "navigate 10 https://seen.test/");
+
+        EXPECT_EQ(failureOf(session().submit({CommandBarIntent::Other {}}, newTab(), false)),
+            "Choose a web address or a Google search.");
+        EXPECT_EQ(failureOf(session().submit({CommandBarIntent::SearchOnGoogle {"   "}}, newTab(), false)), "Enter a search term.");
+        ASSERT_TRUE(session().submit({CommandBarIntent::SearchOnGoogle {" a+b "}}, newTab(), false));
+        EXPECT_EQ(bridge().events.back(), "navigate 11 https://www.google.com/search?q=%20a%2Bb%20");
+        EXPECT_EQ(feed().log.back(), "search  a+b ");
+
+        // A bookmark is looked up in the dock by id and address.
+        window->dock.dockEntries = {{"B1", "Docs", "https://docs.test/"}};
+        EXPECT_EQ(failureOf(session().submit({CommandBarIntent::OpenBookmark {"B1", "https://other.test/"}}, newTab(), false)),
+            "This bookmark has changed. Choose a current result.");
+        ASSERT_TRUE(session().submit({CommandBarIntent::OpenBookmark {"B1", "https://docs.test/"}}, newTab(), false));
+        EXPECT_EQ(bridge().events.back(), "navigate 12 https://docs.test/");
+    }
+
+    TEST_F(FrameNavigationTest, LoadingAFrame)
+    {
+        frame({3, 1}, FrameContent::webpage("https://a.test/"));
+        frame({3, 2}, imageContent());
+        frame({3, 3}, FrameContent::webpage("https://c.test/"));
+        session().navigation({3, 3}).page = 77;
+        auto& waiting = session().navigation({3, 1});
+        waiting.webTraversal = WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
+
+        session().navigate("https://x.test/", {3, 1});
+        session().navigate("https://x.test/", {3, 3}); // a live page needs no content kind
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"contentKind 1 1", "navigate 1 https://x.test/", "navigate 3 https://x.test/"}));
+        EXPECT_FALSE(session().navigationStates.at({3, 1}).webTraversal.has_value());
+        EXPECT_TRUE(session().dirty.empty());
+
+        // The development host loads through a history host once the frame has history.
+        bridge().pageFactory = false;
+        bridge().events.clear();
+        session().navigate("https://y.test/", {3, 2});
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"historyHost 2"}));
+        EXPECT_EQ(session().navigationStates.at({3, 2}).pendingURL, "https://y.test/");
+        EXPECT_EQ(session().dirty.size(), 1u);
+    }
+
+    TEST_F(FrameNavigationTest, SteppingThroughTheLogicalHistory)
+    {
+        const auto record = frame({3, 1}, FrameContent::webpage("https://c.test/"));
+        const auto entry = [&](const std::string& address, std::int64_t order, std::optional<bool> reloadable) {
+            return HistoryEntry {Identity<HistoryTag>(), record.id, record.artifact, address, FrameContent::webpage(address),
+                ViewerRestoration {}, order, reloadable};
+        };
+        const auto reloadable = entry("https://a.test/", 0, true);
+        const auto posted = entry("https://b.test/", 1, std::nullopt);
+        const auto shownEntry = entry("https://c.test/", 2, true);
+        const auto engineHeld = entry("https://d.test/", 3, true);
+        auto& state = session().navigation({3, 1});
+        state.history = FrameHistory({reloadable, posted, shownEntry, engineHeld}, shownEntry.id);
+        state.history.engine[41] = engineHeld.id;
+        state.history.engineEntries[engineHeld.id] = 41;
+        state.pendingToken = "token";
+
+        EXPECT_FALSE(session().traverseHistory(5, {3, 1}, false));
+        EXPECT_FALSE(session().traverseHistory(-3, {3, 1}, false));
+        EXPECT_TRUE(work.calls.empty()); // no download was cancelled
+        EXPECT_TRUE(bridge().events.empty());
+
+        EXPECT_TRUE(session().traverseHistory(1, {3, 1}, true));
+        EXPECT_EQ(bridge().events.back(), "media traverse 1 [] [41]");
+        EXPECT_EQ(work.calls.back(), "cancel download token");
+
+        EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, false));
+        EXPECT_EQ(bridge().events.back(), "navigate 1 https://a.test/");
+        EXPECT_EQ(session().navigationStates.at({3, 1}).webTraversal,
+            (WebTraversal {WebTraversal::Kind::requested, reloadable.id}));
+
+        const auto sent = bridge().events.size();
+        EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
+        EXPECT_EQ(bridge().events.size(), sent); // a form submission is never replayed
+        EXPECT_EQ(session().navigationStates.at({3, 1}).error, PlenixLibrarySession::freshNavigationText);
+        EXPECT_FALSE(session().navigationStates.at({3, 1}).webTraversal.has_value());
+
+        bridge().pageFactory = false;
+        EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, true));
+        EXPECT_EQ(bridge().events.back(), "historyHost 1 preserving");
+        EXPECT_EQ(session().navigationStates.at({3, 1}).destination, reloadable.id);
+    }
+
+    TEST_F(FrameNavigationTest, InteractionAndDownloadCancellation)
+    {
+        session().activeMedia.set(FrameTarget {3, 2});
+        session().userInteracted(std::nullopt);
+        EXPECT_EQ(session().activeMedia.peek(), std::nullopt);
+        EXPECT_EQ(session().interactionRevision, 1u);
+        EXPECT_TRUE(session().navigationStates.empty());
+        session().navigation({3, 1});
+        session().userInteracted(FrameTarget {3, 1});
+        EXPECT_EQ(session().navigationStates.at({3, 1}).relatedFocusRevision, 2u);
+
+        session().cancelAcquisition({3, 1}); // no token
+        EXPECT_TRUE(work.calls.empty());
+        session().navigation({3, 1}).pendingToken = "gone";
+        session().cancelAcquisition({3, 1}); // a token without a download
+        EXPECT_TRUE(bridge().events.empty());
+        work.downloads.insert("running");
+        session().navigation({3, 1}).pendingToken = "running";
+        session().cancelAcquisition({3, 1});
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"media cancel 1 [running] []"}));
+
+        session().reloadImage({3, 2});
+        EXPECT_EQ(work.calls.back(), "reload media 2");
+    }
+
+} // namespace
+} // namespace plenix::library::testing

@@ -1,0 +1,161 @@
+#pragma once
+
+// A regular window showing the plenix "Work" (handle 3) with "Other" (handle 4) resident,
+// a store whose commits the test answers, and stand-ins for the command bar's submission
+// and the window's media work.
+
+#include "tests/app/library/session/FakeSaveStore.h"
+#include "tests/app/library/session/SessionTesting.h"
+
+#include "platform/Clock.h"
+#include "platform/Timers.h"
+
+namespace plenix::library::testing {
+
+// Reads typed text the way the command bar does, closely enough for the session's tests: a
+// dotted host gains https and a path; a search goes to the endpoint's `q`.
+inline Expected<CommandBarSubmission, LibraryFailure> fakeSubmission(const CommandBarTarget& target,
+    const CommandBarIntent& intent, const std::optional<BookmarkFixture>& bookmark, const std::string& endpoint)
+{
+    const auto tooLong = [](const std::string& text) { return text.size() > PlenixLibrarySession::maximumAddressBytes; };
+    if (const auto* open = std::get_if<CommandBarIntent::OpenURL>(&intent.value)) {
+        if (tooLong(open->text))
+            return failure(LibraryFailure {"This destination is too long to save. Shorten it and try again."});
+        auto text = PlenixCreation::trimmedName(open->text);
+        if (text.find('.') == std::string::npos || text.find(' ') != std::string::npos)
+            return failure(LibraryFailure {"Enter a valid HTTP or HTTPS address."});
+        if (!text.starts_with("http://") && !text.starts_with("https://"))
+            text = "https://" + text;
+        if (text.find('/', text.find("://") + 3) == std::string::npos)
+            text += "/";
+        return CommandBarSubmission {target, text};
+    }
+    if (const auto* search = std::get_if<CommandBarIntent::SearchOnGoogle>(&intent.value)) {
+        if (PlenixCreation::trimmedName(search->text).empty())
+            return failure(LibraryFailure {"Enter a search term."});
+        std::string query;
+        for (const char c : search->text)
+            query += c == ' ' ? std::string("%20") : c == '+' ? std::string("%2B") : std::string(1, c);
+        return CommandBarSubmission {target, endpoint + "?q=" + query};
+    }
+    if (std::holds_alternative<CommandBarIntent::OpenBookmark>(intent.value)) {
+        if (!bookmark)
+            return failure(LibraryFailure {"This bookmark has changed. Choose a current result."});
+        return CommandBarSubmission {target, bookmark->savedURL};
+    }
+    if (const auto* revisit = std::get_if<CommandBarIntent::Revisit>(&intent.value))
+        return CommandBarSubmission {target, revisit->address};
+    return failure(LibraryFailure {"Choose a web address or a Google search."});
+}
+
+class FakeFrameWork final : public SessionFrameWork {
+public:
+    void stop(const FrameTarget& target) override { stopped.push_back(target); }
+    bool running(std::uint64_t plenix) override
+    {
+        asked.push_back(plenix);
+        return busyPolls > 0 && busyPolls-- > 0;
+    }
+    void forget(const FrameTarget& target) override { forgotten.push_back(target); }
+    void forgetArtwork(const Identity<PlenixTag>& plenix) override { artwork.push_back(plenix); }
+    void cancelTabActivation() override { ++activationsCancelled; }
+    void endTabActivation(const std::string& error, bool restore) override
+    {
+        calls.push_back("end activation " + error + (restore ? " restoring" : ""));
+    }
+    void completeVisitedTab() override { calls.push_back("complete activation"); }
+    void finishBookmarkCreation() override { calls.push_back("finish bookmark"); }
+    void cancelPendingBookmark() override { calls.push_back("cancel bookmark"); }
+    void consumeDeferred(const Identity<FrameTag>&) override { calls.push_back("consume deferred"); }
+    void receiveNavigation(const native::BrowserEvent& event, const FrameTarget& target) override
+    {
+        calls.push_back("navigation " + std::to_string(target.frame) + " " + event.value);
+    }
+    bool cancelAcquisition(const std::string& token, bool onlyCommitting) override
+    {
+        calls.push_back("cancel download " + token + (onlyCommitting ? " committing" : ""));
+        return downloads.contains(token) && (!onlyCommitting || committing.contains(token));
+    }
+    void reloadMedia(const FrameTarget& target) override { calls.push_back("reload media " + std::to_string(target.frame)); }
+    void persistFavicon(const FrameRecord&, const FrameTarget& target) override
+    {
+        calls.push_back("persist favicon " + std::to_string(target.frame));
+    }
+    void installFavicon(const FaviconRaster&, const BookmarkIconUpdate&, const std::string& address) override
+    {
+        calls.push_back("install favicon " + address);
+    }
+    void forgetPrivateImage(const Identity<AssetTag>&) override { calls.push_back("forget private image"); }
+    void abandonArchiveArtwork(const Identity<FrameTag>&) override { calls.push_back("abandon artwork"); }
+
+    std::vector<FrameTarget> stopped, forgotten;
+    std::vector<std::uint64_t> asked;
+    std::vector<Identity<PlenixTag>> artwork;
+    std::vector<std::string> calls;
+    std::set<std::string> downloads, committing;
+    int busyPolls = 0;
+    int activationsCancelled = 0;
+};
+
+inline FrameContent imageContent()
+{
+    MediaSource source;
+    source.kind = MediaKind::image;
+    source.originalName = "photo.png";
+    return FrameContent::media(source);
+}
+
+struct NavigatingWindow {
+    platform::ManualExecutor main;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    RegularWindowLibrary windows {main};
+    std::unique_ptr<Window> window;
+    std::shared_ptr<FakeSaveStore> store = std::make_shared<FakeSaveStore>();
+    FakeFrameWork work;
+    Identity<PlenixTag> shown, other;
+
+    explicit NavigatingWindow(bool regular = true)
+    {
+        window = std::make_unique<Window>(regular ? &windows : nullptr, nullptr, "/library/root",
+            [](PlenixLibrarySessionParameters& parameters) {
+                parameters.makeSubmission = fakeSubmission;
+                parameters.normalizeAddress = [](std::string_view text) -> std::optional<std::string> {
+                    std::string address(text);
+                    if (!address.starts_with("http"))
+                        return std::nullopt;
+                    if (address.find('/', address.find("://") + 3) == std::string::npos)
+                        address += "/";
+                    return address;
+                };
+            });
+        auto& s = session();
+        if (regular)
+            s.saveStore = store;
+        s.ready.set(true);
+        s.frameWork = &work;
+        shown = scene("Work", 3);
+        other = scene("Other", 4);
+        s.selected.set(shown);
+        s.startMaintenance(timers, main);
+    }
+    ~NavigatingWindow() { session().stopMaintenance(); }
+    PlenixLibrarySession& session() { return *window->session; }
+    FakeBridge& bridge() { return window->bridge; }
+    FakeFeed& feed() { return *window->feed; }
+
+    Identity<PlenixTag> scene(const std::string& name, std::uint64_t handle) { return residentScene(session(), name, handle); }
+    // A loaded frame with the content given.
+    FrameRecord frame(FrameTarget target, FrameContent content, const std::string& name = "A frame")
+    {
+        FrameRecord record;
+        record.plenix = session().plenixIDs.at(target.plenix);
+        record.name = name;
+        record.content = std::move(content);
+        session().records.insert_or_assign(target, record);
+        session().frameTargets.insert_or_assign(record.id, target);
+        return record;
+    }
+};
+
+} // namespace plenix::library::testing
