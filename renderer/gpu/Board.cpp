@@ -189,48 +189,80 @@ private:
             if (found != m_in.pages.end() && found->second.enabled && found->second.has_slot)
                 record = &found->second;
         }
-        bool live = false;
-        bool loading = record != nullptr && record->loading.active;
+        const bool loading = record != nullptr && record->loading.active;
+        std::optional<SurfaceLease> lease;
+        std::uint64_t document = 0;
         if (record != nullptr) {
             const std::size_t owner = ownerOf(State::slotKind(record->slot), record->slot);
-            const auto& lease = m_in.claim.latest[owner];
-            const std::uint64_t document = record->configuration.viewport_generation;
-            if (lease && lease->document >= document) {
-                const std::size_t before = m_lists.vertices.size();
-                live = page(record->slot == 0 ? 0 : 2, record->slot, content, z);
-                const PageFadeResult fade = m_fades.page(f.id, *f.page, document, true, loading, false,
-                    record->loading.progress.value_or(0), m_in.now);
-                const float alpha = fade.page_opacity;
-                for (std::size_t i = before; i < m_lists.vertices.size(); ++i)
-                    m_lists.vertices[i].color = {alpha, alpha, alpha, alpha};
-                if (live && alpha > 0 && lease->document == document)
-                    m_lists.composed.emplace_back(*f.page, document);
-            }
+            if (m_in.bindings[owner])
+                lease = m_in.claim.latest[owner];
+            document = record->configuration.viewport_generation;
         }
+        const bool live = lease && lease->document >= document;
+        PageFadeResult fade;
+        if (f.page)
+            fade = m_fades.page(f.id, *f.page, document, live, loading, false,
+                record != nullptr ? record->loading.progress.value_or(0) : 0, m_in.now);
+
         bool picture = false;
-        if (!live) {
-            std::shared_ptr<CachedImage> image = m_previews.image(plenix, f);
-            if (image && image->binding) {
-                scene::Rect area = content;
-                if (f.kind == scene::FrameKind::Image && f.capture_size.width > 0 && f.capture_size.height > 0) {
-                    const double factor = std::min(content.width / f.capture_size.width, content.height / f.capture_size.height);
-                    const double w = f.capture_size.width * factor;
-                    const double ht = f.capture_size.height * factor;
-                    area = {content.x + (content.width - w) / 2, content.y + (content.height - ht) / 2, w, ht};
-                }
-                append_quad(m_lists.vertices, area, Color{1, 1, 1, 1}, m_in.configuration);
-                m_lists.items.push_back(DrawItem{image->binding.get(), m_full});
-                m_lists.references.push_back(image);
-                picture = true;
-            } else {
-                solid(content, emptyBody, std::nullopt);
-            }
+        std::shared_ptr<const CachedImage> shown;
+        if (live) {
+            // The picture the page replaces stays under it while the page fades in.
+            if (fade.page_opacity < 1)
+                shown = m_fades.outgoing_preview(f.id, true, nullptr);
+        } else {
+            std::shared_ptr<const CachedImage> image = m_previews.image(plenix, f);
+            if (f.page)
+                m_fades.outgoing_preview(f.id, false, image);
+            shown = std::move(image);
+            picture = shown != nullptr;
         }
+        if (shown && shown->binding) {
+            scene::Rect area = content;
+            if (shown->logical) {
+                area.width = shown->logical->first * z;
+                area.height = shown->logical->second * z;
+            } else if (f.kind == scene::FrameKind::Image && f.capture_size.width > 0 && f.capture_size.height > 0) {
+                const double factor
+                    = std::min(content.width / f.capture_size.width, content.height / f.capture_size.height);
+                const double w = f.capture_size.width * factor;
+                const double ht = f.capture_size.height * factor;
+                area = {content.x + (content.width - w) / 2, content.y + (content.height - ht) / 2, w, ht};
+            }
+            append_quad(m_lists.vertices, area, Color{1, 1, 1, 1}, m_in.configuration);
+            m_lists.items.push_back(DrawItem{shown->binding.get(), clipOf(content)});
+            m_lists.references.push_back(shown);
+        } else if (!live) {
+            solid(content, emptyBody, std::nullopt);
+        }
+        if (live) {
+            const std::size_t before = m_lists.vertices.size();
+            const bool drawn = page(record->slot == 0 ? 0 : 2, record->slot, content, z);
+            const float alpha = fade.page_opacity;
+            for (std::size_t i = before; i < m_lists.vertices.size(); ++i)
+                m_lists.vertices[i].color = {alpha, alpha, alpha, alpha};
+            if (drawn && alpha > 0 && lease->document == document)
+                m_lists.composed.emplace_back(*f.page, document);
+        }
+        // A loading frame shows the shimmer through its picture.
+        const ShapeInstance mask = loading && picture
+            ? ShapeInstance{roundedMask(body, 20 * z).bounds,
+                  {static_cast<float>(20 * z * m_scale), static_cast<float>(m_shimmer), 0,
+                      static_cast<float>(gpu::ShapeMode::ShimmerBand)}}
+            : roundedMask(body, 20 * z);
         for (std::size_t i = contentBegin; i < m_lists.items.size(); ++i)
-            setShape(i, roundedMask(body, 20 * z));
-        if (loading && !picture && !live && record != nullptr)
+            setShape(i, mask);
+        if (loading && !picture && !live)
             append_loading_edge(m_lists.vertices, m_lists.items, content, m_in.configuration, m_placeholder, m_full,
-                record->loading.progress.value_or(0), 1);
+                fade.progress, fade.loading_opacity);
+        const double band = m_fades.sample(f.id, 9, 0, loading, m_in.now);
+        if (band > 0) {
+            const Color edge = scaled(premultiplied(colors.loading_edge), band * 0.8 * 0.48);
+            solid({body.x + m_band[0] * body.width, body.y, (m_band[1] - m_band[0]) * body.width, body.height}, edge,
+                content);
+            if (!m_lists.items.empty())
+                setShape(m_lists.items.size() - 1, roundedMask(body, 20 * z));
+        }
 
         if (carded)
             card.rounded(content, premultiplied(colors.edge), std::nullopt, 20 * z, z, 0);
@@ -311,8 +343,7 @@ private:
         const std::span<const DrawItem> items(m_lists.items.data() + range.begin, range.end - range.begin);
         if (std::ranges::all_of(items, [](const DrawItem& item) { return item.clip.width == 0 || item.clip.height == 0; }))
             return;
-        const double u = std::fmod(m_in.now / 1.7, 1.0) * 1.68 - 0.34;
-        const ShapeInstance mask = shimmer_mask(items, static_cast<float>(u), static_cast<float>(strength));
+        const ShapeInstance mask = shimmer_mask(items, static_cast<float>(m_shimmer), static_cast<float>(strength));
         for (std::size_t i = range.begin; i < range.end; ++i)
             setShape(i, mask);
     }
@@ -351,6 +382,9 @@ private:
     double m_scale;
     bool m_colors;
     std::optional<GripShown> m_grip;
+    // The shimmer's position across a body and the band it lights, from the renderer's clock.
+    double m_shimmer = std::fmod(m_in.now / 1.7, 1.0) * 1.68 - 0.34;
+    std::array<double, 2> m_band{std::max(m_shimmer - 0.34, 0.0), std::min(m_shimmer + 0.34, 1.0)};
 };
 
 } // namespace

@@ -227,11 +227,19 @@ std::expected<void, std::string> Renderer::draw()
         return {};
     }
 
+    // A drawable fitted below the request draws the same view at a lower scale.
+    PlenixConfiguration composed = configuration;
+    if (output.fitted != request) {
+        composed.drawable_pixels[0] = output.fitted.width;
+        composed.drawable_pixels[1] = output.fitted.height;
+        composed.backing_scale = configuration.backing_scale * output.fitted.width / request.width;
+    }
+
     FrameFades& fades = gpu.fades[o];
     fades.begin(snapshot ? snapshot->plenix : 0);
     fades.arrive(snapshot && snapshot->link_reveal.active, snapshot ? snapshot->link_reveal.frame : 0,
         snapshot ? snapshot->link_reveal.revision : 0, t);
-    const BoardInputs inputs{configuration, snapshot.get(), pages, claim, bindings, gpu.captions.textures, *headerStates,
+    const BoardInputs inputs{composed, snapshot.get(), pages, claim, bindings, gpu.captions.textures, *headerStates,
         projection, grip, reducedMotion, gpu.scene_marker, pagesMode, popupPage, t};
     BoardLists lists;
     lists.vertices.reserve(600);

@@ -27,6 +27,8 @@ struct CachedImage {
     std::shared_ptr<gpu::Texture> texture;
     std::shared_ptr<gpu::BindGroup> binding;
     std::uint64_t bytes = 0;
+    // An embedded page's picture is drawn at the page's own size in points.
+    std::optional<std::pair<double, double>> logical;
 };
 
 // The preview cache's figures, refreshed by the draw and a last time by shutdown, so that

@@ -253,7 +253,8 @@ std::expected<void, std::string> Renderer::bitmap_intake(Gpu& gpu)
     }
     cache.refund(reservation - actual);
     auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
-    cache.insert(preview.key, std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), actual}));
+    cache.insert(preview.key,
+        std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), actual, preview.logical_size}));
     cache.note_resident();
     settle(true);
     return {};

@@ -87,6 +87,13 @@ protected:
         return draws;
     }
 
+    // Draws for `seconds` of the renderer's clock, whether or not it asks for service.
+    void drawFor(double seconds)
+    {
+        for (const double end = clock + seconds; clock < end; clock += 1.0 / 120)
+            EXPECT_TRUE(plenix_draw(handle));
+    }
+
     std::vector<Rgba> framebuffer() { return context->read(*host); }
 
     Rgba at(const std::vector<Rgba>& pixels, std::uint32_t x, std::uint32_t y) const
@@ -345,7 +352,8 @@ TEST_F(GlDrawTest, ALivePageIsDrawnFromItsLatestPaintAndWaitsForItsPresentation)
     }
     context->write(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(acquired.texture)), {200, 150}, bgra);
     plenix_finish(handle, acquired.lease, true);
-    EXPECT_TRUE(plenix_draw(handle));
+    // The page fades in over the frame's place during 0.12 s.
+    drawFor(0.25);
     save("renderer-live-page.png");
 
     const auto pixels = framebuffer();
@@ -392,13 +400,39 @@ TEST_F(GlDrawTest, ARefusedObservationStillPresentsAndStopsLaterDraws)
     PlenixPageAcquired acquired{};
     ASSERT_TRUE(plenix_acquire_page(handle, 22, false, &paint, &acquired));
     plenix_finish(handle, acquired.lease, true);
-    const std::uint64_t rendered = plenix_statistics(handle).rendered;
-    EXPECT_TRUE(plenix_draw(handle));
+    std::uint64_t rendered = plenix_statistics(handle).rendered;
+    for (int i = 0; i < 100 && plenix_statistics(handle).failure == 0; ++i) {
+        rendered = plenix_statistics(handle).rendered;
+        EXPECT_TRUE(plenix_draw(handle));
+        clock += 1.0 / 120;
+    }
+    EXPECT_EQ(plenix_statistics(handle).failure, 8u) << "once the page shows, its observation is refused";
     EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1) << "presented all the same";
-    EXPECT_EQ(plenix_statistics(handle).failure, 8u);
+    rendered = plenix_statistics(handle).rendered;
     plenix_scene_submit(handle, scene.get(), &configuration);
     EXPECT_TRUE(plenix_draw(handle));
-    EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1);
+    EXPECT_EQ(plenix_statistics(handle).rendered, rendered);
+}
+
+TEST_F(GlDrawTest, ARefusedDrawableIsHalvedUntilThePlatformGivesOne)
+{
+    plenix::renderer::test_support::Environment environment;
+    environment.set("PLENIX_TEST_MODE", "1");
+    environment.set("PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE", "700");
+    create();
+    SceneHandle scene(plenix_scene_create(3, false, 0, 8));
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_TRUE(plenix_draw(handle)) << "refused: a success that asks again";
+    EXPECT_EQ(plenix_statistics(handle).rendered, 0u);
+    EXPECT_TRUE(plenix_needs_service(handle));
+    EXPECT_TRUE(plenix_draw(handle));
+    const PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.rendered, 1u);
+    EXPECT_EQ(statistics.drawable_widths[0], viewWidth / 2);
+    EXPECT_EQ(statistics.drawable_heights[0], viewHeight / 2);
+    EXPECT_EQ(statistics.drawable_reduced & PlenixOutputRoot, static_cast<std::uint32_t>(PlenixOutputRoot));
+    EXPECT_EQ(statistics.failure, 0u);
 }
 
 TEST_F(GlDrawTest, BothOutputsTakeTurns)
