@@ -82,6 +82,8 @@ public:
         }
         for (const scene::FrameSnapshot& entry : snapshot->frames)
             frame(m_in.projection ? m_in.projection->project(entry) : entry, snapshot->plenix);
+        if (m_in.pages_mode && !m_in.projection && m_in.popup_page != 0)
+            popup(*snapshot);
         if (snapshot->marquee)
             marquee(*snapshot->marquee);
         if (m_in.scene_marker) {
@@ -277,6 +279,30 @@ private:
 
         if (!carded && entry.selected)
             outline(r);
+    }
+
+    // The popup of the page that shows one, above every card, placed by that page's frame.
+    void popup(const scene::Snapshot& snapshot)
+    {
+        const auto record = m_in.pages.find(m_in.popup_page);
+        if (record == m_in.pages.end())
+            return;
+        for (const scene::FrameSnapshot& entry : snapshot.frames) {
+            const scene::Frame& f = entry.frame;
+            if (f.page != std::optional<std::uint64_t>(m_in.popup_page) || !(f.bounds.width > 0))
+                continue;
+            const double z = entry.view.width / f.bounds.width;
+            const scene::Rect content = f.content_area();
+            const double x = entry.view.x + (content.x - f.bounds.x) * z;
+            const double y = entry.view.y + (content.y - f.bounds.y) * z;
+            const double* origin = record->second.configuration.popup_origin;
+            const std::size_t before = m_lists.items.size();
+            append_page(m_lists.vertices, m_lists.items, PagePlacement{x, y, viewWidth() - x, viewHeight() - y, origin[0], origin[1]},
+                m_in.claim.latest, m_in.bindings, 1, 0, z, m_in.configuration);
+            for (std::size_t i = before; i < m_lists.items.size(); ++i)
+                m_lists.live_items.push_back(i);
+            return;
+        }
     }
 
     void grip(const scene::Frame& f, const scene::Rect& body, double z)

@@ -435,6 +435,33 @@ TEST_F(GlDrawTest, ARefusedDrawableIsHalvedUntilThePlatformGivesOne)
     EXPECT_EQ(statistics.failure, 0u);
 }
 
+TEST_F(GlDrawTest, PressureHoldsFinishedWorkForSixtyDraws)
+{
+    plenix::renderer::test_support::Environment environment;
+    environment.set("PLENIX_TEST_MODE", "1");
+    environment.set("PLENIX_FAULT", "pressure");
+    create();
+    SceneHandle scene(plenix_scene_create(2, false, 0, 11));
+    PlenixConfiguration configuration = view(false);
+    const auto drawChanged = [&] {
+        plenix_scene_submit(handle, scene.get(), &configuration);
+        EXPECT_TRUE(plenix_draw(handle));
+        clock += 1.0 / 120;
+    };
+    for (int i = 0; i < 1000 && plenix_statistics(handle).rendered < 30; ++i)
+        drawChanged();
+    ASSERT_EQ(plenix_statistics(handle).rendered, 30u);
+    for (int i = 0; i < 60; ++i)
+        drawChanged();
+    PlenixStatistics statistics = plenix_statistics(handle);
+    EXPECT_EQ(statistics.deferred_completions, 60u);
+    EXPECT_LE(statistics.rendered, 32u) << "two flights at most while nothing retires";
+    drawChanged();
+    drawChanged();
+    EXPECT_GT(plenix_statistics(handle).rendered, statistics.rendered) << "retiring again";
+    EXPECT_EQ(plenix_statistics(handle).failure, 0u);
+}
+
 TEST_F(GlDrawTest, BothOutputsTakeTurns)
 {
     create();
