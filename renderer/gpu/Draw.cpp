@@ -288,7 +288,15 @@ std::expected<void, std::string> Renderer::draw()
     if (o == childOutput || gpu.present_embedded == nullptr) {
         surface.present();
     } else {
-        PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(snapshot);
+        // The host places its page views where this composition drew the frames.
+        std::shared_ptr<const scene::Snapshot> shown = snapshot;
+        if (projection && snapshot) {
+            auto projected = std::make_shared<scene::Snapshot>(*snapshot);
+            for (scene::FrameSnapshot& entry : projected->frames)
+                entry = projection->project(entry);
+            shown = std::move(projected);
+        }
+        PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(std::move(shown));
         if (auto presented = present_embedded(gpu, drawable->nativeHandle(), displayed, changes, configuration.backing_scale);
             !presented)
             return presented;

@@ -357,6 +357,7 @@ void Renderer::preview_service(Gpu& gpu)
         state->previews.decoding_bytes + state->queued_bitmap_bytes + state->queued_thumbnail_bytes
             + PreviewCache::auxiliaryReserve);
     state->storage_peak = std::max(state->storage_peak, state->storage_allocation_bytes + cache.bytes());
+    state->counters.peak_allocated_bytes = std::max(state->counters.peak_allocated_bytes, state->storage_peak);
     state->sync_preview_availability(cache);
     if (changed)
         ++state->changes;

@@ -462,6 +462,35 @@ TEST_F(GlDrawTest, PressureHoldsFinishedWorkForSixtyDraws)
     EXPECT_EQ(plenix_statistics(handle).failure, 0u);
 }
 
+struct Presented {
+    std::uint64_t plenix = 0;
+    std::uint64_t revision = 0;
+    int count = 0;
+};
+Presented presented;
+bool presentHere(void*, void* texture, void*, PlenixDisplayedScene* displayed, uint64_t, double scale)
+{
+    presented.plenix = plenix_displayed_plenix(displayed);
+    presented.revision = plenix_displayed_revision(displayed);
+    presented.count += texture != nullptr && scale == 1 ? 1 : 0;
+    plenix_displayed_release(displayed);
+    return true;
+}
+
+TEST_F(GlDrawTest, TheEmbeddedPresenterGetsTheDisplayedScene)
+{
+    presented = {};
+    create(presentHere);
+    SceneHandle scene(plenix_scene_create(3, false, 0, 12));
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    EXPECT_TRUE(plenix_draw(handle));
+    EXPECT_EQ(presented.count, 1);
+    EXPECT_EQ(presented.plenix, 12u);
+    EXPECT_EQ(presented.revision, plenix_scene_status(scene.get()).revision);
+    EXPECT_EQ(plenix_statistics(handle).rendered, 1u);
+}
+
 TEST_F(GlDrawTest, BothOutputsTakeTurns)
 {
     create();
