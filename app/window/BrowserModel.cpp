@@ -79,10 +79,12 @@ BrowserModel::BrowserModel(BrowserModelOptions options) : m_options(std::move(op
 
 BrowserModel::~BrowserModel() = default;
 
-std::shared_ptr<BrowserModel> BrowserModel::create(BrowserModelOptions options, WindowParts& parts)
+std::expected<std::shared_ptr<BrowserModel>, BrowserModelError> BrowserModel::create(BrowserModelOptions options,
+    WindowParts& parts)
 {
     std::shared_ptr<BrowserModel> model(new BrowserModel(std::move(options)));
-    model->construct(parts);
+    if (!model->construct(parts))
+        return std::unexpected(BrowserModelError::bridgeUnavailable);
     return model;
 }
 
@@ -97,7 +99,7 @@ void BrowserModel::post(std::function<void()> task)
     queue.post([task = std::move(task)] { task(); });
 }
 
-void BrowserModel::construct(WindowParts& parts)
+bool BrowserModel::construct(WindowParts& parts)
 {
     // Switches.
     m_isTestMode = environmentValue("PLENIX_TEST_MODE") == std::optional<std::string>("1");
@@ -127,6 +129,8 @@ void BrowserModel::construct(WindowParts& parts)
             initialURL = std::move(*normalized);
     m_bridge = parts.makeBridge(initialURL, *m_runtime,
         m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_isPrivate);
+    if (!m_bridge)
+        return false;
 
     m_bridge->setEmbeddedPages(m_options.embeddedPages);
     std::weak_ptr<BrowserModel> weak = weak_from_this();
@@ -154,7 +158,7 @@ void BrowserModel::construct(WindowParts& parts)
         installSessionHooks();
 
     if (!m_options.embeddedPages && !startStandaloneRuntime(parts, libraryWindow))
-        return;
+        return true;
     runtimeStarted.set(true);
 
     if (m_recordsSession) {
@@ -164,6 +168,7 @@ void BrowserModel::construct(WindowParts& parts)
                     {"initial_artifact", state.peek().placement.artifact.text()}});
         }
     }
+    return true;
 }
 
 void BrowserModel::installCallbacks()

@@ -14,6 +14,7 @@
 #include "platform/Executor.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -94,13 +95,18 @@ struct AcceptedLink {
     void finish() const;
 };
 
+enum class BrowserModelError {
+    bridgeUnavailable, // the native bridge could not be made (no plenix view)
+};
+
 class BrowserModel : public std::enable_shared_from_this<BrowserModel> {
 public:
     enum class UnloadConfirmationHost { window, plenixDeletion };
 
     // Builds the window's runtime, bridge and session through `parts`, in that order, and wires
     // them to the model.
-    static std::shared_ptr<BrowserModel> create(BrowserModelOptions options, WindowParts& parts);
+    static std::expected<std::shared_ptr<BrowserModel>, BrowserModelError> create(BrowserModelOptions options,
+        WindowParts& parts);
     ~BrowserModel();
     BrowserModel(const BrowserModel&) = delete;
     BrowserModel& operator=(const BrowserModel&) = delete;
@@ -274,7 +280,7 @@ public:
 
 private:
     explicit BrowserModel(BrowserModelOptions options);
-    void construct(WindowParts& parts);
+    bool construct(WindowParts& parts);
     std::optional<std::string> environmentValue(std::string_view name) const;
     void post(std::function<void()> task);
     // Standalone development host; false when the runtime could not start.

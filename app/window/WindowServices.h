@@ -302,6 +302,7 @@ class WindowParts {
 public:
     virtual ~WindowParts() = default;
     virtual std::unique_ptr<WindowRuntime> makeRuntime() = 0;
+    // None when no bridge can be made.
     virtual std::unique_ptr<WindowBridge> makeBridge(const std::string& initialURL, WindowRuntime& runtime,
         WindowBridge* sharedBudget, bool privatePlenix) = 0;
     virtual std::shared_ptr<WindowLibrarySession> makeSession(const WindowSessionRequest& request) = 0;

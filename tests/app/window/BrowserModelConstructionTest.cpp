@@ -20,7 +20,7 @@ struct Window {
     {
         options.environment = environmentOf(std::move(environment));
         options.mainQueue = &queue;
-        model = BrowserModel::create(std::move(options), parts);
+        model = BrowserModel::create(std::move(options), parts).value();
     }
     // A window whose host makes its pages, so no standalone runtime starts.
     void makeHosted(std::map<std::string, std::string> environment, BrowserModelOptions options = {})
@@ -121,6 +121,19 @@ TEST(BrowserModelConstruction, SessionDecisionFollowsModeAndEnvironment)
         EXPECT_TRUE(std::filesystem::is_directory(profile));
         EXPECT_TRUE(window.model->runtimeStarted.peek());
     }
+}
+
+TEST(BrowserModelConstruction, AWindowWithoutABridgeIsRefused)
+{
+    FakeParts parts;
+    parts.bridgeFails = true;
+    NoPages pages;
+    BrowserModelOptions options;
+    options.embeddedPages = &pages;
+    options.environment = environmentOf({});
+    const auto made = BrowserModel::create(options, parts);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error(), BrowserModelError::bridgeUnavailable);
 }
 
 TEST(BrowserModelConstruction, TemporaryWebsiteSessionsOnlyOutsideTestMode)

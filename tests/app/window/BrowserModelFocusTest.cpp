@@ -21,7 +21,7 @@ public:
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
         options.environment = environmentOf({});
-        model = BrowserModel::create(options, parts);
+        model = BrowserModel::create(options, parts).value();
         bridge = parts.bridge;
         session = withSession ? parts.session : nullptr;
         if (session) {
@@ -133,7 +133,7 @@ TEST(FocusWindowWithoutSession, IsCurrentRestsOnTheLiveStateAlone)
     options.embeddedPages = &pages;
     options.mainQueue = &queue;
     options.environment = environmentOf({});
-    auto model = BrowserModel::create(options, parts);
+    auto model = BrowserModel::create(options, parts).value();
     parts.bridge->addFrame({1, 5});
     auto presentation = model->presentation({1, 5});
     ASSERT_NE(presentation, nullptr);

@@ -37,7 +37,7 @@ struct QuitWindow {
         }
         options.embeddedPagesClosed = [this] { parts.log.push_back("host.embeddedPagesClosed"); };
         options.finishEmbeddedSession = [this] { parts.log.push_back("host.finishEmbeddedSession"); };
-        model = BrowserModel::create(std::move(options), parts);
+        model = BrowserModel::create(std::move(options), parts).value();
         model->residentThumbnailTargets[{3, 2}] = 20;
         model->residentThumbnailTargets[{3, 1}] = 10;
         parts.log.clear();
@@ -178,7 +178,7 @@ TEST(BrowserModelQuit, WithoutSessionOrHostHooksTheRuntimeTerminates)
     options.embeddedPages = &pages;
     options.mainQueue = &queue;
     options.environment = environmentOf({{"PLENIX_TELEMETRY_DIR", "/nonexistent"}});
-    auto model = BrowserModel::create(options, parts);
+    auto model = BrowserModel::create(options, parts).value();
     ASSERT_EQ(model->library(), nullptr);
     parts.log.clear();
     model->quit();
@@ -259,7 +259,7 @@ TEST(BrowserModelQuit, PrivateWindowWritesNoSummary)
     options.mainQueue = &queue;
     options.privateBudget = &budget;
     options.environment = environmentOf({{"PLENIX_TELEMETRY_DIR", folder.path().string()}});
-    auto model = BrowserModel::create(options, parts);
+    auto model = BrowserModel::create(options, parts).value();
     ASSERT_NE(model->library(), nullptr);
     model->quit();
     queue.runUntilIdle();

@@ -620,6 +620,8 @@ public:
     std::unique_ptr<WindowBridge> makeBridge(const std::string& initialURL, WindowRuntime& runtime_,
         WindowBridge* sharedBudget, bool privatePlenix) override
     {
+        if (bridgeFails)
+            return nullptr;
         auto made = std::make_unique<FakeBridge>(log, manualFrames);
         bridgeURL = initialURL;
         bridgeRuntime = &runtime_;
@@ -661,6 +663,7 @@ public:
 
     Log log;
     bool manualFrames = true;
+    bool bridgeFails = false;
     std::optional<std::string> runtimeStartFailure;
     std::optional<std::filesystem::path> root;
     bool websiteSessions = false;
@@ -726,7 +729,7 @@ struct TestWindow {
                                        : std::map<std::string, std::string> {});
         if (withSession && !plenixMode)
             options.privateBudget = &privateBudget;
-        model = BrowserModel::create(options, parts);
+        model = BrowserModel::create(options, parts).value();
         bridge = parts.bridge;
         session = model->library() ? parts.session : nullptr;
         if (session) {
