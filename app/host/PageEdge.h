@@ -65,6 +65,8 @@ public:
     std::weak_ptr<PlenixChromiumPage> owner;
     bool isQuickLookPreview() const { return m_quickLook; }
     void setQuickLookPreview(bool preview) { m_quickLook = preview; }
+    // Link rectangles the page reports for link previews, while a preview watches them.
+    std::function<void(QRectF)> linkPreview;
     // Set while an image dragged out of the page is picked up; the page then keeps rendering.
     bool mediaPickup = false;
     void cancelImagePickup() { mediaPickup = false; }

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -199,6 +201,19 @@ private:
 
 // ------------------------------------------------------------------------------ addresses and icons
 
+namespace {
+
+// Pictures that name another colour space are drawn into sRGB, as rasters are defined.
+QImage inSRGB(const QImage& image)
+{
+    const QColorSpace space = image.colorSpace();
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return image;
+    return image.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
+}
+
+} // namespace
+
 std::optional<std::string> normalizedWebAddress(const std::string& text)
 {
     const QString trimmed = QString::fromStdString(text).trimmed();
@@ -243,8 +258,8 @@ std::optional<std::vector<std::uint8_t>> decodeFavicon(const std::vector<std::ui
     if (decoded.isNull() || decoded.width() < 1 || decoded.height() < 1 || decoded.width() > largestIconSide
         || decoded.height() > largestIconSide)
         return std::nullopt;
-    // Byte order R, G, B, A on every machine, alpha premultiplied: the icon raster's pixels.
-    const QImage pixels = decoded.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // Byte order R, G, B, A on every machine, alpha premultiplied, in sRGB: the icon raster's pixels.
+    const QImage pixels = inSRGB(decoded).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const std::size_t width = static_cast<std::size_t>(pixels.width());
     const std::size_t height = static_cast<std::size_t>(pixels.height());
     std::vector<std::uint8_t> raster(2 + width * height * 4);
@@ -296,7 +311,7 @@ std::optional<PreviewPixels> decodePreview(const std::vector<std::uint8_t>& png)
     if (decoded.isNull() || decoded.width() < 1 || decoded.height() < 1
         || decoded.width() > static_cast<int>(largestPreviewSide) || decoded.height() > static_cast<int>(largestPreviewSide))
         return std::nullopt;
-    const QImage pixels = decoded.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage pixels = inSRGB(decoded).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     PreviewPixels out;
     out.width = static_cast<std::uint32_t>(pixels.width());
     out.height = static_cast<std::uint32_t>(pixels.height());
@@ -1047,11 +1062,13 @@ native::EmbeddedPageActivity PlenixChromiumPage::activity() const
 
 std::optional<std::string> PlenixChromiumPage::displayTitle() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_displayTitle;
 }
 
 std::optional<std::string> PlenixChromiumPage::displayAddress() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_committed)
         return m_committed;
     if (!m_page->urlString().empty())
@@ -1061,36 +1078,43 @@ std::optional<std::string> PlenixChromiumPage::displayAddress() const
 
 std::optional<std::string> PlenixChromiumPage::displayCaptionAddress() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_captionURL;
 }
 
 bool PlenixChromiumPage::faviconWaiting() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_faviconWaiting;
 }
 
 QImage PlenixChromiumPage::displayFavicon() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_displayFavicon;
 }
 
 std::optional<std::vector<std::uint8_t>> PlenixChromiumPage::displayFaviconRaster() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_displayFaviconRaster;
 }
 
 std::optional<std::vector<std::uint8_t>> PlenixChromiumPage::displayBookmarkRaster() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_displayBookmarkRaster;
 }
 
 std::uint64_t PlenixChromiumPage::siteIconSelection() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_selection ? m_selection->revision : 0;
 }
 
 bool PlenixChromiumPage::bookmarkIconResolved() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_publishedSelection && m_publishedSelection->bookmarkResolved;
 }
 
@@ -1446,6 +1470,37 @@ void PlenixChromiumPage::stopWatchingParkedWindow()
     m_parkedPickupWindow.clear();
 }
 
+std::optional<QPointF> PlenixChromiumPage::hoveredPointInWindow() const
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_visible || !m_clip || !m_page->isLive() || m_page->isCrashed())
+        return std::nullopt;
+    QWidget* window = m_clip->window();
+    if (!window || window == m_clip || !window->isActiveWindow() || QApplication::activeModalWidget())
+        return std::nullopt;
+    // A window-modal dialog over the window stands for an attached sheet.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != window && top->isVisible() && top->parentWidget() == window && top->windowModality() == Qt::WindowModal)
+            return std::nullopt;
+    }
+    const QPoint at = window->mapFromGlobal(QCursor::pos());
+    QWidget* hit = window->childAt(at);
+    if (!hit || (hit != m_clip && !m_clip->isAncestorOf(hit)))
+        return std::nullopt;
+    return QPointF(at);
+}
+
+void PlenixChromiumPage::watchLinks(std::function<void(QRectF)> handler)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_clip)
+        return;
+    const bool watched = static_cast<bool>(m_clip->linkPreview);
+    m_clip->linkPreview = std::move(handler);
+    if (watched != static_cast<bool>(m_clip->linkPreview))
+        m_page->watchPlenixLinks(!watched);
+}
+
 void PlenixChromiumPage::setLogicalPageSize(QSizeF size)
 {
     PLENIX_ASSERT_MAIN_THREAD();
@@ -1458,6 +1513,7 @@ void PlenixChromiumPage::setLogicalPageSize(QSizeF size)
 
 void PlenixChromiumPage::setWaitingColor(const QColor& colour)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (!m_clip)
         return;
     QPalette palette = m_clip->palette();
@@ -1467,6 +1523,7 @@ void PlenixChromiumPage::setWaitingColor(const QColor& colour)
 
 QWidget* PlenixChromiumPage::presentationView() const
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     return m_clip.data();
 }
 

@@ -240,6 +240,12 @@ public:
     void resignFrameActions();
     void close();
 
+    // The pointer over the page in its window's coordinates, top-left origin; none unless the
+    // page is shown, live, and its window key with nothing modal over it.
+    std::optional<QPointF> hoveredPointInWindow() const;
+    // Link-rectangle reports for a link preview; none stops them.
+    void watchLinks(std::function<void(QRectF)> handler);
+
     // A PNG still of the page, none when the page changed window or history, closed or crashed.
     void copyPreviewPNG(std::function<void(std::optional<std::vector<std::uint8_t>>)> completion);
 

@@ -6,6 +6,7 @@
 
 #include "sdk/core/ClientFixture.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QTest>
 
@@ -48,6 +49,7 @@ struct PageState {
     std::uint64_t emptyLinks = 0;
     std::uint32_t linkRefusals = 0;
     std::uint64_t iconSelection = 0;
+    std::string hovered;
 };
 
 // A loaded document: ready, not loading.
@@ -74,6 +76,16 @@ PageState loading(std::string url, double progress)
 constexpr const char* a = "http://a.test/";
 constexpr const char* b = "http://a.test/b";
 
+struct FakeLinks final : LinkDestinationPresentation {
+    void changed(const std::optional<std::string>& link, const PlenixChromiumPage&, bool preview) override
+    {
+        shown.push_back(link.value_or("none") + (preview ? " in preview" : ""));
+    }
+    void dismiss(const PlenixChromiumPage&) override { ++dismissals; }
+    std::vector<std::string> shown;
+    int dismissals = 0;
+};
+
 class PageAdapter : public testing::AdapterFixture {
 public:
     std::shared_ptr<PlenixChromiumPage> wrap(bool preview = false, std::unique_ptr<SharedPageReservation> slot = nullptr)
@@ -81,6 +93,8 @@ public:
         PlenixPageParts parts;
         parts.captures = std::make_shared<ChromiumPreviewCaptures>();
         parts.capturePermission = &permission;
+        parts.blocker = &blocker;
+        parts.linkDestination = &links;
         adapter = PlenixChromiumPage::create(page, parts, preview, std::move(slot));
         return adapter;
     }
@@ -117,6 +131,7 @@ public:
         record.last_empty_link = state.emptyLinks;
         record.link_refusals = state.linkRefusals;
         record.site_icon_selection = state.iconSelection;
+        record.hovered_link_utf8 = state.hovered.empty() ? nullptr : state.hovered.c_str();
         record.renderer_termination_status = -1;
         if (state.failureID != 0) {
             record.navigation_id = state.failureID;
@@ -135,6 +150,8 @@ public:
     Events take() { return std::exchange(events, {}); }
 
     testing::FakePermission permission;
+    testing::FakeBlocker blocker;
+    FakeLinks links;
     Events events;
     std::vector<std::string> trace;
 };
@@ -305,6 +322,117 @@ TEST_F(PageAdapter, NothingIsReportedBeforeBindingAndCaptionStateIsDerived)
     EXPECT_TRUE(adapter->faviconWaiting()) << "no icon choice was known when the caption moved";
     EXPECT_EQ(adapter->siteIconSelection(), 0u);
     EXPECT_EQ(adapter->pageID(), 7u);
+}
+
+TEST_F(PageAdapter, APreviewKeptAsAFrameReportsItsDocumentAgain)
+{
+    wrap(true);
+    bind();
+    commit(a);
+    send(loaded(a, "A"));
+    EXPECT_TRUE(adapter->preview());
+    take();
+    EXPECT_EQ(qvk_fake::callCount<Export::QVKPageCopyNavigationHistoryJSON>(), 0u) << "previews publish no history";
+
+    // The bridge adopts the preview's page into a frame.
+    bind(true);
+    EXPECT_FALSE(adapter->preview());
+    Events expected = commitEvents(a);
+    expected.emplace_back(Kind::captionPublished, "A");
+    expected.emplace_back(Kind::titleReceived, "A");
+    for (const Event& event :
+         Events{{Kind::documentAvailable, ""}, {Kind::addressChanged, a}, {Kind::loadFinished, a}, {Kind::loaded, ""}})
+        expected.push_back(event);
+    EXPECT_EQ(take(), expected);
+    EXPECT_GE(qvk_fake::callCount<Export::QVKPageCopyNavigationHistoryJSON>(), 1u) << "its history is published now";
+}
+
+TEST_F(PageAdapter, HoveredLinksBlockerAndPromptsFollowThePage)
+{
+    bind();
+    PageState hovering = loaded(a, "A");
+    hovering.hovered = "http://a.test/link";
+    send(hovering);
+    send(hovering);
+    send(loaded(a, "A"));
+    EXPECT_EQ(links.shown, (std::vector<std::string>{"http://a.test/link", "none"})) << "each change once";
+
+    // The content blocker acting on this page is reset while it loads.
+    blocker.current = page;
+    send(loading(a, 0.5));
+    EXPECT_EQ(blocker.invalidations, 1);
+    EXPECT_EQ(blocker.page(), nullptr);
+    blocker.current = makePage(*context);
+    const auto other = blocker.page();
+    send(loading(a, 0.6));
+    EXPECT_EQ(blocker.invalidations, 1) << "another page's blocker stays";
+
+    // A crash withdraws the page's prompt and tells the downloads their source changed.
+    int sourceChanges = 0;
+    adapter->downloadSourceChanged = [&](const PagePointer& changed) { sourceChanges += changed == page; };
+    const int invalidated = permission.invalidated;
+    PageState crashed = loaded(a, "A");
+    crashed.crashed = true;
+    send(crashed);
+    EXPECT_EQ(sourceChanges, 1);
+    EXPECT_EQ(permission.invalidated, invalidated + 1);
+}
+
+TEST_F(PageAdapter, ACaptionMovingToAnotherOriginDropsThePublishedIcon)
+{
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const std::vector<std::uint8_t> icon(encoded.begin(), encoded.end());
+
+    struct Case {
+        const char* name;
+        std::string next;
+        bool iconStays;
+    };
+    const std::vector<Case> cases = {
+        {"same origin", "http://a.test/other", true},
+        {"same origin, explicit port", "http://a.test:80/other", true},
+        {"host in other case", "http://A.TEST/other", true},
+        {"another host", "http://b.test/", false},
+        {"another scheme", "https://a.test/", false},
+        {"another port", "http://a.test:8080/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page = makePage(*context);
+        PlenixPageParts parts;
+        parts.decodeQueue = &mainQueue;
+        parts.mainQueue = &mainQueue;
+        adapter = PlenixChromiumPage::create(page, parts, false, nullptr);
+        bind();
+        commit(a);
+        QVKPageStateV5 record{};
+        record.struct_size = sizeof record;
+        record.url_utf8 = a;
+        record.title_utf8 = "A";
+        record.document_ready = 1;
+        record.renderer_termination_status = -1;
+        record.favicon_png = icon.data();
+        record.favicon_png_size = icon.size();
+        record.site_icon_selection = 1;
+        record.page_icon_resolved = 1;
+        client.page_state_changed(client.user_data, page->handle(), &record);
+        mainQueue.runUntilIdle();
+        ASSERT_TRUE(adapter->displayFaviconRaster().has_value());
+
+        commit(c.next);
+        EXPECT_TRUE(adapter->displayFaviconRaster().has_value()) << "the caption survives the commit";
+        record.url_utf8 = c.next.c_str();
+        record.favicon_png = nullptr;
+        record.favicon_png_size = 0;
+        client.page_state_changed(client.user_data, page->handle(), &record);
+        EXPECT_EQ(adapter->displayFaviconRaster().has_value(), c.iconStays);
+        EXPECT_EQ(adapter->displayCaptionAddress(), c.next);
+    }
 }
 
 // ------------------------------------------------------------------------------ protection and status

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTest>
@@ -182,6 +183,44 @@ TEST_F(PagePresentation, APickupParksThePageOffScreenUntilItsWindowLetsItGo)
     adapter->clip()->mediaPickup = true;
     adapter->leaveOverviewViewport();
     EXPECT_EQ(clip->parentWidget(), nullptr);
+}
+
+TEST_F(PagePresentation, TheHoveredPointIsReadOnlyOverAShownPageOfTheKeyWindow)
+{
+    host.show();
+    EXPECT_EQ(adapter->hoveredPointInWindow(), std::nullopt) << "not presented";
+    adapter->setLogicalPageSize(QSizeF(400, 300));
+    adapter->presentIn(&host, QRectF(100, 50, 400, 300), QRectF(0, 0, 400, 300), 0, false);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    QCursor::setPos(host.mapToGlobal(QPoint(150, 80)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adapter->hoveredPointInWindow().has_value(); }));
+    EXPECT_EQ(adapter->hoveredPointInWindow(), QPointF(150, 80));
+    QCursor::setPos(host.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !adapter->hoveredPointInWindow().has_value(); })) << "beside the page";
+
+    QCursor::setPos(host.mapToGlobal(QPoint(150, 80)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return adapter->hoveredPointInWindow().has_value(); }));
+    QWidget sheet(&host, Qt::Dialog);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.show();
+    EXPECT_EQ(adapter->hoveredPointInWindow(), std::nullopt) << "a sheet over the window";
+    sheet.hide();
+    adapter->hide();
+    EXPECT_EQ(adapter->hoveredPointInWindow(), std::nullopt) << "hidden";
+}
+
+TEST_F(PagePresentation, LinkWatchingFollowsItsHandler)
+{
+    auto& watches = qvk_fake::slot<Export::QVKPlenixWatchLinks>().calls;
+    adapter->watchLinks([](QRectF) {});
+    adapter->watchLinks([](QRectF) {});
+    adapter->watchLinks(nullptr);
+    adapter->watchLinks(nullptr);
+    ASSERT_EQ(watches.size(), 2u) << "switched on and off once each";
+    EXPECT_EQ(std::get<1>(watches[0]), 1);
+    EXPECT_EQ(std::get<1>(watches[1]), 0);
 }
 
 // ------------------------------------------------------------------------------ previews
