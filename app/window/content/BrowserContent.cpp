@@ -1,0 +1,381 @@
+#include "app/window/content/BrowserContent.h"
+
+#include "app/plenixes/themes/ShellSurface.h"
+#include "app/plenixes/themes/SystemThemeAppearance.h"
+#include "app/uikit/ViewEnvironment.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QNativeGestureEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace plenix::window::content {
+
+namespace {
+
+QMessageBox::ButtonRole roleOf(AlertButton::Role role)
+{
+    switch (role) {
+    case AlertButton::Role::cancel:
+        return QMessageBox::RejectRole;
+    case AlertButton::Role::defaultAction:
+        return QMessageBox::AcceptRole;
+    case AlertButton::Role::destructive:
+        return QMessageBox::DestructiveRole;
+    }
+    return QMessageBox::RejectRole;
+}
+
+// A window-modal alert; `finished` hears the index of the button chosen, or none when the
+// alert went without one (Escape, closed from outside).
+QMessageBox* openAlert(QWidget* host, const AlertSpec& spec, const char* name,
+    std::function<void(std::optional<std::size_t> chosen)> finished)
+{
+    auto* box = new QMessageBox(host);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setText(QString::fromStdString(spec.title));
+    box->setInformativeText(QString::fromStdString(spec.message));
+    std::vector<QAbstractButton*> buttons;
+    for (const AlertButton& button : spec.buttons) {
+        QPushButton* made = box->addButton(QString::fromStdString(button.text), roleOf(button.role));
+        if (button.role == AlertButton::Role::cancel)
+            box->setEscapeButton(made);
+        if (button.role == AlertButton::Role::defaultAction)
+            box->setDefaultButton(made);
+        buttons.push_back(made);
+    }
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, finished = std::move(finished)](int) {
+        std::optional<std::size_t> chosen;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (box->clickedButton() == buttons[i])
+                chosen = i;
+        }
+        if (!box->property("closedFromOutside").toBool())
+            finished(chosen);
+    });
+    box->open();
+    return box;
+}
+
+void closeQuietly(QMessageBox* box)
+{
+    if (!box)
+        return;
+    box->setProperty("closedFromOutside", true);
+    box->done(QMessageBox::Cancel);
+}
+
+void call(const std::function<void()>& action)
+{
+    if (action)
+        action();
+}
+
+} // namespace
+
+PageUnloadConfirmation::PageUnloadConfirmation(QWidget* host, ContentWindow& window, ContentCommands& commands,
+    UnloadConfirmationHost enabledFor)
+    : QObject(host)
+    , m_host(host)
+    , m_window(window)
+    , m_commands(commands)
+    , m_enabledFor(enabledFor)
+{
+    m_observations.push_back(m_window.showsUnloadConfirmation.subscribe([this] { refresh(); }));
+    m_observations.push_back(m_window.unloadConfirmationHost.subscribe([this] { refresh(); }));
+    refresh();
+}
+
+PageUnloadConfirmation::~PageUnloadConfirmation()
+{
+    closeQuietly(m_alert);
+}
+
+void PageUnloadConfirmation::refresh()
+{
+    const bool enabled = m_window.unloadConfirmationHost.peek() == m_enabledFor;
+    const bool shown = showsLeaveConfirmation(enabled, m_window.showsUnloadConfirmation.peek());
+    if (shown == static_cast<bool>(m_alert))
+        return;
+    if (!shown) {
+        closeQuietly(m_alert);
+        m_alert = nullptr;
+        return;
+    }
+    m_alert = openAlert(m_host, leaveConfirmation(), "window.leaveConfirmation", [this](std::optional<std::size_t> chosen) {
+        m_alert = nullptr;
+        // The first button stays; any dismissal without a choice stays too.
+        const bool leave = chosen == std::size_t(1);
+        if (m_commands.confirmLeavingPage && m_window.unloadConfirmationHost.peek() == m_enabledFor)
+            m_commands.confirmLeavingPage(leave);
+    });
+}
+
+BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands, ContentBridge& bridge,
+    BrowserContentOptions options, QWidget* parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_commands(commands)
+    , m_bridge(bridge)
+    , m_theme(options.theme ? std::move(options.theme) : std::make_unique<themes::ThemePresentation>())
+{
+    setObjectName(QStringLiteral("window.content"));
+    setMinimumSize(PlenixContentView::minimumWidth, PlenixContentView::minimumHeight);
+    m_appearance = options.observeSystemBus ? new themes::SystemThemeAppearance(this)
+                                            : new themes::SystemThemeAppearance(std::nullopt, this);
+    m_themeFlow = std::make_unique<WindowThemeFlow>(*m_theme, m_bridge, m_window,
+        [this] { return uikit::accessibilityReduceMotion(this); }, options.sessionThemeID.value_or(PlenixIdentity {}));
+
+    m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
+    m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
+
+    connect(m_themeFlow.get(), &WindowThemeFlow::displayedThemeChanged, this, &BrowserContent::applyDisplayedTheme);
+    connect(m_appearance, &themes::SystemThemeAppearance::modeChanged, this, [this] { updateThemeEnvironment(); });
+    m_selected = m_window.selected.peek();
+    m_observations.push_back(m_window.selected.subscribe([this] {
+        const auto previous = m_selected;
+        m_selected = m_window.hasLibrary.peek() ? m_window.selected.peek() : std::nullopt;
+        selectionChanged(previous, m_selected);
+    }));
+    m_deletionLanding = m_window.deletionLanding.peek();
+    m_observations.push_back(m_window.deletionLanding.subscribe([this] {
+        const bool landed = m_deletionLanding && !m_window.deletionLanding.peek();
+        m_deletionLanding = m_window.deletionLanding.peek();
+        if (landed)
+            m_themeFlow->land();
+    }));
+    m_observations.push_back(m_state.commandBar.subscribe([this] {
+        const bool shown = m_state.commandBar.peek() != PanelPhase::hidden;
+        if (shown != m_commandBarShown) {
+            m_commandBarShown = shown;
+            commandBarChanged(shown);
+        }
+    }));
+    m_observations.push_back(m_window.showsReleaseConfirmation.subscribe([this] { refreshReleaseAlert(); }));
+    refreshReleaseAlert();
+}
+
+BrowserContent::~BrowserContent()
+{
+    disappear();
+    closeQuietly(m_releaseAlert);
+    m_leave.reset();
+}
+
+QMessageBox* BrowserContent::leaveAlert() const
+{
+    return m_leave->alert();
+}
+
+FrameNavigationAction BrowserContent::browserWindowClosing()
+{
+    CloseWindowInputs inputs;
+    inputs.commandBarShown = m_state.commandBar.peek() != PanelPhase::hidden;
+    inputs.hasLibrary = m_window.hasLibrary.peek();
+    inputs.canEdit = m_window.canEdit.peek();
+    inputs.showsUnloadConfirmation = m_window.showsUnloadConfirmation.peek();
+    inputs.swipeActive = m_state.swipeActive.peek();
+    const QPointer<BrowserContent> self = this;
+    return {closeWindowEnabled(inputs), [self] {
+                if (!self)
+                    return;
+                // The host view's window is the browser window; a view in no window closes nothing.
+                QWidget* hostView = self->m_bridge.hostView();
+                if (!hostView || !hostView->parentWidget())
+                    return;
+                if (self->m_commands.performClose)
+                    self->m_commands.performClose();
+                else
+                    hostView->window()->close();
+            }};
+}
+
+void BrowserContent::updateThemeEnvironment()
+{
+    // Linux desktops publish no increased-contrast setting, so contrast stays normal.
+    m_themeFlow->updateThemeEnvironment(m_appearance->mode(), false, uikit::accessibilityReduceTransparency(this));
+}
+
+void BrowserContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        appear();
+}
+
+void BrowserContent::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        disappear();
+}
+
+void BrowserContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_content->setGeometry(rect());
+    if (m_backdrop)
+        m_backdrop->setGeometry(rect());
+}
+
+void BrowserContent::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    // The reactions that also run at first appearance, with the old value equal to the new one.
+    m_selected = m_window.hasLibrary.peek() ? m_window.selected.peek() : std::nullopt;
+    selectionChanged(m_selected, m_selected);
+    updateThemeEnvironment();
+    m_appearance->start();
+    m_watchedWindow = window();
+    qApp->installEventFilter(this);
+    m_monitoring = true;
+}
+
+void BrowserContent::disappear()
+{
+    if (!m_appeared)
+        return;
+    m_appeared = false;
+    m_bridge.clearWindowActions();
+    m_bridge.returnToPlenixFittingSwitchedTab(false);
+    if (m_monitoring) {
+        qApp->removeEventFilter(this);
+        m_monitoring = false;
+    }
+    call(m_commands.cancelPendingBookmark);
+    call(m_commands.cancelTabActivation);
+    dismissCommandBar();
+}
+
+void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next)
+{
+    if (previous != next)
+        call(m_commands.dismissTabFeedback);
+    if (!m_window.hasFocusedWebpage.peek())
+        m_bridge.returnToPlenixFittingSwitchedTab(false);
+    const SwitcherPhase switcher = m_state.switcher.peek();
+    const PanelPhase panel = m_state.commandBar.peek();
+    // No archive request keeps the command bar open across a switch until the command bar
+    // exists to make one.
+    if (switcher == SwitcherPhase::waiting || switcher == SwitcherPhase::browsing || panel == PanelPhase::opening
+        || panel == PanelPhase::visible)
+        dismissCommandBar();
+    m_themeFlow->selectionChanged(next);
+}
+
+void BrowserContent::dismissCommandBar()
+{
+    m_state.commandBar.set(PanelPhase::hidden);
+}
+
+void BrowserContent::commandBarChanged(bool shown)
+{
+    if (shown) {
+        call(m_commands.cancelPendingBookmark);
+        call(m_commands.dismissTabFeedback);
+    }
+}
+
+void BrowserContent::applyDisplayedTheme()
+{
+    const auto& displayed = m_themeFlow->displayedTheme();
+    if (!displayed)
+        return;
+    uikit::setBrowserTheme(m_content, displayed->theme);
+    if (!m_backdrop) {
+        m_backdrop = new themes::ShellSurface(displayed->theme, this);
+        m_backdrop->setObjectName(QStringLiteral("window.backdrop"));
+        m_backdrop->setGeometry(rect());
+        m_backdrop->lower();
+        m_backdrop->show();
+    } else {
+        m_backdrop->setTheme(displayed->theme);
+    }
+    QPalette palette = this->palette();
+    if (const auto accent = tint())
+        palette.setColor(QPalette::Highlight, *accent);
+    setPalette(palette);
+    m_content->setDisplayedTheme(displayed);
+}
+
+void BrowserContent::refreshReleaseAlert()
+{
+    const bool shown = m_window.showsReleaseConfirmation.peek();
+    if (shown == static_cast<bool>(m_releaseAlert))
+        return;
+    if (!shown) {
+        closeQuietly(m_releaseAlert);
+        m_releaseAlert = nullptr;
+        return;
+    }
+    m_releaseAlert = openAlert(this, releaseConfirmation(), "window.releaseConfirmation", [this](std::optional<std::size_t> chosen) {
+        m_releaseAlert = nullptr;
+        if (chosen == std::size_t(1))
+            call(m_commands.releasePage);
+        if (m_commands.setShowsReleaseConfirmation)
+            m_commands.setShowsReleaseConfirmation(false);
+    });
+}
+
+bool BrowserContent::inThisWindow(QObject* receiver) const
+{
+    QWidget* hostView = m_bridge.hostView();
+    return receiver && hostView && hostView->parentWidget() && receiver == hostView->window()->windowHandle()
+        && hostView->window() == window();
+}
+
+bool BrowserContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowDeactivate) {
+        // The window stopped being the place for transient interactions.
+        call(m_commands.cancelLinkReveal);
+        call(m_commands.cancelPendingBookmark);
+    }
+    if (m_monitoring && monitorEvent(watched, event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture:
+        break;
+    default:
+        return false;
+    }
+    // Input reaches the application's window first and its widgets after; the monitor takes
+    // it once, at the window, before any widget sees it.
+    if (!qobject_cast<QWindow*>(watched))
+        return false;
+    if (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture) {
+        bool interrupts = false;
+        if (event->type() == QEvent::Wheel)
+            interrupts = static_cast<QWheelEvent*>(event)->phase() != Qt::ScrollMomentum;
+        else
+            interrupts = static_cast<QNativeGestureEvent*>(event)->gestureType() == Qt::ZoomNativeGesture;
+        if (interrupts && inThisWindow(watched)) {
+            call(m_commands.cancelLinkReveal);
+            if (m_window.hasLibrary.peek())
+                call(m_commands.interruptBookmarkOpen);
+        }
+        return false;
+    }
+    return m_commands.consumeWindowShortcut && m_commands.consumeWindowShortcut(watched, event);
+}
+
+} // namespace plenix::window::content

@@ -1,0 +1,128 @@
+#pragma once
+
+// The root content of one browser window, regular or private: the window-wide view state, the
+// chrome around the plenix content (theme environment, tint, colour scheme, reactions to the
+// window losing key status), the window's theme flow, its event monitor, the close-window menu
+// value, and the release and leave-page confirmations. Main thread only.
+
+// Qt's headers come first: moc reads the standard library's concepts header wrongly unless
+// Qt's own set-up is seen before it.
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/window/content/ContentRules.h"
+#include "app/window/content/PlenixContentView.h"
+#include "app/window/content/ThemeFlow.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+
+namespace plenix::themes {
+class ShellSurface;
+class SystemThemeAppearance;
+} // namespace plenix::themes
+
+namespace plenix::window::content {
+
+class PageUnloadConfirmation;
+
+struct BrowserContentOptions {
+    // The window's theme presentation; none makes one with the standard resolver.
+    std::unique_ptr<themes::ThemePresentation> theme;
+    // The stand-by theme identity; none draws a fresh one.
+    std::optional<PlenixIdentity> sessionThemeID;
+    // Follow the desktop's settings portal; off, the palette alone tells light from dark.
+    bool observeSystemBus = true;
+};
+
+class BrowserContent final : public QWidget {
+    Q_OBJECT
+public:
+    // `window`, `commands` and `bridge` are borrowed and outlive the content.
+    BrowserContent(ContentWindow& window, ContentCommands& commands, ContentBridge& bridge,
+        BrowserContentOptions options = {}, QWidget* parent = nullptr);
+    ~BrowserContent() override;
+
+    // The window-wide view state of the presentations whose views come later.
+    PlenixContentState& state() { return m_state; }
+    WindowThemeFlow& themeFlow() { return *m_themeFlow; }
+    themes::ThemePresentation& theme() { return *m_theme; }
+    PlenixContentView& plenixContent() { return *m_content; }
+    const std::optional<Applied>& displayedTheme() const { return m_themeFlow->displayedTheme(); }
+    // The accent tint and the preferred colour scheme; none follows the system.
+    std::optional<QColor> tint() const { return themeTint(displayedTheme()); }
+    std::optional<themes::ThemeMode> preferredColorScheme() const { return themeColorScheme(displayedTheme()); }
+
+    // The close-window menu value; the menus read it from the key window.
+    FrameNavigationAction browserWindowClosing();
+    // The two confirmations while they are shown.
+    QMessageBox* releaseAlert() const { return m_releaseAlert; }
+    QMessageBox* leaveAlert() const;
+    bool monitorsEvents() const { return m_monitoring; }
+
+    // Feeds the system's appearance, contrast and transparency into the theme.
+    void updateThemeEnvironment();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void appear();
+    void disappear();
+    void selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next);
+    void commandBarChanged(bool shown);
+    void applyDisplayedTheme();
+    void refreshReleaseAlert();
+    void dismissCommandBar();
+    bool monitorEvent(QObject* watched, QEvent* event);
+    bool inThisWindow(QObject* receiver) const;
+
+    ContentWindow& m_window;
+    ContentCommands& m_commands;
+    ContentBridge& m_bridge;
+    PlenixContentState m_state;
+    std::unique_ptr<themes::ThemePresentation> m_theme;
+    themes::SystemThemeAppearance* m_appearance = nullptr;
+    std::unique_ptr<WindowThemeFlow> m_themeFlow;
+    themes::ShellSurface* m_backdrop = nullptr;
+    PlenixContentView* m_content = nullptr;
+    QPointer<QMessageBox> m_releaseAlert;
+    std::unique_ptr<PageUnloadConfirmation> m_leave;
+
+    bool m_appeared = false;
+    bool m_monitoring = false;
+    QPointer<QWidget> m_watchedWindow;
+    std::optional<PlenixIdentity> m_selected;
+    bool m_commandBarShown = false;
+    std::optional<PlenixIdentity> m_deletionLanding;
+    std::vector<library::ObservationToken> m_observations;
+};
+
+// The leave-page confirmation, which the window shows while it is its host and the plenix
+// deletion sheet shows while that hosts it.
+class PageUnloadConfirmation final : public QObject {
+    Q_OBJECT
+public:
+    PageUnloadConfirmation(QWidget* host, ContentWindow& window, ContentCommands& commands,
+        UnloadConfirmationHost enabledFor);
+    ~PageUnloadConfirmation() override;
+    QMessageBox* alert() const { return m_alert; }
+
+private:
+    void refresh();
+
+    QWidget* m_host;
+    ContentWindow& m_window;
+    ContentCommands& m_commands;
+    UnloadConfirmationHost m_enabledFor;
+    QPointer<QMessageBox> m_alert;
+    std::vector<library::ObservationToken> m_observations;
+};
+
+} // namespace plenix::window::content

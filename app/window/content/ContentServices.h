@@ -1,0 +1,110 @@
+#pragma once
+
+// What the content of a browser window reads of its window model and library session, and what
+// it sends to the window's bridge and native plenix view. Main thread only.
+
+#include "app/library/records/Identity.h"
+#include "app/library/session/Observation.h"
+#include "app/plenixes/themes/ThemePreference.h"
+#include "app/window/PageState.h"
+#include "app/window/WindowCommands.h"
+#include "native/view/ThemeColors.h"
+
+#include <QColor>
+#include <QSizeF>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QEvent;
+class QObject;
+class QWidget;
+
+namespace plenix::window::content {
+
+using library::Observable;
+using library::PlenixIdentity;
+
+// Insets of the camera viewport in points.
+struct EdgeInsets {
+    double top = 0;
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
+};
+
+// The eleven theme colours the native plenix view draws frames with, in sRGB.
+using ThemeSelectionColors = view::ThemeColors;
+
+// The window's bridge as the content talks to it.
+class ContentBridge {
+public:
+    virtual ~ContentBridge() = default;
+    // The native plenix view; the bridge owns it for the window's life.
+    virtual QWidget* hostView() const = 0;
+    virtual bool manualFrames() const = 0;
+    virtual void updateCameraFitInsets(const EdgeInsets& insets) = 0;
+    virtual void completeRevealLayout(QSizeF size, bool contextual) = 0;
+    virtual void setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision) = 0;
+    // Drops the space-bar focus action and the pinch return action the window installed.
+    virtual void clearWindowActions() = 0;
+    virtual void returnToPlenixFittingSwitchedTab(bool fit) = 0;
+};
+
+enum class UnloadConfirmationHost { window, plenixDeletion };
+
+// The observed state of the window model and of its library session that the content reads.
+// The window's model keeps it current; every member notifies only when its value changes.
+struct ContentWindow {
+    bool isPrivate = false;
+    bool testReducesMotion = false;
+
+    Observable<bool> runtimeStarted;
+    // The load state of the window's page state.
+    Observable<LoadState> load {LoadState::starting()};
+    Observable<bool> showsReleaseConfirmation;
+    Observable<bool> showsUnloadConfirmation;
+    Observable<UnloadConfirmationHost> unloadConfirmationHost {UnloadConfirmationHost::window};
+    // A frame is in focus mode, or its header is on its way back from it.
+    Observable<bool> hasFocusedWebpage;
+    Observable<bool> hasReturningFocusHeader;
+    // The bookmarks dock's entry count and whether a bookmark drag is under way.
+    Observable<std::size_t> dockEntries;
+    Observable<bool> bookmarkDragActive;
+
+    // The library session; absent members read as "no session".
+    Observable<bool> hasLibrary;
+    Observable<bool> libraryReady;
+    Observable<std::optional<std::string>> operationError;
+    Observable<bool> canEdit {true};
+    Observable<std::optional<PlenixIdentity>> selected;
+    Observable<themes::StoredThemePreference> selectedTheme {
+        themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}};
+    Observable<bool> hasTemporaryPlenix;
+    Observable<std::optional<PlenixIdentity>> deletionLanding;
+};
+
+// What the content asks the window model and its library session to do. Unset members do
+// nothing.
+struct ContentCommands {
+    std::function<void()> releasePage;
+    std::function<void(bool shows)> setShowsReleaseConfirmation;
+    std::function<void(bool leave)> confirmLeavingPage;
+    std::function<void()> quit;
+    std::function<void()> cancelLinkReveal;
+    std::function<void()> cancelPendingBookmark;
+    // A scroll or pinch in the window interrupts a bookmark that is opening.
+    std::function<void()> interruptBookmarkOpen;
+    std::function<void()> cancelTabActivation;
+    std::function<void()> dismissTabFeedback;
+    // Asks the window's host window to close, as its close button does.
+    std::function<void()> performClose;
+    // The window's keyboard shortcuts: true when the key event was taken.
+    std::function<bool(QObject* receiver, QEvent* event)> consumeWindowShortcut;
+};
+
+} // namespace plenix::window::content

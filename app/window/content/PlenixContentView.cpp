@@ -1,0 +1,348 @@
+#include "app/window/content/PlenixContentView.h"
+
+#include "app/uikit/ChromeTooltip.h"
+#include "app/uikit/ViewEnvironment.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace plenix::window::content {
+
+BrowserSurface::BrowserSurface(ContentBridge& bridge, QWidget* parent)
+    : QWidget(parent)
+    , m_hostView(bridge.hostView())
+{
+    setObjectName(QStringLiteral("window.plenixSurface"));
+    if (m_hostView) {
+        m_hostView->setParent(this);
+        m_hostView->setGeometry(rect());
+        m_hostView->show();
+    }
+}
+
+BrowserSurface::~BrowserSurface()
+{
+    // The bridge keeps the view for the window's life; it must not go with this widget.
+    if (m_hostView && m_hostView->parentWidget() == this) {
+        m_hostView->hide();
+        m_hostView->setParent(nullptr);
+    }
+}
+
+void BrowserSurface::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_hostView)
+        m_hostView->setGeometry(rect());
+}
+
+TrailingUtilities::TrailingUtilities(QWidget* parent)
+    : QWidget(parent)
+    , m_feedback(new QWidget(this))
+    , m_linkPill(new QWidget(this))
+    , m_sharing(new QWidget(this))
+{
+    setObjectName(QStringLiteral("window.trailingUtilities"));
+    m_feedback->setObjectName(QStringLiteral("window.feedbackControl"));
+    m_linkPill->setObjectName(QStringLiteral("window.linkDestination"));
+    m_sharing->setObjectName(QStringLiteral("window.sharingControl"));
+    // Places of controls that are not built yet: they take no room and no pointer input.
+    for (QWidget* place : {m_feedback, m_linkPill, m_sharing}) {
+        place->setAttribute(Qt::WA_TransparentForMouseEvents);
+        place->setFixedSize(0, 0);
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_linkPill, 0, Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_sharing, 0, Qt::AlignRight | Qt::AlignVCenter);
+    apply(m_layout, false);
+}
+
+void TrailingUtilities::apply(const TrailingLayout& layout, bool feedbackShown)
+{
+    m_layout = layout;
+    auto* row = static_cast<QBoxLayout*>(this->layout());
+    row->setDirection(layout.axis == TrailingLayout::Axis::row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    row->setSpacing(int(std::lround(layout.spacing)));
+    row->setContentsMargins(int(std::lround(layout.leadingPadding)), 0, int(std::lround(layout.trailingPadding)), 0);
+    setMinimumHeight(int(std::lround(layout.minimumHeight)));
+    m_feedback->setVisible(feedbackShown && layout.docked);
+    updateGeometry();
+}
+
+QSize TrailingUtilities::sizeHint() const
+{
+    const QSize contents = layout()->sizeHint();
+    return {contents.width(), std::max(contents.height(), minimumHeight())};
+}
+
+PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& commands, ContentBridge& bridge,
+    PlenixContentState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_commands(commands)
+    , m_bridge(bridge)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("window.plenixContent"));
+    setMinimumSize(minimumWidth, minimumHeight);
+
+    m_opening = new QWidget(this);
+    m_opening->setObjectName(QStringLiteral("window.openingLibrary"));
+    {
+        auto* stack = new QVBoxLayout(m_opening);
+        stack->setSpacing(0);
+        stack->addStretch();
+        auto* progress = new QProgressBar(m_opening);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setMaximumWidth(160);
+        progress->setAccessibleName(QString::fromUtf8(openingLibraryText.data(), openingLibraryText.size()));
+        auto* label = new QLabel(QString::fromUtf8(openingLibraryText.data(), openingLibraryText.size()), m_opening);
+        label->setObjectName(QStringLiteral("window.openingLibrary.label"));
+        stack->addWidget(progress, 0, Qt::AlignHCenter);
+        stack->addWidget(label, 0, Qt::AlignHCenter);
+        stack->addStretch();
+    }
+
+    m_unavailable = new QWidget(this);
+    m_unavailable->setObjectName(QStringLiteral("window.unavailable"));
+    {
+        auto* stack = new QVBoxLayout(m_unavailable);
+        stack->setSpacing(12);
+        stack->addStretch();
+        auto* headline = new QLabel(QString::fromUtf8(unavailableHeadline.data(), unavailableHeadline.size()), m_unavailable);
+        headline->setObjectName(QStringLiteral("window.unavailable.headline"));
+        QFont font = headline->font();
+        font.setBold(true);
+        headline->setFont(font);
+        m_unavailableDetail = new QLabel(m_unavailable);
+        m_unavailableDetail->setObjectName(QStringLiteral("window.unavailable.detail"));
+        m_unavailableDetail->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        auto* quit = new QPushButton(QString::fromUtf8(quitButtonText.data(), quitButtonText.size()), m_unavailable);
+        quit->setObjectName(QStringLiteral("window.unavailable.quit"));
+        connect(quit, &QPushButton::clicked, this, [this] {
+            if (m_commands.quit)
+                m_commands.quit();
+        });
+        stack->addWidget(headline, 0, Qt::AlignHCenter);
+        stack->addWidget(m_unavailableDetail, 0, Qt::AlignHCenter);
+        stack->addWidget(quit, 0, Qt::AlignHCenter);
+        stack->addStretch();
+    }
+
+    const auto observe = [this](const library::ObservableBase& value) {
+        m_observations.push_back(value.subscribe([this] { refresh(); }));
+    };
+    observe(m_window.runtimeStarted);
+    observe(m_window.load);
+    observe(m_window.hasLibrary);
+    observe(m_window.libraryReady);
+    observe(m_window.operationError);
+    observe(m_window.dockEntries);
+    observe(m_window.bookmarkDragActive);
+    observe(m_window.hasFocusedWebpage);
+    observe(m_window.hasReturningFocusHeader);
+    observe(m_state.showsPlenixZoom);
+    observe(m_state.feedbackEditing);
+    observe(m_state.sharingCapture);
+    observe(m_state.commandBar);
+    refresh();
+}
+
+PlenixContentView::~PlenixContentView() = default;
+
+QWidget* PlenixContentView::place(const char* name)
+{
+    // The place of a view that a later part of the window fills: no pixels, no pointer input.
+    auto* container = new QWidget(this);
+    container->setObjectName(QString::fromLatin1(name));
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    container->show();
+    return container;
+}
+
+void PlenixContentView::buildPlenixArea()
+{
+    m_area = new QWidget(this);
+    m_area->setObjectName(QStringLiteral("window.plenixArea"));
+    m_connectorGuides = new QWidget(m_area);
+    m_connectorGuides->setObjectName(QStringLiteral("window.pickupGuides.connector"));
+    m_surface = new BrowserSurface(m_bridge, m_area);
+    m_outlineGuides = new QWidget(m_area);
+    m_outlineGuides->setObjectName(QStringLiteral("window.pickupGuides.outline"));
+    for (QWidget* guides : {m_connectorGuides, m_outlineGuides}) {
+        guides->setAttribute(Qt::WA_TransparentForMouseEvents);
+        guides->setAccessibleName(QString());
+    }
+    m_area->installEventFilter(this);
+    m_area->show();
+
+    // Back to front.
+    m_feedbackIsland = place("window.feedbackIsland");
+    m_island = place("window.plenixIsland");
+    m_tabRail = place("window.tabRail");
+    m_recovery = place("window.recoveryNotices");
+    m_dock = place("window.bookmarksDock");
+    m_zoom = place("window.zoomControls");
+    m_trailing = new TrailingUtilities(this);
+    m_trailing->show();
+    m_downloads = place("window.downloads");
+    layoutLayers();
+    reportFitInsets();
+}
+
+void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displayed)
+{
+    m_displayed = displayed;
+    if (m_window.isPrivate && m_displayed && m_area) {
+        uikit::ChromeTooltipLabel::Content content {QStringLiteral("Incognito mode"), uikit::ChromeTooltipSize::small,
+            m_displayed->theme, uikit::ChromeTooltipLabel::Format::capsule, QIcon(), std::nullopt};
+        if (!m_incognito) {
+            m_incognito = new uikit::ChromeTooltipLabel(std::move(content), this);
+            m_incognito->setObjectName(QStringLiteral("window.incognito.indicator"));
+            m_incognito->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_incognito->show();
+        } else {
+            m_incognito->setContent(std::move(content));
+        }
+    }
+    if (m_connectorGuides) {
+        // The pickup guides show only once a theme is applied.
+        m_connectorGuides->setVisible(m_displayed.has_value());
+        m_outlineGuides->setVisible(m_displayed.has_value());
+    }
+    refreshTrailing();
+    layoutLayers();
+}
+
+void PlenixContentView::refresh()
+{
+    const Readiness next = readiness(m_window.runtimeStarted.peek(), m_window.hasLibrary.peek(),
+        m_window.libraryReady.peek(), m_window.operationError.peek(), m_window.load.peek());
+    if (!m_readinessShown || next != m_readiness)
+        showReadiness(next);
+    if (m_area) {
+        reportFitInsets();
+        refreshTrailing();
+        layoutLayers();
+    }
+}
+
+void PlenixContentView::showReadiness(const Readiness& readiness)
+{
+    m_readiness = readiness;
+    m_readinessShown = true;
+    m_opening->setVisible(readiness.kind == Readiness::Kind::opening);
+    m_unavailable->setVisible(readiness.kind == Readiness::Kind::unavailable);
+    m_unavailableDetail->setVisible(readiness.detail.has_value());
+    m_unavailableDetail->setText(QString::fromStdString(readiness.detail.value_or(std::string())));
+    if (readiness.kind == Readiness::Kind::plenix && !m_area) {
+        buildPlenixArea();
+        setDisplayedTheme(m_displayed);
+    }
+    if (m_area) {
+        // Once built the area stays; it is hidden while the window is not ready again.
+        const bool shown = readiness.kind == Readiness::Kind::plenix;
+        for (QObject* child : children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget != m_opening && widget != m_unavailable)
+                widget->setVisible(shown && (widget != m_incognito || m_displayed));
+        }
+    }
+    layoutLayers();
+}
+
+void PlenixContentView::reportFitInsets()
+{
+    const EdgeInsets insets = cameraFitInsets(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
+    if (m_reportedInsets == insets)
+        return;
+    m_reportedInsets = insets;
+    m_bridge.updateCameraFitInsets(insets);
+}
+
+void PlenixContentView::refreshTrailing()
+{
+    if (!m_trailing)
+        return;
+    TrailingInputs inputs;
+    inputs.showsPlenixZoom = m_state.showsPlenixZoom.peek();
+    inputs.isPrivate = m_window.isPrivate;
+    inputs.inFocus = m_window.hasFocusedWebpage.peek() || m_window.hasReturningFocusHeader.peek();
+    inputs.feedbackEditing = m_state.feedbackEditing.peek();
+    inputs.sharingCapture = m_state.sharingCapture.peek();
+    inputs.windowWidth = width();
+    // No bookmarks dock is drawn yet, so it takes no width.
+    inputs.dockWidth = 0;
+    m_trailing->apply(trailingLayout(inputs), m_displayed.has_value());
+    // The controls of the cluster are disabled while the window panel is shown.
+    m_trailing->setEnabled(m_state.commandBar.peek() == PanelPhase::hidden);
+}
+
+void PlenixContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshTrailing();
+    layoutLayers();
+}
+
+bool PlenixContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), areaCornerRadius, areaCornerRadius);
+        m_area->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+        for (QWidget* child : {static_cast<QWidget*>(m_connectorGuides), static_cast<QWidget*>(m_surface),
+                 static_cast<QWidget*>(m_outlineGuides)})
+            child->setGeometry(QRect(QPoint(0, 0), size));
+        if (m_reportedSize != size) {
+            m_reportedSize = size;
+            m_bridge.completeRevealLayout(QSizeF(size), false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlenixContentView::layoutLayers()
+{
+    const QRect whole = rect();
+    for (QWidget* state : {m_opening, m_unavailable})
+        state->setGeometry(whole);
+    if (!m_area)
+        return;
+    m_area->setGeometry(whole.adjusted(areaMargin, areaMargin, -areaMargin, -areaMargin));
+    const int dock = int(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
+    const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
+    m_island->setGeometry(0, 0, whole.width(), 0);
+    m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
+    m_tabRail->setGeometry(0, 0, 0, whole.height());
+    m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
+    m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
+    m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
+    m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
+    if (m_incognito) {
+        const QSize ideal = m_incognito->sizeHint();
+        m_incognito->setGeometry((whole.width() - ideal.width()) / 2, 14, ideal.width(), ideal.height());
+        m_incognito->raise();
+    }
+    // Inset 16 from the trailing and bottom edges.
+    const QSize cluster = m_trailing->sizeHint();
+    const int clusterWidth = std::min(cluster.width(), whole.width() - 16);
+    m_trailing->setGeometry(whole.width() - 16 - clusterWidth, whole.height() - 16 - cluster.height(), clusterWidth,
+        cluster.height());
+}
+
+} // namespace plenix::window::content

@@ -1,0 +1,138 @@
+#pragma once
+
+// The plenix area of a browser window and what floats over it. Before the browser runtime and
+// the library are ready it shows a progress or failure state instead. It keeps the native
+// plenix view's camera fit insets and measured viewport in step with its layout.
+
+// Qt's headers come first: moc reads the standard library's concepts header wrongly unless
+// Qt's own set-up is seen before it.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/window/content/ContentRules.h"
+#include "app/window/content/ThemeFlow.h"
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace plenix::uikit {
+class ChromeTooltipLabel;
+}
+
+namespace plenix::window::content {
+
+// The native plenix view shown in the window. The bridge owns the view; this only parents
+// and sizes it, and gives it back when it goes.
+class BrowserSurface final : public QWidget {
+    Q_OBJECT
+public:
+    BrowserSurface(ContentBridge& bridge, QWidget* parent);
+    ~BrowserSurface() override;
+    QWidget* hostView() const { return m_hostView; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QWidget> m_hostView;
+};
+
+// The cluster in the bottom trailing corner: the feedback control's place, the link
+// destination pill's place and the sharing control's place.
+class TrailingUtilities final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrailingUtilities(QWidget* parent);
+    void apply(const TrailingLayout& layout, bool feedbackShown);
+    const TrailingLayout& shownLayout() const { return m_layout; }
+    // The size the cluster takes at the layout's paddings.
+    QSize sizeHint() const override;
+    QWidget* linkPill() const { return m_linkPill; }
+    QWidget* sharingControl() const { return m_sharing; }
+    QWidget* feedbackLayer() const { return m_feedback; }
+
+private:
+    TrailingLayout m_layout;
+    QWidget* m_feedback;
+    QWidget* m_linkPill;
+    QWidget* m_sharing;
+};
+
+// What the plenix content reads of the window content's own view state.
+struct PlenixContentState {
+    Observable<PanelPhase> commandBar {PanelPhase::hidden};
+    Observable<SwitcherPhase> switcher {SwitcherPhase::idle};
+    Observable<bool> swipeActive;
+    Observable<bool> showsPlenixZoom {true};
+    Observable<bool> feedbackEditing;
+    Observable<bool> sharingCapture;
+};
+
+class PlenixContentView final : public QWidget {
+    Q_OBJECT
+public:
+    // The margin around the clipped plenix area and its corner radius.
+    static constexpr int areaMargin = 8;
+    static constexpr double areaCornerRadius = 10;
+    static constexpr int minimumWidth = 480;
+    static constexpr int minimumHeight = 320;
+
+    PlenixContentView(ContentWindow& window, ContentCommands& commands, ContentBridge& bridge,
+        PlenixContentState& state, QWidget* parent);
+    ~PlenixContentView() override;
+
+    const Readiness& shownReadiness() const { return m_readiness; }
+    // The plenix area (inside the margins), present once the runtime and library are ready.
+    QWidget* plenixArea() const { return m_area; }
+    BrowserSurface* surface() const { return m_surface; }
+    TrailingUtilities* trailingUtilities() const { return m_trailing; }
+    // The theme shown, for the views that draw with it; none until the first theme applies.
+    void setDisplayedTheme(const std::optional<Applied>& displayed);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void refresh();
+    void showReadiness(const Readiness& readiness);
+    void buildPlenixArea();
+    void layoutLayers();
+    void reportFitInsets();
+    void refreshTrailing();
+    QWidget* place(const char* name);
+
+    ContentWindow& m_window;
+    ContentCommands& m_commands;
+    ContentBridge& m_bridge;
+    PlenixContentState& m_state;
+    std::optional<Applied> m_displayed;
+    Readiness m_readiness {Readiness::Kind::opening, std::nullopt};
+    bool m_readinessShown = false;
+
+    QWidget* m_opening = nullptr;
+    QWidget* m_unavailable = nullptr;
+    QLabel* m_unavailableDetail = nullptr;
+    QWidget* m_area = nullptr;
+    BrowserSurface* m_surface = nullptr;
+    QWidget* m_connectorGuides = nullptr;
+    QWidget* m_outlineGuides = nullptr;
+    QWidget* m_island = nullptr;
+    QWidget* m_feedbackIsland = nullptr;
+    uikit::ChromeTooltipLabel* m_incognito = nullptr;
+    QWidget* m_tabRail = nullptr;
+    QWidget* m_recovery = nullptr;
+    QWidget* m_dock = nullptr;
+    QWidget* m_zoom = nullptr;
+    QWidget* m_downloads = nullptr;
+    TrailingUtilities* m_trailing = nullptr;
+
+    std::optional<EdgeInsets> m_reportedInsets;
+    std::optional<QSize> m_reportedSize;
+    std::vector<library::ObservationToken> m_observations;
+};
+
+} // namespace plenix::window::content

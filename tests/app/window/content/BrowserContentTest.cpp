@@ -1,0 +1,414 @@
+#include "ContentTesting.h"
+
+#include "app/window/content/BrowserContent.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace plenix::window::content {
+namespace {
+
+using namespace testing;
+
+// One window with the content as its whole content, over a recording bridge.
+class BrowserContentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bridge = RecordingBridge::withPlainView();
+        commands.releasePage = [this] { calls.push_back("releasePage"); };
+        commands.setShowsReleaseConfirmation = [this](bool shows) { window.showsReleaseConfirmation.set(shows); };
+        commands.confirmLeavingPage = [this](bool leave) {
+            calls.push_back(leave ? "leave" : "stay");
+            window.showsUnloadConfirmation.set(false);
+        };
+        commands.quit = [this] { calls.push_back("quit"); };
+        commands.cancelLinkReveal = [this] { calls.push_back("cancelLinkReveal"); };
+        commands.cancelPendingBookmark = [this] { calls.push_back("cancelPendingBookmark"); };
+        commands.cancelTabActivation = [this] { calls.push_back("cancelTabActivation"); };
+        commands.interruptBookmarkOpen = [this] { calls.push_back("interruptBookmarkOpen"); };
+        commands.dismissTabFeedback = [this] { calls.push_back("dismissTabFeedback"); };
+        commands.performClose = [this] { calls.push_back("performClose"); };
+        commands.consumeWindowShortcut = [this](QObject*, QEvent* event) {
+            return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F6;
+        };
+        window.runtimeStarted.set(true);
+        window.hasLibrary.set(true);
+    }
+
+    void TearDown() override
+    {
+        content.reset();
+        calls.clear();
+    }
+
+    void open(QSize size = {900, 600})
+    {
+        BrowserContentOptions options;
+        options.theme = manualThemePresentation(main);
+        options.observeSystemBus = false;
+        content = std::make_unique<BrowserContent>(window, commands, *bridge, std::move(options));
+        content->resize(size);
+        content->show();
+        main.runUntilIdle();
+        QCoreApplication::processEvents();
+    }
+
+    static std::vector<std::string> buttonTexts(QMessageBox* box)
+    {
+        std::vector<std::string> texts;
+        for (QAbstractButton* button : box->buttons())
+            texts.push_back(button->text().toStdString());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    static QAbstractButton* button(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == text)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    bool called(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+
+    platform::ManualExecutor main;
+    std::unique_ptr<RecordingBridge> bridge;
+    ContentWindow window;
+    ContentCommands commands;
+    std::vector<std::string> calls;
+    std::unique_ptr<BrowserContent> content;
+};
+
+TEST_F(BrowserContentTest, ReadinessStatesReplaceEachOther)
+{
+    window.libraryReady.set(false);
+    open();
+    auto* opening = content->findChild<QWidget*>(QStringLiteral("window.openingLibrary"));
+    auto* unavailable = content->findChild<QWidget*>(QStringLiteral("window.unavailable"));
+    ASSERT_TRUE(opening && unavailable);
+    EXPECT_TRUE(opening->isVisible());
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.openingLibrary.label"))->text(), QStringLiteral("Opening library…"));
+    EXPECT_EQ(content->plenixContent().plenixArea(), nullptr);
+    // Nothing of the plenix area is built, so no geometry reaches the bridge.
+    EXPECT_TRUE(bridge->insetReports.empty());
+    EXPECT_TRUE(bridge->revealLayouts.empty());
+
+    window.libraryReady.set(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opening->isVisible());
+    ASSERT_NE(content->plenixContent().plenixArea(), nullptr);
+    EXPECT_TRUE(content->plenixContent().plenixArea()->isVisible());
+    EXPECT_EQ(bridge->hostView()->parentWidget(), content->plenixContent().surface());
+
+    // A library failure while the runtime runs: the headline and "Quit" only.
+    window.libraryReady.set(false);
+    window.operationError.set("The library could not be opened.");
+    EXPECT_TRUE(unavailable->isVisible());
+    EXPECT_FALSE(content->findChild<QLabel*>(QStringLiteral("window.unavailable.detail"))->isVisible());
+    EXPECT_FALSE(content->plenixContent().plenixArea()->isVisible());
+
+    // The runtime gone: the load state's text, selectable, and "Quit".
+    window.runtimeStarted.set(false);
+    window.load.set(LoadState::unloaded());
+    auto* detail = content->findChild<QLabel*>(QStringLiteral("window.unavailable.detail"));
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->text(), QStringLiteral("Unloaded — activate to reload"));
+    EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.unavailable.headline"))->text(), QStringLiteral("Browser unavailable"));
+    QTest::mouseClick(content->findChild<QPushButton*>(QStringLiteral("window.unavailable.quit")), Qt::LeftButton);
+    EXPECT_TRUE(called("quit"));
+}
+
+TEST_F(BrowserContentTest, FitInsetsFollowTheDockAndAreSentOnlyOnChange)
+{
+    window.libraryReady.set(true);
+    open();
+    ASSERT_EQ(bridge->insetReports.size(), 1u);
+    EXPECT_EQ(bridge->insetReports[0], (EdgeInsets {102, 32, 44, 0}));
+    window.dockEntries.set(1);
+    ASSERT_EQ(bridge->insetReports.size(), 2u);
+    EXPECT_EQ(bridge->insetReports[1], (EdgeInsets {102, 32, 50, 0}));
+    window.dockEntries.set(2);
+    window.bookmarkDragActive.set(true);
+    EXPECT_EQ(bridge->insetReports.size(), 2u);
+    window.dockEntries.set(0);
+    window.bookmarkDragActive.set(false);
+    ASSERT_EQ(bridge->insetReports.size(), 3u);
+    EXPECT_EQ(bridge->insetReports[2], (EdgeInsets {102, 32, 44, 0}));
+}
+
+TEST_F(BrowserContentTest, EachResizeSendsTheNewAreaSize)
+{
+    window.libraryReady.set(true);
+    open({900, 600});
+    const QSize sizes[] = {{1000, 700}, {640, 480}, {1280, 800}};
+    std::vector<QSizeF> expected {QSizeF(900 - 16, 600 - 16)};
+    for (const QSize& size : sizes) {
+        content->resize(size);
+        QCoreApplication::processEvents();
+        expected.push_back(QSizeF(size.width() - 16, size.height() - 16));
+    }
+    ASSERT_EQ(bridge->revealLayouts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(bridge->revealLayouts[i].size, expected[i]) << i;
+        EXPECT_FALSE(bridge->revealLayouts[i].contextual);
+    }
+    EXPECT_EQ(bridge->hostView()->size(), (QSize {1280 - 16, 800 - 16}));
+}
+
+TEST_F(BrowserContentTest, CloseWindowValueFollowsTheWindowState)
+{
+    window.libraryReady.set(true);
+    // The host view sits in no window before the content shows it: closing does nothing.
+    {
+        BrowserContent hidden(window, commands, *bridge, BrowserContentOptions {manualThemePresentation(main), std::nullopt, false});
+        hidden.setParent(nullptr);
+        bridge->hostView()->setParent(nullptr);
+        hidden.browserWindowClosing().perform();
+        EXPECT_FALSE(called("performClose"));
+    }
+    open();
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"idle", [] {}, true},
+        {"command bar open", [this] { content->state().commandBar.set(PanelPhase::visible); }, false},
+        {"command bar closing", [this] { content->state().commandBar.set(PanelPhase::closing); }, false},
+        {"command bar hidden", [this] { content->state().commandBar.set(PanelPhase::hidden); }, true},
+        {"edits refused", [this] { window.canEdit.set(false); }, false},
+        {"no session", [this] { window.hasLibrary.set(false); }, true},
+        {"leave confirmation", [this] { window.showsUnloadConfirmation.set(true); }, false},
+        {"answered", [this] { window.showsUnloadConfirmation.set(false); }, true},
+        {"swipe", [this] { content->state().swipeActive.set(true); }, false},
+    };
+    for (const Row& row : rows) {
+        row.change();
+        EXPECT_EQ(content->browserWindowClosing().isEnabled, row.enabled) << row.name;
+    }
+    content->browserWindowClosing().perform();
+    EXPECT_TRUE(called("performClose"));
+}
+
+TEST_F(BrowserContentTest, ReleaseConfirmation)
+{
+    window.libraryReady.set(true);
+    open();
+    struct Row {
+        const char* name;
+        std::function<void(QMessageBox*)> dismiss;
+        bool releases;
+    };
+    const Row rows[] = {
+        {"Release Page", [](QMessageBox* box) { button(box, QStringLiteral("Release Page"))->click(); }, true},
+        {"Cancel", [](QMessageBox* box) { button(box, QStringLiteral("Cancel"))->click(); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+    };
+    for (const Row& row : rows) {
+        calls.clear();
+        window.showsReleaseConfirmation.set(true);
+        QMessageBox* box = content->releaseAlert();
+        ASSERT_NE(box, nullptr) << row.name;
+        EXPECT_EQ(box->text(), QStringLiteral("Release this page?"));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("The tab stays on the plenix and can be loaded again."));
+        EXPECT_EQ(buttonTexts(box), (std::vector<std::string> {"Cancel", "Release Page"}));
+        EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Release Page"));
+        row.dismiss(box);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(called("releasePage"), row.releases) << row.name;
+        EXPECT_FALSE(window.showsReleaseConfirmation.peek()) << row.name;
+        EXPECT_EQ(content->releaseAlert(), nullptr) << row.name;
+    }
+}
+
+TEST_F(BrowserContentTest, LeaveConfirmationAnswersOnceAndOnlyWhereItIsHosted)
+{
+    window.libraryReady.set(true);
+    open();
+    struct Row {
+        const char* name;
+        std::function<void(QMessageBox*)> dismiss;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"Leave Page", [](QMessageBox* box) { button(box, QStringLiteral("Leave Page"))->click(); }, "leave"},
+        {"Stay on Page", [](QMessageBox* box) { button(box, QStringLiteral("Stay on Page"))->click(); }, "stay"},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, "stay"},
+    };
+    for (const Row& row : rows) {
+        calls.clear();
+        window.showsUnloadConfirmation.set(true);
+        QMessageBox* box = content->leaveAlert();
+        ASSERT_NE(box, nullptr) << row.name;
+        EXPECT_EQ(box->text(), QStringLiteral("Leave this page?"));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("Changes you made may not be saved."));
+        EXPECT_EQ(buttonTexts(box), (std::vector<std::string> {"Leave Page", "Stay on Page"}));
+        row.dismiss(box);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, (std::vector<std::string> {row.answer})) << row.name;
+        EXPECT_EQ(content->leaveAlert(), nullptr);
+    }
+    // The plenix deletion sheet hosts it: the window shows nothing and answers nothing.
+    calls.clear();
+    window.unloadConfirmationHost.set(UnloadConfirmationHost::plenixDeletion);
+    window.showsUnloadConfirmation.set(true);
+    EXPECT_EQ(content->leaveAlert(), nullptr);
+    window.showsUnloadConfirmation.set(false);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(BrowserContentTest, EventMonitorInterruptsOnScrollsOfItsWindowAndTakesShortcuts)
+{
+    window.libraryReady.set(true);
+    open();
+    ASSERT_TRUE(content->monitorsEvents());
+    QWindow* handle = content->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const auto wheel = [](Qt::ScrollPhase phase) {
+        return QWheelEvent(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, phase, false);
+    };
+    struct Row {
+        const char* name;
+        QWindow* target;
+        Qt::ScrollPhase phase;
+        bool interrupts;
+    };
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    QCoreApplication::processEvents();
+    const Row rows[] = {
+        {"scroll in the window", handle, Qt::NoScrollPhase, true},
+        {"scroll begins", handle, Qt::ScrollBegin, true},
+        {"momentum", handle, Qt::ScrollMomentum, false},
+        {"another window", other.windowHandle(), Qt::NoScrollPhase, false},
+    };
+    for (const Row& row : rows) {
+        calls.clear();
+        QWheelEvent event = wheel(row.phase);
+        QCoreApplication::sendEvent(row.target, &event);
+        EXPECT_EQ(called("cancelLinkReveal"), row.interrupts) << row.name;
+        EXPECT_EQ(called("interruptBookmarkOpen"), row.interrupts) << row.name;
+    }
+    // A window shortcut is swallowed before any widget sees it; other keys pass.
+    int keysSeen = 0;
+    struct KeyCounter : QObject {
+        int* seen;
+        explicit KeyCounter(int* count) : seen(count) { }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++*seen;
+            return false;
+        }
+    } counter(&keysSeen);
+    content->setFocus();
+    content->installEventFilter(&counter);
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &f6);
+    EXPECT_EQ(keysSeen, 0);
+    QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &f7);
+    EXPECT_EQ(keysSeen, 1);
+}
+
+TEST_F(BrowserContentTest, SelectionChangesDismissTheCommandBarAndSelectTheTheme)
+{
+    window.libraryReady.set(true);
+    const PlenixIdentity a;
+    window.selected.set(a);
+    open();
+    // First appearance: old equals new, so the tab feedback stays.
+    EXPECT_FALSE(called("dismissTabFeedback"));
+    ASSERT_TRUE(content->displayedTheme());
+    EXPECT_EQ(content->displayedTheme()->plenix, a);
+    EXPECT_FALSE(bridge->themeSelections.empty());
+    ASSERT_TRUE(content->tint());
+    ASSERT_TRUE(content->preferredColorScheme());
+    ASSERT_NE(content->findChild<QWidget*>(QStringLiteral("window.backdrop")), nullptr);
+
+    content->state().commandBar.set(PanelPhase::visible);
+    EXPECT_TRUE(called("cancelPendingBookmark"));
+    calls.clear();
+    const PlenixIdentity b;
+    window.selected.set(b);
+    main.runUntilIdle();
+    EXPECT_TRUE(called("dismissTabFeedback"));
+    EXPECT_EQ(content->state().commandBar.peek(), PanelPhase::hidden);
+    EXPECT_EQ(content->displayedTheme()->plenix, b);
+    EXPECT_FALSE(bridge->returns.empty());
+}
+
+TEST_F(BrowserContentTest, NoThemeMeansNoTintNoSchemeAndNoGuides)
+{
+    window.libraryReady.set(true);
+    BrowserContentOptions options;
+    // A resolver that never answers keeps the window without a theme.
+    options.theme = std::make_unique<themes::ThemePresentation>(
+        [](const themes::ThemeInput&, themes::ThemePresentation::Completion) {}, main);
+    options.observeSystemBus = false;
+    content = std::make_unique<BrowserContent>(window, commands, *bridge, std::move(options));
+    content->resize(800, 600);
+    content->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(content->tint());
+    EXPECT_FALSE(content->preferredColorScheme());
+    EXPECT_EQ(content->findChild<QWidget*>(QStringLiteral("window.backdrop")), nullptr);
+    EXPECT_FALSE(content->findChild<QWidget*>(QStringLiteral("window.pickupGuides.outline"))->isVisible());
+    EXPECT_TRUE(bridge->themeSelections.empty());
+}
+
+TEST_F(BrowserContentTest, DisappearingRemovesTheMonitorAndTheBridgeActions)
+{
+    window.libraryReady.set(true);
+    open();
+    content->hide();
+    EXPECT_FALSE(content->monitorsEvents());
+    EXPECT_EQ(bridge->clearedActions, 1);
+    ASSERT_FALSE(bridge->returns.empty());
+    EXPECT_FALSE(bridge->returns.back());
+    EXPECT_TRUE(called("cancelPendingBookmark"));
+    EXPECT_TRUE(called("cancelTabActivation"));
+    calls.clear();
+    QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(content->window()->windowHandle(), &event);
+    EXPECT_FALSE(called("cancelLinkReveal"));
+    // Shown again, it observes again.
+    content->show();
+    EXPECT_TRUE(content->monitorsEvents());
+}
+
+TEST_F(BrowserContentTest, TrailingUtilitiesTakeTheRowOnTheOverviewAndStackInFocus)
+{
+    window.libraryReady.set(true);
+    open({1200, 800});
+    TrailingUtilities* utilities = content->plenixContent().trailingUtilities();
+    ASSERT_NE(utilities, nullptr);
+    EXPECT_EQ(utilities->shownLayout().axis, TrailingLayout::Axis::row);
+    EXPECT_EQ(utilities->shownLayout().leadingPadding, 210);
+    // Bottom trailing, inset 16 from both edges.
+    EXPECT_EQ(utilities->geometry().right(), 1200 - 16 - 1);
+    EXPECT_EQ(utilities->geometry().bottom(), 800 - 16 - 1);
+    EXPECT_GE(utilities->height(), 36);
+    window.hasFocusedWebpage.set(true);
+    EXPECT_EQ(utilities->shownLayout().axis, TrailingLayout::Axis::stack);
+    content->state().commandBar.set(PanelPhase::visible);
+    EXPECT_FALSE(utilities->isEnabled());
+}
+
+} // namespace
+} // namespace plenix::window::content
