@@ -70,16 +70,8 @@ public:
             m_grip = m_fades.grip(m_in.grip->frame, m_in.grip->corner, m_in.now);
         else
             m_grip = m_fades.grip(0, 0, m_in.now);
-        for (const scene::VisibleTab& tab : snapshot->tabs) {
-            scene::Rect rect = tab.rect;
-            if (m_in.projection) {
-                scene::FrameSnapshot mapped;
-                mapped.frame.bounds = rect;
-                mapped.view = rect;
-                rect = m_in.projection->project(mapped).view;
-            }
-            solid(rect, Color{1, 1, 1, 1}, rect);
-        }
+        for (const scene::VisibleTab& tab : snapshot->tabs)
+            tile(tab);
         for (const scene::FrameSnapshot& entry : snapshot->frames)
             frame(m_in.projection ? m_in.projection->project(entry) : entry, snapshot->plenix);
         if (m_in.pages_mode && !m_in.projection && m_in.popup_page != 0)
@@ -279,6 +271,29 @@ private:
 
         if (!carded && entry.selected)
             outline(r);
+    }
+
+    // A fixture tile's artwork, cover-fitted and clipped to the tile.
+    void tile(const scene::VisibleTab& tab)
+    {
+        scene::Rect rect = tab.rect;
+        if (m_in.projection) {
+            scene::FrameSnapshot mapped;
+            mapped.frame.bounds = rect;
+            mapped.view = rect;
+            rect = m_in.projection->project(mapped).view;
+        }
+        if (!(rect.width > 0) || !(rect.height > 0))
+            return;
+        const std::size_t index = tab_art_index(tab.slot);
+        const double aspect = static_cast<double>(tabArtSizes[index][0]) / tabArtSizes[index][1];
+        const double width = std::max(rect.width, rect.height * aspect);
+        const double height = width / aspect;
+        append_quad(m_lists.vertices,
+            {rect.x + (rect.width - width) / 2, rect.y + (rect.height - height) / 2, width, height}, Color{1, 1, 1, 1},
+            m_in.configuration);
+        const CachedImage* art = m_in.tab_art[index];
+        m_lists.items.push_back(DrawItem{art != nullptr && art->binding ? art->binding.get() : m_placeholder, clipOf(rect)});
     }
 
     // The popup of the page that shows one, above every card, placed by that page's frame.

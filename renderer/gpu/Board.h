@@ -42,6 +42,7 @@ struct BoardInputs {
     bool pages_mode = false;
     std::uint64_t popup_page = 0;
     double now = 0;
+    std::array<const CachedImage*, 2> tab_art{};
 };
 
 struct BoardLists {
@@ -70,6 +71,10 @@ struct Encoding {
 // Writes the lists into the slot's buffers and records the one render pass over `target`;
 // refuses lists beyond the buffer without recording anything.
 std::expected<void, std::string> encode_composition(const Encoding& encoding, const BoardLists& lists);
+
+// The tile artwork a fixture tile of `code` shows, and its pixel size.
+inline std::size_t tab_art_index(std::uint32_t code) { return code % 3 == 0 ? 0 : 1; }
+inline constexpr std::uint32_t tabArtSizes[2][2] = {{380, 252}, {928, 512}};
 
 void compose_board(const BoardInputs& inputs, FrameFades& fades, PreviewCache& previews, BoardLists& lists);
 

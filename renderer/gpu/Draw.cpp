@@ -70,6 +70,25 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
     return {};
 }
 
+void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
+{
+    if (gpu.tab_art[index])
+        return;
+    const std::uint32_t width = tabArtSizes[index][0];
+    const std::uint32_t height = tabArtSizes[index][1];
+    const auto picture = pixels(PreviewKey{0, 9001 + index, 1, std::max(width, height), width, height});
+    if (!picture)
+        return;
+    gpu::Device& device = *gpu.device;
+    auto texture = device.createTexture("Navigation fixture artwork", {width, height}, gpu::TextureFormat::Bgra8Unorm);
+    device.queue().writeTexture(*texture, {0, 0, width, height}, *picture, width * 4);
+    const std::uint64_t bytes = PreviewCache::allocation(*texture);
+    // Their bytes count against the preview budget for as long as the renderer lives.
+    gpu.previews->charge(bytes);
+    auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
+    gpu.tab_art[index] = std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), bytes, std::nullopt});
+}
+
 std::expected<void, std::string> Renderer::draw()
 {
     auto gpuLock = lockGpu();
@@ -235,12 +254,21 @@ std::expected<void, std::string> Renderer::draw()
         composed.backing_scale = configuration.backing_scale * output.fitted.width / request.width;
     }
 
+    std::array<const CachedImage*, 2> tabArt{};
+    if (snapshot) {
+        for (const scene::VisibleTab& tab : snapshot->tabs) {
+            const std::size_t index = tab_art_index(tab.slot);
+            prepare_tab_art(gpu, index);
+            tabArt[index] = gpu.tab_art[index].get();
+        }
+    }
+
     FrameFades& fades = gpu.fades[o];
     fades.begin(snapshot ? snapshot->plenix : 0);
     fades.arrive(snapshot && snapshot->link_reveal.active, snapshot ? snapshot->link_reveal.frame : 0,
         snapshot ? snapshot->link_reveal.revision : 0, t);
     const BoardInputs inputs{composed, snapshot.get(), pages, claim, bindings, gpu.captions.textures, *headerStates,
-        projection, grip, reducedMotion, gpu.scene_marker, pagesMode, popupPage, t};
+        projection, grip, reducedMotion, gpu.scene_marker, pagesMode, popupPage, t, tabArt};
     BoardLists lists;
     lists.vertices.reserve(600);
     compose_board(inputs, fades, *gpu.previews, lists);

@@ -88,6 +88,8 @@ struct Gpu {
     // Made after the device and gone before it.
     std::unique_ptr<PreviewCache> previews;
     CaptionCache captions;
+    // The two pictures of the navigation fixture's tiles, made once when first shown.
+    std::array<std::shared_ptr<CachedImage>, 2> tab_art;
     // The bytes the visible outputs may still use, and when they are looked at again.
     std::uint64_t output_budget = unlimitedBudget;
     std::uint64_t seen_capacity_epoch = 0;
@@ -419,6 +421,7 @@ private:
     // False when the draw is to end here with success (a test fault took over).
     std::expected<bool, std::string> storage_upkeep(Gpu& gpu);
     void output_budget(Gpu& gpu);
+    void prepare_tab_art(Gpu& gpu, std::size_t index);
     std::optional<std::size_t> freeFlightSlot(const Gpu& gpu) const;
 
     std::shared_ptr<FaultCell> m_fault;

@@ -491,6 +491,30 @@ TEST_F(GlDrawTest, TheEmbeddedPresenterGetsTheDisplayedScene)
     EXPECT_EQ(plenix_statistics(handle).rendered, 1u);
 }
 
+TEST_F(GlDrawTest, FixtureTilesShowTheirArtwork)
+{
+    create();
+    SceneHandle scene(plenix_scene_empty(13));
+    const std::uint32_t slots[] = {0, 1, 2, 3};
+    plenix_scene_tab_slots(scene.get(), slots, 4);
+    ASSERT_TRUE(plenix_scene_restore_camera(scene.get(), 0, 0, 0.3));
+    PlenixConfiguration configuration = view(false);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    drawUntilSettled();
+    save("renderer-fixture-tiles.png");
+    {
+        auto gpu = renderer->lockGpu();
+        ASSERT_TRUE(gpu->tab_art[0]) << "slots 0 and 3";
+        ASSERT_TRUE(gpu->tab_art[1]) << "slots 1 and 2";
+        EXPECT_EQ(gpu->tab_art[1]->texture->size(), (Extent{928, 512}));
+    }
+    const auto pixels = framebuffer();
+    std::size_t coloured = 0;
+    for (const Rgba& p : pixels)
+        coloured += p.alpha == 255 && (p.red < 200 || p.green < 200 || p.blue < 200) ? 1 : 0;
+    EXPECT_GT(coloured, 1000u) << "the artwork, not a white placeholder";
+}
+
 TEST_F(GlDrawTest, BothOutputsTakeTurns)
 {
     create();
