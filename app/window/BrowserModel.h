@@ -259,6 +259,8 @@ public:
     void cancelLinkReveal();
     void switchToOpenedTab(const library::FrameIdentity& tab, bool reducedMotion,
         const std::optional<library::FrameConnector>& edge);
+    // Go to Source: back to the frame the tab was opened from, or the offer to reopen it.
+    void goToSource(const TabSource& source, bool recovering);
     struct LinkReveal {
         std::uint64_t request = 0;
         std::uint64_t opener = 0;

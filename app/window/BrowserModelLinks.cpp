@@ -148,4 +148,47 @@ void BrowserModel::switchToOpenedTab(const library::FrameIdentity& tab, bool red
     m_feedback->inputNotice(std::string(edge ? sourceUnavailableNotice : switchFailedNotice), library::Uuid::random());
 }
 
+TabSourceAction tabSourceAction(const TabSource& source, const std::optional<library::PlenixIdentity>& selected,
+    const std::optional<TabSource>& current, bool recovering)
+{
+    if (!selected || source.edge.plenix != *selected)
+        return TabSourceAction::retire;
+    if (!current || current->edge != source.edge)
+        return TabSourceAction::unavailable;
+    if (!current->archivedAt)
+        return TabSourceAction::reveal;
+    if (!recovering)
+        return TabSourceAction::offerReopen;
+    return current->archivedAt == source.archivedAt ? TabSourceAction::reopen : TabSourceAction::unavailable;
+}
+
+void BrowserModel::goToSource(const TabSource& source, bool recovering)
+{
+    if (!m_library || !canRevealLink() || !m_library->commandState().canSelectPlenix)
+        return;
+    const auto current = m_library->tabSource(source.edge.child);
+    auto unavailable = [this] {
+        m_feedback->inputNotice(std::string(sourceUnavailableNotice), library::Uuid::random());
+    };
+    switch (tabSourceAction(source, m_library->selectedPlenix(), current, recovering)) {
+    case TabSourceAction::offerReopen:
+        m_feedback->presentArchivedSource(*current, library::Uuid::random());
+        return;
+    case TabSourceAction::reveal:
+        switchToOpenedTab(source.edge.origin, reducesMotion(), source.edge);
+        return;
+    case TabSourceAction::reopen:
+        if (current && m_library->reopenSource(*current))
+            switchToOpenedTab(source.edge.origin, reducesMotion(), source.edge);
+        else
+            unavailable();
+        return;
+    case TabSourceAction::unavailable:
+        unavailable();
+        return;
+    case TabSourceAction::retire:
+        return;
+    }
+}
+
 } // namespace plenix::window

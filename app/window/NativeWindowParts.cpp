@@ -42,6 +42,7 @@ public:
     void presentLinkNotice(const std::string&, const library::Uuid&) override { }
     void presentOpenedTab(const library::FrameIdentity&, std::optional<std::int64_t>) override { }
     void dismissOpenedTab(const library::FrameIdentity&) override { }
+    void presentArchivedSource(const TabSource&, const library::Uuid&) override { }
 };
 
 class IdleArtwork final : public WindowArtwork {

@@ -7,6 +7,7 @@
 // yet answers its plain refusal in the real adapter (see NativeWindowParts).
 
 #include "app/library/changes/FrameConnector.h"
+#include "app/library/records/Date.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -160,6 +161,23 @@ public:
     virtual void closeWithCompletion(std::function<void(bool closed)> completion) = 0;
 };
 
+// The frame a tab was opened from, through its branch edge.
+struct TabSource {
+    library::FrameConnector edge;
+    std::string title;
+    std::optional<library::Date> archivedAt;
+    friend bool operator==(const TabSource&, const TabSource&) = default;
+};
+
+// What Go to Source does with a tab's source.
+enum class TabSourceAction { retire, reveal, offerReopen, reopen, unavailable };
+
+// The action for `source` given the selected plenix and the tab's current source: a source of
+// another plenix retires; an unchanged edge reveals its origin, or for an archived origin offers
+// to reopen it, or reopens it while the plenix recovers and the archive is the one offered.
+TabSourceAction tabSourceAction(const TabSource& source, const std::optional<library::PlenixIdentity>& selected,
+    const std::optional<TabSource>& current, bool recovering);
+
 // A bookmark cover's key: the bookmark and the address its cover stands for.
 struct BookmarkCoverKey {
     library::Uuid bookmark;
@@ -232,6 +250,9 @@ public:
     virtual std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const = 0;
     // The branch edge a tab was opened through.
     virtual std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity& child) const = 0;
+    virtual std::optional<TabSource> tabSource(const library::FrameIdentity& child) const = 0;
+    // Restores the archived source tab when editing allows.
+    virtual bool reopenSource(const TabSource& source) = 0;
     // Shows the tab; `valid` is asked first and `restore` runs when the activation is undone.
     virtual bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
         std::function<bool()> valid, std::function<void()> restore) = 0;
@@ -270,6 +291,8 @@ public:
     virtual void presentLinkNotice(const std::string& text, const library::Uuid& id) = 0;
     virtual void presentOpenedTab(const library::FrameIdentity& frame, std::optional<std::int64_t> order) = 0;
     virtual void dismissOpenedTab(const library::FrameIdentity& frame) = 0;
+    // Offers to reopen a tab's archived source.
+    virtual void presentArchivedSource(const TabSource& source, const library::Uuid& id) = 0;
 };
 
 // The window's artwork work that lives beside the model: the tab thumbnail queue and the

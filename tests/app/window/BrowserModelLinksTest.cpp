@@ -248,5 +248,88 @@ TEST(BrowserModelLinks, SwitchWhileTheWindowCannotRevealFailsAtOnce)
     EXPECT_THAT(window.take(), ElementsAre("feedback.inputNotice " + std::string(BrowserModel::switchFailedNotice)));
 }
 
+TEST(TabSourceActions, ActionTable)
+{
+    const library::PlenixIdentity plenix;
+    TabSource source;
+    source.edge.plenix = plenix;
+    source.archivedAt = library::Date {10};
+    auto with = [&](std::function<void(TabSource&)> change) {
+        TabSource changed = source;
+        changed.archivedAt.reset();
+        change(changed);
+        return changed;
+    };
+    struct Row {
+        const char* name;
+        std::optional<library::PlenixIdentity> selected;
+        std::optional<TabSource> current;
+        bool recovering;
+        TabSourceAction action;
+    };
+    const Row rows[] = {
+        {"another plenix", library::PlenixIdentity {}, with([](TabSource&) {}), false, TabSourceAction::retire},
+        {"no plenix selected", std::nullopt, with([](TabSource&) {}), false, TabSourceAction::retire},
+        {"live origin", plenix, with([](TabSource&) {}), false, TabSourceAction::reveal},
+        {"archived origin", plenix, with([](TabSource& s) { s.archivedAt = library::Date {10}; }), false,
+            TabSourceAction::offerReopen},
+        {"archived origin while recovering", plenix, with([](TabSource& s) { s.archivedAt = library::Date {10}; }), true,
+            TabSourceAction::reopen},
+        {"archived again while recovering", plenix, with([](TabSource& s) { s.archivedAt = library::Date {11}; }), true,
+            TabSourceAction::unavailable},
+        {"edge changed", plenix, with([](TabSource& s) { s.edge.openingOrder = 5; }), false, TabSourceAction::unavailable},
+        {"no current source", plenix, std::nullopt, false, TabSourceAction::unavailable},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(tabSourceAction(source, row.selected, row.current, row.recovering), row.action);
+    }
+}
+
+TEST(BrowserModelLinks, GoToSource)
+{
+    const std::string unavailable = "feedback.inputNotice " + std::string(BrowserModel::sourceUnavailableNotice);
+    struct Row {
+        const char* name;
+        std::optional<library::Date> current;
+        bool recovering;
+        bool reopens;
+        std::vector<std::string> calls;
+    };
+    const Row rows[] = {
+        {"live origin", std::nullopt, false, true, {"session.activateOpenedTab"}},
+        {"archived origin", library::Date {10}, false, true, {"feedback.archivedSource Origin"}},
+        {"reopened while recovering", library::Date {10}, true, true, {"session.reopenSource", "session.activateOpenedTab"}},
+        {"reopen refused", library::Date {10}, true, false, {"session.reopenSource", unavailable}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LinkWindow window;
+        TabSource source;
+        source.edge.plenix = window.plenix;
+        source.title = "Origin";
+        source.archivedAt = library::Date {10};
+        TabSource current = source;
+        current.archivedAt = row.current;
+        window.session->source = current;
+        window.session->edge = source.edge;
+        window.session->reopens = row.reopens;
+        window.model->goToSource(source, row.recovering);
+        EXPECT_EQ(window.take(), row.calls);
+    }
+
+    // Nothing while the window cannot reveal or the library cannot switch plenixes.
+    LinkWindow window;
+    TabSource source;
+    source.edge.plenix = window.plenix;
+    window.session->source = source;
+    window.bridge->window.hasSheet = true;
+    window.model->goToSource(source, false);
+    window.bridge->window.hasSheet = false;
+    window.session->commands.canSelectPlenix = false;
+    window.model->goToSource(source, false);
+    EXPECT_THAT(window.take(), IsEmpty());
+}
+
 } // namespace
 } // namespace plenix::window::testing

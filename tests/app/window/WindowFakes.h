@@ -497,6 +497,12 @@ public:
     void clearDeferredLinkReveal() override { }
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity&) const override { return 4; }
     std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity&) const override { return edge; }
+    std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return source; }
+    bool reopenSource(const TabSource&) override
+    {
+        log.push_back("session.reopenSource");
+        return reopens;
+    }
     bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool reducedMotion,
         std::function<bool()> valid, std::function<void()> restore) override
     {
@@ -530,6 +536,8 @@ public:
     std::function<void()> heldRestore;
     LibraryCommandState commands {true, false, true, true, false, std::nullopt, true, TabAdmission::admitted};
     BranchState branch;
+    std::optional<TabSource> source;
+    bool reopens = true;
 };
 
 class FakeDock final : public WindowBookmarksDock {
@@ -581,6 +589,10 @@ public:
         log.push_back("feedback.openedTab " + std::to_string(order.value_or(-1)));
     }
     void dismissOpenedTab(const library::FrameIdentity&) override { log.push_back("feedback.dismissOpenedTab"); }
+    void presentArchivedSource(const TabSource& source, const library::Uuid&) override
+    {
+        log.push_back("feedback.archivedSource " + source.title);
+    }
     Log& log;
 };
 
