@@ -133,6 +133,12 @@ public:
     {
     }
     void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+    void setResizeGrip(std::uint64_t plenix, std::uint64_t frame, std::uint32_t corner, bool reducedMotion) override
+    {
+        plenix_set_resize_grip(m_renderer, plenix, frame, corner, reducedMotion);
+    }
+    bool focusTravelling() override { return plenix_focus_travelling(m_renderer); }
+    bool pageComposed(std::uint64_t page) override { return plenix_page_composed(m_renderer, page); }
 
     void paint() override
     {

@@ -70,9 +70,16 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     m_geometry.configuration().placement[1] = m_settings.placement.y;
     m_geometry.configuration().placement[2] = m_settings.placement.scale;
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { framePresented(); });
+    // Hover over headers and corners needs moves without a button.
+    setMouseTracking(true);
+    installAccessibility(this, true);
 }
 
-PlenixHostView::~PlenixHostView() { shutdown(); }
+PlenixHostView::~PlenixHostView()
+{
+    installAccessibility(this, false);
+    shutdown();
+}
 
 double PlenixHostView::backingScale() const
 {
@@ -229,6 +236,7 @@ void PlenixHostView::outputVisibilityChanged()
 void PlenixHostView::showEvent(QShowEvent* event)
 {
     QOpenGLWidget::showEvent(event);
+    installWindowMonitor();
     outputVisibilityChanged();
 }
 
@@ -300,7 +308,7 @@ void PlenixHostView::framePresented()
         return;
     const PaintedFrame frame = std::move(*m_painted);
     m_painted.reset();
-    m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame] {
+    const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame] {
         // The page views follow the displayed scene once embedded display places them.
         if (frame.displayed)
             m_displayedScene = frame.displayed;
@@ -308,6 +316,15 @@ void PlenixHostView::framePresented()
             m_contentsScale = frame.scale;
         return true;
     });
+    if (presented == Presented::yes)
+        m_awaitingWindowPresentation = false;
+}
+
+bool PlenixHostView::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && !m_closing)
+        windowResignedKey();
+    return QOpenGLWidget::event(event);
 }
 
 void PlenixHostView::shutdown()
@@ -315,6 +332,7 @@ void PlenixHostView::shutdown()
     if (m_closing)
         return;
     m_closing = true;
+    m_windowMonitor.reset();
     m_publicationTimer.cancel();
     if (m_loop)
         m_loop->shutdown();

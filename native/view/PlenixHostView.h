@@ -6,6 +6,8 @@
 
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/view/OutputGeometry.h"
+#include "native/view/PageDirectory.h"
+#include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
 #include "native/view/SceneInput.h"
@@ -58,6 +60,14 @@ public:
         const PlenixCaptionMetrics& metrics, std::span<const std::uint8_t> pixels, std::span<const float> cuts,
         double scale) = 0;
     virtual void setHeaderState(std::uint64_t plenix, std::uint64_t frame, const PlenixHeaderState& state) = 0;
+
+    // The grip drawn at a frame's corner; corner 0 hides it.
+    virtual void setResizeGrip(std::uint64_t /*plenix*/, std::uint64_t /*frame*/, std::uint32_t /*corner*/,
+        bool /*reducedMotion*/)
+    {
+    }
+    virtual bool focusTravelling() { return false; }
+    virtual bool pageComposed(std::uint64_t /*page*/) { return false; }
 };
 
 // What an accessibility element of a selected frame shows.
@@ -162,6 +172,57 @@ public:
     // The location of a point of this widget as the scene takes it: view points from the top left.
     static QPointF plenixPoint(QPointF widgetPoint) { return widgetPoint; }
 
+    // Pointer routing. The pages the view shows are asked of `pages` (borrowed; none: no pages).
+    void setPageDirectory(PageDirectory* pages) { m_pages = pages; }
+    PageDirectory* pageDirectory() const { return m_pages; }
+    // The page under a plenix point that takes pointer input the view forwards itself, or 0;
+    // promoting reports the hover to the bridge.
+    std::uint64_t readyPageAt(QPointF point, bool promote);
+    // Caption drags of the app's frame headers: phase 0 begin, 1 move, 2 end, 3 cancel.
+    void chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift);
+    void reportSelectionClick(std::uint64_t frame, bool extending);
+    void updateHeaderPointer(std::uint64_t frame);
+    void setHandTool(bool on);
+    bool handTool() const { return m_handTool; }
+    bool permitsPointerPromotion() const override;
+    // Drops every gesture in progress: Escape, lost focus or key window, page changes.
+    void cancelInput();
+    // The window stopped being the key window.
+    void windowResignedKey();
+    void focusPlenix() override;
+    void claimInputFocus() override;
+    bool plenixFocus() const { return m_plenixFocus; }
+    bool plenixPointer() const { return m_plenixPointer; }
+    bool chromeGesture() const { return m_chromeGesture; }
+    std::uint64_t pointerFrame() const { return m_pointerFrame; }
+    const std::optional<FrameBodyPress>& bodyPress() const { return m_bodyPress; }
+    void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
+
+    // Corner resizing.
+    void setResizeInteractionEnabled(bool enabled, bool reducedMotion);
+    ResizeGrip resizeHitAt(QPointF point) const;
+    void showResizeGrip(ResizeGrip grip);
+    void refreshResizeHover();
+    void moveResizeCorner(QPointF point);
+    void finishCornerResize(bool apply);
+    bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y) override;
+    ResizeGrip hoverGrip() const { return m_hoverGrip; }
+    ResizeGrip capturedGrip() const { return m_capturedGrip; }
+    // The widest body side a resize may reach, in points.
+    double maximumBodySize() const { return 4096 / backingScale(); }
+
+    // Hit testing: the frame whose body is under a plenix point as the user sees it, 0 none;
+    // the presentation view of the page shown there, none while nothing can be hit.
+    std::uint64_t bodyAtPlenixPoint(QPointF point) const;
+    QWidget* embeddedClipAtLocalPoint(QPointF point) const;
+    // The widget inside the selected page that has keyboard focus, or none.
+    QWidget* embeddedResponder() const;
+    void setFocusTravelPending(bool pending) { m_focusTravelPending = pending; }
+
+    // The window's event monitor: answers whether the event, sent to `receiver` in this view's
+    // window, is swallowed. The view installs it on the application when it has a window.
+    bool routeWindowEvent(QObject* receiver, QEvent* event);
+
     // The renderer hands over the root frame of a view that hosts embedded pages, drawn for
     // output `generation`: it is presented when the widget's frame is swapped, together with the
     // page views placed for `displayed`. Answers whether the frame was taken.
@@ -179,6 +240,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void reportRendering(const std::string& text);
@@ -196,6 +264,29 @@ private:
     void updateSelectedAccessibility();
     void publishHeaders(const PlenixSceneStatus& status, bool branchMoving);
     std::uint64_t nowNanoseconds() const;
+    // Pointer routing.
+    void click(const QMouseEvent& event, bool up, PointerButton button);
+    bool manualClick(const QMouseEvent& event, bool up, PointerButton button);
+    bool manualPress(const QMouseEvent& event, PointerButton button);
+    void releaseBodyPress(const QMouseEvent& event);
+    void mouseDragged(const QMouseEvent& event);
+    void mouseMoved(const QMouseEvent& event);
+    void mouseExited();
+    void installWindowMonitor();
+    // Registers the view with the accessibility factory, or withdraws it.
+    static void installAccessibility(PlenixHostView* view, bool alive);
+    bool routeWindowMouse(QWidget* hit, QMouseEvent* event);
+    bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
+    bool focusTravelInProgress();
+    bool windowIsKeyWithoutSheet() const;
+    SceneInputOutcome pointerSceneInput(SceneInputKind kind, QPointF point, std::uint64_t flags, const QMouseEvent* event);
+    void pointerPageHover();
+    bool pageFocused() const;
+    std::uint64_t displayedPage(std::uint64_t frame) const;
+    bool insidePresentationView(const QWidget* widget, std::uint64_t page) const;
+    void markTravel();
+    // Selects the frame in the scene, as a press on it does.
+    void pointerSelectFrame(std::uint64_t frame);
 
     HostViewServices m_services;
     ViewSettings m_settings;
@@ -261,6 +352,38 @@ private:
     std::uint64_t m_peakMountedHeaders = 0;
     bool m_contextualControlsVisible = false;
     std::function<void()> m_locationTarget;
+
+    // Pointer input.
+    PageDirectory* m_pages = nullptr;
+    bool m_plenixPointer = false;
+    bool m_chromeGesture = false;
+    bool m_handTool = false;
+    bool m_spaceHeld = false;
+    bool m_consumedClick = false;
+    std::uint64_t m_ignoredFocusButtons = 0;
+    std::shared_ptr<const QMouseEvent> m_lastPointerEvent;
+    bool m_tracksHeaderPointer = false;
+    QPointF m_headerWindowPoint;
+    std::optional<FrameBodyPress> m_bodyPress;
+    bool m_mediaPointer = false;
+    std::uint64_t m_mediaPointerPlenix = 0;
+    // Buttons whose press the monitor kept from a page: their double clicks go the same way.
+    std::uint64_t m_monitoredPresses = 0;
+    std::unique_ptr<QObject> m_windowMonitor;
+    bool m_focusTravelPending = false;
+    bool m_awaitingWindowPresentation = true;
+    bool m_doubleClicked = false;
+    std::uint32_t m_overlayInput = 0;
+    std::uint64_t m_wheelRecipient = 0;
+    std::int64_t m_wheelOwner = 0;
+    std::int32_t m_wheelZoom = 0;
+
+    // Corner resizing.
+    bool m_resizeEnabled = false;
+    bool m_resizeReduced = false;
+    ResizeGrip m_hoverGrip;
+    ResizeGrip m_capturedGrip;
+    bool m_discardResizeRelease = false;
 
     native::PlenixHostViewCallbacks m_callbacks;
     native::PlenixHostViewFocusCallbacks m_focus;

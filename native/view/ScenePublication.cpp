@@ -267,9 +267,12 @@ void PlenixHostView::setPreviewState(PreviewState state)
 
 SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
 {
-    // Body presses reach the view with web presses.
+    // A held body press with a live target lands on the frame shown under the pointer.
+    std::optional<std::uint64_t> pressed;
+    if (input.kind == SceneInputKind::press && m_bodyPress && m_bodyPress->embeddedTarget)
+        pressed = m_bodyPress->frame;
     return plenix::view::sceneInput(
-        m_scenes->scene(), m_displayedScene.get(), input, std::nullopt, m_services.timers->clock(), m_services.copyStream);
+        m_scenes->scene(), m_displayedScene.get(), input, pressed, m_services.timers->clock(), m_services.copyStream);
 }
 
 } // namespace plenix::view

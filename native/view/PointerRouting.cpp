@@ -1,0 +1,563 @@
+// Who receives each mouse event of the plenix view: the scene, a page or the frame headers.
+#include "native/view/PlenixHostView.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QWindow>
+
+namespace plenix::view {
+namespace {
+
+constexpr auto travelHold = std::chrono::milliseconds(150);
+
+std::shared_ptr<const QMouseEvent> keep(const QMouseEvent& event)
+{
+    return std::shared_ptr<const QMouseEvent>(event.clone());
+}
+
+bool shiftHeld(const QMouseEvent& event) { return (event.modifiers() & Qt::ShiftModifier) != 0; }
+
+} // namespace
+
+std::optional<PointerButton> pointerButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return PointerButton::left;
+    case Qt::MiddleButton:
+        return PointerButton::middle;
+    case Qt::RightButton:
+        return PointerButton::right;
+    default:
+        return std::nullopt;
+    }
+}
+
+Qt::KeyboardModifiers heldModifiers(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+std::unique_ptr<QMouseEvent> mouseEventFor(QWidget* target, const QMouseEvent& event, QEvent::Type type)
+{
+    const QPointF global = event.globalPosition();
+    auto copy = std::make_unique<QMouseEvent>(type, target->mapFromGlobal(global), target->window()->mapFromGlobal(global),
+        global, event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+    copy->setTimestamp(event.timestamp());
+    return copy;
+}
+
+bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type)
+{
+    if (target == nullptr)
+        return false;
+    QPointer<QWidget> alive(target);
+    const std::unique_ptr<QMouseEvent> copy = mouseEventFor(target, event, type);
+    QCoreApplication::sendEvent(target, copy.get());
+    return alive != nullptr;
+}
+
+void PlenixHostView::markTravel() { m_travelUntil = m_services.timers->clock().now() + travelHold; }
+
+bool PlenixHostView::focusTravelInProgress()
+{
+    return m_focusTravelPending && hasRenderer() && m_services.renderer->focusTravelling();
+}
+
+bool PlenixHostView::windowIsKeyWithoutSheet() const
+{
+    return window()->isActiveWindow() && QApplication::activeModalWidget() == nullptr;
+}
+
+SceneInputOutcome PlenixHostView::pointerSceneInput(
+    SceneInputKind kind, QPointF point, std::uint64_t flags, const QMouseEvent* event)
+{
+    SceneInputEvent input;
+    input.kind = kind;
+    input.x = point.x();
+    input.y = point.y();
+    input.flags = flags;
+    // Qt stamps events in milliseconds.
+    input.eventTimestamp = event != nullptr ? std::uint64_t(event->timestamp()) * 1'000'000 : 0;
+    return sceneInput(input);
+}
+
+void PlenixHostView::pointerPageHover()
+{
+    if (m_callbacks.pointerPage)
+        m_callbacks.pointerPage(0, true);
+}
+
+void PlenixHostView::pointerSelectFrame(std::uint64_t frame)
+{
+    plenix_scene_select(m_scenes->scene(), frame);
+    scheduleScene();
+}
+
+std::uint64_t PlenixHostView::displayedPage(std::uint64_t frame) const
+{
+    if (m_pages == nullptr || frame == 0)
+        return 0;
+    const auto& shown = m_pages->displayedPages();
+    const auto found = shown.find(frame);
+    return found == shown.end() ? 0 : found->second;
+}
+
+bool PlenixHostView::insidePresentationView(const QWidget* widget, std::uint64_t page) const
+{
+    QWidget* presentation = m_pages != nullptr ? m_pages->presentationView(page) : nullptr;
+    return widget != nullptr && presentation != nullptr && (widget == presentation || presentation->isAncestorOf(widget));
+}
+
+bool PlenixHostView::pageFocused() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused != nullptr && focused != this && isAncestorOf(focused);
+}
+
+void PlenixHostView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_doubleClicked = false;
+    if (const auto button = pointerButton(event->button()))
+        click(*event, false, *button);
+}
+
+void PlenixHostView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt sends the second press before this; its release reads the click count.
+    event->accept();
+    m_doubleClicked = true;
+}
+
+void PlenixHostView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (const auto button = pointerButton(event->button()))
+        click(*event, true, *button);
+}
+
+void PlenixHostView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons & Qt::LeftButton)
+        mouseDragged(*event);
+    else if (buttons & Qt::RightButton)
+        mouseMoved(*event);
+    else if ((buttons & Qt::MiddleButton) && m_settings.manualFrames && m_plenixPointer)
+        mouseDragged(*event);
+    else
+        mouseMoved(*event);
+}
+
+void PlenixHostView::enterEvent(QEnterEvent* event)
+{
+    QOpenGLWidget::enterEvent(event);
+    const QMouseEvent move(QEvent::MouseMove, event->position(), event->scenePosition(), event->globalPosition(),
+        Qt::NoButton, QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers());
+    mouseMoved(move);
+}
+
+void PlenixHostView::leaveEvent(QEvent* event)
+{
+    QOpenGLWidget::leaveEvent(event);
+    mouseExited();
+}
+
+void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton button)
+{
+    if (m_closing)
+        return;
+    const std::uint64_t mask = buttonBit(button);
+    if (up && (m_ignoredFocusButtons & mask) != 0) {
+        m_ignoredFocusButtons &= ~mask;
+        return;
+    }
+    if (!up) {
+        m_ignoredFocusButtons &= ~mask;
+        // A press during a focus travel only stops it; its release goes with it.
+        if (focusTravelInProgress()) {
+            m_ignoredFocusButtons |= mask;
+            return;
+        }
+    }
+    // In focus mode the page's own view takes the pointer.
+    if (m_focusFrame != 0)
+        return;
+    if (manualClick(event, up, button))
+        return;
+    m_lastPointerEvent = keep(event);
+    if (m_settings.lifecycleDemo && !up && !m_plenixFocus && !m_plenixPointer)
+        focusPlenix();
+    if (!((!up && m_plenixFocus) || m_plenixPointer))
+        return;
+    if (!(button == PointerButton::left || (button == PointerButton::middle && m_settings.manualFrames)))
+        return;
+    PlenixScene* scene = m_scenes->scene();
+    const QPointF p = plenixPoint(event.position());
+    std::uint64_t clicked = 0;
+    if (!up) {
+        setFocus(Qt::MouseFocusReason);
+        m_plenixPointer = true;
+        const std::uint64_t flags = (shiftHeld(event) ? PlenixSceneEventFlagExtend : 0)
+            | (m_spaceHeld ? PlenixSceneEventFlagPan : 0);
+        pointerSceneInput(SceneInputKind::press, p, flags, &event);
+    } else {
+        plenix_scene_event(scene, PlenixSceneEventPointerMove, 0, p.x(), p.y(), 0);
+        clicked = plenix_scene_end_pointer(scene);
+        m_plenixPointer = false;
+    }
+    scheduleScene();
+    if (up && m_settings.manualFrames) {
+        reportSelectionClick(clicked, shiftHeld(event));
+        if (clicked != 0 && m_settings.lifecycleDemo && m_doubleClicked && m_focus.activation)
+            m_focus.activation(m_scenes->plenixID(), clicked);
+    }
+}
+
+bool PlenixHostView::manualClick(const QMouseEvent& event, bool up, PointerButton button)
+{
+    if (!manualRoot())
+        return false;
+    if (m_capturedGrip.frame != 0) {
+        if (up && button == PointerButton::left) {
+            moveResizeCorner(plenixPoint(event.position()));
+            finishCornerResize(true);
+        }
+        return true;
+    }
+    if (button == PointerButton::left) {
+        if (!up) {
+            m_discardResizeRelease = false;
+            return m_bodyPress.has_value() || manualPress(event, button);
+        }
+        if (m_discardResizeRelease) {
+            m_discardResizeRelease = false;
+            return true;
+        }
+        if (m_bodyPress) {
+            releaseBodyPress(event);
+            return true;
+        }
+    } else if (m_bodyPress) {
+        return true;
+    } else if (!up) {
+        return manualPress(event, button);
+    }
+    if (m_consumedClick) {
+        m_consumedClick = false;
+        return true;
+    }
+    return false;
+}
+
+bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
+{
+    if (m_plenixPointer)
+        return false;
+    PlenixScene* scene = m_scenes->scene();
+    const QPointF p = plenixPoint(event.position());
+    const bool left = button == PointerButton::left;
+    if ((m_handTool && left) || button == PointerButton::middle || (m_plenixFocus && m_spaceHeld && left)) {
+        m_plenixPointer = true;
+        markTravel();
+        pointerSceneInput(SceneInputKind::press, p, PlenixSceneEventFlagPan, &event);
+        scheduleScene();
+        return true;
+    }
+    if (left && resizeHitAt(p).corner != 0) {
+        focusPlenix();
+        const PlenixCornerHit hit = plenix_scene_capture_corner(scene, p.x(), p.y(), maximumBodySize());
+        m_capturedGrip = {hit.frame, hit.corner};
+        if (hit.frame != 0) {
+            m_chromeGesture = true;
+            pointerPageHover();
+            showResizeGrip(m_capturedGrip);
+            scheduleScene();
+            return true;
+        }
+    }
+    const std::uint64_t body = bodyAtPlenixPoint(p);
+    if (body == 0) {
+        focusPlenix();
+        return false;
+    }
+    const std::uint64_t page = readyPageAt(p, false);
+    if (left && (m_plenixFocus || page == 0)) {
+        beginBodyPress(event, p, body, page, nullptr);
+        return true;
+    }
+    pointerSelectFrame(body);
+    if (m_focus.activation)
+        m_focus.activation(m_scenes->plenixID(), body);
+    if (page == 0 || m_plenixFocus) {
+        m_consumedClick = true;
+        return true;
+    }
+    return false;
+}
+
+void PlenixHostView::mouseDragged(const QMouseEvent& event)
+{
+    const QPointF p = plenixPoint(event.position());
+    if (m_capturedGrip.frame != 0) {
+        moveResizeCorner(p);
+        return;
+    }
+    if (m_discardResizeRelease)
+        return;
+    m_lastPointerEvent = keep(event);
+    if (m_plenixPointer) {
+        pointerSceneInput(SceneInputKind::move, p, 0, &event);
+        scheduleScene();
+        return;
+    }
+    mouseMoved(event);
+}
+
+void PlenixHostView::mouseMoved(const QMouseEvent& event)
+{
+    if (m_closing)
+        return;
+    m_tracksHeaderPointer = true;
+    m_headerWindowPoint = mapTo(window(), event.position());
+    if (!manualRoot() || m_focusFrame != 0)
+        return;
+    const bool wheelInProgress = m_wheelRecipient != 0 || m_wheelZoom == 1;
+    if (event.buttons() != Qt::NoButton || m_plenixPointer || m_chromeGesture || wheelInProgress || m_handTool
+        || m_services.timers->clock().now() < m_travelUntil)
+        return;
+    const QPointF p = plenixPoint(event.position());
+    const ResizeGrip grip = resizeHitAt(p);
+    showResizeGrip(grip);
+    if (grip.frame != 0) {
+        updateHeaderPointer(grip.frame);
+        pointerPageHover();
+        return;
+    }
+    const std::uint64_t header = plenix_scene_header_hover(m_scenes->scene(), p.x(), p.y());
+    if (header != m_pointerFrame) {
+        updateHeaderPointer(header);
+        if (header != 0 && m_headerSlotsFull
+            && std::find(m_projectedHeaders.begin(), m_projectedHeaders.end(), header) == m_projectedHeaders.end()) {
+            m_headerPriorityChanged = true;
+            scheduleScenePublication();
+        }
+    }
+    readyPageAt(p, true);
+}
+
+void PlenixHostView::mouseExited()
+{
+    m_tracksHeaderPointer = false;
+    if (m_capturedGrip.frame == 0)
+        showResizeGrip({});
+    if (!manualRoot())
+        return;
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        m_anchorRevision = 0;
+        scheduleScenePublication();
+    } else if (m_focusFrame == 0) {
+        pointerPageHover();
+        updateHeaderPointer(0);
+    }
+}
+
+std::uint64_t PlenixHostView::readyPageAt(QPointF point, bool promote)
+{
+    const std::uint64_t frame = plenix_scene_content_hit(m_scenes->scene(), point.x(), point.y());
+    if (!m_callbacks.pointerPage)
+        return 0;
+    if (frame == 0) {
+        if (promote)
+            pointerPageHover();
+        return 0;
+    }
+    const std::uint64_t page = m_callbacks.pointerPage(frame, false);
+    const bool composed = page != 0 && hasRenderer() && m_services.renderer->pageComposed(page);
+    if (promote)
+        m_callbacks.pointerPage(composed ? 0 : frame, true);
+    const NativePageState* record = m_pages != nullptr ? m_pages->record(page) : nullptr;
+    return record != nullptr && !record->surfaceReadyPending && m_pages->hasEngineBrowser(page) && composed ? page : 0;
+}
+
+void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift)
+{
+    if (!m_settings.manualFrames || m_closing)
+        return;
+    PlenixScene* scene = m_scenes->scene();
+    if (phase == 0) {
+        if (plenix_scene_hit(scene, x, y) != frame)
+            return;
+        focusPlenix();
+        m_chromeGesture = true;
+        pointerPageHover();
+        pointerSceneInput(SceneInputKind::press, {x, y}, shift ? PlenixSceneEventFlagExtend : 0, nullptr);
+        scheduleScene();
+        return;
+    }
+    if (!m_chromeGesture)
+        return;
+    if (phase == 1) {
+        pointerSceneInput(SceneInputKind::move, {x, y}, 0, nullptr);
+        scheduleScene();
+        return;
+    }
+    if (phase == 2)
+        reportSelectionClick(plenix_scene_end_pointer(scene), shift);
+    else
+        pointerSceneInput(SceneInputKind::cancel, {x, y}, 0, nullptr);
+    m_chromeGesture = false;
+    markTravel();
+    scheduleScene();
+}
+
+void PlenixHostView::reportSelectionClick(std::uint64_t frame, bool extending)
+{
+    if (frame == 0 || extending || !m_callbacks.foregroundSelection)
+        return;
+    PlenixScene* scene = m_scenes->scene();
+    const PlenixSceneStatus status = plenix_scene_status(scene);
+    if (status.selected == 1 && status.selected_frame == frame && plenix_scene_is_webpage(scene, frame))
+        m_callbacks.foregroundSelection(m_scenes->plenixID(), frame);
+}
+
+void PlenixHostView::updateHeaderPointer(std::uint64_t frame)
+{
+    if (frame == m_pointerFrame)
+        return;
+    m_pointerFrame = frame;
+    if (m_callbacks.headerPointerChanged)
+        m_callbacks.headerPointerChanged(m_scenes->plenixID(), frame);
+}
+
+void PlenixHostView::setHandTool(bool on)
+{
+    if (on == m_handTool)
+        return;
+    m_handTool = on;
+    m_anchorRevision = 0;
+    if (on)
+        finishCornerResize(false);
+    refreshResizeHover();
+    scheduleScenePublication();
+}
+
+bool PlenixHostView::permitsPointerPromotion() const
+{
+    if (m_overlayInput == 1 || m_closing || m_plenixPointer || m_chromeGesture || m_wheelRecipient != 0
+        || m_wheelZoom == 1 || m_handTool)
+        return false;
+    return m_services.timers->clock().now() >= m_travelUntil;
+}
+
+void PlenixHostView::cancelInput()
+{
+    if (m_wheelZoom == 1)
+        m_wheelZoom = 2;
+    finishCornerResize(false);
+    if (m_scenes->scene() != nullptr) {
+        pointerSceneInput(SceneInputKind::cancel, {}, 0, nullptr);
+        scheduleScene();
+    }
+    if (m_settings.lifecycleDemo && m_callbacks.protection) {
+        m_callbacks.protection(m_pageID, 3, false);
+        m_callbacks.protection(m_pageID, 4, false);
+    }
+    m_plenixPointer = false;
+    m_chromeGesture = false;
+    m_spaceHeld = false;
+    m_consumedClick = false;
+    m_bodyPress.reset();
+    // The rest of a running wheel gesture is swallowed.
+    if (m_wheelRecipient != 0)
+        m_wheelRecipient = PlenixGestureRecipientNobody;
+    if (m_wheelOwner != 0)
+        m_wheelOwner = 3;
+}
+
+void PlenixHostView::windowResignedKey()
+{
+    // The bridge hears of it before the input goes, so it can tell the user what was dropped.
+    if (m_callbacks.lostInput)
+        m_callbacks.lostInput(m_pageID);
+    cancelInput();
+    m_tracksHeaderPointer = false;
+    showResizeGrip({});
+    m_anchorRevision = 0;
+    scheduleScenePublication();
+}
+
+void PlenixHostView::focusPlenix()
+{
+    if (m_scenes->scene() == nullptr || m_closing)
+        return;
+    if (m_settings.manualFrames && m_callbacks.plenixFocused)
+        m_callbacks.plenixFocused();
+    // The page size stops following the view.
+    m_settings.fixedPageSize = true;
+    cancelInput();
+    m_plenixFocus = true;
+    claimInputFocus();
+    updateSceneStatus();
+}
+
+void PlenixHostView::claimInputFocus()
+{
+    if (m_overlayInput != 1)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void PlenixHostView::beginBodyPress(
+    const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target)
+{
+    const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
+    const std::uint64_t generation = record != nullptr ? record->viewportGeneration() : 0;
+    focusPlenix();
+    m_bodyPress = FrameBodyPress{keep(event), m_scenes->plenixID(), frame, page, generation, target};
+    m_plenixPointer = true;
+    pointerPageHover();
+    // Shift extends the selection, except Shift with Control on a page, which drags the frame alone.
+    std::uint64_t flags = shiftHeld(event) ? PlenixSceneEventFlagExtend : 0;
+    if (target != nullptr && heldModifiers(event.modifiers()) == (Qt::ShiftModifier | Qt::ControlModifier))
+        flags = 0;
+    pointerSceneInput(SceneInputKind::press, point, flags, &event);
+    scheduleScene();
+}
+
+void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
+{
+    const FrameBodyPress press = std::move(*m_bodyPress);
+    m_bodyPress.reset();
+    PlenixScene* scene = m_scenes->scene();
+    const QPointF p = plenixPoint(event.position());
+    pointerSceneInput(SceneInputKind::move, p, 0, &event);
+    const std::uint64_t clicked = plenix_scene_end_pointer(scene);
+    m_plenixPointer = false;
+    markTravel();
+    scheduleScene();
+    if (clicked == 0 || clicked != press.frame || press.plenix != m_scenes->plenixID())
+        return;
+    if (m_hostsEmbeddedPages && press.page != 0) {
+        // A page that needed new pixels or was replaced since the press never gets the stale click.
+        const NativePageState* record = m_pages != nullptr ? m_pages->record(press.page) : nullptr;
+        QWidget* target = press.embeddedTarget;
+        const bool replay = record != nullptr && record->placedGeneration != 0
+            && record->viewportGeneration() == press.generation && displayedPage(clicked) == press.page
+            && bodyAtPlenixPoint(p) == clicked && target != nullptr && insidePresentationView(target, press.page)
+            && target->window() == window();
+        if (replay) {
+            reportSelectionClick(clicked, false);
+            if (m_focus.activation)
+                m_focus.activation(press.plenix, clicked);
+            if (deliverMouse(target, *press.event, QEvent::MouseButtonPress))
+                deliverMouse(press.embeddedTarget, event, QEvent::MouseButtonRelease);
+            return;
+        }
+    }
+    if (m_focus.activation)
+        m_focus.activation(m_scenes->plenixID(), clicked);
+}
+
+} // namespace plenix::view
