@@ -1,6 +1,7 @@
 // The client callback table: registering it, and what the runtime does with
 // each of the framework's callbacks before the app hears of it.
 
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumContext.h"
@@ -12,6 +13,7 @@
 #include "sdk/core/URLText.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace plenix::sdk {
 namespace {
@@ -384,53 +386,74 @@ void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle) {
 
 #undef QVK_CLIENT_ENTRY
 
+// Nothing may unwind into the framework's C frames: a failure inside the SDK
+// or an app callback becomes the slot's plain answer (nothing, a refusal of
+// 0, or no window).
+template <auto Callback>
+struct Guarded;
+
+template <class Result, class... Arguments, Result (*Callback)(Arguments...)>
+struct Guarded<Callback> {
+    static Result call(Arguments... arguments) noexcept {
+        try {
+            return Callback(arguments...);
+        } catch (...) {
+            platform::Log("local.plenix.browser", "Activity").fault("A Chromium callback failed inside the client");
+            if constexpr (!std::is_void_v<Result>) return Result{};
+        }
+    }
+};
+
+template <auto Callback>
+constexpr auto guarded = &Guarded<Callback>::call;
+
 QVKClientV13 makeClientTable(ChromiumRuntime& runtime) {
     QVKClientV13 client{};
     client.abi_version = QVK_ABI_VERSION;
     client.struct_size = QVK_CLIENT_V13_SIZE;
     client.user_data = &runtime; // not retained: the registered runtime lives as long as the process
-    client.runtime_ui_ready = &runtimeUIReady;
-    client.runtime_ready = &runtimeReady;
-    client.runtime_will_stop = &runtimeWillStop;
-    client.page_state_changed = &pageStateChanged;
-    client.page_closed = &pageClosed;
+    client.runtime_ui_ready = guarded<&runtimeUIReady>;
+    client.runtime_ready = guarded<&runtimeReady>;
+    client.runtime_will_stop = guarded<&runtimeWillStop>;
+    client.page_state_changed = guarded<&pageStateChanged>;
+    client.page_closed = guarded<&pageClosed>;
     client.popup_created = nullptr;
-    client.host_window = &hostWindow;
-    client.page_activated = &pageActivated;
-    client.app_quit_requested = &appQuitRequested;
-    client.app_reopen = &appReopen;
-    client.app_open_urls = &appOpenURLs;
-    client.page_close_cancelled = &pageCloseCancelled;
-    client.page_navigation_committed = &pageNavigationCommitted;
-    client.page_primary_main_frame_committed = &pagePrimaryMainFrameCommitted;
-    client.page_find_result = &pageFindResult;
+    client.host_window = guarded<&hostWindow>;
+    client.page_activated = guarded<&pageActivated>;
+    client.app_quit_requested = guarded<&appQuitRequested>;
+    client.app_reopen = guarded<&appReopen>;
+    client.app_open_urls = guarded<&appOpenURLs>;
+    client.page_close_cancelled = guarded<&pageCloseCancelled>;
+    client.page_navigation_committed = guarded<&pageNavigationCommitted>;
+    client.page_primary_main_frame_committed = guarded<&pagePrimaryMainFrameCommitted>;
+    client.page_find_result = guarded<&pageFindResult>;
     client.download_created = nullptr;
-    client.download_state_changed = &downloadStateChanged;
-    client.popup_requested = &popupRequested;
-    client.media_permission_requested = &mediaPermissionRequested;
-    client.media_permission_cancelled = &mediaPermissionCancelled;
-    client.javascript_dialog_requested = &javaScriptDialogRequested;
-    client.javascript_dialog_cancelled = &javaScriptDialogCancelled;
-    client.http_auth_requested = &httpAuthRequested;
-    client.http_auth_cancelled = &httpAuthCancelled;
-    client.file_chooser_requested = &fileChooserRequested;
-    client.file_chooser_cancelled = &fileChooserCancelled;
-    client.external_protocol_requested = &externalProtocolRequested;
-    client.external_protocol_cancelled = &externalProtocolCancelled;
-    client.devtools_session_closed = &devToolsSessionClosed;
-    client.client_certificate_requested = &clientCertificateRequested;
-    client.client_certificate_cancelled = &clientCertificateCancelled;
-    client.extension_install_requested = &extensionInstallRequested;
-    client.extension_install_cancelled = &extensionInstallCancelled;
-    client.popup_created_with_disposition = &popupCreatedWithDisposition;
-    client.capture_device_failed = &captureDeviceFailed;
+    client.download_state_changed = guarded<&downloadStateChanged>;
+    client.popup_requested = guarded<&popupRequested>;
+    client.media_permission_requested = guarded<&mediaPermissionRequested>;
+    client.media_permission_cancelled = guarded<&mediaPermissionCancelled>;
+    client.javascript_dialog_requested = guarded<&javaScriptDialogRequested>;
+    client.javascript_dialog_cancelled = guarded<&javaScriptDialogCancelled>;
+    client.http_auth_requested = guarded<&httpAuthRequested>;
+    client.http_auth_cancelled = guarded<&httpAuthCancelled>;
+    client.file_chooser_requested = guarded<&fileChooserRequested>;
+    client.file_chooser_cancelled = guarded<&fileChooserCancelled>;
+    client.external_protocol_requested = guarded<&externalProtocolRequested>;
+    client.external_protocol_cancelled = guarded<&externalProtocolCancelled>;
+    client.devtools_session_closed = guarded<&devToolsSessionClosed>;
+    client.client_certificate_requested = guarded<&clientCertificateRequested>;
+    client.client_certificate_cancelled = guarded<&clientCertificateCancelled>;
+    client.extension_install_requested = guarded<&extensionInstallRequested>;
+    client.extension_install_cancelled = guarded<&extensionInstallCancelled>;
+    client.popup_created_with_disposition = guarded<&popupCreatedWithDisposition>;
+    client.capture_device_failed = guarded<&captureDeviceFailed>;
     client.download_created_with_input = nullptr;
-    client.download_destination_accepted = &downloadDestinationAccepted;
-    client.download_created_with_recovery = &downloadCreatedWithRecovery;
-    client.page_same_document_committed = &pageSameDocumentCommitted;
-    client.popup_open_accepted = &popupOpenAccepted;
-    client.popup_created_with_identity = &popupCreatedWithIdentity;
-    client.popup_open_finished = &popupOpenFinished;
+    client.download_destination_accepted = guarded<&downloadDestinationAccepted>;
+    client.download_created_with_recovery = guarded<&downloadCreatedWithRecovery>;
+    client.page_same_document_committed = guarded<&pageSameDocumentCommitted>;
+    client.popup_open_accepted = guarded<&popupOpenAccepted>;
+    client.popup_created_with_identity = guarded<&popupCreatedWithIdentity>;
+    client.popup_open_finished = guarded<&popupOpenFinished>;
     return client;
 }
 

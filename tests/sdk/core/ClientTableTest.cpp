@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 namespace plenix::sdk::testing {
@@ -146,6 +148,55 @@ TEST_F(SdkClient, NullUserDataIsIgnoredByEveryCallback) {
     EXPECT_FALSE(runtime->isUIReady());
     EXPECT_FALSE(runtime->isStopping());
     EXPECT_TRUE(qvk_fake::callLog().size() == 1) << "only QVKSetClient";
+}
+
+TEST_F(SdkClient, AThrowingAppCallbackNeverUnwindsIntoTheFramework) {
+    ready();
+    auto page = makePage(*openContext());
+    const auto fail = [] { throw std::runtime_error("app failure"); };
+    runtime->onReopen = fail;
+    runtime->onOpenURLs = [&](auto) { fail(); };
+    runtime->onQuitRequested = [&](bool) { fail(); };
+    runtime->popupPolicy = [&](const ChromiumPopupRequest&) -> bool { throw std::bad_alloc(); };
+    runtime->hostWindow = [&](ChromiumUUID, const std::shared_ptr<ChromiumPage>&) -> void* { throw 7; };
+    runtime->extensionInstallRequested = [&](const ChromiumExtensionInstallRequest&) { fail(); };
+    page->onActivate = fail;
+    page->onClose = fail;
+
+    QVKPopupRequestV1 popup{};
+    popup.struct_size = sizeof popup;
+    popup.opener = page->handle();
+    QVKExtensionInstallRequestV1 install{};
+    install.struct_size = sizeof install;
+    const char* urls[] = {"https://a.test/"};
+    // Each slot's plain failure: nothing, a refusal (0) or no window (null).
+    struct Case {
+        const char* slot;
+        std::function<std::intptr_t()> fire;
+    };
+    const std::vector<Case> cases{
+        {"app_reopen", [&] { return client.app_reopen(client.user_data), 0; }},
+        {"app_open_urls", [&] { return client.app_open_urls(client.user_data, urls, 1), 0; }},
+        {"app_quit_requested", [&] { return client.app_quit_requested(client.user_data, 1), 0; }},
+        {"popup_requested", [&] { return std::intptr_t{client.popup_requested(client.user_data, &popup)}; }},
+        {"host_window",
+         [&] {
+             return reinterpret_cast<std::intptr_t>(client.host_window(client.user_data, "6F9619FF-8B86-D011-B42D-00C04FC964FF", nullptr));
+         }},
+        {"extension_install_requested",
+         [&] {
+             client.extension_install_requested(client.user_data, page->handle(), qvk_fake::mint<QVKRequest>(), &install);
+             return 0;
+         }},
+        {"page_activated", [&] { return client.page_activated(client.user_data, page->handle()), 0; }},
+        {"page_closed", [&] { return client.page_closed(client.user_data, page->handle()), 0; }},
+    };
+    for (const auto& c : cases) {
+        std::intptr_t answer = -1;
+        EXPECT_NO_THROW(answer = c.fire()) << c.slot;
+        EXPECT_EQ(answer, 0) << c.slot;
+    }
+    EXPECT_TRUE(page->isClosed()) << "the SDK's own state changed before the app was told";
 }
 
 TEST_F(SdkClient, HostWindowNeedsAUUIDAndTheAppsAnswer) {
