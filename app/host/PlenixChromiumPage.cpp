@@ -1348,6 +1348,15 @@ void PlenixChromiumPage::confirm(const std::shared_ptr<ChromiumJavaScriptDialogR
     }
     const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
     const std::weak_ptr<ChromiumJavaScriptDialogRequest> weakRequest = request;
+    // A question the engine withdraws is a leave that will not happen.
+    request->onCancel = [weak] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->report(PageEventKind::pageMessage, traversalCanceled);
+        if (self->m_cancelLeave)
+            self->m_cancelLeave();
+    };
     m_confirmLeave([weak, weakRequest](bool leave) {
         const auto self = weak.lock();
         const auto asked = weakRequest.lock();

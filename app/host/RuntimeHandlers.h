@@ -57,6 +57,8 @@ public:
     virtual Kind kind() const = 0;
     virtual bool accept(const std::optional<std::string>& promptText) = 0;
     virtual bool cancel() = 0;
+    // Run once by the runtime when the engine withdraws the question.
+    std::function<void()> onCancel;
 };
 
 struct ChromiumCaptureDeviceFailure {

@@ -313,6 +313,72 @@ TEST_F(PageNavigation, StopSendsTheTraversalNoticeOfThirtyOneCharacters)
     EXPECT_EQ(qvk_fake::callCount<Export::QVKPageStop>(), 1u);
 }
 
+// ------------------------------------------------------------------------------ leaving
+
+struct LeaveQuestion final : ChromiumJavaScriptDialogRequest {
+    explicit LeaveQuestion(PagePointer asking) : asking(std::move(asking)) {}
+    PagePointer page() const override { return asking; }
+    Kind kind() const override { return Kind::beforeUnload; }
+    bool accept(const std::optional<std::string>&) override
+    {
+        answer = "left";
+        return true;
+    }
+    bool cancel() override
+    {
+        answer = "stayed";
+        return true;
+    }
+    PagePointer asking;
+    std::string answer;
+};
+
+TEST_F(PageNavigation, ALeaveQuestionIsAnsweredByTheBridgesConfirmation)
+{
+    struct Case {
+        const char* name;
+        bool confirmation;
+        std::optional<bool> reply; // none: the engine withdraws the question instead
+        std::string answer;
+        bool traversalCanceled;
+        bool leaveCancelled;
+    };
+    const std::vector<Case> cases = {
+        {"left", true, true, "left", false, false},
+        {"stayed", true, false, "stayed", true, false},
+        {"withdrawn by the engine", true, std::nullopt, "", true, true},
+        {"no confirmation bound", false, std::nullopt, "stayed", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void(bool)> decide;
+        bool leaveCancelled = false;
+        native::EmbeddedPageCallbacks callbacks;
+        callbacks.event = [this](std::int64_t kind, const std::string& value) {
+            events.emplace_back(static_cast<Kind>(kind), value);
+        };
+        if (c.confirmation)
+            callbacks.confirmLeave = [&decide](std::function<void(bool)> reply) { decide = std::move(reply); };
+        callbacks.cancelLeave = [&leaveCancelled] { leaveCancelled = true; };
+        adapter->bindPage(7, false, std::move(callbacks));
+        events.clear();
+        auto question = std::make_shared<LeaveQuestion>(page);
+        adapter->confirm(question);
+        if (c.reply) {
+            ASSERT_TRUE(decide);
+            decide(*c.reply);
+        } else if (c.confirmation) {
+            ASSERT_TRUE(question->onCancel);
+            question->onCancel();
+        }
+        EXPECT_EQ(question->answer, c.answer);
+        using Events = std::vector<std::pair<Kind, std::string>>;
+        const Events notice{{Kind::pageMessage, R"({"kind":"webTraversalCanceled"})"}};
+        EXPECT_EQ(events, (c.traversalCanceled ? notice : Events{}));
+        EXPECT_EQ(leaveCancelled, c.leaveCancelled);
+    }
+}
+
 // ------------------------------------------------------------------------------ PDF keeping
 
 TEST_F(PageNavigation, PDFCommandsAreRelayedByToken)
