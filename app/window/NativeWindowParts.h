@@ -119,6 +119,7 @@ public:
     bool pageHasMarkedText() const override { return false; }
     std::uint64_t plenixSelectedFrame() const override;
     std::uint64_t locationFrameForPlenix(std::uint64_t) const override { return 0; }
+    void setLocationTargetChanged(std::function<void(std::uint64_t, std::uint64_t)>) override { }
 
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
         std::uint64_t generation, bool preservingFocus) override

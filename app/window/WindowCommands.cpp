@@ -297,6 +297,42 @@ void WindowCommands::openFeedback() const
     m_actions.openFeedback();
 }
 
+WebpageTargetCommands::WebpageTargetCommands(WindowBridge& bridge, const WindowCommands& commands)
+    : m_bridge(bridge)
+    , m_commands(commands)
+{
+}
+
+WebpageTargetCommands::~WebpageTargetCommands()
+{
+    m_bridge.setLocationTargetChanged(nullptr);
+}
+
+void WebpageTargetCommands::setWatchesTarget(bool watches)
+{
+    if (!watches) {
+        m_bridge.setLocationTargetChanged(nullptr);
+        m_target.set(std::nullopt);
+        return;
+    }
+    std::weak_ptr<const int> alive = m_lifetime;
+    m_bridge.setLocationTargetChanged([this, alive](std::uint64_t plenix, std::uint64_t frame) {
+        if (alive.expired())
+            return;
+        m_target.set(frame == 0 ? std::nullopt : std::optional(FrameTarget {plenix, frame}));
+    });
+}
+
+FrameNavigationAction WebpageTargetCommands::editLocation(const WindowSnapshot& s) const
+{
+    return m_commands.editLocationCommand(s, m_target.peek());
+}
+
+FrameNavigationAction WebpageTargetCommands::reload(const WindowSnapshot& s) const
+{
+    return m_commands.reloadCommand(s, m_target.peek());
+}
+
 FocusedCommandValues focusedCommandValues(const WindowSnapshot& s, const WindowCommands& commands, bool keyWindow)
 {
     FocusedCommandValues values;
@@ -314,7 +350,7 @@ FocusedCommandValues focusedCommandValues(const WindowSnapshot& s, const WindowC
     return values;
 }
 
-WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view)
+WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view, const std::optional<FrameTarget>& watched)
 {
     WindowSnapshot s;
     WindowBridge& bridge = model.bridge();
@@ -340,7 +376,7 @@ WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view)
     const std::uint64_t plenix = model.activePlenix.get();
     if (const std::uint64_t frame = bridge.locationFrameForPlenix(plenix); frame != 0)
         s.currentWebpageTarget = FrameTarget {plenix, frame};
-    for (const auto& target : {s.focusedWebpage, s.currentWebpageTarget}) {
+    for (const auto& target : {s.focusedWebpage, s.currentWebpageTarget, watched}) {
         if (!target)
             continue;
         s.editable[*target] = model.location(*target).has_value();

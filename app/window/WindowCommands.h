@@ -5,11 +5,13 @@
 // menus, and the focused command values the key window offers.
 
 #include "app/library/records/Identity.h"
+#include "app/library/session/Observation.h"
 #include "app/window/PageState.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -183,6 +185,31 @@ private:
     WindowCommandActions& m_actions;
 };
 
+class WindowBridge;
+
+// The edit-location and reload commands of the bridge's location frame: while the target is
+// watched, the bridge tells the frame whenever it changes.
+class WebpageTargetCommands {
+public:
+    WebpageTargetCommands(WindowBridge& bridge, const WindowCommands& commands);
+    ~WebpageTargetCommands();
+    WebpageTargetCommands(const WebpageTargetCommands&) = delete;
+    WebpageTargetCommands& operator=(const WebpageTargetCommands&) = delete;
+
+    // Watching starts or stops with the value, its first one included.
+    void setWatchesTarget(bool watches);
+    const library::Observable<std::optional<FrameTarget>>& target() const { return m_target; }
+
+    FrameNavigationAction editLocation(const WindowSnapshot& s) const;
+    FrameNavigationAction reload(const WindowSnapshot& s) const;
+
+private:
+    WindowBridge& m_bridge;
+    const WindowCommands& m_commands;
+    library::Observable<std::optional<FrameTarget>> m_target;
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
+};
+
 // The values the key window offers the application menus; a window that is not key offers
 // nothing.
 struct FocusedCommandValues {
@@ -207,6 +234,8 @@ public:
 
 // The snapshot of a window model, with the view state the content keeps; observable reads are
 // tracked, so a tracking scope learns what the snapshot depends on.
-WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view);
+// `watched` is the location frame the bridge reported, read besides the focused and current ones.
+WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view,
+    const std::optional<FrameTarget>& watched = std::nullopt);
 
 } // namespace plenix::window

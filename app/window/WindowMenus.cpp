@@ -8,12 +8,13 @@
 namespace plenix::window {
 
 WindowMenus::WindowMenus(QMenuBar* bar, std::function<WindowSnapshot()> snapshot, const WindowCommands& commands,
-    std::function<bool()> isKeyWindow, FocusedValuePublisher* publisher)
+    std::function<bool()> isKeyWindow, FocusedValuePublisher* publisher, WebpageTargetCommands* targets)
     : QObject(bar)
     , m_snapshot(std::move(snapshot))
     , m_commands(commands)
     , m_isKeyWindow(std::move(isKeyWindow))
     , m_publisher(publisher)
+    , m_targets(targets)
 {
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     add(file, "menu.newTab", QStringLiteral("New Tab"), QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -86,14 +87,29 @@ void WindowMenus::refresh()
 {
     ++m_refreshes;
     WindowSnapshot snapshot;
-    m_observation = library::trackObservation([&] { snapshot = m_snapshot(); }, [this] { scheduleRefresh(); });
+    m_observation = library::trackObservation(
+        [&] {
+            snapshot = m_snapshot();
+            if (m_targets)
+                m_targets->target().get();
+        },
+        [this] { scheduleRefresh(); });
+    if (m_targets) {
+        const bool watches = watchLocationTarget(snapshot);
+        if (m_watching != watches) {
+            m_watching = watches;
+            m_targets->setWatchesTarget(watches);
+        }
+    }
 
     // The window's own menu bar shows its commands; only the key window offers them to the
     // application's menus.
     const FocusedCommandValues values = focusedCommandValues(snapshot, m_commands, true);
     apply("menu.newTab", values.newTabCommand);
-    apply("menu.editLocation", m_commands.editLocationCommand(snapshot, snapshot.currentWebpageTarget));
-    apply("menu.reload", m_commands.reloadCommand(snapshot, snapshot.currentWebpageTarget));
+    apply("menu.editLocation", m_targets ? m_targets->editLocation(snapshot)
+                                         : m_commands.editLocationCommand(snapshot, snapshot.currentWebpageTarget));
+    apply("menu.reload", m_targets ? m_targets->reload(snapshot)
+                                   : m_commands.reloadCommand(snapshot, snapshot.currentWebpageTarget));
     apply("menu.returnToPlenix", values.returnToPlenixCommand);
     apply("menu.showDownloads", values.showDownloads);
     apply("menu.showBookmarks", values.showBookmarksCommand);

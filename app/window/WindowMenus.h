@@ -25,8 +25,10 @@ class WindowMenus final : public QObject {
 public:
     // `snapshot` is read inside an observation scope: a change of any observable it read
     // schedules the next refresh. `isKeyWindow` decides whether the focused values are offered.
+    // With `targets`, edit location and reload follow the bridge's location frame while it is
+    // watched; without, the location frame read with the snapshot. `targets` outlives the menus.
     WindowMenus(QMenuBar* bar, std::function<WindowSnapshot()> snapshot, const WindowCommands& commands,
-        std::function<bool()> isKeyWindow, FocusedValuePublisher* publisher);
+        std::function<bool()> isKeyWindow, FocusedValuePublisher* publisher, WebpageTargetCommands* targets = nullptr);
 
     // Asks for one refresh on the next turn of the event loop; further asks before it runs add nothing.
     void scheduleRefresh();
@@ -43,6 +45,8 @@ private:
     const WindowCommands& m_commands;
     std::function<bool()> m_isKeyWindow;
     FocusedValuePublisher* m_publisher;
+    WebpageTargetCommands* m_targets;
+    std::optional<bool> m_watching;
     std::map<std::string, QAction*> m_actions;
     std::map<std::string, std::function<void()>> m_performs;
     std::optional<BoolBinding> m_keepBranchTidy;

@@ -124,6 +124,8 @@ public:
     virtual std::uint64_t plenixSelectedFrame() const = 0;
     // The frame whose address the location commands edit on the plenix; 0 for none.
     virtual std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const = 0;
+    // Told (plenix, frame) whenever the location frame changes; frame 0 for none. None clears it.
+    virtual void setLocationTargetChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed) = 0;
 
     // Frame commands and navigation.
     virtual void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,

@@ -214,6 +214,12 @@ public:
     bool pageHasMarkedText() const override { return markedText; }
     std::uint64_t plenixSelectedFrame() const override { return selectedFrameID; }
     std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override { return plenix == 3 ? locationFrame : 0; }
+    void setLocationTargetChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
+    {
+        log.push_back(changed ? "bridge.setLocationTargetChanged" : "bridge.setLocationTargetChanged none");
+        locationTargetChanged = std::move(changed);
+    }
+    std::function<void(std::uint64_t, std::uint64_t)> locationTargetChanged;
     void retireTidyRequests() override { log.push_back("bridge.retireTidyRequests"); }
     void closeWithCompletion(std::function<void(bool)> completion) override
     {

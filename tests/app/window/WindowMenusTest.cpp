@@ -199,5 +199,49 @@ TEST(WindowMenus, OnlyTheKeyWindowPublishesItsValues)
     EXPECT_FALSE(window.enabled("menu.newTab"));
 }
 
+TEST(WindowMenus, LocationCommandsFollowTheWatchedLocationFrame)
+{
+    TestWindow window;
+    window.webpage(4);
+    window.webpage(5);
+    WindowViewState view;
+    view.displayedTheme = true;
+    MenuActions actions;
+    std::unique_ptr<WebpageTargetCommands> targets;
+    auto snapshot = [&] { return snapshotOf(*window.model, view, targets->target().get()); };
+    WindowCommands commands {snapshot, actions};
+    targets = std::make_unique<WebpageTargetCommands>(*window.bridge, commands);
+    window.session->commands.newTabAdmission = TabAdmission::full; // edit location rests on the target alone
+    QMainWindow host;
+    auto* menus = new WindowMenus(host.menuBar(), snapshot, commands, [] { return true; }, nullptr, targets.get());
+    QApplication::processEvents();
+    ASSERT_TRUE(window.bridge->locationTargetChanged);
+    EXPECT_FALSE(menus->action("menu.reload")->isEnabled());
+    EXPECT_FALSE(menus->action("menu.editLocation")->isEnabled());
+
+    window.bridge->locationTargetChanged(3, 5);
+    QApplication::processEvents();
+    EXPECT_EQ(targets->target().peek(), std::optional(FrameTarget {3, 5}));
+    EXPECT_TRUE(menus->action("menu.reload")->isEnabled());
+    EXPECT_TRUE(menus->action("menu.editLocation")->isEnabled());
+
+    window.bridge->locationTargetChanged(3, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(menus->action("menu.editLocation")->isEnabled());
+
+    // Focus mode stops the watch.
+    window.bridge->locationTargetChanged(3, 5);
+    window.model->focusedWebpage.set(window.model->frames().at({3, 4}));
+    QApplication::processEvents();
+    EXPECT_FALSE(window.bridge->locationTargetChanged);
+    EXPECT_FALSE(targets->target().peek().has_value());
+    window.model->focusedWebpage.set(nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.bridge->locationTargetChanged);
+    targets.reset();
+    EXPECT_FALSE(window.bridge->locationTargetChanged);
+    delete menus;
+}
+
 } // namespace
 } // namespace plenix::window::testing
