@@ -1,11 +1,18 @@
 #include "sdk/core/URLText.h"
 
+#include "sdk/core/Utf8.h"
+
 #include <cctype>
 
 namespace plenix::sdk {
 namespace {
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -69,25 +76,26 @@ std::string urlScheme(std::string_view url) {
 std::optional<std::string> fileURLPath(std::string_view url) {
     if (!parseURL(url) || urlScheme(url) != "file") return std::nullopt;
     std::string_view rest = url.substr(5);
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const std::size_t slash = rest.find('/');
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost") return std::nullopt;
-        if (slash == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(slash);
-    }
+    if (!rest.starts_with("//")) return std::nullopt;
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    rest.remove_prefix(slash);
     rest = rest.substr(0, rest.find_first_of("?#"));
-    if (!rest.starts_with('/')) return std::nullopt;
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%') {
-            path.push_back(static_cast<char>(std::stoi(std::string(rest.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
+        if (rest[i] != '%') {
             path.push_back(rest[i]);
+            continue;
         }
+        // parseURL has already checked that two hex digits follow.
+        path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+        i += 2;
     }
+    // A path that is not UTF-8 names no file the user could have chosen here.
+    if (decodeUTF8Lossy(path) != path) return std::nullopt;
     return path;
 }
 

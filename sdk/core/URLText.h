@@ -17,8 +17,9 @@ std::optional<std::string> parseURL(const char* text);
 // The scheme of an absolute URL in lower case, or "" for a relative one.
 std::string urlScheme(std::string_view url);
 
-// The local path a file URL names, percent escapes decoded; absent for other
-// URLs and for a file URL on another host.
+// The local path a "file://" URL with an empty or local host names, percent
+// escapes decoded; absent for other URLs, another host, a URL without the
+// "//" authority, and a path that is not UTF-8.
 std::optional<std::string> fileURLPath(std::string_view url);
 
 } // namespace plenix::sdk

@@ -3,7 +3,6 @@
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/URLText.h"
-#include "sdk/core/Utf8.h"
 
 #include <algorithm>
 
@@ -16,43 +15,6 @@ bool holdsNUL(const std::string& value) { return value.find('\0') != std::string
 std::optional<std::chrono::system_clock::time_point> unixDate(std::int64_t seconds) {
     if (seconds < 1) return std::nullopt;
     return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The decoded path of a "file:" URL with an empty or local host; nothing for
-// any other URL, a broken escape or a path that is not UTF-8.
-std::optional<std::string> filePath(const std::string& url) {
-    if (!parseURL(url) || urlScheme(url) != "file") return std::nullopt;
-    std::string_view rest = std::string_view(url).substr(5);
-    if (!rest.starts_with("//")) return std::nullopt;
-    rest.remove_prefix(2);
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost") return std::nullopt;
-    std::string_view encoded = rest.substr(slash);
-    encoded = encoded.substr(0, encoded.find_first_of("?#"));
-    std::string path;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            path.push_back(encoded[i]);
-            continue;
-        }
-        if (i + 2 >= encoded.size()) return std::nullopt;
-        const int high = hexValue(encoded[i + 1]);
-        const int low = hexValue(encoded[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        path.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    if (decodeUTF8Lossy(path) != path) return std::nullopt;
-    return path;
 }
 
 // --- Arrival: one procedure for every kind ---
@@ -205,7 +167,7 @@ bool ChromiumFileChooserRequest::select(const std::vector<std::string>& urls) {
     if (urls.size() > 1 && mode != Mode::openMultiple) return false;
     std::vector<std::string> paths;
     for (const std::string& url : urls) {
-        auto path = filePath(url);
+        auto path = fileURLPath(url);
         if (!path || path->empty() || holdsNUL(*path)) return false;
         paths.push_back(std::move(*path));
     }

@@ -33,6 +33,29 @@ TEST(SdkURLText, AcceptsWhatTheURLParserAccepts) {
     EXPECT_EQ(urlScheme("relative/path"), "");
 }
 
+TEST(SdkURLText, FileURLsNameLocalPathsOnly) {
+    struct Row {
+        const char* url;
+        std::optional<std::string> path;
+    };
+    const Row rows[] = {
+        {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
+        {"FILE://localhost/tmp/a", "/tmp/a"},
+        {"file:///tmp/a?x=1#y", "/tmp/a"},
+        {"file:///tmp/caf%C3%A9", "/tmp/caf\xC3\xA9"},
+        {"file:///tmp/a%00b", std::string("/tmp/a\0b", 8)}, // callers refuse the NUL themselves
+        {"file:/tmp/a", std::nullopt},
+        {"file:relative/a", std::nullopt},
+        {"file://elsewhere/tmp/a", std::nullopt},
+        {"file://localhost", std::nullopt},
+        {"file:///tmp/%FF", std::nullopt},
+        {"file:///tmp/%zz", std::nullopt},
+        {"https://a.test/tmp/a", std::nullopt},
+        {"/tmp/a", std::nullopt},
+    };
+    for (const Row& row : rows) EXPECT_EQ(fileURLPath(row.url), row.path) << row.url;
+}
+
 TEST(SdkUUID, ParsesTheCanonicalFormInEitherCaseAndWritesUpperCase) {
     const auto lower = ChromiumUUID::parse("6f9619ff-8b86-d011-b42d-00c04fc964ff");
     ASSERT_TRUE(lower.has_value());
