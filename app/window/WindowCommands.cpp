@@ -130,6 +130,15 @@ bool blockerAvailable(const WindowSnapshot& s)
     return !s.isPrivate && canPresentCommandBar(s) && s.view.panel == PanelPhase::hidden && switcherFree(s);
 }
 
+bool showsPickup(const WindowSnapshot& s, const std::optional<library::PlenixIdentity>& placedOnPlenix)
+{
+    if (s.focusedWebpage)
+        return false;
+    if (!placedOnPlenix)
+        return true;
+    return s.library && s.library->selected && *s.library->selected == *placedOnPlenix;
+}
+
 // Commands.
 
 FrameNavigationAction WindowCommands::newTabCommand(const WindowSnapshot& s) const

@@ -112,6 +112,8 @@ bool canOfferFeedback(const WindowSnapshot& s);
 bool canOfferTheme(const WindowSnapshot& s);
 bool watchLocationTarget(const WindowSnapshot& s);
 bool blockerAvailable(const WindowSnapshot& s);
+// Whether a media pickup placed on `placedOnPlenix` (none: not placed yet) shows in this window.
+bool showsPickup(const WindowSnapshot& s, const std::optional<library::PlenixIdentity>& placedOnPlenix);
 bool panelOpen(const WindowSnapshot& s);
 bool switcherFree(const WindowSnapshot& s);
 bool reducedMotion(const WindowSnapshot& s);

@@ -223,6 +223,31 @@ TEST(WindowConditions, ThemeAndLocationWatch)
         });
 }
 
+TEST(WindowConditions, PickupShowsOnItsOwnPlenixOutsideFocusMode)
+{
+    const WindowSnapshot base = ready();
+    const auto selected = *base.library->selected;
+    struct PickupRow {
+        const char* name;
+        Change change;
+        std::optional<library::PlenixIdentity> placed;
+        bool shows;
+    };
+    const PickupRow rows[] = {
+        {"not placed", nothing, std::nullopt, true},
+        {"on the selected plenix", nothing, selected, true},
+        {"on another plenix", nothing, library::PlenixIdentity {}, false},
+        {"no plenix selected", [](WindowSnapshot& s) { s.library->selected.reset(); }, selected, false},
+        {"focus mode", focus, std::nullopt, false},
+    };
+    for (const PickupRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowSnapshot s = base;
+        row.change(s);
+        EXPECT_EQ(showsPickup(s, row.placed), row.shows);
+    }
+}
+
 class RecordingActions final : public WindowCommandActions {
 public:
     void openNewTabPanel(const library::PlenixIdentity&, bool privateInput, bool reduced) override
