@@ -309,8 +309,10 @@ bool keepCell(void*, void*, uint8_t* cell)
     return true;
 }
 
-bool refuseObservation(void*, void*, uint8_t*)
+// A view that cannot observe still gives its reference back.
+bool refuseObservation(void*, void*, uint8_t* cell)
 {
+    plenix_presentation_release(cell);
     return false;
 }
 
