@@ -229,8 +229,10 @@ private:
         } else if (!live) {
             solid(content, emptyBody, std::nullopt);
         }
+        std::size_t liveBegin = m_lists.items.size();
         if (live) {
             const std::size_t before = m_lists.vertices.size();
+            liveBegin = m_lists.items.size();
             const bool drawn = page(record->slot == 0 ? 0 : 2, record->slot, content, z);
             const float alpha = fade.page_opacity;
             for (std::size_t i = before; i < m_lists.vertices.size(); ++i)
@@ -246,6 +248,14 @@ private:
             : roundedMask(body, 20 * z);
         for (std::size_t i = contentBegin; i < m_lists.items.size(); ++i)
             setShape(i, mask);
+        // A page arriving without a picture to replace comes in through a short blur.
+        if (live && fade.pulse > 0) {
+            ShapeInstance blur = roundedMask(body, 20 * z);
+            blur.shape[1] = fade.pulse;
+            blur.shape[3] = static_cast<float>(gpu::ShapeMode::RevealBlur);
+            for (std::size_t i = liveBegin; i < m_lists.items.size(); ++i)
+                setShape(i, blur);
+        }
         if (loading && !picture && !live)
             append_loading_edge(m_lists.vertices, m_lists.items, content, m_in.configuration, m_placeholder, m_full,
                 fade.progress, fade.loading_opacity);
