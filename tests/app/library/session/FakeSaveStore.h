@@ -46,6 +46,8 @@ public:
         if (result)
             written.insert(written.end(), last.changes.begin(), last.changes.end());
         last.reply(std::move(result));
+        // The reply holds the save that holds this store: drop it once answered.
+        last.reply = {};
         return last.changes;
     }
     void fail(std::string text)

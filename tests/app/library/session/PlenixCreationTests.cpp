@@ -489,6 +489,7 @@ namespace {
         EXPECT_FALSE(s.canChangeTheme(work));
         EXPECT_FALSE(s.commitTheme(dark));
         EXPECT_EQ(store->commits, 2);
+        store->drain();
     }
 
     TEST_F(CreationTest, APrivateWindowRenamesInMemoryAndNeverChangesThemes)
