@@ -353,6 +353,32 @@ TEST_F(CaptureTest, StorageStaysUnderTheSharedCeiling)
     }
 }
 
+TEST_F(CaptureTest, TheOutputBudgetIsWhatTheDrawablesLeave)
+{
+    {
+        auto gpu = renderer->lockGpu();
+        for (Output& output : gpu->outputs) {
+            output.fitted = {3840, 2160};
+            output.configured = 1;
+        }
+        gpu->outputs[1].limited = true;
+    }
+    ASSERT_TRUE(upkeep().has_value());
+    const std::uint64_t six = 6 * Extent::drawableBytes(3840, 2160);
+    {
+        auto gpu = renderer->lockGpu();
+        EXPECT_EQ(gpu->output_budget, 192 * mib - six) << "no working set size: 192 MiB less six drawables";
+        EXPECT_EQ(gpu->outputs[1].configured, 0u) << "a limited output fits again within the new budget";
+        EXPECT_EQ(gpu->outputs[0].configured, 1u);
+        gpu->outputs[1].configured = 1;
+    }
+    ASSERT_TRUE(upkeep().has_value());
+    EXPECT_EQ(renderer->lockGpu()->outputs[1].configured, 1u) << "unchanged until a second has passed";
+    plenix_output_capacity_changed(handle, 1);
+    ASSERT_TRUE(upkeep().has_value());
+    EXPECT_EQ(renderer->lockGpu()->outputs[0].configured, 0u) << "a constrained capacity refits every output";
+}
+
 TEST_F(CaptureTest, AllocationFaultStopsTheFirstStorage)
 {
     plenix::renderer::test_support::Environment environment;
