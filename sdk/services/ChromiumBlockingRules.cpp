@@ -165,18 +165,14 @@ bool isExactOrigin(const std::string& origin) {
         return false;
     // No path (not even "/"), no query, no fragment, no user information.
     if (rest.find_first_of("/?#@") != std::string_view::npos) return false;
-    std::string_view host = rest;
-    if (host.starts_with("[")) {
-        const auto close = host.find(']');
-        if (close == std::string_view::npos) return false;
-        const std::string_view after = host.substr(close + 1);
-        if (!after.empty() && !after.starts_with(":")) return false;
-        host = host.substr(0, close + 1);
-    } else if (const auto colon = host.find(':'); colon != std::string_view::npos) {
-        const std::string_view port = host.substr(colon + 1);
-        if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-        host = host.substr(0, colon);
-    }
+    // An IPv6 address holds colons of its own, so the port follows its "]".
+    const std::size_t hostEnd = rest.starts_with("[") ? rest.find(']') + 1 : rest.find(':');
+    if (hostEnd == 0) return false;
+    const std::string_view host = rest.substr(0, hostEnd);
+    const std::string_view after = hostEnd < rest.size() ? rest.substr(hostEnd) : std::string_view();
+    if (!after.empty() && !after.starts_with(":")) return false;
+    const std::string_view port = after.empty() ? after : after.substr(1);
+    if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
     return !host.empty();
 }
 

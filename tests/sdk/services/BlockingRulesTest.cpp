@@ -151,6 +151,8 @@ TEST(BlockingRules, ExemptedOriginsAreExactHTTPOrigins) {
         {"https://a.com/path", false}, {"ftp://a.com", false},          {"https://user@a.com", false},
         {"https://a.com?q", false},    {"https://a.com#f", false},      {"a.com", false},
         {"https://", false},           {"HTTPS://a.com", false},        {"https://a.com:x", false},
+        {"http://[::1]:8080", true},   {"http://[::1]", true},          {"http://[::1]:x", false},
+        {"http://[::1]:80x", false},   {"http://[::1]x", false},
     };
     for (const auto& c : cases) EXPECT_EQ(outcome("[]", {c.origin}), c.passes ? "" : originMessage) << c.origin;
 }
