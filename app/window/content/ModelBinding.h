@@ -1,0 +1,42 @@
+#pragma once
+
+// Keeps a window content's observed state in step with the window's model and library session,
+// and carries the content's requests back to them.
+
+#include "app/window/BrowserModel.h"
+#include "app/window/content/ContentServices.h"
+
+#include <memory>
+#include <vector>
+
+namespace plenix::library {
+class PlenixLibrarySession;
+}
+
+namespace plenix::window::content {
+
+class ModelBinding {
+public:
+    // `model` is borrowed and outlives the binding. `session` is the window's library session
+    // when it is the real one; its readiness, failure, selection and theme are read from it.
+    ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session);
+    ModelBinding(const ModelBinding&) = delete;
+    ModelBinding& operator=(const ModelBinding&) = delete;
+
+    ContentWindow& window() { return m_window; }
+    ContentCommands& commands() { return m_commands; }
+
+    // The dock tells no one of its entries; its owner asks for a new count after a change.
+    void refreshDock();
+
+private:
+    void refresh();
+
+    BrowserModel& m_model;
+    library::PlenixLibrarySession* m_session;
+    ContentWindow m_window;
+    ContentCommands m_commands;
+    std::vector<library::ObservationToken> m_observations;
+};
+
+} // namespace plenix::window::content
