@@ -27,6 +27,13 @@ FrameOperations::FrameOperations(FrameOperationsHost host)
 {
 }
 
+FrameOperations::~FrameOperations()
+{
+    // The observer calls back into these operations.
+    if (m_locationTargetChanged && m_host.observeWindowBecameKey)
+        m_host.observeWindowBecameKey({});
+}
+
 PlenixScene* FrameOperations::sceneOf(std::uint64_t plenix) const
 {
     return m_host.sceneForPlenix ? m_host.sceneForPlenix(plenix) : nullptr;

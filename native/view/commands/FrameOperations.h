@@ -146,6 +146,10 @@ public:
     static constexpr double maximumTexturePixels = 4096;
 
     explicit FrameOperations(FrameOperationsHost host);
+    // Stops observing the window, which may outlive the operations.
+    ~FrameOperations();
+    FrameOperations(const FrameOperations&) = delete;
+    FrameOperations& operator=(const FrameOperations&) = delete;
 
     // Placement and tabs.
     void placeFrame(std::uint64_t frame, std::uint64_t plenix, double x, double y);

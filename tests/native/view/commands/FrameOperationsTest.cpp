@@ -542,6 +542,20 @@ TEST_F(FrameOperationsTest, TheLocationObserverHearsEachTargetOnce)
     EXPECT_FALSE(becameKey);
 }
 
+// The window outlives the operations: its observer must not call into them once they are gone.
+TEST_F(FrameOperationsTest, GoneOperationsNoLongerObserveTheWindow)
+{
+    std::function<void()> becameKey;
+    FrameOperationsHost withWindow = host();
+    withWindow.observeWindowBecameKey = [&](std::function<void()> observer) { becameKey = std::move(observer); };
+    {
+        FrameOperations operations(std::move(withWindow));
+        operations.setLocationTargetChanged([](std::uint64_t, std::uint64_t) {});
+        ASSERT_TRUE(becameKey);
+    }
+    EXPECT_FALSE(becameKey);
+}
+
 TEST_F(FrameOperationsTest, LocationTargetOfASelection)
 {
     ASSERT_TRUE(restore(scene(), 1, 0, 0, 400, 300));

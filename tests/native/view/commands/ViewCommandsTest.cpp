@@ -114,6 +114,23 @@ TEST_F(ViewCommandsTest, ATidyOfTheViewsBranchComesBackAndApplies)
     EXPECT_FALSE(tidy->presentingBranch()) << "the view is not shown, so nothing animates";
 }
 
+TEST_F(ViewCommandsTest, TheWindowBecomingKeyAfterTheOperationsWentCallsNothing)
+{
+    int heard = 0;
+    operations->setLocationTargetChanged([&](std::uint64_t, std::uint64_t) { ++heard; });
+    const int first = heard;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    EXPECT_EQ(heard, first) << "the target did not change";
+
+    operations.reset();
+    QApplication::sendEvent(&window, &activate);
+    EXPECT_EQ(heard, first);
+    EXPECT_TRUE(window.findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).contains(view))
+        << "only the observer went, not the view";
+    EXPECT_EQ(window.findChildren<QObject*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
 } // namespace
 } // namespace plenix::view
 
