@@ -405,6 +405,51 @@ namespace {
         }
     }
 
+    TEST_F(PageEventTest, AnyOrderOfEventsKeepsTheFramesConsistent)
+    {
+        // A fixed pseudo-random run over every kind, a few frames and pages, and kinds out of range.
+        std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+        const auto next = [&seed](std::uint64_t bound) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            return seed % bound;
+        };
+        for (std::uint64_t frameID = 2; frameID <= 4; ++frameID)
+            frame({3, frameID}, frameID == 4 ? imageContent() : FrameContent::webpage(""));
+        session().frameCount.set(4);
+        bridge().generations = {{70, 1}, {71, 2}};
+        std::size_t verified = 0;
+        for (int step = 0; step < 20000; ++step) {
+            auto made = event(static_cast<Kind>(static_cast<std::int64_t>(next(45)) - 2), 1 + next(5), 69 + next(3), next(3),
+                next(2) ? "https://a.test/" : "about:blank");
+            made.faviconRaster = next(2) ? std::optional(raster()) : std::nullopt;
+            made.siteIconSelection = next(3);
+            made.bookmarkIconResolved = next(2);
+            if (next(300) == 0)
+                session().pendingArchives[{3, 1 + next(5)}] = [] {};
+            if (next(8) == 0)
+                session().navigation({3, 1 + next(5)}).sourceFrame = page.id;
+            // Removed frames come back, so the run keeps meeting recorded frames.
+            if (const FrameTarget back {3, made.frameID}; !session().records.contains(back) && next(3) == 0)
+                frame(back, FrameContent::webpage(""));
+            session().receive(made);
+            verified += session().verifiedFavicons.size();
+
+            EXPECT_GE(session().frameCount.peek(), 0);
+            for (const auto& [target, favicon] : session().verifiedFavicons) {
+                ASSERT_TRUE(session().records.contains(target));
+                EXPECT_EQ(session().navigationStates.at(target).page, favicon.page);
+            }
+            for (const auto& [id, target] : session().frameTargets)
+                ASSERT_EQ(session().records.at(target).id, id);
+        }
+        for (const auto& [target, record] : session().records)
+            EXPECT_EQ(session().frameTargets.at(record.id), target);
+        EXPECT_GT(verified, 0u); // the run reached the favicon path
+        EXPECT_FALSE(session().dirty.empty());
+    }
+
     TEST(PrivatePageEvents, FaviconsStayInMemoryAndTheLastFrameEmptiesThePlenix)
     {
         NavigatingWindow window(false);
