@@ -243,8 +243,9 @@ struct Refusal {
 
 std::optional<QJsonDocument> readJSON(const QString& path)
 {
+    // Only a plain file: opening a pipe blocks, and a device never ends.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
         return std::nullopt;
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);

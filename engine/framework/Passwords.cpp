@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -310,8 +311,9 @@ void plenix_import_passwords(QVKContext* context, const char* file_path_utf8, vo
         return replyError(user_data, reply, "The engine was started without a profile directory.");
     if (!file_path_utf8)
         return replyError(user_data, reply, "Choose a local password CSV.");
+    // Only a plain file: opening a pipe blocks, and a device never ends.
     QFile file(QFile::decodeName(file_path_utf8));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         return replyError(user_data, reply, "The password CSV could not be read.");
     if (file.size() > maximumCSVBytes)
         return replyError(user_data, reply, "The password CSV is larger than 16 MB.");

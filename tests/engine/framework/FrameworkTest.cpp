@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -1528,6 +1529,49 @@ TEST_F(EngineFramework, ExtensionsTheEngineCannotRunAreRefusedWithTheirReason)
     const auto list = settle<Listed>([](auto done) { installedExtensions(*engine().runtime, *engine().regular, done); });
     ASSERT_TRUE(list && *list);
     EXPECT_TRUE((*list)->empty());
+}
+
+// A pipe nobody writes to blocks whoever opens it, and a device never ends:
+// neither may be read as an extension's manifest or a password file.
+TEST_F(EngineFramework, FilesThatAreNotPlainFilesAreRefusedUnread)
+{
+    QTemporaryDir parent;
+    const auto pipe = [&](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    const auto device = [&](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); };
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        bool extension; // else a password file
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"a pipe as the manifest", pipe, true, "The extension has no readable manifest.json."},
+        {"a pipe as the password file", pipe, false, "The password CSV could not be read."},
+        {"the manifest linked to a device", device, true, "The extension has no readable manifest.json."},
+        {"the password file linked to a device", device, false, "The password CSV could not be read."},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString folder = QDir(parent.path()).filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(folder)) << c.name;
+        const QString path = QDir(folder).filePath(c.extension ? "manifest.json" : "passwords.csv");
+        ASSERT_TRUE(c.make(path)) << c.name;
+        std::string failure;
+        if (c.extension) {
+            const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>([&](auto done) {
+                installUnpackedExtension(*engine().runtime, fileURL(folder), *engine().regular, done);
+            });
+            ASSERT_TRUE(installed && !*installed) << c.name;
+            failure = description(installed->error());
+        } else {
+            using Imported = std::expected<ChromiumPasswordImportCounts, ChromiumDataFailure>;
+            const auto imported =
+                settle<Imported>([&](auto done) { importPasswords(*engine().regular, fileURL(path), done); });
+            ASSERT_TRUE(imported && !*imported) << c.name;
+            failure = dataFailureText(imported->error());
+        }
+        EXPECT_EQ(failure, c.message) << c.name;
+    }
 }
 
 // A keyring in memory, standing in where no keyring daemon runs.
