@@ -300,7 +300,6 @@ private:
     void passOn(const native::BrowserEvent& event);
     void refreshBookmarkArtwork(const FrameTarget& target);
     void writeStatus(const std::string& value);
-    void recordHeaderCounts();
     bool reducesMotion() const;
     std::optional<FrameTarget> focusTarget() const;
     bool focusUnchanged(const std::optional<FrameTarget>& noted) const;

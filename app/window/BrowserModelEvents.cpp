@@ -4,8 +4,6 @@
 
 #include "app/window/BrowserModel.h"
 
-#include <nlohmann/json.hpp>
-
 #include <variant>
 
 namespace plenix::window {
@@ -26,23 +24,6 @@ BrowserState freshState(const native::BrowserEvent& event)
     placement.frame = FrameHandle {event.frameID};
     placement.page = PageInstanceID {event.pageID};
     return BrowserState(placement);
-}
-
-// A context-menu link: a JSON object of texts with at least "url" and "referrer".
-std::optional<std::map<std::string, std::string>> linkFields(const std::string& value)
-{
-    const auto parsed = nlohmann::json::parse(value, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return std::nullopt;
-    std::map<std::string, std::string> fields;
-    for (const auto& [key, field] : parsed.items()) {
-        if (!field.is_string())
-            return std::nullopt;
-        fields[key] = field.get<std::string>();
-    }
-    if (!fields.contains("url") || !fields.contains("referrer"))
-        return std::nullopt;
-    return fields;
 }
 
 } // namespace
@@ -263,14 +244,13 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
         }
         return;
     case static_cast<int>(Kind::contextMenu): {
-        const auto fields = linkFields(event.value);
         auto found = m_frames.find(target);
-        if (!fields || found == m_frames.end())
+        if (found == m_frames.end())
             return;
-        const auto media = fields->find("media");
-        found->second->link = WebLinkIntent {fields->at("url"), fields->at("referrer"),
-            media == fields->end() ? std::string() : media->second, event.pageID, event.generation,
-            m_bridge->keyboardPage() == event.pageID};
+        auto link = parseContextMenuLink(event.value, event.pageID, event.generation, m_bridge->keyboardPage() == event.pageID);
+        if (!link)
+            return;
+        found->second->link = std::move(link);
         touchFrame(target);
         return;
     }

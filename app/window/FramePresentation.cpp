@@ -1,8 +1,25 @@
 #include "app/window/FramePresentation.h"
 
+#include <nlohmann/json.hpp>
+
 #include <variant>
 
 namespace plenix::window {
+
+std::optional<WebLinkIntent> parseContextMenuLink(std::string_view value, std::uint64_t page, std::uint64_t generation,
+    bool returnToPage)
+{
+    const auto parsed = nlohmann::json::parse(value, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    for (const auto& field : parsed)
+        if (!field.is_string())
+            return std::nullopt;
+    if (!parsed.contains("url") || !parsed.contains("referrer"))
+        return std::nullopt;
+    return WebLinkIntent {parsed.at("url").get<std::string>(), parsed.at("referrer").get<std::string>(),
+        parsed.value("media", std::string()), page, generation, returnToPage};
+}
 
 FramePresentation::FramePresentation(FrameTarget target, const native::BrowserFrameInfo& info)
     : m_id(target)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace plenix::window {
 
@@ -30,6 +31,11 @@ struct WebLinkIntent {
     bool returnToPage = false;
     friend bool operator==(const WebLinkIntent&, const WebLinkIntent&) = default;
 };
+
+// The link a page's context menu offers: its value is a JSON object of texts with at least
+// "url" and "referrer" ("media" optional). Anything else offers no link.
+std::optional<WebLinkIntent> parseContextMenuLink(std::string_view value, std::uint64_t page, std::uint64_t generation,
+    bool returnToPage);
 
 class FramePresentation {
 public:
