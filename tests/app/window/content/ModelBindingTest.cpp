@@ -1,5 +1,9 @@
 #include "app/window/WindowFakes.h"
+#include "app/window/content/BrowserWindowContent.h"
 #include "app/window/content/ModelBinding.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +14,9 @@ using window::testing::FakeParts;
 using window::testing::NoPages;
 
 struct BoundWindow {
-    BoundWindow()
+    explicit BoundWindow(bool manualFrames = true)
     {
+        parts.manualFrames = manualFrames;
         BrowserModelOptions options;
         options.embeddedPages = &pages;
         options.mainQueue = &queue;
@@ -69,6 +74,34 @@ TEST(ModelBindingTest, CommandsReachTheModelAndItsSession)
     commands.cancelPendingBookmark();
     commands.cancelTabActivation();
     EXPECT_EQ(bound.parts.log, (std::vector<std::string> {"session.cancelPendingBookmark", "session.cancelTabActivation"}));
+}
+
+} // namespace
+} // namespace plenix::window::content
+
+namespace plenix::window::content {
+namespace {
+
+TEST(BrowserWindowContentTest, TheModelsReleaseConfirmationReleasesThroughTheModel)
+{
+    // Outside manual frames the window has one page and no library session.
+    BoundWindow bound(false);
+    bound.binding.reset();
+    auto shown = std::make_unique<BrowserWindowContent>(*bound.model, nullptr);
+    shown->resize(800, 600);
+    shown->show();
+    EXPECT_EQ(shown->content().plenixContent().shownReadiness().kind, Readiness::Kind::plenix);
+    bound.parts.log.clear();
+    bound.model->showsReleaseConfirmation.set(true);
+    QMessageBox* alert = shown->content().releaseAlert();
+    ASSERT_NE(alert, nullptr);
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Release Page"))
+            button->click();
+    }
+    EXPECT_FALSE(bound.model->showsReleaseConfirmation.peek());
+    EXPECT_NE(std::find(bound.parts.log.begin(), bound.parts.log.end(), "bridge.releasePage"), bound.parts.log.end());
+    shown.reset();
 }
 
 } // namespace

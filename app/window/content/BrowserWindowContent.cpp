@@ -1,0 +1,78 @@
+#include "app/window/content/BrowserWindowContent.h"
+
+#include "app/window/content/PlenixViewBridge.h"
+#include "native/bridge/BrowserBridge.h"
+#include "native/view/commands/ViewBindings.h"
+
+#include <QResizeEvent>
+
+namespace plenix::window::content {
+
+NativeContentBridge::NativeContentBridge(WindowBridge& bridge)
+    : m_bridge(bridge)
+{
+    if (native::BrowserBridge* native = bridge.nativeBridge())
+        m_view = dynamic_cast<view::PlenixHostView*>(native->plenixView());
+    if (m_view) {
+        m_operations = std::make_unique<view::FrameOperations>(view::frameOperationsHost(*m_view, m_clock));
+        m_viewBridge = std::make_unique<PlenixViewBridge>(*m_view, *m_operations, &m_bridge);
+    }
+}
+
+NativeContentBridge::~NativeContentBridge() = default;
+
+QWidget* NativeContentBridge::hostView() const
+{
+    if (m_view)
+        return m_view;
+    native::BrowserBridge* native = m_bridge.nativeBridge();
+    return native ? native->hostView() : nullptr;
+}
+
+void NativeContentBridge::updateCameraFitInsets(const EdgeInsets& insets)
+{
+    if (m_viewBridge)
+        m_viewBridge->updateCameraFitInsets(insets);
+}
+
+void NativeContentBridge::completeRevealLayout(QSizeF size, bool contextual)
+{
+    if (m_viewBridge)
+        m_viewBridge->completeRevealLayout(size, contextual);
+}
+
+void NativeContentBridge::setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision)
+{
+    if (m_viewBridge)
+        m_viewBridge->setThemeSelection(colors, revision);
+}
+
+void NativeContentBridge::clearWindowActions()
+{
+    if (m_viewBridge)
+        m_viewBridge->clearWindowActions();
+}
+
+BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent)
+    : QWidget(parent)
+    , m_binding(model, session)
+    , m_bridge(model.bridge())
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, {}, this))
+{
+    setObjectName(QStringLiteral("window.browserContent"));
+    setMinimumSize(m_content->minimumSize());
+}
+
+BrowserWindowContent::~BrowserWindowContent()
+{
+    // The content reads the binding and the bridge until it is gone, so it goes first.
+    delete m_content;
+}
+
+void BrowserWindowContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_content->setGeometry(rect());
+}
+
+} // namespace plenix::window::content

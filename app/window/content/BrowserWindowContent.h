@@ -1,0 +1,72 @@
+#pragma once
+
+// What a window host shows as the content of a browser window: the window's content over its
+// model, bound to the model and library session and to the native plenix view of the model's
+// bridge. It owns the binding and the bridge the content talks through.
+
+// Qt's headers come first: moc reads the standard library's concepts header wrongly unless
+// Qt's own set-up is seen before it.
+#include <QWidget>
+
+#include "app/window/BrowserModel.h"
+#include "app/window/content/BrowserContent.h"
+#include "app/window/content/ModelBinding.h"
+#include "app/window/content/PlenixViewBridge.h"
+
+#include "platform/Clock.h"
+
+#include <memory>
+
+namespace plenix::library {
+class PlenixLibrarySession;
+}
+
+namespace plenix::window::content {
+
+// The content's bridge over the window model's bridge: the native plenix view it made, with the
+// frame operations that keep the view's camera fit insets and measured viewport.
+class NativeContentBridge final : public ContentBridge {
+public:
+    explicit NativeContentBridge(WindowBridge& bridge);
+    ~NativeContentBridge() override;
+
+    QWidget* hostView() const override;
+    bool manualFrames() const override { return m_bridge.manualFrames(); }
+    void updateCameraFitInsets(const EdgeInsets& insets) override;
+    void completeRevealLayout(QSizeF size, bool contextual) override;
+    void setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision) override;
+    void clearWindowActions() override;
+    void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge.returnToPlenixFittingSwitchedTab(fit); }
+
+    // None when the bridge made no plenix view (the single development page).
+    view::FrameOperations* frameOperations() const { return m_operations.get(); }
+
+private:
+    WindowBridge& m_bridge;
+    view::PlenixHostView* m_view = nullptr;
+    platform::SteadyClock m_clock;
+    std::unique_ptr<view::FrameOperations> m_operations;
+    std::unique_ptr<ContentBridge> m_viewBridge;
+};
+
+class BrowserWindowContent final : public QWidget {
+    Q_OBJECT
+public:
+    // `model` outlives the content; `session` is the model's library session when it is the
+    // real one (its readiness and theme are read from it).
+    BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent = nullptr);
+    ~BrowserWindowContent() override;
+
+    BrowserContent& content() const { return *m_content; }
+    ModelBinding& binding() { return m_binding; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ModelBinding m_binding;
+    NativeContentBridge m_bridge;
+    BrowserContent* m_content;
+};
+
+} // namespace plenix::window::content
