@@ -5,7 +5,6 @@
 #include "platform/qt/MainQueue.h"
 
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPointer>
 
 #include <mutex>
@@ -114,25 +113,33 @@ public:
     bool needsService() override { return plenix_needs_service(m_renderer); }
     PlenixStatistics statistics() override { return plenix_statistics(m_renderer); }
     void configure(const PlenixConfiguration& configuration) override { plenix_configure(m_renderer, &configuration); }
-    void outputCapacityChanged(std::uint8_t) override {}
+    void outputCapacityChanged(std::uint8_t state) override { plenix_output_capacity_changed(m_renderer, state); }
 
-    // Scene submission and the header pictures are not part of this renderer build yet: the
-    // configuration still reaches the renderer, and the status is the scene's own.
     PlenixSceneStatus submitScene(PlenixScene* scene, PlenixConfiguration& configuration) override
     {
-        plenix_configure(m_renderer, &configuration);
-        return plenix_scene_status(scene);
+        return plenix_scene_submit(m_renderer, scene, &configuration);
     }
-    void focusSubmit(PlenixScene*, std::uint64_t, std::uint64_t, const PlenixConfiguration& configuration) override
+    void focusSubmit(PlenixScene* scene, std::uint64_t frame, std::uint64_t page,
+        const PlenixConfiguration& configuration) override
     {
-        plenix_configure(m_renderer, &configuration);
+        plenix_focus_submit(m_renderer, scene, frame, page, &configuration);
     }
-    void setHeaderSkin(std::uint32_t, std::uint32_t, const PlenixSkinMetrics&, std::span<const std::uint8_t>, double) override {}
-    void setCaption(std::uint64_t, std::uint64_t, std::uint32_t, std::uint32_t, const PlenixCaptionMetrics&,
-        std::span<const std::uint8_t>, std::span<const float>, double) override
+    void setHeaderSkin(std::uint32_t width, std::uint32_t height, const PlenixSkinMetrics& metrics,
+        std::span<const std::uint8_t> pixels, double scale) override
     {
+        plenix_set_header_skin(m_renderer, width, height, &metrics, pixels.empty() ? nullptr : pixels.data(), scale);
     }
-    void setHeaderState(std::uint64_t, std::uint64_t, const PlenixHeaderState&) override {}
+    void setCaption(std::uint64_t plenix, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+        const PlenixCaptionMetrics& metrics, std::span<const std::uint8_t> pixels, std::span<const float> cuts,
+        double scale) override
+    {
+        plenix_set_caption(m_renderer, plenix, frame, width, height, &metrics, pixels.empty() ? nullptr : pixels.data(),
+            cuts.empty() ? nullptr : cuts.data(), scale, cuts.size());
+    }
+    void setHeaderState(std::uint64_t plenix, std::uint64_t frame, const PlenixHeaderState& state) override
+    {
+        plenix_set_header_state(m_renderer, plenix, frame, &state);
+    }
     void setResizeGrip(std::uint64_t plenix, std::uint64_t frame, std::uint32_t corner, bool reducedMotion) override
     {
         plenix_set_resize_grip(m_renderer, plenix, frame, corner, reducedMotion);
@@ -146,11 +153,9 @@ public:
             std::lock_guard lock(m_host.mutex);
             m_host.painting = true;
         }
-        // The renderer's draw call is not part of this build yet: the board shows its
-        // background until it is.
-        QOpenGLFunctions* gl = m_widget->context()->functions();
-        gl->glClearColor(0, 0, 0, 0);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
+        // The renderer draws into the widget's framebuffer; a failed draw leaves its fault
+        // in the statistics, which the render loop reads.
+        plenix_draw(m_renderer);
         std::lock_guard lock(m_host.mutex);
         m_host.painting = false;
     }
