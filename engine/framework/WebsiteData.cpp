@@ -290,7 +290,7 @@ void plenix_remove_site_cookies(QVKContext* context, const char* site_utf8, void
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
     if (!share)
         return;
-    const QString site = QString::fromUtf8(site_utf8 ? site_utf8 : "");
+    const QString site = QString::fromUtf8(site_utf8 ? site_utf8 : "").toLower();
     if (site.isEmpty())
         return replyError(user_data, reply, "Choose a cookie site.");
     deleteCookies(*share, [&](const QNetworkCookie& cookie) { return cookieSite(cookie) == site; });
@@ -329,9 +329,11 @@ void website_data_remove(QVKContext* context, const QVKWebsiteDataRemovalV1* rem
         return replyError(user_data, reply, "The engine can only remove website data of all time.");
     const bool siteData = removal->category_mask & 1u;
     const bool cache = removal->category_mask & 2u;
-    const std::optional<QString> domain = removal->registrable_domain_utf8
-                                              ? std::optional(QString::fromUtf8(removal->registrable_domain_utf8))
-                                              : std::nullopt;
+    // Cookie sites are kept in lower case, and host names carry no case.
+    const std::optional<QString> domain =
+        removal->registrable_domain_utf8
+            ? std::optional(QString::fromUtf8(removal->registrable_domain_utf8).toLower())
+            : std::nullopt;
     if (siteData) {
         if (domain)
             deleteCookies(*share, [&](const QNetworkCookie& cookie) {

@@ -1441,6 +1441,33 @@ TEST_F(EngineFramework, WebsiteDataOfASiteGoesWithItsCookies)
     EXPECT_TRUE(cache && *cache);
 }
 
+// Host names carry no case, so a site named in capitals loses its data too.
+TEST_F(EngineFramework, ASiteNamedInAnyCaseLosesItsCookies)
+{
+    using Done = std::expected<void, ChromiumError>;
+    struct Case {
+        const char* name;
+        std::function<void(std::function<void(Done)>)> remove;
+    };
+    const std::vector<Case> cases{
+        {"website data of the site",
+         [](auto done) { removeWebsiteData(*engine().regular, "LocalHost", done); }},
+        {"the site's cookies", [](auto done) { removeCookies(*engine().regular, {"LOCALHOST", 2}, done); }},
+    };
+    const std::string origin = engine().server.url("");
+    const std::string address = "http://localhost:" + origin.substr(origin.rfind(':') + 1) + "/cookies.html";
+    for (const auto& c : cases) {
+        auto page = engine().regular->makePage(address, hostWindow());
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_TRUE(waitFor([&] { return (*page)->title() == "Cookies set"; })) << c.name;
+        closeAndWait(*page);
+        ASSERT_TRUE(waitFor([] { return cookieCount("localhost") == 2; })) << c.name;
+        const auto removed = settle<Done>(c.remove);
+        ASSERT_TRUE(removed && *removed) << c.name << ": " << removed->error().description();
+        EXPECT_EQ(cookieCount("localhost"), 0) << c.name;
+    }
+}
+
 TEST_F(EngineFramework, InstalledExtensionsAreFoundAgainWhenTheirProfileReopens)
 {
     auto& runtime = *engine().runtime;
