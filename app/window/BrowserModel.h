@@ -223,6 +223,8 @@ public:
     static constexpr std::uint32_t commandStop = 3;
     static constexpr std::uint32_t commandRelease = 5;
     void command(std::uint32_t code, FramePresentation& frame, bool preservingFocus);
+    // The reload menu command: the reveal is dropped and the frame reloads keeping the focus.
+    void reloadFromMenu(const FrameTarget& target);
     // A typed address for the target frame (the selected one when none): true when a load was sent.
     bool navigate(const std::string& text, const std::optional<FrameTarget>& target = std::nullopt);
     static constexpr std::string_view addressNotice = "Enter an HTTP or HTTPS address, or a hostname.";

@@ -70,6 +70,16 @@ void BrowserModel::command(std::uint32_t code, FramePresentation& frame, bool pr
     }
 }
 
+void BrowserModel::reloadFromMenu(const FrameTarget& target)
+{
+    const auto found = m_frames.find(target);
+    if (found == m_frames.end())
+        return;
+    auto frame = found->second;
+    cancelLinkReveal();
+    command(commandReload, *frame, true);
+}
+
 void BrowserModel::explicitTarget(const FramePresentation& frame)
 {
     m_bridge->cancelPendingReveal();

@@ -77,6 +77,17 @@ TEST(BrowserModelCommands, CommandCodeTable)
     }
 }
 
+TEST(BrowserModelCommands, MenuReloadKeepsTheFocusAndDropsTheReveal)
+{
+    TestWindow window;
+    auto frame = window.webpage(1);
+    window.model->reloadFromMenu({3, 1});
+    window.model->reloadFromMenu({3, 9});
+    EXPECT_THAT(window.take(), ElementsAre("bridge.frameCommand 2 3:1 page 0 gen 0 keep"));
+    EXPECT_FALSE(window.model->explicitFrame.has_value());
+    EXPECT_EQ(frame->activationRequest, 0u);
+}
+
 TEST(BrowserModelCommands, ReloadOfARemoteMediumRemembersTheCurrentEntry)
 {
     TestWindow window;
