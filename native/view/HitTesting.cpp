@@ -3,7 +3,9 @@
 // press the plenix keeps from a page reaches the page whole or not at all.
 #include "native/view/PlenixHostView.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QStyleHints>
 #include <QWindow>
 
 namespace plenix::view {
@@ -72,6 +74,8 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture:
         break;
     default:
         return false;
@@ -81,22 +85,92 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     if (m_closing || !manualRoot() || receiver == nullptr || !receiver->isWindowType()
         || receiver != window()->windowHandle())
         return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    QWidget* hit = window()->childAt(mouse->position().toPoint());
-    return routeWindowMouse(hit != nullptr ? hit : window(), mouse);
+    auto* pointer = static_cast<QSinglePointEvent*>(event);
+    const QPointF windowPoint = pointer->position();
+    QWidget* hit = window()->childAt(windowPoint.toPoint());
+    if (hit == nullptr)
+        hit = window();
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        return routeWindowWheel(hit, wheelSequencer().take(*wheel, windowPoint), wheel);
+    }
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        const std::optional<MagnifyRecord> pinch = m_magnifySequencer.take(*gesture, windowPoint);
+        return pinch && routeWindowMagnify(hit, *pinch, gesture);
+    }
+    return routeWindowMouse(hit, static_cast<QMouseEvent*>(event));
+}
+
+QWidget* PlenixHostView::embeddedTargetAt(QWidget* hit) const
+{
+    return hit != nullptr && hit != this && isAncestorOf(hit) ? hit : nullptr;
+}
+
+QWidget* PlenixHostView::containerOf(QWidget* target) const
+{
+    QWidget* container = target;
+    while (container != nullptr && container->parentWidget() != this)
+        container = container->parentWidget();
+    return container;
 }
 
 bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
 {
     const QEvent::Type type = mouse->type();
     const std::optional<PointerButton> button = pointerButton(mouse->button());
+    const bool press = type == QEvent::MouseButtonPress;
+    const bool leftPress = press && button == PointerButton::left;
     const bool leftDrag = type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) != 0;
     const bool leftUp = type == QEvent::MouseButtonRelease && button == PointerButton::left;
+    const QPointF local = mapFromGlobal(mouse->globalPosition());
+    m_lastWindowPoint = mouse->position();
+    if (leftPress) {
+        // Qt tells of a double click only after its second press.
+        const std::uint64_t time = mouse->timestamp();
+        const bool again = m_clickCount > 0 && time - m_lastPressTime <= std::uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            && (mouse->position() - m_lastPressPoint).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
+        m_clickCount = again ? m_clickCount + 1 : 1;
+        m_lastPressTime = time;
+        m_lastPressPoint = mouse->position();
+    }
+
+    // A release whose press only stopped a travel goes with it.
+    if (type == QEvent::MouseButtonRelease && button && (m_ignoredFocusButtons & buttonBit(*button)) != 0) {
+        m_ignoredFocusButtons &= ~buttonBit(*button);
+        return true;
+    }
+    if (m_relatedFocus && leftPress && (hit == this || isAncestorOf(hit))) {
+        interruptRelatedFocus();
+        if (!m_handTool && !m_spaceHeld) {
+            m_ignoredFocusButtons |= buttonBit(PointerButton::left);
+            return true;
+        }
+    }
+    // The user works with the page under a release: no preview is taken meanwhile.
+    if (leftUp && m_hostsEmbeddedPages && m_pages != nullptr) {
+        const std::uint64_t page = displayedPage(bodyAtPlenixPoint(plenixPoint(local)));
+        const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
+        if (record != nullptr && record->placedGeneration != 0)
+            m_pages->userInteracted(page);
+    }
+    if (m_pendingWebPress && routePendingWebPress(mouse))
+        return true;
+    // A press handed to a page takes its drags and release with it.
+    if (m_deliveredPressTarget && (leftDrag || leftUp)) {
+        QPointer<QWidget> target = m_deliveredPressTarget;
+        if (leftUp)
+            m_deliveredPressTarget = nullptr;
+        deliverMouse(target, *mouse, type);
+        return true;
+    }
+    if (leftPress)
+        m_deliveredPressTarget = nullptr;
 
     // Qt follows the second press of a double click with a double-click event: it goes where
     // that press went.
     if (type == QEvent::MouseButtonDblClick)
-        return button && (m_monitoredPresses & buttonBit(*button)) != 0;
+        return m_pendingWebPress.has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
 
     // Presses the monitor took for the plenix: their drags and release follow.
     if (m_mediaPointer && (leftDrag || leftUp)) {
@@ -106,37 +180,33 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         }
         if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_capturedGrip.frame != 0)
             && m_focusFrame == 0 && m_overlayInput == 0 && !m_closing && m_scenes->scene() != nullptr) {
-            const std::unique_ptr<QMouseEvent> local = mouseEventFor(this, *mouse, type);
+            const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
             if (leftUp)
-                click(*local, true, PointerButton::left);
+                click(*copy, true, PointerButton::left);
             else
-                mouseDragged(*local);
+                mouseDragged(*copy);
         }
         return true;
     }
     // Presses over a page view outside its presented body belong to the plenix, and so do
     // their moves and release.
-    if (type != QEvent::MouseButtonPress && m_monitoredPresses != 0) {
+    if (!press && m_monitoredPresses != 0) {
         if (type == QEvent::MouseButtonRelease && button)
             m_monitoredPresses &= ~buttonBit(*button);
-        const std::unique_ptr<QMouseEvent> local = mouseEventFor(this, *mouse, type);
-        QCoreApplication::sendEvent(this, local.get());
+        const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
+        QCoreApplication::sendEvent(this, copy.get());
         return true;
     }
-    if (type != QEvent::MouseButtonPress || !button)
+    if (!press || !button)
         return false;
     if (*button == PointerButton::left)
         m_mediaPointer = false;
     m_monitoredPresses &= ~buttonBit(*button);
 
-    const bool onPage = hit != this && isAncestorOf(hit);
-    if (!onPage)
+    QWidget* target = embeddedTargetAt(hit);
+    if (target == nullptr)
         return false;
-    QWidget* container = hit;
-    while (container->parentWidget() != this)
-        container = container->parentWidget();
-    const QPointF local = mapFromGlobal(mouse->globalPosition());
-    if (embeddedClipAtLocalPoint(local) != container) {
+    if (embeddedClipAtLocalPoint(local) != containerOf(target)) {
         m_monitoredPresses |= buttonBit(*button);
         const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
         QCoreApplication::sendEvent(this, copy.get());
@@ -151,19 +221,33 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     if (body == 0 || !plenix_scene_is_webpage(m_scenes->scene(), body))
         return false;
     const bool focused = pageFocused();
-    const std::unique_ptr<QMouseEvent> press = mouseEventFor(this, *mouse, type);
+    const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
+    const Qt::KeyboardModifiers held = heldModifiers(mouse->modifiers());
     if (m_handTool || (m_spaceHeld && !focused) || resizeHitAt(p).corner != 0) {
         m_mediaPointer = true;
         m_mediaPointerPlenix = m_scenes->plenixID();
         m_monitoredPresses |= buttonBit(PointerButton::left);
-        click(*press, false, PointerButton::left);
+        click(*copy, false, PointerButton::left);
+        return true;
+    }
+    const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
+    const PlenixSceneStatus status = plenix_scene_status(m_scenes->scene());
+    const bool otherSelected = status.selected != 0 && status.selected_frame != body;
+    if (backgroundPress(*mouse) && (focused || otherSelected || held == Qt::ControlModifier)) {
+        // The focused page takes its own Control- or Alt-clicks.
+        if (focused && current == displayedPage(body))
+            return false;
+        armWebPress(*copy, body, target);
+        return true;
+    }
+    if (m_clickCount == 1 && held == Qt::NoModifier && m_pages != nullptr && m_pages->heldPickup(target) != nullptr) {
+        armWebPress(*copy, body, target);
         return true;
     }
     if (focused) {
         // The focused page takes the click; its frame is selected with it.
         pointerSelectFrame(body);
         reportSelectionClick(body, false);
-        const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
         if (current != displayedPage(body) && m_focus.activation)
             m_focus.activation(m_scenes->plenixID(), body);
         return false;
@@ -171,8 +255,119 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     m_mediaPointer = true;
     m_mediaPointerPlenix = m_scenes->plenixID();
     m_monitoredPresses |= buttonBit(PointerButton::left);
-    beginBodyPress(*press, p, body, displayedPage(body), hit);
+    beginBodyPress(*copy, p, body, displayedPage(body), target);
     return true;
+}
+
+bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, const QWheelEvent* event)
+{
+    if (routeWheelZoom(wheel))
+        return true;
+    if (m_relatedFocus) {
+        interruptRelatedFocus();
+        scrollWheel(wheel);
+        return true;
+    }
+    PlenixScene* scene = m_scenes->scene();
+    const QPointF local = mapFrom(window(), wheel.windowPosition);
+    const QPointF p = plenixPoint(local);
+    const std::uint64_t body = scene != nullptr && rect().contains(local.toPoint()) ? bodyAtPlenixPoint(p) : 0;
+    if (m_hostsEmbeddedPages && m_pages != nullptr) {
+        const std::uint64_t page = displayedPage(body);
+        const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
+        if (record != nullptr && record->placedGeneration != 0) {
+            if (m_callbacks.userScroll)
+                m_callbacks.userScroll(page);
+            m_pages->userInteracted(page);
+        }
+    }
+    // Over the plenix itself the view takes the wheel, as it would from Qt.
+    const bool own = hit == this;
+    if (m_focusFrame != 0 || m_overlayInput != 0 || m_closing || scene == nullptr)
+        return false;
+    if (event != nullptr && m_callbacks.chromeScroll && m_callbacks.chromeScroll(const_cast<QWheelEvent*>(event)))
+        return true;
+    const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
+    QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;
+    const bool media = body != 0 && !web;
+    if (m_wheelRecipient != 0 && m_mediaWheelFrame == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
+        scrollWheel(wheel);
+        return true;
+    }
+    const std::uint64_t serial = ++m_mediaWheelSerial;
+    if (!wheel.gesture() || wheel.phase == phaseBegan || m_mediaWheelFrame == 0) {
+        m_mediaWheelFrame = 0;
+        m_mediaWheelView = nullptr;
+        if (target == nullptr && !media) {
+            if (own)
+                scrollWheel(wheel);
+            return own;
+        }
+        m_mediaWheelFrame = body;
+        m_mediaWheelPlenixID = m_scenes->plenixID();
+        if (target != nullptr) {
+            QWidget* container = containerOf(target);
+            const bool pageFocusedHere = container != nullptr && QApplication::focusWidget() != nullptr
+                && (container == QApplication::focusWidget() || container->isAncestorOf(QApplication::focusWidget()));
+            m_mediaWheelPlenix = m_handTool || !pageFocusedHere;
+            m_mediaWheelView = target;
+        } else {
+            m_mediaWheelPlenix = m_handTool || body != m_mediaFocusFrame;
+            QWidget* scrolled = hit;
+            while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
+                scrolled = scrolled->parentWidget();
+            m_mediaWheelView = scrolled;
+        }
+    }
+    const bool exists = m_mediaWheelPlenixID == m_scenes->plenixID()
+        && plenix_scene_frame(scene, m_mediaWheelFrame).frame == m_mediaWheelFrame;
+    if (exists) {
+        if (m_mediaWheelPlenix)
+            scrollWheel(wheel);
+        else if (QWidget* view = m_mediaWheelView) {
+            // A scroll area takes its wheels through its viewport.
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+                view = area->viewport();
+            const QPointF at = view->mapFromGlobal(wheel.globalPosition);
+            QWheelEvent copy(at, wheel.globalPosition, event != nullptr ? event->pixelDelta() : QPoint(),
+                event != nullptr ? event->angleDelta() : QPoint(), QGuiApplication::mouseButtons(), wheel.modifiers,
+                event != nullptr ? event->phase() : Qt::ScrollEnd, event != nullptr && event->inverted());
+            QCoreApplication::sendEvent(view, &copy);
+        }
+    }
+    // The record lives for one sequence; an ended touch lets a momentum run follow it.
+    if (!wheel.gesture() || wheel.phase == phaseCancelled || wheel.momentumPhase == phaseEnded) {
+        m_mediaWheelFrame = 0;
+        m_mediaWheelView = nullptr;
+    } else if (wheel.phase == phaseEnded && wheel.momentumPhase == phaseNone) {
+        QPointer<PlenixHostView> self(this);
+        m_mediaWheelRelease = m_services.timers->after(std::chrono::milliseconds(100), *m_services.mainQueue, [self, serial] {
+            if (self && self->m_mediaWheelSerial == serial) {
+                self->m_mediaWheelFrame = 0;
+                self->m_mediaWheelView = nullptr;
+            }
+        });
+    }
+    return true;
+}
+
+bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent*)
+{
+    if (m_relatedFocus) {
+        interruptRelatedFocus();
+        magnify(pinch);
+        return true;
+    }
+    if (routeFocusPinch(pinch))
+        return true;
+    if (m_focusFrame != 0 || m_overlayInput != 0 || m_closing || m_scenes->scene() == nullptr)
+        return false;
+    // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.
+    if (hit == this || embeddedTargetAt(hit) != nullptr) {
+        magnify(pinch);
+        return true;
+    }
+    return false;
 }
 
 } // namespace plenix::view

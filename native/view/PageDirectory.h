@@ -9,9 +9,18 @@
 #include <cstdint>
 #include <map>
 
+class QMouseEvent;
 class QWidget;
 
 namespace plenix::view {
+
+// A page view that can pick up what lies under a press held still (the engine's own page
+// views); it starts the pickup itself.
+class HeldPickupResponder {
+public:
+    virtual ~HeldPickupResponder() = default;
+    virtual void tryHeldPickup(const QMouseEvent& press) = 0;
+};
 
 class PageDirectory {
 public:
@@ -25,6 +34,11 @@ public:
     // Whether the view itself forwards pointer input to the page's engine browser; app-made
     // pages take their own events.
     virtual bool hasEngineBrowser(std::uint64_t /*page*/) const { return false; }
+    // The responder of a widget inside a page view that answers the held-pickup question; none
+    // when it does not.
+    virtual HeldPickupResponder* heldPickup(QWidget* /*target*/) const { return nullptr; }
+    // The user works with the page: its preview is dirty, and none is captured for a moment.
+    virtual void userInteracted(std::uint64_t /*page*/) {}
 };
 
 } // namespace plenix::view

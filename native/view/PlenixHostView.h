@@ -6,6 +6,7 @@
 
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/view/OutputGeometry.h"
+#include "native/view/FocusPagePinch.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
@@ -16,6 +17,7 @@
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
+#include "native/view/WheelInput.h"
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -219,6 +221,36 @@ public:
     QWidget* embeddedResponder() const;
     void setFocusTravelPending(bool pending) { m_focusTravelPending = pending; }
 
+    // Wheels, zoom and pinch.
+    void scrollWheel(const WheelRecord& wheel);
+    void magnify(const MagnifyRecord& pinch);
+    bool routeWheelZoom(const WheelRecord& wheel);
+    bool routeFocusPinch(const MagnifyRecord& pinch);
+    bool wheelInProgress() const { return m_wheelRecipient != 0 || m_wheelZoom == 1; }
+    std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
+    std::int32_t wheelZoom() const { return m_wheelZoom; }
+    std::int32_t pinchOwner() const { return m_pinchOwner; }
+    bool permitsFocusPinch() const;
+    void cancelFocusPinch();
+    // None disables the focused-page pinch.
+    void setPinchReturnAction(std::function<void()> action);
+    void setFocusPagePinchMaker(FocusPagePinchMaker maker) { m_pinchMaker = std::move(maker); }
+
+    // Web presses: a press on a live page held until it is a click, a drag or a hold.
+    void armWebPress(const QMouseEvent& event, std::uint64_t frame, QWidget* target);
+    QWidget* targetForWebPress(const FrameBodyPress& press) const;
+    void deliverWebPress(const FrameBodyPress& press, bool held);
+    void clearPendingWebPress();
+    bool backgroundPress(const QMouseEvent& event) const;
+    const std::optional<FrameBodyPress>& pendingWebPress() const { return m_pendingWebPress; }
+
+    // Media frames and related-frame travel, as the window's monitor sees them.
+    void setMediaFocusFrame(std::uint64_t frame);
+    std::uint64_t mediaWheelFrame() const { return m_mediaWheelFrame; }
+    void setRelatedFocus(bool engaged) { m_relatedFocus = engaged; }
+    bool relatedFocus() const { return m_relatedFocus; }
+    void interruptRelatedFocus() override { m_relatedFocus = false; }
+
     // The window's event monitor: answers whether the event, sent to `receiver` in this view's
     // window, is swallowed. The view installs it on the application when it has a window.
     bool routeWindowEvent(QObject* receiver, QEvent* event);
@@ -244,6 +276,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -276,6 +309,20 @@ private:
     // Registers the view with the accessibility factory, or withdraws it.
     static void installAccessibility(PlenixHostView* view, bool alive);
     bool routeWindowMouse(QWidget* hit, QMouseEvent* event);
+    bool routePendingWebPress(QMouseEvent* event);
+    bool routeWindowWheel(QWidget* hit, const WheelRecord& wheel, const QWheelEvent* event);
+    bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
+    void derivedWheelEnd(const WheelRecord& wheel);
+    WheelSequencer& wheelSequencer();
+    // The widget inside this view under a window point that is not the view itself, and the
+    // view's direct child that holds it.
+    QWidget* embeddedTargetAt(QWidget* hit) const;
+    QWidget* containerOf(QWidget* target) const;
+    void panPlenixWithWheel(const WheelRecord& wheel);
+    void zoomPlenixWithEvent(QPointF windowPosition, double factor);
+    void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
+    void webPressTimerFired(std::uint64_t serial);
+    bool pageInputFocused() const;
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
     bool focusTravelInProgress();
     bool windowIsKeyWithoutSheet() const;
@@ -377,6 +424,39 @@ private:
     std::uint64_t m_wheelRecipient = 0;
     std::int64_t m_wheelOwner = 0;
     std::int32_t m_wheelZoom = 0;
+
+    // Wheels and pinches.
+    std::unique_ptr<WheelSequencer> m_wheelSequencer;
+    MagnifySequencer m_magnifySequencer;
+    std::uint64_t m_wheelSerial = 0;
+    platform::Timer m_wheelRelease;
+    std::int32_t m_pinchOwner = 0;
+    std::uint64_t m_pinchPage = 0;
+    std::function<void()> m_pinchReturnAction;
+    FocusPagePinchMaker m_pinchMaker;
+    std::map<std::uint64_t, std::unique_ptr<FocusPagePinch>> m_pinches;
+    std::uint64_t m_mediaWheelFrame = 0;
+    std::uint64_t m_mediaWheelPlenixID = 0;
+    bool m_mediaWheelPlenix = false;
+    QPointer<QWidget> m_mediaWheelView;
+    std::uint64_t m_mediaWheelSerial = 0;
+    platform::Timer m_mediaWheelRelease;
+    bool m_relatedFocus = false;
+    bool m_transferringEmbeddedFocus = false;
+
+    // Web presses.
+    std::optional<FrameBodyPress> m_pendingWebPress;
+    // The page widget a held press was handed to: the rest of its gesture follows it there.
+    QPointer<QWidget> m_deliveredPressTarget;
+    bool m_pendingBackgroundPress = false;
+    platform::Timer m_webPressTimer;
+    std::uint64_t m_webPressSerial = 0;
+    QPointF m_pressWindowPoint;
+    QPointF m_lastWindowPoint;
+    // Presses seen by the monitor, to count clicks before Qt reports a double click.
+    std::uint64_t m_lastPressTime = 0;
+    QPointF m_lastPressPoint;
+    int m_clickCount = 0;
 
     // Corner resizing.
     bool m_resizeEnabled = false;

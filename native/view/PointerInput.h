@@ -42,6 +42,12 @@ struct ResizeGrip {
     bool operator==(const ResizeGrip&) const = default;
 };
 
+// A copy of an event that outlives its delivery.
+inline std::shared_ptr<const QMouseEvent> keptEvent(const QMouseEvent& event)
+{
+    return std::shared_ptr<const QMouseEvent>(event.clone());
+}
+
 // The held modifiers among Shift, Control, Alt and Meta.
 Qt::KeyboardModifiers heldModifiers(Qt::KeyboardModifiers modifiers);
 

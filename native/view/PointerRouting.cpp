@@ -10,11 +10,6 @@ namespace {
 
 constexpr auto travelHold = std::chrono::milliseconds(150);
 
-std::shared_ptr<const QMouseEvent> keep(const QMouseEvent& event)
-{
-    return std::shared_ptr<const QMouseEvent>(event.clone());
-}
-
 bool shiftHeld(const QMouseEvent& event) { return (event.modifiers() & Qt::ShiftModifier) != 0; }
 
 } // namespace
@@ -187,7 +182,7 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
         return;
     if (manualClick(event, up, button))
         return;
-    m_lastPointerEvent = keep(event);
+    m_lastPointerEvent = keptEvent(event);
     if (m_settings.lifecycleDemo && !up && !m_plenixFocus && !m_plenixPointer)
         focusPlenix();
     if (!((!up && m_plenixFocus) || m_plenixPointer))
@@ -307,7 +302,7 @@ void PlenixHostView::mouseDragged(const QMouseEvent& event)
     }
     if (m_discardResizeRelease)
         return;
-    m_lastPointerEvent = keep(event);
+    m_lastPointerEvent = keptEvent(event);
     if (m_plenixPointer) {
         pointerSceneInput(SceneInputKind::move, p, 0, &event);
         scheduleScene();
@@ -456,6 +451,8 @@ void PlenixHostView::cancelInput()
 {
     if (m_wheelZoom == 1)
         m_wheelZoom = 2;
+    clearPendingWebPress();
+    cancelFocusPinch();
     finishCornerResize(false);
     if (m_scenes->scene() != nullptr) {
         pointerSceneInput(SceneInputKind::cancel, {}, 0, nullptr);
@@ -515,7 +512,7 @@ void PlenixHostView::beginBodyPress(
     const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
     const std::uint64_t generation = record != nullptr ? record->viewportGeneration() : 0;
     focusPlenix();
-    m_bodyPress = FrameBodyPress{keep(event), m_scenes->plenixID(), frame, page, generation, target};
+    m_bodyPress = FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, generation, target};
     m_plenixPointer = true;
     pointerPageHover();
     // Shift extends the selection, except Shift with Control on a page, which drags the frame alone.

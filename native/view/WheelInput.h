@@ -1,0 +1,97 @@
+#pragma once
+
+// Wheel and pinch events as the plenix view routes them. A wheel or pinch gesture is a
+// sequence with phases; Qt on X11 sends wheels without phases and without momentum, so the
+// sequencer derives them: a notched wheel (angle deltas only) is discrete, a run of
+// pixel-precise events begins with its first event, changes with the next and ends once no
+// event came for `quietInterval`.
+
+#include "platform/Executor.h"
+#include "platform/Timers.h"
+
+#include <QNativeGestureEvent>
+#include <QPointF>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace plenix::view {
+
+// Phase numbers of a gesture event.
+enum GesturePhase : std::uint32_t {
+    phaseNone = 0,
+    phaseBegan = 1,
+    phaseStationary = 2,
+    phaseChanged = 4,
+    phaseEnded = 8,
+    phaseCancelled = 16,
+    phaseMayBegin = 32,
+};
+
+struct WheelRecord {
+    std::uint32_t phase = phaseNone;
+    std::uint32_t momentumPhase = phaseNone;
+    // Pixel deltas of a touchpad; a notched wheel has none.
+    bool precise = false;
+    // Points when precise, notches otherwise.
+    double scrollingDeltaX = 0;
+    double scrollingDeltaY = 0;
+    // Points on either device.
+    double pointDeltaX = 0;
+    double pointDeltaY = 0;
+    // In the coordinates of the window's top-level widget.
+    QPointF windowPosition;
+    QPointF globalPosition;
+    Qt::KeyboardModifiers modifiers;
+    // Made by the sequencer when a run of events went quiet.
+    bool derived = false;
+
+    bool gesture() const { return phase != phaseNone || momentumPhase != phaseNone; }
+    bool starting() const { return !gesture() || phase == phaseMayBegin || phase == phaseBegan; }
+};
+
+// Points a notch of a wheel moves.
+inline constexpr double notchPoints = 10;
+
+class WheelSequencer {
+public:
+    static constexpr auto quietInterval = std::chrono::milliseconds(120);
+
+    // `ended` receives the derived end of a run of unphased precise events.
+    WheelSequencer(platform::TimerService& timers, platform::Executor& executor, std::function<void(const WheelRecord&)> ended);
+
+    // `windowPosition` is the event's position in the window's top-level widget.
+    WheelRecord take(const QWheelEvent& event, QPointF windowPosition);
+
+private:
+    platform::TimerService& m_timers;
+    platform::Executor& m_executor;
+    std::function<void(const WheelRecord&)> m_ended;
+    platform::Timer m_quiet;
+    bool m_running = false;
+    bool m_momentum = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// A magnify event: Qt's native zoom gestures, phased by their begin and end events.
+struct MagnifyRecord {
+    std::uint32_t phase = phaseNone;
+    double magnification = 0;
+    QPointF windowPosition;
+    QPointF globalPosition;
+};
+
+// Tracks whether a native gesture sequence is open, so zoom steps inside one are phased.
+class MagnifySequencer {
+public:
+    // None for native gestures that are not magnification.
+    std::optional<MagnifyRecord> take(const QNativeGestureEvent& event, QPointF windowPosition);
+
+private:
+    bool m_open = false;
+};
+
+} // namespace plenix::view
