@@ -324,6 +324,24 @@ TEST_F(BridgeClosingTest, ACloseWaitsForThePreviewAndScrollButNotForAPreviewTheV
     queue.runUntilIdle();
     EXPECT_EQ(embedded(next).closes, 1);
     EXPECT_EQ(bridge().closingPage(), next->pageID);
+    embedded(next).callbacks.closed();
+    queue.runUntilIdle();
+
+    // The preview is in but the scroll position is still being read: the close waits for it,
+    // and the position read is the one kept for the frame.
+    const auto scrolled = livePage(5);
+    ASSERT_NE(scrolled, nullptr);
+    embedded(scrolled).address = "https://a.test/";
+    embedded(scrolled).scrollAnswer.reset();
+    view->holdPreviewFinishes = false;
+    bridge().closePage(scrolled->pageID);
+    queue.runUntilIdle();
+    ASSERT_EQ(embedded(scrolled).scrollReads.size(), 1u);
+    EXPECT_EQ(embedded(scrolled).closes, 0);
+    embedded(scrolled).scrollReads[0](QPointF(0, 640), true);
+    queue.runUntilIdle();
+    EXPECT_EQ(embedded(scrolled).closes, 1);
+    EXPECT_EQ(bridge().scrollPositions().at(frameKey(plenix, 5)), QPointF(0, 640));
 }
 
 TEST_F(BridgeClosingTest, AQuittingWindowClosesWithoutWaitingForPreviews)
