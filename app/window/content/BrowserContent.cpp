@@ -5,6 +5,8 @@
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QNativeGestureEvent>
 #include <QPushButton>
@@ -260,14 +262,12 @@ void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previ
 {
     if (previous != next)
         call(m_commands.dismissTabFeedback);
-    if (!m_window.hasFocusedWebpage.peek())
+    if (!m_window.hasFocusedWebpage.peek() || !m_window.focusOnShownPlenix.peek())
         m_bridge.returnToPlenixFittingSwitchedTab(false);
-    const SwitcherPhase switcher = m_state.switcher.peek();
     const PanelPhase panel = m_state.commandBar.peek();
     // No archive request keeps the command bar open across a switch until the command bar
     // exists to make one.
-    if (switcher == SwitcherPhase::waiting || switcher == SwitcherPhase::browsing || panel == PanelPhase::opening
-        || panel == PanelPhase::visible)
+    if (switcherEngaged() || panel == PanelPhase::opening || panel == PanelPhase::visible)
         dismissCommandBar();
     m_themeFlow->selectionChanged(next);
 }
@@ -333,13 +333,44 @@ bool BrowserContent::inThisWindow(QObject* receiver) const
         && hostView->window() == window();
 }
 
-bool BrowserContent::eventFilter(QObject* watched, QEvent* event)
+bool BrowserContent::switcherEngaged() const
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowDeactivate) {
+    const SwitcherPhase phase = m_state.switcher.peek();
+    return phase == SwitcherPhase::waiting || phase == SwitcherPhase::browsing;
+}
+
+void BrowserContent::windowNotification(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate && watched == m_watchedWindow) {
         // The window stopped being the place for transient interactions.
         call(m_commands.cancelLinkReveal);
         call(m_commands.cancelPendingBookmark);
+        return;
     }
+    if (event->type() != QEvent::Show)
+        return;
+    if (qobject_cast<QMenu*>(watched)) {
+        // A menu opening anywhere in the application.
+        call(m_commands.cancelTabActivation);
+        if (switcherEngaged())
+            dismissCommandBar();
+        return;
+    }
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+        && dialog->parentWidget()->window() == m_watchedWindow) {
+        // A sheet begins on this window.
+        call(m_commands.cancelPendingBookmark);
+        call(m_commands.cancelTabActivation);
+        if (switcherEngaged())
+            dismissCommandBar();
+    }
+}
+
+bool BrowserContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_monitoring)
+        windowNotification(watched, event);
     if (m_monitoring && monitorEvent(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);

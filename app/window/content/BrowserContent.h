@@ -81,6 +81,9 @@ private:
     void refreshReleaseAlert();
     void dismissCommandBar();
     bool monitorEvent(QObject* watched, QEvent* event);
+    // The window losing key status, a sheet beginning on it and a menu opening anywhere.
+    void windowNotification(QObject* watched, QEvent* event);
+    bool switcherEngaged() const;
     bool inThisWindow(QObject* receiver) const;
 
     ContentWindow& m_window;

@@ -72,6 +72,8 @@ struct ContentWindow {
     // A frame is in focus mode, or its header is on its way back from it.
     Observable<bool> hasFocusedWebpage;
     Observable<bool> hasReturningFocusHeader;
+    // The frame in focus mode belongs to the plenix the window shows.
+    Observable<bool> focusOnShownPlenix;
     // The bookmarks dock's entry count and whether a bookmark drag is under way.
     Observable<std::size_t> dockEntries;
     Observable<bool> bookmarkDragActive;

@@ -21,6 +21,7 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
     follow(model.unloadConfirmationHost);
     follow(model.focusedWebpage);
     follow(model.returningFocusHeader);
+    follow(model.activePlenix);
     if (m_session) {
         follow(m_session->ready);
         follow(m_session->operationError);
@@ -64,7 +65,9 @@ void ModelBinding::refresh()
     m_window.unloadConfirmationHost.set(m_model.unloadConfirmationHost.peek() == BrowserModel::UnloadConfirmationHost::window
             ? UnloadConfirmationHost::window
             : UnloadConfirmationHost::plenixDeletion);
-    m_window.hasFocusedWebpage.set(m_model.focusedWebpage.peek() != nullptr);
+    const auto& focused = m_model.focusedWebpage.peek();
+    m_window.hasFocusedWebpage.set(focused != nullptr);
+    m_window.focusOnShownPlenix.set(focused && focused->id().plenix == m_model.activePlenix.peek());
     m_window.hasReturningFocusHeader.set(m_model.returningFocusHeader.peek() != nullptr);
 
     // The library-session members of the observed state go before `hasLibrary`, so that a

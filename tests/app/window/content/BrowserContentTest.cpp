@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -258,7 +260,11 @@ TEST_F(BrowserContentTest, LeaveConfirmationAnswersOnceAndOnlyWhereItIsHosted)
         EXPECT_EQ(buttonTexts(box), (std::vector<std::string> {"Leave Page", "Stay on Page"}));
         row.dismiss(box);
         QCoreApplication::processEvents();
-        EXPECT_EQ(calls, (std::vector<std::string> {row.answer})) << row.name;
+        // The alert is a sheet of the window, which ends its pending bookmark and tab activation.
+        std::vector<std::string> answers;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(answers),
+            [](const std::string& call) { return call == "leave" || call == "stay"; });
+        EXPECT_EQ(answers, (std::vector<std::string> {row.answer})) << row.name;
         EXPECT_EQ(content->leaveAlert(), nullptr);
     }
     // The plenix deletion sheet hosts it: the window shows nothing and answers nothing.
@@ -323,6 +329,62 @@ TEST_F(BrowserContentTest, EventMonitorInterruptsOnScrollsOfItsWindowAndTakesSho
     QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &f7);
     EXPECT_EQ(keysSeen, 1);
+}
+
+TEST_F(BrowserContentTest, WindowNotificationsEndTransientInteractionsOfThisWindowOnly)
+{
+    window.libraryReady.set(true);
+    open();
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    struct Row {
+        const char* name;
+        std::function<void()> notify;
+        std::vector<std::string> calls;
+    };
+    const auto deactivate = [](QWidget* target) {
+        QEvent event(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    const auto sheet = [](QWidget* on) {
+        QDialog dialog(on);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.show();
+        dialog.close();
+    };
+    const Row rows[] = {
+        {"this window resigns key", [&] { deactivate(content->window()); }, {"cancelLinkReveal", "cancelPendingBookmark"}},
+        {"another window resigns key", [&] { deactivate(&other); }, {}},
+        {"a sheet on this window", [&] { sheet(content->window()); }, {"cancelPendingBookmark", "cancelTabActivation"}},
+        {"a sheet on another window", [&] { sheet(&other); }, {}},
+        {"a menu anywhere", [] {
+             QMenu menu;
+             menu.addAction(QStringLiteral("Item"));
+             menu.show();
+             menu.close();
+         },
+            {"cancelTabActivation"}},
+    };
+    for (const Row& row : rows) {
+        calls.clear();
+        row.notify();
+        EXPECT_EQ(calls, row.calls) << row.name;
+    }
+
+    // The command bar goes on a menu or a sheet only while the switcher is engaged.
+    const std::pair<SwitcherPhase, PanelPhase> phases[] = {
+        {SwitcherPhase::idle, PanelPhase::visible},
+        {SwitcherPhase::preview, PanelPhase::visible},
+        {SwitcherPhase::waiting, PanelPhase::hidden},
+        {SwitcherPhase::browsing, PanelPhase::hidden},
+    };
+    for (const auto& [switcher, after] : phases) {
+        content->state().switcher.set(switcher);
+        content->state().commandBar.set(PanelPhase::visible);
+        sheet(content->window());
+        EXPECT_EQ(content->state().commandBar.peek(), after) << int(switcher);
+    }
 }
 
 TEST_F(BrowserContentTest, SelectionChangesDismissTheCommandBarAndSelectTheTheme)

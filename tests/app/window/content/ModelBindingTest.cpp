@@ -56,6 +56,12 @@ TEST(ModelBindingTest, ObservedStateFollowsTheModel)
             [&] { return window.unloadConfirmationHost.peek() == UnloadConfirmationHost::plenixDeletion; }},
         {"load state", [&] { model.state.mutate([](BrowserState& state) { state.load = LoadState::unloaded(); }); },
             [&] { return window.load.peek() == LoadState::unloaded(); }},
+        {"focus mode on the shown plenix",
+            [&] { model.focusedWebpage.set(std::make_shared<FramePresentation>(FrameTarget {1, 5}, native::BrowserFrameInfo {})); },
+            [&] { return window.hasFocusedWebpage.peek() && window.focusOnShownPlenix.peek(); }},
+        {"another plenix shown", [&] { model.activePlenix.set(3); },
+            [&] { return window.hasFocusedWebpage.peek() && !window.focusOnShownPlenix.peek(); }},
+        {"focus mode left", [&] { model.focusedWebpage.set(nullptr); }, [&] { return !window.hasFocusedWebpage.peek(); }},
         {"runtime gone", [&] { model.runtimeStarted.set(false); }, [&] { return !window.runtimeStarted.peek(); }},
     };
     for (const Row& row : rows) {
