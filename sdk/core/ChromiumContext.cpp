@@ -1,6 +1,7 @@
 #include "sdk/core/ChromiumContext.h"
 
 #include "platform/MainThread.h"
+#include "sdk/core/CallbackGuard.h"
 #include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
@@ -90,7 +91,7 @@ void ChromiumContext::tellIdentityResolver() {
     const auto set = m_runtime->api().context_set_identity_resolver;
     if (m_isClosed || set == nullptr) return;
     if (m_identityResolver)
-        set(m_handle, this, &identityResolverEntry);
+        set(m_handle, this, guarded<&identityResolverEntry>);
     else
         set(m_handle, nullptr, nullptr);
 }
@@ -99,7 +100,7 @@ void ChromiumContext::tellPermissionResolver() {
     const auto set = m_runtime->api().context_set_permission_resolver;
     if (m_isClosed || set == nullptr) return;
     if (m_permissionResolver)
-        set(m_handle, this, &permissionResolverEntry);
+        set(m_handle, this, guarded<&permissionResolverEntry>);
     else
         set(m_handle, nullptr, nullptr);
 }
@@ -109,7 +110,7 @@ void ChromiumContext::tellExtensionObserver() {
     // Private contexts never observe extensions.
     if (m_isClosed || m_privateWindowKey || observe == nullptr) return;
     if (m_onExtensionsChanged)
-        observe(m_handle, this, &extensionObserverEntry);
+        observe(m_handle, this, guarded<&extensionObserverEntry>);
     else
         observe(m_handle, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 // downloads and their recovery records.
 
 #include "platform/MainThread.h"
+#include "sdk/core/CallbackGuard.h"
 #include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumDevToolsSession.h"
 #include "sdk/core/ChromiumDownload.h"
@@ -187,7 +188,7 @@ void ChromiumDownload::cancel(std::function<void()> completion) {
             if (auto self = weakSelf.lock()) self->markTerminal();
             if (completion) completion();
         }});
-    downloadCancel(*m_handle, request.release(), &downloadCancelCallback);
+    downloadCancel(*m_handle, request.release(), guarded<&downloadCancelCallback>);
 }
 
 void ChromiumDownload::release() {

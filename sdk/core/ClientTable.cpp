@@ -1,8 +1,8 @@
 // The client callback table: registering it, and what the runtime does with
 // each of the framework's callbacks before the app hears of it.
 
-#include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "sdk/core/CallbackGuard.h"
 #include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumDevToolsSession.h"
@@ -13,7 +13,6 @@
 #include "sdk/core/URLText.h"
 
 #include <cstring>
-#include <type_traits>
 
 namespace plenix::sdk {
 namespace {
@@ -385,27 +384,6 @@ void devToolsSessionClosed(void* userData, QVKDevToolsSession* handle) {
 }
 
 #undef QVK_CLIENT_ENTRY
-
-// Nothing may unwind into the framework's C frames: a failure inside the SDK
-// or an app callback becomes the slot's plain answer (nothing, a refusal of
-// 0, or no window).
-template <auto Callback>
-struct Guarded;
-
-template <class Result, class... Arguments, Result (*Callback)(Arguments...)>
-struct Guarded<Callback> {
-    static Result call(Arguments... arguments) noexcept {
-        try {
-            return Callback(arguments...);
-        } catch (...) {
-            platform::Log("local.plenix.browser", "Activity").fault("A Chromium callback failed inside the client");
-            if constexpr (!std::is_void_v<Result>) return Result{};
-        }
-    }
-};
-
-template <auto Callback>
-constexpr auto guarded = &Guarded<Callback>::call;
 
 QVKClientV13 makeClientTable(ChromiumRuntime& runtime) {
     QVKClientV13 client{};

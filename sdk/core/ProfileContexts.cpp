@@ -1,6 +1,7 @@
 // Opening profile contexts and making pages in them.
 
 #include "platform/MainThread.h"
+#include "sdk/core/CallbackGuard.h"
 #include "sdk/core/MainThreadCheck.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
@@ -79,7 +80,7 @@ void ChromiumRuntime::openContext(const std::string& profileKey, const std::opti
             auto request = std::make_unique<ContextRequest>(
                 ContextRequest{self, profileKey, privateWindowKey, cancellation, std::move(completion)});
             const std::string isolationKey = privateWindowKey.value_or("");
-            open(profileKey.c_str(), isolationKey.c_str(), request.release(), &contextReply);
+            open(profileKey.c_str(), isolationKey.c_str(), request.release(), guarded<&contextReply>);
         },
         cancellation);
 }

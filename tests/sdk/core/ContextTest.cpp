@@ -1,5 +1,8 @@
 #include "ClientFixture.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace plenix::sdk::testing {
 namespace {
 
@@ -264,6 +267,44 @@ TEST_F(SdkClient, ResolversAreRegisteredAndWithdrawn) {
     context->setIdentityResolver([](const std::string&) { return ChromiumBrowserIdentity::standard; });
     EXPECT_TRUE(static_cast<bool>(context->identityResolver())) << "stored";
     EXPECT_EQ(qvk_fake::callLog().size(), before) << "the framework is not told";
+}
+
+// The framework asks and answers these from its own frames; a throwing app
+// function must leave them with the plain default, not unwind through them.
+TEST_F(SdkClient, AThrowingAppFunctionAnswersTheFrameworkPlainly) {
+    ready();
+    auto context = openContext();
+    context->setPermissionResolver(
+        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) -> ChromiumPermissionSetting {
+            throw std::runtime_error("resolver failure");
+        });
+    context->setIdentityResolver([](const std::string&) -> ChromiumBrowserIdentity { throw std::bad_alloc(); });
+    context->setOnExtensionsChanged([] { throw 3; });
+    const auto permission = qvk_fake::slot<Export::QVKContextSetPermissionResolver>().calls.back();
+    const auto identity = qvk_fake::slot<Export::QVKContextSetIdentityResolver>().calls.back();
+    const auto observer = qvk_fake::slot<Export::QVKExtensionObserve>().calls.back();
+    runtime->openContext("Default", std::nullopt, [](ContextResult) { throw std::runtime_error("caller failure"); });
+    const auto open = qvk_fake::slot<Export::QVKContextOpen>().calls.back();
+    auto* opened = qvk_fake::mint<QVKContext>();
+
+    struct Case {
+        const char* name;
+        std::function<std::int32_t()> call;
+        std::int32_t plain;
+    };
+    const std::vector<Case> cases{
+        {"permission resolver", [&] { return std::get<2>(permission)(std::get<1>(permission), 1, "https://a.test", "https://b.test"); },
+         static_cast<std::int32_t>(ChromiumPermissionSetting::ask)},
+        {"identity resolver", [&] { return std::get<2>(identity)(std::get<1>(identity), "https://m.test/"); },
+         static_cast<std::int32_t>(ChromiumBrowserIdentity::standard)},
+        {"extension observer", [&] { return std::get<2>(observer)(std::get<1>(observer)), 0; }, 0},
+        {"context open reply", [&] { return std::get<3>(open)(std::get<2>(open), opened, nullptr), 0; }, 0},
+    };
+    for (const auto& c : cases) {
+        std::int32_t answer = -1;
+        EXPECT_NO_THROW(answer = c.call()) << c.name;
+        EXPECT_EQ(answer, c.plain) << c.name;
+    }
 }
 
 TEST_F(SdkClient, ResettingAPermissionTakesOnlyResettableKinds) {

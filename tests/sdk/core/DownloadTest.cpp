@@ -2,6 +2,7 @@
 #include "sdk/core/ChromiumDownload.h"
 
 #include <cstddef>
+#include <stdexcept>
 #include <thread>
 
 namespace plenix::sdk::testing {
@@ -205,6 +206,12 @@ TEST_F(SdkDownload, CancelThenReleaseBeforeTheReplyRunsTheCompletionOnce) {
     const auto& cancel = qvk_fake::slot<Export::QVKDownloadCancel>().calls.back();
     std::get<2>(cancel)(std::get<1>(cancel));
     EXPECT_EQ(completed, 1);
+}
+
+TEST_F(SdkDownload, AThrowingCancelCompletionStaysOutOfTheFrameworksReply) {
+    download->cancel([] { throw std::runtime_error("completion failure"); });
+    const auto& cancel = qvk_fake::slot<Export::QVKDownloadCancel>().calls.back();
+    EXPECT_NO_THROW(std::get<2>(cancel)(std::get<1>(cancel)));
 }
 
 struct RecoveryProbe {
