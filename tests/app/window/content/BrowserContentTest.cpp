@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMenu>
 #include <QLabel>
 #include <QMessageBox>
@@ -412,6 +413,34 @@ TEST_F(BrowserContentTest, SelectionChangesDismissTheCommandBarAndSelectTheTheme
     EXPECT_EQ(content->state().commandBar.peek(), PanelPhase::hidden);
     EXPECT_EQ(content->displayedTheme()->plenix, b);
     EXPECT_FALSE(bridge->returns.empty());
+}
+
+TEST_F(BrowserContentTest, APrivateWindowShowsTheIncognitoIndicatorOnceThemed)
+{
+    window.isPrivate = true;
+    window.libraryReady.set(true);
+    open({900, 600});
+    auto* indicator = content->findChild<QWidget*>(QStringLiteral("window.incognito.indicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->y(), 14);
+    EXPECT_NEAR(indicator->geometry().center().x(), 450, 1);
+    EXPECT_TRUE(indicator->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Private windows stack their utilities.
+    EXPECT_EQ(content->plenixContent().trailingUtilities()->shownLayout().axis, TrailingLayout::Axis::stack);
+    QDir().mkpath(QStringLiteral(PLENIX_ARTIFACTS_DIR));
+    content->grab().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/window-content-private.png"));
+}
+
+TEST_F(BrowserContentTest, TheUnavailableStateShowsItsTextAndQuit)
+{
+    window.runtimeStarted.set(false);
+    window.load.set(LoadState::failed("The engine could not start."));
+    open({700, 450});
+    QDir().mkpath(QStringLiteral(PLENIX_ARTIFACTS_DIR));
+    content->grab().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/window-content-unavailable.png"));
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.unavailable.detail"))->text(),
+        QStringLiteral("The engine could not start."));
 }
 
 TEST_F(BrowserContentTest, NoThemeMeansNoTintNoSchemeAndNoGuides)
