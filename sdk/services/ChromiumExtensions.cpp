@@ -56,7 +56,7 @@ std::unexpected<ChromiumExtensionFailure> failed(ChromiumError error) {
 
 std::optional<ChromiumExtensionFailure> normalContextFailure(const ChromiumRuntime& runtime,
                                                              const ChromiumContext& context) {
-    PLENIX_ASSERT_MAIN_THREAD();
+    QVK_REQUIRE_MAIN_THREAD();
     if (&context.runtime() != &runtime)
         return ChromiumExtensionError::operationFailed("The extension context belongs to another runtime.");
     if (!runtime.isReady() || context.isClosed() || context.isClosing()) return ChromiumError::notReady();

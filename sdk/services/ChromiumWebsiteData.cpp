@@ -45,9 +45,10 @@ struct WebsiteDataValueRequest {
 
 bool holdsNUL(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
-// The checks every operation opens with; nothing when they pass.
+// The checks every operation opens with; nothing when they pass. The thread
+// is checked in every build: the framework is handed texts of this call.
 std::optional<ChromiumError> openingFailure(const ChromiumContext& context) {
-    PLENIX_ASSERT_MAIN_THREAD();
+    QVK_REQUIRE_MAIN_THREAD();
     if (!context.runtime().isReady() || context.isClosed() || context.isClosing()) return ChromiumError::notReady();
     if (context.privateWindowKey()) return ChromiumError::operationFailed(privateMessage);
     return std::nullopt;

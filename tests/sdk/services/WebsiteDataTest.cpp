@@ -1,5 +1,6 @@
 #include "platform/SerialQueue.h"
 #include "sdk/core/ClientFixture.h"
+#include "sdk/services/ChromiumExtensions.h"
 #include "sdk/services/ChromiumWebsiteData.h"
 
 #include <nlohmann/json.hpp>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace plenix::sdk::testing {
 namespace {
@@ -170,6 +172,27 @@ TEST_F(SdkWebsiteData, OpeningChecksComeFirstAndCallNothing) {
     websiteDataSites(*context, sites.completion());
     EXPECT_EQ(sites.result->error(), ChromiumError::notReady());
     EXPECT_EQ(qvk_fake::callCount<Export::QVKWebsiteDataListSites>(), 0u);
+}
+
+// These hand the framework texts that live only during the call, so another
+// thread stops the process in every build, before any framework call.
+TEST_F(SdkWebsiteData, AnOperationFromAnotherThreadStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const std::vector<Case> cases{
+        {"website-data sites", [&] { websiteDataSites(*context, [](auto) {}); }},
+        {"a site's removal", [&] { removeWebsiteData(*context, "example.com", [](auto) {}); }},
+        {"a host's cookies", [&] { cookies(*context, "example.com", [](auto) {}); }},
+        {"password import", [&] { importPasswords(*context, "file:///tmp/p.csv", [](auto) {}); }},
+        {"installed extensions", [&] { installedExtensions(*runtime, *context, [](auto) {}); }},
+        {"an extension's site access",
+         [&] { setExtension(*runtime, "abc", "https://a.test/", true, *context, [](auto) {}); }},
+    };
+    for (const auto& c : cases)
+        EXPECT_DEATH(std::thread(c.start).join(), "must run on the main thread") << c.name;
 }
 
 TEST_F(SdkWebsiteData, PasswordImportPassesThePathAndReadsItsCounts) {
