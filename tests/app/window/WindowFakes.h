@@ -650,6 +650,8 @@ public:
     }
     std::shared_ptr<WindowLibrarySession> makeSession(const WindowSessionRequest& request) override
     {
+        if (sessionMaker)
+            return sessionMaker(request);
         auto made = std::make_shared<FakeSession>(log, request);
         session = made.get();
         sessionOwner = made;
@@ -682,6 +684,8 @@ public:
     Log log;
     bool manualFrames = true;
     bool bridgeFails = false;
+    // Makes a real session in place of the fake one.
+    std::function<std::shared_ptr<WindowLibrarySession>(const WindowSessionRequest&)> sessionMaker;
     std::optional<std::string> runtimeStartFailure;
     std::optional<std::filesystem::path> root;
     bool websiteSessions = false;

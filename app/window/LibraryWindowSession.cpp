@@ -1,0 +1,103 @@
+#include "app/window/LibraryWindowSession.h"
+
+namespace plenix::window {
+
+LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services)
+    : m_services(std::move(services))
+{
+    library::PlenixLibrarySessionParameters parameters;
+    parameters.bridge = m_services.bridge;
+    parameters.root = request.root;
+    parameters.mediaPresentationAvailable = false;
+    parameters.tabs = m_services.tabs;
+    parameters.bookmarks = m_services.bookmarks;
+    parameters.fixtures = request.fixtures;
+    parameters.windows = request.windows;
+    parameters.startsNewPlenix = request.startsNewPlenix;
+    parameters.environment = m_services.environment;
+    parameters.makeCommandSearch = m_services.makeCommandSearch;
+    m_session = library::PlenixLibrarySession::create(std::move(parameters));
+}
+
+void LibraryWindowSession::open()
+{
+    if (m_services.timers && m_services.main)
+        m_session->open(*m_services.timers, *m_services.main);
+}
+
+LibraryCommandState LibraryWindowSession::commandState() const
+{
+    // Observing reads, so a window's commands are refreshed when the session changes.
+    LibraryCommandState state;
+    state.ready = m_session->ready.get();
+    state.loading = m_session->loading.get();
+    state.canSelectPlenix = m_session->canSelectPlenix();
+    state.canEdit = m_session->canEdit();
+    state.suspendsBranchEdits = m_suspendsBranchEdits;
+    state.selected = m_session->selected.get();
+    if (state.selected) {
+        state.canChangeTheme = m_session->canChangeTheme(*state.selected);
+        using Admission = library::PlenixLibrarySession::NewTabAdmission;
+        switch (m_session->newTabAdmission(*state.selected)) {
+        case Admission::admitted: state.newTabAdmission = TabAdmission::admitted; break;
+        case Admission::inactive: state.newTabAdmission = TabAdmission::inactive; break;
+        case Admission::busy: state.newTabAdmission = TabAdmission::busy; break;
+        case Admission::full: state.newTabAdmission = TabAdmission::full; break;
+        }
+    }
+    return state;
+}
+
+BranchState LibraryWindowSession::branchState(const FrameTarget& selection) const
+{
+    // The session keeps no branch commands yet: a selected frame is its own root without a branch.
+    BranchState state;
+    if (const auto record = m_session->record(selection)) {
+        state.root = record->id;
+        state.rootHasTarget = m_session->target(record->id).has_value();
+        state.keepsBranchTidy = record->keepsBranchTidy.value_or(false);
+    }
+    return state;
+}
+
+std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntry(const FrameTarget& target) const
+{
+    const auto found = m_session->navigationStates.find(target);
+    if (found == m_session->navigationStates.end())
+        return std::nullopt;
+    return found->second.history.current;
+}
+
+void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry)
+{
+    auto& navigation = m_session->navigation(target);
+    navigation.reloadEntry.reset();
+    if (!entry)
+        return;
+    if (const auto found = navigation.history.entries.find(*entry); found != navigation.history.entries.end())
+        navigation.reloadEntry = found->second;
+}
+
+bool LibraryWindowSession::acquiring(const FrameTarget& target) const
+{
+    const auto found = m_session->navigationStates.find(target);
+    return found != m_session->navigationStates.end() && found->second.pendingToken.has_value();
+}
+
+std::optional<std::string> LibraryWindowSession::navigationError(const FrameTarget& target) const
+{
+    const auto found = m_session->navigationStates.find(target);
+    if (found == m_session->navigationStates.end())
+        return std::nullopt;
+    return found->second.error;
+}
+
+std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const
+{
+    const auto found = m_session->connectors.find(child);
+    if (found == m_session->connectors.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace plenix::window

@@ -1,0 +1,116 @@
+#pragma once
+
+// The window model's library session over the real PlenixLibrarySession. What the session does
+// not offer yet answers its plain refusal here (no slot for a link, no tab activation, no related
+// frame), so the model behaves as it would when the session declines.
+
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/window/WindowServices.h"
+#include "platform/Executor.h"
+#include "platform/Timers.h"
+
+#include <memory>
+
+namespace plenix::window {
+
+// What the session is made with besides the window's request.
+struct LibrarySessionServices {
+    library::LibrarySessionBridge* bridge = nullptr; // borrowed; outlives the session
+    library::FrameTabModel* tabs = nullptr;          // borrowed; none for no tab rail
+    library::BookmarksDockModel* bookmarks = nullptr;
+    platform::TimerService* timers = nullptr; // the main queue's timers; both needed by open()
+    platform::Executor* main = nullptr;
+    std::function<std::optional<std::string>(std::string_view)> environment;
+    library::CommandBarFeedMaker makeCommandSearch;
+};
+
+class LibraryWindowSession final : public WindowLibrarySession {
+public:
+    LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services);
+
+    library::PlenixLibrarySession& session() const { return *m_session; }
+    const std::shared_ptr<library::PlenixLibrarySession>& shared() const { return m_session; }
+
+    LibraryCommandState commandState() const override;
+    BranchState branchState(const FrameTarget& selection) const override;
+
+    void open() override;
+    void setSwitched(std::function<void(std::uint64_t)> switched) override { m_session->switched = std::move(switched); }
+    void setEvicted(std::function<void(std::uint64_t)> evicted) override { m_session->evicted = std::move(evicted); }
+    void setRecordChanged(std::function<void(const FrameTarget&, const library::FrameRecord&)> changed) override
+    {
+        m_session->recordChanged = std::move(changed);
+    }
+
+    std::optional<library::FrameRecord> record(const FrameTarget& target) const override { return m_session->record(target); }
+    std::optional<library::PlenixIdentity> selectedPlenix() const override { return m_session->selected.get(); }
+    std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
+    {
+        return m_session->activeTarget(frame, plenix);
+    }
+
+    void cancelPendingBookmark() override { }
+    bool suspendsBranchEdits() const override { return m_suspendsBranchEdits; }
+    void setSuspendsBranchEdits(bool suspends) override { m_suspendsBranchEdits = suspends; }
+    void cancelTabActivation() override { }
+    void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
+    void finishContent(std::function<void()> completion) override { completion(); }
+    void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
+    {
+        m_session->writeDiagnostics(file);
+        completion();
+    }
+    void finishBookmarkCovers(std::function<void()> completion) override { completion(); }
+
+    void queueBookmarkCover(const QImage&, const BookmarkCoverKey&) override { }
+    void discardPendingBookmarkCovers() override { }
+    void retryVisibleThumbnails() override { }
+    std::optional<std::uint64_t> createRelatedFrame(const FrameTarget&, std::uint64_t) override { return std::nullopt; }
+    bool admittedLink(const FrameTarget&, bool) override { return false; }
+    void visibleContent(std::uint64_t, const std::vector<std::uint64_t>&) override { }
+
+    void receive(const native::BrowserEvent& event) override { m_session->receive(event); }
+
+    bool traverseHistory(int offset, const FrameTarget& target, bool preservingFocus) override
+    {
+        return m_session->traverseHistory(offset, target, preservingFocus);
+    }
+    void reloadImage(const FrameTarget& target) override { m_session->reloadImage(target); }
+    std::optional<library::HistoryIdentity> currentHistoryEntry(const FrameTarget& target) const override;
+    void navigate(const std::string& address, const FrameTarget& target) override { m_session->navigate(address, target); }
+    void setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry) override;
+    bool acquiring(const FrameTarget& target) const override;
+    void cancelAcquisition(const FrameTarget& target) override { m_session->cancelAcquisition(target); }
+    std::optional<std::string> navigationError(const FrameTarget& target) const override;
+    std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override
+    {
+        return m_session->editableLocation(target);
+    }
+
+    std::optional<FrameTarget> activeMedia() const override { return m_session->activeMedia.get(); }
+    void setActiveMedia(const std::optional<FrameTarget>& target) override { m_session->activeMedia.set(target); }
+    void userInteracted(const std::optional<FrameTarget>& target) override { m_session->userInteracted(target); }
+    void noteInteraction() override { ++m_session->interactionRevision; }
+
+    std::optional<std::uint64_t> reserveLink(const FrameTarget&) override { return std::nullopt; }
+    void clearDeferredLinkReveal() override { }
+    std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const override
+    {
+        return m_session->openingOrder(frame);
+    }
+    std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity& child) const override;
+    std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return std::nullopt; }
+    bool reopenSource(const TabSource&) override { return false; }
+    bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool, std::function<bool()>,
+        std::function<void()>) override
+    {
+        return false;
+    }
+
+private:
+    LibrarySessionServices m_services;
+    std::shared_ptr<library::PlenixLibrarySession> m_session;
+    bool m_suspendsBranchEdits = false;
+};
+
+} // namespace plenix::window

@@ -1,0 +1,109 @@
+#include "app/window/LibraryWindowSession.h"
+#include "app/window/WindowFakes.h"
+
+#include "tests/app/library/session/SceneFixtures.h"
+
+#include "platform/Clock.h"
+#include "platform/Timers.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+
+namespace plenix::window::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A regular window whose model runs over a real library session on a library of three plenixes
+// written to a temporary folder; the session's bridge and the window's other parts are fakes.
+struct LibraryWindow {
+    explicit LibraryWindow(std::map<std::string, std::string> environment)
+    {
+        library::testing::writeThreePlenixes(root);
+        parts.root = root;
+        parts.sessionMaker = [this](const WindowSessionRequest& request) {
+            LibrarySessionServices services;
+            services.bridge = &sessionBridge;
+            services.timers = &timers;
+            services.main = &main;
+            services.environment = [](std::string_view) { return std::optional<std::string>(); };
+            auto made = std::make_shared<LibraryWindowSession>(request, std::move(services));
+            real = made.get();
+            return made;
+        };
+        BrowserModelOptions options;
+        options.embeddedPages = &pages;
+        options.mainQueue = &main;
+        options.regularLibrary = &windows;
+        options.environment = environmentOf(std::move(environment));
+        options.finishEmbeddedSession = [this] { finished = true; };
+        model = BrowserModel::create(options, parts).value();
+    }
+    ~LibraryWindow()
+    {
+        model.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    library::PlenixLibrarySession& session() const { return real->session(); }
+
+    template <class Predicate>
+    bool pumpUntil(Predicate done)
+    {
+        return library::testing::pumpUntil(main, [&] {
+            if (!done())
+                clock.advance(20ms);
+            return done();
+        });
+    }
+
+    platform::ManualExecutor main;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    library::RegularWindowLibrary windows {main};
+    std::filesystem::path root = library::testing::temporaryLibrary("window-model");
+    library::testing::FakeBridge sessionBridge;
+    FakeParts parts;
+    NoPages pages;
+    LibraryWindowSession* real = nullptr;
+    std::shared_ptr<BrowserModel> model;
+    bool finished = false;
+};
+
+TEST(LibraryWindowSession, TheModelOpensTheLibraryAndReadsItsState)
+{
+    LibraryWindow window({});
+    ASSERT_NE(window.real, nullptr);
+    EXPECT_EQ(window.real->session().root(), std::optional(window.root));
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+
+    const LibraryCommandState state = window.model->library()->commandState();
+    EXPECT_TRUE(state.ready);
+    ASSERT_TRUE(state.selected.has_value());
+    EXPECT_EQ(state.selected->text(), library::testing::plenixB);
+    EXPECT_EQ(window.model->library()->selectedPlenix(), state.selected);
+}
+
+TEST(LibraryWindowSession, QuitFlushesTheLibraryAndWritesItsSummary)
+{
+    TemporaryFolder telemetry;
+    LibraryWindow window({{"PLENIX_TELEMETRY_DIR", telemetry.path().string()}});
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    window.model->quit();
+    ASSERT_TRUE(window.pumpUntil([&] { return window.finished; }));
+    EXPECT_TRUE(window.model->quitting());
+
+    std::ifstream file(telemetry.path() / "library-summary.json");
+    ASSERT_TRUE(file.good());
+    const auto summary = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_FALSE(summary.is_discarded());
+    EXPECT_TRUE(summary.is_object());
+}
+
+} // namespace
+} // namespace plenix::window::testing
