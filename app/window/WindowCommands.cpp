@@ -224,7 +224,7 @@ std::optional<FrameNavigationAction> WindowCommands::returnToPlenixCommand(const
             return;
         if (panelOpen(now)) {
             m_actions.finishSwitcher();
-            m_actions.dismissPanel(false, reducedMotion(now));
+            m_actions.dismissPanel(now.library ? now.library->selected : std::nullopt, false, reducedMotion(now));
         }
         m_actions.returnToPlenix(true);
     };
@@ -293,17 +293,17 @@ void WindowCommands::dismissCommandBar() const
         return;
     }
     m_actions.finishSwitcher();
-    m_actions.dismissPanel(true, reducedMotion(now));
+    m_actions.dismissPanel(now.library ? now.library->selected : std::nullopt, true, reducedMotion(now));
 }
 
-void WindowCommands::openFeedback() const
+void WindowCommands::openFeedback(std::function<void()> restoreOpener) const
 {
     const WindowSnapshot now = m_snapshot();
     if (!canOfferFeedback(now) || now.view.panel != PanelPhase::hidden || !now.windowFree)
         return;
     if (!now.view.downloadsClosed)
         m_actions.closeDownloads();
-    m_actions.openFeedback();
+    m_actions.openFeedback(std::move(restoreOpener));
 }
 
 WebpageTargetCommands::WebpageTargetCommands(WindowBridge& bridge, const WindowCommands& commands)

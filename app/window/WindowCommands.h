@@ -150,12 +150,14 @@ public:
     virtual void reload(const FrameTarget& target) = 0;
     virtual void returnToPlenix(bool fit) = 0;
     virtual void finishSwitcher() = 0;
-    virtual void dismissPanel(bool restoreFocus, bool reducedMotion) = 0;
+    // Closes the panel for the plenix (none without a library).
+    virtual void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool reducedMotion) = 0;
     virtual void closeQuickLook() = 0;
     virtual void requestBookmark(const std::optional<std::string>& bookmark) = 0;
     virtual void focusDownloads() = 0;
     virtual void closeDownloads() = 0;
-    virtual void openFeedback() = 0;
+    // `restoreOpener` runs when the feedback popover gives the focus back.
+    virtual void openFeedback(std::function<void()> restoreOpener) = 0;
     virtual void tidyBranch(const library::FrameIdentity& root) = 0;
     virtual void setKeepsBranchTidy(bool keeps, const FrameTarget& target) = 0;
 };
@@ -180,7 +182,7 @@ public:
 
     void editLocation(const std::optional<FrameTarget>& target) const;
     void dismissCommandBar() const;
-    void openFeedback() const;
+    void openFeedback(std::function<void()> restoreOpener = {}) const;
 
 private:
     std::function<WindowSnapshot()> m_snapshot;

@@ -258,12 +258,18 @@ public:
     void reload(const FrameTarget& target) override { log.push_back("reload " + std::to_string(target.frame)); }
     void returnToPlenix(bool fit) override { log.push_back(std::string("returnToPlenix ") + (fit ? "fit" : "nofit")); }
     void finishSwitcher() override { log.push_back("finishSwitcher"); }
-    void dismissPanel(bool restoreFocus, bool) override { log.push_back(std::string("dismissPanel") + (restoreFocus ? " restore" : "")); }
+    void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool) override
+    {
+        log.push_back(std::string("dismissPanel") + (plenix ? "" : " without plenix") + (restoreFocus ? " restore" : ""));
+    }
     void closeQuickLook() override { log.push_back("closeQuickLook"); }
     void requestBookmark(const std::optional<std::string>& bookmark) override { log.push_back("requestBookmark " + bookmark.value_or("none")); }
     void focusDownloads() override { log.push_back("focusDownloads"); }
     void closeDownloads() override { log.push_back("closeDownloads"); }
-    void openFeedback() override { log.push_back("openFeedback"); }
+    void openFeedback(std::function<void()> restoreOpener) override
+    {
+        log.push_back(restoreOpener ? "openFeedback restoring" : "openFeedback");
+    }
     void tidyBranch(const library::FrameIdentity&) override { log.push_back("tidyBranch"); }
     void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override
     {
@@ -565,7 +571,11 @@ TEST(WindowCommandValues, DismissAndFeedback)
     window.commands.dismissCommandBar();
     window.now.view.quickLookSource = false;
     window.commands.dismissCommandBar();
-    EXPECT_THAT(window.actions.log, ElementsAre("closeQuickLook", "finishSwitcher", "dismissPanel restore"));
+    window.now.library.reset();
+    window.commands.dismissCommandBar();
+    EXPECT_THAT(window.actions.log,
+        ElementsAre("closeQuickLook", "finishSwitcher", "dismissPanel restore", "finishSwitcher",
+            "dismissPanel without plenix restore"));
 
     struct FeedbackRow {
         const char* name;
@@ -573,8 +583,9 @@ TEST(WindowCommandValues, DismissAndFeedback)
         std::vector<std::string> performed;
     };
     const FeedbackRow rows[] = {
-        {"ready", nothing, {"openFeedback"}},
-        {"downloads shown", [](WindowSnapshot& s) { s.view.downloadsClosed = false; }, {"closeDownloads", "openFeedback"}},
+        {"ready", nothing, {"openFeedback restoring"}},
+        {"downloads shown", [](WindowSnapshot& s) { s.view.downloadsClosed = false; },
+            {"closeDownloads", "openFeedback restoring"}},
         {"private", [](WindowSnapshot& s) { s.isPrivate = true; }, {}},
         {"panel open", [](WindowSnapshot& s) { s.view.panel = PanelPhase::visible; }, {}},
         {"window not free", [](WindowSnapshot& s) { s.windowFree = false; }, {}},
@@ -583,7 +594,7 @@ TEST(WindowCommandValues, DismissAndFeedback)
         SCOPED_TRACE(row.name);
         Commands feedback;
         row.change(feedback.now);
-        feedback.commands.openFeedback();
+        feedback.commands.openFeedback([] {});
         EXPECT_EQ(feedback.actions.log, row.performed);
     }
 }

@@ -24,12 +24,12 @@ public:
     void reload(const FrameTarget& target) override { log.push_back("reload " + std::to_string(target.frame)); }
     void returnToPlenix(bool) override { log.push_back("returnToPlenix"); }
     void finishSwitcher() override { }
-    void dismissPanel(bool, bool) override { }
+    void dismissPanel(const std::optional<library::PlenixIdentity>&, bool, bool) override { }
     void closeQuickLook() override { }
     void requestBookmark(const std::optional<std::string>&) override { log.push_back("requestBookmark"); }
     void focusDownloads() override { }
     void closeDownloads() override { }
-    void openFeedback() override { }
+    void openFeedback(std::function<void()>) override { }
     void tidyBranch(const library::FrameIdentity&) override { log.push_back("tidyBranch"); }
     void setKeepsBranchTidy(bool keeps, const FrameTarget&) override { log.push_back(keeps ? "keep on" : "keep off"); }
     std::vector<std::string> log;
