@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QTransform>
@@ -17,6 +18,9 @@ class ChromiumPage;
 } // namespace plenix::sdk
 
 namespace plenix::host {
+
+class MediaPickupPresentation;
+struct PickupPasteboard;
 
 // Fills the part of a frame's viewport that a narrower or shorter page leaves open with the page's
 // last column (horizontal) or row (vertical) of pixels. No layer can replicate a widget's content
@@ -69,7 +73,29 @@ public:
     std::function<void(QRectF)> linkPreview;
     // Set while an image dragged out of the page is picked up; the page then keeps rendering.
     bool mediaPickup = false;
-    void cancelImagePickup() { mediaPickup = false; }
+    // The pickup's presentation while it is carried.
+    std::weak_ptr<MediaPickupPresentation> carriedPickup;
+    // Window location of the last left press inside this clip: where the next pickup starts.
+    std::optional<QPointF> pickupPress;
+    // The page withdrew the pickup (a navigation, a hide, a rebinding).
+    void cancelImagePickup();
+
+    // What the page's view asks of the app around it.
+    bool ostrelAllowsImagePickup() const;
+    // `original` holds the bytes of the image as the page has them.
+    bool ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize, PickupPasteboard original);
+    bool ostrelBeginLinkPickup(std::uint64_t token, QPointF grip);
+    bool ostrelMoveImagePickup() const;
+    void ostrelEndImagePickupAtScreenPoint(QPointF screenPoint, bool returning);
+    // A link rectangle at `offset` from the pointer, given to the link preview as fractions of
+    // this clip; only while the page has the keyboard with no composition under way.
+    void ostrelPreviewLinkWithOffset(double x, double y, double width, double height);
+    bool ostrelSupportsLinkMenu() const;
+    bool ostrelActivateLinkSource() const { return ostrelSupportsLinkMenu(); }
+    bool ostrelAllowsWebpageKeyTraversal() const;
+    std::optional<QColor> ostrelResizeGutterColor;
+    // A rectangle of `view` with its origin at the top left, on the screen; empty outside a window.
+    QRectF ostrelScreenRectForTopLeftRect(const QRectF& rect, const QWidget* view) const;
     void setCornerRadius(double radius);
     double cornerRadius() const { return m_radius; }
 

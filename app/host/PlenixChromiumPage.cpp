@@ -1,4 +1,5 @@
 #include "app/host/PlenixChromiumPage.h"
+#include "app/host/PagePickupChannel.h"
 
 #include "app/host/RegularWindowHost.h"
 #include "app/host/RegularWindowParts.h"
@@ -374,6 +375,9 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
         if (const auto self = weak.lock())
             self->loadedPDF(address, original, length, std::move(read));
     };
+    // Regular pages report pickups out of them; link previews lift nothing.
+    if (!preview)
+        PagePickupChannel::install(*adapter);
     return adapter;
 }
 

@@ -144,12 +144,6 @@ std::shared_ptr<RegularHostOwner> regularHostOwner(MainPlenixChromiumHost& host)
 
 // The window.
 
-PlenixChromiumWindow::PlenixChromiumWindow()
-{
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(1280, 800);
-}
-
 void PlenixChromiumWindow::showOpening()
 {
     auto* view = new QWidget;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/host/MainPlenix.h"
+#include "app/host/PlenixChromiumWindow.h"
 #include "app/host/RegularWindowParts.h"
 
 #include <QMainWindow>
@@ -32,26 +33,6 @@ public:
     virtual std::string displayName() const = 0;
     // The process's one preview read limiter.
     virtual std::shared_ptr<ChromiumPreviewCaptures> previewCaptures() const = 0;
-};
-
-// The top-level window of a regular browsing window. Its close button asks the host, which
-// closes the window itself once its close sequence ends.
-class PlenixChromiumWindow final : public QMainWindow {
-public:
-    PlenixChromiumWindow();
-    std::function<void()> shouldClose;
-    // Whether a page parked for an image pickup still belongs on this window's board: its frame
-    // is still its page's, on the plenix shown, in the overview. None keeps no page parked.
-    std::function<bool(const PlenixChromiumPage& page)> keepsParkedPage;
-
-    void showOpening();
-    // The failure view; "Continue without filtering" only with `onContinue`.
-    void showFailure(const std::string& headline, const std::string& description, std::function<void()> onRetry,
-                     std::function<void()> onContinue, std::function<void()> onQuit);
-    void present(QWidget* content);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 };
 
 // The host of one regular window: its window, its opening, its pages and its close sequence,

@@ -1,0 +1,231 @@
+#include "app/host/PagePickup.h"
+
+#include "app/host/PageEdge.h"
+#include "app/host/PickupGeometry.h"
+#include "app/host/PlenixChromiumPage.h"
+#include "app/host/PlenixChromiumWindow.h"
+#include "platform/MainThread.h"
+
+#include <QApplication>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plenix::host {
+
+std::optional<PickupCard> PickupCard::make(Content content, QPointF fraction, QSizeF size)
+{
+    const auto unit = [](double value) { return std::isfinite(value) && value >= 0 && value <= 1; };
+    if (!(size.width() > 0) || !(size.height() > 0) || !std::isfinite(size.width()) || !std::isfinite(size.height())
+        || !unit(fraction.x()) || !unit(fraction.y()))
+        return std::nullopt;
+    PickupCard card;
+    card.content = content;
+    card.fraction = fraction;
+    card.placementSize = size;
+    return card;
+}
+
+// ------------------------------------------------------------------------------ presentation
+
+std::shared_ptr<PlenixChromiumPage> MediaPickupPresentation::sourceForDrop() const
+{
+    return motion == PickupMotion::tracking ? source.lock() : nullptr;
+}
+
+bool MediaPickupPresentation::usesCard(const PlenixChromiumPage& page) const
+{
+    return motion == PickupMotion::tracking && source.lock().get() == &page;
+}
+
+void MediaPickupPresentation::lift(std::shared_ptr<PlenixChromiumPage> owner, PickupCard lifted,
+                                   PickupProjector projection, QPointF from)
+{
+    clear();
+    trackingID = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    motion = PickupMotion::tracking;
+    origin = from;
+    source = owner;
+    card = std::move(lifted);
+    projector = std::move(projection);
+}
+
+void MediaPickupPresentation::holdForLanding(std::string id, std::function<void()> abort)
+{
+    motion = PickupMotion::released;
+    m_landingID = std::move(id);
+    m_abort = std::move(abort);
+}
+
+bool MediaPickupPresentation::abortLanding()
+{
+    if (!m_landingID)
+        return false;
+    auto abort = std::move(m_abort);
+    clear();
+    if (abort)
+        abort();
+    return true;
+}
+
+void MediaPickupPresentation::finishLanding(const std::string& id)
+{
+    if (m_landingID == id)
+        clear();
+}
+
+void MediaPickupPresentation::end(const PlenixChromiumPage& owner)
+{
+    // A pickup that was dropped keeps landing; only one still carried goes back.
+    if (usesCard(owner))
+        clear();
+}
+
+void MediaPickupPresentation::cancel(const PlenixChromiumPage& owner)
+{
+    if (usesCard(owner))
+        clear();
+}
+
+void MediaPickupPresentation::clear()
+{
+    motion = PickupMotion::none;
+    source.reset();
+    card.reset();
+    projector.reset();
+    destination = {};
+    shownAt.reset();
+    m_landingID.reset();
+    m_abort = {};
+}
+
+void PickupLayers::finish(const std::shared_ptr<MediaPickupPresentation>& presentation, const std::string& id)
+{
+    if (!presentation)
+        return;
+    presentation->finishLanding(id);
+    if (presentation != presentations.back())
+        std::erase(presentations, presentation);
+}
+
+// ------------------------------------------------------------------------------ the clip's answers
+
+namespace {
+
+PlenixChromiumWindow* browserWindow(const QWidget& view) { return dynamic_cast<PlenixChromiumWindow*>(view.window()); }
+
+bool hiddenOrUnder(const QWidget& view)
+{
+    for (const QWidget* widget = &view; widget; widget = widget->parentWidget()) {
+        if (widget->isHidden())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ChromiumViewportClip::cancelImagePickup()
+{
+    pickupPress.reset();
+    const auto page = owner.lock();
+    const auto carried = carriedPickup.lock();
+    if (page && carried)
+        carried->cancel(*page);
+    carriedPickup.reset();
+    mediaPickup = false;
+}
+
+bool ChromiumViewportClip::ostrelAllowsImagePickup() const
+{
+    const PlenixChromiumWindow* window = browserWindow(*this);
+    return !isQuickLookPreview() && window && window->admitsPickupFrom(*this);
+}
+
+bool ChromiumViewportClip::ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize,
+                                                  PickupPasteboard original)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    PlenixChromiumWindow* window = browserWindow(*this);
+    return ostrelAllowsImagePickup() && window->beginImagePickup(*this, image, grip, displayedSize, std::move(original));
+}
+
+bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF grip)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    PlenixChromiumWindow* window = browserWindow(*this);
+    if (!ostrelAllowsImagePickup() || !window->centralWidget())
+        return false;
+    // The card lands as large as a link preview of this window would open.
+    const QSizeF viewport = QSizeF(window->centralWidget()->size()) * 0.75;
+    return window->beginLinkPickup(*this, token, grip, viewport);
+}
+
+bool ChromiumViewportClip::ostrelMoveImagePickup() const
+{
+    const auto page = owner.lock();
+    const auto carried = carriedPickup.lock();
+    return page && carried && carried->usesCard(*page);
+}
+
+void ChromiumViewportClip::ostrelEndImagePickupAtScreenPoint(QPointF, bool)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto page = owner.lock();
+    if (!page)
+        return;
+    if (const auto carried = carriedPickup.lock())
+        carried->end(*page);
+    carriedPickup.reset();
+    mediaPickup = false;
+    page->retireParkedPickupIfNeeded();
+}
+
+void ChromiumViewportClip::ostrelPreviewLinkWithOffset(double x, double y, double width, double height)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const PlenixChromiumWindow* window = browserWindow(*this);
+    if (!window || !window->freeForInput() || window->composing())
+        return;
+    const QWidget* responder = window->focusWidget();
+    if (!responder || !isAncestorOf(responder))
+        return;
+    const QPointF pointer = mapFrom(window, window->pointerLocation().toPoint());
+    const QRectF bounds = rect();
+    if (!bounds.contains(pointer))
+        return;
+    const auto normalized = normalizedLinkRect(QPointF(x, y), QSizeF(width, height), pointer, bounds);
+    if (normalized && linkPreview)
+        linkPreview(*normalized);
+}
+
+bool ChromiumViewportClip::ostrelSupportsLinkMenu() const
+{
+    if (isQuickLookPreview() || hiddenOrUnder(*this))
+        return false;
+    const PlenixChromiumWindow* window = browserWindow(*this);
+    const auto bridge = window ? window->bridge() : nullptr;
+    const auto page = owner.lock();
+    if (!bridge || QApplication::activeModalWidget() || !page || !page->pageID())
+        return false;
+    return bridge->frameForPage(*page).has_value();
+}
+
+bool ChromiumViewportClip::ostrelAllowsWebpageKeyTraversal() const
+{
+    if (isQuickLookPreview())
+        return true;
+    const QWidget* responder = window() ? window()->focusWidget() : nullptr;
+    return responder && isAncestorOf(responder);
+}
+
+QRectF ChromiumViewportClip::ostrelScreenRectForTopLeftRect(const QRectF& rect, const QWidget* view) const
+{
+    // Widgets count from their top left already, so only the move onto the screen is left.
+    if (!view || !view->window() || !view->isVisible())
+        return {};
+    return QRectF(view->mapToGlobal(rect.topLeft().toPoint()) + (rect.topLeft() - rect.topLeft().toPoint()), rect.size());
+}
+
+} // namespace plenix::host

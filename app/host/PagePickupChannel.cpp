@@ -1,0 +1,117 @@
+#include "app/host/PagePickupChannel.h"
+
+#include "app/host/PageEdge.h"
+#include "app/host/PagePickup.h"
+#include "app/host/PlenixChromiumPage.h"
+
+#include <QFile>
+#include <QImage>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+namespace plenix::host {
+
+namespace {
+
+constexpr const char* channelName = "plenixPickup";
+
+// Runs in a world of its own, so the page's scripts cannot reach the channel. An image keeps its
+// bytes through a canvas when the page may read them; otherwise it goes without.
+constexpr const char* pickupScript = R"JS(
+(function () {
+  let pickup = null;
+  new QWebChannel(qt.webChannelTransport, function (channel) { pickup = channel.objects.plenixPickup; });
+  document.addEventListener('dragstart', function (event) {
+    if (!pickup || event.defaultPrevented) return;
+    const target = event.target;
+    if (target && target.tagName === 'IMG') {
+      const box = target.getBoundingClientRect();
+      if (box.width <= 0 || box.height <= 0) return;
+      let png = '';
+      try {
+        const canvas = document.createElement('canvas');
+        canvas.width = target.naturalWidth;
+        canvas.height = target.naturalHeight;
+        canvas.getContext('2d').drawImage(target, 0, 0);
+        png = canvas.toDataURL('image/png');
+      } catch (error) { png = ''; }
+      event.preventDefault();
+      pickup.beginImagePickup(target.currentSrc || target.src, (event.clientX - box.left) / box.width,
+        (event.clientY - box.top) / box.height, box.width, box.height, png);
+      return;
+    }
+    const link = target && target.closest ? target.closest('a[href]') : null;
+    if (!link) return;
+    const box = link.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) return;
+    event.preventDefault();
+    pickup.beginLinkPickup(link.href, (event.clientX - box.left) / box.width, (event.clientY - box.top) / box.height);
+  }, true);
+})();
+)JS";
+
+} // namespace
+
+PagePickupChannel::PagePickupChannel(ChromiumViewportClip* clip, QObject* parent) : QObject(parent), m_clip(clip) {}
+
+bool PagePickupChannel::install(PlenixChromiumPage& adapter)
+{
+    auto* view = adapter.clip() ? adapter.clip()->findChild<QWebEngineView*>() : nullptr;
+    if (!view || !view->page())
+        return false;
+    QFile library(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!library.open(QIODevice::ReadOnly))
+        return false;
+    QWebEnginePage* page = view->page();
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QString::fromLatin1(channelName), new PagePickupChannel(adapter.clip(), channel));
+    page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("plenix-pickup"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QString::fromUtf8(library.readAll()) + QString::fromUtf8(pickupScript));
+    page->scripts().insert(script);
+    return true;
+}
+
+bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, double gripY, double width,
+                                         double height, const QString& pngURL)
+{
+    if (!m_clip || pngURL.size() > largestImageURL)
+        return false;
+    PickupPasteboard original;
+    original.address = source.toStdString();
+    static const QString prefix = QStringLiteral("data:image/png;base64,");
+    QImage picture;
+    if (pngURL.startsWith(prefix)) {
+        original.data = QByteArray::fromBase64(pngURL.mid(prefix.size()).toLatin1());
+        original.type = QStringLiteral("image/png");
+        picture.loadFromData(original.data, "PNG");
+    }
+    if (picture.isNull()) {
+        // Without bytes the card still shows; the drop then says the original is unavailable.
+        original.data.clear();
+        original.type.clear();
+        picture = QImage(qMax(1, int(width)), qMax(1, int(height)), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::lightGray);
+    }
+    return m_clip->ostrelBeginImagePickup(picture, QPointF(gripX, gripY), QSizeF(width, height), std::move(original));
+}
+
+bool PagePickupChannel::beginLinkPickup(const QString& address, double gripX, double gripY)
+{
+    if (!m_clip || address.isEmpty())
+        return false;
+    const quint64 token = ++m_lastToken;
+    m_lastLink = address;
+    return m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY));
+}
+
+QString PagePickupChannel::linkAddress(quint64 token) const { return token == m_lastToken ? m_lastLink : QString(); }
+
+} // namespace plenix::host

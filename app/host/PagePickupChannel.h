@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace plenix::host {
+
+class ChromiumViewportClip;
+class PlenixChromiumPage;
+
+// The page's side of pickups: a script in its own world watches drags begin on images and links
+// and reports them over a web channel to this object, which asks the page's viewport clip. The
+// page only reports; the clip lifts nothing the user did not press on.
+class PagePickupChannel final : public QObject {
+    Q_OBJECT
+public:
+    explicit PagePickupChannel(ChromiumViewportClip* clip, QObject* parent = nullptr);
+
+    // Installs the channel and its script on the adapter's engine view; false when the page's
+    // view is not an engine view.
+    static bool install(PlenixChromiumPage& adapter);
+
+    // The largest image the page may hand over with a pickup.
+    static constexpr qsizetype largestImageURL = 48 * 1024 * 1024;
+
+    // Answers whether the pickup began.
+    Q_INVOKABLE bool beginImagePickup(const QString& source, double gripX, double gripY, double width, double height,
+                                      const QString& pngURL);
+    Q_INVOKABLE bool beginLinkPickup(const QString& address, double gripX, double gripY);
+    // The address of a link the page lifted, by its token.
+    QString linkAddress(quint64 token) const;
+
+private:
+    QPointer<ChromiumViewportClip> m_clip;
+    quint64 m_lastToken = 0;
+    QString m_lastLink;
+};
+
+} // namespace plenix::host

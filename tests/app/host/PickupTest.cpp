@@ -1,0 +1,613 @@
+// Pickups out of pages and their drops onto the board: the landing arithmetic, link rectangles,
+// pinch ownership, and the browser window's routing of presses, Escape, focus and drops, over
+// adapters of the recording framework whose page views are real widgets in a real window.
+
+#include "app/host/PageEdge.h"
+#include "app/host/PickupGeometry.h"
+#include "app/host/PlenixChromiumPage.h"
+#include "app/host/PlenixChromiumWindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "AdapterFixture.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::host {
+namespace {
+
+// ------------------------------------------------------------------------------ arithmetic
+
+TEST(PickupGeometry, TheDropDestinationFollowsTheCameraAndLeavesRoomForTheRim)
+{
+    struct Row {
+        const char* name;
+        PlenixSavedGeometry geometry;
+        native::BrowserSavedCamera camera;
+        double hostHeight;
+        double rim;
+        std::optional<QRectF> expected;
+    };
+    const std::vector<Row> rows = {
+        // Top edge in the widget: (y + 88 - camera y - rim) × scale.
+        {"camera at the origin", {1, 1, 0, 0, 200, 100}, {0, 0, 1}, 800, 0, QRectF(0, 88, 200, 100)},
+        {"rim above the image", {1, 1, 10, 20, 200, 100}, {0, 0, 1}, 800, 6, QRectF(10, 102, 200, 106)},
+        {"camera moved", {1, 1, 110, 220, 200, 100}, {100, 200, 1}, 800, 0, QRectF(10, 108, 200, 100)},
+        {"zoomed out", {1, 1, 100, 100, 200, 100}, {0, 0, 0.5}, 800, 4, QRectF(50, 92, 100, 52)},
+        {"zoomed in", {1, 1, -50, 0, 40, 30}, {0, 0, 2}, 600, 2, QRectF(-100, 172, 80, 64)},
+        {"no scale", {1, 1, 0, 0, 200, 100}, {0, 0, 0}, 800, 0, std::nullopt},
+        {"a scale that is no number", {1, 1, 0, 0, 200, 100}, {0, 0, std::nan("")}, 800, 0, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto rect = pickupDropDestination(row.geometry, row.camera, row.hostHeight, row.rim);
+        ASSERT_EQ(rect.has_value(), row.expected.has_value()) << row.name;
+        if (rect) {
+            EXPECT_EQ(*rect, *row.expected) << row.name;
+        }
+    }
+}
+
+TEST(PickupGeometry, LinkRectanglesAreCutToTheClipAndNormalisedToIt)
+{
+    struct Row {
+        const char* name;
+        QPointF offset;
+        QSizeF size;
+        QPointF pointer;
+        QRectF bounds;
+        std::optional<QRectF> expected;
+    };
+    const QRectF clip(0, 0, 400, 200);
+    const std::vector<Row> rows = {
+        {"centred on the pointer", {0, 0}, {40, 20}, {200, 100}, clip, QRectF(0.45, 0.45, 0.1, 0.1)},
+        {"offset from the pointer", {20, -10}, {40, 20}, {200, 100}, clip, QRectF(0.5, 0.4, 0.1, 0.1)},
+        {"cut at the left edge", {0, 0}, {40, 20}, {10, 100}, clip, QRectF(0, 0.45, 0.075, 0.1)},
+        {"cut at the bottom edge", {0, 0}, {40, 40}, {200, 190}, clip, QRectF(0.45, 0.85, 0.1, 0.15)},
+        {"bounds not at the origin", {0, 0}, {40, 20}, {300, 200}, QRectF(100, 100, 400, 200),
+         QRectF(0.45, 0.45, 0.1, 0.1)},
+        {"wholly outside", {500, 0}, {40, 20}, {200, 100}, clip, std::nullopt},
+        {"touching the edge only", {-220, 0}, {40, 20}, {200, 100}, clip, std::nullopt},
+        {"empty bounds", {0, 0}, {40, 20}, {0, 0}, QRectF(0, 0, 0, 100), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto rect = normalizedLinkRect(row.offset, row.size, row.pointer, row.bounds);
+        ASSERT_EQ(rect.has_value(), row.expected.has_value()) << row.name;
+        if (rect) {
+            EXPECT_NEAR(rect->x(), row.expected->x(), 1e-9) << row.name;
+            EXPECT_NEAR(rect->y(), row.expected->y(), 1e-9) << row.name;
+            EXPECT_NEAR(rect->width(), row.expected->width(), 1e-9) << row.name;
+            EXPECT_NEAR(rect->height(), row.expected->height(), 1e-9) << row.name;
+        }
+    }
+}
+
+TEST(PickupGeometry, APinchBelongsToThePickupOnTopWhenItBegan)
+{
+    const PinchConditions carried{"A", true, true, true, true};
+    PinchConditions notAdmitted = carried;
+    notAdmitted.admitsMagnification = false;
+    PinchConditions elsewhere = carried;
+    elsewhere.overHostView = false;
+    PinchConditions busyWindow = carried;
+    busyWindow.windowFree = false;
+    PinchConditions replaced = carried;
+    replaced.topTrackingID = "B";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Step {
+        PinchPhase phase;
+        double magnification;
+        PinchConditions conditions;
+        bool consumed;
+        std::optional<double> zoom;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        std::optional<std::string> ownerAfter;
+    };
+    using P = PinchPhase;
+    const std::vector<Row> rows = {
+        {"owned from begin to end",
+         {{P::began, 0, carried, true, std::nullopt},
+          {P::changed, 0.1, carried, true, 0.1},
+          {P::ended, 0, carried, true, std::nullopt}},
+         std::nullopt},
+        {"begun without magnification: neither it nor its later events are taken",
+         {{P::began, 0, notAdmitted, false, std::nullopt}, {P::changed, 0.1, carried, false, std::nullopt}},
+         std::nullopt},
+        {"begun away from the board",
+         {{P::began, 0, elsewhere, false, std::nullopt}, {P::changed, 0.1, carried, false, std::nullopt}},
+         std::nullopt},
+        {"begun while the window is busy", {{P::began, 0, busyWindow, false, std::nullopt}}, std::nullopt},
+        {"kept after its pickup left the top, without zooming",
+         {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.2, replaced, true, std::nullopt}},
+         "A"},
+        {"zero and non-finite magnifications are taken and do nothing",
+         {{P::began, 0, carried, true, std::nullopt},
+          {P::changed, 0, carried, true, std::nullopt},
+          {P::changed, nan, carried, true, std::nullopt},
+          {P::changed, inf, carried, true, std::nullopt}},
+         "A"},
+        {"a cancelled pinch ends its ownership",
+         {{P::began, 0, carried, true, std::nullopt},
+          {P::cancelled, 0.3, carried, true, std::nullopt},
+          {P::changed, 0.3, carried, false, std::nullopt}},
+         std::nullopt},
+        {"an event without phase is a whole pinch of its own",
+         {{P::none, 0.25, carried, true, 0.25}, {P::changed, 0.25, carried, false, std::nullopt}}, std::nullopt},
+        {"a window that became busy swallows the pinch without zooming",
+         {{P::began, 0, carried, true, std::nullopt}, {P::changed, 0.1, busyWindow, true, std::nullopt}}, "A"},
+    };
+    for (const Row& row : rows) {
+        PickupPinch pinch;
+        for (std::size_t index = 0; index < row.steps.size(); ++index) {
+            const Step& step = row.steps[index];
+            const auto outcome = pinch.route(step.phase, step.magnification, step.conditions);
+            EXPECT_EQ(outcome.consumed, step.consumed) << row.name << ", step " << index;
+            EXPECT_EQ(outcome.zoom, step.zoom) << row.name << ", step " << index;
+        }
+        EXPECT_EQ(pinch.owner(), row.ownerAfter) << row.name;
+    }
+}
+
+// ------------------------------------------------------------------------------ the window
+
+// The board at the boundary this test does not own: its slots, frames and camera.
+class Board final : public PickupBridge {
+public:
+    QWidget* hostView() const override { return host; }
+    bool inPlenixOverview() const override { return overview; }
+    bool overlayInput() const override { return false; }
+    std::optional<native::BrowserFrameInfo> frameForPage(const PlenixChromiumPage& page) const override
+    {
+        const auto found = frames.find(&page);
+        if (found == frames.end())
+            return std::nullopt;
+        native::BrowserFrameInfo info;
+        info.plenixID = found->second.first;
+        info.frameID = found->second.second;
+        return info;
+    }
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t, QPointF at, QSizeF size, bool reserve) override
+    {
+        if (reserve)
+            reserved.push_back(frame);
+        return {100 + reserved.size(), 1, at.x(), at.y(), size.width(), size.height()};
+    }
+    native::BrowserSavedCamera savedCamera(std::uint64_t) const override { return {0, 0, 1}; }
+    bool zoomPickupInPlenix(std::uint64_t, QPointF, double magnification) override
+    {
+        zooms.push_back(magnification);
+        return true;
+    }
+    std::uint64_t documentGenerationForPage(std::uint64_t) const override { return 3; }
+    void releaseLanding(std::uint64_t frame, std::uint64_t) override { released.push_back(frame); }
+    bool keepsPageInputWhenFocusing(const QWidget*) const override { return false; }
+    void setDropProjectionChanged(std::function<void()> changed) override { projection = std::move(changed); }
+
+    QWidget* host = nullptr;
+    bool overview = true;
+    std::map<const PlenixChromiumPage*, std::pair<std::uint64_t, std::uint64_t>> frames;
+    std::vector<std::uint64_t> reserved;
+    std::vector<std::uint64_t> released;
+    std::vector<double> zooms;
+    std::function<void()> projection;
+};
+
+// The window's library session at its drop members.
+class DropLibrary final : public PickupDropLibrary {
+public:
+    void refuseImageDrop(std::string message) override { refusals.push_back(std::move(message)); }
+    bool admitsDropFrom(std::uint64_t, std::uint64_t) const override { return true; }
+    bool imageDropInProgress() const override { return !images.empty(); }
+    std::size_t mediaOwnerCount() const override { return 0; }
+    bool startImageDrop(const std::string& id, std::uint64_t plenix, std::uint64_t frame,
+                        const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read,
+                        ImageLand land, std::function<void()> complete) override
+    {
+        images.push_back({id, plenix, frame, geometry, address, std::move(read), std::move(land), std::move(complete)});
+        return true;
+    }
+    void cancelImageDrop(const std::string& id) override { cancelledImages.push_back(id); }
+    std::expected<LinkDropPlacement, library::LibraryFailure>
+    reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame, const PlenixSavedGeometry& geometry) override
+    {
+        LinkDropPlacement placement;
+        placement.originPlenix = plenix;
+        placement.originFrame = frame;
+        placement.targetPlenix = plenix;
+        placement.targetFrame = geometry.frame;
+        placement.child = "child-" + std::to_string(geometry.frame);
+        return placement;
+    }
+    std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token, std::uint64_t, std::uint64_t,
+                                   std::function<void(std::optional<library::LibraryFailure>)> done) override
+    {
+        links.push_back({placement.child, token, std::move(done)});
+        return [this, child = placement.child] { cancelledLinks.push_back(child); };
+    }
+
+    struct Image {
+        std::string id;
+        std::uint64_t plenix, frame;
+        PlenixSavedGeometry geometry;
+        std::string address;
+        ImageRead read;
+        ImageLand land;
+        std::function<void()> complete;
+    };
+    struct Link {
+        std::string child;
+        std::uint64_t token;
+        std::function<void(std::optional<library::LibraryFailure>)> done;
+    };
+    std::vector<std::string> refusals;
+    std::vector<Image> images;
+    std::vector<std::string> cancelledImages;
+    std::vector<Link> links;
+    std::vector<std::string> cancelledLinks;
+};
+
+class PickupWindow : public testing::AdapterFixture {
+public:
+    void SetUp() override
+    {
+        AdapterFixture::SetUp();
+        PlenixPageParts parts;
+        parts.captures = std::make_shared<ChromiumPreviewCaptures>();
+        adapter = PlenixChromiumPage::create(page, parts, false, nullptr);
+        native::EmbeddedPageCallbacks callbacks;
+        callbacks.event = [](std::int64_t, const std::string&) {};
+        adapter->bindPage(7, false, std::move(callbacks));
+        board = std::make_shared<Board>();
+        library = std::make_shared<DropLibrary>();
+        window = std::make_unique<PlenixChromiumWindow>();
+        auto* host = new QWidget;
+        window->present(host);
+        window->resize(1000, 700);
+        board->host = host;
+        board->frames[adapter.get()] = {11, 3};
+        window->setBridge(board);
+        window->dropModel = library;
+        adapter->presentIn(host, QRectF(500, 50, 400, 300), QRectF(0, 0, 400, 300), 0, false);
+        regularView = views.last();
+        regularView->setFocusPolicy(Qt::StrongFocus);
+        field = new QLineEdit(host);
+        field->setGeometry(10, 10, 200, 30);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AdapterFixture::TearDown();
+    }
+    QWidget* host() const { return board->host; }
+    QWidget* pageView() const { return regularView; }
+    // A press at `at` in the page view, then the page reports a link drag that began there.
+    bool liftLink(std::uint64_t token, QPoint at = QPoint(100, 100))
+    {
+        QTest::mousePress(pageView(), Qt::LeftButton, {}, at);
+        return adapter->clip()->ostrelBeginLinkPickup(token, QPointF(0.5, 0.5));
+    }
+    PickupPasteboard original(const char* address = "http://127.0.0.1/picture.png") const
+    {
+        return {address, "image/png", QByteArray("bytes of the picture"), 0};
+    }
+    static QImage picture()
+    {
+        QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::blue);
+        return image;
+    }
+
+    std::shared_ptr<Board> board;
+    std::shared_ptr<DropLibrary> library;
+    std::unique_ptr<PlenixChromiumWindow> window;
+    QWidget* regularView = nullptr;
+    // A control of the window's own, which has the focus at first.
+    QLineEdit* field = nullptr;
+};
+
+TEST_F(PickupWindow, PressesInsideAPageViewportAreItsPickupOrigin)
+{
+    ChromiumViewportClip* clip = adapter->clip();
+    EXPECT_EQ(clip->pickupPress, std::nullopt);
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(clip->pickupPress.has_value());
+    EXPECT_EQ(*clip->pickupPress, QPointF(pageView()->mapTo(window.get(), QPoint(30, 40))));
+    QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_EQ(clip->pickupPress, std::nullopt) << "a mouse up clears the press point";
+
+    // A press on the board is no page's, and other buttons are no pickup's.
+    QTest::mousePress(host(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(clip->pickupPress, std::nullopt);
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mousePress(pageView(), Qt::RightButton, {}, QPoint(30, 40));
+    EXPECT_EQ(clip->pickupPress, std::nullopt);
+    QTest::mouseRelease(pageView(), Qt::RightButton, {}, QPoint(30, 40));
+}
+
+TEST_F(PickupWindow, APageCannotLiftAnythingWithoutTheUsersPress)
+{
+    ChromiumViewportClip* clip = adapter->clip();
+    EXPECT_TRUE(clip->ostrelAllowsImagePickup());
+    EXPECT_FALSE(clip->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()))
+        << "no press in the page";
+    EXPECT_FALSE(clip->ostrelBeginLinkPickup(1, QPointF(0.5, 0.5)));
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+
+    // In focus mode nothing is lifted either.
+    board->overview = false;
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_FALSE(clip->ostrelAllowsImagePickup());
+    EXPECT_FALSE(clip->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    board->overview = true;
+
+    // With the press held, the first lift starts at the press; a second one while it is carried
+    // is refused and leaves it alone.
+    ASSERT_TRUE(clip->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    const std::string first = window->pickups.top().trackingID;
+    EXPECT_EQ(window->pickups.top().origin, QPointF(pageView()->mapTo(window.get(), QPoint(30, 40))));
+    EXPECT_EQ(clip->pickupPress, std::nullopt) << "the lift took the press point";
+    EXPECT_TRUE(clip->mediaPickup);
+    EXPECT_TRUE(clip->ostrelMoveImagePickup());
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(35, 40));
+    EXPECT_FALSE(clip->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    EXPECT_EQ(window->pickups.top().trackingID, first);
+
+    // A navigation withdraws the pickup.
+    clip->cancelImagePickup();
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+    EXPECT_FALSE(clip->mediaPickup);
+}
+
+TEST_F(PickupWindow, AnImageDroppedOnTheBoardGoesToTheLibraryWithTheBytesItWasLiftedWith)
+{
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.25, 0.5), QSizeF(40, 30), original()));
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+
+    ASSERT_EQ(library->images.size(), 1u);
+    const DropLibrary::Image& drop = library->images.front();
+    EXPECT_EQ(drop.address, "http://127.0.0.1/picture.png");
+    EXPECT_EQ(drop.plenix, 11u);
+    EXPECT_EQ(drop.frame, 3u);
+    EXPECT_EQ(board->reserved, std::vector<std::uint64_t>{3}) << "the slot is reserved for the drop";
+    EXPECT_EQ(drop.geometry.frame, 101u);
+    // The image hangs from its grip under the lift.
+    const PlenixSavedGeometry expected = plenix_image_drop_geometry({101, 1, 200, 300, 40, 30}, 40, 30, 0.25, 0.5, 88);
+    EXPECT_DOUBLE_EQ(drop.geometry.x, expected.x);
+    EXPECT_DOUBLE_EQ(drop.geometry.y, expected.y);
+    auto bytes = drop.read();
+    ASSERT_TRUE(bytes.has_value());
+    EXPECT_EQ(*bytes, QByteArray("bytes of the picture"));
+    EXPECT_EQ(window->pickups.top().landingID(), drop.id);
+    EXPECT_FALSE(adapter->clip()->mediaPickup) << "the pickup left the page";
+
+    // The frame lands, and the drop completes.
+    drop.land(drop.geometry, DecodedImage{picture(), QSizeF(40, 30)});
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::landing);
+    drop.complete();
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+    EXPECT_EQ(library->refusals, std::vector<std::string>{});
+}
+
+TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
+{
+    struct Row {
+        const char* name;
+        PickupPasteboard original;
+        const char* refusal;
+    };
+    const std::vector<Row> rows = {
+        {"no address", {"", "image/png", "x", 0}, PlenixChromiumWindow::noOriginalImage},
+        {"an address the library does not keep", {"javascript:alert(1)", "image/png", "x", 0},
+         PlenixChromiumWindow::noOriginalImage},
+        {"no image type", {"http://127.0.0.1/a.png", "text/plain", "x", 0}, PlenixChromiumWindow::noOriginalImage},
+        {"no bytes", {"http://127.0.0.1/a.png", "", "", 0}, PlenixChromiumWindow::noOriginalImage},
+    };
+    for (const Row& row : rows) {
+        library->refusals.clear();
+        QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+        ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), row.original))
+            << row.name;
+        QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+        EXPECT_EQ(library->refusals, std::vector<std::string>{row.refusal}) << row.name;
+        EXPECT_TRUE(library->images.empty()) << row.name;
+        EXPECT_EQ(window->pickups.top().motion, PickupMotion::none) << row.name << ": back into the page";
+    }
+
+    // A drop whose bytes were replaced by a later pickup before the read fails.
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+    ASSERT_EQ(library->images.size(), 1u);
+    library->images.front().complete();
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30),
+                                                        original("http://127.0.0.1/other.png")));
+    const auto read = library->images.front().read();
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().message, PlenixChromiumWindow::originalImageGone);
+
+    // Released over the page it came from, the pickup goes back without a drop.
+    QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_EQ(library->images.size(), 1u);
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+}
+
+TEST_F(PickupWindow, EscapeAbortsALandingAndOtherwisePassesOn)
+{
+    int aborted = 0;
+    window->pickups.top().holdForLanding("landing", [&aborted] { ++aborted; });
+
+    struct EscapeWatch final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++seen;
+            return false;
+        }
+        int seen = 0;
+    } watch;
+    field->installEventFilter(&watch);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(watch.seen, 0) << "swallowed by the landing";
+    EXPECT_EQ(window->pickups.top().landingID(), std::nullopt);
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(watch.seen, 1) << "nothing lands: the key reaches the field";
+}
+
+TEST_F(PickupWindow, AFifthLinkWhileFourLandIsRefusedWithTheFourLinksMessage)
+{
+    for (std::uint64_t token = 1; token <= 4; ++token) {
+        ASSERT_TRUE(liftLink(token)) << token;
+        QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(100, 80 * int(token)));
+        EXPECT_EQ(window->releasedLinks().size(), token);
+    }
+    ASSERT_EQ(library->links.size(), 4u);
+    EXPECT_EQ(library->links[2].token, 3u);
+    EXPECT_EQ(adapter->droppedLinkInvalidations.size(), 4u) << "the source page can undo each";
+    EXPECT_EQ(window->pickups.presentations.size(), 5u) << "each landing link keeps its presentation";
+
+    ASSERT_TRUE(liftLink(5));
+    EXPECT_FALSE(window->pickups.top().projector->admitsDrop()) << "the pickup shows it would be refused";
+    EXPECT_FALSE(window->dropPickup(QPointF(100, 500)));
+    EXPECT_EQ(library->refusals, std::vector<std::string>{"Four links are still landing. Try again when one finishes."});
+    EXPECT_EQ(library->links.size(), 4u);
+    QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(100, 100));
+
+    // One link lands; its place frees up.
+    library->links[0].done(std::nullopt);
+    EXPECT_EQ(window->releasedLinks().size(), 3u);
+    EXPECT_EQ(adapter->droppedLinkInvalidations.size(), 3u);
+    EXPECT_EQ(board->released.size(), 1u);
+    EXPECT_EQ(window->pickups.presentations.size(), 4u);
+
+    // A failed keep is reported; a source page that went away reports once and cancels.
+    library->links[1].done(library::LibraryFailure{"The link could not be kept."});
+    EXPECT_EQ(library->refusals.back(), "The link could not be kept.");
+    adapter->droppedLinkInvalidations.begin()->second();
+    EXPECT_EQ(library->refusals.back(), PlenixChromiumWindow::sourceUnavailable);
+    EXPECT_EQ(library->cancelledLinks.size(), 1u);
+    EXPECT_EQ(window->releasedLinks().size(), 1u);
+
+    // Closing the window cancels the rest, once.
+    bool settled = false;
+    EXPECT_TRUE(window->cancelLinkDrops([&settled] { settled = true; }));
+    EXPECT_TRUE(settled);
+    EXPECT_TRUE(window->releasedLinks().empty());
+    EXPECT_EQ(library->cancelledLinks.size(), 2u);
+    EXPECT_FALSE(window->cancelLinkDrops()) << "nothing in flight";
+}
+
+TEST_F(PickupWindow, FocusIsRefusedToLinkPreviewPages)
+{
+    auto previewPage = makePage(*context);
+    ASSERT_NE(previewPage, nullptr);
+    PlenixPageParts parts;
+    parts.captures = std::make_shared<ChromiumPreviewCaptures>();
+    auto preview = PlenixChromiumPage::create(previewPage, parts, true, nullptr);
+    preview->presentIn(host(), QRectF(50, 400, 400, 280), QRectF(0, 0, 400, 280), 0, false);
+    QWidget* previewView = views.last();
+    previewView->setFocusPolicy(Qt::StrongFocus);
+
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+
+    EXPECT_FALSE(window->makeFirstResponder(previewView));
+    EXPECT_TRUE(field->hasFocus()) << "the focus stays where it was";
+    // Focus that arrives another way goes back too.
+    previewView->setFocus();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(preview->clip()->ostrelSupportsLinkMenu());
+    EXPECT_TRUE(preview->clip()->ostrelAllowsWebpageKeyTraversal());
+    EXPECT_FALSE(preview->clip()->ostrelAllowsImagePickup());
+
+    // A regular page takes it.
+    EXPECT_TRUE(window->makeFirstResponder(pageView()));
+    EXPECT_TRUE(pageView()->hasFocus());
+    EXPECT_TRUE(adapter->clip()->ostrelAllowsWebpageKeyTraversal());
+    EXPECT_TRUE(adapter->clip()->ostrelSupportsLinkMenu());
+    preview.reset();
+}
+
+TEST_F(PickupWindow, LinkRectanglesReachThePreviewOnlyWhileThePageHasTheKeyboardWithoutComposition)
+{
+    std::vector<QRectF> seen;
+    adapter->clip()->linkPreview = [&seen](QRectF rect) { seen.push_back(rect); };
+    QTest::mouseMove(pageView(), QPoint(200, 150));
+    adapter->clip()->ostrelPreviewLinkWithOffset(0, 0, 40, 30);
+    EXPECT_TRUE(seen.empty()) << "the page does not have the keyboard";
+
+    ASSERT_TRUE(window->makeFirstResponder(pageView()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageView()->hasFocus(); }));
+    QTest::mouseMove(pageView(), QPoint(200, 150));
+    adapter->clip()->ostrelPreviewLinkWithOffset(0, 0, 40, 30);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].x(), 180.0 / 400, 1e-9);
+    EXPECT_NEAR(seen[0].y(), 135.0 / 300, 1e-9);
+    EXPECT_NEAR(seen[0].width(), 0.1, 1e-9);
+    adapter->clip()->ostrelPreviewLinkWithOffset(1000, 0, 40, 30);
+    EXPECT_EQ(seen.size(), 1u) << "wholly outside the clip";
+
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QApplication::sendEvent(pageView(), &composing);
+    adapter->clip()->ostrelPreviewLinkWithOffset(0, 0, 40, 30);
+    EXPECT_EQ(seen.size(), 1u) << "a composition is under way";
+    QInputMethodEvent committed(QString(), {});
+    committed.setCommitString(QStringLiteral("か"));
+    QApplication::sendEvent(pageView(), &committed);
+    adapter->clip()->ostrelPreviewLinkWithOffset(0, 0, 40, 30);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(PickupWindow, APinchOverTheBoardZoomsUnderTheCarriedPickupAndNeverReachesTheBoard)
+{
+    const QPointF over(100, 100);
+    EXPECT_FALSE(window->routePickupMagnify(PinchPhase::began, 0, over)) << "nothing carried";
+    ASSERT_TRUE(liftLink(9));
+    EXPECT_TRUE(window->routePickupMagnify(PinchPhase::began, 0, over));
+    EXPECT_TRUE(window->routePickupMagnify(PinchPhase::changed, 0.5, over));
+    EXPECT_TRUE(window->pickups.top().movedCamera);
+    EXPECT_TRUE(window->routePickupMagnify(PinchPhase::ended, 0, over));
+    EXPECT_EQ(board->zooms, std::vector<double>{0.5});
+    board->overview = false;
+    EXPECT_FALSE(window->routePickupMagnify(PinchPhase::began, 0, over)) << "a frame is focused";
+    EXPECT_FALSE(window->routePickupMagnify(PinchPhase::changed, 0.5, over));
+    EXPECT_EQ(board->zooms.size(), 1u);
+    QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(100, 100));
+}
+
+TEST_F(PickupWindow, SettingAnotherBridgeMovesTheProjectionHandler)
+{
+    ASSERT_TRUE(board->projection != nullptr);
+    auto other = std::make_shared<Board>();
+    window->setBridge(other);
+    EXPECT_EQ(board->projection, nullptr);
+    EXPECT_NE(other->projection, nullptr);
+    window->setBridge(nullptr);
+    EXPECT_EQ(other->projection, nullptr);
+}
+
+} // namespace
+} // namespace plenix::host
