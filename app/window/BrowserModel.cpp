@@ -1,6 +1,7 @@
 #include "app/window/BrowserModel.h"
 
 #include "platform/Environment.h"
+#include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 
 #include <charconv>
@@ -552,6 +553,7 @@ void BrowserModel::setQuitting(bool quitting)
 
 void BrowserModel::quit()
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (m_quitting.peek())
         return;
     setQuitting(true);

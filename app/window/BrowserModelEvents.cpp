@@ -4,6 +4,8 @@
 
 #include "app/window/BrowserModel.h"
 
+#include "platform/MainThread.h"
+
 #include <variant>
 
 namespace plenix::window {
@@ -30,6 +32,7 @@ BrowserState freshState(const native::BrowserEvent& event)
 
 void BrowserModel::received(const native::BrowserEvent& event)
 {
+    PLENIX_ASSERT_MAIN_THREAD();
     if (event.eventKind() == Kind::linkNotice) {
         if (event.plenixID == activePlenix.peek())
             m_feedback->presentLinkNotice(event.value, library::Uuid::random());
