@@ -153,12 +153,15 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
         if (landed)
             m_themeFlow->land();
     }));
+    m_observations.push_back(m_state.switcher.subscribe([this] { availabilityChanged(); }));
+    m_observations.push_back(m_state.swipeActive.subscribe([this] { availabilityChanged(); }));
     m_observations.push_back(m_state.commandBar.subscribe([this] {
         const bool shown = m_state.commandBar.peek() != PanelPhase::hidden;
         if (shown != m_commandBarShown) {
             m_commandBarShown = shown;
             commandBarChanged(shown);
         }
+        availabilityChanged();
     }));
     m_observations.push_back(m_window.showsReleaseConfirmation.subscribe([this] { refreshReleaseAlert(); }));
     refreshReleaseAlert();
@@ -240,6 +243,7 @@ void BrowserContent::appear()
     m_watchedWindow = window();
     qApp->installEventFilter(this);
     m_monitoring = true;
+    availabilityChanged();
 }
 
 void BrowserContent::disappear()
@@ -253,6 +257,8 @@ void BrowserContent::disappear()
         qApp->removeEventFilter(this);
         m_monitoring = false;
     }
+    m_availabilityWatch.cancel();
+    m_availability.reset();
     call(m_commands.cancelPendingBookmark);
     call(m_commands.cancelTabActivation);
     dismissCommandBar();
@@ -275,6 +281,56 @@ void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previ
 void BrowserContent::dismissCommandBar()
 {
     m_state.commandBar.set(PanelPhase::hidden);
+}
+
+WindowViewState BrowserContent::viewState() const
+{
+    WindowViewState view;
+    view.displayedTheme = m_themeFlow->displayedTheme().has_value();
+    view.plenixTransitionActive = m_state.swipeActive.peek();
+    view.bookmarkDragActive = m_window.bookmarkDragActive.peek();
+    view.panel = m_state.commandBar.peek();
+    view.switcher = m_state.switcher.peek();
+    view.reduceMotion = uikit::accessibilityReduceMotion(this);
+    return view;
+}
+
+void BrowserContent::watchAvailability()
+{
+    // A change is taken up on the next turn, once the change that caused it has finished.
+    const QPointer<BrowserContent> self = this;
+    m_availabilityWatch = library::trackObservation([this] { m_commands.snapshot(viewState()); }, [self] {
+        if (!self || self->m_availabilityPosted)
+            return;
+        self->m_availabilityPosted = true;
+        QMetaObject::invokeMethod(self.data(), [self] {
+            if (!self)
+                return;
+            self->m_availabilityPosted = false;
+            self->availabilityChanged();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void BrowserContent::availabilityChanged()
+{
+    if (!m_commands.snapshot || !m_appeared)
+        return;
+    const WindowSnapshot snapshot = m_commands.snapshot(viewState());
+    const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
+    const std::optional<Availability> before = std::exchange(m_availability, now);
+    watchAvailability();
+    // Only changes count; the values at first appearance are the baseline.
+    if (!before)
+        return;
+    if (before->canUseBookmarkDock && !now.canUseBookmarkDock)
+        call(m_commands.cancelPendingBookmark);
+    if (before->canPresentCommandBar && !now.canPresentCommandBar)
+        dismissCommandBar();
+    if (before->windowAcceptsCommands && !now.windowAcceptsCommands) {
+        call(m_commands.cancelLinkReveal);
+        call(m_commands.cancelTabActivation);
+    }
 }
 
 void BrowserContent::commandBarChanged(bool shown)
@@ -305,6 +361,8 @@ void BrowserContent::applyDisplayedTheme()
         palette.setColor(QPalette::Highlight, *accent);
     setPalette(palette);
     m_content->setDisplayedTheme(displayed);
+    // A window without a displayed theme takes no commands; with one it may.
+    availabilityChanged();
 }
 
 void BrowserContent::refreshReleaseAlert()
@@ -341,6 +399,9 @@ bool BrowserContent::switcherEngaged() const
 
 void BrowserContent::windowNotification(QObject* watched, QEvent* event)
 {
+    // Whether the window is key is not observed; its availability is looked at again here.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && watched == m_watchedWindow)
+        QMetaObject::invokeMethod(this, &BrowserContent::availabilityChanged, Qt::QueuedConnection);
     if (event->type() == QEvent::WindowDeactivate && watched == m_watchedWindow) {
         // The window stopped being the place for transient interactions.
         call(m_commands.cancelLinkReveal);

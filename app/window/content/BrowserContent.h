@@ -84,6 +84,10 @@ private:
     // The window losing key status, a sheet beginning on it and a menu opening anywhere.
     void windowNotification(QObject* watched, QEvent* event);
     bool switcherEngaged() const;
+    // The chrome's reactions to the window's command availability turning off.
+    WindowViewState viewState() const;
+    void watchAvailability();
+    void availabilityChanged();
     bool inThisWindow(QObject* receiver) const;
 
     ContentWindow& m_window;
@@ -105,6 +109,14 @@ private:
     bool m_commandBarShown = false;
     std::optional<PlenixIdentity> m_deletionLanding;
     std::vector<library::ObservationToken> m_observations;
+    struct Availability {
+        bool canUseBookmarkDock = true;
+        bool canPresentCommandBar = true;
+        bool windowAcceptsCommands = true;
+    };
+    std::optional<Availability> m_availability;
+    library::ObservationToken m_availabilityWatch;
+    bool m_availabilityPosted = false;
 };
 
 // The leave-page confirmation, which the window shows while it is its host and the plenix

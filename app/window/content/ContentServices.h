@@ -105,6 +105,9 @@ struct ContentCommands {
     std::function<void()> dismissTabFeedback;
     // Asks the window's host window to close, as its close button does.
     std::function<void()> performClose;
+    // What the window's command conditions read, with the content's view state; unset, the
+    // availability reactions do nothing.
+    std::function<WindowSnapshot(const WindowViewState& view)> snapshot;
     // The window's keyboard shortcuts: true when the key event was taken.
     std::function<bool(QObject* receiver, QEvent* event)> consumeWindowShortcut;
 };

@@ -45,6 +45,7 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
         if (const auto& library = bound->library())
             library->cancelPendingBookmark();
     };
+    m_commands.snapshot = [bound](const WindowViewState& view) { return snapshotOf(*bound, view); };
     m_commands.cancelTabActivation = [bound] {
         if (const auto& library = bound->library())
             library->cancelTabActivation();

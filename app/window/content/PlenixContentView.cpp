@@ -182,7 +182,17 @@ void PlenixContentView::buildPlenixArea()
     m_surface = new BrowserSurface(m_bridge, m_area);
     m_outlineGuides = new QWidget(m_area);
     m_outlineGuides->setObjectName(QStringLiteral("window.pickupGuides.outline"));
-    for (QWidget* guides : {m_connectorGuides, m_outlineGuides}) {
+    // The frame headers exist only where the user arranges frames.
+    if (m_bridge.manualFrames()) {
+        m_frameHeaders = new QWidget(m_area);
+        m_frameHeaders->setObjectName(QStringLiteral("window.frameHeaders"));
+    }
+    m_focusedHeader = new QWidget(m_area);
+    m_focusedHeader->setObjectName(QStringLiteral("window.focusedPageHeader"));
+    // Empty places take no pointer input, so the plenix view under them gets it.
+    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders, m_focusedHeader}) {
+        if (!guides)
+            continue;
         guides->setAttribute(Qt::WA_TransparentForMouseEvents);
         guides->setAccessibleName(QString());
     }
@@ -199,6 +209,7 @@ void PlenixContentView::buildPlenixArea()
     m_trailing = new TrailingUtilities(this);
     m_trailing->show();
     m_downloads = place("window.downloads");
+    m_mediaPickups = place("window.mediaPickups");
     layoutLayers();
     reportFitInsets();
 }
@@ -224,6 +235,7 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
         m_outlineGuides->setVisible(m_displayed.has_value());
     }
     refreshTrailing();
+    refreshFocusLayers();
     layoutLayers();
 }
 
@@ -236,6 +248,7 @@ void PlenixContentView::refresh()
     if (m_area) {
         reportFitInsets();
         refreshTrailing();
+        refreshFocusLayers();
         layoutLayers();
     }
 }
@@ -273,6 +286,18 @@ void PlenixContentView::reportFitInsets()
     m_bridge.updateCameraFitInsets(insets);
 }
 
+void PlenixContentView::refreshFocusLayers()
+{
+    if (!m_area)
+        return;
+    const bool focused = m_window.hasFocusedWebpage.peek();
+    // Headers of the plenix step aside in focus mode, where the focused page's header shows.
+    if (m_frameHeaders)
+        m_frameHeaders->setVisible(!focused);
+    m_focusedHeader->setVisible(m_displayed && (focused || m_window.hasReturningFocusHeader.peek()));
+    m_mediaPickups->setVisible(m_displayed.has_value());
+}
+
 void PlenixContentView::refreshTrailing()
 {
     if (!m_trailing)
@@ -306,8 +331,11 @@ bool PlenixContentView::eventFilter(QObject* watched, QEvent* event)
         clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), areaCornerRadius, areaCornerRadius);
         m_area->setMask(QRegion(clip.toFillPolygon().toPolygon()));
         for (QWidget* child : {static_cast<QWidget*>(m_connectorGuides), static_cast<QWidget*>(m_surface),
-                 static_cast<QWidget*>(m_outlineGuides)})
-            child->setGeometry(QRect(QPoint(0, 0), size));
+                 static_cast<QWidget*>(m_outlineGuides), static_cast<QWidget*>(m_frameHeaders)}) {
+            if (child)
+                child->setGeometry(QRect(QPoint(0, 0), size));
+        }
+        m_focusedHeader->setGeometry(0, 0, size.width(), 0);
         if (m_reportedSize != size) {
             m_reportedSize = size;
             m_bridge.completeRevealLayout(QSizeF(size), false);
@@ -333,6 +361,7 @@ void PlenixContentView::layoutLayers()
     m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
     m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
+    m_mediaPickups->setGeometry(whole);
     if (m_incognito) {
         const QSize ideal = m_incognito->sizeHint();
         m_incognito->setGeometry((whole.width() - ideal.width()) / 2, 14, ideal.width(), ideal.height());

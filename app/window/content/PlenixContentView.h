@@ -103,6 +103,7 @@ private:
     void layoutLayers();
     void reportFitInsets();
     void refreshTrailing();
+    void refreshFocusLayers();
     QWidget* place(const char* name);
 
     ContentWindow& m_window;
@@ -120,6 +121,9 @@ private:
     BrowserSurface* m_surface = nullptr;
     QWidget* m_connectorGuides = nullptr;
     QWidget* m_outlineGuides = nullptr;
+    QWidget* m_frameHeaders = nullptr;
+    QWidget* m_focusedHeader = nullptr;
+    QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;

@@ -443,6 +443,72 @@ TEST_F(BrowserContentTest, TheUnavailableStateShowsItsTextAndQuit)
         QStringLiteral("The engine could not start."));
 }
 
+TEST_F(BrowserContentTest, ThePlacesOfLaterViewsLeaveThePointerToThePlenixView)
+{
+    window.libraryReady.set(true);
+    open({900, 600});
+    // Everywhere over the plenix area the pointer reaches the native view.
+    for (const QPoint point : {QPoint(450, 300), QPoint(20, 20), QPoint(880, 580), QPoint(450, 12), QPoint(12, 300)})
+        EXPECT_EQ(content->childAt(point), bridge->hostView()) << point.x() << "," << point.y();
+    // The 8-point margin belongs to the content, around the plenix area.
+    EXPECT_EQ(content->childAt(3, 300), &content->plenixContent());
+
+    auto* headers = content->findChild<QWidget*>(QStringLiteral("window.frameHeaders"));
+    auto* focused = content->findChild<QWidget*>(QStringLiteral("window.focusedPageHeader"));
+    ASSERT_TRUE(headers && focused);
+    EXPECT_TRUE(headers->isVisible());
+    EXPECT_FALSE(focused->isVisible());
+    window.hasFocusedWebpage.set(true);
+    EXPECT_FALSE(headers->isVisible());
+    EXPECT_TRUE(focused->isVisible());
+    window.hasFocusedWebpage.set(false);
+    window.hasReturningFocusHeader.set(true);
+    EXPECT_TRUE(headers->isVisible());
+    EXPECT_TRUE(focused->isVisible());
+}
+
+TEST_F(BrowserContentTest, CommandAvailabilityTurningOffEndsWhatNeedsIt)
+{
+    Observable<bool> confirming;
+    commands.snapshot = [&confirming](const WindowViewState& view) {
+        WindowSnapshot snapshot;
+        snapshot.runtimeStarted = true;
+        snapshot.manualFrames = true;
+        snapshot.showsUnloadConfirmation = confirming.get();
+        LibraryCommandState library;
+        library.ready = true;
+        library.canSelectPlenix = true;
+        library.canEdit = true;
+        snapshot.library = library;
+        snapshot.view = view;
+        return snapshot;
+    };
+    window.libraryReady.set(true);
+    open();
+    QCoreApplication::processEvents();
+    // The values at first appearance are only the baseline.
+    EXPECT_TRUE(calls.empty());
+
+    const auto settle = [this] {
+        calls.clear();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        std::sort(calls.begin(), calls.end());
+        return calls;
+    };
+    confirming.set(true);
+    EXPECT_EQ(settle(), (std::vector<std::string> {"cancelLinkReveal", "cancelPendingBookmark", "cancelTabActivation"}));
+    confirming.set(false);
+    EXPECT_TRUE(settle().empty());
+
+    // The command bar open: the dock is not usable, and the confirmation closes the command bar.
+    content->state().commandBar.set(PanelPhase::visible);
+    QCoreApplication::processEvents();
+    confirming.set(true);
+    settle();
+    EXPECT_EQ(content->state().commandBar.peek(), PanelPhase::hidden);
+}
+
 TEST_F(BrowserContentTest, NoThemeMeansNoTintNoSchemeAndNoGuides)
 {
     window.libraryReady.set(true);
