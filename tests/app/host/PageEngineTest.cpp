@@ -2,6 +2,7 @@
 // QApplication under the test display, against pages served on 127.0.0.1.
 
 #include "app/host/PlenixChromiumPage.h"
+#include "EngineFixture.h"
 #include "engine/host/HostSwitches.h"
 #include "native/bridge/BridgeTestAccess.h"
 #include "native/bridge/BrowserBridge.h"
@@ -38,6 +39,9 @@
 namespace {
 
 using namespace plenix;
+using plenix::host::testing::engine;
+using plenix::host::testing::hostWindow;
+using plenix::host::testing::waitFor;
 using Kind = native::BrowserEventKind;
 
 // Serves /slow.html, whose picture is held back until `release` is called, so the page stays
@@ -112,68 +116,6 @@ private:
     std::vector<QPointer<QTcpSocket>> m_held;
     bool m_released = false;
 };
-
-// Pumps the event loop until `done` holds or a generous deadline passes; the engine works in
-// other processes, so its answers take real time.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-std::string userDataRoot()
-{
-    static QTemporaryDir root;
-    return QDir(root.path()).absolutePath().toStdString();
-}
-
-struct Engine {
-    std::shared_ptr<sdk::ChromiumRuntime> runtime;
-    std::shared_ptr<sdk::ChromiumContext> regular;
-    std::string failure;
-};
-
-Engine* started = nullptr;
-
-Engine& engine()
-{
-    if (started)
-        return *started;
-    started = new Engine;
-    void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
-    QVKAPI api{};
-    char error[2048] = {};
-    if (!framework || QVKLoadAPIFromHandle(framework, &api, error, sizeof error) != 0) {
-        started->failure = std::string("framework not bound: ") + error;
-        return *started;
-    }
-    started->runtime = sdk::ChromiumRuntime::createWithTable(api, platform::MainQueue::executor());
-    if (auto registered = started->runtime->registerClient(); !registered) {
-        started->failure = registered.error().description();
-        return *started;
-    }
-    std::optional<std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError>> opened;
-    started->runtime->openContext("", std::nullopt, [&](auto result) { opened = std::move(result); });
-    if (!waitFor([&] { return opened.has_value(); }) || !*opened) {
-        started->failure = "the regular context did not open";
-        return *started;
-    }
-    started->regular = **opened;
-    return *started;
-}
-
-sdk::ChromiumUUID hostWindow()
-{
-    return *sdk::ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-}
 
 // The window's page factory: each page a new engine page of the regular profile, wrapped.
 class EnginePages final : public native::PlenixEmbeddedPageFactory {
@@ -317,7 +259,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::testing::InitGoogleTest(&argc, argv);
     // The engine reads its profile root from the process's arguments.
-    static std::string userDataDir = "--user-data-dir=" + userDataRoot();
+    static std::string userDataDir = "--user-data-dir=" + plenix::host::testing::userDataRoot();
     static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
     static int count = 2;
     const bool root = ::geteuid() == 0;
@@ -330,7 +272,7 @@ int main(int argc, char** argv)
     plenix::platform::recordMainThread();
     const int result = RUN_ALL_TESTS();
     // The runtime stops as the app would quit: pages and profiles go first.
-    if (started && started->runtime) {
+    if (auto* started = plenix::host::testing::startedEngine(); started && started->runtime) {
         started->runtime->requestQuit();
         QApplication::exec();
     }

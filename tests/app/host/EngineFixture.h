@@ -1,0 +1,94 @@
+#pragma once
+
+// One engine for the tests of a process: the real framework bound from its file, its runtime and
+// its regular profile, opened once; and a wait that pumps the event loop until a condition holds.
+
+#include "sdk/core/ChromiumContext.h"
+#include "sdk/core/ChromiumRuntime.h"
+#include "sdk/loader/QVKLoader.h"
+#include "platform/qt/MainQueue.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace plenix::host::testing {
+
+// Pumps the event loop until `done` holds or a generous deadline passes; the engine works in
+// other processes, so its answers take real time.
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+inline std::string userDataRoot()
+{
+    static QTemporaryDir root;
+    return QDir(root.path()).absolutePath().toStdString();
+}
+
+struct Engine {
+    std::shared_ptr<sdk::ChromiumRuntime> runtime;
+    std::shared_ptr<sdk::ChromiumContext> regular;
+    std::string failure;
+};
+
+inline Engine*& startedSlot()
+{
+    static Engine* started = nullptr;
+    return started;
+}
+inline Engine* startedEngine() { return startedSlot(); }
+
+inline Engine& engine()
+{
+    Engine*& started = startedSlot();
+    if (started)
+        return *started;
+    started = new Engine;
+    void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
+    QVKAPI api{};
+    char error[2048] = {};
+    if (!framework || QVKLoadAPIFromHandle(framework, &api, error, sizeof error) != 0) {
+        started->failure = std::string("framework not bound: ") + error;
+        return *started;
+    }
+    started->runtime = sdk::ChromiumRuntime::createWithTable(api, platform::MainQueue::executor());
+    if (auto registered = started->runtime->registerClient(); !registered) {
+        started->failure = registered.error().description();
+        return *started;
+    }
+    std::optional<std::expected<std::shared_ptr<sdk::ChromiumContext>, sdk::ReadyWaitError>> opened;
+    started->runtime->openContext("", std::nullopt, [&](auto result) { opened = std::move(result); });
+    if (!waitFor([&] { return opened.has_value(); }) || !*opened) {
+        started->failure = "the regular context did not open";
+        return *started;
+    }
+    started->regular = **opened;
+    return *started;
+}
+
+inline sdk::ChromiumUUID hostWindow()
+{
+    return *sdk::ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+}
+
+} // namespace plenix::host::testing

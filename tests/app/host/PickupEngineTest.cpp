@@ -1,0 +1,174 @@
+// An image dragged out of a real engine page on 127.0.0.1 and let go over the board of a real
+// browser window becomes a media frame through the window's library drop.
+
+#include "app/host/PageEdge.h"
+#include "app/host/PlenixChromiumPage.h"
+#include "app/host/PlenixChromiumWindow.h"
+#include "sdk/core/ChromiumPage.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "PickupFakes.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace plenix::host {
+namespace {
+
+using testing::waitFor;
+
+// Serves fixed documents by path.
+class Site {
+public:
+    explicit Site(std::map<QByteArray, std::pair<QByteArray, QByteArray>> documents) : m_documents(std::move(documents))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path; }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            const QByteArray request = socket->peek(socket->bytesAvailable());
+            if (!request.contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            const auto found = m_documents.find(request.split(' ').value(1));
+            if (found == m_documents.end()) {
+                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            } else {
+                const auto& [type, body] = found->second;
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            }
+            socket->disconnectFromHost();
+        });
+    }
+    QTcpServer m_server;
+    std::map<QByteArray, std::pair<QByteArray, QByteArray>> m_documents;
+};
+
+QByteArray redPicture()
+{
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(QColor(255, 0, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFrame)
+{
+    ASSERT_EQ(testing::engine().failure, "");
+    Site site({{"/picture.html",
+                {"text/html; charset=utf-8",
+                 "<!doctype html><html><head><title>Picture</title></head><body style=\"margin:0\">"
+                 "<img src=\"/red.png\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\">"
+                 "</body></html>"}},
+               {"/red.png", {"image/png", redPicture()}}});
+
+    auto made = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
+    ASSERT_TRUE(made.has_value());
+    PlenixPageParts parts;
+    parts.captures = std::make_shared<ChromiumPreviewCaptures>();
+    auto adapter = PlenixChromiumPage::create(*made, parts, false, nullptr);
+    native::EmbeddedPageCallbacks callbacks;
+    callbacks.event = [](std::int64_t, const std::string&) {};
+    adapter->bindPage(1, false, std::move(callbacks));
+    adapter->loadAddress(site.url("/picture.html"));
+    ASSERT_TRUE(waitFor([&] { return adapter->displayTitle() == "Picture" && !adapter->page()->isLoading(); }));
+
+    // The window: a board filling it, the page presented on the right, the board's frames and
+    // the library's drop at the boundary.
+    PlenixChromiumWindow window;
+    auto* host = new QWidget;
+    host->setStyleSheet("background: white");
+    window.present(host);
+    window.resize(1000, 600);
+    auto board = std::make_shared<testing::Board>();
+    board->host = host;
+    board->frames[adapter.get()] = {11, 3};
+    window.setBridge(board);
+    auto library = std::make_shared<testing::DropLibrary>();
+    window.dropModel = library;
+    adapter->setLogicalPageSize(QSizeF(400, 300));
+    adapter->presentIn(host, QRectF(550, 50, 400, 300), QRectF(0, 0, 400, 300), 0, true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto* view = static_cast<QWidget*>(adapter->page()->nativeView());
+    ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
+    QWidget* input = view->focusProxy();
+    const QColor red(255, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return window.grab().toImage().pixelColor(view->mapTo(&window, QPoint(60, 40))) == red; }))
+        << "the picture is on screen";
+
+    // The user presses on the picture and drags: the page's drag start lifts it.
+    QTest::mousePress(input, Qt::LeftButton, {}, QPoint(50, 40));
+    for (int step = 1; step <= 6 && window.pickups.top().motion != PickupMotion::tracking; ++step) {
+        QTest::mouseMove(input, QPoint(50 + 8 * step, 40 + 4 * step));
+        waitFor([&] { return window.pickups.top().motion == PickupMotion::tracking; }, 1500);
+    }
+    ASSERT_EQ(window.pickups.top().motion, PickupMotion::tracking) << "the page reported its drag";
+    ASSERT_TRUE(window.pickups.top().card.has_value());
+    const PickupCard& card = *window.pickups.top().card;
+    EXPECT_EQ(card.placementSize, QSizeF(200, 100)) << "the size the page showed it at";
+    EXPECT_NEAR(card.fraction.x(), 0.25, 0.01);
+    EXPECT_NEAR(card.fraction.y(), 0.4, 0.02);
+    EXPECT_EQ(card.address, site.url("/red.png"));
+    EXPECT_TRUE(adapter->clip()->mediaPickup);
+
+    // Let go over the board, left of the page.
+    const QPoint overBoard = input->mapFrom(host, QPoint(200, 300));
+    QTest::mouseMove(input, overBoard);
+    QTest::mouseRelease(input, Qt::LeftButton, {}, overBoard);
+    ASSERT_EQ(library->images.size(), 1u);
+    testing::DropLibrary::Image& drop = library->images.front();
+    EXPECT_EQ(drop.address, site.url("/red.png"));
+    EXPECT_EQ(drop.plenix, 11u);
+    EXPECT_EQ(drop.frame, 3u);
+
+    // The library reads the original and places it as a media frame.
+    const auto bytes = drop.read();
+    ASSERT_TRUE(bytes.has_value());
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(*bytes, "PNG"));
+    EXPECT_EQ(decoded.size(), QSize(20, 10)) << "the original, not the page's rendering of it";
+    EXPECT_EQ(decoded.pixelColor(5, 5), red);
+    drop.land(drop.geometry, DecodedImage{decoded, QSizeF(decoded.size())});
+    EXPECT_EQ(window.pickups.top().motion, PickupMotion::landing);
+    const auto destination = window.pickups.top().destination();
+    ASSERT_TRUE(destination.has_value());
+    EXPECT_GT(destination->width(), 0);
+    drop.complete();
+    EXPECT_EQ(window.pickups.top().motion, PickupMotion::none);
+    EXPECT_TRUE(library->refusals.empty());
+    EXPECT_FALSE(adapter->clip()->mediaPickup);
+    window.grab().save(QString(PLENIX_ARTIFACTS_DIR) + "/pickup-dropped.png");
+
+    adapter->hide();
+    adapter->close();
+    ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
+}
+
+} // namespace
+} // namespace plenix::host
