@@ -53,6 +53,13 @@ struct FrameRecord {
     friend bool operator==(const FrameRecord&, const FrameRecord&) = default;
 };
 
+// The record's descriptive fields, as saved frames are listed without their geometry.
+inline SavedFrameMetadata savedMetadata(const FrameRecord& record)
+{
+    return SavedFrameMetadata {
+        record.id, record.plenix, record.artifact, record.name, record.content, record.webpageCaption, record.archivedAt};
+}
+
 template <>
 inline constexpr RecordForm recordForm<Placement> = RecordForm::readWrite;
 template <>

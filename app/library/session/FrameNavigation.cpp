@@ -280,4 +280,23 @@ void PlenixLibrarySession::reloadImage(const FrameTarget& target)
         serviceVisibleContent();
 }
 
+std::size_t PlenixLibrarySession::mediaOwnerCount() const
+{
+    return media.get().size() + retiring.size() + acquisitions.size() + (imageDrop ? 1 : 0);
+}
+
+void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto found = records.find(target);
+    if (found == records.end())
+        return;
+    const auto& record = found->second;
+    const auto index = navigationIndex(record.plenix);
+    if (!index || *index >= m_plenixes.peek().size() || !valid || !valid() || !frameWork)
+        return;
+    VisitedTab tab {CommandBarFrame(savedMetadata(record)), m_plenixes.peek()[*index].name, std::nullopt};
+    frameWork->activateVisitedTab(tab, false, reducesMotion && reducesMotion(), std::move(valid), [] {});
+}
+
 } // namespace plenix::library

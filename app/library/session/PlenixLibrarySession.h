@@ -363,6 +363,24 @@ public:
     Observable<std::optional<FrameTarget>> activeMedia;
     // The window's media, previews and imports; none holds nothing.
     SessionFrameWork* frameWork = nullptr;
+    // What holds media memory: the running viewers by frame, the viewers still tearing down,
+    // the remote media downloads by token and the image drop under way.
+    struct RemoteAcquisition {
+        bool committing = false;
+        bool canceled = false;
+    };
+    struct ImageDrop {
+        std::string id;
+        FrameTarget target;
+    };
+    Observable<std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>>> media;
+    std::vector<std::shared_ptr<MediaRuntime>> retiring;
+    std::unordered_map<std::string, RemoteAcquisition> acquisitions;
+    std::optional<ImageDrop> imageDrop;
+    // The owners of media memory that the media budgets count; observes `media` only.
+    std::size_t mediaOwnerCount() const;
+    // The system's setting to reduce motion; off when none.
+    std::function<bool()> reducesMotion;
 
     // Creation through a temporary plenix, while the creation sheet is open.
     using Outcome = Expected<void, LibraryFailure>;
@@ -443,6 +461,8 @@ public:
     void userInteracted(const std::optional<FrameTarget>& target);
     void cancelAcquisition(const FrameTarget& target);
     void reloadImage(const FrameTarget& target);
+    // Shows the frame a download came from, while `valid` holds (it is asked again later).
+    void returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid);
     std::uint64_t interactionRevision = 0;
 
     // Page-event intake: the bridge's page notifications, in the order it delivers them.

@@ -4,6 +4,7 @@
 // calls it makes of the bridge, the tab model, the bookmarks dock and the command bar.
 // The window model hands in the real objects; tests hand in fakes.
 
+#include "app/library/records/FrameMetadata.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -91,6 +93,14 @@ public:
     virtual void endPlenixDeletion(std::uint64_t) { }
 };
 
+struct VisitedTab;
+
+// A media viewer the window runs for a frame; the window's media side makes them.
+class MediaRuntime {
+public:
+    virtual ~MediaRuntime() = default;
+};
+
 // The window's media, previews and imports, as far as the session core reaches into them.
 class SessionFrameWork {
 public:
@@ -113,6 +123,10 @@ public:
     virtual void endTabActivation(const std::string& /*error*/, bool /*restore*/) { }
     // Finishes a tab activation whose page is ready.
     virtual void completeVisitedTab() { }
+    // Shows a tab, loading its plenix and preparing its page first; `valid` is asked again at
+    // the later steps, `restore` runs when the activation is undone.
+    virtual void activateVisitedTab(const VisitedTab& /*tab*/, bool /*openedLink*/, bool /*reduced*/,
+        std::function<bool()> /*valid*/, std::function<void()> /*restore*/) { }
     // Completes the bookmark whose page was created.
     virtual void finishBookmarkCreation() { }
     // Drops the deferred branch arrangements waiting on the frame.
@@ -207,6 +221,19 @@ struct CommandBarDocument {
     std::uint64_t generation = 0;
 
     friend bool operator==(const CommandBarDocument&, const CommandBarDocument&) = default;
+};
+
+// A saved frame as the command bar lists it: the descriptive fields of its record.
+struct CommandBarFrame : SavedFrameMetadata {
+    CommandBarFrame() = default;
+    explicit CommandBarFrame(SavedFrameMetadata metadata) : SavedFrameMetadata(std::move(metadata)) { }
+};
+
+// A tab to show: its frame, the name of its plenix and, for a visit, the document it showed.
+struct VisitedTab {
+    CommandBarFrame frame;
+    std::string plenixName;
+    std::optional<CommandBarDocument> document;
 };
 
 // The window's command-bar live index, as the session core feeds it.

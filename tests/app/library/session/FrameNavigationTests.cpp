@@ -298,5 +298,109 @@ namespace {
         EXPECT_EQ(work.calls.back(), "reload media 2");
     }
 
+    TEST_F(FrameNavigationTest, ReturningToADownloadsSourceShowsItsTab)
+    {
+        auto source = frame({3, 1}, FrameContent::webpage("https://a.test/file"), "Downloads");
+        source.webpageCaption = SavedPageCaption {"https://a.test/file", "Files"};
+        session().records.insert_or_assign({3, 1}, source);
+        frame({4, 1}, FrameContent::webpage("https://b.test/"));
+        session().removeFromCatalog(other); // its frame stays loaded, its plenix has no position
+        ASSERT_TRUE(session().records.contains({4, 1}));
+
+        const struct {
+            const char* name;
+            FrameTarget target;
+            bool holds;
+            bool reduced;
+            bool activates;
+        } rows[] = {
+            {"the source", {3, 1}, true, false, true},
+            {"with motion reduced", {3, 1}, true, true, true},
+            {"no record", {3, 9}, true, false, false},
+            {"a plenix outside the catalogue", {4, 1}, true, false, false},
+            {"a download that is no longer current", {3, 1}, false, false, false},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            work.visited.clear();
+            int asked = 0;
+            session().reducesMotion = [&] { return row.reduced; };
+            session().returnToDownloadSource(row.target, [&, holds = row.holds] {
+                ++asked;
+                return holds;
+            });
+            if (!row.activates) {
+                EXPECT_TRUE(work.visited.empty());
+                continue;
+            }
+            ASSERT_EQ(work.visited.size(), 1u);
+            const auto& activation = work.visited[0];
+            const auto& shown = activation.tab.frame;
+            EXPECT_EQ(shown.id, source.id);
+            EXPECT_EQ(shown.plenix, source.plenix);
+            EXPECT_EQ(shown.artifact, source.artifact);
+            EXPECT_EQ(shown.name, "Downloads");
+            EXPECT_EQ(shown.content, source.content);
+            EXPECT_EQ(shown.webpageCaption, source.webpageCaption);
+            EXPECT_EQ(shown.archivedAt, std::nullopt);
+            EXPECT_EQ(activation.tab.plenixName, "Work");
+            EXPECT_EQ(activation.tab.document, std::nullopt);
+            EXPECT_FALSE(activation.openedLink);
+            EXPECT_EQ(activation.reduced, row.reduced);
+            // The same check goes along for the activation's later steps.
+            ASSERT_TRUE(activation.valid);
+            EXPECT_TRUE(activation.valid());
+            EXPECT_EQ(asked, 2);
+            ASSERT_TRUE(activation.restore);
+            activation.restore();
+        }
+        // Without a check there is nothing to hold.
+        session().returnToDownloadSource({3, 1}, {});
+        EXPECT_TRUE(work.visited.empty());
+        EXPECT_TRUE(bridge().events.empty());
+        EXPECT_TRUE(session().dirty.empty());
+    }
+
+    TEST_F(FrameNavigationTest, MediaOwnersCountViewersTeardownsDownloadsAndTheImageDrop)
+    {
+        struct Viewer : MediaRuntime { };
+        const struct {
+            const char* name;
+            std::size_t viewers;
+            std::size_t retiring;
+            std::size_t downloads;
+            bool drop;
+            std::size_t expected;
+        } rows[] = {
+            {"nothing", 0, 0, 0, false, 0},
+            {"running viewers", 2, 0, 0, false, 2},
+            {"viewers tearing down", 0, 3, 0, false, 3},
+            {"remote downloads", 0, 0, 2, false, 2},
+            {"an image drop", 0, 0, 0, true, 1},
+            {"all four", 1, 1, 1, true, 4},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>> running;
+            for (std::size_t i = 0; i < row.viewers; ++i)
+                running[FrameTarget {3, i + 1}] = std::make_shared<Viewer>();
+            session().media.set(std::move(running));
+            session().retiring.assign(row.retiring, std::make_shared<Viewer>());
+            session().acquisitions.clear();
+            for (std::size_t i = 0; i < row.downloads; ++i)
+                session().acquisitions["token-" + std::to_string(i)] = {};
+            session().imageDrop.reset();
+            if (row.drop)
+                session().imageDrop = PlenixLibrarySession::ImageDrop {"drop", FrameTarget {3, 1}};
+            EXPECT_EQ(session().mediaOwnerCount(), row.expected);
+        }
+
+        // A reader of the count hears of a new viewer.
+        int changes = 0;
+        const auto token = trackObservation([&] { (void)session().mediaOwnerCount(); }, [&] { ++changes; });
+        session().media.mutate([](auto& running) { running[FrameTarget {3, 9}] = std::make_shared<Viewer>(); });
+        EXPECT_EQ(changes, 1);
+    }
+
 } // namespace
 } // namespace plenix::library::testing

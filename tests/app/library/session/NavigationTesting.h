@@ -64,6 +64,11 @@ public:
         calls.push_back("end activation " + error + (restore ? " restoring" : ""));
     }
     void completeVisitedTab() override { calls.push_back("complete activation"); }
+    void activateVisitedTab(const VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
+        std::function<void()> restore) override
+    {
+        visited.push_back({tab, openedLink, reduced, std::move(valid), std::move(restore)});
+    }
     void finishBookmarkCreation() override { calls.push_back("finish bookmark"); }
     void cancelPendingBookmark() override { calls.push_back("cancel bookmark"); }
     void consumeDeferred(const Identity<FrameTag>&) override { calls.push_back("consume deferred"); }
@@ -88,6 +93,14 @@ public:
     void forgetPrivateImage(const Identity<AssetTag>&) override { calls.push_back("forget private image"); }
     void abandonArchiveArtwork(const Identity<FrameTag>&) override { calls.push_back("abandon artwork"); }
 
+    struct Activation {
+        VisitedTab tab;
+        bool openedLink = false;
+        bool reduced = false;
+        std::function<bool()> valid;
+        std::function<void()> restore;
+    };
+    std::vector<Activation> visited;
     std::vector<FrameTarget> stopped, forgotten;
     std::vector<std::uint64_t> asked;
     std::vector<Identity<PlenixTag>> artwork;
