@@ -205,7 +205,8 @@ FrameNavigationAction BrowserContent::browserWindowClosing()
 void BrowserContent::updateThemeEnvironment()
 {
     // Linux desktops publish no increased-contrast setting, so contrast stays normal.
-    m_themeFlow->updateThemeEnvironment(m_appearance->mode(), false, uikit::accessibilityReduceTransparency(this));
+    m_reduceTransparency = uikit::accessibilityReduceTransparency(this);
+    m_themeFlow->updateThemeEnvironment(m_appearance->mode(), false, m_reduceTransparency);
 }
 
 void BrowserContent::showEvent(QShowEvent* event)
@@ -426,6 +427,21 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
         if (switcherEngaged())
             dismissCommandBar();
     }
+}
+
+bool BrowserContent::event(QEvent* event)
+{
+    // Reduced transparency is a theme input; reduced motion only changes the next animation.
+    if (event->type() == uikit::EnvironmentChangeEvent::eventType()
+        && static_cast<uikit::EnvironmentChangeEvent*>(event)->concerns<uikit::AccessibilityReduceTransparencyKey>()
+        && m_appeared) {
+        const bool reduced = uikit::accessibilityReduceTransparency(this);
+        if (reduced != m_reduceTransparency) {
+            m_reduceTransparency = reduced;
+            updateThemeEnvironment();
+        }
+    }
+    return QWidget::event(event);
 }
 
 bool BrowserContent::eventFilter(QObject* watched, QEvent* event)

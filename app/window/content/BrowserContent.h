@@ -71,6 +71,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void appear();
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<PageUnloadConfirmation> m_leave;
 
     bool m_appeared = false;
+    bool m_reduceTransparency = false;
     bool m_monitoring = false;
     QPointer<QWidget> m_watchedWindow;
     std::optional<PlenixIdentity> m_selected;

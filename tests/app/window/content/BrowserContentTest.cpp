@@ -1,5 +1,6 @@
 #include "ContentTesting.h"
 
+#include "app/uikit/ViewEnvironment.h"
 #include "app/window/content/BrowserContent.h"
 
 #include <QAbstractButton>
@@ -402,6 +403,16 @@ TEST_F(BrowserContentTest, SelectionChangesDismissTheCommandBarAndSelectTheTheme
     ASSERT_TRUE(content->tint());
     ASSERT_TRUE(content->preferredColorScheme());
     ASSERT_NE(content->findChild<QWidget*>(QStringLiteral("window.backdrop")), nullptr);
+    // Every view inside the chrome reads the displayed theme from its environment.
+    EXPECT_EQ(uikit::browserTheme(content->plenixContent().trailingUtilities()), content->displayedTheme()->theme);
+
+    // Reduced transparency resolves the theme again; the selection stays.
+    const auto revision = content->displayedTheme()->revision;
+    uikit::setAccessibilityReduceTransparency(content.get(), true);
+    main.runUntilIdle();
+    EXPECT_EQ(content->displayedTheme()->theme.input.transparency, themes::ThemeTransparency::reduced);
+    EXPECT_GT(content->displayedTheme()->revision, revision);
+    EXPECT_EQ(content->displayedTheme()->plenix, a);
 
     content->state().commandBar.set(PanelPhase::visible);
     EXPECT_TRUE(called("cancelPendingBookmark"));
