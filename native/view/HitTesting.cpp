@@ -104,7 +104,15 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
 
 QWidget* PlenixHostView::embeddedTargetAt(QWidget* hit) const
 {
-    return hit != nullptr && hit != this && isAncestorOf(hit) ? hit : nullptr;
+    if (hit == nullptr || hit == this || !isAncestorOf(hit) || m_pages == nullptr)
+        return nullptr;
+    // Only the views of the pages the plenix shows; the app's own controls over the plenix
+    // take their events as they come.
+    const QWidget* container = containerOf(hit);
+    for (const auto& [frame, page] : m_pages->displayedPages())
+        if (m_pages->presentationView(page) == container)
+            return hit;
+    return nullptr;
 }
 
 QWidget* PlenixHostView::containerOf(QWidget* target) const
@@ -206,6 +214,8 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     QWidget* target = embeddedTargetAt(hit);
     if (target == nullptr)
         return false;
+    // A page view outside its presented body, or during a focus travel, is not hit: the
+    // plenix under it is.
     if (embeddedClipAtLocalPoint(local) != containerOf(target)) {
         m_monitoredPresses |= buttonBit(*button);
         const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);

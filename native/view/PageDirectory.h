@@ -6,11 +6,12 @@
 
 #include "native/view/NativePageState.h"
 
+#include <QWidget>
+
 #include <cstdint>
 #include <map>
 
 class QMouseEvent;
-class QWidget;
 
 namespace plenix::view {
 
@@ -39,6 +40,12 @@ public:
     virtual HeldPickupResponder* heldPickup(QWidget* /*target*/) const { return nullptr; }
     // The user works with the page: its preview is dirty, and none is captured for a moment.
     virtual void userInteracted(std::uint64_t /*page*/) {}
+    // Asks the page to take keyboard focus in its view.
+    virtual void focus(std::uint64_t page)
+    {
+        if (QWidget* view = presentationView(page))
+            view->setFocus(Qt::OtherFocusReason);
+    }
 };
 
 } // namespace plenix::view

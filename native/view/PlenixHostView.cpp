@@ -72,6 +72,9 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { framePresented(); });
     // Hover over headers and corners needs moves without a button.
     setMouseTracking(true);
+    // Presses give the view focus only where the plenix takes them, never through a child
+    // control that takes no focus itself.
+    setFocusPolicy(Qt::TabFocus);
     installAccessibility(this, true);
 }
 
@@ -322,6 +325,15 @@ void PlenixHostView::framePresented()
 
 bool PlenixHostView::event(QEvent* event)
 {
+    // Control-A selects every frame while the plenix holds the keyboard, before any menu's shortcut.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_A && heldModifiers(key->modifiers()) == Qt::ControlModifier && m_plenixFocus
+            && m_focusFrame == 0 && m_settings.manualFrames && hasFocus()) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::WindowDeactivate && !m_closing)
         windowResignedKey();
     return QOpenGLWidget::event(event);

@@ -27,6 +27,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -251,6 +252,35 @@ public:
     bool relatedFocus() const { return m_relatedFocus; }
     void interruptRelatedFocus() override { m_relatedFocus = false; }
 
+    // Input focus and the keyboard.
+    bool ownsInputFocus() const override;
+    std::uint64_t keyboardPage() const override;
+    bool pageInputFocused() const;
+    // 1: an overlay such as the command bar holds the keyboard; the view then refuses focus.
+    void setOverlayInput(std::uint32_t overlay);
+    bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
+    // Asked when Space is released over a frame: the action that enters it, or none.
+    using SpaceFocusAction = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;
+    void setSpaceFocusAction(SpaceFocusAction action) { m_spaceFocusAction = std::move(action); }
+    // Plenix commands the arrow keys send; the frame operations take them once bound. Without a
+    // handler the view pans by itself.
+    void setPlenixCommandHandler(std::function<void(std::uint32_t command, bool reducedMotion)> handler)
+    {
+        m_commandHandler = std::move(handler);
+    }
+    void plenixCommand(std::uint32_t command, bool reducedMotion) override;
+    bool spaceTapPending() const { return m_spaceTap.has_value(); }
+
+    // Input held while the current page resumes, replayed in order once it is live.
+    void waitForPage(std::uint64_t pageID, std::uint64_t document, std::uint64_t activation) override;
+    void resumePageInput(std::uint64_t pageID, std::uint64_t document) override;
+    void endInputForPage(std::uint64_t pageID) override;
+    void endPageInput();
+    void cancelWaiting();
+    void drainInput();
+    bool buffering() const { return m_resumeInput != nullptr; }
+    std::size_t bufferedEvents() const { return m_inputEvents.size(); }
+
     // The window's event monitor: answers whether the event, sent to `receiver` in this view's
     // window, is swallowed. The view installs it on the application when it has a window.
     bool routeWindowEvent(QObject* receiver, QEvent* event);
@@ -277,6 +307,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -322,7 +355,21 @@ private:
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
     void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
     void webPressTimerFired(std::uint64_t serial);
-    bool pageInputFocused() const;
+    // Keyboard and buffering.
+    struct BufferedNativeInput {
+        std::shared_ptr<const QKeyEvent> key;
+        std::optional<WheelRecord> wheel;
+    };
+    bool bufferInput(BufferedNativeInput input);
+    void armInputAfterDrawablePause();
+    void startDrainTimer();
+    void refuseBufferedInput(std::uint64_t page);
+    void drainEmbeddedInput(std::uint64_t page);
+    bool canTapSpace() const;
+    void plenixSpaceDown(const QKeyEvent& event);
+    void takeFocus(Qt::FocusReason reason);
+    std::uint64_t currentPage() const { return m_pages != nullptr ? m_pages->currentPage() : 0; }
+    std::uint64_t uptimeMilliseconds() const;
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
     bool focusTravelInProgress();
     bool windowIsKeyWithoutSheet() const;
@@ -457,6 +504,33 @@ private:
     std::uint64_t m_lastPressTime = 0;
     QPointF m_lastPressPoint;
     int m_clickCount = 0;
+
+    // Keyboard.
+    struct SpaceFocusTap {
+        std::uint64_t plenix = 0;
+        std::uint64_t frame = 0;
+        std::uint64_t selectedAtPress = 0;
+        std::function<void()> enter;
+    };
+    std::optional<SpaceFocusTap> m_spaceTap;
+    SpaceFocusAction m_spaceFocusAction;
+    std::function<void(std::uint32_t, bool)> m_commandHandler;
+
+    // Input buffering.
+    struct ResumeInputDestroy {
+        void operator()(ResumeInput* input) const { resume_input_destroy(input); }
+    };
+    std::unique_ptr<ResumeInput, ResumeInputDestroy> m_resumeInput;
+    std::deque<BufferedNativeInput> m_inputEvents;
+    std::uint64_t m_inputPage = 0;
+    std::uint64_t m_inputDocument = 0;
+    std::uint64_t m_inputActivation = 0;
+    std::uint64_t m_inputSequence = 0;
+    bool m_awaitingEmptyInput = false;
+    bool m_resumedInput = false;
+    bool m_replayingInput = false;
+    bool m_primedEmbeddedInput = false;
+    platform::Timer m_drainTimer;
 
     // Corner resizing.
     bool m_resizeEnabled = false;

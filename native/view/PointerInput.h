@@ -3,6 +3,7 @@
 // Records of the pointer input of a plenix view: a press held back on a frame body, the
 // grip of a corner resize and the engine's button numbers.
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +47,11 @@ struct ResizeGrip {
 inline std::shared_ptr<const QMouseEvent> keptEvent(const QMouseEvent& event)
 {
     return std::shared_ptr<const QMouseEvent>(event.clone());
+}
+
+inline std::shared_ptr<const QKeyEvent> keptKey(const QKeyEvent& event)
+{
+    return std::shared_ptr<const QKeyEvent>(event.clone());
 }
 
 // The held modifiers among Shift, Control, Alt and Meta.

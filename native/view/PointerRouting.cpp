@@ -170,6 +170,7 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
         return;
     }
     if (!up) {
+        m_spaceTap.reset();
         m_ignoredFocusButtons &= ~mask;
         // A press during a focus travel only stops it; its release goes with it.
         if (focusTravelInProgress()) {
@@ -193,7 +194,7 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
     const QPointF p = plenixPoint(event.position());
     std::uint64_t clicked = 0;
     if (!up) {
-        setFocus(Qt::MouseFocusReason);
+        takeFocus(Qt::MouseFocusReason);
         m_plenixPointer = true;
         const std::uint64_t flags = (shiftHeld(event) ? PlenixSceneEventFlagExtend : 0)
             | (m_spaceHeld ? PlenixSceneEventFlagPan : 0);
@@ -453,6 +454,7 @@ void PlenixHostView::cancelInput()
         m_wheelZoom = 2;
     clearPendingWebPress();
     cancelFocusPinch();
+    m_spaceTap.reset();
     finishCornerResize(false);
     if (m_scenes->scene() != nullptr) {
         pointerSceneInput(SceneInputKind::cancel, {}, 0, nullptr);
@@ -467,6 +469,7 @@ void PlenixHostView::cancelInput()
     m_spaceHeld = false;
     m_consumedClick = false;
     m_bodyPress.reset();
+    cancelWaiting();
     // The rest of a running wheel gesture is swallowed.
     if (m_wheelRecipient != 0)
         m_wheelRecipient = PlenixGestureRecipientNobody;
@@ -498,12 +501,6 @@ void PlenixHostView::focusPlenix()
     m_plenixFocus = true;
     claimInputFocus();
     updateSceneStatus();
-}
-
-void PlenixHostView::claimInputFocus()
-{
-    if (m_overlayInput != 1)
-        setFocus(Qt::OtherFocusReason);
 }
 
 void PlenixHostView::beginBodyPress(

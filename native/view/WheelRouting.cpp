@@ -59,8 +59,22 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
         const std::uint64_t serial = ++m_wheelSerial;
         PlenixScene* scene = m_scenes->scene();
         std::uint64_t recipient = 0;
-        if (!wheel.gesture() || wheel.phase == phaseBegan || m_wheelRecipient == 0) {
-            const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
+        const bool fresh = !wheel.gesture() || wheel.phase == phaseBegan || m_wheelRecipient == 0;
+        // While the current page resumes, its wheel waits with its keys.
+        const std::uint64_t current = currentPage();
+        if (m_resumeInput && !m_replayingInput && current != 0 && m_pages->record(current) != nullptr) {
+            const std::uint64_t pageRecipient = current + 2;
+            if (fresh && !m_handTool) {
+                const NativePageState* record = m_pages->record(current);
+                if (plenix_scene_content_hit(scene, p.x(), p.y()) == record->frame)
+                    m_wheelRecipient = pageRecipient;
+            }
+            if (m_wheelRecipient == pageRecipient && bufferInput({nullptr, wheel})) {
+                finishWheelSequence(wheel, serial);
+                return;
+            }
+        }
+        if (fresh) {
             const NativePageState* record = m_pages != nullptr && current != 0 ? m_pages->record(current) : nullptr;
             const std::uint64_t hit = plenix_scene_content_hit(scene, p.x(), p.y());
             const bool onCurrentPage = !m_plenixFocus && record != nullptr && hit != 0
@@ -174,6 +188,7 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
         m_mediaWheelFrame = 0;
         m_mediaWheelView = nullptr;
         m_wheelRecipient = 0;
+        m_spaceTap.reset();
         if (wheel.phase == phaseBegan)
             m_wheelZoom = 1;
     } else if (wheel.phase == phaseEnded) {

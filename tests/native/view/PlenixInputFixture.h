@@ -42,7 +42,7 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                     socket->readAll();
-                    const QByteArray body = "<html><body style='margin:0;height:100vh;background:#36c'><script>"
+                    const QByteArray body = "<html><body style='margin:0;height:100vh;background:#36c'><input id=field autofocus><script>"
                                             "window.log=[];for(const t of ['mousedown','mouseup','click','dblclick','wheel'])"
                                             "addEventListener(t,e=>log.push(t+':'+e.clientX+':'+e.clientY));</script></body></html>";
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
@@ -158,6 +158,9 @@ protected:
         callbacks.foregroundSelection = [this](std::uint64_t, std::uint64_t frame) { foreground.push_back(frame); };
         callbacks.frameResizeEnded = [this](std::uint64_t, std::uint64_t frame) { resizeEnded.push_back(frame); };
         callbacks.headerPointerChanged = [this](std::uint64_t, std::uint64_t frame) { headerPointer.push_back(frame); };
+        callbacks.inputNotice = [this](const std::string& text) { notices.push_back(text); };
+        callbacks.lostInput = [this](std::uint64_t page) { lost.push_back(page); };
+        callbacks.removeFrame = [this](std::uint64_t, std::uint64_t frame) { removed.push_back(frame); };
         view->setCallbacks(std::move(callbacks));
         view->setFocusCallbacks({.activation = [this](std::uint64_t, std::uint64_t frame) { activations.push_back(frame); }});
         view->setPageDirectory(&pages);
@@ -335,6 +338,7 @@ protected:
     void resetCamera() { ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 1)); }
 
     PlenixFrameBody body(std::uint64_t frame) const { return plenix_scene_frame(scene, frame); }
+    static QPointF background() { return {950, 650}; }
     QPointF pageCentre() const { return QRectF(pageRect).center(); }
 
     LoggingPageServer server;
@@ -352,6 +356,9 @@ protected:
     std::vector<std::uint64_t> activations;
     std::vector<std::uint64_t> resizeEnded;
     std::vector<std::uint64_t> headerPointer;
+    std::vector<std::string> notices;
+    std::vector<std::uint64_t> lost;
+    std::vector<std::uint64_t> removed;
 };
 
 } // namespace plenix::view::testing

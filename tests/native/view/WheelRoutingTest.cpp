@@ -16,7 +16,7 @@ using namespace testing;
 using namespace std::chrono_literals;
 using WheelRoutingTest = PlenixInputTest;
 
-const QPointF background{950, 650};
+const QPointF offFrames{950, 650};
 
 TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan)
 {
@@ -40,9 +40,9 @@ TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         resetCamera();
-        wheel(background, row.pixels, row.angle, row.phase, row.modifiers);
+        wheel(offFrames, row.pixels, row.angle, row.phase, row.modifiers);
         if (row.phase == Qt::ScrollBegin)
-            wheel(background, {}, {}, Qt::ScrollEnd, row.modifiers);
+            wheel(offFrames, {}, {}, Qt::ScrollEnd, row.modifiers);
         const PlenixCamera after = camera();
         EXPECT_NEAR(after.scale, row.factor, 1e-9);
         EXPECT_EQ(after.scale == 1 && after.y != 0, row.pans);
@@ -51,13 +51,13 @@ TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan
 
     // Letting go of Control in the middle of a zoom gesture keeps zooming; the next gesture scrolls.
     resetCamera();
-    wheel(background, {0, 20}, {0, 20}, Qt::ScrollBegin, Qt::ControlModifier);
+    wheel(offFrames, {0, 20}, {0, 20}, Qt::ScrollBegin, Qt::ControlModifier);
     EXPECT_EQ(view->wheelZoom(), 1);
-    wheel(background, {0, 20}, {0, 20}, Qt::ScrollUpdate);
-    wheel(background, {}, {}, Qt::ScrollEnd);
+    wheel(offFrames, {0, 20}, {0, 20}, Qt::ScrollUpdate);
+    wheel(offFrames, {}, {}, Qt::ScrollEnd);
     EXPECT_NEAR(camera().scale, 1.21, 1e-9);
     EXPECT_EQ(view->wheelZoom(), 2);
-    wheel(background, {0, 20}, {0, 20}, Qt::ScrollBegin);
+    wheel(offFrames, {0, 20}, {0, 20}, Qt::ScrollBegin);
     EXPECT_EQ(view->wheelZoom(), 0);
     EXPECT_NEAR(camera().scale, 1.21, 1e-9);
 }
@@ -73,7 +73,7 @@ TEST_F(WheelRoutingTest, theWheelRecipientIsKeptThroughASequenceAndReleasedAsItE
         std::array<std::uint64_t, 3> recipient;
     };
     const auto sent = [this](QPoint pixels, QPoint angle, Qt::ScrollPhase phase) {
-        return [=, this] { wheel(background, pixels, angle, phase); };
+        return [=, this] { wheel(offFrames, pixels, angle, phase); };
     };
     const Row rows[] = {
         {"touch ended without momentum", {sent({0, 8}, {0, 8}, Qt::ScrollBegin), sent({0, 8}, {0, 8}, Qt::ScrollUpdate),
@@ -87,7 +87,7 @@ TEST_F(WheelRoutingTest, theWheelRecipientIsKeptThroughASequenceAndReleasedAsItE
              WheelRecord cancelled;
              cancelled.phase = phaseCancelled;
              cancelled.precise = true;
-             cancelled.windowPosition = background;
+             cancelled.windowPosition = offFrames;
              view->scrollWheel(cancelled);
          }}, {0, 0, 0}},
         // Touchpads on X11 send no phases: the run begins with its first event and ends once quiet.
@@ -105,22 +105,22 @@ TEST_F(WheelRoutingTest, theWheelRecipientIsKeptThroughASequenceAndReleasedAsItE
         EXPECT_EQ(view->wheelRecipient(), row.recipient[1]);
         run(1ms);
         EXPECT_EQ(view->wheelRecipient(), row.recipient[2]);
-        wheel(background, {}, {}, Qt::ScrollEnd);
+        wheel(offFrames, {}, {}, Qt::ScrollEnd);
     }
 
     // A newer event within 100 ms keeps the recipient; after cancelInput the rest of the
     // gesture is swallowed.
     run(1s);
     resetCamera();
-    wheel(background, {0, 8}, {0, 8}, Qt::ScrollBegin);
-    wheel(background, {}, {}, Qt::ScrollEnd);
+    wheel(offFrames, {0, 8}, {0, 8}, Qt::ScrollBegin);
+    wheel(offFrames, {}, {}, Qt::ScrollEnd);
     run(60ms);
-    wheel(background, {0, 8}, {0, 8}, Qt::ScrollMomentum);
+    wheel(offFrames, {0, 8}, {0, 8}, Qt::ScrollMomentum);
     run(60ms);
     EXPECT_EQ(view->wheelRecipient(), std::uint64_t(PlenixGestureRecipientPlenix));
     view->cancelInput();
     const PlenixCamera cancelled = camera();
-    wheel(background, {0, 8}, {0, 8}, Qt::ScrollMomentum);
+    wheel(offFrames, {0, 8}, {0, 8}, Qt::ScrollMomentum);
     EXPECT_EQ(view->wheelRecipient(), std::uint64_t(PlenixGestureRecipientNobody));
     EXPECT_EQ(camera().y, cancelled.y);
 }

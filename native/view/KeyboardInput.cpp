@@ -1,0 +1,171 @@
+// Keys of the plenix view: the plenix's own keys while it holds the keyboard, the Space tap
+// that enters a frame, and keys the bridge forwards to the page being visited.
+#include "native/view/PlenixHostView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace plenix::view {
+namespace {
+
+constexpr double arrowStep = 80;
+
+bool modifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+        || key == Qt::Key_AltGr || key == Qt::Key_CapsLock || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+}
+
+} // namespace
+
+void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
+{
+    if (m_commandHandler) {
+        m_commandHandler(command, reducedMotion);
+        return;
+    }
+    // Until the frame operations are bound the view pans by itself: left moves the view left,
+    // so the content moves right.
+    double dx = 0;
+    double dy = 0;
+    switch (command) {
+    case 3: dx = arrowStep; break;
+    case 4: dx = -arrowStep; break;
+    case 5: dy = -arrowStep; break;
+    case 6: dy = arrowStep; break;
+    default: return;
+    }
+    if (m_closing || m_scenes->scene() == nullptr)
+        return;
+    markTravel();
+    pointerSceneInput(SceneInputKind::pan, {dx, dy}, 0, nullptr);
+    scheduleScene();
+}
+
+bool PlenixHostView::canTapSpace() const
+{
+    const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
+    return m_spaceFocusAction && held == Qt::NoModifier && m_plenixFocus && m_focusFrame == 0 && m_mediaFocusFrame == 0
+        && ownsInputFocus() && windowIsKeyWithoutSheet() && m_overlayInput == 0 && !m_closing && !m_resumeInput
+        && !m_plenixPointer && !m_chromeGesture && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+void PlenixHostView::plenixSpaceDown(const QKeyEvent& event)
+{
+    m_spaceTap.reset();
+    if (event.isAutoRepeat() || m_spaceHeld)
+        return;
+    m_spaceHeld = true;
+    if (!canTapSpace())
+        return;
+    PlenixScene* scene = m_scenes->scene();
+    const PlenixSceneStatus status = plenix_scene_status(scene);
+    if (status.selected != 0 && !plenix_scene_is_webpage(scene, status.selected_frame))
+        return;
+    std::uint64_t frame = 0;
+    if (m_tracksHeaderPointer) {
+        const QPointF p = plenixPoint(mapFrom(window(), m_headerWindowPoint));
+        frame = plenix_scene_hit(scene, p.x(), p.y());
+    }
+    if (frame == 0)
+        frame = status.selected != 0 ? status.selected_frame : 0;
+    if (frame == 0)
+        return;
+    std::function<void()> enter = m_spaceFocusAction(m_scenes->plenixID(), frame);
+    if (enter)
+        m_spaceTap = SpaceFocusTap{m_scenes->plenixID(), frame, status.selected != 0 ? status.selected_frame : 0, std::move(enter)};
+}
+
+void PlenixHostView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    const int key = event->key();
+    if (key != Qt::Key_Space)
+        m_spaceTap.reset();
+    if (bufferInput({keptKey(*event), std::nullopt}))
+        return;
+    if (m_focusFrame != 0 || !m_plenixFocus || modifierKey(key))
+        return;
+    const Qt::KeyboardModifiers held = heldModifiers(event->modifiers());
+    PlenixScene* scene = m_scenes->scene();
+    const PlenixSceneStatus status = plenix_scene_status(scene);
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (m_settings.manualFrames && (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0)
+            focusNextPrevChild(key == Qt::Key_Tab && (held & Qt::ShiftModifier) == 0);
+        return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        if (m_settings.manualFrames && status.selected != 0 && m_callbacks.removeFrame)
+            m_callbacks.removeFrame(m_scenes->plenixID(), status.selected_frame);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_settings.lifecycleDemo && m_focus.activation)
+            m_focus.activation(m_scenes->plenixID(), plenix_scene_target(scene));
+        return;
+    case Qt::Key_Space:
+        plenixSpaceDown(*event);
+        return;
+    case Qt::Key_Escape:
+        cancelInput();
+        return;
+    case Qt::Key_Left:
+        plenixCommand(3, false);
+        return;
+    case Qt::Key_Right:
+        plenixCommand(4, false);
+        return;
+    case Qt::Key_Down:
+        plenixCommand(5, false);
+        return;
+    case Qt::Key_Up:
+        plenixCommand(6, false);
+        return;
+    case Qt::Key_A:
+        // The plenix's own select-all, which the shortcut override kept from the menus.
+        if (held == Qt::ControlModifier && m_settings.manualFrames) {
+            plenix_scene_select_all(scene);
+            scheduleScene();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void PlenixHostView::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    if (event->key() == Qt::Key_Space && m_spaceHeld && !event->isAutoRepeat()) {
+        m_spaceHeld = false;
+        if (std::optional<SpaceFocusTap> tap = std::exchange(m_spaceTap, std::nullopt)) {
+            const PlenixSceneStatus status = plenix_scene_status(m_scenes->scene());
+            const bool unchanged = tap->selectedAtPress == 0 ? status.selected == 0 : status.selected_frame == tap->selectedAtPress;
+            if (canTapSpace() && tap->plenix == m_scenes->plenixID() && unchanged)
+                tap->enter();
+        }
+        return;
+    }
+    bufferInput({keptKey(*event), std::nullopt});
+}
+
+bool PlenixHostView::deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID)
+{
+    if (pageID != currentPage() || m_overlayInput == 1 || !ownsInputFocus())
+        return false;
+    QWidget* target = this;
+    const bool embedded = m_pages != nullptr && m_pages->presentationView(pageID) != nullptr;
+    if (embedded && !m_resumeInput) {
+        target = embeddedResponder();
+        if (target == nullptr)
+            return false;
+    }
+    QKeyEvent event(key.press ? QEvent::KeyPress : QEvent::KeyRelease, key.key,
+        Qt::KeyboardModifiers(int(key.modifiers)), QString::fromStdString(key.text));
+    QCoreApplication::sendEvent(target, &event);
+    return true;
+}
+
+} // namespace plenix::view
