@@ -192,7 +192,8 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
         } else {
             // Never replay a form submission: the user enters the address again.
             state.error = std::string(freshNavigationText);
-            if (tabActivation && tabActivation->target == target && frameWork)
+            // Only an activation waiting for the page the frame shows now fails with it.
+            if (tabActivation && tabActivation->target == target && tabActivation->page == state.page && frameWork)
                 frameWork->endTabActivation(std::string(freshNavigationText), true);
         }
     } else {

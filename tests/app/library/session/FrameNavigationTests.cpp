@@ -402,5 +402,45 @@ namespace {
         EXPECT_EQ(changes, 1);
     }
 
+    TEST_F(FrameNavigationTest, AnEntryThatNeedsAFreshNavigationEndsOnlyTheActivationWaitingForThisPage)
+    {
+        const auto record = frame({3, 1}, FrameContent::webpage("https://b.test/"));
+        const auto entry = [&](const std::string& address, std::int64_t order) {
+            return HistoryEntry {Identity<HistoryTag>(), record.id, record.artifact, address, FrameContent::webpage(address),
+                ViewerRestoration {}, order, std::nullopt};
+        };
+        const auto posted = entry("https://a.test/", 0);
+        const auto current = entry("https://b.test/", 1);
+        const struct {
+            const char* name;
+            FrameTarget awaited;
+            std::uint64_t awaitedPage;
+            std::uint64_t boundPage;
+            bool ends;
+        } rows[] = {
+            {"the frame's bound page", {3, 1}, 70, 70, true},
+            {"a frame without a page yet", {3, 1}, 0, 0, true},
+            {"another page of the frame", {3, 1}, 71, 70, false},
+            {"a page not known yet", {3, 1}, 0, 70, false},
+            {"another frame", {3, 2}, 70, 70, false},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            work.calls.clear();
+            auto& state = session().navigation({3, 1});
+            state.history = FrameHistory({posted, current}, current.id);
+            state.page = row.boundPage;
+            state.error.reset();
+            session().tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
+            session().tabActivation->target = row.awaited;
+            session().tabActivation->page = row.awaitedPage;
+            EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
+            EXPECT_EQ(session().navigationStates.at({3, 1}).error, PlenixLibrarySession::freshNavigationText);
+            const auto ended = std::count(work.calls.begin(), work.calls.end(),
+                "end activation " + std::string(PlenixLibrarySession::freshNavigationText) + " restoring");
+            EXPECT_EQ(ended, row.ends ? 1 : 0);
+        }
+    }
+
 } // namespace
 } // namespace plenix::library::testing
