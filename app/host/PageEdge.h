@@ -84,7 +84,8 @@ public:
     bool ostrelAllowsImagePickup() const;
     // `original` holds the bytes of the image as the page has them.
     bool ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize, PickupPasteboard original);
-    bool ostrelBeginLinkPickup(std::uint64_t token, QPointF grip);
+    // `address` is the link's, as the page reported it.
+    bool ostrelBeginLinkPickup(std::uint64_t token, QPointF grip, const std::string& address = {});
     bool ostrelMoveImagePickup() const;
     void ostrelEndImagePickupAtScreenPoint(QPointF screenPoint, bool returning);
     // A link rectangle at `offset` from the pointer, given to the link preview as fractions of

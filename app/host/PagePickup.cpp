@@ -151,7 +151,7 @@ bool ChromiumViewportClip::ostrelBeginImagePickup(const QImage& image, QPointF g
     return ostrelAllowsImagePickup() && window->beginImagePickup(*this, image, grip, displayedSize, std::move(original));
 }
 
-bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF grip)
+bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF grip, const std::string& address)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     PlenixChromiumWindow* window = browserWindow(*this);
@@ -159,7 +159,7 @@ bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF gr
         return false;
     // The card lands as large as a link preview of this window would open.
     const QSizeF viewport = QSizeF(window->centralWidget()->size()) * 0.75;
-    return window->beginLinkPickup(*this, token, grip, viewport);
+    return window->beginLinkPickup(*this, token, grip, viewport, address);
 }
 
 bool ChromiumViewportClip::ostrelMoveImagePickup() const

@@ -158,10 +158,10 @@ public:
 
     virtual std::expected<LinkDropPlacement, library::LibraryFailure>
     reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame, const PlenixSavedGeometry& geometry) = 0;
-    // Saves the dropped link as a frame, not before `deadline` (a steady-clock time in
-    // milliseconds); `done` hears the failure, if any. Answers the cancel of that work.
+    // Saves the dropped link as a frame, from the page it came out of while that page keeps the
+    // document `generation`; `done` hears the failure, if any. Answers the cancel of that work.
     virtual std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token,
-                                           std::uint64_t sourcePage, std::uint64_t generation,
+                                           const std::string& address, std::uint64_t sourcePage, std::uint64_t generation,
                                            std::function<void(std::optional<library::LibraryFailure>)> done) = 0;
 };
 

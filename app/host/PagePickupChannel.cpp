@@ -109,7 +109,7 @@ bool PagePickupChannel::beginLinkPickup(const QString& address, double gripX, do
         return false;
     const quint64 token = ++m_lastToken;
     m_lastLink = address;
-    return m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY));
+    return m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY), address.toStdString());
 }
 
 QString PagePickupChannel::linkAddress(quint64 token) const { return token == m_lastToken ? m_lastLink : QString(); }

@@ -279,12 +279,13 @@ bool PlenixChromiumWindow::beginImagePickup(ChromiumViewportClip& clip, QImage i
 }
 
 bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint64_t token, QPointF grip,
-                                           QSizeF viewport)
+                                           QSizeF viewport, std::string address)
 {
     auto card = PickupCard::make(PickupCard::Content::link, grip, viewport);
     if (!card || token == 0)
         return false;
     card->linkToken = token;
+    card->address = std::move(address);
     card->viewport = viewport;
     return beginPickup(clip, std::move(*card));
 }
@@ -452,7 +453,8 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
             window->pickups.finish(presentation, kept.child);
         }
     };
-    auto cancelKeep = library->keepLink(kept, pickups.top().card->linkToken, pageID, generation, settle);
+    const PickupCard& card = *pickups.top().card;
+    auto cancelKeep = library->keepLink(kept, card.linkToken, card.address, pageID, generation, settle);
     // A cancelled landing reports nothing and settles at once.
     auto cancel = [cancelled, cancelKeep, settle] {
         if (std::exchange(*cancelled, true))

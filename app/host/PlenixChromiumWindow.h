@@ -95,7 +95,8 @@ public:
     bool admitsPickupFrom(const ChromiumViewportClip& clip) const;
     bool beginImagePickup(ChromiumViewportClip& clip, QImage image, QPointF grip, QSizeF displayedSize,
                           PickupPasteboard original);
-    bool beginLinkPickup(ChromiumViewportClip& clip, std::uint64_t token, QPointF grip, QSizeF viewport);
+    bool beginLinkPickup(ChromiumViewportClip& clip, std::uint64_t token, QPointF grip, QSizeF viewport,
+                         std::string address = {});
     // The pointer's last known place in the window.
     QPointF pointerLocation() const { return m_pointer; }
     // Key, with no modal window over it.

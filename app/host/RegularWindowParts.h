@@ -71,6 +71,9 @@ public:
     virtual PagePointer page() const = 0;
     // Drops the blocker's pending work and panel and makes `forPage` its page.
     virtual void invalidate(const PagePointer& forPage) = 0;
+    // The frame anchor the blocker's panel is shown at, if any.
+    virtual QWidget* toolbarAnchor() const { return nullptr; }
+    virtual void setToolbarAnchor(QWidget*) {}
 };
 
 class RegularDownloads {

@@ -85,10 +85,11 @@ public:
         placement.child = "child-" + std::to_string(geometry.frame);
         return placement;
     }
-    std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token, std::uint64_t, std::uint64_t,
+    std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token, const std::string& address,
+                                   std::uint64_t, std::uint64_t,
                                    std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
-        links.push_back({placement.child, token, std::move(done)});
+        links.push_back({placement.child, token, address, std::move(done)});
         return [this, child = placement.child] { cancelledLinks.push_back(child); };
     }
 
@@ -104,6 +105,7 @@ public:
     struct Link {
         std::string child;
         std::uint64_t token;
+        std::string address;
         std::function<void(std::optional<library::LibraryFailure>)> done;
     };
     std::vector<std::string> refusals;

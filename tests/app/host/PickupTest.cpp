@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,8 @@ public:
     bool liftLink(std::uint64_t token, QPoint at = QPoint(100, 100))
     {
         QTest::mousePress(pageView(), Qt::LeftButton, {}, at);
-        return adapter->clip()->ostrelBeginLinkPickup(token, QPointF(0.5, 0.5));
+        return adapter->clip()->ostrelBeginLinkPickup(token, QPointF(0.5, 0.5),
+                                                      "http://127.0.0.1/" + std::to_string(token));
     }
     PickupPasteboard original(const char* address = "http://127.0.0.1/picture.png") const
     {
@@ -248,6 +250,41 @@ TEST_F(PickupWindow, PressesInsideAPageViewportAreItsPickupOrigin)
     QTest::mousePress(pageView(), Qt::RightButton, {}, QPoint(30, 40));
     EXPECT_EQ(clip->pickupPress, std::nullopt);
     QTest::mouseRelease(pageView(), Qt::RightButton, {}, QPoint(30, 40));
+}
+
+TEST_F(PickupWindow, PressesKeysAndWheelsCountAsForegroundActivity)
+{
+    struct Usage final : UsageStatistics {
+        void foregroundActivity() override { ++count; }
+        int count = 0;
+    };
+    auto usage = std::make_shared<Usage>();
+    window->usage = usage;
+    struct Row {
+        const char* name;
+        std::function<void()> input;
+        int counted;
+    };
+    const std::vector<Row> rows = {
+        {"left press in a page", [&] { QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(5, 5)); }, 1},
+        {"its release", [&] { QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(5, 5)); }, 0},
+        {"right press on the board", [&] { QTest::mousePress(host(), Qt::RightButton, {}, QPoint(50, 50)); }, 1},
+        {"a move", [&] { QTest::mouseMove(host(), QPoint(60, 60)); }, 0},
+        {"a key", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_A); }, 1},
+        {"a wheel turn",
+         [&] {
+             QWheelEvent wheel(QPointF(50, 50), host()->mapToGlobal(QPointF(50, 50)), {}, {0, 120}, Qt::NoButton, {},
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(host(), &wheel);
+         },
+         1},
+    };
+    for (const Row& row : rows) {
+        const int before = usage->count;
+        row.input();
+        EXPECT_EQ(usage->count - before, row.counted) << row.name;
+    }
+    QTest::mouseRelease(host(), Qt::RightButton, {}, QPoint(50, 50));
 }
 
 TEST_F(PickupWindow, APageCannotLiftAnythingWithoutTheUsersPress)
@@ -394,6 +431,7 @@ TEST_F(PickupWindow, AFifthLinkWhileFourLandIsRefusedWithTheFourLinksMessage)
     }
     ASSERT_EQ(library->links.size(), 4u);
     EXPECT_EQ(library->links[2].token, 3u);
+    EXPECT_EQ(library->links[2].address, "http://127.0.0.1/3");
     EXPECT_EQ(adapter->droppedLinkInvalidations.size(), 4u) << "the source page can undo each";
     EXPECT_EQ(window->pickups.presentations.size(), 5u) << "each landing link keeps its presentation";
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace plenix::host {
+
+class ContentBlocker;
+
+// Where a frame's prompts may be anchored: one place for the frame's header on the board and one
+// for its focus-mode header. The frame's presentation keeps them; each empties when its anchor goes.
+struct FrameBlockerAnchors {
+    QPointer<QWidget> focusedBlockerAnchor;
+    QPointer<QWidget> overviewBlockerAnchor;
+};
+
+// An invisible view in a frame header at which the content blocker's panel and the frame's camera
+// and microphone prompt are anchored.
+class FrameBlockerAnchor final : public QWidget {
+public:
+    FrameBlockerAnchor(std::weak_ptr<ContentBlocker> blocker, QWidget* parent = nullptr);
+    // Going away withdraws the blocker's panel when it is shown at this anchor.
+    ~FrameBlockerAnchor() override;
+
+    // Registers the anchor with its frame on every change of what the header shows.
+    void update(FrameBlockerAnchors& frame, bool focused);
+    const std::weak_ptr<ContentBlocker>& blocker() const { return m_blocker; }
+
+private:
+    std::weak_ptr<ContentBlocker> m_blocker;
+};
+
+} // namespace plenix::host
