@@ -1,0 +1,98 @@
+#include "app/window/content/BrowserDesktop.h"
+
+#include "app/host/RegularWindowHost.h"
+#include "app/window/content/BrowserWindowContent.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QWidget>
+
+namespace plenix::window::content {
+
+namespace {
+
+// A visible window-modal dialog over `window`: the sheet of that window.
+bool hasSheet(const QWidget* window)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const auto* dialog = qobject_cast<const QDialog*>(top);
+        if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+            && dialog->parentWidget()->window() == window)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool BrowserDesktop::isBrowserWindow(const QWidget* window)
+{
+    return window && window->isWindow()
+        && (dynamic_cast<const host::PlenixChromiumWindow*>(window) || window->findChild<const BrowserWindowContent*>());
+}
+
+QWidget* BrowserDesktop::keyWindow() const
+{
+    return QApplication::activeWindow();
+}
+
+bool BrowserDesktop::hasModalWindow() const
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->windowModality() == Qt::ApplicationModal;
+}
+
+bool BrowserDesktop::keyWindowHasSheet() const
+{
+    const QWidget* key = keyWindow();
+    return key && hasSheet(key);
+}
+
+bool BrowserDesktop::keyWindowIsSheet() const
+{
+    const auto* dialog = qobject_cast<const QDialog*>(keyWindow());
+    return dialog && dialog->windowModality() == Qt::WindowModal;
+}
+
+std::vector<QWidget*> BrowserDesktop::visibleBrowserWindows() const
+{
+    std::vector<QWidget*> windows;
+    // The key window first; Qt keeps no stacking order of its own windows beyond that.
+    if (QWidget* key = keyWindow(); key && key->isVisible() && isBrowserWindow(key))
+        windows.push_back(key);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && isBrowserWindow(top) && top != keyWindow())
+            windows.push_back(top);
+    }
+    return windows;
+}
+
+bool BrowserDesktop::keyWindowIsBrowserWindow() const
+{
+    return isBrowserWindow(keyWindow());
+}
+
+std::shared_ptr<host::RegularPlenixHost> BrowserDesktop::makeRegularHost(host::MainPlenixChromiumHost& owner)
+{
+    return m_makers.regularHost ? m_makers.regularHost(owner) : nullptr;
+}
+
+std::shared_ptr<host::CaptureSiteRules> BrowserDesktop::makeCaptureRules()
+{
+    return m_makers.captureRules ? m_makers.captureRules() : nullptr;
+}
+
+std::shared_ptr<host::IncognitoSession> BrowserDesktop::makePrivateSession(const std::string& profileKey,
+    std::shared_ptr<host::CaptureSiteRules> rules)
+{
+    return m_makers.privateSession ? m_makers.privateSession(profileKey, std::move(rules)) : nullptr;
+}
+
+std::shared_ptr<host::IncognitoWindow> BrowserDesktop::makePrivateWindow(host::MainPlenixChromiumHost& owner,
+    const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+    QWidget* beside)
+{
+    return m_makers.privateWindow ? m_makers.privateWindow(owner, session, rules, beside) : nullptr;
+}
+
+} // namespace plenix::window::content

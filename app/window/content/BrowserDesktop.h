@@ -1,0 +1,58 @@
+#pragma once
+
+// The application's windows as the application host sees them, over Qt's windows: which one is
+// key, whether a modal window or a sheet is up, which are browser windows, and the makers of new
+// regular and private windows, which the client hands in.
+
+#include "app/host/MainPlenix.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace plenix::window::content {
+
+class BrowserDesktop final : public host::HostDesktop {
+public:
+    struct Makers {
+        std::function<std::shared_ptr<host::RegularPlenixHost>(host::MainPlenixChromiumHost& owner)> regularHost;
+        std::function<std::shared_ptr<host::CaptureSiteRules>()> captureRules;
+        std::function<std::shared_ptr<host::IncognitoSession>(const std::string& profileKey,
+            std::shared_ptr<host::CaptureSiteRules> rules)>
+            privateSession;
+        std::function<std::shared_ptr<host::IncognitoWindow>(host::MainPlenixChromiumHost& owner,
+            const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+            QWidget* beside)>
+            privateWindow;
+    };
+
+    explicit BrowserDesktop(Makers makers) : m_makers(std::move(makers)) { }
+
+    // A top-level window is a browser window when it is a regular window or shows a browser
+    // window's content.
+    static bool isBrowserWindow(const QWidget* window);
+
+    QWidget* keyWindow() const override;
+    bool hasModalWindow() const override;
+    bool keyWindowHasSheet() const override;
+    bool keyWindowIsSheet() const override;
+    // No browser window offers its drop model's feedback yet.
+    host::WindowFeedback* keyWindowFeedback() const override { return nullptr; }
+    std::vector<QWidget*> visibleBrowserWindows() const override;
+    bool keyWindowIsBrowserWindow() const override;
+    std::shared_ptr<host::RegularPlenixHost> makeRegularHost(host::MainPlenixChromiumHost& owner) override;
+    std::shared_ptr<host::CaptureSiteRules> makeCaptureRules() override;
+    std::shared_ptr<host::IncognitoSession> makePrivateSession(const std::string& profileKey,
+        std::shared_ptr<host::CaptureSiteRules> rules) override;
+    std::shared_ptr<host::IncognitoWindow> makePrivateWindow(host::MainPlenixChromiumHost& owner,
+        const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+        QWidget* beside) override;
+
+private:
+    Makers m_makers;
+};
+
+} // namespace plenix::window::content
