@@ -76,6 +76,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::NativeGesture:
+    case QEvent::KeyPress:
         break;
     default:
         return false;
@@ -85,6 +86,18 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     if (m_closing || !manualRoot() || receiver == nullptr || !receiver->isWindowType()
         || receiver != window()->windowHandle())
         return false;
+    if (event->type() == QEvent::KeyPress) {
+        // Escape only stops a related travel; other keys mark the current page as in use.
+        if (m_relatedFocus && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            interruptRelatedFocus();
+            return true;
+        }
+        const std::uint64_t page = currentPage();
+        const NativePageState* record = m_hostsEmbeddedPages && page != 0 ? m_pages->record(page) : nullptr;
+        if (record != nullptr && record->placedGeneration != 0)
+            m_pages->userInteracted(page);
+        return false;
+    }
     auto* pointer = static_cast<QSinglePointEvent*>(event);
     const QPointF windowPoint = pointer->position();
     QWidget* hit = window()->childAt(windowPoint.toPoint());

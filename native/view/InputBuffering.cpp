@@ -41,7 +41,11 @@ void PlenixHostView::waitForPage(std::uint64_t pageID, std::uint64_t document, s
     m_primedEmbeddedInput = false;
     // Keys now belong to the page; the view holds them until it can take them.
     m_plenixFocus = false;
+    // Input methods deliver their text to the view while it holds the page's keys.
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     claimInputFocus();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled);
     startDrainTimer();
 }
 
@@ -91,6 +95,11 @@ void PlenixHostView::cancelWaiting()
     m_resumeInput.reset();
     m_resumedInput = false;
     m_drainTimer.cancel();
+    if (testAttribute(Qt::WA_InputMethodEnabled)) {
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+        if (hasFocus())
+            QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    }
 }
 
 void PlenixHostView::armInputAfterDrawablePause()
@@ -122,6 +131,8 @@ bool PlenixHostView::bufferInput(BufferedNativeInput input)
     std::uint64_t cost = eventCost;
     if (input.key)
         cost += 2 * std::uint64_t(input.key->text().size());
+    if (input.text)
+        cost += 2 * std::uint64_t(input.text->commitString().size() + input.text->preeditString().size());
     const std::uint64_t page = currentPage();
     // A key that alone is over the whole allowance is refused without asking.
     const bool admitted = cost <= totalCost
@@ -205,6 +216,9 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
         if (input.key) {
             std::unique_ptr<QKeyEvent> key(input.key->clone());
             QCoreApplication::sendEvent(responder, key.get());
+        } else if (input.text) {
+            std::unique_ptr<QInputMethodEvent> text(input.text->clone());
+            QCoreApplication::sendEvent(responder, text.get());
         } else if (input.wheel) {
             const WheelRecord& wheel = *input.wheel;
             QWheelEvent event(responder->mapFromGlobal(wheel.globalPosition), wheel.globalPosition,

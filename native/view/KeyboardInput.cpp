@@ -82,7 +82,7 @@ void PlenixHostView::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (key != Qt::Key_Space)
         m_spaceTap.reset();
-    if (bufferInput({keptKey(*event), std::nullopt}))
+    if (bufferInput({keptKey(*event), std::nullopt, nullptr}))
         return;
     if (m_focusFrame != 0 || !m_plenixFocus || modifierKey(key))
         return;
@@ -148,7 +148,23 @@ void PlenixHostView::keyReleaseEvent(QKeyEvent* event)
         }
         return;
     }
-    bufferInput({keptKey(*event), std::nullopt});
+    bufferInput({keptKey(*event), std::nullopt, nullptr});
+}
+
+void PlenixHostView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Only a page being resumed takes text through the view; it is held with its keys.
+    if (bufferInput({nullptr, std::nullopt, std::shared_ptr<const QInputMethodEvent>(event->clone())}))
+        event->accept();
+    else
+        event->ignore();
+}
+
+QVariant PlenixHostView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnabled)
+        return m_resumeInput != nullptr;
+    return QOpenGLWidget::inputMethodQuery(query);
 }
 
 bool PlenixHostView::deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID)

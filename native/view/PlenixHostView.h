@@ -23,6 +23,7 @@
 #include "platform/Timers.h"
 
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QOpenGLWidget>
 
 #include <array>
@@ -309,6 +310,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -359,6 +362,8 @@ private:
     struct BufferedNativeInput {
         std::shared_ptr<const QKeyEvent> key;
         std::optional<WheelRecord> wheel;
+        // Text an input method committed or is composing.
+        std::shared_ptr<const QInputMethodEvent> text;
     };
     bool bufferInput(BufferedNativeInput input);
     void armInputAfterDrawablePause();

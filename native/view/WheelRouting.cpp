@@ -69,7 +69,7 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
                 if (plenix_scene_content_hit(scene, p.x(), p.y()) == record->frame)
                     m_wheelRecipient = pageRecipient;
             }
-            if (m_wheelRecipient == pageRecipient && bufferInput({nullptr, wheel})) {
+            if (m_wheelRecipient == pageRecipient && bufferInput({nullptr, wheel, nullptr})) {
                 finishWheelSequence(wheel, serial);
                 return;
             }

@@ -3,6 +3,7 @@
 
 #include "PlenixInputFixture.h"
 
+#include <QInputMethodEvent>
 #include <QPushButton>
 
 namespace plenix::view {
@@ -226,7 +227,7 @@ TEST_F(InputFocusTest, keysTypedWhileARealPageResumesAreReplayedIntoItsFieldInOr
         std::vector<std::string> notices;
     };
     const Row rows[] = {
-        {"resumed after 1.5 s", 1500ms, "hello plenix", {}},
+        {"resumed after 1.5 s", 1500ms, QStringLiteral("hello plenix été"), {}},
         {"resumed after 2.1 s", 2100ms, "", {limitNotice}},
     };
     std::uint64_t document = 100;
@@ -237,7 +238,12 @@ TEST_F(InputFocusTest, keysTypedWhileARealPageResumesAreReplayedIntoItsFieldInOr
         view->waitForPage(pageID, ++document, 1);
         ASSERT_TRUE(view->hasFocus());
         QTest::keyClicks(view.get(), QStringLiteral("hello plenix"));
-        EXPECT_EQ(view->bufferedEvents(), 24u);
+        // Text an input method commits waits with the keys.
+        EXPECT_TRUE(view->testAttribute(Qt::WA_InputMethodEnabled));
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral(" été"));
+        QCoreApplication::sendEvent(view.get(), &composed);
+        EXPECT_EQ(view->bufferedEvents(), 25u);
         // Nothing reaches the page while it resumes.
         EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('field').value")), "");
         run(row.resumeAfter);

@@ -363,6 +363,16 @@ TEST_F(WheelRoutingTest, aClickDuringARelatedTravelOnlyStopsIt)
     EXPECT_EQ(pageLog(), "");
     EXPECT_EQ(activations, std::vector<std::uint64_t>{});
 
+    // Escape only stops a travel; other keys reach their widget.
+    view->setRelatedFocus(true);
+    pages.interactions.clear();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->window()->windowHandle(), &escape);
+    EXPECT_FALSE(view->relatedFocus());
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QCoreApplication::sendEvent(view->window()->windowHandle(), &letter);
+    EXPECT_EQ(pages.interactions, std::vector<std::uint64_t>{pageID});
+
     // The next press of the button is handled as usual.
     view->setFocus();
     press(pageCentre());
