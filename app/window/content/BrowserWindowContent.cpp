@@ -24,32 +24,32 @@ NativeContentBridge::~NativeContentBridge() = default;
 QWidget* NativeContentBridge::hostView() const
 {
     if (m_view)
-        return m_view;
+        return m_view.data();
     native::BrowserBridge* native = m_bridge.nativeBridge();
     return native ? native->hostView() : nullptr;
 }
 
 void NativeContentBridge::updateCameraFitInsets(const EdgeInsets& insets)
 {
-    if (m_viewBridge)
+    if (viewAlive())
         m_viewBridge->updateCameraFitInsets(insets);
 }
 
 void NativeContentBridge::completeRevealLayout(QSizeF size, bool contextual)
 {
-    if (m_viewBridge)
+    if (viewAlive())
         m_viewBridge->completeRevealLayout(size, contextual);
 }
 
 void NativeContentBridge::setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision)
 {
-    if (m_viewBridge)
+    if (viewAlive())
         m_viewBridge->setThemeSelection(colors, revision);
 }
 
 void NativeContentBridge::clearWindowActions()
 {
-    if (m_viewBridge)
+    if (viewAlive())
         m_viewBridge->clearWindowActions();
 }
 

@@ -6,6 +6,7 @@
 
 // Qt's headers come first: moc reads the standard library's concepts header wrongly unless
 // Qt's own set-up is seen before it.
+#include <QPointer>
 #include <QWidget>
 
 #include "app/window/BrowserModel.h"
@@ -42,8 +43,12 @@ public:
     view::FrameOperations* frameOperations() const { return m_operations.get(); }
 
 private:
+    // The view whose frame operations are bound; once the bridge lets it go, nothing more
+    // is sent to it.
+    bool viewAlive() const { return m_viewBridge && m_view; }
+
     WindowBridge& m_bridge;
-    view::PlenixHostView* m_view = nullptr;
+    QPointer<view::PlenixHostView> m_view;
     platform::SteadyClock m_clock;
     std::unique_ptr<view::FrameOperations> m_operations;
     std::unique_ptr<ContentBridge> m_viewBridge;
