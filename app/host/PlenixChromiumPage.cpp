@@ -143,6 +143,7 @@ constexpr std::int64_t historyLead = 64;
 class EmbeddedAdapter final : public native::PlenixEmbeddedPage {
 public:
     explicit EmbeddedAdapter(std::shared_ptr<PlenixChromiumPage> adapter) : m_adapter(std::move(adapter)) {}
+    const std::shared_ptr<PlenixChromiumPage>& adapter() const { return m_adapter; }
 
     void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
     {
@@ -418,6 +419,12 @@ std::unique_ptr<native::PlenixEmbeddedPage> PlenixChromiumPage::embedded(std::sh
     if (!adapter)
         return nullptr;
     return std::make_unique<EmbeddedAdapter>(std::move(adapter));
+}
+
+std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::adapterOf(const native::PlenixEmbeddedPage& embedded)
+{
+    const auto* wrapper = dynamic_cast<const EmbeddedAdapter*>(&embedded);
+    return wrapper ? wrapper->adapter() : nullptr;
 }
 
 bool PlenixChromiumPage::preview() const

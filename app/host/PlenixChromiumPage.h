@@ -191,6 +191,8 @@ public:
 
     // The bridge takes pages as its own; this one forwards to the shared adapter.
     static std::unique_ptr<native::PlenixEmbeddedPage> embedded(std::shared_ptr<PlenixChromiumPage> adapter);
+    // The adapter a bridge's page forwards to, none for a page made elsewhere.
+    static std::shared_ptr<PlenixChromiumPage> adapterOf(const native::PlenixEmbeddedPage& embedded);
 
     const PagePointer& page() const { return m_page; }
     bool preview() const;

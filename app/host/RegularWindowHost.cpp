@@ -364,6 +364,11 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
             host->completeClose();
     };
     m_model = m_parts->makeModel(*this, m_sharedBudget, std::move(handlers));
+    if (m_window && m_model) {
+        m_window->setBridge(m_model->pickupBridge());
+        m_window->dropModel = m_model->dropLibrary();
+        m_window->usage = m_model->usageStatistics();
+    }
     if (m_window)
         m_window->present(new QWidget);
     m_owner->installed(m_window, m_model ? m_parts->budgetOf(*m_model) : nullptr);
@@ -406,6 +411,8 @@ void RegularWindowHost::closeRegularWindow()
     if (m_closing || m_awaitingPreviewClose)
         return;
     withdrawPrompts();
+    if (m_window)
+        m_window->cancelLinkDrops();
     if (m_parts->dialogs().showsRequest())
         m_parts->dialogs().finish(false);
     auto& preview = m_parts->quickLook();
@@ -480,6 +487,8 @@ void RegularWindowHost::stop()
     PLENIX_ASSERT_MAIN_THREAD();
     withdrawPrompts();
     m_parts->quickLook().retire();
+    if (m_window)
+        m_window->cancelLinkDrops();
     if (m_window) {
         m_window->shouldClose = nullptr;
         m_window->hide();

@@ -5,6 +5,7 @@
 // chooser, the link preview and the profile settings.
 
 #include "app/host/HostServices.h"
+#include "app/host/PagePickup.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RuntimeHandlers.h"
 
@@ -23,6 +24,8 @@ class ChromiumDownload;
 } // namespace plenix::sdk
 
 namespace plenix::host {
+
+class UsageStatistics;
 
 // What the window model asks of its host through its lifetime.
 struct RegularWindowModelHandlers {
@@ -51,6 +54,11 @@ public:
     virtual void presentLinkNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void inputNotice(sdk::ChromiumUUID id, const std::string& text) = 0;
     virtual void quit() = 0;
+    // What the window's pickups reach: the bridge with its board, the library session's drops
+    // and the profile's usage statistics; none leaves pickups without a place to land.
+    virtual std::shared_ptr<PickupBridge> pickupBridge() const { return nullptr; }
+    virtual std::shared_ptr<PickupDropLibrary> dropLibrary() const { return nullptr; }
+    virtual std::shared_ptr<UsageStatistics> usageStatistics() const { return nullptr; }
 };
 
 // The window's embedded-page factory as the model's bridge calls it.

@@ -1,9 +1,13 @@
 // An image dragged out of a real engine page on 127.0.0.1 and let go over the board of a real
 // browser window becomes a media frame through the window's library drop.
 
+#include "app/host/BridgePickups.h"
 #include "app/host/PageEdge.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/PlenixChromiumWindow.h"
+#include "native/bridge/BridgeTestAccess.h"
+#include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
 #include "sdk/core/ChromiumPage.h"
 
 #include <QApplication>
@@ -168,6 +172,85 @@ TEST(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFram
     adapter->hide();
     adapter->close();
     ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
+}
+
+// The window's view of a real bridge: the frame of the page bound to it, and nothing of another
+// adapter or of a bridge that went away.
+TEST(PickupEngine, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
+{
+    ASSERT_EQ(testing::engine().failure, "");
+    class Pages final : public native::PlenixEmbeddedPageFactory {
+    public:
+        std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
+        {
+            auto page = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
+            if (!page)
+                return nullptr;
+            PlenixPageParts parts;
+            parts.captures = std::make_shared<ChromiumPreviewCaptures>();
+            adapters.push_back(PlenixChromiumPage::create(*page, parts, false, nullptr));
+            return PlenixChromiumPage::embedded(adapters.back());
+        }
+        std::vector<std::shared_ptr<PlenixChromiumPage>> adapters;
+    } pages;
+    native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
+    services.environment = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "PLENIX_LIFECYCLE")
+            return std::string("0");
+        return std::nullopt;
+    };
+    auto bridge = native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
+    ASSERT_TRUE(bridge.has_value());
+    (*bridge)->setEmbeddedPages(&pages);
+    auto page = native::BrowserPage::create("about:blank", nullptr);
+    page->pageID = 4;
+    page->plenixID = 21;
+    page->frameID = 6;
+    page->setSession(bridge->get());
+    native::BrowserBridgeTestAccess::registerPage(**bridge, page);
+    page->attach();
+    ASSERT_EQ(pages.adapters.size(), 1u);
+    const auto adapter = pages.adapters.front();
+
+    int zoomed = 0;
+    BridgePickupHandlers handlers;
+    handlers.savedCamera = [](std::uint64_t) { return native::BrowserSavedCamera{5, 6, 2}; };
+    handlers.zoomPickupInPlenix = [&zoomed](std::uint64_t plenix, QPointF, double) { return ++zoomed, plenix == 21; };
+    const auto pickups = bridgePickups(**bridge, std::move(handlers));
+    const auto frame = pickups->frameForPage(*adapter);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->plenixID, 21u);
+    EXPECT_EQ(frame->frameID, 6u);
+    EXPECT_TRUE(pickups->inPlenixOverview());
+    EXPECT_EQ(pickups->savedCamera(21).scale, 2);
+    EXPECT_TRUE(pickups->zoomPickupInPlenix(21, QPointF(), 0.5));
+    bool projected = false;
+    pickups->setDropProjectionChanged([&projected] { projected = true; });
+    ASSERT_TRUE((*bridge)->dropProjectionChanged != nullptr);
+    (*bridge)->dropProjectionChanged();
+    EXPECT_TRUE(projected);
+
+    // An adapter the bridge did not bind under that id has no frame.
+    auto other = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
+    ASSERT_TRUE(other.has_value());
+    PlenixPageParts parts;
+    parts.captures = std::make_shared<ChromiumPreviewCaptures>();
+    auto stranger = PlenixChromiumPage::create(*other, parts, false, nullptr);
+    native::EmbeddedPageCallbacks callbacks;
+    callbacks.event = [](std::int64_t, const std::string&) {};
+    stranger->bindPage(4, false, std::move(callbacks));
+    EXPECT_EQ(pickups->frameForPage(*stranger), std::nullopt);
+
+    // Once the bridge is gone nothing answers.
+    bridge->reset();
+    EXPECT_EQ(pickups->frameForPage(*adapter), std::nullopt);
+    EXPECT_FALSE(pickups->zoomPickupInPlenix(21, QPointF(), 0.5));
+    EXPECT_EQ(zoomed, 1);
+    EXPECT_EQ(pickups->hostView(), nullptr);
+    for (const auto& made : {adapter, stranger}) {
+        made->page()->close();
+        ASSERT_TRUE(waitFor([&] { return made->page()->isClosed(); }));
+    }
 }
 
 } // namespace

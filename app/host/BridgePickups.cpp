@@ -1,0 +1,81 @@
+#include "app/host/BridgePickups.h"
+
+#include "app/host/PlenixChromiumPage.h"
+#include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
+
+namespace plenix::host {
+
+namespace {
+
+class BridgePickups final : public PickupBridge {
+public:
+    BridgePickups(native::BrowserBridge& bridge, BridgePickupHandlers handlers)
+        : m_bridge(bridge), m_alive(bridge.lifetime()), m_handlers(std::move(handlers))
+    {
+    }
+
+    QWidget* hostView() const override { return alive() ? m_bridge.hostView() : nullptr; }
+    bool inPlenixOverview() const override { return alive() && m_bridge.inPlenixOverview(); }
+    bool overlayInput() const override
+    {
+        return alive() && m_bridge.plenixView() && m_bridge.plenixView()->overlayInput();
+    }
+    std::optional<native::BrowserFrameInfo> frameForPage(const PlenixChromiumPage& page) const override
+    {
+        if (!alive() || !page.pageID())
+            return std::nullopt;
+        // The bridge knows its pages by the wrapper it was given: the page must be this adapter's.
+        const auto live = m_bridge.page(*page.pageID());
+        if (!live || !live->embeddedPage() || PlenixChromiumPage::adapterOf(*live->embeddedPage()).get() != &page)
+            return std::nullopt;
+        return m_bridge.frameForEmbeddedPage(*live->embeddedPage(), *page.pageID());
+    }
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
+                                      bool reserve) override
+    {
+        return alive() ? m_bridge.imageDropSlot(frame, plenix, at, size, reserve) : PlenixSavedGeometry{};
+    }
+    native::BrowserSavedCamera savedCamera(std::uint64_t plenix) const override
+    {
+        return alive() && m_handlers.savedCamera ? m_handlers.savedCamera(plenix) : native::BrowserSavedCamera{};
+    }
+    bool zoomPickupInPlenix(std::uint64_t plenix, QPointF at, double magnification) override
+    {
+        return alive() && m_handlers.zoomPickupInPlenix && m_handlers.zoomPickupInPlenix(plenix, at, magnification);
+    }
+    std::uint64_t documentGenerationForPage(std::uint64_t pageID) const override
+    {
+        return alive() ? m_bridge.documentGenerationForPage(pageID) : 0;
+    }
+    void releaseLanding(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        if (alive() && m_handlers.releaseLanding)
+            m_handlers.releaseLanding(frame, plenix);
+    }
+    bool keepsPageInputWhenFocusing(const QWidget* responder) const override
+    {
+        return alive() && m_handlers.keepsPageInputWhenFocusing && m_handlers.keepsPageInputWhenFocusing(responder);
+    }
+    void setDropProjectionChanged(std::function<void()> changed) override
+    {
+        if (alive())
+            m_bridge.dropProjectionChanged = std::move(changed);
+    }
+
+private:
+    bool alive() const { return !m_alive.expired(); }
+
+    native::BrowserBridge& m_bridge;
+    std::weak_ptr<const void> m_alive;
+    BridgePickupHandlers m_handlers;
+};
+
+} // namespace
+
+std::shared_ptr<PickupBridge> bridgePickups(native::BrowserBridge& bridge, BridgePickupHandlers handlers)
+{
+    return std::make_shared<BridgePickups>(bridge, std::move(handlers));
+}
+
+} // namespace plenix::host

@@ -1,0 +1,28 @@
+#pragma once
+
+// What a browser window asks of its real bridge for pickups. The bridge answers the frames,
+// slots, modes and generations; the board's camera, pinch zoom, landing release and focus rule
+// come from the window model, which owns them, and answer none or false until it gives them.
+
+#include "app/host/PagePickup.h"
+
+#include <functional>
+#include <memory>
+
+namespace plenix::native {
+class BrowserBridge;
+} // namespace plenix::native
+
+namespace plenix::host {
+
+struct BridgePickupHandlers {
+    std::function<native::BrowserSavedCamera(std::uint64_t plenix)> savedCamera;
+    std::function<bool(std::uint64_t plenix, QPointF at, double magnification)> zoomPickupInPlenix;
+    std::function<void(std::uint64_t frame, std::uint64_t plenix)> releaseLanding;
+    std::function<bool(const QWidget* responder)> keepsPageInputWhenFocusing;
+};
+
+// Answers nothing once the bridge is gone.
+std::shared_ptr<PickupBridge> bridgePickups(native::BrowserBridge& bridge, BridgePickupHandlers handlers);
+
+} // namespace plenix::host
