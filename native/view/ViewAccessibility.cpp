@@ -135,7 +135,7 @@ private:
         PlenixHostView* host = view();
         std::vector<QAccessibleInterface*> result;
         std::map<std::uint64_t, QAccessible::Id> kept;
-        if (host->plenixFocus()) {
+        if (host->plenixFocus() || host->buffering()) {
             for (const auto& [frame, element] : host->selectedAccessibility()) {
                 const auto key = std::make_pair(host->plenixHandle(), frame);
                 auto found = m_elements.find(key);
