@@ -3,6 +3,8 @@
 // One engine for the tests of a process: the real framework bound from its file, its runtime and
 // its regular profile, opened once; and a wait that pumps the event loop until a condition holds.
 
+#include "app/host/PlenixChromiumPage.h"
+#include "native/bridge/BrowserBridge.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plenix::host::testing {
 
@@ -89,6 +92,35 @@ inline Engine& engine()
 inline sdk::ChromiumUUID hostWindow()
 {
     return *sdk::ChromiumUUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+}
+
+// The window's page factory: each page a new engine page of the regular profile, wrapped.
+class EnginePages final : public native::PlenixEmbeddedPageFactory {
+public:
+    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
+    {
+        auto page = engine().regular->makePage(std::nullopt, hostWindow());
+        if (!page)
+            return nullptr;
+        PlenixPageParts parts;
+        parts.captures = captures;
+        adapters.push_back(PlenixChromiumPage::create(*page, parts, false, nullptr));
+        return PlenixChromiumPage::embedded(adapters.back());
+    }
+    std::shared_ptr<ChromiumPreviewCaptures> captures = std::make_shared<ChromiumPreviewCaptures>();
+    std::vector<std::shared_ptr<PlenixChromiumPage>> adapters;
+};
+
+// A bridge of its own for pages bound by the test: no registry and no plenix view.
+inline std::expected<std::unique_ptr<native::BrowserBridge>, native::BrowserBridgeError> pageBridge()
+{
+    native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
+    services.environment = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "PLENIX_LIFECYCLE")
+            return std::string("0");
+        return std::nullopt;
+    };
+    return native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
 }
 
 } // namespace plenix::host::testing

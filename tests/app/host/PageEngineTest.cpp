@@ -42,6 +42,8 @@ using namespace plenix;
 using plenix::host::testing::engine;
 using plenix::host::testing::hostWindow;
 using plenix::host::testing::waitFor;
+using plenix::host::testing::EnginePages;
+namespace testing = plenix::host::testing;
 using Kind = native::BrowserEventKind;
 
 // Serves /slow.html, whose picture is held back until `release` is called, so the page stays
@@ -117,23 +119,6 @@ private:
     bool m_released = false;
 };
 
-// The window's page factory: each page a new engine page of the regular profile, wrapped.
-class EnginePages final : public native::PlenixEmbeddedPageFactory {
-public:
-    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
-    {
-        auto page = engine().regular->makePage(std::nullopt, hostWindow());
-        if (!page)
-            return nullptr;
-        host::PlenixPageParts parts;
-        parts.captures = captures;
-        adapters.push_back(host::PlenixChromiumPage::create(*page, parts, false, nullptr));
-        return host::PlenixChromiumPage::embedded(adapters.back());
-    }
-    std::shared_ptr<host::ChromiumPreviewCaptures> captures = std::make_shared<host::ChromiumPreviewCaptures>();
-    std::vector<std::shared_ptr<host::PlenixChromiumPage>> adapters;
-};
-
 class RecordingDelegate final : public native::BrowserBridgeDelegate {
 public:
     void received(native::BrowserBridge&, const native::BrowserEvent& event) override { events.push_back(event); }
@@ -152,14 +137,7 @@ TEST(PageAdapterEngine, ALoopbackPageBoundToAFrameReportsItsTitleAddressAndProgr
     LoopbackPages site;
     const std::string address = site.url("/slow.html");
 
-    native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
-    // One page of its own, bound by the test: no registry and no plenix view.
-    services.environment = [](std::string_view name) -> std::optional<std::string> {
-        if (name == "PLENIX_LIFECYCLE")
-            return std::string("0");
-        return std::nullopt;
-    };
-    auto bridge = native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
+    auto bridge = testing::pageBridge();
     ASSERT_TRUE(bridge.has_value());
     RecordingDelegate delegate;
     EnginePages pages;

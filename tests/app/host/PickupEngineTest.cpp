@@ -179,27 +179,8 @@ TEST(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFram
 TEST(PickupEngine, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
 {
     ASSERT_EQ(testing::engine().failure, "");
-    class Pages final : public native::PlenixEmbeddedPageFactory {
-    public:
-        std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
-        {
-            auto page = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
-            if (!page)
-                return nullptr;
-            PlenixPageParts parts;
-            parts.captures = std::make_shared<ChromiumPreviewCaptures>();
-            adapters.push_back(PlenixChromiumPage::create(*page, parts, false, nullptr));
-            return PlenixChromiumPage::embedded(adapters.back());
-        }
-        std::vector<std::shared_ptr<PlenixChromiumPage>> adapters;
-    } pages;
-    native::BrowserBridgeServices services = native::BrowserBridgeServices::system();
-    services.environment = [](std::string_view name) -> std::optional<std::string> {
-        if (name == "PLENIX_LIFECYCLE")
-            return std::string("0");
-        return std::nullopt;
-    };
-    auto bridge = native::BrowserBridge::create("about:blank", nullptr, nullptr, false, std::move(services));
+    testing::EnginePages pages;
+    auto bridge = testing::pageBridge();
     ASSERT_TRUE(bridge.has_value());
     (*bridge)->setEmbeddedPages(&pages);
     auto page = native::BrowserPage::create("about:blank", nullptr);
