@@ -318,6 +318,7 @@ void BrowserContent::availabilityChanged()
     if (!m_commands.snapshot || !m_appeared)
         return;
     const WindowSnapshot snapshot = m_commands.snapshot(viewState());
+    m_state.showsPlenixZoom.set(showsPlenixZoom(snapshot));
     const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();

@@ -481,9 +481,10 @@ TEST_F(BrowserContentTest, ThePlacesOfLaterViewsLeaveThePointerToThePlenixView)
 TEST_F(BrowserContentTest, CommandAvailabilityTurningOffEndsWhatNeedsIt)
 {
     Observable<bool> confirming;
-    commands.snapshot = [&confirming](const WindowViewState& view) {
+    Observable<bool> started {true};
+    commands.snapshot = [&confirming, &started](const WindowViewState& view) {
         WindowSnapshot snapshot;
-        snapshot.runtimeStarted = true;
+        snapshot.runtimeStarted = started.get();
         snapshot.manualFrames = true;
         snapshot.showsUnloadConfirmation = confirming.get();
         LibraryCommandState library;
@@ -518,6 +519,14 @@ TEST_F(BrowserContentTest, CommandAvailabilityTurningOffEndsWhatNeedsIt)
     confirming.set(true);
     settle();
     EXPECT_EQ(content->state().commandBar.peek(), PanelPhase::hidden);
+
+    // The zoom is shown while the window's conditions allow it; the utilities follow it.
+    EXPECT_TRUE(content->state().showsPlenixZoom.peek());
+    EXPECT_EQ(content->plenixContent().trailingUtilities()->shownLayout().axis, TrailingLayout::Axis::row);
+    started.set(false);
+    settle();
+    EXPECT_FALSE(content->state().showsPlenixZoom.peek());
+    EXPECT_EQ(content->plenixContent().trailingUtilities()->shownLayout().axis, TrailingLayout::Axis::stack);
 }
 
 TEST_F(BrowserContentTest, NoThemeMeansNoTintNoSchemeAndNoGuides)
