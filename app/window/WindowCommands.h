@@ -164,6 +164,7 @@ public:
 
 // The commands of one window: each value is built from a snapshot, and each `perform` takes a
 // fresh snapshot and re-checks its own guards, so a stale menu item does only what they allow.
+// The values refer to the commands, which must outlive them (and the menus that hold them).
 class WindowCommands {
 public:
     WindowCommands(std::function<WindowSnapshot()> snapshot, WindowCommandActions& actions)
