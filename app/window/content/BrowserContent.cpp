@@ -34,7 +34,7 @@ QMessageBox::ButtonRole roleOf(AlertButton::Role role)
 
 // A window-modal alert; `finished` hears the index of the button chosen, or none when the
 // alert went without one (Escape, closed from outside).
-QMessageBox* openAlert(QWidget* host, const AlertSpec& spec, const char* name,
+QMessageBox* openAlert(QWidget* host, const AlertContent& alert, const char* name,
     std::function<void(std::optional<std::size_t> chosen)> finished)
 {
     auto* box = new QMessageBox(host);
@@ -42,10 +42,10 @@ QMessageBox* openAlert(QWidget* host, const AlertSpec& spec, const char* name,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::NoIcon);
-    box->setText(QString::fromStdString(spec.title));
-    box->setInformativeText(QString::fromStdString(spec.message));
+    box->setText(QString::fromStdString(alert.title));
+    box->setInformativeText(QString::fromStdString(alert.message));
     std::vector<QAbstractButton*> buttons;
-    for (const AlertButton& button : spec.buttons) {
+    for (const AlertButton& button : alert.buttons) {
         QPushButton* made = box->addButton(QString::fromStdString(button.text), roleOf(button.role));
         if (button.role == AlertButton::Role::cancel)
             box->setEscapeButton(made);

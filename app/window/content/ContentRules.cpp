@@ -49,24 +49,24 @@ std::string loadStateText(const LoadState& load)
     return std::visit(Text {}, load.value);
 }
 
-const AlertSpec& releaseConfirmation()
+const AlertContent& releaseConfirmation()
 {
-    static const AlertSpec spec {
+    static const AlertContent content {
         "Release this page?",
         "The tab stays on the plenix and can be loaded again.",
         {{"Cancel", AlertButton::Role::cancel}, {"Release Page", AlertButton::Role::defaultAction}},
     };
-    return spec;
+    return content;
 }
 
-const AlertSpec& leaveConfirmation()
+const AlertContent& leaveConfirmation()
 {
-    static const AlertSpec spec {
+    static const AlertContent content {
         "Leave this page?",
         "Changes you made may not be saved.",
         {{"Stay on Page", AlertButton::Role::cancel}, {"Leave Page", AlertButton::Role::destructive}},
     };
-    return spec;
+    return content;
 }
 
 bool showsLeaveConfirmation(bool enabled, bool showsUnloadConfirmation)

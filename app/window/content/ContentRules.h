@@ -49,14 +49,14 @@ struct AlertButton {
     Role role = Role::cancel;
     friend bool operator==(const AlertButton&, const AlertButton&) = default;
 };
-struct AlertSpec {
+struct AlertContent {
     std::string title;
     std::string message;
     std::vector<AlertButton> buttons;
-    friend bool operator==(const AlertSpec&, const AlertSpec&) = default;
+    friend bool operator==(const AlertContent&, const AlertContent&) = default;
 };
-const AlertSpec& releaseConfirmation();
-const AlertSpec& leaveConfirmation();
+const AlertContent& releaseConfirmation();
+const AlertContent& leaveConfirmation();
 // The window shows the leave-page confirmation; the plenix deletion sheet shows it while it
 // hosts it.
 bool showsLeaveConfirmation(bool enabled, bool showsUnloadConfirmation);

@@ -93,10 +93,10 @@ TEST(ConfirmationTest, TextsAndButtonsInOrder)
 {
     using Role = AlertButton::Role;
     EXPECT_EQ(releaseConfirmation(),
-        (AlertSpec {"Release this page?", "The tab stays on the plenix and can be loaded again.",
+        (AlertContent {"Release this page?", "The tab stays on the plenix and can be loaded again.",
             {{"Cancel", Role::cancel}, {"Release Page", Role::defaultAction}}}));
     EXPECT_EQ(leaveConfirmation(),
-        (AlertSpec {"Leave this page?", "Changes you made may not be saved.",
+        (AlertContent {"Leave this page?", "Changes you made may not be saved.",
             {{"Stay on Page", Role::cancel}, {"Leave Page", Role::destructive}}}));
     EXPECT_TRUE(showsLeaveConfirmation(true, true));
     EXPECT_FALSE(showsLeaveConfirmation(false, true));
