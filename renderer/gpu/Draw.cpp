@@ -81,6 +81,9 @@ void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
         return;
     gpu::Device& device = *gpu.device;
     auto texture = device.createTexture("Navigation fixture artwork", {width, height}, gpu::TextureFormat::Bgra8Unorm);
+    // Without it the tile shows the placeholder.
+    if (!texture)
+        return;
     device.queue().writeTexture(*texture, {0, 0, width, height}, *picture, width * 4);
     const std::uint64_t bytes = PreviewCache::allocation(*texture);
     // Their bytes count against the preview budget for as long as the renderer lives.

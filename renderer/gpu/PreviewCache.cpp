@@ -26,6 +26,9 @@ PreviewCache::PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switche
 {
     m_uploads.reserve(inFlightCeiling);
     m_placeholder = gpu.device.createTexture("Shared placeholder and outline", {1, 1}, gpu::TextureFormat::Bgra8Unorm);
+    // Without it the renderer is not made (it asks for the binding).
+    if (!m_placeholder)
+        return;
     const std::byte white[4] = {std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
     gpu.device.queue().writeTexture(*m_placeholder, {0, 0, 1, 1}, white, 4);
     m_placeholderBinding = binding(gpu.device, gpu.layout, gpu.sampler, m_placeholder);
@@ -376,8 +379,8 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
             continue;
         }
         auto texture = gpu.device.createTexture("Cached preview", {key.width, key.height}, gpu::TextureFormat::Bgra8Unorm);
-        const std::uint64_t allocated = allocation(*texture);
-        if (allocated > textureReservation) {
+        const std::uint64_t allocated = texture ? allocation(*texture) : 0;
+        if (!texture || allocated > textureReservation) {
             fail(key);
             changed = true;
             continue;

@@ -164,6 +164,8 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
     for (auto& buffer : gpu->quad_buffers)
         buffer = dev.createBuffer(gpu::quadBufferLabel, gpu::quadBufferBytes, gpu::BufferUsage::Vertex);
     gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, PreviewSwitches::read());
+    if (!gpu->previews->placeholder_binding())
+        return std::unexpected(std::string("Placeholder texture not made"));
     for (auto& buffer : gpu->connector_buffers)
         buffer = dev.createBuffer(gpu::connectorBufferLabel, gpu::connectorBufferBytes, gpu::BufferUsage::Vertex);
 

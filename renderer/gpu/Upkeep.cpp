@@ -136,6 +136,12 @@ std::expected<void, std::string> Renderer::capture_intake(Gpu& gpu, std::size_t 
     cache.charge(reservation);
     gpu::Device& device = *gpu.device;
     auto texture = device.createTexture("Immutable real page preview", size, gpu::TextureFormat::Bgra8Unorm);
+    // The device has reported why (out of memory); the capture ends without a picture.
+    if (!texture) {
+        cache.refund(reservation);
+        settle(false, false);
+        return std::unexpected(std::string("Page preview texture not made"));
+    }
 
     // The page image drawn over the whole texture. Rendering puts the top at the last row, so
     // the quad samples the image upside down to keep the picture's top in row 0, as every
@@ -238,6 +244,11 @@ std::expected<void, std::string> Renderer::bitmap_intake(Gpu& gpu)
     gpu::Device& device = *gpu.device;
     const gpu::Extent size{preview.key.width, preview.key.height};
     auto texture = device.createTexture("Native media preview", size, gpu::TextureFormat::Rgba8Unorm);
+    if (!texture) {
+        cache.refund(reservation);
+        settle(false);
+        return std::unexpected(std::string("Media preview texture not made"));
+    }
     device.queue().writeTexture(*texture, {0, 0, size.width, size.height}, preview.pixels, size.width * 4);
     device.queue().submit([] {});
     if (auto waited = device.queue().waitIdle(); !waited) {
@@ -303,6 +314,10 @@ void Renderer::caption_sync(Gpu& gpu)
             cache.charge(estimate);
             auto texture = device.createTexture("Native webpage caption", {image->width, image->height},
                 gpu::TextureFormat::Bgra8Unorm);
+            if (!texture) {
+                cache.refund(estimate);
+                continue;
+            }
             device.queue().writeTexture(*texture, {0, 0, image->width, image->height}, image->pixels, image->width * 4);
             const std::uint64_t actual = PreviewCache::allocation(*texture);
             if (actual > estimate) {
@@ -462,6 +477,10 @@ std::expected<bool, std::string> Renderer::storage_upkeep(Gpu& gpu)
             return false;
         }
         auto texture = device.createTexture("Owned browser pixels", {lease.width, lease.height}, gpu::TextureFormat::Bgra8Unorm);
+        if (!texture) {
+            clear();
+            return std::unexpected(std::string("Page storage texture not made"));
+        }
         if (auto pass = device.beginRenderPass({texture.get(), gpu::Color{0, 0, 0, 0}}))
             pass->end();
         device.queue().submit([] {});

@@ -394,4 +394,92 @@ TEST_F(CaptureTest, AllocationFaultStopsTheFirstStorage)
     EXPECT_TRUE(std::ranges::none_of(state->images, [](const auto& image) { return image.has_value(); }));
 }
 
+TEST_F(CaptureTest, TexturesThatCannotBeMadeEndTheirStepWithoutACrash)
+{
+    struct Row {
+        const char* label;
+        bool fails; // the upkeep ends with a failure rather than leaving the picture for later
+    };
+    const Row rows[] = {
+        {"Native webpage caption", false},
+        {"Immutable real page preview", true},
+        {"Native media preview", true},
+        {"Owned browser pixels", true},
+        {"Cached preview", false},
+        {"Navigation fixture artwork", false},
+    };
+    for (const Row& row : rows) {
+        TearDown();
+        recording = std::make_shared<plenix::gpu::fake::Recording>();
+        SetUp();
+        const std::uint64_t baseBytes = renderer->lockGpu()->previews->bytes();
+        SceneHandle scene;
+        const std::string label = row.label;
+        if (label == "Immutable real page preview") {
+            scene = livePage();
+            ASSERT_TRUE(plenix_capture_page(handle, scene.get(), 1, 1));
+        } else if (label == "Owned browser pixels") {
+            ASSERT_TRUE(configure(1, page(100, 80)));
+            plenix_promote_surface(handle, 1);
+        }
+        recording->refuseTexture = label;
+        if (label == "Native webpage caption") {
+            const auto caption = pixels(200, 30);
+            const PlenixCaptionMetrics metrics{80, 40, 60, 30, 0, 0};
+            plenix_set_caption(handle, plenixHandle, 1, 200, 30, &metrics, caption.data(), nullptr, 2, 0);
+        } else if (label == "Native media preview") {
+            scene = sceneWith(4);
+            const auto poster = pixels(8, 8);
+            ASSERT_TRUE(plenix_media_preview(handle, scene.get(), 1, 8, 8, poster.data(), poster.size()));
+        } else if (label == "Cached preview") {
+            scene = sceneWith(1);
+            const auto thumbnail = pixels(16, 16);
+            ASSERT_TRUE(plenix_saved_thumbnail(handle, scene.get(), 1, 16, 16, thumbnail.data(), thumbnail.size(), 800,
+                600, 1, 0));
+        }
+
+        if (label == "Navigation fixture artwork") {
+            scene.reset(plenix_scene_empty(plenixHandle));
+            const std::uint32_t slots[] = {0, 1};
+            plenix_scene_tab_slots(scene.get(), slots, 2);
+            PlenixConfiguration configuration = plenix::renderer::testing::view();
+            plenix_scene_submit(handle, scene.get(), &configuration);
+            plenix_draw(handle);
+            auto gpu = renderer->lockGpu();
+            EXPECT_FALSE(gpu->tab_art[0]) << label;
+            EXPECT_FALSE(gpu->tab_art[1]) << label;
+        } else {
+            EXPECT_EQ(upkeep().has_value(), !row.fails) << label;
+        }
+        EXPECT_EQ(renderer->fault(), 4u) << label << ": the device's error is the renderer's failure";
+
+        auto gpu = renderer->lockGpu();
+        auto state = renderer->lockState();
+        EXPECT_EQ(gpu->previews->bytes(), baseBytes) << label << ": every reservation given back";
+        EXPECT_TRUE(gpu->captions.textures.empty()) << label;
+        EXPECT_EQ(state->captures_in_progress, 0u) << label;
+        EXPECT_FALSE(state->capture_in_flight.has_value()) << label;
+        EXPECT_EQ(state->outstanding(), 0u) << label;
+        EXPECT_EQ(state->queued_bitmap_bytes, 0u) << label;
+        EXPECT_EQ(state->bitmap_upload_staging_bytes, 0u) << label;
+        if (label == "Immutable real page preview") {
+            const std::size_t index = state->pool.latest(OwnerKind::Main, 0)->index;
+            EXPECT_EQ(state->pool.entry(index).holds, 0u) << "the capture's hold on the page's paint is released";
+            continue;
+        }
+        EXPECT_EQ(state->storage_allocation_bytes, 0u) << label;
+        for (std::size_t index = 0; index < storageCount; ++index) {
+            EXPECT_FALSE(state->images[index].has_value()) << label << " " << index;
+            EXPECT_TRUE(state->pool.idle(index)) << label << ": no lease reserved or held at " << index;
+        }
+    }
+
+    auto refusing = std::make_shared<plenix::gpu::fake::Recording>();
+    refusing->refuseTexture = "Shared placeholder and outline";
+    const auto made = Renderer::create(plenix::gpu::fake::makeRecordingInstance(refusing), layer,
+        plenix::renderer::testing::observeAll, nullptr);
+    ASSERT_FALSE(made.has_value()) << "a renderer without its placeholder";
+    EXPECT_EQ(made.error(), "Placeholder texture not made");
+}
+
 } // namespace

@@ -162,6 +162,10 @@ public:
     std::shared_ptr<Texture> createTexture(const std::string& label, Extent size, TextureFormat format) override
     {
         m_recording->calls.push_back("createTexture " + label);
+        if (m_recording->refuseTexture == label) {
+            m_recording->raiseError("GL_OUT_OF_MEMORY in texture \"" + label + "\"");
+            return nullptr;
+        }
         return std::make_shared<FakeTexture>(size, format);
     }
     std::shared_ptr<Sampler> createSampler(const SamplerDescriptor& descriptor) override

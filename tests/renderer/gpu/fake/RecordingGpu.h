@@ -31,6 +31,9 @@ struct Recording {
     std::optional<std::string> waitError;
     // Drawables whose longer side exceeds this are refused.
     std::optional<std::uint32_t> refuseAbove;
+    // Textures of this label cannot be made: creation answers null and reports an error, as
+    // the GL device does when it runs out of memory.
+    std::optional<std::string> refuseTexture;
 
     // What happened.
     std::vector<std::string> calls;
