@@ -55,6 +55,9 @@ void readKey(const QString& account, KeyRead done)
         unsigned char secret[64] = {};
         size_t length = 0;
         const int status = keyring->read(keyring->user_data, account.toUtf8().constData(), secret, sizeof secret, &length);
+        // A length past the buffer is not the key, and nothing beyond it is read.
+        if (status == 0 && length > sizeof secret)
+            return done(KeyStatus::unavailable, {});
         if (status == 0)
             return done(KeyStatus::found, QByteArray(reinterpret_cast<const char*>(secret), static_cast<int>(length)));
         return done(status == 1 ? KeyStatus::notFound : KeyStatus::unavailable, {});
@@ -90,20 +93,45 @@ void writeKey(const QString& account, const QByteArray& secret, KeyWrite done)
     job->start();
 }
 
-// The profile's key: the stored one, or a new one stored first. Nothing
-// when the keyring cannot give or keep one.
-void profileKey(const QString& account, std::function<void(std::optional<QByteArray>)> done)
+using KeyDone = std::function<void(std::optional<QByteArray>)>;
+
+// Imports waiting for the key of each account being read or made. Main thread only.
+std::map<QString, std::vector<KeyDone>>& pendingKeys()
 {
-    readKey(account, [account, done](KeyStatus status, QByteArray key) {
+    static std::map<QString, std::vector<KeyDone>> pending;
+    return pending;
+}
+
+// The profile's key: the stored one, or a new one stored first. Nothing
+// when the keyring cannot give or keep one. Requests for an account already
+// asked for wait for that answer: two imports each making a key would leave
+// the store sealed under a key the keyring no longer holds.
+void profileKey(const QString& account, KeyDone done)
+{
+    auto& pending = pendingKeys();
+    if (const auto asked = pending.find(account); asked != pending.end())
+        return asked->second.push_back(std::move(done));
+    pending[account].push_back(std::move(done));
+    const auto answer = [account](std::optional<QByteArray> key) {
+        auto& waiting = pendingKeys();
+        const auto found = waiting.find(account);
+        if (found == waiting.end())
+            return;
+        const std::vector<KeyDone> waiters = std::move(found->second);
+        waiting.erase(found);
+        for (const KeyDone& waiter : waiters)
+            waiter(key);
+    };
+    readKey(account, [account, answer](KeyStatus status, QByteArray key) {
         if (status == KeyStatus::found)
-            return done(key.size() == keyBytes ? std::optional(key) : std::nullopt);
+            return answer(key.size() == keyBytes ? std::optional(key) : std::nullopt);
         if (status == KeyStatus::unavailable)
-            return done(std::nullopt);
+            return answer(std::nullopt);
         QByteArray fresh(keyBytes, '\0');
         if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), keyBytes) != 1)
-            return done(std::nullopt);
-        writeKey(account, fresh, [fresh, done](bool stored) {
-            done(stored ? std::optional(fresh) : std::nullopt);
+            return answer(std::nullopt);
+        writeKey(account, fresh, [fresh, answer](bool stored) {
+            answer(stored ? std::optional(fresh) : std::nullopt);
         });
     });
 }

@@ -131,11 +131,17 @@ std::optional<QNetworkCookie> cookieFrom(const QJsonValue& value, const QString&
     const QString path = object.value(QStringLiteral("path")).toString();
     cookie.setPath(path.isEmpty() ? QStringLiteral("/") : path);
     if (expiry.isDouble()) {
-        if (!std::isfinite(expiry.toDouble()))
+        // Milliseconds beyond the 64-bit range have no date; converting them
+        // would be undefined, so such times are refused first. NaN fails both.
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        const double milliseconds = expiry.toDouble() * 1000.0;
+        if (!(milliseconds >= -limit && milliseconds < limit))
             return std::nullopt;
-        cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(expiry.toDouble() * 1000.0)));
-        if (cookie.expirationDate() <= QDateTime::currentDateTimeUtc())
+        // In UTC: a local offset added at the edge of the range would overflow.
+        const QDateTime expires = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(milliseconds), Qt::UTC);
+        if (!expires.isValid() || expires <= QDateTime::currentDateTimeUtc())
             return std::nullopt;
+        cookie.setExpirationDate(expires);
     }
     cookie.setSecure(object.value(QStringLiteral("secure")).toBool());
     cookie.setHttpOnly(object.value(QStringLiteral("httpOnly")).toBool());

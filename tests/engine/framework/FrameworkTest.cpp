@@ -40,6 +40,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -1301,6 +1302,61 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     EXPECT_EQ(cookieCount("127.0.0.1"), 0);
 }
 
+// Expiry times at the edges of what a date can hold: a cookie is set while
+// its time fits, and one beyond it or already past is refused.
+TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
+{
+    struct Case {
+        const char* name;
+        double expiry;
+        bool set;
+    };
+    const std::vector<Case> cases{
+        {"in this century", 4.1e9, true},
+        // Whole seconds this large are even; times a thousand, the next one is 2^63.
+        {"the last second a date holds", 9223372036854774.0, true},
+        {"the next second", 9223372036854776.0, false},
+        {"far beyond", 1e300, false},
+        {"the largest number", std::numeric_limits<double>::max(), false},
+        {"the epoch", 0.0, false},
+        {"the first second a date holds", -9223372036854776.0, false},
+        {"the second before it", -9223372036854778.0, false},
+        {"far before", -1e300, false},
+        {"the lowest number", std::numeric_limits<double>::lowest(), false},
+    };
+    std::vector<ChromiumCookie> replacement;
+    std::vector<std::string> set;
+    std::int64_t refused = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "c" + std::to_string(i);
+        replacement.push_back({name, "1", "127.0.0.1", "/", cases[i].expiry, false, false, ChromiumCookie::SameSite::lax});
+        if (cases[i].set)
+            set.push_back(name + " " + cases[i].name);
+        else
+            ++refused;
+    }
+    using Replaced = std::expected<ChromiumCookieReplacement, ChromiumError>;
+    const auto replaced =
+        settle<Replaced>([&](auto done) { replaceCookies(*engine().regular, replacement, "127.0.0.1", done); });
+    ASSERT_TRUE(replaced && *replaced) << replaced->error().description();
+    EXPECT_EQ((*replaced)->imported, static_cast<std::int64_t>(set.size()));
+    EXPECT_EQ((*replaced)->rejected, refused);
+
+    using Snapshot = std::expected<ChromiumCookieSnapshot, ChromiumError>;
+    const auto snapshot = settle<Snapshot>([](auto done) { cookies(*engine().regular, "127.0.0.1", done); });
+    ASSERT_TRUE(snapshot && *snapshot) << snapshot->error().description();
+    std::vector<std::string> found;
+    for (const auto& cookie : (*snapshot)->cookies) {
+        const std::size_t i = std::stoul(cookie.name.substr(1));
+        ASSERT_LT(i, cases.size()) << cookie.name;
+        found.push_back(cookie.name + " " + cases[i].name);
+    }
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, set);
+    const auto cleared = settle<Replaced>([](auto done) { replaceCookies(*engine().regular, {}, "127.0.0.1", done); });
+    EXPECT_TRUE(cleared && *cleared);
+}
+
 // Writes the rule extension's files into `folder`.
 bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions)
 {
@@ -1604,16 +1660,29 @@ TEST_F(EngineFramework, FilesThatAreNotPlainFilesAreRefusedUnread)
 // A keyring in memory, standing in where no keyring daemon runs.
 struct MemoryKeyring {
     static inline std::map<std::string, QByteArray> secrets;
+    static inline std::map<std::string, int> writes;
     static inline bool available = true;
+    // Until it holds, reads are answered only after the event loop turns, as
+    // the system keyring answers.
+    static inline std::function<bool()> answerWhen;
+    // A length to report instead of the secret's own, as a faulty keyring might.
+    static inline std::optional<size_t> claimedLength;
     static int read(void*, const char* account, unsigned char* secret, size_t capacity, size_t* length)
     {
         if (!available)
             return 2;
+        // The answer is the keyring's state when asked, whenever it arrives.
         const auto found = secrets.find(account);
-        if (found == secrets.end())
+        const std::optional<QByteArray> stored =
+            found == secrets.end() ? std::nullopt : std::optional(found->second);
+        if (answerWhen)
+            waitFor(answerWhen);
+        if (!stored)
             return 1;
-        *length = std::min<size_t>(capacity, static_cast<size_t>(found->second.size()));
-        std::memcpy(secret, found->second.constData(), *length);
+        *length = std::min<size_t>(capacity, static_cast<size_t>(stored->size()));
+        std::memcpy(secret, stored->constData(), *length);
+        if (claimedLength)
+            *length = *claimedLength;
         return 0;
     }
     static int write(void*, const char* account, const unsigned char* secret, size_t length)
@@ -1621,9 +1690,45 @@ struct MemoryKeyring {
         if (!available)
             return 1;
         secrets[account] = QByteArray(reinterpret_cast<const char*>(secret), static_cast<int>(length));
+        ++writes[account];
         return 0;
     }
 };
+
+// Hands the framework the keyring in memory for as long as it lives.
+class MemoryKeyringInUse {
+public:
+    MemoryKeyringInUse()
+    {
+        void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (framework)
+            m_use = reinterpret_cast<PlenixEngineUseKeyringFunction>(::dlsym(framework, "PlenixEngineUseKeyring"));
+        if (m_use)
+            m_use(&m_keyring);
+    }
+    ~MemoryKeyringInUse()
+    {
+        if (m_use)
+            m_use(nullptr);
+    }
+    MemoryKeyringInUse(const MemoryKeyringInUse&) = delete;
+    MemoryKeyringInUse& operator=(const MemoryKeyringInUse&) = delete;
+    explicit operator bool() const { return m_use != nullptr; }
+
+private:
+    PlenixEngineKeyringV1 m_keyring{nullptr, &MemoryKeyring::read, &MemoryKeyring::write};
+    PlenixEngineUseKeyringFunction m_use = nullptr;
+};
+
+// Writes `text` to `name` in `folder` and gives its path.
+QString writtenFile(const QTemporaryDir& folder, const char* name, const QByteArray& text)
+{
+    const QString path = QDir(folder.path()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return path;
+}
 
 // Every file under `root` that holds `needle`.
 QStringList filesHolding(const QString& root, const QByteArray& needle)
@@ -1640,12 +1745,8 @@ QStringList filesHolding(const QString& root, const QByteArray& needle)
 
 TEST_F(EngineFramework, ImportedPasswordsAreCountedAndNeverStoredInTheClear)
 {
-    void* framework = ::dlopen(QVK_ENGINE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    ASSERT_NE(framework, nullptr);
-    auto useKeyring = reinterpret_cast<PlenixEngineUseKeyringFunction>(::dlsym(framework, "PlenixEngineUseKeyring"));
-    ASSERT_NE(useKeyring, nullptr);
-    const PlenixEngineKeyringV1 keyring{nullptr, &MemoryKeyring::read, &MemoryKeyring::write};
-    useKeyring(&keyring);
+    const MemoryKeyringInUse keyring;
+    ASSERT_TRUE(keyring);
 
     QTemporaryDir outside;
     const QString csv = QDir(outside.path()).filePath("passwords.csv");
@@ -1699,7 +1800,100 @@ TEST_F(EngineFramework, ImportedPasswordsAreCountedAndNeverStoredInTheClear)
     EXPECT_EQ(std::get<ChromiumError>(refused->error()).description(),
               "No keyring is available to protect imported passwords, so none were imported.");
     MemoryKeyring::available = true;
-    useKeyring(nullptr);
+}
+
+// Two imports into a profile without a key yet: the second waits for the key
+// the first makes, so both sets of logins stay readable under one key.
+TEST_F(EngineFramework, PasswordImportsStartedTogetherShareOneKey)
+{
+    const MemoryKeyringInUse keyring;
+    ASSERT_TRUE(keyring);
+    auto& runtime = *engine().runtime;
+    using Opened = std::expected<std::shared_ptr<ChromiumContext>, ReadyWaitError>;
+    const auto opened = settle<Opened>([&](auto done) { runtime.openContext("Together", std::nullopt, done); });
+    ASSERT_TRUE(opened && *opened);
+    ChromiumContext& context = ***opened;
+
+    QTemporaryDir outside;
+    const QString first = writtenFile(outside, "first.csv",
+                                      "url,username,password\n"
+                                      "https://one.example.com/,ada,Plenix-first-1\n"
+                                      "https://two.example.com/,ada,Plenix-first-2\n");
+    const QString second = writtenFile(outside, "second.csv",
+                                       "url,username,password\n"
+                                       "https://three.example.com/,bob,Plenix-second-3\n"
+                                       "https://four.example.com/,bob,Plenix-second-4\n");
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty());
+
+    using Imported = std::expected<ChromiumPasswordImportCounts, ChromiumDataFailure>;
+    std::optional<Imported> secondResult;
+    bool secondStarted = false;
+    // The keyring holds its first answer until the second import has begun.
+    MemoryKeyring::answerWhen = [&] { return secondStarted; };
+    QTimer::singleShot(0, [&] {
+        secondStarted = true;
+        importPasswords(context, fileURL(second), [&](Imported result) { secondResult = std::move(result); });
+    });
+    const auto firstResult = settle<Imported>([&](auto done) { importPasswords(context, fileURL(first), done); });
+    MemoryKeyring::answerWhen = nullptr;
+    ASSERT_TRUE(waitFor([&] { return secondResult.has_value(); }));
+    ASSERT_TRUE(firstResult && *firstResult) << dataFailureText(firstResult->error());
+    ASSERT_TRUE(*secondResult) << dataFailureText(secondResult->error());
+    EXPECT_EQ(**firstResult, (ChromiumPasswordImportCounts{2, 0, 0, 0}));
+    EXPECT_EQ(**secondResult, (ChromiumPasswordImportCounts{2, 0, 0, 0}));
+    EXPECT_EQ(MemoryKeyring::writes["Passwords Together"], 1) << "one key made for the profile";
+
+    // Every login of both files is found again under that key.
+    for (const QString& file : {first, second}) {
+        const auto again = settle<Imported>([&](auto done) { importPasswords(context, fileURL(file), done); });
+        ASSERT_TRUE(again && *again) << dataFailureText(again->error());
+        EXPECT_EQ(**again, (ChromiumPasswordImportCounts{0, 2, 0, 0}));
+    }
+    std::optional<bool> closed;
+    context.close([&](bool done) { closed = done; });
+    waitFor([&] { return closed.has_value(); });
+}
+
+// A keyring that reports more bytes than the engine's buffer holds is not
+// believed: nothing is read past the buffer and nothing is imported.
+TEST_F(EngineFramework, AKeyOfTheWrongLengthImportsNothing)
+{
+    const MemoryKeyringInUse keyring;
+    ASSERT_TRUE(keyring);
+    QTemporaryDir outside;
+    const QString csv = writtenFile(outside, "passwords.csv", "url,username,password\nhttps://length.example.com/,ada,Plenix-length-1\n");
+    ASSERT_FALSE(csv.isEmpty());
+    using Imported = std::expected<ChromiumPasswordImportCounts, ChromiumDataFailure>;
+    const auto import = [&] {
+        return settle<Imported>([&](auto done) { importPasswords(*engine().regular, fileURL(csv), done); });
+    };
+    // The profile's key is made and kept first.
+    const auto made = import();
+    ASSERT_TRUE(made && *made) << dataFailureText(made->error());
+    struct Case {
+        const char* name;
+        size_t length;
+    };
+    const std::vector<Case> cases{
+        {"one byte short", 31},
+        {"one byte more than the key", 33},
+        {"the whole buffer", 64},
+        {"one byte past the buffer", 65},
+        {"far past the buffer", size_t{1} << 28},
+        {"the largest length", std::numeric_limits<size_t>::max()},
+    };
+    for (const Case& c : cases) {
+        MemoryKeyring::claimedLength = c.length;
+        const auto refused = import();
+        MemoryKeyring::claimedLength.reset();
+        ASSERT_TRUE(refused && !*refused) << c.name;
+        EXPECT_EQ(dataFailureText(refused->error()),
+                  "No keyring is available to protect imported passwords, so none were imported.")
+            << c.name;
+    }
+    const auto kept = import();
+    ASSERT_TRUE(kept && *kept) << dataFailureText(kept->error());
+    EXPECT_EQ((*kept)->existing, 1) << "the saved login is still readable";
 }
 
 TEST(EngineSources, NoExportAnswersThatItIsNotBuilt)
