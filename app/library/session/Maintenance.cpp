@@ -51,6 +51,9 @@ void PlenixLibrarySession::tick()
 bool PlenixLibrarySession::collectGeometry()
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    // The view keeps reporting what changed, so it is collected once the deletion is done.
+    if (m_committingDeletion)
+        return sourceChangesPending;
     bool more = false;
     const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;
     for (const auto& plenix : resident) {

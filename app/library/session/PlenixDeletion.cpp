@@ -194,12 +194,14 @@ void PlenixLibrarySession::commitDeletion(const std::shared_ptr<Deletion>& delet
     }
     deletion->remaining.open = true;
     const auto remembered = acknowledgedRevision;
+    m_committingDeletion = true;
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     saveStore->commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)}, {},
         std::nullopt, [weak, deletion, remembered](SaveQueueStore::CommitResult result) {
             auto self = weak.lock();
             if (!self)
                 return;
+            self->m_committingDeletion = false;
             if (!result)
                 return self->endDeletion(deletion, failure(LibraryFailure {result.error().description()}));
             self->acknowledgedRevision = std::max(remembered, *result);

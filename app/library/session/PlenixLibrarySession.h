@@ -584,6 +584,9 @@ private:
     void awaitFrameWork(const std::shared_ptr<Deletion>& deletion);
     void commitDeletion(const std::shared_ptr<Deletion>& deletion);
     void removeDeletedPlenix(const Deletion& deletion);
+    // Set while a deletion's batch is being written: scenes collected then would be saved
+    // after it, bringing the doomed plenix back or writing the remaining one still closed.
+    bool m_committingDeletion = false;
     Expected<FrameTarget, LibraryFailure> createWebpageFrame(const Identity<PlenixTag>& plenix, const std::string& address,
         bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);

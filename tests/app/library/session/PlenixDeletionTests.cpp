@@ -86,6 +86,32 @@ namespace {
         std::vector<std::uint64_t> switched;
     };
 
+    // The real store, with the answers to the deletion's batch held until the test lets them go.
+    class HeldDeletionStore final : public SaveQueueStore {
+    public:
+        explicit HeldDeletionStore(std::shared_ptr<SaveQueueStore> real) : m_real(std::move(real)) { }
+        void commit(std::vector<LibraryChange> changes, std::vector<Uuid> covers, std::optional<std::uint64_t> revision,
+            std::function<void(CommitResult)> reply) override
+        {
+            const bool removes = std::any_of(changes.begin(), changes.end(),
+                [](const LibraryChange& change) { return std::holds_alternative<LibraryChange::RemovePlenix>(change.value); });
+            m_real->commit(std::move(changes), std::move(covers), revision, [this, removes, reply = std::move(reply)](CommitResult result) {
+                if (!removes)
+                    return reply(std::move(result));
+                held.push_back([reply, result = std::move(result)] { reply(result); });
+            });
+        }
+        void releaseAsset(const Identity<AssetTag>& asset) override { m_real->releaseAsset(asset); }
+        void cleanAssets(std::int64_t limit, std::function<void(CleanResult)> reply) override
+        {
+            m_real->cleanAssets(limit, std::move(reply));
+        }
+        std::vector<std::function<void()>> held;
+
+    private:
+        std::shared_ptr<SaveQueueStore> m_real;
+    };
+
     TEST(PlenixDeletion, TheLibraryKeepsNothingOfTheDeletedPlenix)
     {
         Deleting deleting("deleted");
@@ -307,6 +333,86 @@ namespace {
             const auto& events = deleting.bridge().events;
             const bool freshDiscarded = std::find(events.begin(), events.end(), "discard " + std::to_string(fresh)) != events.end();
             EXPECT_EQ(freshDiscarded, row.othersOwned);
+            if (second) {
+                second->session->stopMaintenance();
+                second->session->retire();
+            }
+        }
+    }
+
+    TEST(PlenixDeletion, ScenesThatMoveWhileTheBatchIsWrittenWriteNothingBack)
+    {
+        const struct {
+            const char* name;
+            bool laterOpenElsewhere; // the closed plenix stays instead of Later
+            bool movesDoomedCamera;
+            bool movesDoomedFrame;
+            bool movesRemainingCamera;
+        } rows[] = {
+            {"the doomed plenix's camera", false, true, false, false},
+            {"a frame of the doomed plenix", false, false, true, false},
+            {"the camera of a closed plenix that stays", true, false, false, true},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            Deleting deleting("moving");
+            auto& session = deleting.session();
+            std::unique_ptr<Window> second;
+            if (row.laterOpenElsewhere) {
+                second = std::make_unique<Window>(&deleting.windows, nullptr, deleting.root);
+                second->session->open(deleting.timers, deleting.main);
+                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second->session->opening; }));
+                std::optional<bool> done;
+                second->session->selectPlenix(plenixId(plenixC), [&](bool selected) { done = selected; });
+                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
+                ASSERT_TRUE(*done);
+            }
+            const auto remaining = plenixId(row.laterOpenElsewhere ? plenixA : plenixC);
+            auto held = std::make_shared<HeldDeletionStore>(session.saveStore);
+            session.saveStore = held;
+
+            deleting.start(plenixB);
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !held->held.empty(); }));
+            // The batch is written; the window still shows the doomed plenix when it moves.
+            auto& bridge = deleting.bridge();
+            if (row.movesDoomedCamera)
+                bridge.cameras[3] = native::BrowserSavedCamera {400, 300, 0.5};
+            if (row.movesDoomedFrame) {
+                bridge.changed[3] = {1};
+                bridge.frames[1] = native::BrowserSavedFrame {1, 3, 600.0, 700.0, 400.0, 300.0};
+            }
+            if (row.movesRemainingCamera)
+                bridge.cameras[session.plenixHandles.at(remaining)] = native::BrowserSavedCamera {-80, 90, 1.25};
+            session.tick();
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saving; }));
+            for (const auto& release : held->held)
+                release();
+            held->held.clear();
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return deleting.outcome.has_value(); }));
+            ASSERT_TRUE(*deleting.outcome) << deleting.outcome->error().message;
+
+            // Whatever moved is saved by the next ticks, and none of it brings the plenix back.
+            for (int tick = 0; tick < 4; ++tick) {
+                session.tick();
+                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saving; }));
+            }
+            EXPECT_EQ(rowsOf(deleting.root, plenixB),
+                (std::map<std::string, std::int64_t> {
+                    {"plenixes", 0}, {"frames", 0}, {"history", 0}, {"connectors", 0}, {"thumbnails", 0}, {"themes", 0}}));
+            EXPECT_EQ(count(deleting.root, "SELECT COUNT(*) FROM plenixes"), 2);
+            EXPECT_EQ(count(deleting.root,
+                          "SELECT json_extract(CAST(payload AS TEXT), '$.open') FROM plenixes WHERE id='" + remaining.text() + "'"),
+                1);
+            if (row.movesRemainingCamera) {
+                EXPECT_EQ(count(deleting.root,
+                              "SELECT json_extract(CAST(payload AS TEXT), '$.camera.x') FROM plenixes WHERE id='" + remaining.text()
+                                  + "'"),
+                    -80);
+            }
+            EXPECT_TRUE(session.setAside.empty());
+            EXPECT_EQ(session.persistenceError.peek(), std::nullopt);
+            EXPECT_TRUE(session.dirty.empty());
+            EXPECT_EQ(session.selected.peek(), remaining);
             if (second) {
                 second->session->stopMaintenance();
                 second->session->retire();
