@@ -379,7 +379,9 @@ std::expected<void, std::string> Renderer::shutdown()
                 state->pool.release(*capture.hold);
         }
         state->capture_queue.clear();
+        state->bitmap_previews.clear();
         state->bitmap_previews_queued = 0;
+        state->thumbnails.clear();
         state->thumbnails_queued = 0;
         state->pending_thumbnails.clear();
         state->finished_captures.clear();
@@ -417,6 +419,11 @@ std::expected<void, std::string> Renderer::shutdown()
     for (auto& buffer : gpu->connector_buffers)
         buffer->destroy();
     gpu->connector_vertices = std::vector<gpu::QuadVertex>();
+    // The caption and artwork textures count in the preview bytes, which end at 0 below.
+    gpu->captions = CaptionCache{};
+    state->captions = std::make_shared<CaptionSet>();
+    state->header_states = std::make_shared<HeaderStates>();
+    gpu->tab_art = {};
     gpu->previews->shutdown();
     state->previews = gpu->previews->figures();
     state->scene.reset();

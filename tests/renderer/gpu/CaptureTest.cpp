@@ -482,4 +482,55 @@ TEST_F(CaptureTest, TexturesThatCannotBeMadeEndTheirStepWithoutACrash)
     EXPECT_EQ(made.error(), "Placeholder texture not made");
 }
 
+TEST_F(CaptureTest, ShutdownLeavesNoCaptionArtworkOrQueuedPicture)
+{
+    const auto caption = pixels(200, 30);
+    const PlenixCaptionMetrics metrics{80, 40, 60, 30, 0, 0};
+    const PlenixSkinMetrics skin{};
+    plenix_set_caption(handle, plenixHandle, 1, 200, 30, &metrics, caption.data(), nullptr, 2, 0);
+    plenix_set_header_skin(handle, 64, 64, &skin, caption.data(), 1);
+    PlenixHeaderState header{};
+    header.enabled = 1;
+    plenix_set_header_state(handle, plenixHandle, 1, &header);
+
+    // One draw makes the caption textures and the fixture artwork.
+    SceneHandle tiles(plenix_scene_empty(plenixHandle));
+    const std::uint32_t slots[] = {0, 1};
+    plenix_scene_tab_slots(tiles.get(), slots, 2);
+    PlenixConfiguration configuration = plenix::renderer::testing::view();
+    plenix_scene_submit(handle, tiles.get(), &configuration);
+    ASSERT_TRUE(plenix_draw(handle));
+    std::vector<std::weak_ptr<const void>> textures;
+    {
+        auto gpu = renderer->lockGpu();
+        ASSERT_EQ(gpu->captions.textures.size(), 2u);
+        for (const auto& [key, texture] : gpu->captions.textures)
+            textures.push_back(texture->binding);
+        for (const auto& art : gpu->tab_art) {
+            ASSERT_TRUE(art);
+            textures.push_back(art->texture);
+        }
+    }
+
+    // Pictures still waiting for a draw when the view shuts the renderer down.
+    SceneHandle media = sceneWith(4);
+    ASSERT_TRUE(plenix_media_preview(handle, media.get(), 1, 8, 8, caption.data(), 8 * 8 * 4));
+    SceneHandle web = sceneWith(1);
+    ASSERT_TRUE(plenix_saved_thumbnail(handle, web.get(), 1, 16, 16, caption.data(), 16 * 16 * 4, 800, 600, 1, 0));
+
+    ASSERT_TRUE(plenix_shutdown(handle));
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        EXPECT_TRUE(textures[i].expired()) << "texture " << i << " outlives the shutdown";
+    auto gpu = renderer->lockGpu();
+    auto state = renderer->lockState();
+    EXPECT_TRUE(gpu->captions.textures.empty());
+    EXPECT_TRUE(gpu->captions.retired.empty());
+    EXPECT_TRUE(state->captions->empty());
+    EXPECT_TRUE(state->header_states->empty());
+    EXPECT_TRUE(state->bitmap_previews.empty()) << "the queued poster's pixels";
+    EXPECT_TRUE(state->thumbnails.empty()) << "the queued thumbnail's pixels";
+    EXPECT_EQ(state->queued_bitmap_bytes, 0u);
+    EXPECT_EQ(state->queued_thumbnail_bytes, 0u);
+}
+
 } // namespace
