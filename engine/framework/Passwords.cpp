@@ -5,15 +5,14 @@
 
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineKeyring.h"
+#include "engine/framework/PasswordFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QUrl>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -186,147 +185,6 @@ std::optional<QByteArray> open(const QByteArray& key, const QByteArray& stored)
     return plain;
 }
 
-// --- the CSV file ---
-
-// RFC 4180 records: commas between fields, quoted fields with doubled
-// quotes and line breaks inside, CRLF or LF between records.
-std::vector<QStringList> csvRecords(const QString& text)
-{
-    std::vector<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    bool any = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            quoted = true;
-            any = true;
-        } else if (c == QLatin1Char(',')) {
-            record << field;
-            field.clear();
-            any = true;
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            if (any || !field.isEmpty()) {
-                record << field;
-                records.push_back(record);
-            }
-            record.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.isEmpty()) {
-        record << field;
-        records.push_back(record);
-    }
-    return records;
-}
-
-struct Login {
-    QString url;
-    QString username;
-    QString password;
-};
-
-// The site a login is for: an http(s) origin; empty when the address is not one.
-QString loginOrigin(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        return {};
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString(QUrl::FullyEncoded);
-}
-
-struct Counts {
-    int added = 0;
-    int existing = 0;
-    int conflicts = 0;
-    int rejected = 0;
-};
-
-// Merges the file's logins into the stored ones; a login for a known site
-// and user with another password is a conflict and keeps the stored one.
-Counts merge(const std::vector<QStringList>& records, std::vector<Login>& stored)
-{
-    Counts counts;
-    const QStringList header = records.front();
-    const auto column = [&](const char* name) {
-        for (qsizetype i = 0; i < header.size(); ++i)
-            if (header[i].trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return static_cast<int>(i);
-        return -1;
-    };
-    const int url = column("url");
-    const int username = column("username");
-    const int password = column("password");
-    for (std::size_t row = 1; row < records.size(); ++row) {
-        const QStringList& fields = records[row];
-        const QString origin = loginOrigin(fields.value(url));
-        const QString secret = fields.value(password);
-        if (origin.isEmpty() || secret.isEmpty()) {
-            ++counts.rejected;
-            continue;
-        }
-        const QString user = fields.value(username);
-        const auto same = std::find_if(stored.begin(), stored.end(), [&](const Login& login) {
-            return loginOrigin(login.url) == origin && login.username == user;
-        });
-        if (same == stored.end()) {
-            stored.push_back({fields.value(url), user, secret});
-            ++counts.added;
-        } else if (same->password == secret) {
-            ++counts.existing;
-        } else {
-            ++counts.conflicts;
-        }
-    }
-    return counts;
-}
-
-QByteArray encodeLogins(const std::vector<Login>& logins)
-{
-    QJsonArray list;
-    for (const Login& login : logins)
-        list.append(QJsonObject{{QStringLiteral("url"), login.url},
-                                {QStringLiteral("username"), login.username},
-                                {QStringLiteral("password"), login.password}});
-    return QJsonDocument(list).toJson(QJsonDocument::Compact);
-}
-
-std::optional<std::vector<Login>> decodeLogins(const QByteArray& plain)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(plain);
-    if (!document.isArray())
-        return std::nullopt;
-    std::vector<Login> logins;
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject object = value.toObject();
-        logins.push_back({object.value(QStringLiteral("url")).toString(),
-                          object.value(QStringLiteral("username")).toString(),
-                          object.value(QStringLiteral("password")).toString()});
-    }
-    return logins;
-}
-
 } // namespace
 
 void plenix_import_passwords(QVKContext* context, const char* file_path_utf8, void* user_data, QVKTextReply reply)
@@ -348,7 +206,7 @@ void plenix_import_passwords(QVKContext* context, const char* file_path_utf8, vo
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const std::vector<QStringList> records = csvRecords(QString::fromUtf8(bytes));
+    const std::vector<QStringList> records = passwords::csvRecords(QString::fromUtf8(bytes));
     if (records.empty() || !records.front().contains(QStringLiteral("password"), Qt::CaseInsensitive) ||
         !records.front().contains(QStringLiteral("url"), Qt::CaseInsensitive))
         return replyError(user_data, reply, "The file is not a password CSV with url and password columns.");
@@ -359,18 +217,18 @@ void plenix_import_passwords(QVKContext* context, const char* file_path_utf8, vo
     profileKey(account, [=](std::optional<QByteArray> key) {
         if (!key)
             return replyError(user_data, reply, noKeyringText);
-        std::vector<Login> stored;
+        std::vector<passwords::Login> stored;
         QFile existing(storePath);
         if (existing.exists()) {
             const auto plain = existing.open(QIODevice::ReadOnly) ? open(*key, existing.readAll()) : std::nullopt;
-            const auto logins = plain ? decodeLogins(*plain) : std::nullopt;
+            const auto logins = plain ? passwords::decodeLogins(*plain) : std::nullopt;
             // Never replaced when unreadable: that would lose the saved logins.
             if (!logins)
                 return replyError(user_data, reply, "The saved passwords could not be read with the keyring's key.");
             stored = *logins;
         }
-        const Counts counts = merge(records, stored);
-        const auto sealed = seal(*key, encodeLogins(stored));
+        const passwords::Counts counts = passwords::merge(records, stored);
+        const auto sealed = seal(*key, passwords::encodeLogins(stored));
         QSaveFile out(storePath);
         if (!sealed || !out.open(QIODevice::WriteOnly) || out.write(*sealed) != sealed->size() || !out.commit())
             return replyError(user_data, reply, "The imported passwords could not be saved.");
