@@ -11,6 +11,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,26 @@ struct PlenixVisitedKey {
     std::string text;
     bool press = true;
 };
+
+// The part of the plenix view the app's chrome covers, in points.
+struct PlenixFitInsets {
+    double top = 0;
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+};
+
+// A frame placed from a reserved link; frame 0 when none was placed.
+struct PlenixPlacedLink {
+    std::uint64_t frame = 0;
+    bool noSpace = false;
+};
+
+// The answer of a tidy request: status (0 not captured, 1 valid moves, 2 superseded, others
+// refusals of the scene's check), the moves (valid only during the call), their count and the
+// frame the check reported.
+using PlenixTidyCompletion
+    = std::function<void(std::uint32_t status, const PlenixBranchPlacement* moves, std::uint64_t count, std::uint64_t frame)>;
 
 // What the plenix view reports back to its bridge. Every callback may be left unset; the bridge
 // sets them once at construction.
@@ -197,6 +218,63 @@ public:
         return false;
     }
     virtual bool deliverVisitedKey(const PlenixVisitedKey& /*key*/, std::uint64_t /*pageID*/) { return false; }
+    // Placement, tabs and saved plenixes. Each is neutral for a view without frames.
+    virtual void placeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, double /*x*/, double /*y*/) {}
+    virtual void setTabSlots(std::span<const std::uint32_t> /*slots*/, std::uint64_t /*plenix*/) {}
+    virtual void setCameraFitInsets(const PlenixFitInsets& /*insets*/) {}
+    virtual void fitTab(std::uint32_t /*slot*/, std::uint64_t /*plenix*/, const PlenixFitInsets& /*insets*/, bool /*reduced*/)
+    {
+    }
+    virtual void reserveFrameIDs(std::uint64_t /*nextFrame*/, std::uint64_t /*nextStacking*/, std::uint64_t /*plenix*/) {}
+    virtual PlenixSavedGeometry geometryForFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return {}; }
+    virtual std::optional<PlenixCamera> cameraToSave(std::uint64_t /*plenix*/) const { return std::nullopt; }
+    virtual void restoreCamera(std::uint64_t /*plenix*/, double /*x*/, double /*y*/, double /*scale*/) {}
+    virtual bool hasFrameChanges(std::uint64_t /*plenix*/) const { return false; }
+    // The frames changed since the last call, at most 256.
+    virtual std::vector<std::uint64_t> changedFrames(std::uint64_t /*plenix*/) { return {}; }
+    // Links, landings and connectors.
+    virtual std::uint64_t createFrameAdjacent(std::uint64_t /*source*/, std::uint64_t /*plenix*/, double /*inset*/,
+        double /*gap*/, bool /*reveal*/)
+    {
+        return 0;
+    }
+    virtual void reserveLink(std::uint64_t /*link*/, std::uint64_t /*opener*/, std::uint64_t /*plenix*/, double /*inset*/) {}
+    virtual void releaseLink(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    virtual PlenixPlacedLink placeLink(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, double /*inset*/, std::uint64_t /*order*/)
+    {
+        return {};
+    }
+    virtual bool reserveLanding(const PlenixSavedGeometry& /*geometry*/, std::uint64_t /*plenix*/, double /*inset*/)
+    {
+        return false;
+    }
+    virtual void releaseLanding(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    virtual bool connectOrigin(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/, std::uint64_t /*order*/)
+    {
+        return false;
+    }
+    // Reveals that wait for the chrome, and the frame the address field speaks of.
+    virtual void revealOpenedTab(std::uint64_t /*frame*/, bool /*reducedMotion*/) {}
+    virtual void completeRevealLayout(QSizeF /*size*/, bool /*contextual*/) {}
+    virtual void cancelPendingReveal() {}
+    virtual std::uint64_t locationFrameForPlenix(std::uint64_t /*plenix*/) const { return 0; }
+    virtual void setLocationTargetChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> /*changed*/) {}
+    virtual void refreshLocationTarget() {}
+    // Tidy branch requests. A refused plan neither keeps nor calls its completion.
+    virtual bool canArrangePlenix(std::uint64_t /*plenix*/) const { return false; }
+    virtual bool planTidyBranch(std::uint64_t /*plenix*/, std::uint64_t /*root*/, double /*gap*/, bool /*automatic*/,
+        PlenixTidyCompletion /*completion*/)
+    {
+        return false;
+    }
+    virtual void retireTidyRequests() {}
+    virtual void retireAutomaticTidy(std::uint64_t /*root*/, std::uint64_t /*plenix*/) {}
+    virtual bool hasBranch(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return false; }
+    virtual std::uint64_t branchEpoch() const { return 0; }
+    virtual bool applyBranch(const PlenixBranchPlacement* /*moves*/, std::uint64_t /*count*/, std::uint64_t /*plenix*/)
+    {
+        return false;
+    }
     // Previews and thumbnails. Each answers NO or 0 when the view has no renderer.
     // Captures the page's last preview before it leaves; `then` runs once, or never when a later
     // finish for the same page replaces it.

@@ -5,6 +5,7 @@
 #include "platform/qt/MainQueue.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QPointer>
 
 #include <mutex>
@@ -87,7 +88,8 @@ public:
             return;
         // The renderer frees GL objects, so the widget's context must be current.
         m_widget->makeCurrent();
-        plenix_shutdown(m_renderer);
+        if (!m_shutDown)
+            plenix_shutdown(m_renderer);
         plenix_destroy(m_renderer);
         m_widget->doneCurrent();
     }
@@ -147,6 +149,73 @@ public:
     bool focusTravelling() override { return plenix_focus_travelling(m_renderer); }
     bool pageComposed(std::uint64_t page) override { return plenix_page_composed(m_renderer, page); }
 
+    bool hasPreview(const PlenixScene* scene, std::uint64_t frame) override
+    {
+        return plenix_has_preview(m_renderer, scene, frame);
+    }
+    QImage readFramePreview(const PlenixScene* scene, std::uint64_t frame) override
+    {
+        void* handle = plenix_copy_frame_preview(m_renderer, scene, frame);
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (handle == nullptr || context == nullptr)
+            return {};
+        const auto texture = GLuint(reinterpret_cast<std::uintptr_t>(handle));
+        QOpenGLExtraFunctions* gl = context->extraFunctions();
+        GLint width = 0;
+        GLint height = 0;
+        gl->glBindTexture(GL_TEXTURE_2D, texture);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        if (width <= 0 || height <= 0)
+            return {};
+        GLint previous = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        gl->glGenFramebuffers(1, &framebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        QImage image;
+        if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            image = QImage(width, height, QImage::Format_RGBA8888_Premultiplied);
+            gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        }
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        gl->glDeleteFramebuffers(1, &framebuffer);
+        return image;
+    }
+    bool mediaPreview(PlenixScene* scene, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+        std::span<const std::uint8_t> pixels) override
+    {
+        return plenix_media_preview(m_renderer, scene, frame, width, height, pixels.data(), pixels.size());
+    }
+    std::uint32_t thumbnailSize(const PlenixScene* scene, std::uint64_t frame, ViewSize viewport, double scale) override
+    {
+        return plenix_thumbnail_size(m_renderer, scene, frame, viewport.width, viewport.height, scale, 0);
+    }
+    bool savedThumbnail(PlenixScene* scene, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
+        std::span<const std::uint8_t> pixels, ViewSize viewport) override
+    {
+        return plenix_saved_thumbnail(
+            m_renderer, scene, frame, width, height, pixels.data(), pixels.size(), viewport.width, viewport.height, 0, 0);
+    }
+    bool capturePage(PlenixScene* scene, std::uint64_t page, std::uint64_t frame) override
+    {
+        return plenix_capture_page(m_renderer, scene, page, frame);
+    }
+    bool drain() override
+    {
+        if (m_renderer == nullptr || m_shutDown)
+            return true;
+        completeLent(false);
+        m_widget->makeCurrent();
+        m_shutDown = true;
+        const bool drained = plenix_shutdown(m_renderer);
+        m_widget->doneCurrent();
+        return drained;
+    }
+
     void paint() override
     {
         {
@@ -179,6 +248,7 @@ private:
     QOpenGLWidget* m_widget;
     GlHost m_host;
     PlenixRenderer* m_renderer = nullptr;
+    bool m_shutDown = false;
 };
 
 } // namespace

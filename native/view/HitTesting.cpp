@@ -200,7 +200,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
             m_monitoredPresses &= ~buttonBit(PointerButton::left);
         }
         if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_capturedGrip.frame != 0)
-            && m_focusFrame == 0 && m_overlayInput == 0 && !m_closing && m_scenes->scene() != nullptr) {
+            && m_focusFrame == 0 && overlayState() == 0 && !m_closing && m_scenes->scene() != nullptr) {
             const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
             if (leftUp)
                 click(*copy, true, PointerButton::left);
@@ -236,7 +236,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         return true;
     }
     // Other buttons go to the page.
-    if (*button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || m_overlayInput != 0
+    if (*button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || overlayState() != 0
         || m_scenes->scene() == nullptr)
         return false;
     const QPointF p = plenixPoint(local);
@@ -306,7 +306,7 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     }
     // Over the plenix itself the view takes the wheel, as it would from Qt.
     const bool own = hit == this;
-    if (m_focusFrame != 0 || m_overlayInput != 0 || m_closing || scene == nullptr)
+    if (m_focusFrame != 0 || overlayState() != 0 || m_closing || scene == nullptr)
         return false;
     if (event != nullptr && m_callbacks.chromeScroll && m_callbacks.chromeScroll(const_cast<QWheelEvent*>(event)))
         return true;
@@ -383,7 +383,7 @@ bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch
     }
     if (routeFocusPinch(pinch))
         return true;
-    if (m_focusFrame != 0 || m_overlayInput != 0 || m_closing || m_scenes->scene() == nullptr)
+    if (m_focusFrame != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
         return false;
     // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.
     if (hit == this || embeddedTargetAt(hit) != nullptr) {

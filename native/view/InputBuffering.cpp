@@ -165,7 +165,7 @@ void PlenixHostView::drainInput()
     }
     if (!m_resumedInput)
         return;
-    if (m_overlayInput == 1 || !windowIsKeyWithoutSheet() || !ownsInputFocus()) {
+    if (overlayState() == 1 || !windowIsKeyWithoutSheet() || !ownsInputFocus()) {
         cancelWaiting();
         return;
     }
@@ -209,7 +209,7 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
     for (const BufferedNativeInput& input : events) {
         const NativePageState* now = m_pages->record(page);
         if (currentPage() != page || now == nullptr || now->document != document || responder == nullptr
-            || QApplication::focusWidget() != responder || m_overlayInput == 1) {
+            || QApplication::focusWidget() != responder || overlayState() == 1) {
             stopped = true;
             break;
         }

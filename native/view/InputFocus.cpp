@@ -1,5 +1,6 @@
 // Who holds the keyboard in the window: the plenix, or the current page's own view.
 #include "native/view/PlenixHostView.h"
+#include "native/view/commands/FrameOperations.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -9,7 +10,7 @@ namespace plenix::view {
 void PlenixHostView::takeFocus(Qt::FocusReason reason)
 {
     // An overlay holding the keyboard keeps it.
-    if (m_overlayInput != 1 && !m_closing)
+    if (overlayState() != 1 && !m_closing)
         setFocus(reason);
 }
 
@@ -17,7 +18,8 @@ void PlenixHostView::claimInputFocus() { takeFocus(Qt::OtherFocusReason); }
 
 void PlenixHostView::setOverlayInput(std::uint32_t overlay)
 {
-    m_overlayInput = overlay;
+    // One state for the view's focus and the frame operations' gestures.
+    m_operations->setOverlayInput(overlay);
     // While the overlay holds the keyboard nothing gives the view focus.
     setFocusPolicy(overlay == 1 ? Qt::NoFocus : Qt::TabFocus);
     if (overlay != 0)
@@ -37,7 +39,7 @@ void PlenixHostView::focusOutEvent(QFocusEvent* event)
     // The view moving focus into its page is not the page losing its input.
     if (m_transferringEmbeddedFocus || m_closing)
         return;
-    if (m_overlayInput != 1 && m_callbacks.lostInput)
+    if (overlayState() != 1 && m_callbacks.lostInput)
         m_callbacks.lostInput(currentPage());
     cancelInput();
 }

@@ -46,7 +46,7 @@ bool PlenixHostView::canTapSpace() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
     return m_spaceFocusAction && held == Qt::NoModifier && m_plenixFocus && m_focusFrame == 0 && m_mediaFocusFrame == 0
-        && ownsInputFocus() && windowIsKeyWithoutSheet() && m_overlayInput == 0 && !m_closing && !m_resumeInput
+        && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_resumeInput
         && !m_plenixPointer && !m_chromeGesture && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
@@ -169,7 +169,7 @@ QVariant PlenixHostView::inputMethodQuery(Qt::InputMethodQuery query) const
 
 bool PlenixHostView::deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID)
 {
-    if (pageID != currentPage() || m_overlayInput == 1 || !ownsInputFocus())
+    if (pageID != currentPage() || overlayState() == 1 || !ownsInputFocus())
         return false;
     QWidget* target = this;
     const bool embedded = m_pages != nullptr && m_pages->presentationView(pageID) != nullptr;

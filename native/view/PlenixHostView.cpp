@@ -1,4 +1,6 @@
 #include "native/view/PlenixHostView.h"
+#include "native/view/commands/FrameOperations.h"
+#include "native/view/commands/TidyRequests.h"
 
 #include "platform/SerialQueue.h"
 #include "platform/qt/MainQueue.h"
@@ -69,6 +71,7 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     m_geometry.configuration().placement[0] = m_settings.placement.x;
     m_geometry.configuration().placement[1] = m_settings.placement.y;
     m_geometry.configuration().placement[2] = m_settings.placement.scale;
+    bindOperations();
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { framePresented(); });
     // Hover over headers and corners needs moves without a button.
     setMouseTracking(true);
@@ -319,8 +322,12 @@ void PlenixHostView::framePresented()
             m_contentsScale = frame.scale;
         return true;
     });
-    if (presented == Presented::yes)
+    if (presented == Presented::yes) {
         m_awaitingWindowPresentation = false;
+        // The branch's landing is on screen: its presentation is over.
+        if (m_tidy->presentingBranch() && m_tidy->branchLanding())
+            m_tidy->finishBranchPresentation();
+    }
 }
 
 bool PlenixHostView::event(QEvent* event)
@@ -343,6 +350,9 @@ void PlenixHostView::shutdown()
 {
     if (m_closing)
         return;
+    // Nothing is solved, planned or applied once the view closes.
+    m_tidy->shutdown();
+    const PlenixConfiguration configuration = m_geometry.configuration();
     m_closing = true;
     m_windowMonitor.reset();
     m_publicationTimer.cancel();
@@ -352,6 +362,8 @@ void PlenixHostView::shutdown()
     m_ownQueue.reset();
     if (m_driver)
         m_driver->renderer.store(nullptr);
+    const bool drained = !m_services.renderer || m_services.renderer->drain();
+    writeSummaryFiles(configuration, drained);
     m_services.renderer.reset();
 }
 

@@ -22,6 +22,8 @@
 #include "platform/Executor.h"
 #include "platform/Timers.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QOpenGLWidget>
@@ -41,6 +43,8 @@ class SerialQueue;
 namespace plenix::view {
 
 struct PlenixHostViewDriver;
+class FrameOperations;
+class TidyRequests;
 
 // The renderer as the view drives it; the GL-backed one is made inside the widget's context.
 class ViewRenderer : public RenderDriver {
@@ -72,6 +76,29 @@ public:
     }
     virtual bool focusTravelling() { return false; }
     virtual bool pageComposed(std::uint64_t /*page*/) { return false; }
+
+    // Previews, thumbnails and captures; each answers false, 0 or a null image without them.
+    virtual bool hasPreview(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return false; }
+    // With the widget's context current: the frame's preview read back, premultiplied.
+    virtual QImage readFramePreview(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return {}; }
+    virtual bool mediaPreview(PlenixScene* /*scene*/, std::uint64_t /*frame*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::span<const std::uint8_t> /*pixels*/)
+    {
+        return false;
+    }
+    virtual std::uint32_t thumbnailSize(const PlenixScene* /*scene*/, std::uint64_t /*frame*/, ViewSize /*viewport*/,
+        double /*scale*/)
+    {
+        return 0;
+    }
+    virtual bool savedThumbnail(PlenixScene* /*scene*/, std::uint64_t /*frame*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::span<const std::uint8_t> /*pixels*/, ViewSize /*viewport*/)
+    {
+        return false;
+    }
+    virtual bool capturePage(PlenixScene* /*scene*/, std::uint64_t /*page*/, std::uint64_t /*frame*/) { return false; }
+    // Drains the renderer before it is destroyed; whether it drained.
+    virtual bool drain() { return true; }
 };
 
 // What an accessibility element of a selected frame shows.
@@ -93,6 +120,8 @@ struct HostViewServices {
     std::unique_ptr<ViewRenderer> renderer;
     // Pixels per point; none: the widget's device pixel ratio.
     std::optional<double> scale;
+    // Where tidy solves run; none: a queue of the tidy requests' own.
+    platform::Executor* tidyWorkers = nullptr;
 };
 
 class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort {
@@ -115,6 +144,74 @@ public:
     void setScalePreset(double scale, bool offset) override;
     // A fixed page size in points; a frame the scene refuses to resize leaves it unchanged.
     void setPageWidth(std::int32_t width, std::int32_t height) override;
+
+    // The frame operations and tidy requests the view owns; the port's frame members go to them.
+    FrameOperations& operations() { return *m_operations; }
+    TidyRequests& tidy() { return *m_tidy; }
+    std::uint64_t focusFrame() const override { return m_focusFrame; }
+    std::uint64_t selectedFrame() const override;
+    void selectFrame(std::uint64_t frame) override;
+    bool revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion) override;
+    void beginRevealLayout(std::uint64_t frame, std::uint64_t plenix) override;
+    bool prepareOverviewReveal(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion) override;
+    QSizeF frameSize(std::uint64_t frame, std::uint64_t plenix) const override;
+    bool isWebpage(std::uint64_t frame, std::uint64_t plenix) const override;
+    bool resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
+    void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame) override;
+    void removeFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    // Kind 0 places the frame in the view's middle; any other kind fills the whole view.
+    std::uint64_t createFrame(std::uint32_t kind, double inset, bool reducedMotion) override;
+    bool overlayInput() const override;
+    bool restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind, double inset) override;
+    void placeFrame(std::uint64_t frame, std::uint64_t plenix, double x, double y) override;
+    void setTabSlots(std::span<const std::uint32_t> tabSlots, std::uint64_t plenix) override;
+    void setCameraFitInsets(const native::PlenixFitInsets& insets) override;
+    void fitTab(std::uint32_t slot, std::uint64_t plenix, const native::PlenixFitInsets& insets, bool reduced) override;
+    void reserveFrameIDs(std::uint64_t nextFrame, std::uint64_t nextStacking, std::uint64_t plenix) override;
+    PlenixSavedGeometry geometryForFrame(std::uint64_t frame, std::uint64_t plenix) const override;
+    std::optional<PlenixCamera> cameraToSave(std::uint64_t plenix) const override;
+    void restoreCamera(std::uint64_t plenix, double x, double y, double scale) override;
+    bool hasFrameChanges(std::uint64_t plenix) const override;
+    std::vector<std::uint64_t> changedFrames(std::uint64_t plenix) override;
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal) override;
+    void reserveLink(std::uint64_t link, std::uint64_t opener, std::uint64_t plenix, double inset) override;
+    void releaseLink(std::uint64_t frame, std::uint64_t plenix) override;
+    native::PlenixPlacedLink placeLink(std::uint64_t frame, std::uint64_t plenix, double inset, std::uint64_t order) override;
+    bool reserveLanding(const PlenixSavedGeometry& geometry, std::uint64_t plenix, double inset) override;
+    void releaseLanding(std::uint64_t frame, std::uint64_t plenix) override;
+    bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) override;
+    void revealOpenedTab(std::uint64_t frame, bool reducedMotion) override;
+    void completeRevealLayout(QSizeF size, bool contextual) override;
+    void cancelPendingReveal() override;
+    std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override;
+    void setLocationTargetChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed) override;
+    void refreshLocationTarget() override;
+    void transferToPlenix(std::uint64_t plenix, std::uint64_t focusedFrame) override;
+    bool canArrangePlenix(std::uint64_t plenix) const override;
+    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
+        native::PlenixTidyCompletion completion) override;
+    void retireTidyRequests() override;
+    void retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix) override;
+    bool hasBranch(std::uint64_t frame, std::uint64_t plenix) const override;
+    std::uint64_t branchEpoch() const override;
+    bool applyBranch(const PlenixBranchPlacement* moves, std::uint64_t count, std::uint64_t plenix) override;
+    // Previews and thumbnails over the renderer.
+    void finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then) override;
+    bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) override;
+    bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override;
+    void setPreviewReadAvailable(std::function<void()> available) override { m_previewReadAvailable = std::move(available); }
+    std::function<void()> previewReadAvailable() const override { return m_previewReadAvailable; }
+    bool readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion) override;
+    bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix) override;
+    std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t plenix) const override;
+    bool publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix) override;
+    PlenixStatistics memoryStatistics() const override;
+    // Shuts the view down once no tidy solve is in flight, then runs `done` on the main thread.
+    void shutdownWithCompletion(std::function<void()> done) override;
+    // The view's own counters as its summary file carries them.
+    nlohmann::json summaryObject() const;
 
     // Answers whether the view can draw; a second call only updates the geometry.
     bool start();
@@ -472,7 +569,6 @@ private:
     bool m_focusTravelPending = false;
     bool m_awaitingWindowPresentation = true;
     bool m_doubleClicked = false;
-    std::uint32_t m_overlayInput = 0;
     std::uint64_t m_wheelRecipient = 0;
     std::int64_t m_wheelOwner = 0;
     std::int32_t m_wheelZoom = 0;
@@ -547,6 +643,19 @@ private:
     native::PlenixHostViewCallbacks m_callbacks;
     native::PlenixHostViewFocusCallbacks m_focus;
     std::function<void(std::uint32_t)> m_activity;
+
+    // Frame operations and tidy requests; made with the view, gone before its scenes.
+    void bindOperations();
+    void writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const;
+    std::uint32_t overlayState() const;
+    std::unique_ptr<FrameOperations> m_operations;
+    std::unique_ptr<TidyRequests> m_tidy;
+    bool m_branchPresented = false;
+    std::function<void()> m_previewReadAvailable;
+    std::map<std::uint64_t, std::uint64_t> m_previewFinishes;
+    std::uint64_t m_previewFinishSequence = 0;
+    bool m_shutdownRequested = false;
+    std::vector<std::function<void()>> m_shutdownDone;
 };
 
 // The real renderer over the GL widget's context; none when it cannot start. A view that

@@ -442,7 +442,7 @@ void PlenixHostView::setHandTool(bool on)
 
 bool PlenixHostView::permitsPointerPromotion() const
 {
-    if (m_overlayInput == 1 || m_closing || m_plenixPointer || m_chromeGesture || m_wheelRecipient != 0
+    if (overlayState() == 1 || m_closing || m_plenixPointer || m_chromeGesture || m_wheelRecipient != 0
         || m_wheelZoom == 1 || m_handTool)
         return false;
     return m_services.timers->clock().now() >= m_travelUntil;

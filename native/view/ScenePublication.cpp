@@ -1,4 +1,6 @@
 #include "native/view/PlenixHostView.h"
+#include "native/view/commands/FrameOperations.h"
+#include "native/view/commands/TidyRequests.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -108,8 +110,21 @@ void PlenixHostView::publishScene()
 
     updateSelectedAccessibility();
 
-    if (manualRoot && m_callbacks.anchorsChanged && (m_headerPriorityChanged || m_anchorRevision != status.revision))
-        publishHeaders(status, motion == PlenixBranchMotionRunning);
+    // What the display shows of a branch the tidy requests present.
+    const bool branchMoving = motion == PlenixBranchMotionRunning || m_tidy->presentingBranch();
+    if (m_tidy->presentingBranch()) {
+        if (motion == PlenixBranchMotionRunning)
+            m_tidy->setBranchWaitSubmitted(true);
+        else if (motion == PlenixBranchMotionEnded)
+            m_tidy->setBranchLanding(true);
+        else if (m_tidy->branchLanding())
+            m_tidy->finishBranchPresentation();
+    }
+
+    if (manualRoot && m_callbacks.anchorsChanged && (m_headerPriorityChanged || m_anchorRevision != status.revision)) {
+        publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
+        m_operations->headersPublished();
+    }
 
     const std::uint64_t end = nowNanoseconds();
     ++m_scenePreparations;
@@ -248,6 +263,7 @@ bool PlenixHostView::activateSelectedFrame(std::uint64_t plenix, std::uint64_t f
 
 void PlenixHostView::setFocusFrame(std::uint64_t frame, double headerHeight)
 {
+    cancelPendingReveal();
     m_focusFrame = frame;
     m_focusHeaderHeight = headerHeight;
     scheduleScene();
@@ -268,6 +284,8 @@ void PlenixHostView::setPreviewState(PreviewState state)
 SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
 {
     // A held body press with a live target lands on the frame shown under the pointer.
+    // Input moves the camera or the frames: a reveal waiting for the chrome no longer applies.
+    cancelPendingReveal();
     std::optional<std::uint64_t> pressed;
     if (input.kind == SceneInputKind::press && m_bodyPress && m_bodyPress->embeddedTarget)
         pressed = m_bodyPress->frame;

@@ -65,6 +65,15 @@ bool SceneTable::ensurePlenix(std::uint64_t plenix)
     return true;
 }
 
+bool SceneTable::replaceScene(PlenixScene* scene)
+{
+    if (scene == nullptr)
+        return false;
+    m_scene = scene;
+    store(m_root ? m_plenixID : 0, scene);
+    return true;
+}
+
 bool SceneTable::discardPlenix(std::uint64_t plenix, const std::function<bool(std::uint64_t)>& hasPages)
 {
     if (plenix == m_plenixID || (hasPages && hasPages(plenix)))

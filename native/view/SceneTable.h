@@ -42,6 +42,8 @@ public:
     // Refuses the shown plenix and one that still has pages (`hasPages`); true otherwise.
     bool discardPlenix(std::uint64_t plenix, const std::function<bool(std::uint64_t)>& hasPages);
     PlenixSceneStatus statusForPlenix(std::uint64_t plenix) const;
+    // Takes `scene` as the shown plenix's scene, destroying the one it replaces; null is refused.
+    bool replaceScene(PlenixScene* scene);
 
 private:
     SceneTable(bool root, bool manualFrames, std::uint64_t plenixID);

@@ -21,7 +21,7 @@ bool PlenixHostView::backgroundPress(const QMouseEvent& event) const
     const Qt::KeyboardModifiers held = heldModifiers(event.modifiers());
     return m_hostsEmbeddedPages && m_focusFrame == 0 && event.type() == QEvent::MouseButtonPress
         && event.button() == Qt::LeftButton && (held == Qt::ControlModifier || held == Qt::AltModifier)
-        && m_overlayInput == 0 && QApplication::activeModalWidget() == nullptr;
+        && overlayState() == 0 && QApplication::activeModalWidget() == nullptr;
 }
 
 void PlenixHostView::armWebPress(const QMouseEvent& event, std::uint64_t frame, QWidget* target)
@@ -71,7 +71,7 @@ void PlenixHostView::clearPendingWebPress()
 
 QWidget* PlenixHostView::targetForWebPress(const FrameBodyPress& press) const
 {
-    if (press.plenix != m_scenes->plenixID() || m_focusFrame != 0 || m_closing || m_handTool || m_overlayInput != 0
+    if (press.plenix != m_scenes->plenixID() || m_focusFrame != 0 || m_closing || m_handTool || overlayState() != 0
         || !windowIsKeyWithoutSheet() || m_pages == nullptr)
         return nullptr;
     const NativePageState* record = m_pages->record(press.page);

@@ -169,7 +169,7 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
         }
     }
     const bool gate = m_focusFrame == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
-        && m_overlayInput == 0 && !m_plenixPointer && !m_chromeGesture && m_capturedGrip.frame == 0
+        && overlayState() == 0 && !m_plenixPointer && !m_chromeGesture && m_capturedGrip.frame == 0
         && !m_pendingWebPress && QGuiApplication::mouseButtons() == Qt::NoButton;
     if (!gate || focusTravelInProgress()) {
         if (starting)
@@ -217,7 +217,7 @@ void PlenixHostView::magnify(const MagnifyRecord& pinch)
 
 bool PlenixHostView::permitsFocusPinch() const
 {
-    return m_focusFrame != 0 && m_pinchReturnAction && !m_closing && windowIsKeyWithoutSheet() && m_overlayInput == 0
+    return m_focusFrame != 0 && m_pinchReturnAction && !m_closing && windowIsKeyWithoutSheet() && overlayState() == 0
         && QApplication::activePopupWidget() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 

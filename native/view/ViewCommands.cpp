@@ -1,0 +1,288 @@
+// The view's frame operations and tidy requests: their host records bound to the view's own
+// state, and the bridge's port members that reach them.
+#include "native/view/PlenixHostView.h"
+#include "native/view/commands/ViewBindings.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace plenix::view {
+namespace {
+
+CameraFitInsets fitInsets(const native::PlenixFitInsets& insets)
+{
+    return {insets.top, insets.left, insets.bottom, insets.right};
+}
+
+} // namespace
+
+void PlenixHostView::bindOperations()
+{
+    FrameOperationsHost host = frameOperationsHost(*this, m_services.timers->clock());
+    host.plenixFocus = [this] { return m_plenixFocus; };
+    // The view's own live resize is a corner held by the pointer.
+    host.inLiveResize = [this] { return m_capturedGrip.frame != 0; };
+    host.contextualControlsVisible = [this] { return m_contextualControlsVisible; };
+    host.windowIsKey = [this] { return window()->isActiveWindow(); };
+    host.windowHasSheet = [] { return QApplication::activeModalWidget() != nullptr; };
+    host.backingScale = [this] { return backingScale(); };
+    host.frameUnderPointer = [this](bool) -> std::uint64_t {
+        const QPointF point = mapFromGlobal(QCursor::pos());
+        if (!rect().contains(point.toPoint()))
+            return 0;
+        return bodyAtPlenixPoint(plenixPoint(point));
+    };
+    host.invalidateOutputGeneration = [this] {
+        m_geometry.invalidateOutputGeneration();
+        m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
+    };
+    host.travelFor = [this](double seconds) {
+        m_travelUntil = m_services.timers->clock().now()
+            + std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
+    };
+    host.relatedFocusInvolves = [this](std::uint64_t frame) {
+        return m_relatedFocus && (frame == m_focusFrame || frame == m_pointerFrame);
+    };
+    host.dropSpaceTap = [this](std::optional<std::pair<std::uint64_t, std::uint64_t>> only) {
+        if (m_spaceTap && (!only || (m_spaceTap->plenix == only->first && m_spaceTap->frame == only->second)))
+            m_spaceTap.reset();
+    };
+    host.cornerGripCaptured = [this] { return m_capturedGrip.frame != 0; };
+    host.abandonCornerResize = [this] { finishCornerResize(false); };
+    host.endWheelZoom = [this] {
+        if (m_wheelZoom == 1)
+            m_wheelZoom = 2;
+    };
+    host.clearPendingWebPress = [this] { clearPendingWebPress(); };
+    host.cancelFocusPinch = [this] { cancelFocusPinch(); };
+    host.cancelMediaBodyPress = [this] {
+        if (m_mediaPointer && m_bodyPress)
+            cancelInput();
+    };
+    host.cancelInput = [this] { cancelInput(); };
+    host.replaceScene = [this](OwnedScene scene) {
+        if (m_scenes->replaceScene(scene.get()))
+            scene.release();
+        m_anchorRevision = 0;
+        scheduleScene();
+    };
+    m_operations = std::make_unique<FrameOperations>(std::move(host));
+
+    TidyRequestsHost tidy = tidyRequestsHost(*this, *m_operations, *m_services.timers, *m_services.mainQueue);
+    tidy.arrangeState = [this] {
+        ArrangeState state = viewArrangeState(*this, *m_operations);
+        state.windowIsKey = window()->isActiveWindow();
+        state.windowHasSheet = QApplication::activeModalWidget() != nullptr;
+        state.pointerGesture = m_plenixPointer;
+        state.chromeGesture = m_chromeGesture;
+        state.cornerGripCaptured = m_capturedGrip.frame != 0;
+        state.bodyPress = m_bodyPress.has_value();
+        state.wheelInProgress = wheelInProgress();
+        return state;
+    };
+    tidy.resizeReduced = [this] { return m_resizeReduced; };
+    tidy.windowVisible = [this] { return outputVisible(); };
+    tidy.workers = m_services.tidyWorkers;
+    m_tidy = std::make_unique<TidyRequests>(std::move(tidy));
+
+    // The arrow keys and the app's zoom actions go through the operations.
+    setPlenixCommandHandler([this](std::uint32_t command, bool reducedMotion) {
+        cancelPendingReveal();
+        m_operations->plenixCommand(command, reducedMotion);
+    });
+    // The location target follows the header control under the pointer.
+    setLocationTargetObserver([this] { m_operations->refreshLocationTarget(); });
+}
+
+std::uint32_t PlenixHostView::overlayState() const { return m_operations ? m_operations->overlayInput() : 0; }
+
+// ------------------------------------------------------------------ frames
+
+std::uint64_t PlenixHostView::selectedFrame() const { return m_operations->selectedFrame(); }
+
+void PlenixHostView::selectFrame(std::uint64_t frame) { m_operations->selectFrame(frame); }
+
+bool PlenixHostView::revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion)
+{
+    return m_operations->revealFrame(frame, plenix, onCreation, reducedMotion);
+}
+
+void PlenixHostView::beginRevealLayout(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_operations->beginRevealLayoutForFrame(frame, plenix);
+}
+
+bool PlenixHostView::prepareOverviewReveal(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion)
+{
+    return m_operations->prepareOverviewReveal(frame, plenix, reducedMotion);
+}
+
+QSizeF PlenixHostView::frameSize(std::uint64_t frame, std::uint64_t plenix) const
+{
+    const ViewSize size = m_operations->frameSize(frame, plenix);
+    return {size.width, size.height};
+}
+
+bool PlenixHostView::isWebpage(std::uint64_t frame, std::uint64_t plenix) const
+{
+    return m_operations->isWebpage(frame, plenix);
+}
+
+bool PlenixHostView::resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+{
+    return m_operations->resizeFrame(frame, plenix, width, height);
+}
+
+void PlenixHostView::setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame)
+{
+    m_operations->setContentKind(kind, plenix, frame);
+}
+
+void PlenixHostView::removeFrame(std::uint64_t frame, std::uint64_t plenix) { m_operations->removeFrame(frame, plenix); }
+
+std::uint64_t PlenixHostView::createFrame(std::uint32_t kind, double inset, bool reducedMotion)
+{
+    return m_operations->createFrame(kind != 0, inset, reducedMotion);
+}
+
+bool PlenixHostView::overlayInput() const { return overlayState() != 0; }
+
+bool PlenixHostView::restoreFrame(const PlenixSavedGeometry& geometry, std::uint64_t plenix, std::uint32_t kind, double inset)
+{
+    return m_operations->restoreFrame(geometry, plenix, kind, inset);
+}
+
+void PlenixHostView::placeFrame(std::uint64_t frame, std::uint64_t plenix, double x, double y)
+{
+    m_operations->placeFrame(frame, plenix, x, y);
+}
+
+void PlenixHostView::setTabSlots(std::span<const std::uint32_t> tabSlots, std::uint64_t plenix)
+{
+    m_operations->setTabSlots(tabSlots, plenix);
+}
+
+void PlenixHostView::setCameraFitInsets(const native::PlenixFitInsets& insets)
+{
+    m_operations->updateCameraFitInsets(fitInsets(insets));
+}
+
+void PlenixHostView::fitTab(std::uint32_t slot, std::uint64_t plenix, const native::PlenixFitInsets& insets, bool reduced)
+{
+    m_operations->fitTab(slot, plenix, fitInsets(insets), reduced);
+}
+
+void PlenixHostView::reserveFrameIDs(std::uint64_t nextFrame, std::uint64_t nextStacking, std::uint64_t plenix)
+{
+    m_operations->reserveFrameIDs(nextFrame, nextStacking, plenix);
+}
+
+PlenixSavedGeometry PlenixHostView::geometryForFrame(std::uint64_t frame, std::uint64_t plenix) const
+{
+    return m_operations->geometryForFrame(frame, plenix);
+}
+
+std::optional<PlenixCamera> PlenixHostView::cameraToSave(std::uint64_t plenix) const
+{
+    return m_operations->readCameraToSave(plenix);
+}
+
+void PlenixHostView::restoreCamera(std::uint64_t plenix, double x, double y, double scale)
+{
+    cancelPendingReveal();
+    m_operations->restoreCamera(plenix, x, y, scale);
+}
+
+bool PlenixHostView::hasFrameChanges(std::uint64_t plenix) const { return m_operations->hasFrameChanges(plenix); }
+
+std::vector<std::uint64_t> PlenixHostView::changedFrames(std::uint64_t plenix) { return m_operations->changedFrames(plenix); }
+
+std::uint64_t PlenixHostView::createFrameAdjacent(
+    std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal)
+{
+    return m_operations->createFrameAdjacent(source, plenix, inset, gap, reveal);
+}
+
+void PlenixHostView::reserveLink(std::uint64_t link, std::uint64_t opener, std::uint64_t plenix, double inset)
+{
+    m_operations->reserveLink(link, opener, plenix, inset);
+}
+
+void PlenixHostView::releaseLink(std::uint64_t frame, std::uint64_t plenix) { m_operations->releaseLink(frame, plenix); }
+
+native::PlenixPlacedLink PlenixHostView::placeLink(std::uint64_t frame, std::uint64_t plenix, double inset, std::uint64_t order)
+{
+    const PlacedLink placed = m_operations->placeLink(frame, plenix, inset, order);
+    return {placed.frame, placed.noSpace};
+}
+
+bool PlenixHostView::reserveLanding(const PlenixSavedGeometry& geometry, std::uint64_t plenix, double inset)
+{
+    return m_operations->reserveLanding(geometry, plenix, inset);
+}
+
+void PlenixHostView::releaseLanding(std::uint64_t frame, std::uint64_t plenix) { m_operations->releaseLanding(frame, plenix); }
+
+bool PlenixHostView::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order)
+{
+    return m_operations->connectOrigin(origin, child, plenix, order);
+}
+
+void PlenixHostView::revealOpenedTab(std::uint64_t frame, bool reducedMotion)
+{
+    m_operations->revealOpenedTab(frame, reducedMotion);
+}
+
+void PlenixHostView::completeRevealLayout(QSizeF size, bool contextual)
+{
+    m_operations->completeRevealLayout({size.width(), size.height()}, contextual);
+}
+
+void PlenixHostView::cancelPendingReveal()
+{
+    if (m_operations)
+        m_operations->cancelPendingReveal();
+}
+
+std::uint64_t PlenixHostView::locationFrameForPlenix(std::uint64_t plenix) const
+{
+    return m_operations->locationFrameForPlenix(plenix);
+}
+
+void PlenixHostView::setLocationTargetChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed)
+{
+    m_operations->setLocationTargetChanged(std::move(changed));
+}
+
+void PlenixHostView::refreshLocationTarget() { m_operations->refreshLocationTarget(); }
+
+void PlenixHostView::transferToPlenix(std::uint64_t, std::uint64_t)
+{
+    // Moving to another plenix leaves no reveal of this one waiting.
+    cancelPendingReveal();
+}
+
+// ------------------------------------------------------------------ tidy requests
+
+bool PlenixHostView::canArrangePlenix(std::uint64_t plenix) const { return m_tidy->canArrangePlenix(plenix); }
+
+bool PlenixHostView::planTidyBranch(
+    std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, native::PlenixTidyCompletion completion)
+{
+    return m_tidy->planTidyBranch(plenix, root, gap, automatic, std::move(completion));
+}
+
+void PlenixHostView::retireTidyRequests() { m_tidy->retireTidyRequests(); }
+
+void PlenixHostView::retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix) { m_tidy->retireAutomaticTidy(root, plenix); }
+
+bool PlenixHostView::hasBranch(std::uint64_t frame, std::uint64_t plenix) const { return m_tidy->hasBranch(frame, plenix); }
+
+std::uint64_t PlenixHostView::branchEpoch() const { return m_tidy->branchEpoch(); }
+
+bool PlenixHostView::applyBranch(const PlenixBranchPlacement* moves, std::uint64_t count, std::uint64_t plenix)
+{
+    return m_tidy->applyBranch(moves, count, plenix);
+}
+
+} // namespace plenix::view

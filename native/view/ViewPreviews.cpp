@@ -1,0 +1,217 @@
+// Previews and thumbnails over the renderer, and the view's shutdown with its summary files.
+#include "native/view/PlenixHostView.h"
+#include "native/view/commands/TidyRequests.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QPointer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace plenix::view {
+namespace {
+
+// The file whole or not at all: written beside its place, then moved over it.
+void writeAtomically(const std::filesystem::path& file, const nlohmann::json& value)
+{
+    std::filesystem::path temporary = file;
+    temporary += ".partial";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return;
+        out << value.dump(2) << '\n';
+        if (!out.flush())
+            return;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+}
+
+} // namespace
+
+void PlenixHostView::finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then)
+{
+    if (hasRenderer() && !m_closing && m_pages != nullptr)
+        if (const NativePageState* record = m_pages->record(pageID))
+            m_services.renderer->capturePage(m_scenes->sceneForPlenix(record->plenix), pageID, record->frame);
+    // A later finish for the same page replaces this one's continuation.
+    const std::uint64_t sequence = ++m_previewFinishSequence;
+    m_previewFinishes[pageID] = sequence;
+    QPointer<PlenixHostView> self(this);
+    m_services.mainQueue->post([self, pageID, sequence, then = std::move(then)] {
+        if (!self)
+            return;
+        const auto found = self->m_previewFinishes.find(pageID);
+        if (found == self->m_previewFinishes.end() || found->second != sequence)
+            return;
+        self->m_previewFinishes.erase(found);
+        if (then)
+            then();
+    });
+}
+
+bool PlenixHostView::presentedImageDrop(std::uint64_t frame, std::uint64_t plenix)
+{
+    return hasPreview(frame, plenix);
+}
+
+bool PlenixHostView::hasPreview(std::uint64_t frame, std::uint64_t plenix) const
+{
+    const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
+    return hasRenderer() && !m_closing && scene != nullptr && m_services.renderer->hasPreview(scene, frame);
+}
+
+bool PlenixHostView::readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion)
+{
+    const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
+    if (!hasRenderer() || m_closing || scene == nullptr || !completion)
+        return false;
+    // The preview lives in the widget's context; without one there is nothing to read.
+    QImage image;
+    if (isValid()) {
+        makeCurrent();
+        image = m_services.renderer->readFramePreview(scene, frame);
+        doneCurrent();
+    }
+    QPointer<PlenixHostView> self(this);
+    m_services.mainQueue->post([self, image = std::move(image), completion = std::move(completion)] {
+        if (self)
+            completion(image);
+    });
+    return true;
+}
+
+bool PlenixHostView::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+    std::uint64_t frame, std::uint64_t plenix)
+{
+    PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
+    if (!hasRenderer() || m_closing || scene == nullptr
+        || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
+        return false;
+    if (!m_services.renderer->mediaPreview(scene, frame, width, height, pixels))
+        return false;
+    scheduleScene();
+    return true;
+}
+
+std::uint32_t PlenixHostView::thumbnailSize(std::uint64_t frame, std::uint64_t plenix) const
+{
+    const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
+    if (!hasRenderer() || m_closing || scene == nullptr)
+        return 0;
+    return m_services.renderer->thumbnailSize(scene, frame, {double(width()), double(height())}, backingScale());
+}
+
+bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+    std::uint64_t frame, std::uint64_t plenix)
+{
+    PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
+    if (!hasRenderer() || m_closing || scene == nullptr
+        || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
+        return false;
+    if (!m_services.renderer->savedThumbnail(
+            scene, frame, width, height, pixels, {double(this->width()), double(this->height())}))
+        return false;
+    scheduleScene();
+    return true;
+}
+
+PlenixStatistics PlenixHostView::memoryStatistics() const
+{
+    return hasRenderer() && !m_closing ? m_services.renderer->statistics() : PlenixStatistics{};
+}
+
+// ------------------------------------------------------------------ shutdown
+
+void PlenixHostView::shutdownWithCompletion(std::function<void()> done)
+{
+    if (done)
+        m_shutdownDone.push_back(std::move(done));
+    if (m_shutdownRequested)
+        return;
+    m_shutdownRequested = true;
+    QPointer<PlenixHostView> self(this);
+    auto resume = [self] {
+        if (!self)
+            return;
+        self->shutdown();
+        auto completions = std::move(self->m_shutdownDone);
+        self->m_shutdownDone.clear();
+        for (auto& completion : completions)
+            completion();
+    };
+    m_tidy->shutdown();
+    // A solve still answering finishes first; the rest of the shutdown follows its answer.
+    if (m_tidy->activeTidy()) {
+        m_tidy->whenWorkersFinish(std::move(resume));
+        return;
+    }
+    resume();
+}
+
+nlohmann::json PlenixHostView::summaryObject() const
+{
+    const TidySummary tidy = m_tidy->summary();
+    nlohmann::json trials = nlohmann::json::array();
+    if (tidy.trials)
+        for (const TidyTrial& trial : *tidy.trials)
+            trials.push_back(trial);
+    return {
+        {"tidy", tidySummaryObject(tidy)},
+        {"tidy_trials", std::move(trials)},
+        {"tidy_trial_drops", tidy.trialDrops},
+        {"header_projection_updates", m_headerPublications},
+        {"peak_mounted_header_groups", m_peakMountedHeaders},
+        {"running_pages", m_settings.runsPage ? 1 : 0},
+        {"scene_preparations", m_scenePreparations},
+        {"scene_preparation_ticks", m_scenePreparationTicks},
+        {"max_placement_visits", m_maxPlacementVisits},
+        {"max_visited_nodes", m_maxVisited},
+        {"max_visible_frames", m_maxVisible},
+    };
+}
+
+void PlenixHostView::writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const
+{
+    const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
+    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root)
+        return;
+    const std::filesystem::path directory(*folder);
+    writeAtomically(directory / "plenix-configuration.json",
+        {
+            {"placement", {configuration.placement[0], configuration.placement[1], configuration.placement[2]}},
+            {"page_pixels", {configuration.page_pixels[0], configuration.page_pixels[1]}},
+            {"drawable_pixels", {configuration.drawable_pixels[0], configuration.drawable_pixels[1]}},
+            {"backing_scale", configuration.backing_scale},
+            {"viewport_generation", configuration.viewport_generation},
+            {"popup_generation", configuration.popup_generation},
+            {"fault", m_settings.fault.empty() ? std::string("none") : m_settings.fault},
+            {"resize_policy", m_settings.fixedPageSize ? "explicit frame size" : "window follows viewport"},
+        });
+    const PlenixStatistics statistics = hasRenderer() ? m_services.renderer->statistics() : PlenixStatistics{};
+    nlohmann::json summary = {{"renderer", "plenix"}};
+    summary.update(summaryObject());
+    summary.update({
+        {"copied", statistics.copied},
+        {"skipped", statistics.skipped},
+        {"rejected", statistics.rejected},
+        {"rendered", statistics.rendered},
+        {"peak_allocated_bytes", statistics.peak_allocated_bytes},
+        {"deferred_completions", statistics.deferred_completions},
+        {"failure", statistics.failure},
+        {"drained", drained},
+        {"preview_peak_bytes", statistics.preview_peak_bytes},
+        {"preview_uploaded_bytes", statistics.preview_uploaded_bytes},
+        {"peak_queued_previews", statistics.peak_queued_previews},
+        {"peak_active_previews", statistics.peak_active_previews},
+        {"peak_preview_uploads", statistics.peak_preview_uploads},
+        {"peak_resident_previews", statistics.peak_resident_previews},
+    });
+    writeAtomically(directory / "plenix-summary.json", summary);
+}
+
+} // namespace plenix::view
