@@ -1536,8 +1536,11 @@ void PlenixChromiumPage::setWaitingColor(const QColor& colour)
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_clip)
         return;
+    // The gutter's colour as the page's view reads it back, in sRGB; none clears it.
+    const std::optional<QColor> srgb = colour.isValid() ? std::optional<QColor>(colour.toRgb()) : std::nullopt;
+    m_clip->ostrelResizeGutterColor = srgb;
     QPalette palette = m_clip->palette();
-    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Window, srgb.value_or(QColor(Qt::transparent)));
     m_clip->setPalette(palette);
 }
 

@@ -79,72 +79,100 @@ QByteArray redPicture()
     return bytes;
 }
 
-TEST(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFrame)
+// A browser window whose board fills it, with one engine page presented on its right; the
+// board's frames and the library's drops are the boundary.
+class PickupEngine : public ::testing::Test {
+public:
+    void TearDown() override
+    {
+        if (!adapter)
+            return;
+        adapter->hide();
+        adapter->close();
+        ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
+    }
+
+    // Opens `path` and waits until the pixel at `probe` of the page shows `colour`.
+    void open(const Site& site, const char* path, const char* title, QPoint probe, QColor colour)
+    {
+        ASSERT_EQ(testing::engine().failure, "");
+        auto made = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
+        ASSERT_TRUE(made.has_value());
+        PlenixPageParts parts;
+        parts.captures = std::make_shared<ChromiumPreviewCaptures>();
+        adapter = PlenixChromiumPage::create(*made, parts, false, nullptr);
+        native::EmbeddedPageCallbacks callbacks;
+        callbacks.event = [](std::int64_t, const std::string&) {};
+        adapter->bindPage(1, false, std::move(callbacks));
+        adapter->loadAddress(site.url(path));
+        ASSERT_TRUE(waitFor([&] { return adapter->displayTitle() == title && !adapter->page()->isLoading(); }));
+
+        host = new QWidget;
+        host->setStyleSheet("background: white");
+        window.present(host);
+        window.resize(1000, 600);
+        board->host = host;
+        board->frames[adapter.get()] = {11, 3};
+        window.setBridge(board);
+        window.dropModel = library;
+        adapter->setLogicalPageSize(QSizeF(400, 300));
+        adapter->presentIn(host, QRectF(550, 50, 400, 300), QRectF(0, 0, 400, 300), 0, true);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* view = static_cast<QWidget*>(adapter->page()->nativeView());
+        ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
+        input = view->focusProxy();
+        ASSERT_TRUE(waitFor([&] { return window.grab().toImage().pixelColor(view->mapTo(&window, probe)) == colour; }))
+            << "the page is on screen";
+    }
+    // The user presses at `from` in the page and drags until the page's drag start lifts a card.
+    void drag(QPoint from)
+    {
+        QTest::mousePress(input, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6 && window.pickups.top().motion != PickupMotion::tracking; ++step) {
+            QTest::mouseMove(input, from + QPoint(8 * step, 4 * step));
+            waitFor([&] { return window.pickups.top().motion == PickupMotion::tracking; }, 1500);
+        }
+        ASSERT_EQ(window.pickups.top().motion, PickupMotion::tracking) << "the page reported its drag";
+        ASSERT_TRUE(window.pickups.top().card.has_value());
+    }
+    // Let go over the board, left of the page; the release goes to the page, which holds the mouse.
+    void letGoOverBoard()
+    {
+        const QPoint overBoard = input->mapFrom(host, QPoint(200, 300));
+        QTest::mouseMove(input, overBoard);
+        QTest::mouseRelease(input, Qt::LeftButton, {}, overBoard);
+    }
+
+    std::shared_ptr<PlenixChromiumPage> adapter;
+    PlenixChromiumWindow window;
+    QWidget* host = nullptr;
+    QWidget* input = nullptr;
+    std::shared_ptr<testing::Board> board = std::make_shared<testing::Board>();
+    std::shared_ptr<testing::DropLibrary> library = std::make_shared<testing::DropLibrary>();
+};
+
+TEST_F(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFrame)
 {
-    ASSERT_EQ(testing::engine().failure, "");
     Site site({{"/picture.html",
                 {"text/html; charset=utf-8",
                  "<!doctype html><html><head><title>Picture</title></head><body style=\"margin:0\">"
                  "<img src=\"/red.png\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\">"
                  "</body></html>"}},
                {"/red.png", {"image/png", redPicture()}}});
-
-    auto made = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
-    ASSERT_TRUE(made.has_value());
-    PlenixPageParts parts;
-    parts.captures = std::make_shared<ChromiumPreviewCaptures>();
-    auto adapter = PlenixChromiumPage::create(*made, parts, false, nullptr);
-    native::EmbeddedPageCallbacks callbacks;
-    callbacks.event = [](std::int64_t, const std::string&) {};
-    adapter->bindPage(1, false, std::move(callbacks));
-    adapter->loadAddress(site.url("/picture.html"));
-    ASSERT_TRUE(waitFor([&] { return adapter->displayTitle() == "Picture" && !adapter->page()->isLoading(); }));
-
-    // The window: a board filling it, the page presented on the right, the board's frames and
-    // the library's drop at the boundary.
-    PlenixChromiumWindow window;
-    auto* host = new QWidget;
-    host->setStyleSheet("background: white");
-    window.present(host);
-    window.resize(1000, 600);
-    auto board = std::make_shared<testing::Board>();
-    board->host = host;
-    board->frames[adapter.get()] = {11, 3};
-    window.setBridge(board);
-    auto library = std::make_shared<testing::DropLibrary>();
-    window.dropModel = library;
-    adapter->setLogicalPageSize(QSizeF(400, 300));
-    adapter->presentIn(host, QRectF(550, 50, 400, 300), QRectF(0, 0, 400, 300), 0, true);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-    auto* view = static_cast<QWidget*>(adapter->page()->nativeView());
-    ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr; }));
-    QWidget* input = view->focusProxy();
     const QColor red(255, 0, 0);
-    ASSERT_TRUE(waitFor([&] { return window.grab().toImage().pixelColor(view->mapTo(&window, QPoint(60, 40))) == red; }))
-        << "the picture is on screen";
-
-    // The user presses on the picture and drags: the page's drag start lifts it.
-    QTest::mousePress(input, Qt::LeftButton, {}, QPoint(50, 40));
-    for (int step = 1; step <= 6 && window.pickups.top().motion != PickupMotion::tracking; ++step) {
-        QTest::mouseMove(input, QPoint(50 + 8 * step, 40 + 4 * step));
-        waitFor([&] { return window.pickups.top().motion == PickupMotion::tracking; }, 1500);
-    }
-    ASSERT_EQ(window.pickups.top().motion, PickupMotion::tracking) << "the page reported its drag";
-    ASSERT_TRUE(window.pickups.top().card.has_value());
+    ASSERT_NO_FATAL_FAILURE(open(site, "/picture.html", "Picture", QPoint(60, 40), red));
+    ASSERT_NO_FATAL_FAILURE(drag(QPoint(50, 40)));
     const PickupCard& card = *window.pickups.top().card;
+    EXPECT_EQ(card.content, PickupCard::Content::image);
     EXPECT_EQ(card.placementSize, QSizeF(200, 100)) << "the size the page showed it at";
     EXPECT_NEAR(card.fraction.x(), 0.25, 0.01);
     EXPECT_NEAR(card.fraction.y(), 0.4, 0.02);
     EXPECT_EQ(card.address, site.url("/red.png"));
     EXPECT_TRUE(adapter->clip()->mediaPickup);
 
-    // Let go over the board, left of the page.
-    const QPoint overBoard = input->mapFrom(host, QPoint(200, 300));
-    QTest::mouseMove(input, overBoard);
-    QTest::mouseRelease(input, Qt::LeftButton, {}, overBoard);
+    letGoOverBoard();
     ASSERT_EQ(library->images.size(), 1u);
     testing::DropLibrary::Image& drop = library->images.front();
     EXPECT_EQ(drop.address, site.url("/red.png"));
@@ -168,15 +196,32 @@ TEST(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFram
     EXPECT_TRUE(library->refusals.empty());
     EXPECT_FALSE(adapter->clip()->mediaPickup);
     window.grab().save(QString(PLENIX_ARTIFACTS_DIR) + "/pickup-dropped.png");
+}
 
-    adapter->hide();
-    adapter->close();
-    ASSERT_TRUE(waitFor([&] { return adapter->page()->isClosed(); }));
+TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
+{
+    Site site({{"/links.html",
+                {"text/html; charset=utf-8",
+                 "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
+                 "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;display:block;width:300px;"
+                 "height:60px;background:#00f;color:#fff;font-size:40px\">Next</a></body></html>"}}});
+    ASSERT_NO_FATAL_FAILURE(open(site, "/links.html", "Links", QPoint(250, 50), QColor(0, 0, 255)));
+    ASSERT_NO_FATAL_FAILURE(drag(QPoint(150, 30)));
+    EXPECT_EQ(window.pickups.top().card->content, PickupCard::Content::link);
+    EXPECT_NEAR(window.pickups.top().card->fraction.x(), 0.5, 0.02);
+
+    letGoOverBoard();
+    ASSERT_EQ(library->links.size(), 1u);
+    EXPECT_EQ(library->links.front().address, site.url("/next.html"));
+    EXPECT_EQ(window.releasedLinks().size(), 1u);
+    library->links.front().done(std::nullopt);
+    EXPECT_TRUE(window.releasedLinks().empty());
+    EXPECT_TRUE(library->refusals.empty());
 }
 
 // The window's view of a real bridge: the frame of the page bound to it, and nothing of another
 // adapter or of a bridge that went away.
-TEST(PickupEngine, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
+TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
 {
     ASSERT_EQ(testing::engine().failure, "");
     testing::EnginePages pages;

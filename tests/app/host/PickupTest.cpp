@@ -544,6 +544,25 @@ TEST_F(PickupWindow, APinchOverTheBoardZoomsUnderTheCarriedPickupAndNeverReaches
     QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(100, 100));
 }
 
+TEST_F(PickupWindow, TheClipAnswersItsGutterColourAndScreenRectangles)
+{
+    ChromiumViewportClip* clip = adapter->clip();
+    EXPECT_EQ(clip->ostrelResizeGutterColor, std::nullopt);
+    adapter->setWaitingColor(QColor::fromHsvF(0, 1, 1));
+    ASSERT_TRUE(clip->ostrelResizeGutterColor.has_value());
+    EXPECT_EQ(clip->ostrelResizeGutterColor->spec(), QColor::Rgb);
+    EXPECT_EQ(*clip->ostrelResizeGutterColor, QColor(255, 0, 0));
+    adapter->setWaitingColor(QColor());
+    EXPECT_EQ(clip->ostrelResizeGutterColor, std::nullopt);
+
+    const QRectF rect(10, 20, 30, 40);
+    const QRectF onScreen = clip->ostrelScreenRectForTopLeftRect(rect, pageView());
+    EXPECT_EQ(onScreen, QRectF(QPointF(pageView()->mapToGlobal(QPoint(10, 20))), QSizeF(30, 40)));
+    QWidget loose;
+    EXPECT_EQ(clip->ostrelScreenRectForTopLeftRect(rect, &loose), QRectF()) << "a view outside any shown window";
+    EXPECT_EQ(clip->ostrelScreenRectForTopLeftRect(rect, nullptr), QRectF());
+}
+
 TEST_F(PickupWindow, SettingAnotherBridgeMovesTheProjectionHandler)
 {
     ASSERT_TRUE(board->projection != nullptr);
