@@ -27,7 +27,7 @@ void BrowserModel::command(std::uint32_t code, FramePresentation& frame, bool pr
     const FrameTarget target = frame.id();
     auto makeExplicit = [&] {
         if (!preservingFocus)
-            explicitFrame = target;
+            explicitTarget(frame);
     };
 
     if (code == commandBack || code == commandForward) {
@@ -64,7 +64,7 @@ void BrowserModel::command(std::uint32_t code, FramePresentation& frame, bool pr
     m_bridge->frameCommand(code, target.plenix, target.frame, frame.state.placement.page.rawValue,
         frame.state.generation, preservingFocus);
     if (!preservingFocus && code <= commandReload) {
-        explicitFrame = target;
+        explicitTarget(frame);
         ++frame.activationRequest;
         touchFrame(target);
     }

@@ -34,12 +34,19 @@ TEST(BrowserModelCommands, CommandCodeTable)
     const auto none = [](TestWindow&) {};
     const Row rows[] = {
         {"back through saved history", 0, false, page, [](TestWindow& w) { w.session->traverses = true; },
-            {"session.traverseHistory -1 1"}, true, 0},
+            {"session.traverseHistory -1 1", "bridge.cancelPendingReveal", "session.setActiveMedia",
+                "session.noteInteraction"},
+            true, 0},
         {"forward through saved history keeping focus", 1, true, page, [](TestWindow& w) { w.session->traverses = true; },
             {"session.traverseHistory 1 1"}, false, 0},
         {"back declined by the session", 0, false, page, none,
-            {"session.traverseHistory -1 1", "bridge.frameCommand 0 3:1 page 8 gen 2 move"}, true, 1},
-        {"reload", 2, false, page, none, {"bridge.frameCommand 2 3:1 page 8 gen 2 move"}, true, 1},
+            {"session.traverseHistory -1 1", "bridge.frameCommand 0 3:1 page 8 gen 2 move", "bridge.cancelPendingReveal",
+                "session.setActiveMedia", "session.noteInteraction"},
+            true, 1},
+        {"reload", 2, false, page, none,
+            {"bridge.frameCommand 2 3:1 page 8 gen 2 move", "bridge.cancelPendingReveal", "session.setActiveMedia",
+                "session.noteInteraction"},
+            true, 1},
         {"reload keeping focus", 2, true, page, none, {"bridge.frameCommand 2 3:1 page 8 gen 2 keep"}, false, 0},
         {"reload of a local image", 2, false, media(library::MediaKind::image, false), none,
             {"session.reloadImage 1"}, false, 0},
@@ -47,10 +54,14 @@ TEST(BrowserModelCommands, CommandCodeTable)
             {"session.reloadImage 1"}, false, 0},
         {"reload of a remote image with history", 2, false, media(library::MediaKind::image, true),
             [](TestWindow& w) { w.session->currentEntry = library::HistoryIdentity {}; },
-            {"session.navigate https://origin.test/file 1", "session.setReloadEntry"}, true, 0},
+            {"bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
+                "session.navigate https://origin.test/file 1", "session.setReloadEntry"},
+            true, 0},
         {"reload of a remote video", 2, false, media(library::MediaKind::video, true),
             [](TestWindow& w) { w.session->currentEntry = library::HistoryIdentity {}; },
-            {"session.navigate https://origin.test/file 1", "session.setReloadEntry"}, true, 0},
+            {"bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction",
+                "session.navigate https://origin.test/file 1", "session.setReloadEntry"},
+            true, 0},
         {"stop during a download", 3, false, page, [](TestWindow& w) { w.session->isAcquiring = true; },
             {"session.cancelAcquisition 1"}, false, 0},
         {"stop", 3, false, page, none, {"bridge.frameCommand 3 3:1 page 8 gen 2 move"}, false, 0},
@@ -274,7 +285,8 @@ TEST(BrowserModelCommands, RecoverableFrameAndRetry)
     window.take();
     window.model->retry(*first);
     EXPECT_THAT(window.take(),
-        ElementsAre("bridge.selectFrame 3:1", "bridge.frameCommand 2 3:1 page 0 gen 0 move", "bridge.activateFrame 3:1"));
+        ElementsAre("bridge.selectFrame 3:1", "bridge.frameCommand 2 3:1 page 0 gen 0 move", "bridge.cancelPendingReveal",
+            "session.setActiveMedia", "session.noteInteraction", "bridge.activateFrame 3:1"));
     window.model->activePlenix.set(4);
     window.model->retry(*first);
     EXPECT_THAT(window.take(), IsEmpty());
