@@ -33,7 +33,7 @@ LibraryCommandState LibraryWindowSession::commandState() const
     state.loading = m_session->loading.get();
     state.canSelectPlenix = m_session->canSelectPlenix();
     state.canEdit = m_session->canEdit();
-    state.suspendsBranchEdits = m_suspendsBranchEdits;
+    state.suspendsBranchEdits = m_suspendsBranchEdits.get();
     state.selected = m_session->selected.get();
     if (state.selected) {
         state.canChangeTheme = m_session->canChangeTheme(*state.selected);

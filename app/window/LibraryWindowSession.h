@@ -50,8 +50,8 @@ public:
     }
 
     void cancelPendingBookmark() override { }
-    bool suspendsBranchEdits() const override { return m_suspendsBranchEdits; }
-    void setSuspendsBranchEdits(bool suspends) override { m_suspendsBranchEdits = suspends; }
+    bool suspendsBranchEdits() const override { return m_suspendsBranchEdits.peek(); }
+    void setSuspendsBranchEdits(bool suspends) override { m_suspendsBranchEdits.set(suspends); }
     void cancelTabActivation() override { }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
     void finishContent(std::function<void()> completion) override { completion(); }
@@ -110,7 +110,8 @@ public:
 private:
     LibrarySessionServices m_services;
     std::shared_ptr<library::PlenixLibrarySession> m_session;
-    bool m_suspendsBranchEdits = false;
+    // Observed, so the window's branch commands follow a quit.
+    library::Observable<bool> m_suspendsBranchEdits;
 };
 
 } // namespace plenix::window

@@ -89,6 +89,33 @@ TEST(LibraryWindowSession, TheModelOpensTheLibraryAndReadsItsState)
     EXPECT_EQ(window.model->library()->selectedPlenix(), state.selected);
 }
 
+TEST(LibraryWindowSession, SuspendedBranchEditsReachTheWindowsCommands)
+{
+    LibraryWindow window({});
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    WindowLibrarySession& session = *window.model->library();
+
+    struct Step {
+        const char* name;
+        bool value;
+        bool told;
+    };
+    const Step steps[] = {
+        {"the value already held tells nobody", false, false},
+        {"suspending tells the commands", true, true},
+        {"suspending again tells nobody", true, false},
+        {"resuming tells the commands", false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        bool told = false;
+        const auto token = library::trackObservation([&] { (void)session.commandState(); }, [&] { told = true; });
+        session.setSuspendsBranchEdits(step.value);
+        EXPECT_EQ(told, step.told);
+        EXPECT_EQ(session.commandState().suspendsBranchEdits, step.value);
+    }
+}
+
 TEST(LibraryWindowSession, QuitFlushesTheLibraryAndWritesItsSummary)
 {
     TemporaryFolder telemetry;
