@@ -114,10 +114,9 @@ std::vector<PlenixRecord> RegularWindowLibrary::attach(
 
 void RegularWindowLibrary::peers(const PlenixLibrarySession& of, const std::function<void(PlenixLibrarySession&)>& visit)
 {
-    const auto live = liveSessions();
-    if (live.size() < 2)
-        return;
-    for (const auto& session : live)
+    // `of` may have left already (a window retiring while its deletion was written): the
+    // others still hear of it.
+    for (const auto& session : liveSessions())
         if (session.get() != &of)
             visit(*session);
 }

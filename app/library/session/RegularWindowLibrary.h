@@ -55,7 +55,7 @@ public:
     // catalogue without the plenix that window drafts, or else what the session read.
     std::vector<PlenixRecord> attach(const std::shared_ptr<PlenixLibrarySession>& session,
         std::vector<PlenixRecord> saved);
-    // Calls `visit` for every other live session, when there are at least two.
+    // Calls `visit` for every live session other than `of`, which may have left already.
     void peers(const PlenixLibrarySession& of, const std::function<void(PlenixLibrarySession&)>& visit);
     // The live sessions, in joining order.
     std::vector<std::shared_ptr<PlenixLibrarySession>> liveSessions();

@@ -78,7 +78,8 @@ void PlenixLibrarySession::writeCatalogEntry(std::size_t position, const PlenixR
 
 void PlenixLibrarySession::claimIfUnowned(const Identity<PlenixTag>& plenix)
 {
-    if (m_windows && !m_windows->otherOwner(plenix, *this))
+    // A retired window has left the library: an ownership it took would never be released.
+    if (m_windows && !retired.peek() && !m_windows->otherOwner(plenix, *this))
         m_windows->claim(plenix, shared_from_this());
 }
 

@@ -420,6 +420,60 @@ namespace {
         }
     }
 
+    TEST(PlenixDeletion, AWindowThatRetiresWhileTheBatchIsWrittenStillTellsTheOtherWindows)
+    {
+        const struct {
+            const char* name;
+            bool everyOtherOpenElsewhere; // a fresh plenix stays
+        } rows[] = {{"the neighbour stays", false}, {"a fresh plenix stays", true}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            Deleting deleting("retiring");
+            auto& session = deleting.session();
+            Window second(&deleting.windows, nullptr, deleting.root);
+            second.session->open(deleting.timers, deleting.main);
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening; }));
+            if (row.everyOtherOpenElsewhere) {
+                for (const char* plenix : {plenixA, plenixC}) {
+                    std::optional<bool> done;
+                    second.session->selectPlenix(plenixId(plenix), [&](bool selected) { done = selected; });
+                    ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
+                    ASSERT_TRUE(*done);
+                }
+            }
+            auto held = std::make_shared<HeldDeletionStore>(session.saveStore);
+            session.saveStore = held;
+
+            deleting.start(plenixB);
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !held->held.empty(); }));
+            session.stopMaintenance();
+            session.retire();
+            for (const auto& release : held->held)
+                release();
+            held->held.clear();
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return deleting.outcome.has_value(); }));
+            ASSERT_TRUE(*deleting.outcome) << deleting.outcome->error().message;
+
+            // The library no longer holds the plenix, and neither does the window that stays.
+            EXPECT_EQ(rowsOf(deleting.root, plenixB).at("plenixes"), 0);
+            const auto& listed = second.session->plenixes().peek();
+            EXPECT_FALSE(second.session->catalogIndex(plenixId(plenixB)).has_value());
+            EXPECT_EQ(static_cast<std::int64_t>(listed.size()), count(deleting.root, "SELECT COUNT(*) FROM plenixes"));
+            const auto remaining = *session.selected.peek();
+            const auto position = second.session->catalogIndex(remaining);
+            ASSERT_TRUE(position.has_value());
+            EXPECT_TRUE(listed[*position].open);
+            // A retired window holds no plenix: the other window may open the one that stayed.
+            EXPECT_EQ(deleting.windows.owner(remaining), nullptr);
+            std::optional<bool> opened;
+            second.session->selectPlenix(remaining, [&](bool selected) { opened = selected; });
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return opened.has_value(); }));
+            EXPECT_TRUE(*opened);
+            second.session->stopMaintenance();
+            second.session->retire();
+        }
+    }
+
     TEST(PlenixDeletion, SavesInFlightAndMediaWorkAreWaitedForInSteps)
     {
         Deleting deleting("waits");
