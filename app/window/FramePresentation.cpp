@@ -72,6 +72,8 @@ std::optional<library::MediaSource> FramePresentation::imageSource() const
 void FramePresentation::receive(const native::BrowserEvent& event)
 {
     using Kind = native::BrowserEventKind;
+    if (removed)
+        return;
     if (event.eventKind() == Kind::created && event.pageID != 0) {
         state.placement.page = PageInstanceID {event.pageID};
         if (!firstPage)
@@ -81,6 +83,14 @@ void FramePresentation::receive(const native::BrowserEvent& event)
         previewReady = true;
     if (event.documentAddress)
         documentAddress = event.documentAddress;
+    if (event.pageID == 0) {
+        // A report without a page (a page that could not be made or must wait) belongs to
+        // the frame as it stands, not to an older document.
+        native::BrowserEvent current = event;
+        current.generation = state.generation;
+        applyBrowserEvent(state, current, false);
+        return;
+    }
     applyBrowserEvent(state, event, false);
 }
 

@@ -267,6 +267,43 @@ TEST(BrowserModelManual, ReleaseOrFailureOfTheFocusedFrameLeavesFocusMode)
     }
 }
 
+TEST(BrowserModelManual, FramePageStateTakesEventsWithoutAPageAtItsOwnGeneration)
+{
+    // The bridge reports a page it could not open or must queue without a page or a generation.
+    struct Row {
+        const char* name;
+        Kind kind;
+        std::uint64_t page;
+        std::uint64_t generation;
+        LoadState load;
+    };
+    const std::string refused = "Plenix could not allocate this page. Choose Load to try again.";
+    const Row rows[] = {
+        {"a page that could not be made", Kind::creationFailed, 0, 0, LoadState::failed(refused)},
+        {"a failure of an older document of a page", Kind::loadFailed, 10, 2, LoadState::unloaded()},
+        {"a failure of the page's own document", Kind::loadFailed, 10, 3, LoadState::failed(refused)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestWindow window;
+        auto frame = window.webpage(1);
+        frame->state.generation = 3;
+        frame->state.load = LoadState::unloaded();
+        window.send(TestWindow::event(row.kind, {3, 1}, row.page, refused, row.generation));
+        EXPECT_EQ(frame->state.load, row.load);
+        EXPECT_EQ(frame->state.generation, 3u);
+    }
+
+    // A frame that has left the plenix takes nothing more.
+    TestWindow window;
+    auto frame = window.webpage(1);
+    frame->removed = true;
+    const LoadState before = frame->state.load;
+    frame->receive(TestWindow::event(Kind::loadFailed, {3, 1}, 10, refused, 3));
+    EXPECT_EQ(frame->state.load, before);
+    EXPECT_EQ(frame->state.generation, 0u);
+}
+
 TEST(BrowserModelManual, PageEventsWithoutPresentationCreateNone)
 {
     TestWindow window;
