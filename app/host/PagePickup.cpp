@@ -88,6 +88,12 @@ void MediaPickupPresentation::cancel(const PlenixChromiumPage& owner)
         clear();
 }
 
+void MediaPickupPresentation::abandonIfOrphaned()
+{
+    if (motion == PickupMotion::tracking && source.expired())
+        clear();
+}
+
 void MediaPickupPresentation::clear()
 {
     motion = PickupMotion::none;

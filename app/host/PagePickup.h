@@ -98,6 +98,8 @@ public:
     // The pickup went back into its page or the page withdrew it.
     void end(const PlenixChromiumPage& owner);
     void cancel(const PlenixChromiumPage& owner);
+    // A card still carried whose page is gone goes away with it.
+    void abandonIfOrphaned();
 
 private:
     void clear();

@@ -4,6 +4,7 @@
 #include "app/host/PagePickup.h"
 #include "app/host/PlenixChromiumPage.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QWebChannel>
@@ -18,14 +19,14 @@ namespace {
 
 constexpr const char* channelName = "plenixPickup";
 
-// Runs in a world of its own, so the page's scripts cannot reach the channel. An image keeps its
-// bytes through a canvas when the page may read them; otherwise it goes without.
+// Runs in a world of its own, so the page's scripts cannot reach the channel, and takes only drags
+// the user started. An image keeps its bytes through a canvas when the page may read them.
 constexpr const char* pickupScript = R"JS(
 (function () {
   let pickup = null;
   new QWebChannel(qt.webChannelTransport, function (channel) { pickup = channel.objects.plenixPickup; });
   document.addEventListener('dragstart', function (event) {
-    if (!pickup || event.defaultPrevented) return;
+    if (!pickup || event.defaultPrevented || !event.isTrusted) return;
     const target = event.target;
     if (target && target.tagName === 'IMG') {
       const box = target.getBoundingClientRect();
@@ -40,7 +41,7 @@ constexpr const char* pickupScript = R"JS(
       } catch (error) { png = ''; }
       event.preventDefault();
       pickup.beginImagePickup(target.currentSrc || target.src, (event.clientX - box.left) / box.width,
-        (event.clientY - box.top) / box.height, box.width, box.height, png);
+        (event.clientY - box.top) / box.height, box.left, box.top, box.width, box.height, png);
       return;
     }
     const link = target && target.closest ? target.closest('a[href]') : null;
@@ -79,8 +80,8 @@ bool PagePickupChannel::install(PlenixChromiumPage& adapter)
     return true;
 }
 
-bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, double gripY, double width,
-                                         double height, const QString& pngURL)
+bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,
+                                         double width, double height, const QString& pngURL)
 {
     if (!m_clip || pngURL.size() > largestImageURL)
         return false;
@@ -94,11 +95,22 @@ bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, do
         picture.loadFromData(original.data, "PNG");
     }
     if (picture.isNull()) {
-        // Without bytes the card still shows; the drop then says the original is unavailable.
+        // An image of another origin keeps its bytes from the page: it goes as the page shows it.
         original.data.clear();
         original.type.clear();
-        picture = QImage(qMax(1, int(width)), qMax(1, int(height)), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::lightGray);
+        auto* view = m_clip->findChild<QWebEngineView*>();
+        const double zoom = view ? view->zoomFactor() : 1;
+        const QRect shown = QRectF(left * zoom, top * zoom, width * zoom, height * zoom).toAlignedRect();
+        if (view && !shown.isEmpty())
+            picture = view->grab(shown.intersected(view->rect())).toImage();
+        if (picture.isNull())
+            return false;
+        QBuffer buffer(&original.data);
+        buffer.open(QIODevice::WriteOnly);
+        if (picture.save(&buffer, "PNG"))
+            original.type = QStringLiteral("image/png");
+        else
+            original.data.clear();
     }
     return m_clip->ostrelBeginImagePickup(picture, QPointF(gripX, gripY), QSizeF(width, height), std::move(original));
 }

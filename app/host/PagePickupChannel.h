@@ -27,8 +27,10 @@ public:
     static constexpr qsizetype largestImageURL = 48 * 1024 * 1024;
 
     // Answers whether the pickup began.
-    Q_INVOKABLE bool beginImagePickup(const QString& source, double gripX, double gripY, double width, double height,
-                                      const QString& pngURL);
+    // The image's box in the page's view, and its bytes as a PNG data address when the page may
+    // read them.
+    Q_INVOKABLE bool beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,
+                                      double width, double height, const QString& pngURL);
     Q_INVOKABLE bool beginLinkPickup(const QString& address, double gripX, double gripY);
     // The address of a link the page lifted, by its token.
     QString linkAddress(quint64 token) const;

@@ -62,7 +62,9 @@ PlenixChromiumWindow::~PlenixChromiumWindow()
 {
     if (const auto bridge = m_bridge.lock())
         bridge->setDropProjectionChanged({});
-    for (auto& [id, link] : m_releasedLinks) {
+    // Each cancel settles its landing, which takes it out of the map: cancel from a copy.
+    const auto links = std::exchange(m_releasedLinks, {});
+    for (const auto& [id, link] : links) {
         if (link.cancel)
             link.cancel();
     }
@@ -147,6 +149,17 @@ bool PlenixChromiumWindow::overHostView(QPointF windowPoint) const
 
 bool PlenixChromiumWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+        break;
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
     auto* receiver = qobject_cast<QWidget*>(watched);
     if (!receiver || receiver->window() != this)
         return QMainWindow::eventFilter(watched, event);
@@ -195,6 +208,9 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
     const auto* button = static_cast<QMouseEvent*>(event);
     if (button->button() != Qt::LeftButton || !centralWidget() || QApplication::activeModalWidget())
         return false;
+    // A pickup whose page went away while it was carried has nothing left to drop.
+    if (type == QEvent::MouseButtonRelease && !m_carrier)
+        pickups.top().abandonIfOrphaned();
     if (type == QEvent::MouseButtonRelease && m_carrier && pickups.top().motion == PickupMotion::tracking) {
         // The carried pickup is let go: over the board it is dropped, anywhere else it goes back.
         QPointer<ChromiumViewportClip> carrier = m_carrier;
@@ -304,6 +320,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     if (!frame)
         return false;
     MediaPickupPresentation& top = pickups.top();
+    top.abandonIfOrphaned();
     if (top.motion == PickupMotion::tracking || top.motion == PickupMotion::released)
         return false;
     auto projector = projectorFor(frame->plenixID, frame->frameID, card.content == PickupCard::Content::link);

@@ -198,6 +198,30 @@ TEST_F(PickupEngine, AnImageDraggedOutOfAPageAndDroppedOnTheBoardBecomesAMediaFr
     window.grab().save(QString(PLENIX_ARTIFACTS_DIR) + "/pickup-dropped.png");
 }
 
+TEST_F(PickupEngine, AnImageOfAnotherOriginGoesAsThePageShowsIt)
+{
+    Site pictures({{"/red.png", {"image/png", redPicture()}}});
+    const std::string picture = pictures.url("/red.png");
+    Site site({{"/elsewhere.html",
+                {"text/html; charset=utf-8",
+                 "<!doctype html><html><head><title>Elsewhere</title></head><body style=\"margin:0\"><img src=\""
+                     + QByteArray::fromStdString(picture)
+                     + "\" width=\"200\" height=\"100\" style=\"position:absolute;left:0;top:0\"></body></html>"}}});
+    const QColor red(255, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(open(site, "/elsewhere.html", "Elsewhere", QPoint(60, 40), red));
+    ASSERT_NO_FATAL_FAILURE(drag(QPoint(50, 40)));
+    EXPECT_EQ(window.pickups.top().card->address, picture);
+    letGoOverBoard();
+    ASSERT_EQ(library->images.size(), 1u);
+    const auto bytes = library->images.front().read();
+    ASSERT_TRUE(bytes.has_value()) << "the page cannot read the bytes, the window still has its picture";
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(*bytes, "PNG"));
+    EXPECT_EQ(decoded.size(), QSize(200, 100));
+    EXPECT_EQ(decoded.pixelColor(100, 50), red);
+    library->images.front().complete();
+}
+
 TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
 {
     Site site({{"/links.html",

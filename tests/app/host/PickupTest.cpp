@@ -563,6 +563,30 @@ TEST_F(PickupWindow, TheClipAnswersItsGutterColourAndScreenRectangles)
     EXPECT_EQ(clip->ostrelScreenRectForTopLeftRect(rect, nullptr), QRectF());
 }
 
+TEST_F(PickupWindow, APickupWhosePageWentAwayLeavesRoomForTheNext)
+{
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    adapter.reset();
+    EXPECT_EQ(window->pickups.top().sourceForDrop(), nullptr);
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+    EXPECT_TRUE(library->images.empty()) << "nothing to drop";
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+}
+
+TEST_F(PickupWindow, AWindowClosedWhileLinksLandCancelsThem)
+{
+    for (std::uint64_t token = 1; token <= 2; ++token) {
+        ASSERT_TRUE(liftLink(token));
+        QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(100, 100 * int(token)));
+    }
+    ASSERT_EQ(window->releasedLinks().size(), 2u);
+    window.reset();
+    EXPECT_EQ(library->cancelledLinks.size(), 2u);
+    EXPECT_TRUE(adapter->droppedLinkInvalidations.empty()) << "the source page forgets them";
+    EXPECT_EQ(board->released.size(), 2u);
+}
+
 TEST_F(PickupWindow, SettingAnotherBridgeMovesTheProjectionHandler)
 {
     ASSERT_TRUE(board->projection != nullptr);
