@@ -31,6 +31,10 @@ public:
             return std::nullopt;
         return m_bridge.frameForEmbeddedPage(*live->embeddedPage(), *page.pageID());
     }
+    bool showsPlenix(std::uint64_t plenix) const override
+    {
+        return alive() && m_bridge.plenixView() && m_bridge.plenixView()->plenixHandle() == plenix;
+    }
     PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
                                       bool reserve) override
     {

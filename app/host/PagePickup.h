@@ -177,6 +177,8 @@ public:
     virtual bool overlayInput() const = 0;
     // The frame the page is live in.
     virtual std::optional<native::BrowserFrameInfo> frameForPage(const PlenixChromiumPage& page) const = 0;
+    // The board shows this plenix now.
+    virtual bool showsPlenix(std::uint64_t plenix) const = 0;
     // A slot whose `frame` is 0 is none.
     virtual PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
                                               bool reserve) = 0;

@@ -37,6 +37,13 @@ PlenixChromiumWindow::PlenixChromiumWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1280, 800);
+    keepsParkedPage = [this](const PlenixChromiumPage& page) {
+        const auto bridge = m_bridge.lock();
+        if (!bridge || !bridge->inPlenixOverview())
+            return false;
+        const auto frame = bridge->frameForPage(page);
+        return frame && bridge->showsPlenix(frame->plenixID);
+    };
     // Presses, keys and focus reach the widgets of the window first; the window sees them all
     // on their way, as the one place that knows which page viewport they belong to.
     qApp->installEventFilter(this);

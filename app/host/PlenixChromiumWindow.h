@@ -56,7 +56,8 @@ public:
 
     std::function<void()> shouldClose;
     // Whether a page parked for an image pickup still belongs on this window's board: its frame
-    // is still its page's, on the plenix shown, in the overview. None keeps no page parked.
+    // is still its page's, on the plenix shown, in the overview. The window's bridge answers
+    // unless it is replaced; none keeps no page parked.
     std::function<bool(const PlenixChromiumPage& page)> keepsParkedPage;
 
     void showOpening();

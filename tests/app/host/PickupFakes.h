@@ -33,6 +33,7 @@ public:
         info.frameID = found->second.second;
         return info;
     }
+    bool showsPlenix(std::uint64_t plenix) const override { return plenix == shownPlenix; }
     PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t, QPointF at, QSizeF size, bool reserve) override
     {
         if (reserve)
@@ -52,6 +53,7 @@ public:
 
     QWidget* host = nullptr;
     bool overview = true;
+    std::uint64_t shownPlenix = 11;
     std::map<const PlenixChromiumPage*, std::pair<std::uint64_t, std::uint64_t>> frames;
     std::vector<std::uint64_t> reserved;
     std::vector<std::uint64_t> released;

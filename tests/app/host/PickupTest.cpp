@@ -587,6 +587,46 @@ TEST_F(PickupWindow, AWindowClosedWhileLinksLandCancelsThem)
     EXPECT_EQ(board->released.size(), 2u);
 }
 
+TEST_F(PickupWindow, APageParkedForAPickupStaysWhileItsFrameIsOnTheBoardShown)
+{
+    struct Row {
+        const char* name;
+        bool overview;
+        std::uint64_t shown;
+        bool bound;
+        bool keeps;
+    };
+    const std::vector<Row> rows = {
+        {"its frame on the plenix shown, in the overview", true, 11, true, true},
+        {"a frame in focus", false, 11, true, false},
+        {"another plenix shown", true, 12, true, false},
+        {"its frame gone", true, 11, false, false},
+    };
+    for (const Row& row : rows) {
+        board->overview = row.overview;
+        board->shownPlenix = row.shown;
+        if (row.bound)
+            board->frames[adapter.get()] = {11, 3};
+        else
+            board->frames.erase(adapter.get());
+        EXPECT_EQ(window->keepsParkedPage(*adapter), row.keeps) << row.name;
+    }
+    // The parking of a carried picture ends once its page is no longer on the board shown.
+    board->frames[adapter.get()] = {11, 3};
+    board->shownPlenix = 11;
+    board->overview = true;
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    adapter->leaveOverviewViewport();
+    EXPECT_EQ(adapter->clip()->parentWidget(), host()) << "parked while carried";
+    adapter->retireParkedPickupIfNeeded();
+    EXPECT_EQ(adapter->clip()->parentWidget(), host());
+    board->shownPlenix = 12;
+    adapter->retireParkedPickupIfNeeded();
+    EXPECT_EQ(adapter->clip()->parentWidget(), nullptr);
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+}
+
 TEST_F(PickupWindow, SettingAnotherBridgeMovesTheProjectionHandler)
 {
     ASSERT_TRUE(board->projection != nullptr);
