@@ -86,15 +86,26 @@ namespace {
         std::vector<std::uint64_t> switched;
     };
 
-    // The real store, with the answers to the deletion's batch held until the test lets them go.
+    template <typename Change>
+    bool holds(const std::vector<LibraryChange>& changes)
+    {
+        return std::any_of(
+            changes.begin(), changes.end(), [](const LibraryChange& change) { return std::holds_alternative<Change>(change.value); });
+    }
+
+    // The real store, with the answers to the batches that hold a kind of change (a plenix's
+    // removal unless told) held until the test lets them go.
     class HeldDeletionStore final : public SaveQueueStore {
     public:
-        explicit HeldDeletionStore(std::shared_ptr<SaveQueueStore> real) : m_real(std::move(real)) { }
+        explicit HeldDeletionStore(std::shared_ptr<SaveQueueStore> real,
+            std::function<bool(const std::vector<LibraryChange>&)> holding = holds<LibraryChange::RemovePlenix>)
+            : m_real(std::move(real)), m_holding(std::move(holding))
+        {
+        }
         void commit(std::vector<LibraryChange> changes, std::vector<Uuid> covers, std::optional<std::uint64_t> revision,
             std::function<void(CommitResult)> reply) override
         {
-            const bool removes = std::any_of(changes.begin(), changes.end(),
-                [](const LibraryChange& change) { return std::holds_alternative<LibraryChange::RemovePlenix>(change.value); });
+            const bool removes = m_holding(changes);
             m_real->commit(std::move(changes), std::move(covers), revision, [this, removes, reply = std::move(reply)](CommitResult result) {
                 if (!removes)
                     return reply(std::move(result));
@@ -110,6 +121,7 @@ namespace {
 
     private:
         std::shared_ptr<SaveQueueStore> m_real;
+        std::function<bool(const std::vector<LibraryChange>&)> m_holding;
     };
 
     TEST(PlenixDeletion, TheLibraryKeepsNothingOfTheDeletedPlenix)
@@ -612,6 +624,45 @@ namespace {
             window->session->retire();
         }
         main.runUntilIdle();
+    }
+
+    TEST(PlenixCreation, APromotionWrittenWhileTheWindowRetiresIsListedInTheOtherWindow)
+    {
+        Opened opened("promoting", writeThreePlenixes);
+        auto& session = opened.session();
+        Window second(&opened.windows, nullptr, opened.root);
+        second.session->open(opened.timers, opened.main);
+        ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening; }));
+        auto held = std::make_shared<HeldDeletionStore>(session.saveStore, holds<LibraryChange::Theme>);
+        session.saveStore = held;
+        const PlenixCreation draft {Identity<PlenixTag>(), "Trip", "🔥",
+            themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}.preference()};
+        ASSERT_TRUE(session.beginCreation(draft));
+
+        std::optional<PlenixLibrarySession::Outcome> outcome;
+        session.promoteCreation([&](PlenixLibrarySession::Outcome result) { outcome = std::move(result); });
+        ASSERT_TRUE(pumpUntil(opened.main, [&] { return !held->held.empty(); }));
+        session.stopMaintenance();
+        session.retire();
+        for (const auto& release : held->held)
+            release();
+        held->held.clear();
+        ASSERT_TRUE(pumpUntil(opened.main, [&] { return outcome.has_value(); }));
+        ASSERT_TRUE(*outcome) << outcome->error().message;
+
+        const auto where = "'" + draft.id.text() + "'";
+        EXPECT_EQ(count(opened.root, "SELECT COUNT(*) FROM plenixes WHERE id=" + where), 1);
+        EXPECT_EQ(count(opened.root, "SELECT COUNT(*) FROM plenix_themes WHERE plenix=" + where), 1);
+        // The other window lists it and, since the retired window holds nothing, may open it.
+        ASSERT_TRUE(second.session->catalogIndex(draft.id).has_value());
+        EXPECT_EQ(second.session->plenixes().peek().size(), 4u);
+        EXPECT_EQ(opened.windows.owner(draft.id), nullptr);
+        std::optional<bool> selected;
+        second.session->selectPlenix(draft.id, [&](bool done) { selected = done; });
+        ASSERT_TRUE(pumpUntil(opened.main, [&] { return selected.has_value(); }));
+        EXPECT_TRUE(*selected);
+        second.session->stopMaintenance();
+        second.session->retire();
     }
 
 } // namespace
