@@ -197,9 +197,7 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
     }
 
     if (mouse) {
-        const auto* press = static_cast<QMouseEvent*>(event);
-        m_pointer = receiver->mapTo(this, press->position().toPoint());
-        m_pointer += press->position() - press->position().toPoint();
+        m_pointer = receiver->mapTo(this, static_cast<QMouseEvent*>(event)->position());
     }
     const bool activity = type == QEvent::KeyPress || type == QEvent::Wheel || type == QEvent::MouseButtonPress;
     if (activity) {
