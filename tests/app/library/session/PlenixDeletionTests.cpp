@@ -486,6 +486,42 @@ namespace {
         }
     }
 
+    TEST(PlenixDeletion, TwoWindowsDeletingAtOnceEachKeepAPlenixTheLibraryHolds)
+    {
+        Deleting deleting("racing");
+        auto& session = deleting.session();
+        Window second(&deleting.windows, nullptr, deleting.root);
+        second.session->open(deleting.timers, deleting.main);
+        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening; }));
+        std::optional<bool> done;
+        second.session->selectPlenix(plenixId(plenixC), [&](bool selected) { done = selected; });
+        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
+        ASSERT_TRUE(*done);
+
+        std::optional<Outcome> other;
+        deleting.start(plenixB);
+        second.session->deletePlenix(plenixId(plenixC), {}, [&](Outcome result) { other = std::move(result); });
+        ASSERT_TRUE(pumpUntil(deleting.main, [&] {
+            deleting.clock.advance(PlenixLibrarySession::deletionPoll);
+            return deleting.outcome.has_value() && other.has_value();
+        }));
+        ASSERT_TRUE(*deleting.outcome) << deleting.outcome->error().message;
+        ASSERT_TRUE(*other) << other->error().message;
+
+        // Each window shows a different plenix; both list exactly what the library holds.
+        EXPECT_EQ(count(deleting.root, "SELECT COUNT(*) FROM plenixes WHERE id IN ('" + std::string(plenixB) + "','" + plenixC + "')"), 0);
+        EXPECT_EQ(count(deleting.root, "SELECT COUNT(*) FROM frames"), 0);
+        EXPECT_NE(session.selected.peek(), second.session->selected.peek());
+        for (const auto* window : {&session, second.session.get()}) {
+            const auto& listed = window->plenixes().peek();
+            EXPECT_EQ(static_cast<std::int64_t>(listed.size()), count(deleting.root, "SELECT COUNT(*) FROM plenixes"));
+            for (const auto& record : listed)
+                EXPECT_EQ(count(deleting.root, "SELECT COUNT(*) FROM plenixes WHERE id='" + record.id.text() + "'"), 1) << record.name;
+        }
+        second.session->stopMaintenance();
+        second.session->retire();
+    }
+
     TEST(PlenixDeletion, SavesInFlightAndMediaWorkAreWaitedForInSteps)
     {
         Deleting deleting("waits");
