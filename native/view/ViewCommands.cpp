@@ -119,7 +119,10 @@ bool PlenixHostView::prepareOverviewReveal(std::uint64_t frame, std::uint64_t pl
 
 QSizeF PlenixHostView::frameSize(std::uint64_t frame, std::uint64_t plenix) const
 {
+    // No frame answers the port's neutral size.
     const ViewSize size = m_operations->frameSize(frame, plenix);
+    if (size.width <= 0 || size.height <= 0)
+        return {};
     return {size.width, size.height};
 }
 

@@ -139,6 +139,7 @@ void PlenixHostView::shutdownWithCompletion(std::function<void()> done)
         if (!self)
             return;
         self->shutdown();
+        self->m_shutdownRequested = false;
         auto completions = std::move(self->m_shutdownDone);
         self->m_shutdownDone.clear();
         for (auto& completion : completions)
