@@ -43,6 +43,11 @@ function(plenix_add_test name)
   if(PLENIX_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   endif()
+  # Each GUI test gets an X server of its own: tests that show windows take the keyboard
+  # focus from each other when ctest runs them in parallel on one display.
+  if("gui" IN_LIST ARG_LABELS)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/own-display")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
