@@ -78,6 +78,9 @@ public:
         m_host.presentEmbedded = std::move(presentEmbedded);
         m_host.widget = &widget;
         m_host.layer = {resolveGl, hostFramebuffer, hostFramebufferSize, &m_host};
+        // The renderer draws only when something changed; a paint Qt asks for on its own (an
+        // expose, a grab) must show the last board, so the framebuffer keeps it between paints.
+        widget.setUpdateBehavior(QOpenGLWidget::PartialUpdate);
         QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget, [this] { completeLent(true); });
     }
 

@@ -1,6 +1,5 @@
 // Who holds the keyboard in the window: the plenix, or the current page's own view.
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/FrameOperations.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -18,11 +18,11 @@
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
 #include "native/view/WheelInput.h"
+#include "native/view/commands/FrameOperations.h"
+#include "native/view/commands/TidyRequests.h"
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"
-
-#include <nlohmann/json_fwd.hpp>
 
 #include <QImage>
 #include <QInputMethodEvent>
@@ -43,8 +43,6 @@ class SerialQueue;
 namespace plenix::view {
 
 struct PlenixHostViewDriver;
-class FrameOperations;
-class TidyRequests;
 
 // The renderer as the view drives it; the GL-backed one is made inside the widget's context.
 class ViewRenderer : public RenderDriver {

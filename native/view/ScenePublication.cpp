@@ -1,6 +1,4 @@
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/FrameOperations.h"
-#include "native/view/commands/TidyRequests.h"
 
 #include <QAccessible>
 #include <QPointer>

@@ -1,6 +1,5 @@
 // Previews and thumbnails over the renderer, and the view's shutdown with its summary files.
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/TidyRequests.h"
 
 #include <nlohmann/json.hpp>
 
