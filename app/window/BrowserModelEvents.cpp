@@ -132,8 +132,11 @@ void BrowserModel::receiveSinglePage(const native::BrowserEvent& event)
 
 void BrowserModel::passOn(const native::BrowserEvent& event)
 {
-    if (auto found = m_frames.find(targetOf(event)); found != m_frames.end())
+    if (auto found = m_frames.find(targetOf(event)); found != m_frames.end()) {
         found->second->receive(event);
+        // The frame's views follow its page state.
+        touchFrame(found->first);
+    }
 }
 
 void BrowserModel::receiveManual(const native::BrowserEvent& event)
@@ -155,15 +158,15 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
     switch (static_cast<int>(event.kind)) {
     case static_cast<int>(Kind::created): {
         residentThumbnailTargets[target] = event.pageID;
-        if (auto made = presentation(target))
-            made->receive(event);
+        if (presentation(target))
+            passOn(event);
         if (const auto saved = record())
             m_artwork->firstPageCreated(saved->id, event.pageID);
         return;
     }
     case static_cast<int>(Kind::addressChanged):
-        if (auto made = presentation(target))
-            made->receive(event);
+        if (presentation(target))
+            passOn(event);
         refreshBookmarkArtwork(target);
         return;
     case static_cast<int>(Kind::renderingStatus):

@@ -304,6 +304,34 @@ TEST(BrowserModelManual, FramePageStateTakesEventsWithoutAPageAtItsOwnGeneration
     EXPECT_EQ(frame->state.generation, 0u);
 }
 
+TEST(BrowserModelManual, PageEventsOfAFrameReachItsObservers)
+{
+    TestWindow window;
+    auto frame = window.webpage(1);
+    window.bridge->addFrame({3, 2});
+    int changes = 0;
+    const auto token = window.model->observeFrame({3, 1}, [&] { ++changes; });
+    struct Row {
+        const char* name;
+        native::BrowserEvent event;
+        int changes;
+    };
+    const Row rows[] = {
+        {"loading", TestWindow::event(Kind::loading, {3, 1}, 10, {}, 1), 1},
+        {"address", TestWindow::event(Kind::addressChanged, {3, 1}, 10, "https://moved.test/", 1), 1},
+        {"failure", TestWindow::event(Kind::loadFailed, {3, 1}, 10, "offline", 1), 1},
+        {"release", TestWindow::event(Kind::pageReleased, {3, 1}, 10, {}, 1), 1},
+        {"another frame", TestWindow::event(Kind::loading, {3, 2}, 11, {}, 1), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        changes = 0;
+        window.send(row.event);
+        EXPECT_EQ(changes, row.changes);
+    }
+    EXPECT_EQ(frame->state.load, LoadState::unloaded());
+}
+
 TEST(BrowserModelManual, PageEventsWithoutPresentationCreateNone)
 {
     TestWindow window;
