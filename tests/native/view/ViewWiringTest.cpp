@@ -416,5 +416,52 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
     }
 }
 
+
+// The shipped GL renderer answers the view's preview members: a picture only for a media frame,
+// whole rows only, and a read of a frame without a resident preview completes with no image.
+TEST(ViewPreviewGlTest, PicturesGoToTheRealRendererOnlyForMediaFrames)
+{
+    if (!testing::onDisplay())
+        GTEST_SKIP() << "needs an X display";
+    HostViewServices services;
+    services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
+    PlenixHostView view(QRectF(0, 0, 640, 400), false, std::move(services));
+    ASSERT_TRUE(view.start());
+    view.show();
+    ASSERT_TRUE(testing::waitFor([&] { return view.presentationLayer().displayedSequence() > 0; }));
+    const std::uint64_t plenix = view.plenixHandle();
+    const std::uint64_t frame = view.createFrame(0, 88, true);
+    ASSERT_NE(frame, 0u);
+
+    constexpr std::uint32_t side = 16;
+    std::vector<std::uint8_t> pixels;
+    for (std::uint32_t i = 0; i < side * side; ++i)
+        pixels.insert(pixels.end(), {0, 0, 255, 255});
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        std::size_t length;
+        bool taken;
+    };
+    for (const Case& c : {Case{"webpage", PlenixFrameKindWebpage, pixels.size(), false},
+             Case{"image with a short row", PlenixFrameKindImage, pixels.size() - 4, false},
+             Case{"image", PlenixFrameKindImage, pixels.size(), true}}) {
+        view.setContentKind(c.kind, plenix, frame);
+        EXPECT_EQ(view.publishMediaPreview(std::span(pixels.data(), c.length), side, side, frame, plenix), c.taken)
+            << c.name;
+    }
+    const std::uint32_t thumbnail = view.thumbnailSize(frame, plenix);
+    EXPECT_TRUE(thumbnail == 0 || (thumbnail >= 128 && thumbnail <= 256)) << thumbnail;
+    EXPECT_GT(view.memoryStatistics().peak_allocated_bytes, 0u);
+
+    std::optional<QImage> read;
+    if (!view.hasPreview(frame, plenix)) {
+        ASSERT_TRUE(view.readFramePreview(frame, plenix, [&](QImage image) { read = std::move(image); }));
+        ASSERT_TRUE(testing::waitFor([&] { return read.has_value(); }));
+        EXPECT_TRUE(read->isNull());
+    }
+    EXPECT_FALSE(view.readFramePreview(frame, plenix + 7, [](QImage) {})) << "another plenix has no scene here";
+}
+
 } // namespace
 } // namespace plenix::view
