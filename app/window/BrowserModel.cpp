@@ -366,18 +366,26 @@ void BrowserModel::refreshDockArtwork()
 
 void BrowserModel::touchFrame(const FrameTarget& target)
 {
-    auto& revision = m_frameRevisions[target];
-    if (!revision)
-        revision = std::make_unique<Observable<std::uint64_t>>();
-    revision->set(revision->peek() + 1);
+    auto& revision = frameRevision(target);
+    revision.set(revision.peek() + 1);
 }
 
-library::ObservationToken BrowserModel::observeFrame(const FrameTarget& target, std::function<void()> changed)
+Observable<std::uint64_t>& BrowserModel::frameRevision(const FrameTarget& target)
 {
     auto& revision = m_frameRevisions[target];
     if (!revision)
         revision = std::make_unique<Observable<std::uint64_t>>();
-    return revision->subscribe(std::move(changed));
+    return *revision;
+}
+
+library::ObservationToken BrowserModel::observeFrame(const FrameTarget& target, std::function<void()> changed)
+{
+    return frameRevision(target).subscribe(std::move(changed));
+}
+
+void BrowserModel::trackFrame(const FrameTarget& target)
+{
+    (void)frameRevision(target).get();
 }
 
 std::shared_ptr<FramePresentation> BrowserModel::presentation(const FrameTarget& target)

@@ -154,6 +154,8 @@ public:
     void removePresentation(const FrameTarget& target);
     // Observers of one key of `frames`.
     [[nodiscard]] library::ObservationToken observeFrame(const FrameTarget& target, std::function<void()> changed);
+    // An observing read of one key of `frames`: an open tracking scope learns of its changes.
+    void trackFrame(const FrameTarget& target);
 
     // Whether the presentation still stands for a live, selectable frame of the shown plenix.
     bool isCurrent(const FramePresentation& presentation) const;
@@ -294,6 +296,7 @@ private:
     std::uint64_t newContextFrame(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order);
     void refreshDockArtwork();
     void touchFrame(const FrameTarget& target);
+    Observable<std::uint64_t>& frameRevision(const FrameTarget& target);
     void focusFrameChanged(std::uint64_t plenix, std::uint64_t frame);
     void headerPointerChanged(std::uint64_t plenix, std::uint64_t frame);
     void updateHeaders(const std::vector<native::BrowserFrameAnchor>& anchors);

@@ -388,6 +388,8 @@ WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view, cons
     for (const auto& target : {s.focusedWebpage, s.currentWebpageTarget, watched}) {
         if (!target)
             continue;
+        // The frame's items follow its presentation.
+        model.trackFrame(*target);
         s.editable[*target] = model.location(*target).has_value();
         const auto found = model.frames().find(*target);
         s.reloadable[*target] = found != model.frames().end() && model.isCurrent(*found->second)

@@ -161,6 +161,31 @@ TEST(WindowMenus, StaleActionsFollowTheirGuards)
     EXPECT_THAT(window.actions.log, ElementsAre("reload 4"));
 }
 
+TEST(WindowMenus, ItemsOfAFrameFollowTheFrame)
+{
+    MenuWindow window;
+    window.settle();
+    ASSERT_TRUE(window.enabled("menu.reload"));
+
+    // The page starts closing, then the frame leaves the plenix: nothing else the menus read changes.
+    struct Step {
+        const char* name;
+        native::BrowserEventKind kind;
+        bool reload;
+    };
+    const Step steps[] = {
+        {"page closing", native::BrowserEventKind::closed, false},
+        {"page released", native::BrowserEventKind::pageReleased, true},
+        {"frame removed", native::BrowserEventKind::frameRemoved, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        window.window.send(TestWindow::event(step.kind, {3, 4}, 10, {}, 1));
+        window.settle();
+        EXPECT_EQ(window.enabled("menu.reload"), step.reload);
+    }
+}
+
 TEST(WindowMenus, KeepBranchTidyToggleFollowsTheSession)
 {
     MenuWindow window;
