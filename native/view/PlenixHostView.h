@@ -646,6 +646,7 @@ private:
     void bindOperations();
     void writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const;
     std::uint32_t overlayState() const;
+    void pointedHeaderChanged();
     std::unique_ptr<FrameOperations> m_operations;
     std::unique_ptr<TidyRequests> m_tidy;
     bool m_branchPresented = false;

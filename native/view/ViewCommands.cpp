@@ -90,8 +90,14 @@ void PlenixHostView::bindOperations()
         cancelPendingReveal();
         m_operations->plenixCommand(command, reducedMotion);
     });
+}
+
+void PlenixHostView::pointedHeaderChanged()
+{
     // The location target follows the header control under the pointer.
-    setLocationTargetObserver([this] { m_operations->refreshLocationTarget(); });
+    m_operations->refreshLocationTarget();
+    if (m_locationTarget)
+        m_locationTarget();
 }
 
 std::uint32_t PlenixHostView::overlayState() const { return m_operations ? m_operations->overlayInput() : 0; }

@@ -38,8 +38,7 @@ void PlenixHostView::setCaptionImage(const QImage* picture, double scale, const 
     }
     if (plenix == m_scenes->plenixID() && frame != 0 && frame == m_pointedHeaderControl) {
         m_pointedHeaderControl = 0;
-        if (m_locationTarget)
-            m_locationTarget();
+        pointedHeaderChanged();
     }
     m_services.renderer->setCaption(plenix, frame, 0, 0, PlenixCaptionMetrics{}, {}, {}, 1);
     requestRender();
@@ -56,8 +55,8 @@ void PlenixHostView::setHeaderState(const PlenixHeaderState& state, std::uint64_
             m_pointedHeaderControl = frame;
         else if (m_pointedHeaderControl == frame)
             m_pointedHeaderControl = 0;
-        if (m_pointedHeaderControl != before && m_locationTarget)
-            m_locationTarget();
+        if (m_pointedHeaderControl != before)
+            pointedHeaderChanged();
     }
     m_services.renderer->setHeaderState(plenix, frame, state);
     requestRender();
