@@ -1,6 +1,8 @@
 #include "app/window/WindowMenus.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +37,8 @@ WindowMenus::WindowMenus(QMenuBar* bar, std::function<WindowSnapshot()> snapshot
         if (m_keepBranchTidy && m_keepBranchTidy->set)
             m_keepBranchTidy->set(checked);
     });
+    // Whether this window is key is no model value: a change of the focus window asks again.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { scheduleRefresh(); });
     refresh();
 }
 

@@ -224,6 +224,27 @@ TEST(WindowMenus, OnlyTheKeyWindowPublishesItsValues)
     EXPECT_FALSE(window.enabled("menu.newTab"));
 }
 
+TEST(WindowMenus, AWindowThatGainsOrLosesTheKeyRepublishes)
+{
+    MenuWindow window;
+    window.settle();
+    ASSERT_TRUE(window.publisher.published.back().newTabCommand.has_value());
+    struct Step {
+        const char* name;
+        bool key;
+        bool offered;
+    };
+    const Step steps[] = {{"another window became key", false, false}, {"this window is key again", true, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        window.key = step.key;
+        // Nothing the model holds changes: only the application's focus window.
+        emit qApp->focusWindowChanged(window.host.windowHandle());
+        window.settle();
+        EXPECT_EQ(window.publisher.published.back().newTabCommand.has_value(), step.offered);
+    }
+}
+
 TEST(WindowMenus, LocationCommandsFollowTheWatchedLocationFrame)
 {
     TestWindow window;
