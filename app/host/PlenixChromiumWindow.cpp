@@ -475,14 +475,15 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
             window->pickups.finish(presentation, kept.child);
         }
     };
-    const PickupCard& card = *pickups.top().card;
-    auto cancelKeep = library->keepLink(kept, card.linkToken, card.address, pageID, generation, settle);
+    const std::uint64_t token = pickups.top().card->linkToken;
+    const std::string address = pickups.top().card->address;
+    const auto cancelKeep = std::make_shared<std::function<void()>>();
     // A cancelled landing reports nothing and settles at once.
     auto cancel = [cancelled, cancelKeep, settle] {
         if (std::exchange(*cancelled, true))
             return;
-        if (cancelKeep)
-            cancelKeep();
+        if (*cancelKeep)
+            (*cancelKeep)();
         settle(std::nullopt);
     };
     m_releasedLinks[child] = ReleasedLink{source, cancel};
@@ -496,6 +497,8 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
         return window ? window->destination(geometry, plenix) : std::nullopt;
     };
     pickups.releaseCurrent();
+    // The keep may settle before it returns: what its settling undoes is all in place by now.
+    *cancelKeep = library->keepLink(kept, token, address, pageID, generation, settle);
     return true;
 }
 
@@ -530,13 +533,19 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
             return window ? window->destination(saved, plenix) : std::nullopt;
         };
     };
-    auto complete = [weakPresentation, id] {
+    const auto ended = std::make_shared<bool>(false);
+    auto complete = [weakPresentation, id, ended] {
+        *ended = true;
         if (const auto presentation = weakPresentation.lock())
             presentation->finishLanding(id);
     };
     if (!library->startImageDrop(id, frame.plenixID, frame.frameID, geometry, original.address, std::move(read),
                                  std::move(land), std::move(complete)))
         return false;
+    // A drop the library ended before it answered has no landing left to hold: the card goes
+    // when its pickup ends.
+    if (*ended)
+        return true;
     const std::weak_ptr<PickupDropLibrary> weakLibrary = library;
     presentation->holdForLanding(id, [weakLibrary, id] {
         if (const auto library = weakLibrary.lock())

@@ -72,7 +72,9 @@ public:
                         const PlenixSavedGeometry& geometry, const std::string& address, ImageRead read,
                         ImageLand land, std::function<void()> complete) override
     {
-        images.push_back({id, plenix, frame, geometry, address, std::move(read), std::move(land), std::move(complete)});
+        images.push_back({id, plenix, frame, geometry, address, std::move(read), std::move(land), complete});
+        if (endsImagesAtOnce)
+            complete();
         return true;
     }
     void cancelImageDrop(const std::string& id) override { cancelledImages.push_back(id); }
@@ -91,7 +93,9 @@ public:
                                    std::uint64_t, std::uint64_t,
                                    std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
-        links.push_back({placement.child, token, address, std::move(done)});
+        links.push_back({placement.child, token, address, done});
+        if (settlesLinksAtOnce)
+            done(*settlesLinksAtOnce);
         return [this, child = placement.child] { cancelledLinks.push_back(child); };
     }
 
@@ -110,6 +114,10 @@ public:
         std::string address;
         std::function<void(std::optional<library::LibraryFailure>)> done;
     };
+    // A library that answers before its call returns: a keep settled with this outcome, an image
+    // drop that ends at once.
+    std::optional<std::optional<library::LibraryFailure>> settlesLinksAtOnce;
+    bool endsImagesAtOnce = false;
     std::vector<std::string> refusals;
     std::vector<Image> images;
     std::vector<std::string> cancelledImages;

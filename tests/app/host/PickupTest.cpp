@@ -466,6 +466,54 @@ TEST_F(PickupWindow, AFifthLinkWhileFourLandIsRefusedWithTheFourLinksMessage)
     EXPECT_FALSE(window->cancelLinkDrops()) << "nothing in flight";
 }
 
+// A library may settle a drop before its call returns; nothing of the landing is left behind
+// and the next pickup lifts.
+TEST_F(PickupWindow, ADropTheLibrarySettlesAtOnceLeavesNoLandingBehind)
+{
+    struct Row {
+        const char* name;
+        bool link;
+        std::optional<std::optional<library::LibraryFailure>> linkOutcome;
+        std::vector<std::string> refusals;
+    };
+    const std::vector<Row> rows = {
+        {"a link kept at once", true, std::optional<library::LibraryFailure>{}, {}},
+        {"a link whose keep fails at once", true, library::LibraryFailure{"The link could not be kept."},
+         {"The link could not be kept."}},
+        {"an image drop that ends at once", false, std::nullopt, {}},
+    };
+    for (const Row& row : rows) {
+        library = std::make_shared<DropLibrary>();
+        window->dropModel = library;
+        library->settlesLinksAtOnce = row.linkOutcome;
+        library->endsImagesAtOnce = !row.link;
+        const std::size_t releasedBefore = board->released.size();
+        if (row.link) {
+            ASSERT_TRUE(liftLink(1)) << row.name;
+        } else {
+            QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+            ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()))
+                << row.name;
+        }
+        QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+        EXPECT_EQ(library->links.size() + library->images.size(), 1u) << row.name;
+        EXPECT_EQ(library->refusals, row.refusals) << row.name;
+        EXPECT_TRUE(window->releasedLinks().empty()) << row.name;
+        EXPECT_TRUE(adapter->droppedLinkInvalidations.empty()) << row.name;
+        EXPECT_EQ(board->released.size(), releasedBefore + (row.link ? 1u : 0u)) << row.name;
+        EXPECT_EQ(window->pickups.presentations.size(), 1u) << row.name << ": no presentation held for a landing";
+        EXPECT_EQ(window->pickups.top().motion, PickupMotion::none) << row.name;
+        EXPECT_EQ(window->pickups.top().landingID(), std::nullopt) << row.name;
+
+        // The next pickup is not blocked by the settled one.
+        library->settlesLinksAtOnce.reset();
+        library->endsImagesAtOnce = false;
+        EXPECT_TRUE(liftLink(2)) << row.name;
+        adapter->clip()->cancelImagePickup();
+        QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(100, 100));
+    }
+}
+
 TEST_F(PickupWindow, FocusIsRefusedToLinkPreviewPages)
 {
     auto previewPage = makePage(*context);
