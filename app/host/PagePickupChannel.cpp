@@ -3,6 +3,7 @@
 #include "app/host/PageEdge.h"
 #include "app/host/PagePickup.h"
 #include "app/host/PlenixChromiumPage.h"
+#include "app/library/records/SavedBookmark.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -117,7 +118,9 @@ bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, do
 
 bool PagePickupChannel::beginLinkPickup(const QString& address, double gripX, double gripY)
 {
-    if (!m_clip || address.isEmpty())
+    // A dropped link opens as a web page frame: the page may not hand over a local file, a
+    // script or an inline document in its place.
+    if (!m_clip || !library::SavedBookmark::accepts(address.toStdString()))
         return false;
     const quint64 token = ++m_lastToken;
     m_lastLink = address;

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plenix::host {
 namespace {
@@ -241,6 +242,55 @@ TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
     library->links.front().done(std::nullopt);
     EXPECT_TRUE(window.releasedLinks().empty());
     EXPECT_TRUE(library->refusals.empty());
+}
+
+// Only links to web pages are lifted: a page cannot have the board open a local file, a script
+// or an inline document because the user dragged its link. The page notes each drag start in its
+// title, so the test knows the drag reached the page before it looks.
+TEST_F(PickupEngine, LinksToAnythingButWebPagesAreNotLifted)
+{
+    struct Row {
+        const char* name;
+        const char* href;
+    };
+    const std::vector<Row> rows = {
+        {"a local file", "file:///etc/hostname"},
+        {"a script", "javascript:void(0)"},
+        {"an inline document", "data:text/html,inline"},
+    };
+    QByteArray body = "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
+                      "<script>document.addEventListener('dragstart', function (event) {"
+                      " document.title = 'dragged ' + event.target.closest('a').id; });</script>";
+    for (std::size_t index = 0; index <= rows.size(); ++index) {
+        const QByteArray href = index < rows.size() ? QByteArray(rows[index].href) : QByteArray("/next.html");
+        body += "<a id=\"" + QByteArray::number(qulonglong(index)) + "\" href=\"" + href
+                + "\" style=\"position:absolute;left:0;top:" + QByteArray::number(qulonglong(index * 70))
+                + "px;display:block;width:300px;height:60px;background:#00f;color:#fff;font-size:40px\">Link</a>";
+    }
+    body += "</body></html>";
+    Site site({{"/links.html", {"text/html; charset=utf-8", body}}});
+    ASSERT_NO_FATAL_FAILURE(open(site, "/links.html", "Links", QPoint(250, 50), QColor(0, 0, 255)));
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const QPoint from(150, 30 + 70 * int(index));
+        const std::string dragged = "dragged " + std::to_string(index);
+        QTest::mousePress(input, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6 && adapter->page()->title() != dragged; ++step) {
+            QTest::mouseMove(input, from + QPoint(8 * step, 2 * step));
+            waitFor([&] { return adapter->page()->title() == dragged; }, 1500);
+        }
+        ASSERT_EQ(adapter->page()->title(), dragged) << rows[index].name << ": the page saw the drag start";
+        // The page's report follows its title change closely; give it the time a lift takes.
+        EXPECT_FALSE(waitFor([&] { return window.pickups.top().motion == PickupMotion::tracking; }, 1000))
+            << rows[index].name;
+        QTest::mouseRelease(input, Qt::LeftButton, {}, from + QPoint(8, 2));
+        EXPECT_EQ(window.pickups.top().motion, PickupMotion::none) << rows[index].name;
+    }
+    // A link to a web page still lifts from the same page.
+    ASSERT_NO_FATAL_FAILURE(drag(QPoint(150, 30 + 70 * int(rows.size()))));
+    EXPECT_EQ(window.pickups.top().card->address, site.url("/next.html"));
+    letGoOverBoard();
+    ASSERT_EQ(library->links.size(), 1u) << "only the web page's link was dropped";
+    library->links.front().done(std::nullopt);
 }
 
 // The window's view of a real bridge: the frame of the page bound to it, and nothing of another
