@@ -2,7 +2,7 @@
 
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/bridge/BrowserBridge.h"
-#include "native/view/commands/ViewBindings.h"
+#include "native/view/commands/FrameOperations.h"
 
 #include <QResizeEvent>
 
@@ -13,10 +13,8 @@ NativeContentBridge::NativeContentBridge(WindowBridge& bridge)
 {
     if (native::BrowserBridge* native = bridge.nativeBridge())
         m_view = dynamic_cast<view::PlenixHostView*>(native->plenixView());
-    if (m_view) {
-        m_operations = std::make_unique<view::FrameOperations>(view::frameOperationsHost(*m_view, m_clock));
-        m_viewBridge = std::make_unique<PlenixViewBridge>(*m_view, *m_operations, &m_bridge);
-    }
+    if (m_view)
+        m_viewBridge = std::make_unique<PlenixViewBridge>(*m_view, &m_bridge);
 }
 
 NativeContentBridge::~NativeContentBridge() = default;

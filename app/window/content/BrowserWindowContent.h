@@ -14,8 +14,6 @@
 #include "app/window/content/ModelBinding.h"
 #include "app/window/content/PlenixViewBridge.h"
 
-#include "platform/Clock.h"
-
 #include <memory>
 
 namespace plenix::library {
@@ -24,8 +22,7 @@ class PlenixLibrarySession;
 
 namespace plenix::window::content {
 
-// The content's bridge over the window model's bridge: the native plenix view it made, with the
-// frame operations that keep the view's camera fit insets and measured viewport.
+// The content's bridge over the window model's bridge and the native plenix view it made.
 class NativeContentBridge final : public ContentBridge {
 public:
     explicit NativeContentBridge(WindowBridge& bridge);
@@ -40,17 +37,14 @@ public:
     void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge.returnToPlenixFittingSwitchedTab(fit); }
 
     // None when the bridge made no plenix view (the single development page).
-    view::FrameOperations* frameOperations() const { return m_operations.get(); }
+    view::FrameOperations* frameOperations() const { return m_view ? &m_view->operations() : nullptr; }
 
 private:
-    // The view whose frame operations are bound; once the bridge lets it go, nothing more
-    // is sent to it.
+    // Once the bridge lets its view go, nothing more is sent to it.
     bool viewAlive() const { return m_viewBridge && m_view; }
 
     WindowBridge& m_bridge;
     QPointer<view::PlenixHostView> m_view;
-    platform::SteadyClock m_clock;
-    std::unique_ptr<view::FrameOperations> m_operations;
     std::unique_ptr<ContentBridge> m_viewBridge;
 };
 
@@ -64,6 +58,7 @@ public:
 
     BrowserContent& content() const { return *m_content; }
     ModelBinding& binding() { return m_binding; }
+    NativeContentBridge& bridge() { return m_bridge; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

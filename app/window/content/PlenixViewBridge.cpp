@@ -1,15 +1,17 @@
 #include "app/window/content/PlenixViewBridge.h"
 
+#include "native/view/commands/FrameOperations.h"
+
 namespace plenix::window::content {
 
 void PlenixViewBridge::updateCameraFitInsets(const EdgeInsets& insets)
 {
-    m_operations.updateCameraFitInsets({insets.top, insets.left, insets.bottom, insets.right});
+    m_view.operations().updateCameraFitInsets({insets.top, insets.left, insets.bottom, insets.right});
 }
 
 void PlenixViewBridge::completeRevealLayout(QSizeF size, bool contextual)
 {
-    m_operations.completeRevealLayout({size.width(), size.height()}, contextual);
+    m_view.completeRevealLayout(size, contextual);
 }
 
 void PlenixViewBridge::setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision)
@@ -19,7 +21,7 @@ void PlenixViewBridge::setThemeSelection(const ThemeSelectionColors& colors, std
 
 void PlenixViewBridge::clearWindowActions()
 {
-    m_operations.setSpaceFocusAction({});
+    m_view.setSpaceFocusAction({});
 }
 
 void PlenixViewBridge::returnToPlenixFittingSwitchedTab(bool fit)

@@ -1,23 +1,18 @@
 #pragma once
 
-// The content's bridge over the window's real native plenix view: the view itself, the frame
-// operations that keep its camera fit insets and measured viewport, and the window bridge
-// that ends focus mode.
+// The content's bridge over the window's real native plenix view, whose own frame operations
+// keep its camera fit insets and measured viewport, and the window bridge that ends focus mode.
 
 #include "app/window/WindowServices.h"
 #include "app/window/content/ContentServices.h"
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/FrameOperations.h"
 
 namespace plenix::window::content {
 
 class PlenixViewBridge final : public ContentBridge {
 public:
-    // All borrowed; `window` may be none while the window has no model yet.
-    PlenixViewBridge(view::PlenixHostView& view, view::FrameOperations& operations, WindowBridge* window)
-        : m_view(view), m_operations(operations), m_window(window)
-    {
-    }
+    // Both borrowed; `window` may be none while the window has no model yet.
+    PlenixViewBridge(view::PlenixHostView& view, WindowBridge* window) : m_view(view), m_window(window) { }
 
     QWidget* hostView() const override { return &m_view; }
     bool manualFrames() const override { return m_view.settings().manualFrames; }
@@ -29,7 +24,6 @@ public:
 
 private:
     view::PlenixHostView& m_view;
-    view::FrameOperations& m_operations;
     WindowBridge* m_window;
 };
 

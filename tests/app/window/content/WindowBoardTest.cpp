@@ -8,7 +8,7 @@
 #include "app/window/content/BrowserContent.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/view/ViewTestSupport.h"
-#include "native/view/commands/ViewBindings.h"
+#include "native/view/commands/FrameOperations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,8 +104,8 @@ protected:
         window = std::make_unique<QMainWindow>();
         window->resize(1280, 800);
         hostView = new view::PlenixHostView(QRectF(0, 0, 1264, 784), false, std::move(services));
-        operations = std::make_unique<view::FrameOperations>(view::frameOperationsHost(*hostView, clock));
-        bridge = std::make_unique<PlenixViewBridge>(*hostView, *operations, nullptr);
+        operations = &hostView->operations();
+        bridge = std::make_unique<PlenixViewBridge>(*hostView, nullptr);
 
         // The view starts with the first frame of a new plenix; a stored plenix replaces it.
         const std::uint64_t plenix = hostView->plenixHandle();
@@ -151,7 +151,7 @@ protected:
         content = nullptr;
         window.reset();
         bridge.reset();
-        operations.reset();
+        operations = nullptr;
         delete hostView;
         hostView = nullptr;
     }
@@ -160,12 +160,11 @@ protected:
 
     std::filesystem::path root;
     platform::ManualExecutor main;
-    platform::SteadyClock clock;
     ContentWindow state;
     ContentCommands commands;
     std::unique_ptr<QMainWindow> window;
     view::PlenixHostView* hostView = nullptr;
-    std::unique_ptr<view::FrameOperations> operations;
+    view::FrameOperations* operations = nullptr;
     std::unique_ptr<PlenixViewBridge> bridge;
     BrowserContent* content = nullptr;
 };
@@ -199,6 +198,15 @@ TEST_F(WindowBoardTest, AStoredPlenixShowsBothFramesAndTheirConnectorAgainAfterA
     saveArtifact(first, QStringLiteral("window-content-stored-plenix"));
     // The backdrop shows in the 8-point margin around the plenix area.
     EXPECT_NE(first.pixelColor(3, 400), first.pixelColor(640, 400));
+    // The renderer drew the connector between the two frames in the theme's focus colour.
+    const QColor line = themeSelectionColors(content->displayedTheme()->theme).connector;
+    int lineDrawn = 0;
+    const QImage pixels = first.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x)
+            lineDrawn += view::testing::near(pixels.pixel(x, y), line.rgb(), 24) ? 1 : 0;
+    }
+    EXPECT_GT(lineDrawn, 40);
     const auto geometry = [this] {
         std::vector<std::array<double, 4>> frames;
         for (std::uint64_t frame : {10u, 11u}) {
