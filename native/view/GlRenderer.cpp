@@ -91,9 +91,12 @@ public:
             return;
         // The renderer frees GL objects, so the widget's context must be current.
         m_widget->makeCurrent();
-        if (!m_shutDown)
-            plenix_shutdown(m_renderer);
-        plenix_destroy(m_renderer);
+        PlenixRenderer* renderer = m_renderer;
+        const bool drained = retireRenderer(
+            rendererShutdownAttempts, [this, renderer] { return m_drained || plenix_shutdown(renderer); },
+            [renderer] { plenix_destroy(renderer); });
+        if (!drained)
+            qWarning("Plenix renderer did not drain; kept alive instead of destroyed");
         m_widget->doneCurrent();
     }
 
@@ -207,16 +210,20 @@ public:
     {
         return plenix_capture_page(m_renderer, scene, page, frame);
     }
+    bool publishCaptures(std::span<const PlenixScenePair> scenes) override
+    {
+        return plenix_publish_captures(m_renderer, scenes.data(), std::uint32_t(scenes.size())) > 0;
+    }
     bool drain() override
     {
-        if (m_renderer == nullptr || m_shutDown)
+        if (m_renderer == nullptr || m_drained)
             return true;
         completeLent(false);
         m_widget->makeCurrent();
-        m_shutDown = true;
-        const bool drained = plenix_shutdown(m_renderer);
+        PlenixRenderer* renderer = m_renderer;
+        m_drained = retireRenderer(rendererShutdownAttempts, [renderer] { return plenix_shutdown(renderer); }, [] {});
         m_widget->doneCurrent();
-        return drained;
+        return m_drained;
     }
 
     void paint() override
@@ -251,10 +258,21 @@ private:
     QOpenGLWidget* m_widget;
     GlHost m_host;
     PlenixRenderer* m_renderer = nullptr;
-    bool m_shutDown = false;
+    bool m_drained = false;
 };
 
 } // namespace
+
+bool retireRenderer(int attempts, const std::function<bool()>& shutdown, const std::function<void()>& destroy)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (shutdown()) {
+            destroy();
+            return true;
+        }
+    }
+    return false;
+}
 
 std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded)
 {

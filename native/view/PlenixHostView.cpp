@@ -292,6 +292,11 @@ void PlenixHostView::paintGL()
         return;
     m_painted.reset();
     m_services.renderer->paint();
+    // The draw's upkeep finishes pictures (media previews, captures, thumbnails); they become
+    // their frames' previews only once published into the scenes, which then go out again.
+    const std::vector<PlenixScenePair> scenes = m_scenes->pairs();
+    if (!scenes.empty() && m_services.renderer->publishCaptures(scenes))
+        scheduleScene();
     // A view with embedded pages presents only the root frames the renderer handed over.
     if (!m_hostsEmbeddedPages)
         m_painted = PaintedFrame{m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0};

@@ -95,6 +95,8 @@ public:
         return false;
     }
     virtual bool capturePage(PlenixScene* /*scene*/, std::uint64_t /*page*/, std::uint64_t /*frame*/) { return false; }
+    // Hands the pictures the last draw finished to their frames; true when any was published.
+    virtual bool publishCaptures(std::span<const PlenixScenePair> /*scenes*/) { return false; }
     // Drains the renderer before it is destroyed; whether it drained.
     virtual bool drain() { return true; }
 };
@@ -661,5 +663,12 @@ private:
 // hosts embedded pages takes its root frames through `presentEmbedded`.
 using EmbeddedPresenter = std::function<bool(std::shared_ptr<PlenixDisplayedScene>, std::uint64_t generation, double scale)>;
 std::unique_ptr<ViewRenderer> makeGlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded);
+
+// How the GL renderer ends, with its context current: a renderer may be destroyed only once its
+// shutdown drained, so a shutdown that answers false is asked again, at most `attempts` times
+// in all. True when it drained and `destroy` ran; a renderer that never drains is kept alive,
+// since the GPU may still use what it holds.
+inline constexpr int rendererShutdownAttempts = 3;
+bool retireRenderer(int attempts, const std::function<bool()>& shutdown, const std::function<void()>& destroy);
 
 } // namespace plenix::view

@@ -44,6 +44,17 @@ std::unique_ptr<SceneTable> SceneTable::make(const ViewSettings& settings, ViewS
     return table;
 }
 
+std::vector<PlenixScenePair> SceneTable::pairs() const
+{
+    std::vector<PlenixScenePair> pairs;
+    if (!m_root)
+        return pairs;
+    pairs.reserve(m_scenes.size());
+    for (const auto& [plenix, scene] : m_scenes)
+        pairs.push_back({plenix, scene.get()});
+    return pairs;
+}
+
 PlenixScene* SceneTable::sceneForPlenix(std::uint64_t plenix) const
 {
     if (!m_root)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace plenix::view {
 
@@ -36,6 +37,9 @@ public:
 
     // A child view answers its one scene for any handle; a root view the table's entry or null.
     PlenixScene* sceneForPlenix(std::uint64_t plenix) const;
+    // The (plenix handle, scene) pairs of a root view, which finished pictures are published
+    // into; a child view has none.
+    std::vector<PlenixScenePair> pairs() const;
     // True when the plenix has a scene afterwards; refuses handle 0, views outside manual
     // frames and a scene beyond the limit.
     bool ensurePlenix(std::uint64_t plenix);
