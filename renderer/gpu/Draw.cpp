@@ -328,9 +328,13 @@ std::expected<void, std::string> Renderer::draw()
             shown = std::move(projected);
         }
         PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(std::move(shown));
-        if (auto presented = present_embedded(gpu, drawable->nativeHandle(), displayed, changes, configuration.backing_scale);
+        if (auto presented = present_embedded(
+                gpu, drawable->nativeHandle(), displayed, configuration.output_generation, configuration.backing_scale);
             !presented)
             return presented;
+        // The host took the frame: it goes into the host's framebuffer, shown with the swap in
+        // which the host moves its page views.
+        surface.present();
     }
 
     auto state = lockState();

@@ -49,7 +49,8 @@ TEST_F(GlViewTest, TheFirstPresentedBoardShowsTheScenesFrames)
     for (const Case& c : {Case{"started-then-shown", false, false, false, false},
              Case{"shown-then-started", true, false, false, false},
              Case{"frame-after-first-board", false, true, false, false}, Case{"revealed", false, true, true, false},
-             Case{"shown-first-revealed", true, true, true, false}}) {
+             Case{"shown-first-revealed", true, true, true, false}, Case{"embedded", false, false, false, true},
+             Case{"embedded-revealed", false, true, true, true}, Case{"embedded-shown-first", true, true, true, true}}) {
         SCOPED_TRACE(c.name);
         HostViewServices services;
         services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
