@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -467,11 +468,13 @@ TEST_F(GlDrawTest, PressureHoldsFinishedWorkForSixtyDraws)
 struct Presented {
     std::uint64_t plenix = 0;
     std::uint64_t revision = 0;
+    std::uint64_t generation = 0;
     int count = 0;
 };
 Presented presented;
-bool presentHere(void*, void* texture, void*, PlenixDisplayedScene* displayed, uint64_t, double scale)
+bool presentHere(void*, void* texture, void*, PlenixDisplayedScene* displayed, uint64_t generation, double scale)
 {
+    presented.generation = generation;
     presented.plenix = plenix_displayed_plenix(displayed);
     presented.revision = plenix_displayed_revision(displayed);
     presented.count += texture != nullptr && scale == 1 ? 1 : 0;
@@ -485,12 +488,18 @@ TEST_F(GlDrawTest, TheEmbeddedPresenterGetsTheDisplayedScene)
     create(presentHere);
     SceneHandle scene(plenix_scene_create(3, false, 0, 12));
     PlenixConfiguration configuration = view(false);
+    configuration.output_generation = 7;
     plenix_scene_submit(handle, scene.get(), &configuration);
     EXPECT_TRUE(plenix_draw(handle));
     EXPECT_EQ(presented.count, 1);
     EXPECT_EQ(presented.plenix, 12u);
     EXPECT_EQ(presented.revision, plenix_scene_status(scene.get()).revision);
+    EXPECT_EQ(presented.generation, 7u) << "the output generation the frame was drawn for";
     EXPECT_EQ(plenix_statistics(handle).rendered, 1u);
+    // The frame the host took is in its framebuffer, for the swap that moves its page views.
+    const std::vector<Rgba> pixels = framebuffer();
+    EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](const Rgba& p) { return p.alpha > 0; }));
+    save("gl-draw-embedded-root.png");
 }
 
 TEST_F(GlDrawTest, FixtureTilesShowTheirArtwork)
