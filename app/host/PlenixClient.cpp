@@ -1,5 +1,6 @@
 #include "app/host/PlenixClient.h"
 
+#include "app/host/BrowserWindowParts.h"
 #include "app/host/MainPlenix.h"
 #include "launcher/LaunchFailure.h"
 #include "platform/MainThread.h"
@@ -60,6 +61,7 @@ std::function<SafeStorageStatus(const std::string&, const std::string&)> ClientS
     lookUpSafeStorageItem;
 std::function<std::unique_ptr<HostRuntimeHandlers>(sdk::ChromiumRuntime&)> ClientStartup::handlers =
     [](sdk::ChromiumRuntime& runtime) { return std::make_unique<RuntimeObjectHandlers>(runtime); };
+std::function<HostNeighbours()> ClientStartup::neighbours = browserNeighbours;
 
 std::string startupFailureLine(const std::string& description)
 {
@@ -99,6 +101,7 @@ std::int32_t plenixClientMain(void* launcherFrameworkHandle)
     }
     auto handlers = ClientStartup::handlers(**runtime);
     auto host = MainPlenixChromiumHost::create(*runtime, std::move(handlers), std::move(bundle));
+    host->setNeighbours(ClientStartup::neighbours());
     if (const auto registered = (*runtime)->registerClient(); !registered) {
         writeStartupFailure(registered.error().description());
         // The host and the runtime object go with this scope, so none of their handlers runs.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/host/MainPlenix.h"
 #include "app/host/RuntimeHandlers.h"
 #include "app/host/SafeStorage.h"
 #include "platform/Export.h"
@@ -30,6 +31,8 @@ struct ClientStartup {
     static std::function<SafeStorageStatus(const std::string& service, const std::string& account)> lookUpSafeStorage;
     // How the host's handlers reach the runtime object.
     static std::function<std::unique_ptr<HostRuntimeHandlers>(sdk::ChromiumRuntime&)> handlers;
+    // The host's desktop, capture rules and profile folders: the browser windows' by default.
+    static std::function<HostNeighbours()> neighbours;
 };
 
 // The start-up failure line: "Plenix Chromium startup: ", the description, one line feed.

@@ -370,7 +370,7 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
         m_window->usage = m_model->usageStatistics();
     }
     if (m_window)
-        m_window->present(new QWidget);
+        m_window->present(m_model ? m_parts->makeContent(*m_model) : new QWidget);
     m_owner->installed(m_window, m_model ? m_parts->budgetOf(*m_model) : nullptr);
     openingEnded();
 }

@@ -153,6 +153,8 @@ public:
     virtual std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages,
                                                           const std::shared_ptr<SharedPageBudget>& sharedBudget,
                                                           RegularWindowModelHandlers handlers) = 0;
+    // What the window shows over its model; the window takes the widget.
+    virtual QWidget* makeContent(RegularWindowModel& model) = 0;
     // The page budget the model's bridge keeps, which later windows share.
     virtual std::shared_ptr<SharedPageBudget> budgetOf(const RegularWindowModel& model) = 0;
     // The window is key, has no sheet and the application shows no modal window.

@@ -2,6 +2,8 @@
 // loads the engine framework and this client library; the runtime becomes ready, the
 // application host starts, and a termination signal runs the host's quit to the end.
 
+#include "TestBundle.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -22,16 +24,7 @@ protected:
     {
         m_root = fs::temp_directory_path() / ("app-host-chain-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
-        const auto contents = m_root / "Plenix.app" / "Contents";
-        fs::create_directories(contents / "MacOS");
-        fs::create_directories(contents / "Frameworks" / "Chromium Framework.framework");
-        // The executables find their bundle from their own resolved path, so they are copies.
-        fs::copy_file(LAUNCHER_EXECUTABLE, contents / "MacOS" / "PlenixChromium");
-        fs::copy_file(ENGINE_HOST_EXECUTABLE, contents / "MacOS" / "Chromium");
-        fs::create_symlink(ENGINE_FRAMEWORK, contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
-        fs::create_symlink(CLIENT_LIBRARY, contents / "Frameworks" / "OstrelChromiumClient.dylib");
-        fs::copy_file(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Info.plist", contents / "Info.plist");
-        m_launcher = contents / "MacOS" / "PlenixChromium";
+        m_launcher = plenix::host::testing::makeTestBundle(m_root);
     }
     void TearDown() override { fs::remove_all(m_root); }
 

@@ -68,6 +68,7 @@ protected:
         m_savedBundle = ClientStartup::mainBundle;
         m_savedLookup = ClientStartup::lookUpSafeStorage;
         m_savedHandlers = ClientStartup::handlers;
+        m_savedNeighbours = ClientStartup::neighbours;
         qvk_fake::reset();
         m_framework = ::dlopen(QVK_FAKE_FRAMEWORK, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(m_framework, nullptr) << ::dlerror();
@@ -99,6 +100,7 @@ protected:
         ClientStartup::mainBundle = m_savedBundle;
         ClientStartup::lookUpSafeStorage = m_savedLookup;
         ClientStartup::handlers = m_savedHandlers;
+        ClientStartup::neighbours = m_savedNeighbours;
         qvk_fake::reset();
         if (m_framework)
             ::dlclose(m_framework);
@@ -116,6 +118,7 @@ private:
     decltype(ClientStartup::mainBundle) m_savedBundle;
     decltype(ClientStartup::lookUpSafeStorage) m_savedLookup;
     decltype(ClientStartup::handlers) m_savedHandlers;
+    decltype(ClientStartup::neighbours) m_savedNeighbours;
 };
 
 TEST_F(ClientMain, InstallsTheFourteenHandlersInOrderThenRegistersTheClientTable)
@@ -275,8 +278,26 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ClientMainKeychain,
                                            KeychainCase{"failed", SafeStorageStatus::failed, -1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ClientMain, AReadyRuntimeOpensARegularBrowserWindow)
+{
+    ASSERT_EQ(QVKClientMain(m_framework), 0);
+    m_client.runtime_ui_ready(m_client.user_data);
+    m_client.runtime_ready(m_client.user_data);
+    ASSERT_TRUE(MainPlenixChromiumHost::active->started());
+    std::vector<QWidget*> regular;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->accessibleName().startsWith("regular.window."))
+            regular.push_back(window);
+    ASSERT_EQ(regular.size(), 1u) << "the desktop the entry hands the host makes the first window";
+    // The fake runtime never opens the profile, so the window waits on it.
+    const auto* opening = regular.front()->findChild<QLabel*>("opening");
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->text(), "Opening Plenix\u2026");
+}
+
 TEST_F(ClientMain, WithoutWindowsAQuitRequestFinishesAndStopsTheHost)
 {
+    ClientStartup::neighbours = [] { return HostNeighbours{}; };
     ASSERT_EQ(QVKClientMain(m_framework), 0);
     const std::weak_ptr<MainPlenixChromiumHost> host = MainPlenixChromiumHost::active;
     m_client.runtime_ui_ready(m_client.user_data);

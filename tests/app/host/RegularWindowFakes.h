@@ -230,9 +230,15 @@ struct FakeParts final : RegularWindowParts {
         model->handlers = std::move(handlers);
         return model;
     }
+    QWidget* makeContent(RegularWindowModel&) override
+    {
+        ++contentsMade;
+        return new QWidget;
+    }
     std::shared_ptr<SharedPageBudget> budgetOf(const RegularWindowModel&) override { return model->ownBudget; }
     bool freeForPrompt(const QWidget&) const override { return free; }
 
+    int contentsMade = 0;
     FakeBlocker contentBlocker;
     FakeTransfers downloads;
     FakeDialogs pageDialogs;

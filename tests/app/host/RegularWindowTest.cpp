@@ -174,6 +174,7 @@ TEST_F(RegularWindow, OpeningShowsProgressUntilTheModelIsBuilt)
     EXPECT_EQ(parts->model->sharedBudget, nullptr);
     EXPECT_EQ(owner->installs, 1);
     EXPECT_EQ(owner->shared, parts->model->ownBudget) << "the first window's budget is shared";
+    EXPECT_EQ(parts->contentsMade, 1) << "the window shows the content made over its model";
     flushReplaced();
     EXPECT_EQ(window->findChild<QLabel*>("opening"), nullptr);
 }
@@ -329,6 +330,7 @@ TEST_F(RegularWindow, ClosingWhileOpeningWaitsAndNeverBuildsAModel)
     EXPECT_TRUE(owner->trace.empty());
     owner->answerProfile(owner->context);
     EXPECT_EQ(parts->model, nullptr);
+    EXPECT_EQ(parts->contentsMade, 0);
     EXPECT_EQ(host->chromiumWindow(), nullptr);
     EXPECT_EQ(owner->trace, (testing::Trace{"removed", "finish if empty"}));
 }

@@ -1,0 +1,276 @@
+#include "app/host/BrowserWindowParts.h"
+
+#include "app/host/RegularWindowHost.h"
+#include "app/host/ViewSessionBridge.h"
+#include "app/library/store/LibraryStore.h"
+#include "app/uikit/ChromeClock.h"
+#include "app/window/BrowserModel.h"
+#include "app/window/LibraryWindowSession.h"
+#include "app/window/NativeWindowParts.h"
+#include "app/window/content/BrowserDesktop.h"
+#include "app/window/content/BrowserWindowContent.h"
+#include "native/view/PlenixHostView.h"
+#include "platform/Environment.h"
+#include "sdk/core/ChromiumContext.h"
+
+#include <QApplication>
+#include <QUrl>
+#include <QWidget>
+
+namespace plenix::host {
+
+namespace {
+
+class NoBlocker final : public ContentBlocker {
+public:
+    // This build carries no filter lists, so there is nothing to install.
+    void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>&,
+                                std::function<void(std::optional<std::string>)> done) override
+    {
+        done(std::nullopt);
+    }
+    bool showsPanel() const override { return false; }
+    PagePointer page() const override { return m_page; }
+    void invalidate(const PagePointer& forPage) override { m_page = forPage; }
+
+private:
+    PagePointer m_page;
+};
+
+class NoDownloads final : public RegularDownloads {
+public:
+    bool admit(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&, QWidget*) override { return false; }
+    void prepareToClose(std::function<void(bool)> done) override { done(true); }
+    void retireSession() override { }
+    void sourceChanged(const PagePointer&) override { }
+    void sourceClosed(const PagePointer&) override { }
+};
+
+class NoDialogs final : public PageDialogs {
+public:
+    bool showsRequest() const override { return false; }
+    // No dialog can be shown, so the page hears the question cancelled.
+    void present(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) override { request->cancel(); }
+    void finish(bool) override { }
+};
+
+class NoAttachments final : public AttachmentPicker {
+public:
+    bool holdsRequest() const override { return false; }
+    void present(const std::shared_ptr<ChromiumFileChooserRequest>& request, QWidget*,
+                 std::function<bool(const PagePointer&)>) override
+    {
+        request->cancel();
+    }
+    std::shared_ptr<ChromiumFileChooserRequest> dismiss() override { return nullptr; }
+};
+
+class NoPreview final : public LinkPreview {
+public:
+    PagePointer shownPage() const override { return nullptr; }
+    bool closing() const override { return false; }
+    void closeForQuit() override { }
+    void retire() override { }
+    void setPageMaker(PageMaker) override { }
+};
+
+class NoSharing final : public TabDeviceSharing {
+public:
+    void started(const std::shared_ptr<TabSharingSession>&) override { }
+    void changed(const std::shared_ptr<TabSharingSession>&, CaptureDevices) override { }
+    void ended(const std::shared_ptr<TabSharingSession>&) override { }
+};
+
+// Without a prompt, every camera or microphone request is denied.
+class DenyingCapture final : public CapturePermission {
+public:
+    void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget&) override
+    {
+        request->deny();
+    }
+    bool hasPendingRequest() const override { return false; }
+    bool showsSitePanel() const override { return false; }
+    const CaptureSiteRules& rules() const override { return m_rules; }
+    std::uint64_t recoverySequence() const override { return m_sequence; }
+    void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override
+    {
+        m_sequence = recovery.id;
+    }
+    void cancel() override { }
+    void checkRecoveryDocument(const PagePointer&) override { }
+    void invalidate(const PagePointer&) override { }
+    TabDeviceSharing& sharing() override { return m_sharing; }
+
+private:
+    SessionCaptureRules m_rules;
+    NoSharing m_sharing;
+    std::uint64_t m_sequence = 0;
+};
+
+class NoSettings final : public ProfileSettings {
+public:
+    bool showsSection() const override { return false; }
+    void selectCookies() override { }
+    void finishBeforeClosingProfile(std::function<void()> done) override { done(); }
+};
+
+// The bridge asks for live pages; none can be made for it yet, which it takes as a refusal.
+class NoEmbeddedPages final : public native::PlenixEmbeddedPageFactory {
+public:
+    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override { return nullptr; }
+};
+
+window::NativeWindowServices nativeServices()
+{
+    window::NativeWindowServices services;
+    services.bridgeServices = [] {
+        auto bridge = native::BrowserBridgeServices::system();
+        bridge.makeHostView = [](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
+            return std::make_unique<view::PlenixHostView>(frame, privateWindow, view::HostViewServices {});
+        };
+        return bridge;
+    };
+    services.terminate = [] { QCoreApplication::quit(); };
+    services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
+    return services;
+}
+
+// The window model as the host reads it.
+class BrowserWindowModel final : public RegularWindowModel {
+public:
+    BrowserWindowModel() : parts(servicesForThis()) { }
+
+    bool quitting() const override { return model->quitting(); }
+    bool hasFocusedWebpage() const override { return model->focusedWebpage.peek() != nullptr; }
+    // The bridge holds no live pages, so no frame has one in focus.
+    std::optional<std::string> currentFrame() const override { return std::nullopt; }
+    std::shared_ptr<PlenixChromiumPage> activePage(const std::string&) const override { return nullptr; }
+    bool showsReleaseConfirmation() const override { return model->showsReleaseConfirmation.peek(); }
+    bool showsUnloadConfirmation() const override { return model->showsUnloadConfirmation.peek(); }
+    std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t, std::uint64_t, bool) override { return nullptr; }
+    bool adoptLink(const std::shared_ptr<PlenixChromiumPage>&, std::uint64_t, const std::shared_ptr<AcceptedLink>&) override
+    {
+        return false;
+    }
+    void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }
+    void inputNotice(sdk::ChromiumUUID, const std::string&) override { }
+    void quit() override { model->quit(); }
+
+    library::PlenixLibrarySession* session() const
+    {
+        const auto* real = dynamic_cast<const window::LibraryWindowSession*>(model->library().get());
+        return real ? &real->session() : nullptr;
+    }
+
+    // In the order they go in: the model goes first, its session bridge and parts after it.
+    window::NativeWindowParts parts;
+    std::unique_ptr<ViewSessionBridge> sessionBridge;
+    NoEmbeddedPages pages;
+    std::shared_ptr<window::BrowserModel> model;
+
+private:
+    window::NativeWindowServices servicesForThis()
+    {
+        auto services = nativeServices();
+        services.makeSession = [this](const window::WindowSessionRequest& request)
+            -> std::shared_ptr<window::WindowLibrarySession> {
+            native::BrowserBridge* bridge = request.bridge ? request.bridge->nativeBridge() : nullptr;
+            auto* view = bridge ? dynamic_cast<view::PlenixHostView*>(bridge->plenixView()) : nullptr;
+            if (!view)
+                return nullptr;
+            sessionBridge = std::make_unique<ViewSessionBridge>(*bridge, *view);
+            const uikit::ChromeClock clock = uikit::ChromeClock::system();
+            window::LibrarySessionServices made;
+            made.bridge = sessionBridge.get();
+            made.timers = clock.timers;
+            made.main = clock.executor;
+            made.environment = [](std::string_view name) { return platform::environmentValue(name); };
+            return std::make_shared<window::LibraryWindowSession>(request, std::move(made));
+        };
+        return services;
+    }
+};
+
+class BrowserWindowParts final : public RegularWindowParts {
+public:
+    ContentBlocker& blocker() override { return m_blocker; }
+    RegularDownloads& transfers() override { return m_downloads; }
+    PageDialogs& dialogs() override { return m_dialogs; }
+    AttachmentPicker& attachments() override { return m_attachments; }
+    LinkPreview& quickLook() override { return m_preview; }
+    CapturePermission& capturePermission() override { return m_capture; }
+    std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>&) override
+    {
+        return std::make_shared<NoSettings>();
+    }
+
+    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory&, const std::shared_ptr<SharedPageBudget>&,
+                                                  RegularWindowModelHandlers handlers) override
+    {
+        auto made = std::make_shared<BrowserWindowModel>();
+        window::BrowserModelOptions options;
+        options.embeddedPages = &made->pages;
+        options.quitCancelled = std::move(handlers.quitCancelled);
+        options.approveQuit = std::move(handlers.approveQuit);
+        options.embeddedPagesClosed = std::move(handlers.embeddedPagesClosed);
+        options.finishEmbeddedSession = std::move(handlers.finishEmbeddedSession);
+        auto model = window::BrowserModel::create(std::move(options), made->parts);
+        if (!model)
+            return nullptr;
+        made->model = std::move(*model);
+        return made;
+    }
+
+    QWidget* makeContent(RegularWindowModel& model) override
+    {
+        auto& browser = static_cast<BrowserWindowModel&>(model);
+        return new window::content::BrowserWindowContent(*browser.model, browser.session());
+    }
+
+    // Each window's bridge keeps its own page budget for now.
+    std::shared_ptr<SharedPageBudget> budgetOf(const RegularWindowModel&) override { return nullptr; }
+
+    bool freeForPrompt(const QWidget& window) const override
+    {
+        return window.isActiveWindow() && QApplication::activeModalWidget() == nullptr;
+    }
+
+private:
+    NoBlocker m_blocker;
+    NoDownloads m_downloads;
+    NoDialogs m_dialogs;
+    NoAttachments m_attachments;
+    NoPreview m_preview;
+    DenyingCapture m_capture;
+};
+
+} // namespace
+
+std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumContext& context)
+{
+    const auto address = context.captureProfileDirectory();
+    if (!address)
+        return std::nullopt;
+    const QUrl url(QString::fromStdString(*address));
+    if (!url.isLocalFile())
+        return std::nullopt;
+    return std::filesystem::path(url.toLocalFile().toStdString());
+}
+
+std::shared_ptr<RegularWindowParts> makeBrowserWindowParts()
+{
+    return std::make_shared<BrowserWindowParts>();
+}
+
+HostNeighbours browserNeighbours()
+{
+    const auto parts = makeBrowserWindowParts();
+    window::content::BrowserDesktop::Makers makers;
+    makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
+        return RegularWindowHost::create(regularHostOwner(owner), parts);
+    };
+    return {std::make_shared<SessionCaptureRules>(), std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
+            captureDirectoryOf};
+}
+
+} // namespace plenix::host

@@ -1,0 +1,167 @@
+#include "app/host/ViewSessionBridge.h"
+
+#include "native/bridge/BrowserBridge.h"
+#include "native/view/PlenixHostView.h"
+#include "native/view/SceneTable.h"
+#include "native/view/commands/FrameOperations.h"
+
+#include <QWidget>
+
+#include <variant>
+
+namespace plenix::host {
+
+view::FrameOperations& ViewSessionBridge::operations() const
+{
+    return m_view.operations();
+}
+
+native::BrowserSavedFrame ViewSessionBridge::savedFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    const PlenixSavedGeometry at = operations().geometryForFrame(frame, plenix);
+    return {at.frame, at.stacking, at.x, at.y, at.width, at.height};
+}
+
+void ViewSessionBridge::bringWindowForward()
+{
+    if (QWidget* window = m_view.window()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+std::vector<std::uint64_t> ViewSessionBridge::changedFrames(std::uint64_t plenix)
+{
+    return operations().changedFrames(plenix);
+}
+
+bool ViewSessionBridge::hasFrameChanges(std::uint64_t plenix)
+{
+    return operations().hasFrameChanges(plenix);
+}
+
+std::optional<native::BrowserSavedCamera> ViewSessionBridge::cameraToSave(std::uint64_t plenix)
+{
+    const auto camera = operations().readCameraToSave(plenix);
+    if (!camera)
+        return std::nullopt;
+    return native::BrowserSavedCamera {camera->x, camera->y, camera->scale};
+}
+
+bool ViewSessionBridge::discardPlenix(std::uint64_t plenix)
+{
+    return m_bridge.discardPlenix(plenix);
+}
+
+bool ViewSessionBridge::ensurePlenix(std::uint64_t plenix)
+{
+    return m_view.scenes().ensurePlenix(plenix);
+}
+
+void ViewSessionBridge::reserveFrameIDs(std::uint64_t count, std::uint64_t stacking, std::uint64_t plenix)
+{
+    operations().reserveFrameIDs(count, stacking, plenix);
+}
+
+bool ViewSessionBridge::restoreFrame(const library::FrameRecord& record, std::uint64_t frame, std::uint64_t plenix)
+{
+    const auto& at = record.placement;
+    const auto* webpage = std::get_if<library::FrameContent::Webpage>(&record.content.value);
+    const bool blank = std::holds_alternative<library::FrameContent::Blank>(record.content.value);
+    return m_bridge.restoreFrame({frame, at.stacking, at.x, at.y, at.width, at.height}, plenix,
+        blank ? PlenixFrameKindBlank : PlenixFrameKindWebpage, 0, record.name, webpage ? webpage->address : std::string());
+}
+
+bool ViewSessionBridge::connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix)
+{
+    return operations().connectOrigin(origin, child, plenix, 0);
+}
+
+void ViewSessionBridge::restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix)
+{
+    operations().restoreCamera(plenix, camera.x, camera.y, camera.scale);
+}
+
+void ViewSessionBridge::switchPlenix(std::uint64_t plenix)
+{
+    m_bridge.switchPlenix(plenix);
+}
+
+std::int64_t ViewSessionBridge::savedFrameCount(std::uint64_t plenix)
+{
+    return static_cast<std::int64_t>(m_view.scenes().statusForPlenix(plenix).frames);
+}
+
+void ViewSessionBridge::setMediaNavigationEnabled(bool enabled)
+{
+    m_bridge.mediaNavigationEnabled = enabled;
+}
+
+native::BrowserFrameInfo ViewSessionBridge::frameInfo(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.frameInfo(frame, plenix);
+}
+
+std::uint64_t ViewSessionBridge::createFrame(std::uint32_t kind, double inset, bool reducedMotion)
+{
+    return m_bridge.createFrame(kind, inset, reducedMotion);
+}
+
+void ViewSessionBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_bridge.removeFrame(frame, plenix);
+}
+
+void ViewSessionBridge::selectFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_bridge.selectFrame(frame, plenix);
+}
+
+void ViewSessionBridge::activateFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_bridge.activatePlenix(plenix, frame);
+}
+
+void ViewSessionBridge::setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame)
+{
+    m_bridge.setContentKind(kind, plenix, frame);
+}
+
+void ViewSessionBridge::navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame)
+{
+    m_bridge.navigate(address, plenix, frame);
+}
+
+void ViewSessionBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame, bool preservingFocus)
+{
+    m_bridge.ensureHistoryHost(plenix, frame, preservingFocus);
+}
+
+void ViewSessionBridge::mediaCommand(const std::string& command, const std::string& token, const std::string& value,
+                                     std::uint64_t plenix, std::uint64_t frame, bool preservingFocus)
+{
+    m_bridge.mediaCommand(command, token, value, plenix, frame, preservingFocus);
+}
+
+std::uint64_t ViewSessionBridge::documentGenerationForPage(std::uint64_t page)
+{
+    return m_bridge.documentGenerationForPage(page);
+}
+
+void ViewSessionBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
+                                     std::uint64_t generation, bool preservingFocus)
+{
+    m_bridge.frameCommand(code, plenix, frame, page, generation, preservingFocus);
+}
+
+void ViewSessionBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
+{
+    m_bridge.preparePlenixDeletion(plenix, std::move(completion));
+}
+
+void ViewSessionBridge::endPlenixDeletion(std::uint64_t plenix)
+{
+    m_bridge.endPlenixDeletion(plenix);
+}
+
+} // namespace plenix::host

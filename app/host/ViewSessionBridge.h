@@ -1,0 +1,61 @@
+#pragma once
+
+// The library session's bridge over a window's native bridge and its plenix view: stored
+// frames, connectors and cameras go onto the view's scenes, and geometry to save is read back
+// from them.
+
+#include "app/library/session/SessionCollaborators.h"
+
+namespace plenix::native {
+class BrowserBridge;
+}
+namespace plenix::view {
+class PlenixHostView;
+class FrameOperations;
+} // namespace plenix::view
+
+namespace plenix::host {
+
+class ViewSessionBridge final : public library::LibrarySessionBridge {
+public:
+    // Both outlive the session bridge.
+    ViewSessionBridge(native::BrowserBridge& bridge, view::PlenixHostView& view) : m_bridge(bridge), m_view(view) { }
+
+    native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    void bringWindowForward() override;
+    std::vector<std::uint64_t> changedFrames(std::uint64_t plenix) override;
+    bool hasFrameChanges(std::uint64_t plenix) override;
+    std::optional<native::BrowserSavedCamera> cameraToSave(std::uint64_t plenix) override;
+    bool discardPlenix(std::uint64_t plenix) override;
+    bool ensurePlenix(std::uint64_t plenix) override;
+    void reserveFrameIDs(std::uint64_t count, std::uint64_t stacking, std::uint64_t plenix) override;
+    bool restoreFrame(const library::FrameRecord& record, std::uint64_t frame, std::uint64_t plenix) override;
+    bool connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix) override;
+    void restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix) override;
+    void switchPlenix(std::uint64_t plenix) override;
+    std::int64_t savedFrameCount(std::uint64_t plenix) override;
+    void setMediaNavigationEnabled(bool enabled) override;
+    native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) override;
+    std::uint64_t createFrame(std::uint32_t kind, double inset, bool reducedMotion) override;
+    void removeFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    void selectFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    void activateFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame) override;
+    void navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame) override;
+    void ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;
+    void mediaCommand(const std::string& command, const std::string& token, const std::string& value,
+                      std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;
+    std::uint64_t documentGenerationForPage(std::uint64_t page) override;
+    void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
+                      std::uint64_t generation, bool preservingFocus) override;
+    void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override;
+    void endPlenixDeletion(std::uint64_t plenix) override;
+
+private:
+    view::FrameOperations& operations() const;
+
+    native::BrowserBridge& m_bridge;
+    view::PlenixHostView& m_view;
+};
+
+} // namespace plenix::host
