@@ -59,7 +59,7 @@ constexpr const char* pickupScript = R"JS(
 
 PagePickupChannel::PagePickupChannel(ChromiumViewportClip* clip, QObject* parent) : QObject(parent), m_clip(clip) {}
 
-bool PagePickupChannel::install(PlenixChromiumPage& adapter)
+bool PagePickupChannel::install(PlenixChromiumPage& adapter, Documents documents)
 {
     auto* view = adapter.clip() ? adapter.clip()->findChild<QWebEngineView*>() : nullptr;
     if (!view || !view->page())
@@ -78,6 +78,8 @@ bool PagePickupChannel::install(PlenixChromiumPage& adapter)
     script.setRunsOnSubFrames(false);
     script.setSourceCode(QString::fromUtf8(library.readAll()) + QString::fromUtf8(pickupScript));
     page->scripts().insert(script);
+    if (documents == Documents::currentToo)
+        page->runJavaScript(script.sourceCode(), QWebEngineScript::ApplicationWorld);
     return true;
 }
 

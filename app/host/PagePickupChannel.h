@@ -19,9 +19,11 @@ class PagePickupChannel final : public QObject {
 public:
     explicit PagePickupChannel(ChromiumViewportClip* clip, QObject* parent = nullptr);
 
-    // Installs the channel and its script on the adapter's engine view; false when the page's
-    // view is not an engine view.
-    static bool install(PlenixChromiumPage& adapter);
+    // Installs the channel and its script on the adapter's engine view for the documents it
+    // creates, and with `currentToo` in the one it shows; false when the page's view is not an
+    // engine view.
+    enum class Documents { next, currentToo };
+    static bool install(PlenixChromiumPage& adapter, Documents documents = Documents::next);
 
     // The largest image the page may hand over with a pickup.
     static constexpr qsizetype largestImageURL = 48 * 1024 * 1024;

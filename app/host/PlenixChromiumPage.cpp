@@ -376,7 +376,7 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
         if (const auto self = weak.lock())
             self->loadedPDF(address, original, length, std::move(read));
     };
-    // Regular pages report pickups out of them; link previews lift nothing.
+    // Regular pages report pickups out of them; link previews lift nothing until they are kept.
     if (!preview)
         PagePickupChannel::install(*adapter);
     return adapter;
@@ -495,6 +495,8 @@ void PlenixChromiumPage::bindPage(std::uint64_t pageID, bool adopted, native::Em
     if (m_clip && m_clip->isQuickLookPreview() && m_committed) {
         // A link preview kept as a frame: its document is reported again as the frame's own.
         m_clip->setQuickLookPreview(false);
+        // From now on it is a page of the board, its shown document included.
+        PagePickupChannel::install(*this, PagePickupChannel::Documents::currentToo);
         hide();
         m_reportedDocument = false;
         m_reportedLoad = false;

@@ -94,19 +94,28 @@ public:
     }
 
     // Opens `path` and waits until the pixel at `probe` of the page shows `colour`.
-    void open(const Site& site, const char* path, const char* title, QPoint probe, QColor colour)
+    // With `keptPreview` the page is first a link preview that the bridge then keeps as a frame.
+    void open(const Site& site, const char* path, const char* title, QPoint probe, QColor colour,
+              bool keptPreview = false)
     {
         ASSERT_EQ(testing::engine().failure, "");
         auto made = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
         ASSERT_TRUE(made.has_value());
         PlenixPageParts parts;
         parts.captures = std::make_shared<ChromiumPreviewCaptures>();
-        adapter = PlenixChromiumPage::create(*made, parts, false, nullptr);
-        native::EmbeddedPageCallbacks callbacks;
-        callbacks.event = [](std::int64_t, const std::string&) {};
-        adapter->bindPage(1, false, std::move(callbacks));
+        adapter = PlenixChromiumPage::create(*made, parts, keptPreview, nullptr);
+        const auto bind = [&](bool adopted) {
+            native::EmbeddedPageCallbacks callbacks;
+            callbacks.event = [](std::int64_t, const std::string&) {};
+            adapter->bindPage(1, adopted, std::move(callbacks));
+        };
+        bind(false);
         adapter->loadAddress(site.url(path));
         ASSERT_TRUE(waitFor([&] { return adapter->displayTitle() == title && !adapter->page()->isLoading(); }));
+        if (keptPreview) {
+            bind(true);
+            ASSERT_FALSE(adapter->preview());
+        }
 
         host = new QWidget;
         host->setStyleSheet("background: white");
@@ -242,6 +251,26 @@ TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
     library->links.front().done(std::nullopt);
     EXPECT_TRUE(window.releasedLinks().empty());
     EXPECT_TRUE(library->refusals.empty());
+}
+
+// A link preview the bridge keeps as a frame is a page of the board like any other: links and
+// images lift out of it. The page cancels its own drags after the window has seen them, so no
+// drag of the system's starts where nothing lifts.
+TEST_F(PickupEngine, ALinkPreviewKeptAsAFrameLiftsItsLinks)
+{
+    Site site({{"/links.html",
+                {"text/html; charset=utf-8",
+                 "<!doctype html><html><head><title>Links</title></head><body style=\"margin:0\">"
+                 "<script>document.addEventListener('dragstart', function (event) { event.preventDefault(); });"
+                 "</script>"
+                 "<a href=\"/next.html\" style=\"position:absolute;left:0;top:0;display:block;width:300px;"
+                 "height:60px;background:#00f;color:#fff;font-size:40px\">Next</a></body></html>"}}});
+    ASSERT_NO_FATAL_FAILURE(open(site, "/links.html", "Links", QPoint(250, 50), QColor(0, 0, 255), true));
+    ASSERT_NO_FATAL_FAILURE(drag(QPoint(150, 30)));
+    EXPECT_EQ(window.pickups.top().card->address, site.url("/next.html"));
+    letGoOverBoard();
+    ASSERT_EQ(library->links.size(), 1u);
+    library->links.front().done(std::nullopt);
 }
 
 // Only links to web pages are lifted: a page cannot have the board open a local file, a script
