@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/library/session/SceneFixtures.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -126,41 +128,92 @@ protected:
         EXPECT_EQ(process.exitCode(), 0) << m_output.toStdString();
     }
 
+    // Waits for the browser window to show the board and grabs it to the artifacts as `name`.
+    void grabBoard(QProcess& process, const QString& name)
+    {
+        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The application host started"); }))
+            << m_output.toStdString();
+        std::optional<QRect> shown;
+        ASSERT_TRUE(waitFor(process, [&] {
+            for (const QRect& window : viewableWindows())
+                if (window.width() >= 1000 && window.height() >= 600)
+                    shown = window;
+            return shown.has_value();
+        })) << m_output.toStdString();
+
+        // The board is drawn once the window holds more than a plain fill, and the plenix area,
+        // the GL view's, is no longer black.
+        QImage screen;
+        const QRect inside = shown->intersected(application().primaryScreen()->geometry());
+        const QRect area = inside.adjusted(40, 40, -40, -40);
+        ASSERT_TRUE(waitFor(process, [&] {
+            screen = application().primaryScreen()->grabWindow(0).toImage();
+            return fillShare(screen, inside.adjusted(0, 0, -1, -1)) < 0.6 && fillShare(screen, area) < 0.99
+                && screen.pixel(area.center()) != qRgb(0, 0, 0);
+        })) << m_output.toStdString();
+        fs::create_directories(PLENIX_ARTIFACTS_DIR);
+        screen.copy(inside).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(name));
+        EXPECT_FALSE(m_output.contains("Plenix Chromium startup:")) << m_output.toStdString();
+    }
+
     fs::path m_root;
     fs::path m_launcher;
     QString m_output;
 };
 
-TEST_F(BundleWindow, TheBundleOpensABrowserWindowShowingTheBoard)
+// The frames the library at `root` holds, as SQL reads them.
+int storedFrames(const fs::path& root)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2((root / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM frames", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// One open plenix with two frames and the connector between them.
+void writeOnePlenix(const fs::path& root)
+{
+    using namespace plenix::library::testing;
+    constexpr const char* second = "F9000000-0000-4000-8000-000000000009";
+    FixtureFile file(root);
+    file.plenix(plenixB, plenixPayload(plenixB, "Research", true));
+    file.frame(frame1, plenixB, framePayload(frame1, plenixB, 5, false));
+    std::string payload = framePayload(second, plenixB, 9, false);
+    const std::string from = R"("x":10.0,"y":20.0)";
+    payload.replace(payload.find(from), from.size(), R"("x":560.0,"y":120.0)");
+    file.frame(second, plenixB, payload);
+    file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {second, frame1, plenixB});
+}
+
+TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
 {
     QProcess process;
     start(process);
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The application host started"); }))
-        << m_output.toStdString();
-
-    std::optional<QRect> shown;
-    ASSERT_TRUE(waitFor(process, [&] {
-        for (const QRect& window : viewableWindows())
-            if (window.width() >= 1000 && window.height() >= 600)
-                shown = window;
-        return shown.has_value();
-    })) << m_output.toStdString();
-
-    // The board is drawn once the window holds more than a plain fill.
-    QImage screen;
-    const QRect inside = shown->intersected(application().primaryScreen()->geometry());
-    ASSERT_TRUE(waitFor(process, [&] {
-        screen = application().primaryScreen()->grabWindow(0).toImage();
-        // The plenix area is the GL view's: black until its first frame is shown.
-        const QRect area = inside.adjusted(40, 40, -40, -40);
-        return fillShare(screen, inside.adjusted(0, 0, -1, -1)) < 0.6 && fillShare(screen, area) < 0.99
-            && screen.pixel(area.center()) != qRgb(0, 0, 0);
-    })) << m_output.toStdString();
-    fs::create_directories(PLENIX_ARTIFACTS_DIR);
-    screen.copy(inside).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-window-empty-library.png"));
-    EXPECT_FALSE(m_output.contains("Plenix Chromium startup:")) << m_output.toStdString();
-
+    grabBoard(process, "bundle-window-empty-library");
     stop(process);
+    // The window's library session opened, and so created, the library at the root it was given.
+    EXPECT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
+}
+
+TEST_F(BundleWindow, AStoredPlenixShowsBothFramesAgainAfterARestart)
+{
+    writeOnePlenix(m_root / "library");
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run == 1 ? "first start" : "second start");
+        QProcess process;
+        start(process);
+        grabBoard(process, QStringLiteral("bundle-window-stored-plenix-%1").arg(run));
+        stop(process);
+        EXPECT_EQ(storedFrames(m_root / "library"), 2);
+        m_output.clear();
+    }
 }
 
 } // namespace
