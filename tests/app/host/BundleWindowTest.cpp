@@ -202,7 +202,7 @@ TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
     EXPECT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
 }
 
-TEST_F(BundleWindow, AStoredPlenixShowsBothFramesAgainAfterARestart)
+TEST_F(BundleWindow, AStoredPlenixKeepsBothFramesOverARestart)
 {
     writeOnePlenix(m_root / "library");
     for (const int run : {1, 2}) {
