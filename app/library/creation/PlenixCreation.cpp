@@ -1,7 +1,8 @@
 #include "app/library/creation/PlenixCreation.h"
 
+#include "app/library/navigation/GraphemeClusters.h"
+
 #include <QString>
-#include <QTextBoundaryFinder>
 
 namespace plenix::library {
 
@@ -13,23 +14,16 @@ namespace {
         return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
     }
 
-    std::size_t graphemeCount(const QString& text)
-    {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        std::size_t count = 0;
-        while (finder.toNextBoundary() != -1)
-            ++count;
-        return count;
-    }
-
 } // namespace
 
 std::string PlenixCreation::trimmedName(std::string_view name) { return trimmedText(name).toStdString(); }
 
 bool PlenixCreation::validName(std::string_view name)
 {
-    const QString trimmed = trimmedText(name);
-    return !trimmed.isEmpty() && graphemeCount(trimmed) <= maximumNameCharacters;
+    // Counted by the same segmenter that shortens names and titles, so a name the session cut
+    // to the limit always passes here.
+    const std::string trimmed = trimmedName(name);
+    return !trimmed.empty() && graphemeCount(trimmed) <= maximumNameCharacters;
 }
 
 Expected<PlenixRecord, LibraryFailure> PlenixCreation::record(const EmojiCatalogLookup& catalogue) const

@@ -1,4 +1,5 @@
 #include "app/library/creation/PlenixCreation.h"
+#include "app/library/navigation/GraphemeClusters.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,34 @@ namespace {
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             EXPECT_EQ(PlenixCreation::validName(row.text), row.valid);
+        }
+    }
+
+    // Scripts where Qt's segmenter and the library's used to part: Qt keeps a virama or coeng
+    // with the next consonant in every script and knew no Unicode 15 letters, while names are
+    // now counted as every other name and title is, by the standard's rules.
+    TEST(PlenixCreationTest, NameRuleCountsAsTheLibrarySegmenterDoes)
+    {
+        struct Row {
+            const char* name;
+            std::string_view unit;
+            std::size_t charactersPerUnit;
+        };
+        const std::vector<Row> rows {
+            {"Tamil consonant, pulli, consonant", "\u0B95\u0BCD\u0BB7", 2},
+            {"Khmer consonant, coeng, consonant", "\u1780\u17D2\u1780", 2},
+            {"Myanmar consonant, virama, consonant", "\u1000\u1039\u1000", 2},
+            {"Sinhala consonant, al-lakuna, joiner, consonant", "\u0D9A\u0DCA\u200D\u0DBB", 2},
+            {"Kawi letter, killer, letter", "\U00011F04\U00011F41\U00011F05", 2},
+            {"Devanagari conjunct stays one", "\u0915\u094D\u0937", 1},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(graphemeCount(row.unit), row.charactersPerUnit);
+            const std::size_t units = PlenixCreation::maximumNameCharacters / row.charactersPerUnit;
+            EXPECT_TRUE(PlenixCreation::validName(repeated(row.unit, units)));
+            EXPECT_FALSE(PlenixCreation::validName(repeated(row.unit, units + 1)));
+            EXPECT_FALSE(draft(repeated(row.unit, units + 1)).record(catalogued).has_value());
         }
     }
 
