@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/library/session/SceneFixtures.h"
+#include "StoredPlenix.h"
 
 #include <chrono>
 #include <filesystem>
@@ -177,21 +177,6 @@ int storedFrames(const fs::path& root)
     return count;
 }
 
-// One open plenix with two frames and the connector between them.
-void writeOnePlenix(const fs::path& root)
-{
-    using namespace plenix::library::testing;
-    constexpr const char* second = "F9000000-0000-4000-8000-000000000009";
-    FixtureFile file(root);
-    file.plenix(plenixB, plenixPayload(plenixB, "Research", true));
-    file.frame(frame1, plenixB, framePayload(frame1, plenixB, 5, false));
-    std::string payload = framePayload(second, plenixB, 9, false);
-    const std::string from = R"("x":10.0,"y":20.0)";
-    payload.replace(payload.find(from), from.size(), R"("x":560.0,"y":120.0)");
-    file.frame(second, plenixB, payload);
-    file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {second, frame1, plenixB});
-}
-
 TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
 {
     QProcess process;
@@ -204,7 +189,7 @@ TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
 
 TEST_F(BundleWindow, AStoredPlenixKeepsBothFramesOverARestart)
 {
-    writeOnePlenix(m_root / "library");
+    plenix::host::testing::writeOnePlenix(m_root / "library");
     for (const int run : {1, 2}) {
         SCOPED_TRACE(run == 1 ? "first start" : "second start");
         QProcess process;

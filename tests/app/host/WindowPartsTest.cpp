@@ -1,0 +1,153 @@
+// The real parts of a regular window in this process: the window model over the native bridge
+// and plenix view, its content, and its library session on a library written by SQL in a
+// temporary folder; the parts without a subsystem answer their refusal.
+
+#include "app/host/BrowserWindowParts.h"
+#include "app/window/content/BrowserWindowContent.h"
+#include "native/view/PlenixHostView.h"
+#include "native/view/SceneTable.h"
+#include "native/view/commands/FrameOperations.h"
+#include "native/view/ViewTestSupport.h"
+#include "StoredPlenix.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace plenix::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class NoPages final : public PlenixEmbeddedPageFactory {
+public:
+    std::shared_ptr<PlenixChromiumPage> makePage() override { return nullptr; }
+};
+
+struct CountingDialog final : ChromiumJavaScriptDialogRequest {
+    std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
+    Kind kind() const override { return Kind::alert; }
+    bool accept(const std::optional<std::string>&) override { ++accepted; return true; }
+    bool cancel() override { ++cancelled; return true; }
+    int accepted = 0;
+    int cancelled = 0;
+};
+
+struct CountingChooser final : ChromiumFileChooserRequest {
+    std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
+    bool cancel() override { ++cancelled; return true; }
+    int cancelled = 0;
+};
+
+struct CountingCapture final : ChromiumMediaPermissionRequest {
+    std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
+    bool deny() override { ++denied; return true; }
+    int denied = 0;
+};
+
+class WindowParts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        m_root = fs::temp_directory_path() / ("app-host-window-parts-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        ::setenv("PLENIX_LIBRARY_PATH", m_root.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_model.reset();
+        ::unsetenv("PLENIX_LIBRARY_PATH");
+        fs::remove_all(m_root);
+    }
+
+    // Makes the model and shows its content in a window.
+    void open()
+    {
+        m_model = m_parts->makeModel(m_pages, nullptr, {});
+        ASSERT_NE(m_model, nullptr);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 800);
+        m_content = dynamic_cast<window::content::BrowserWindowContent*>(m_parts->makeContent(*m_model));
+        ASSERT_NE(m_content, nullptr);
+        m_content->setParent(m_window.get());
+        m_content->resize(1280, 800);
+        m_window->show();
+        m_view = dynamic_cast<view::PlenixHostView*>(m_content->bridge().hostView());
+        ASSERT_NE(m_view, nullptr);
+    }
+
+    fs::path m_root;
+    std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
+    NoPages m_pages;
+    std::shared_ptr<RegularWindowModel> m_model;
+    std::unique_ptr<QWidget> m_window;
+    window::content::BrowserWindowContent* m_content = nullptr;
+    view::PlenixHostView* m_view = nullptr;
+};
+
+TEST_F(WindowParts, AnEmptyLibraryIsCreatedAtTheRootAndTheModelHoldsNoLivePage)
+{
+    open();
+    ASSERT_TRUE(view::testing::waitFor([&] { return fs::exists(m_root / "library.sqlite"); }));
+    EXPECT_EQ(m_view->parentWidget(), m_content->content().plenixContent().surface());
+    EXPECT_FALSE(m_model->quitting());
+    EXPECT_FALSE(m_model->hasFocusedWebpage());
+    EXPECT_EQ(m_model->currentFrame(), std::nullopt);
+    EXPECT_EQ(m_model->acceptLink(1, 2, true), nullptr);
+    EXPECT_FALSE(m_model->adoptLink(nullptr, 2, nullptr));
+    EXPECT_EQ(m_parts->budgetOf(*m_model), nullptr);
+}
+
+TEST_F(WindowParts, TheSessionRestoresTheStoredFramesOntoItsScene)
+{
+    testing::writeOnePlenix(m_root);
+    open();
+    // The session's first plenix handle holds the stored plenix's scene.
+    constexpr std::uint64_t handle = library::PlenixLibrarySession::firstPlenixHandle;
+    ASSERT_TRUE(view::testing::waitFor([&] { return m_view->scenes().statusForPlenix(handle).frames == 2; }));
+    const PlenixSavedGeometry first = m_view->operations().geometryForFrame(1, handle);
+    const PlenixSavedGeometry other = m_view->operations().geometryForFrame(2, handle);
+    EXPECT_EQ(first.frame, 1u);
+    EXPECT_DOUBLE_EQ(first.x, 10.0);
+    EXPECT_DOUBLE_EQ(first.width, 400.0);
+    EXPECT_EQ(other.frame, 2u);
+    EXPECT_DOUBLE_EQ(other.x, 560.0);
+    EXPECT_DOUBLE_EQ(other.y, 120.0);
+}
+
+TEST_F(WindowParts, PartsWithoutASubsystemRefusePlainly)
+{
+    const auto dialog = std::make_shared<CountingDialog>();
+    m_parts->dialogs().present(dialog);
+    EXPECT_EQ(dialog->cancelled, 1);
+    EXPECT_EQ(dialog->accepted, 0);
+    EXPECT_FALSE(m_parts->dialogs().showsRequest());
+
+    const auto chooser = std::make_shared<CountingChooser>();
+    m_parts->attachments().present(chooser, nullptr, [](const PagePointer&) { return true; });
+    EXPECT_EQ(chooser->cancelled, 1);
+    EXPECT_FALSE(m_parts->attachments().holdsRequest());
+
+    const auto capture = std::make_shared<CountingCapture>();
+    m_parts->capturePermission().receive(capture, CaptureTarget {});
+    EXPECT_EQ(capture->denied, 1);
+    EXPECT_FALSE(m_parts->capturePermission().hasPendingRequest());
+    EXPECT_EQ(m_parts->capturePermission().rules().effective("http://127.0.0.1"), std::nullopt);
+
+    EXPECT_FALSE(m_parts->transfers().admit(nullptr, nullptr, nullptr));
+    std::optional<bool> mayClose;
+    m_parts->transfers().prepareToClose([&](bool answer) { mayClose = answer; });
+    EXPECT_EQ(mayClose, true);
+    EXPECT_EQ(m_parts->quickLook().shownPage(), nullptr);
+}
+
+} // namespace
+} // namespace plenix::host
