@@ -130,6 +130,9 @@ window::NativeWindowServices nativeServices()
         };
         return bridge;
     };
+    // The diagnosis records of PLENIX_TELEMETRY_DIR are stamped on the main queue's clock.
+    const uikit::ChromeClock clock = uikit::ChromeClock::system();
+    services.telemetry = {&clock.timers->clock(), clock.executor, nullptr};
     services.terminate = [] { QCoreApplication::quit(); };
     services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
     return services;

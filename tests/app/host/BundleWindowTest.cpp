@@ -16,7 +16,10 @@
 
 #include "StoredPlenix.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <signal.h>
@@ -84,6 +87,7 @@ protected:
         m_root = fs::temp_directory_path() / ("app-host-bundle-window-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "library");
+        fs::create_directories(m_root / "telemetry");
         m_launcher = plenix::host::testing::makeTestBundle(m_root);
     }
     void TearDown() override { fs::remove_all(m_root); }
@@ -93,6 +97,8 @@ protected:
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", QString::fromStdString((m_root / "data").string()));
         environment.insert("PLENIX_LIBRARY_PATH", QString::fromStdString((m_root / "library").string()));
+        // The window records its diagnosis there, and its library session its summary on quitting.
+        environment.insert("PLENIX_TELEMETRY_DIR", QString::fromStdString((m_root / "telemetry").string()));
         environment.insert("QT_LOGGING_RULES", "local.plenix.browser.Host.debug=true");
         environment.remove("DBUS_SESSION_BUS_ADDRESS");
         process.setProcessEnvironment(environment);
@@ -161,6 +167,13 @@ protected:
     QString m_output;
 };
 
+// The library session's summary, written as its window quit.
+nlohmann::json librarySummary(const fs::path& telemetry)
+{
+    std::ifstream file(telemetry / "library-summary.json");
+    return nlohmann::json::parse(file, nullptr, false);
+}
+
 // The frames the library at `root` holds, as SQL reads them.
 int storedFrames(const fs::path& root)
 {
@@ -187,7 +200,7 @@ TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
     EXPECT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
 }
 
-TEST_F(BundleWindow, AStoredPlenixKeepsBothFramesOverARestart)
+TEST_F(BundleWindow, AStoredPlenixsTwoFramesAreRestoredOnEachStart)
 {
     plenix::host::testing::writeOnePlenix(m_root / "library");
     for (const int run : {1, 2}) {
@@ -197,6 +210,11 @@ TEST_F(BundleWindow, AStoredPlenixKeepsBothFramesOverARestart)
         grabBoard(process, QStringLiteral("bundle-window-stored-plenix-%1").arg(run));
         stop(process);
         EXPECT_EQ(storedFrames(m_root / "library"), 2);
+        // The session held both stored frames when the window quit.
+        const auto summary = librarySummary(m_root / "telemetry");
+        ASSERT_TRUE(summary.is_object()) << m_output.toStdString();
+        EXPECT_EQ(summary.value("resident_frames", -1), 2);
+        fs::remove(m_root / "telemetry" / "library-summary.json");
         m_output.clear();
     }
 }
