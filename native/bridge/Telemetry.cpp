@@ -2,6 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+#include "platform/Uuid.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,19 +67,7 @@ void appendLine(std::string& csv, const Activity& record)
 
 } // namespace
 
-std::string artifactText(const ArtifactID& artifact)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
-    for (std::size_t index = 0; index < artifact.size(); ++index) {
-        if (index == 4 || index == 6 || index == 8 || index == 10)
-            text.push_back('-');
-        text.push_back(digits[artifact[index] >> 4]);
-        text.push_back(digits[artifact[index] & 0xF]);
-    }
-    return text;
-}
+std::string artifactText(const ArtifactID& artifact) { return platform::Uuid(artifact).text(); }
 
 ActivityInput activityInputOf(const QEvent& event)
 {

@@ -1,11 +1,11 @@
-#include "app/library/records/Uuid.h"
+#include "platform/Uuid.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
 #include <random>
 
-namespace plenix::library {
+namespace plenix::platform {
 
 namespace {
 
@@ -72,6 +72,13 @@ std::optional<Uuid> Uuid::parse(std::string_view text)
     return Uuid(bytes);
 }
 
+std::optional<Uuid> Uuid::parse(const char* text)
+{
+    if (text == nullptr)
+        return std::nullopt;
+    return parse(std::string_view(text));
+}
+
 std::string Uuid::text() const
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -86,9 +93,9 @@ std::string Uuid::text() const
     return text;
 }
 
-} // namespace plenix::library
+} // namespace plenix::platform
 
-std::size_t std::hash<plenix::library::Uuid>::operator()(const plenix::library::Uuid& uuid) const noexcept
+std::size_t std::hash<plenix::platform::Uuid>::operator()(const plenix::platform::Uuid& uuid) const noexcept
 {
     // The bytes are random already; folding the two halves is enough.
     std::uint64_t high = 0;
