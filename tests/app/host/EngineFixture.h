@@ -3,6 +3,7 @@
 // One engine for the tests of a process: the real framework bound from its file, its runtime and
 // its regular profile, opened once; and a wait that pumps the event loop until a condition holds.
 
+#include "support/EventLoopWait.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "native/bridge/BrowserBridge.h"
 #include "sdk/core/ChromiumContext.h"
@@ -26,21 +27,7 @@
 
 namespace plenix::host::testing {
 
-// Pumps the event loop until `done` holds or a generous deadline passes; the engine works in
-// other processes, so its answers take real time.
-inline bool waitFor(const std::function<bool()>& done, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using plenix::testing::waitFor;
 
 inline std::string userDataRoot()
 {

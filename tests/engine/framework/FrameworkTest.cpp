@@ -1,6 +1,7 @@
 // The real SDK over the real engine framework, in this process's QApplication
 // under the test display, against pages served on 127.0.0.1.
 
+#include "support/EventLoopWait.h"
 #include "engine/host/HostSwitches.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
@@ -249,21 +250,7 @@ public:
     static inline bool releaseHeld = false;
 };
 
-// Pumps the event loop until `done` holds or a generous deadline passes; the
-// engine works in other processes, so its answers take real time.
-bool waitFor(const std::function<bool()>& done, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using plenix::testing::waitFor;
 
 template <class T>
 std::optional<std::expected<T, ChromiumError>> await(const std::function<void(ChromiumCompletion<T>)>& start)
