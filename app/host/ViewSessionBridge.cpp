@@ -4,6 +4,7 @@
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
 #include "native/view/commands/FrameOperations.h"
+#include "platform/Log.h"
 
 #include <QWidget>
 
@@ -72,9 +73,9 @@ bool ViewSessionBridge::restoreFrame(const library::FrameRecord& record, std::ui
         blank ? PlenixFrameKindBlank : PlenixFrameKindWebpage, 0, record.name, webpage ? webpage->address : std::string());
 }
 
-bool ViewSessionBridge::connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix)
+bool ViewSessionBridge::connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::int64_t order)
 {
-    return operations().connectOrigin(origin, child, plenix, 0);
+    return operations().connectOrigin(origin, child, plenix, static_cast<std::uint64_t>(std::max<std::int64_t>(order, 0)));
 }
 
 void ViewSessionBridge::restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix)
@@ -85,6 +86,10 @@ void ViewSessionBridge::restoreCamera(const native::BrowserSavedCamera& camera, 
 void ViewSessionBridge::switchPlenix(std::uint64_t plenix)
 {
     m_bridge.switchPlenix(plenix);
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (log.isEnabled(platform::LogLevel::debug) && m_view.plenixHandle() == plenix)
+        log.debug("The window shows plenix " + std::to_string(plenix) + " with "
+            + std::to_string(savedFrameCount(plenix)) + " frames");
 }
 
 std::int64_t ViewSessionBridge::savedFrameCount(std::uint64_t plenix)

@@ -30,7 +30,7 @@ public:
     bool ensurePlenix(std::uint64_t plenix) override;
     void reserveFrameIDs(std::uint64_t count, std::uint64_t stacking, std::uint64_t plenix) override;
     bool restoreFrame(const library::FrameRecord& record, std::uint64_t frame, std::uint64_t plenix) override;
-    bool connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix) override;
+    bool connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::int64_t order) override;
     void restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix) override;
     void switchPlenix(std::uint64_t plenix) override;
     std::int64_t savedFrameCount(std::uint64_t plenix) override;

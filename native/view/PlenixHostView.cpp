@@ -8,6 +8,8 @@
 #include <QResizeEvent>
 #include <QSurfaceFormat>
 
+#include <cmath>
+
 namespace plenix::view {
 namespace {
 
@@ -137,6 +139,16 @@ bool PlenixHostView::start()
     updateGeometry();
     requestRender();
     return true;
+}
+
+void PlenixHostView::setBackdrop(QImage picture)
+{
+    m_backdrop.set(std::move(picture));
+    if (m_closing || !m_services.renderer)
+        return;
+    // The renderer draws only when something changed; the backdrop is such a change.
+    m_services.renderer->configure(m_geometry.configuration());
+    requestRender();
 }
 
 void PlenixHostView::requestRender()
@@ -291,7 +303,13 @@ void PlenixHostView::paintGL()
     if (m_closing || !m_services.renderer)
         return;
     m_painted.reset();
+    const std::uint64_t rendered = m_services.renderer->statistics().rendered;
     m_services.renderer->paint();
+    // Only a new board needs the backdrop beneath it; a kept framebuffer has it already.
+    if (!m_backdrop.empty() && m_services.renderer->statistics().rendered != rendered) {
+        const double scale = devicePixelRatioF();
+        m_backdrop.drawUnder(defaultFramebufferObject(), int(std::lround(width() * scale)), int(std::lround(height() * scale)));
+    }
     // The draw's upkeep finishes pictures (media previews, captures, thumbnails); they become
     // their frames' previews only once published into the scenes, which then go out again.
     const std::vector<PlenixScenePair> scenes = m_scenes->pairs();
@@ -367,6 +385,11 @@ void PlenixHostView::shutdown()
         m_driver->renderer.store(nullptr);
     const bool drained = !m_services.renderer || m_services.renderer->drain();
     writeSummaryFiles(configuration, drained);
+    if (isValid()) {
+        makeCurrent();
+        m_backdrop.releaseGl();
+        doneCurrent();
+    }
     m_services.renderer.reset();
 }
 

@@ -5,6 +5,7 @@
 // size. Live page views are laid over it as child widgets. Main thread only.
 
 #include "native/bridge/PlenixHostViewPort.h"
+#include "native/view/BoardBackdrop.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/PageDirectory.h"
@@ -186,7 +187,9 @@ public:
     std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override;
     void setLocationTargetChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed) override;
     void refreshLocationTarget() override;
+    void switchPlenix(std::uint64_t plenix) override;
     void transferToPlenix(std::uint64_t plenix, std::uint64_t focusedFrame) override;
+    bool discardPlenix(std::uint64_t plenix) override;
     bool canArrangePlenix(std::uint64_t plenix) const override;
     bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
         native::PlenixTidyCompletion completion) override;
@@ -216,6 +219,9 @@ public:
     // Answers whether the view can draw; a second call only updates the geometry.
     bool start();
     void requestRender();
+    // What the window shows beneath the board, in device pixels of the view's size; the board
+    // is drawn over it. A null image leaves the board's clear parts clear.
+    void setBackdrop(QImage picture);
     void updateGeometry();
     // Stops drawing for good; every entry point that touches the renderer returns early after.
     void shutdown();
@@ -651,6 +657,7 @@ private:
     void pointedHeaderChanged();
     std::unique_ptr<FrameOperations> m_operations;
     std::unique_ptr<TidyRequests> m_tidy;
+    BoardBackdrop m_backdrop;
     bool m_branchPresented = false;
     std::function<void()> m_previewReadAvailable;
     std::map<std::uint64_t, std::uint64_t> m_previewFinishes;

@@ -85,6 +85,18 @@ bool SceneTable::replaceScene(PlenixScene* scene)
     return true;
 }
 
+bool SceneTable::show(std::uint64_t plenix)
+{
+    if (!m_root)
+        return false;
+    PlenixScene* scene = sceneForPlenix(plenix);
+    if (scene == nullptr)
+        return false;
+    m_plenixID = plenix;
+    m_scene = scene;
+    return true;
+}
+
 bool SceneTable::discardPlenix(std::uint64_t plenix, const std::function<bool(std::uint64_t)>& hasPages)
 {
     if (plenix == m_plenixID || (hasPages && hasPages(plenix)))

@@ -48,6 +48,9 @@ public:
     PlenixSceneStatus statusForPlenix(std::uint64_t plenix) const;
     // Takes `scene` as the shown plenix's scene, destroying the one it replaces; null is refused.
     bool replaceScene(PlenixScene* scene);
+    // Makes the plenix's scene the shown one; false (nothing changes) for a child view or a
+    // plenix without a scene.
+    bool show(std::uint64_t plenix);
 
 private:
     SceneTable(bool root, bool manualFrames, std::uint64_t plenixID);

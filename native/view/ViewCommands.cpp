@@ -265,10 +265,52 @@ void PlenixHostView::setLocationTargetChanged(std::function<void(std::uint64_t p
 
 void PlenixHostView::refreshLocationTarget() { m_operations->refreshLocationTarget(); }
 
-void PlenixHostView::transferToPlenix(std::uint64_t, std::uint64_t)
+void PlenixHostView::switchPlenix(std::uint64_t plenix)
 {
-    // Moving to another plenix leaves no reveal of this one waiting.
+    if (plenix == m_scenes->plenixID() || m_scenes->sceneForPlenix(plenix) == nullptr)
+        return;
+    focusPlenix();
+    transferToPlenix(plenix, 0);
+}
+
+void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focusedFrame)
+{
+    PlenixScene* target = m_scenes->sceneForPlenix(plenix);
+    if (target == nullptr || m_closing)
+        return;
+    const std::uint64_t current = m_scenes->plenixID();
+    m_geometry.invalidateOutputGeneration();
+    if (plenix != current || focusedFrame != m_focusFrame)
+        retireTidyRequests();
+    if (plenix != current) {
+        m_tidy->stopBranchDisplayLink();
+        if (PlenixScene* old = m_scenes->scene()) {
+            plenix_scene_cancel_tab_fit(old);
+            plenix_scene_advance_branch_motion(old, true, static_cast<double>(nowNanoseconds()) / 1e9);
+        }
+    }
+    // Nothing begun on the old board carries over to the new one.
+    cancelFocusPinch();
+    m_focusTravelPending = false;
     cancelPendingReveal();
+    cancelInput();
+    updateHeaderPointer(0);
+    m_pointedHeaderControl = 0;
+    showResizeGrip(ResizeGrip {});
+    m_heldHeader = 0;
+
+    m_scenes->show(plenix);
+    m_focusFrame = focusedFrame;
+    m_anchorRevision = 0;
+    if (focusedFrame != 0)
+        syncViewportForFrame(focusedFrame, plenix);
+    updateSceneStatus();
+    scheduleScene();
+}
+
+bool PlenixHostView::discardPlenix(std::uint64_t plenix)
+{
+    return m_scenes->discardPlenix(plenix, [this](std::uint64_t p) { return m_pages && m_pages->plenixHasPages(p); });
 }
 
 // ------------------------------------------------------------------ tidy requests

@@ -223,7 +223,8 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
                     return;
                 }
                 const bool placed = !self->records.at(origin->second).archivedAt && !self->records.at(child->second).archivedAt;
-                if (placed && !self->m_bridge->connectFrames(origin->second.frame, child->second.frame, handle)) {
+                if (placed && !self->m_bridge->connectFrames(
+                                  origin->second.frame, child->second.frame, handle, connector.openingOrder)) {
                     self->failPreparation(preparation, std::string(connectorText), true);
                     return;
                 }

@@ -61,8 +61,12 @@ public:
     virtual void reserveFrameIDs(std::uint64_t /*count*/, std::uint64_t /*stacking*/, std::uint64_t /*plenix*/) { }
     // Places a saved frame on its scene at the target's frame id; false when the view cannot.
     virtual bool restoreFrame(const FrameRecord&, std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return true; }
-    // Draws a saved connector between two placed frames of one plenix.
-    virtual bool connectFrames(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/) { return true; }
+    // Draws a saved connector between two placed frames of one plenix; `order` is its opening order.
+    virtual bool connectFrames(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/,
+        std::int64_t /*order*/)
+    {
+        return true;
+    }
     virtual void restoreCamera(const native::BrowserSavedCamera&, std::uint64_t /*plenix*/) { }
     // Shows the plenix's scene.
     virtual void switchPlenix(std::uint64_t) { }

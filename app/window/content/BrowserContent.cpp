@@ -4,6 +4,7 @@
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
 
+#include <QTimer>
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
@@ -165,6 +166,12 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     }));
     m_observations.push_back(m_window.showsReleaseConfirmation.subscribe([this] { refreshReleaseAlert(); }));
     refreshReleaseAlert();
+    // The view and the surface holding it may move within this widget.
+    if (QWidget* hostView = m_bridge.hostView()) {
+        hostView->installEventFilter(this);
+        if (hostView->parentWidget() && hostView->parentWidget() != this)
+            hostView->parentWidget()->installEventFilter(this);
+    }
 }
 
 BrowserContent::~BrowserContent()
@@ -229,6 +236,30 @@ void BrowserContent::resizeEvent(QResizeEvent* event)
     m_content->setGeometry(rect());
     if (m_backdrop)
         m_backdrop->setGeometry(rect());
+    scheduleViewBackdrop();
+}
+
+void BrowserContent::scheduleViewBackdrop()
+{
+    if (m_backdropScheduled)
+        return;
+    m_backdropScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_backdropScheduled = false;
+        refreshViewBackdrop();
+    });
+}
+
+void BrowserContent::refreshViewBackdrop()
+{
+    QWidget* hostView = m_bridge.hostView();
+    if (!hostView || !m_backdrop || !isAncestorOf(hostView))
+        return;
+    const QRect area(hostView->mapTo(this, QPoint(0, 0)), hostView->size());
+    if (area.isEmpty())
+        return;
+    // The backdrop covers this widget exactly, so the view's place in it is the same.
+    m_bridge.setBoardBackdrop(m_backdrop->grab(area).toImage());
 }
 
 void BrowserContent::appear()
@@ -358,6 +389,7 @@ void BrowserContent::applyDisplayedTheme()
     } else {
         m_backdrop->setTheme(displayed->theme);
     }
+    scheduleViewBackdrop();
     QPalette palette = this->palette();
     if (const auto accent = tint())
         palette.setColor(QPalette::Highlight, *accent);
@@ -447,6 +479,9 @@ bool BrowserContent::event(QEvent* event)
 
 bool BrowserContent::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_bridge.hostView()
+        && (watched == m_bridge.hostView() || watched == m_bridge.hostView()->parentWidget()))
+        scheduleViewBackdrop();
     if (m_monitoring)
         windowNotification(watched, event);
     if (m_monitoring && monitorEvent(watched, event))

@@ -79,6 +79,10 @@ private:
     void selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next);
     void commandBarChanged(bool shown);
     void applyDisplayedTheme();
+    // The host view is drawn over a picture of the backdrop beneath it, taken once per turn
+    // after the theme, the window or the view's place changes.
+    void scheduleViewBackdrop();
+    void refreshViewBackdrop();
     void refreshReleaseAlert();
     void dismissCommandBar();
     bool monitorEvent(QObject* watched, QEvent* event);
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<PageUnloadConfirmation> m_leave;
 
     bool m_appeared = false;
+    bool m_backdropScheduled = false;
     bool m_reduceTransparency = false;
     bool m_monitoring = false;
     QPointer<QWidget> m_watchedWindow;

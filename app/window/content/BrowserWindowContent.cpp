@@ -45,6 +45,12 @@ void NativeContentBridge::setThemeSelection(const ThemeSelectionColors& colors, 
         m_viewBridge->setThemeSelection(colors, revision);
 }
 
+void NativeContentBridge::setBoardBackdrop(const QImage& picture)
+{
+    if (viewAlive())
+        m_viewBridge->setBoardBackdrop(picture);
+}
+
 void NativeContentBridge::clearWindowActions()
 {
     if (viewAlive())

@@ -35,6 +35,7 @@ public:
     void setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision) override;
     void clearWindowActions() override;
     void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge.returnToPlenixFittingSwitchedTab(fit); }
+    void setBoardBackdrop(const QImage& picture) override;
 
     // None when the bridge made no plenix view (the single development page).
     view::FrameOperations* frameOperations() const { return m_view ? &m_view->operations() : nullptr; }

@@ -10,6 +10,7 @@
 #include "app/window/WindowCommands.h"
 #include "native/view/ThemeColors.h"
 
+#include <QImage>
 #include <QColor>
 #include <QSizeF>
 
@@ -53,6 +54,8 @@ public:
     // Drops the space-bar focus action and the pinch return action the window installed.
     virtual void clearWindowActions() = 0;
     virtual void returnToPlenixFittingSwitchedTab(bool fit) = 0;
+    // The window's backdrop beneath the host view, which the board is drawn over.
+    virtual void setBoardBackdrop(const QImage& /*picture*/) { }
 };
 
 enum class UnloadConfirmationHost { window, plenixDeletion };

@@ -14,6 +14,11 @@ void PlenixViewBridge::completeRevealLayout(QSizeF size, bool contextual)
     m_view.completeRevealLayout(size, contextual);
 }
 
+void PlenixViewBridge::setBoardBackdrop(const QImage& picture)
+{
+    m_view.setBackdrop(picture);
+}
+
 void PlenixViewBridge::setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision)
 {
     m_view.setThemeColors(colors, revision);

@@ -21,6 +21,7 @@ public:
     void setThemeSelection(const ThemeSelectionColors& colors, std::uint64_t revision) override;
     void clearWindowActions() override;
     void returnToPlenixFittingSwitchedTab(bool fit) override;
+    void setBoardBackdrop(const QImage& picture) override;
 
 private:
     view::PlenixHostView& m_view;

@@ -18,7 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <filesystem>
 #include <optional>
@@ -62,19 +64,79 @@ std::vector<QRect> viewableWindows()
     return windows;
 }
 
-// The share of a region's samples that are the window's plain fill (its top-left colour): the
-// opening and failure screens are nearly all fill, the board is not.
-double fillShare(const QImage& image, QRect region)
+// Frames without a page picture are drawn in one dark grey, which no backdrop has.
+bool framePixel(QRgb pixel)
 {
-    const QRgb fill = image.pixel(region.topLeft());
-    int samples = 0;
-    int plain = 0;
-    for (int y = region.top(); y <= region.bottom(); y += 4)
-        for (int x = region.left(); x <= region.right(); x += 4) {
-            ++samples;
-            plain += image.pixel(x, y) == fill ? 1 : 0;
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return r >= 0x18 && r <= 0x28 && std::abs(r - g) < 4 && std::abs(g - b) < 4;
+}
+
+// What the grab shows of the board: the frames (their boxes) and whether the board is drawn
+// at all (not the GL view's black, not the opening screen's plain fill).
+struct DrawnBoard {
+    std::vector<QRect> frames;
+    bool black = true;
+};
+
+// Frames are the large connected areas of frame pixels, sampled every 4 pixels.
+DrawnBoard readBoard(const QImage& image, QRect area)
+{
+    constexpr int step = 4;
+    const int columns = area.width() / step;
+    const int rows = area.height() / step;
+    std::vector<char> seen(std::size_t(columns) * rows, 0);
+    const auto at = [&](int column, int row) { return image.pixel(area.left() + column * step, area.top() + row * step); };
+    DrawnBoard board;
+    int blackSamples = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            blackSamples += at(column, row) == qRgb(0, 0, 0) ? 1 : 0;
+            if (seen[std::size_t(row) * columns + column] || !framePixel(at(column, row)))
+                continue;
+            // One area, filled breadth first.
+            std::vector<std::pair<int, int>> open {{column, row}};
+            seen[std::size_t(row) * columns + column] = 1;
+            QRect box;
+            int samples = 0;
+            while (!open.empty()) {
+                const auto [c, r] = open.back();
+                open.pop_back();
+                ++samples;
+                box |= QRect(area.left() + c * step, area.top() + r * step, step, step);
+                for (const auto& [dc, dr] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nc = c + dc, nr = r + dr;
+                    if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || seen[std::size_t(nr) * columns + nc]
+                        || !framePixel(at(nc, nr)))
+                        continue;
+                    seen[std::size_t(nr) * columns + nc] = 1;
+                    open.emplace_back(nc, nr);
+                }
+            }
+            if (samples >= 400)
+                board.frames.push_back(box);
         }
-    return samples ? double(plain) / samples : 1.0;
+    board.black = blackSamples * 4 > columns * rows;
+    return board;
+}
+
+// Pixels of a thin line between two frames: sharp steps from the smooth backdrop, counted
+// in the gap between the frames' boxes.
+int linePixels(const QImage& image, const QRect& left, const QRect& right)
+{
+    const QRect gap(QPoint(left.right() + 4, std::min(left.top(), right.top())),
+                    QPoint(right.left() - 4, std::max(left.bottom(), right.bottom())));
+    int count = 0;
+    for (int y = gap.top() + 8; y <= gap.bottom() - 8; ++y)
+        for (int x = gap.left(); x <= gap.right(); ++x) {
+            const QRgb here = image.pixel(x, y);
+            const QRgb above = image.pixel(x, y - 8);
+            const QRgb below = image.pixel(x, y + 8);
+            const auto step = [](QRgb a, QRgb b) {
+                return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            };
+            count += step(here, above) > 40 && step(here, below) > 40 ? 1 : 0;
+        }
+    return count;
 }
 
 class BundleWindow : public ::testing::Test {
@@ -134,34 +196,46 @@ protected:
         EXPECT_EQ(process.exitCode(), 0) << m_output.toStdString();
     }
 
-    // Waits for the browser window to show the board and grabs it to the artifacts as `name`.
-    void grabBoard(QProcess& process, const QString& name)
+    // Waits until the window shows the plenix the library opened with `frames` frames, then
+    // until its board is drawn with them, and grabs it to the artifacts as `name`.
+    DrawnBoard grabBoard(QProcess& process, const QString& name, std::size_t frames)
     {
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The application host started"); }))
+        const QString shown = QStringLiteral(" with %1 frames").arg(frames);
+        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The application host started"); }))
             << m_output.toStdString();
-        std::optional<QRect> shown;
-        ASSERT_TRUE(waitFor(process, [&] {
-            for (const QRect& window : viewableWindows())
-                if (window.width() >= 1000 && window.height() >= 600)
-                    shown = window;
-            return shown.has_value();
+        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains(shown); })) << m_output.toStdString();
+        std::optional<QRect> window;
+        EXPECT_TRUE(waitFor(process, [&] {
+            for (const QRect& viewable : viewableWindows())
+                if (viewable.width() >= 1000 && viewable.height() >= 600)
+                    window = viewable;
+            return window.has_value();
         })) << m_output.toStdString();
+        if (!window)
+            return {};
 
-        // The board is drawn once the window holds more than a plain fill, and the plenix area,
-        // the GL view's, is no longer black.
+        // The plenix area lies inside the window's margins.
+        const QRect inside = window->intersected(application().primaryScreen()->geometry());
+        const QRect area = inside.adjusted(12, 12, -12, -12);
         QImage screen;
-        const QRect inside = shown->intersected(application().primaryScreen()->geometry());
-        const QRect area = inside.adjusted(40, 40, -40, -40);
-        ASSERT_TRUE(waitFor(process, [&] {
+        DrawnBoard board;
+        // The same board twice in a row: the switch to the library's plenix has been drawn.
+        std::optional<std::vector<QRect>> last;
+        EXPECT_TRUE(waitFor(process, [&] {
             screen = application().primaryScreen()->grabWindow(0).toImage();
-            return fillShare(screen, inside.adjusted(0, 0, -1, -1)) < 0.6 && fillShare(screen, area) < 0.99
-                && screen.pixel(area.center()) != qRgb(0, 0, 0);
+            board = readBoard(screen, area);
+            const bool settled = !board.black && board.frames.size() == frames && last == board.frames;
+            last = board.frames;
+            return settled;
         })) << m_output.toStdString();
         fs::create_directories(PLENIX_ARTIFACTS_DIR);
         screen.copy(inside).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(name));
+        m_screen = screen;
         EXPECT_FALSE(m_output.contains("Plenix Chromium startup:")) << m_output.toStdString();
+        return board;
     }
 
+    QImage m_screen;
     fs::path m_root;
     fs::path m_launcher;
     QString m_output;
@@ -190,24 +264,56 @@ int storedFrames(const fs::path& root)
     return count;
 }
 
+// One text of the library at `root`, as SQL reads it; empty when there is none.
+std::string storedText(const fs::path& root, const char* query)
+{
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2((root / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW
+            && sqlite3_column_text(statement, 0) != nullptr)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
 TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
 {
     QProcess process;
     start(process);
-    grabBoard(process, "bundle-window-empty-library");
+    // A new plenix starts without frames: the board is the theme's backdrop alone.
+    const DrawnBoard board = grabBoard(process, "bundle-window-empty-library", 0);
+    EXPECT_TRUE(board.frames.empty());
     stop(process);
-    // The window's library session opened, and so created, the library at the root it was given.
-    EXPECT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
+    // The window's library session created the library at the root it was given, with the
+    // plenix it showed.
+    ASSERT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
+    EXPECT_EQ(storedText(m_root / "library", "SELECT group_concat(json_extract(payload, '$.name'), '|') FROM plenixes"),
+              "Untitled Plenix");
 }
 
-TEST_F(BundleWindow, AStoredPlenixsTwoFramesAreRestoredOnEachStart)
+TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart)
 {
     plenix::host::testing::writeOnePlenix(m_root / "library");
+    std::vector<QRect> firstFrames;
     for (const int run : {1, 2}) {
         SCOPED_TRACE(run == 1 ? "first start" : "second start");
         QProcess process;
         start(process);
-        grabBoard(process, QStringLiteral("bundle-window-stored-plenix-%1").arg(run));
+        const DrawnBoard board = grabBoard(process, QStringLiteral("bundle-window-stored-plenix-%1").arg(run), 2);
+        ASSERT_EQ(board.frames.size(), 2u) << m_output.toStdString();
+        auto frames = board.frames;
+        std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        // The connector runs from the first frame to the second, across the gap between them.
+        EXPECT_GT(linePixels(m_screen, frames[0], frames[1]), 20);
+        // The saved camera and places: the second start shows the board where the first did.
+        if (run == 1)
+            firstFrames = frames;
+        else
+            EXPECT_EQ(frames, firstFrames);
         stop(process);
         EXPECT_EQ(storedFrames(m_root / "library"), 2);
         // The session held both stored frames when the window quit.

@@ -226,7 +226,41 @@ TEST_F(ViewWiringTest, AnyInputDropsTheRevealWaitingForTheChrome)
         ASSERT_TRUE(view->operations().pendingReveal().has_value());
         c.input();
         EXPECT_FALSE(view->operations().pendingReveal().has_value());
+        // The next case starts on the first plenix again.
+        port->transferToPlenix(plenix, 0);
     }
+}
+
+TEST_F(ViewWiringTest, SwitchingShowsAnotherPlenixsSceneAndKeepsEachSceneItsOwn)
+{
+    const std::uint64_t first = view->plenixHandle();
+    const std::uint64_t made = bridge->createFrame(0, 88, true);
+    ASSERT_NE(made, 0u);
+    const std::uint64_t firstFrames = frames();
+    ASSERT_TRUE(view->scenes().ensurePlenix(5));
+
+    // A plenix without a scene is not switched to.
+    bridge->switchPlenix(9);
+    EXPECT_EQ(view->plenixHandle(), first);
+
+    bridge->switchPlenix(5);
+    EXPECT_EQ(view->plenixHandle(), 5u);
+    EXPECT_EQ(view->scenes().scene(), view->scenes().sceneForPlenix(5));
+    EXPECT_EQ(frames(), 0u) << "the new plenix starts empty";
+    // Frames made now go to the shown plenix; the first one keeps its own.
+    ASSERT_NE(bridge->createFrame(0, 88, true), 0u);
+    EXPECT_EQ(frames(), 1u);
+    EXPECT_EQ(plenix_scene_status(view->scenes().sceneForPlenix(first)).frames, firstFrames);
+    // The shown scene is never discarded; one not shown and without pages is.
+    EXPECT_FALSE(bridge->discardPlenix(5));
+    EXPECT_TRUE(bridge->discardPlenix(first));
+    EXPECT_EQ(view->scenes().sceneForPlenix(first), nullptr);
+
+    // A transfer with a focused frame records it; the scene shown follows the plenix.
+    ASSERT_TRUE(view->scenes().ensurePlenix(6));
+    port->transferToPlenix(6, 0);
+    EXPECT_EQ(view->plenixHandle(), 6u);
+    EXPECT_EQ(view->focusFrame(), 0u);
 }
 
 TEST_F(ViewWiringTest, OneOverlayStateForTheViewAndTheOperations)

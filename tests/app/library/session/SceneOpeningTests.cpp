@@ -36,7 +36,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     const auto& history = session.navigationStates.at(FrameTarget {3, 1}).history;
     EXPECT_EQ(history.order.size(), 2u);
     EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
-    EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 3>> {{1, 2, 3}}));
+    EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 7}}));
     EXPECT_EQ(session.lastOpeningOrder, 7);
     EXPECT_TRUE(session.connectors.contains(Identity<FrameTag>(*Uuid::parse(frame2))));
     ASSERT_EQ(bridge.restoredCameras.size(), 1u);

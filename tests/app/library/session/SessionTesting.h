@@ -75,9 +75,9 @@ public:
         placed.emplace_back(frame, plenix);
         return true;
     }
-    bool connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix) override
+    bool connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::int64_t order) override
     {
-        drawn.push_back({origin, child, plenix});
+        drawn.push_back({origin, child, plenix, static_cast<std::uint64_t>(order)});
         return true;
     }
     void restoreCamera(const native::BrowserSavedCamera& camera, std::uint64_t plenix) override
@@ -159,7 +159,7 @@ public:
     std::optional<std::pair<std::uint64_t, std::uint64_t>> refusesFrame;
     std::vector<std::array<std::uint64_t, 3>> reserved;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> placed;
-    std::vector<std::array<std::uint64_t, 3>> drawn;
+    std::vector<std::array<std::uint64_t, 4>> drawn; // origin, child, plenix, opening order
     std::vector<std::pair<std::uint64_t, native::BrowserSavedCamera>> restoredCameras;
     bool mediaNavigation = false;
     native::BrowserSavedFrame geometry {7, 42, 10.25, -3.5, 640.125, 480.0625};
