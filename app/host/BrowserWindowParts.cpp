@@ -1,5 +1,6 @@
 #include "app/host/BrowserWindowParts.h"
 
+#include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
 #include "app/library/store/LibraryStore.h"
@@ -114,10 +115,20 @@ public:
     void finishBeforeClosingProfile(std::function<void()> done) override { done(); }
 };
 
-// The bridge asks for live pages; none can be made for it yet, which it takes as a refusal.
-class NoEmbeddedPages final : public native::PlenixEmbeddedPageFactory {
+// The live pages the bridge asks for, made by the window's host; a page the host cannot make
+// now is none, which the bridge takes as a refusal.
+class HostEmbeddedPages final : public native::PlenixEmbeddedPageFactory {
 public:
-    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override { return nullptr; }
+    // `pages` is the window's host, which outlives the window's model.
+    explicit HostEmbeddedPages(host::PlenixEmbeddedPageFactory& pages) : m_pages(pages) { }
+    std::unique_ptr<native::PlenixEmbeddedPage> makePage() override
+    {
+        auto adapter = m_pages.makePage();
+        return adapter ? PlenixChromiumPage::embedded(std::move(adapter)) : nullptr;
+    }
+
+private:
+    host::PlenixEmbeddedPageFactory& m_pages;
 };
 
 window::NativeWindowServices nativeServices()
@@ -168,7 +179,7 @@ public:
     // In the order they go in: the model goes first, its session bridge and parts after it.
     window::NativeWindowParts parts;
     std::unique_ptr<ViewSessionBridge> sessionBridge;
-    NoEmbeddedPages pages;
+    std::unique_ptr<HostEmbeddedPages> pages;
     std::shared_ptr<window::BrowserModel> model;
 
 private:
@@ -207,12 +218,13 @@ public:
         return std::make_shared<NoSettings>();
     }
 
-    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory&, const std::shared_ptr<SharedPageBudget>&,
+    std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages, const std::shared_ptr<SharedPageBudget>&,
                                                   RegularWindowModelHandlers handlers) override
     {
         auto made = std::make_shared<BrowserWindowModel>();
+        made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
-        options.embeddedPages = &made->pages;
+        options.embeddedPages = made->pages.get();
         options.quitCancelled = std::move(handlers.quitCancelled);
         options.approveQuit = std::move(handlers.approveQuit);
         options.embeddedPagesClosed = std::move(handlers.embeddedPagesClosed);

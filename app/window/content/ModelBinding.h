@@ -20,6 +20,7 @@ public:
     // `model` is borrowed and outlives the binding. `session` is the window's library session
     // when it is the real one; its readiness, failure, selection and theme are read from it.
     ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session);
+    BrowserModel& model() const { return m_model; }
     ModelBinding(const ModelBinding&) = delete;
     ModelBinding& operator=(const ModelBinding&) = delete;
 

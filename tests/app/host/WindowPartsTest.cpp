@@ -3,7 +3,9 @@
 // temporary folder; the parts without a subsystem answer their refusal.
 
 #include "app/host/BrowserWindowParts.h"
+#include "app/window/BrowserModel.h"
 #include "app/window/content/BrowserWindowContent.h"
+#include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
 #include "native/view/commands/FrameOperations.h"
@@ -23,9 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The window's host, which can make no page here; it counts the bridge's requests.
 class NoPages final : public PlenixEmbeddedPageFactory {
 public:
-    std::shared_ptr<PlenixChromiumPage> makePage() override { return nullptr; }
+    std::shared_ptr<PlenixChromiumPage> makePage() override
+    {
+        ++requests;
+        return nullptr;
+    }
+    int requests = 0;
 };
 
 struct CountingDialog final : ChromiumJavaScriptDialogRequest {
@@ -121,6 +129,20 @@ TEST_F(WindowParts, TheSessionRestoresTheStoredFramesOntoItsScene)
     EXPECT_EQ(other.frame, 2u);
     EXPECT_DOUBLE_EQ(other.x, 560.0);
     EXPECT_DOUBLE_EQ(other.y, 120.0);
+    // The view shows the stored plenix, not the scenes it started with.
+    ASSERT_TRUE(view::testing::waitFor([&] { return m_view->plenixHandle() == handle; }));
+    EXPECT_EQ(m_view->scenes().sceneForPlenix(1), nullptr);
+}
+
+TEST_F(WindowParts, TheBridgeAsksTheWindowsHostForItsLivePages)
+{
+    open();
+    native::BrowserBridge* bridge = m_content->binding().model().bridge().nativeBridge();
+    ASSERT_NE(bridge, nullptr);
+    ASSERT_NE(bridge->embeddedPages(), nullptr);
+    // A page the host cannot make is none for the bridge, which takes it as a refusal.
+    EXPECT_EQ(bridge->embeddedPages()->makePage(), nullptr);
+    EXPECT_EQ(m_pages.requests, 1);
 }
 
 TEST_F(WindowParts, PartsWithoutASubsystemRefusePlainly)
