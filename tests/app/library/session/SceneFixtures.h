@@ -116,6 +116,25 @@ inline void writeThreePlenixes(const std::filesystem::path& root)
         {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
 }
 
+inline constexpr const char* connectedFrame = "F9000000-0000-4000-8000-000000000009";
+
+// One open plenix with two frames side by side and the connector from the first to the second;
+// with `darkTheme`, the plenix has a dark theme of its own.
+inline void writeConnectedPair(const std::filesystem::path& root, bool darkTheme)
+{
+    FixtureFile file(root);
+    file.plenix(plenixB, plenixPayload(plenixB, "Research", true));
+    file.frame(frame1, plenixB, framePayload(frame1, plenixB, 5, false));
+    std::string second = framePayload(connectedFrame, plenixB, 9, false);
+    const std::string from = R"("x":10.0,"y":20.0)";
+    second.replace(second.find(from), from.size(), R"("x":560.0,"y":120.0)");
+    file.frame(connectedFrame, plenixB, second);
+    file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {connectedFrame, frame1, plenixB});
+    if (darkTheme)
+        file.insert("INSERT INTO plenix_themes VALUES(?1, CAST(?2 AS BLOB))",
+            {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
+}
+
 inline Identity<PlenixTag> plenixId(const char* uuid) { return Identity<PlenixTag>(*Uuid::parse(uuid)); }
 
 struct Opened {

@@ -23,8 +23,6 @@ namespace {
 
 using namespace library::testing;
 
-constexpr const char* connected = "F9000000-0000-4000-8000-000000000009";
-
 void saveArtifact(const QImage& image, const QString& name)
 {
     QDir().mkpath(QStringLiteral(PLENIX_ARTIFACTS_DIR));
@@ -34,16 +32,7 @@ void saveArtifact(const QImage& image, const QString& name)
 // One plenix with a dark theme, two frames and the connector between them.
 void writeOnePlenix(const std::filesystem::path& root)
 {
-    FixtureFile file(root);
-    file.plenix(plenixB, plenixPayload(plenixB, "Research", true));
-    file.frame(frame1, plenixB, framePayload(frame1, plenixB, 5, false));
-    std::string second = framePayload(connected, plenixB, 9, false);
-    const std::string from = R"("x":10.0,"y":20.0)";
-    second.replace(second.find(from), from.size(), R"("x":560.0,"y":120.0)");
-    file.frame(connected, plenixB, second);
-    file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 1)", {connected, frame1, plenixB});
-    file.insert("INSERT INTO plenix_themes VALUES(?1, CAST(?2 AS BLOB))",
-        {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
+    writeConnectedPair(root, true);
 }
 
 // What the window shows of a library: its open plenix's frames in storage order, its
