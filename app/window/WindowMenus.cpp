@@ -131,8 +131,16 @@ void WindowMenus::refresh()
     keep->setEnabled(m_keepBranchTidy.has_value());
     keep->setChecked(m_keepBranchTidy && m_keepBranchTidy->value);
 
-    if (m_publisher)
+    if (m_publisher) {
         m_publisher->publish(focusedCommandValues(snapshot, m_commands, m_isKeyWindow && m_isKeyWindow()));
+        m_published = true;
+    }
+}
+
+WindowMenus::~WindowMenus()
+{
+    if (m_publisher && m_published)
+        m_publisher->publish(FocusedCommandValues {});
 }
 
 } // namespace plenix::window

@@ -29,6 +29,8 @@ public:
     // watched; without, the location frame read with the snapshot. `targets` outlives the menus.
     WindowMenus(QMenuBar* bar, std::function<WindowSnapshot()> snapshot, const WindowCommands& commands,
         std::function<bool()> isKeyWindow, FocusedValuePublisher* publisher, WebpageTargetCommands* targets = nullptr);
+    // The published values act on this window's commands: they are withdrawn with the menus.
+    ~WindowMenus() override;
 
     // Asks for one refresh on the next turn of the event loop; further asks before it runs add nothing.
     void scheduleRefresh();
@@ -52,6 +54,7 @@ private:
     std::optional<BoolBinding> m_keepBranchTidy;
     library::ObservationToken m_observation;
     bool m_scheduled = false;
+    bool m_published = false;
     std::uint64_t m_refreshes = 0;
 };
 

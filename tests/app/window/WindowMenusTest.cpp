@@ -224,6 +224,21 @@ TEST(WindowMenus, OnlyTheKeyWindowPublishesItsValues)
     EXPECT_FALSE(window.enabled("menu.newTab"));
 }
 
+TEST(WindowMenus, MenusThatGoWithdrawTheValuesTheyPublished)
+{
+    MenuWindow window;
+    window.settle();
+    ASSERT_TRUE(window.publisher.published.back().newTabCommand.has_value());
+    const std::size_t before = window.publisher.published.size();
+    // The values' actions reach this window's commands, which go with it.
+    delete window.menus;
+    window.menus = nullptr;
+    ASSERT_EQ(window.publisher.published.size(), before + 1);
+    const auto& last = window.publisher.published.back();
+    EXPECT_FALSE(last.newTabCommand || last.tidyBranch || last.showBookmarksCommand || last.returnToPlenixCommand
+        || last.showDownloads || last.keepBranchTidy || last.plenixZoomActions || last.allowsBranchEditing);
+}
+
 TEST(WindowMenus, AWindowThatGainsOrLosesTheKeyRepublishes)
 {
     MenuWindow window;
