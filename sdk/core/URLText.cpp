@@ -1,6 +1,7 @@
 #include "sdk/core/URLText.h"
 
 #include "sdk/core/Utf8.h"
+#include "platform/HexDigits.h"
 
 #include <cctype>
 
@@ -8,11 +9,6 @@ namespace plenix::sdk {
 namespace {
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -91,7 +87,7 @@ std::optional<std::string> fileURLPath(std::string_view url) {
             continue;
         }
         // parseURL has already checked that two hex digits follow.
-        path.push_back(static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+        path.push_back(static_cast<char>(platform::hexDigitValue(rest[i + 1]) * 16 + platform::hexDigitValue(rest[i + 2])));
         i += 2;
     }
     // A path that is not UTF-8 names no file the user could have chosen here.

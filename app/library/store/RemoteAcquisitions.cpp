@@ -1,5 +1,6 @@
 #include "app/library/store/LibraryStore.h"
 #include "app/library/store/StoreInternals.h"
+#include "platform/HexDigits.h"
 
 #include <cerrno>
 #include <chrono>
@@ -41,17 +42,6 @@ namespace {
         return synced == 0 ? std::error_code() : std::error_code(EIO, std::generic_category());
     }
 
-    int hexValue(char digit)
-    {
-        if (digit >= '0' && digit <= '9')
-            return digit - '0';
-        if (digit >= 'a' && digit <= 'f')
-            return digit - 'a' + 10;
-        if (digit >= 'A' && digit <= 'F')
-            return digit - 'A' + 10;
-        return -1;
-    }
-
     // The last path component of an absolute URL, percent-decoded; none when the text has
     // no scheme or the path ends without a name.
     std::optional<std::string> lastPathComponent(std::string_view url)
@@ -80,8 +70,8 @@ namespace {
         std::string decoded;
         for (std::size_t index = 0; index < component.size(); ++index) {
             if (component[index] == '%' && index + 2 < component.size()) {
-                const int high = hexValue(component[index + 1]);
-                const int low = hexValue(component[index + 2]);
+                const int high = platform::hexDigitValue(component[index + 1]);
+                const int low = platform::hexDigitValue(component[index + 2]);
                 if (high >= 0 && low >= 0) {
                     decoded += static_cast<char>(high * 16 + low);
                     index += 2;
