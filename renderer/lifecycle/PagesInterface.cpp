@@ -1,4 +1,5 @@
 // The pages_ exports: the native page bridge drives one registry per window through them.
+#include "renderer/capi/Guarded.h"
 #include "renderer/capi/plenix.h"
 
 #include "renderer/lifecycle/EffectQueue.h"
@@ -20,6 +21,7 @@ using plenix::lifecycle::PageTarget;
 using plenix::lifecycle::Registry;
 using plenix::lifecycle::statusCode;
 namespace effect = plenix::lifecycle::effect;
+using plenix::capi::guarded;
 
 struct PageRegistry {
     Registry registry;
@@ -34,26 +36,6 @@ namespace {
 PageReservation reservation(PageId page, std::uint32_t status)
 {
     return PageReservation{page, status};
-}
-
-// Nothing may cross the C boundary as an exception: a failure there (memory) reads as refused.
-template <typename Result, typename Body>
-Result guarded(Result refused, Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return refused;
-    }
-}
-
-template <typename Body>
-void guardedVoid(Body&& body) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-    }
 }
 
 void writeTarget(PageEffectRecord& out, const PageTarget& target)
@@ -281,7 +263,7 @@ void pages_service_requests(PageRegistry* registry, uint64_t now, uint64_t pleni
     std::optional<PageTarget> preferred;
     if (frame != 0)
         preferred = PageTarget::frame(plenix, frame);
-    guardedVoid([&] { registry->effects.pushAll(registry->registry.service_requests(now, preferred, foreground_only)); });
+    guarded([&] { registry->effects.pushAll(registry->registry.service_requests(now, preferred, foreground_only)); });
 }
 
 uint64_t pages_promote(PageRegistry* registry, uint64_t plenix, uint64_t frame, uint64_t now)
