@@ -10,11 +10,16 @@
 #include "app/window/NativeWindowParts.h"
 #include "app/window/content/BrowserDesktop.h"
 #include "app/window/content/BrowserWindowContent.h"
+#include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
 #include "native/view/PlenixHostView.h"
 #include "platform/Environment.h"
 #include "sdk/core/ChromiumContext.h"
 
 #include <QApplication>
+
+#include <charconv>
+#include <string_view>
 #include <QUrl>
 #include <QWidget>
 
@@ -156,9 +161,36 @@ public:
 
     bool quitting() const override { return model->quitting(); }
     bool hasFocusedWebpage() const override { return model->focusedWebpage.peek() != nullptr; }
-    // The bridge holds no live pages, so no frame has one in focus.
-    std::optional<std::string> currentFrame() const override { return std::nullopt; }
-    std::shared_ptr<PlenixChromiumPage> activePage(const std::string&) const override { return nullptr; }
+    // The frame in focus, else the selected web page, as "plenix:frame".
+    std::optional<std::string> currentFrame() const override
+    {
+        std::optional<library::FrameTarget> target;
+        if (const auto& focused = model->focusedWebpage.peek())
+            target = focused->id();
+        else if (const auto& selected = model->selection.peek(); selected.webpage && selected.target.frame != 0)
+            target = selected.target;
+        if (!target)
+            return std::nullopt;
+        return std::to_string(target->plenix) + ":" + std::to_string(target->frame);
+    }
+    // The adapter of the live page the bridge binds to that frame, or none.
+    std::shared_ptr<PlenixChromiumPage> activePage(const std::string& frame) const override
+    {
+        native::BrowserBridge* bridge = model->bridge().nativeBridge();
+        const auto colon = frame.find(':');
+        if (!bridge || colon == std::string::npos)
+            return nullptr;
+        std::uint64_t plenix = 0;
+        std::uint64_t id = 0;
+        const auto parse = [](std::string_view text, std::uint64_t& value) {
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            return error == std::errc() && end == text.data() + text.size();
+        };
+        if (!parse(std::string_view(frame).substr(0, colon), plenix) || !parse(std::string_view(frame).substr(colon + 1), id))
+            return nullptr;
+        const auto page = bridge->boundPage(plenix, id);
+        return page && page->embeddedPage() ? PlenixChromiumPage::adapterOf(*page->embeddedPage()) : nullptr;
+    }
     bool showsReleaseConfirmation() const override { return model->showsReleaseConfirmation.peek(); }
     bool showsUnloadConfirmation() const override { return model->showsUnloadConfirmation.peek(); }
     std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t, std::uint64_t, bool) override { return nullptr; }

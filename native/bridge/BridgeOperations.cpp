@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -226,7 +227,10 @@ void BrowserBridge::endPlenixDeletion(std::uint64_t plenix)
 
 bool BrowserBridge::discardPlenix(std::uint64_t plenix)
 {
-    if (!m_view || !m_view->discardPlenix(plenix))
+    // A live page still belongs to its plenix's scene, which must stay for it.
+    const bool hasPages = std::any_of(m_pages.begin(), m_pages.end(),
+        [plenix](const auto& entry) { return entry.second && entry.second->plenixID == plenix; });
+    if (!m_view || hasPages || !m_view->discardPlenix(plenix))
         return false;
     // The colon keeps plenix 1 from matching plenix 12.
     const std::string prefix = std::to_string(plenix) + ":";

@@ -35,8 +35,6 @@ public:
     // Whether the view itself forwards pointer input to the page's engine browser; app-made
     // pages take their own events.
     virtual bool hasEngineBrowser(std::uint64_t /*page*/) const { return false; }
-    // Whether a live page still belongs to the plenix, so its scene must stay.
-    virtual bool plenixHasPages(std::uint64_t /*plenix*/) const { return false; }
     // The responder of a widget inside a page view that answers the held-pickup question; none
     // when it does not.
     virtual HeldPickupResponder* heldPickup(QWidget* /*target*/) const { return nullptr; }

@@ -298,6 +298,11 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     m_pointedHeaderControl = 0;
     showResizeGrip(ResizeGrip {});
     m_heldHeader = 0;
+    m_selectedAccessibility.clear();
+    const std::uint64_t previousFocus = m_focusFrame;
+    // A page the view presents itself keeps the viewport it had in the plenix it leaves.
+    if (!m_hostsEmbeddedPages && previousFocus != 0)
+        syncViewportForFrame(previousFocus, current);
 
     m_scenes->show(plenix);
     m_focusFrame = focusedFrame;
@@ -310,7 +315,8 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
 
 bool PlenixHostView::discardPlenix(std::uint64_t plenix)
 {
-    return m_scenes->discardPlenix(plenix, [this](std::uint64_t p) { return m_pages && m_pages->plenixHasPages(p); });
+    // The bridge, which holds the pages, refuses a plenix that still has one.
+    return m_scenes->discardPlenix(plenix, {});
 }
 
 // ------------------------------------------------------------------ tidy requests

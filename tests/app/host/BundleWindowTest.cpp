@@ -119,6 +119,22 @@ DrawnBoard readBoard(const QImage& image, QRect area)
     return board;
 }
 
+// Whether the middle of the area is the backdrop alone: the opening screen's progress bar and
+// text sit there. The backdrop's gradient is compared row by row with the area's left side.
+bool plainMiddle(const QImage& image, QRect area)
+{
+    const QPoint middle = area.center();
+    for (int y = middle.y() - 40; y <= middle.y() + 40; y += 2)
+        for (int x = middle.x() - 120; x <= middle.x() + 120; x += 2) {
+            const QRgb here = image.pixel(x, y);
+            const QRgb side = image.pixel(area.left() + 30, y);
+            if (std::max({std::abs(qRed(here) - qRed(side)), std::abs(qGreen(here) - qGreen(side)),
+                    std::abs(qBlue(here) - qBlue(side))}) > 24)
+                return false;
+        }
+    return true;
+}
+
 // Pixels of a thin line between two frames: sharp steps from the smooth backdrop, counted
 // in the gap between the frames' boxes.
 int linePixels(const QImage& image, const QRect& left, const QRect& right)
@@ -224,7 +240,9 @@ protected:
         EXPECT_TRUE(waitFor(process, [&] {
             screen = application().primaryScreen()->grabWindow(0).toImage();
             board = readBoard(screen, area);
-            const bool settled = !board.black && board.frames.size() == frames && last == board.frames;
+            // An empty board is told from the opening screen by its plain middle.
+            const bool settled = !board.black && board.frames.size() == frames && last == board.frames
+                && (frames > 0 || plainMiddle(screen, area));
             last = board.frames;
             return settled;
         })) << m_output.toStdString();

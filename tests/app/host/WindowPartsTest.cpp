@@ -134,6 +134,24 @@ TEST_F(WindowParts, TheSessionRestoresTheStoredFramesOntoItsScene)
     EXPECT_EQ(m_view->scenes().sceneForPlenix(1), nullptr);
 }
 
+TEST_F(WindowParts, TheCurrentFrameIsTheSelectedWebPage)
+{
+    testing::writeOnePlenix(m_root);
+    open();
+    constexpr std::uint64_t handle = library::PlenixLibrarySession::firstPlenixHandle;
+    ASSERT_TRUE(view::testing::waitFor([&] { return m_view->plenixHandle() == handle; }));
+    // The model copies the bridge's selection; a web page frame selected is the current one,
+    // any other frame is not.
+    auto& selection = m_content->binding().model().selection;
+    selection.set({{handle, 2}, false, false, "A page", 400, 300});
+    EXPECT_EQ(m_model->currentFrame(), std::nullopt);
+    selection.set({{handle, 2}, true, false, "A page", 400, 300});
+    EXPECT_EQ(m_model->currentFrame(), std::to_string(handle) + ":2");
+    // No page is live in it yet; malformed names reach nothing.
+    for (const std::string& frame : {std::to_string(handle) + ":2", std::string("2"), std::string(":"), std::string("1:x")})
+        EXPECT_EQ(m_model->activePage(frame), nullptr) << frame;
+}
+
 TEST_F(WindowParts, TheBridgeAsksTheWindowsHostForItsLivePages)
 {
     open();

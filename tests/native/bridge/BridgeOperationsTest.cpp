@@ -240,6 +240,18 @@ TEST_F(BridgeOperationsTest, APageThatRefusesToCloseEndsTheDeletion)
     EXPECT_NE(bridge().boundPage(plenix, 3), nullptr);
 }
 
+TEST_F(BridgeOperationsTest, APlenixWithALivePageKeepsItsScene)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    view->discardAnswer = true;
+    view->discarded.clear();
+    // The view would let the scene go; the page still belongs to it.
+    EXPECT_FALSE(bridge().discardPlenix(testing::windowPlenix));
+    EXPECT_TRUE(view->discarded.empty());
+    EXPECT_NE(bridge().boundPage(testing::windowPlenix, 3), nullptr);
+}
+
 TEST_F(BridgeOperationsTest, DiscardingAPlenixClearsOnlyItsOwnKeys)
 {
     bridge().renameFrame(3, 1, "One");
