@@ -81,11 +81,14 @@ public:
         // The renderer draws only when something changed; a paint Qt asks for on its own (an
         // expose, a grab) must show the last board, so the framebuffer keeps it between paints.
         widget.setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-        QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget, [this] { completeLent(true); });
+        m_swapped = QObject::connect(&widget, &QOpenGLWidget::frameSwapped, &widget, [this] { completeLent(true); });
     }
 
     ~GlRenderer() override
     {
+        // The widget outlives its renderer when the view shuts down first: its later swaps
+        // must not reach this one.
+        QObject::disconnect(m_swapped);
         completeLent(false);
         if (m_renderer == nullptr)
             return;
@@ -256,6 +259,7 @@ private:
     }
 
     QOpenGLWidget* m_widget;
+    QMetaObject::Connection m_swapped;
     GlHost m_host;
     PlenixRenderer* m_renderer = nullptr;
     bool m_drained = false;
