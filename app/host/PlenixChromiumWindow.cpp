@@ -462,17 +462,24 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
                    settled = std::make_shared<bool>(false)](std::optional<library::LibraryFailure> failure) {
         if (std::exchange(*settled, true))
             return;
+        // The entries dropped here hold this very closure (through `cancel`): what it reads is
+        // copied first, and the entries are kept until it is done.
+        const QPointer<PlenixChromiumWindow> owner = window;
+        const LinkDropPlacement landing = kept;
+        const auto shown = presentation;
+        std::map<std::string, std::function<void()>>::node_type invalidation;
+        std::map<std::string, ReleasedLink>::node_type released;
         if (failure && !*cancelled) {
             if (const auto library = weakLibrary.lock())
                 library->refuseImageDrop(failure->description());
         }
         if (const auto bridge = weakBridge.lock())
-            bridge->releaseLanding(kept.targetFrame, kept.targetPlenix);
+            bridge->releaseLanding(landing.targetFrame, landing.targetPlenix);
         if (const auto source = weakSource.lock())
-            source->droppedLinkInvalidations.erase(kept.child);
-        if (window) {
-            window->m_releasedLinks.erase(kept.child);
-            window->pickups.finish(presentation, kept.child);
+            invalidation = source->droppedLinkInvalidations.extract(landing.child);
+        if (owner) {
+            released = owner->m_releasedLinks.extract(landing.child);
+            owner->pickups.finish(shown, landing.child);
         }
     };
     const std::uint64_t token = pickups.top().card->linkToken;

@@ -111,13 +111,14 @@ TEST_F(SdkExtensions, RepliesFinishTheOperation) {
         std::string expected;
     };
     const std::string list = "[" + extensionJSON("unpacked", true) + "]";
+    // The table holds pointers: the texts they point into live as long as it.
+    const std::string denied = "[" + extensionJSON("store", true, "deniedPermissions") + "]";
     const std::vector<Case> cases{
         {list.c_str(), nullptr, "abc"},
         {list.c_str(), "Extension popups are not supported.", "Extension popups are not supported."},
         {nullptr, nullptr, "Chromium returned an empty extension response."},
         {"[{}]", nullptr, "Chromium returned invalid extension data."},
-        {("[" + extensionJSON("store", true, "deniedPermissions") + "]").c_str(), nullptr,
-         "Chromium returned invalid extension data."},
+        {denied.c_str(), nullptr, "Chromium returned invalid extension data."},
     };
     for (const auto& c : cases) {
         Outcome<std::vector<ChromiumExtension>> outcome;
