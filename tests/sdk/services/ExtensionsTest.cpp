@@ -153,8 +153,15 @@ TEST_F(SdkExtensions, ArgumentsAreCheckedBeforeAnyCall) {
               "An extension identifier cannot contain a null character.");
     EXPECT_EQ(qvk_fake::callLog().size(), calls);
 
-    EXPECT_EQ(siteAccess("HTTPS://example.com/"), "<none>") << "waits for the framework";
+    // A request the framework takes is answered: it owns the request until it replies.
+    Outcome<void> waiting;
+    setExtension(*runtime, "abc", "HTTPS://example.com/", true, *context, waiting.completion());
+    EXPECT_EQ(waiting.failure(), "<none>") << "waits for the framework";
     EXPECT_EQ(std::get<2>(qvk_fake::slot<Export::QVKExtensionSetSiteAccess>().calls.back()), "HTTPS://example.com/");
+    answer<Export::QVKExtensionSetSiteAccess>("", nullptr);
+    mainQueue.runUntilIdle();
+    ASSERT_TRUE(waiting.result);
+    EXPECT_TRUE(waiting.result->has_value());
     Outcome<std::string> installed;
     installUnpackedExtension(*runtime, "file:///tmp/my%20extension", *context, installed.completion());
     EXPECT_EQ(std::get<1>(qvk_fake::slot<Export::QVKExtensionInstallUnpacked>().calls.back()), "/tmp/my extension");
