@@ -884,7 +884,8 @@ void PlenixChromiumPage::publishFaviconIfReady(const std::string& address)
 // Entry ids are the runtime's own: QtWebEngine gives its back/forward items no identity, so the
 // engine numbers them by their place in its list, first entry 1. Every change of the list comes
 // with a commit or a same-document change, which makes the published snapshot stale, so a visit
-// always names an entry of the list the app was last shown; the runtime refuses one that moved.
+// always names an entry of the list the app was last shown; the runtime's ids carry a tag of the
+// list they were read from, so it refuses one read from a list that has changed since.
 void PlenixChromiumPage::publishHistory()
 {
     if (preview() || m_historyRead || m_publishedHistoryRevision == m_historyRevision)

@@ -6,13 +6,16 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QWebEngineClientCertificateSelection>
+#include <QWebEngineHistoryItem>
 #include <QWebEnginePage>
 
 #include <map>
+#include <optional>
 
 #include <cstdint>
 
 class QAuthenticator;
+class QWebEngineHistory;
 
 namespace plenix::engine {
 
@@ -122,5 +125,11 @@ private:
     std::uint64_t m_lastCanceledLink = 0;
     QByteArray m_pendingLinkHost;
 };
+
+// The history item an entry id names in the list as it is now, or none. An id is the entry's
+// place (first 1) with a tag of the whole list: QtWebEngine gives its items no identity, so a
+// list that changed since the app read it (forward entries replaced, say) answers its old ids
+// with nothing instead of with another entry now at that place.
+std::optional<QWebEngineHistoryItem> historyEntry(const QWebEngineHistory& history, int32_t id);
 
 } // namespace plenix::engine

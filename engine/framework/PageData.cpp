@@ -65,9 +65,27 @@ QByteArray cutUtf8(QByteArray text, qsizetype limit)
     return text;
 }
 
+constexpr int historyPlaceBits = 10;
+static_assert(maximumHistoryEntries < (1 << historyPlaceBits));
+
+// FNV-1a over the items' addresses, cut so that tag and place fit a positive 32-bit id.
+uint32_t historyListTag(const QList<QWebEngineHistoryItem>& items)
+{
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](const QByteArray& bytes) {
+        for (const char c : bytes)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        hash = (hash ^ 0xFFu) * 16777619u;
+    };
+    for (const auto& item : items)
+        mix(item.url().toEncoded());
+    return hash & ((1u << (31 - historyPlaceBits)) - 1);
+}
+
 std::string historyDocument(const QWebEngineHistory& history)
 {
     const auto items = history.items();
+    const uint32_t tag = historyListTag(items);
     json entries = json::array();
     const int count = std::min<int>(static_cast<int>(items.size()), maximumHistoryEntries);
     for (int i = 0; i < count; ++i) {
@@ -76,7 +94,7 @@ std::string historyDocument(const QWebEngineHistory& history)
         if (url.scheme().isEmpty())
             url = QUrl(QStringLiteral("about:blank"));
         entries.push_back({
-            {"id", i + 1},
+            {"id", static_cast<int32_t>(tag << historyPlaceBits | static_cast<uint32_t>(i + 1))},
             {"url", url.toString(QUrl::FullyEncoded).toStdString()},
             {"title", cutUtf8(item.title().toUtf8(), maximumTitleBytes).toStdString()},
             {"canNavigate", item.isValid()},
@@ -152,6 +170,19 @@ void finishArchive(const QString& path, QByteArray error)
 }
 
 } // namespace
+
+std::optional<QWebEngineHistoryItem> historyEntry(const QWebEngineHistory& history, int32_t id)
+{
+    if (id < 1)
+        return std::nullopt;
+    const auto items = history.items();
+    const auto place = static_cast<uint32_t>(id) & ((1u << historyPlaceBits) - 1);
+    const auto tag = static_cast<uint32_t>(id) >> historyPlaceBits;
+    if (place < 1 || place > static_cast<uint32_t>(std::min<qsizetype>(items.size(), maximumHistoryEntries)) || tag != historyListTag(items))
+        return std::nullopt;
+    const auto& item = items[place - 1];
+    return item.isValid() ? std::optional(item) : std::nullopt;
+}
 
 void takeSavePageDownload(QWebEngineDownloadRequest* download)
 {

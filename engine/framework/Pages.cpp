@@ -491,13 +491,12 @@ void page_go_forward(QVKPage* page)
 uint8_t page_go_to_history_entry(QVKPage* page, int32_t entry_id)
 {
     auto* engine = livePageObject(page);
-    if (!engine || entry_id < 1)
+    if (!engine)
         return 0;
-    auto* history = engine->history();
-    const auto items = history->items();
-    if (entry_id > items.size() || !items[entry_id - 1].isValid())
+    const auto item = historyEntry(*engine->history(), entry_id);
+    if (!item)
         return 0;
-    history->goToItem(items[entry_id - 1]);
+    engine->history()->goToItem(*item);
     return 1;
 }
 

@@ -54,6 +54,7 @@ const std::map<QByteArray, QByteArray>& sitePages()
     static const std::map<QByteArray, QByteArray> pages{
         {"/a.html", "<!doctype html><html><head><title>A</title></head><body><p>one x two x</p></body></html>"},
         {"/b.html", "<!doctype html><html><head><title>B</title></head><body><p>bee</p></body></html>"},
+        {"/c.html", "<!doctype html><html><head><title>C</title></head><body><p>sea</p></body></html>"},
         // Answers its own questions as the engine answers them.
         {"/dialogs.html",
          "<!doctype html><html><head><title>Dialogs</title></head><body><script>"
@@ -447,6 +448,20 @@ TEST_F(EngineFramework, PageLoadsFindsAndNavigatesItsHistory)
     ASSERT_TRUE(page->go(first));
     ASSERT_TRUE(waitFor([&] { return page->title() == "A" && !page->isLoading(); }));
     EXPECT_TRUE(page->canGoForward());
+
+    // A new page from A replaces B: B's old id names no entry now, although the list has an
+    // entry at its place; the ids of the list read again are followed.
+    const auto stale = (*history)->entries[1];
+    ASSERT_TRUE(page->load(engine().server.url("/c.html")));
+    ASSERT_TRUE(waitFor([&] { return page->title() == "C" && !page->isLoading() && !page->canGoForward(); }));
+    EXPECT_FALSE(page->go(stale));
+    EXPECT_FALSE(page->go(first));
+    const auto again = await<ChromiumNavigationHistory>([&](auto done) { page->navigationHistory(done); });
+    ASSERT_TRUE(again && *again);
+    ASSERT_EQ((*again)->entries.size(), 2u);
+    EXPECT_NE((*again)->entries[1].id, stale.id);
+    ASSERT_TRUE(page->go((*again)->entries[0]));
+    ASSERT_TRUE(waitFor([&] { return page->title() == "A" && !page->isLoading(); }));
     closeAndWait(page);
 }
 
