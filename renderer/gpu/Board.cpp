@@ -116,12 +116,14 @@ private:
     }
 
     // A plain quad over the placeholder texture, clipped to `clip` (the whole target without).
-    void solid(const scene::Rect& rect, const Color& color, const std::optional<scene::Rect>& clip)
+    // Answers whether a quad was added: an empty rectangle or a clear colour adds none.
+    bool solid(const scene::Rect& rect, const Color& color, const std::optional<scene::Rect>& clip)
     {
         if (!(rect.width > 0) || !(rect.height > 0) || !(color[3] > 0))
-            return;
+            return false;
         append_quad(m_lists.vertices, rect, color, m_in.configuration);
         m_lists.items.push_back(DrawItem{m_placeholder, clip ? clipOf(*clip) : m_full});
+        return true;
     }
 
     // A rounded box mask in target pixels: radius a, ring b, softness c.
@@ -262,9 +264,8 @@ private:
         const double band = m_fades.sample(f.id, 9, 0, loading, m_in.now);
         if (band > 0) {
             const Color edge = scaled(premultiplied(colors.loading_edge), band * 0.8 * 0.48);
-            solid({body.x + m_band[0] * body.width, body.y, (m_band[1] - m_band[0]) * body.width, body.height}, edge,
-                content);
-            if (!m_lists.items.empty())
+            if (solid({body.x + m_band[0] * body.width, body.y, (m_band[1] - m_band[0]) * body.width, body.height}, edge,
+                    content))
                 setShape(m_lists.items.size() - 1, roundedMask(body, 20 * z));
         }
 
@@ -351,8 +352,7 @@ private:
             {static_cast<float>(radius * s), static_cast<float>(2 * z * s), 0.2419218956f,
                 static_cast<float>(gpu::ShapeMode::Arc)}};
         const Color color = scaled(premultiplied(m_in.configuration.web_frame_colors.grip), alpha);
-        solid(box, color, std::nullopt);
-        if (!m_lists.items.empty() && m_lists.items.back().binding == m_placeholder)
+        if (solid(box, color, std::nullopt))
             setShape(m_lists.items.size() - 1, arc);
     }
 

@@ -302,6 +302,32 @@ TEST_F(GlDrawTest, NothingChangedDrawsNothing)
     EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1);
 }
 
+// A card part the output gives no colour is not drawn, and takes no other part's shape with it:
+// a grip without a colour leaves the card as it was.
+TEST_F(GlDrawTest, AColourlessGripLeavesTheCardAsItWas)
+{
+    create();
+    SceneHandle scene(plenix_scene_empty(9));
+    const PlenixRestoredFrame record{1, 1, 200, 150, 500, 360};
+    ASSERT_TRUE(plenix_scene_restore(scene.get(), &record, 1, 44));
+    PlenixConfiguration configuration = view(true);
+    configuration.web_frame_colors.grip = color(1, 1, 1, 0);
+    plenix_scene_submit(handle, scene.get(), &configuration);
+    drawUntilSettled();
+    const auto before = framebuffer();
+
+    plenix_set_resize_grip(handle, 9, 1, 4, true);
+    drawFor(0.5);
+    drawUntilSettled();
+    const auto after = framebuffer();
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        changed += std::memcmp(&before[i], &after[i], sizeof(Rgba)) != 0 ? 1 : 0;
+    EXPECT_EQ(changed, 0u);
+    if (changed != 0)
+        save("renderer-colourless-grip.png");
+}
+
 // The cells the draw lends for pages shown live, answered later by the test as the view would.
 std::vector<std::uint8_t*> lentCells;
 bool keepCell(void*, void*, uint8_t* cell)
