@@ -301,8 +301,8 @@ TEST_F(PointerRoutingTest, accessibilityShowsThePlenixItsSelectedFramesAndItsPag
     EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     activations.clear();
     actions->doAction(QAccessibleActionInterface::pressAction());
-    const bool target = plenix_scene_focus_target(scene) == plainFrame;
-    EXPECT_EQ(activations, target ? std::vector<std::uint64_t>{plainFrame} : std::vector<std::uint64_t>{});
+    ASSERT_EQ(plenix_scene_focus_target(scene), plainFrame) << "the selected frame is the focus target";
+    EXPECT_EQ(activations, std::vector<std::uint64_t>{plainFrame});
     EXPECT_EQ(plenix->child(1)->object(), pageView.data());
 
     // Hit testing answers the page over its body and nothing of its own elsewhere.
