@@ -11,6 +11,7 @@
 #include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
+#include "support/LoopbackHttp.h"
 #include "sdk/core/ChromiumRuntime.h"
 #include "sdk/loader/QVKLoader.h"
 
@@ -19,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,72 +51,44 @@ using Kind = native::BrowserEventKind;
 class LoopbackPages {
 public:
     LoopbackPages()
+        : m_http([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) { serve(socket, path); })
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
     }
-    std::string url(const char* path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
-    }
+    std::string url(const char* path) const { return m_http.url(path); }
     void release()
     {
         m_released = true;
         for (const QPointer<QTcpSocket>& socket : m_held) {
             if (socket)
-                answer(socket, "image/svg+xml",
-                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"></svg>");
+                Http::respond(socket, "image/svg+xml",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"></svg>");
         }
         m_held.clear();
     }
 
 private:
-    static void answer(QTcpSocket* socket, const QByteArray& type, const QByteArray& body)
+    using Http = plenix::testing::LoopbackHttp;
+    void serve(QTcpSocket* socket, const QByteArray& path)
     {
-        socket->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-    void serve(QTcpSocket* socket)
-    {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            const QByteArray request = socket->peek(socket->bytesAvailable());
-            if (!request.contains("\r\n\r\n") || socket->property("answered").toBool())
-                return;
-            socket->setProperty("answered", true);
-            const QByteArray path = request.split(' ').value(1);
-            if (path == "/held.svg" && !m_released) {
-                m_held.emplace_back(socket);
-                return;
-            }
-            if (path == "/held.svg") {
-                answer(socket, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
-                return;
-            }
-            if (path == "/red.html") {
-                answer(socket, "text/html; charset=utf-8",
-                       "<!doctype html><html><head><title>Red</title></head>"
-                       "<body style=\"margin:0;background:#ff0000\"></body></html>");
-                return;
-            }
-            if (path == "/slow.html") {
-                answer(socket, "text/html; charset=utf-8",
-                       "<!doctype html><html><head><title>Slow</title></head>"
-                       "<body><img src=\"/held.svg\"></body></html>");
-                return;
-            }
-            socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-        });
+        if (path == "/held.svg" && !m_released)
+            m_held.emplace_back(socket);
+        else if (path == "/held.svg")
+            Http::respond(socket, "image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
+        else if (path == "/red.html")
+            Http::respond(socket, "text/html; charset=utf-8",
+                "<!doctype html><html><head><title>Red</title></head>"
+                "<body style=\"margin:0;background:#ff0000\"></body></html>");
+        else if (path == "/slow.html")
+            Http::respond(socket, "text/html; charset=utf-8",
+                "<!doctype html><html><head><title>Slow</title></head>"
+                "<body><img src=\"/held.svg\"></body></html>");
+        else
+            Http::notFound(socket);
     }
 
-    QTcpServer m_server;
     std::vector<QPointer<QTcpSocket>> m_held;
     bool m_released = false;
+    Http m_http;
 };
 
 class RecordingDelegate final : public native::BrowserBridgeDelegate {

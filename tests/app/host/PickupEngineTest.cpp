@@ -13,14 +13,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
 #include "PickupFakes.h"
+#include "support/LoopbackHttp.h"
 
 #include <map>
 #include <memory>
@@ -35,38 +34,22 @@ using testing::waitFor;
 // Serves fixed documents by path.
 class Site {
 public:
-    explicit Site(std::map<QByteArray, std::pair<QByteArray, QByteArray>> documents) : m_documents(std::move(documents))
+    explicit Site(std::map<QByteArray, std::pair<QByteArray, QByteArray>> documents)
+        : m_documents(std::move(documents))
+        , m_http([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+            const auto found = m_documents.find(path);
+            if (found == m_documents.end())
+                plenix::testing::LoopbackHttp::notFound(socket);
+            else
+                plenix::testing::LoopbackHttp::respond(socket, found->second.first, found->second.second);
+        })
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
     }
-    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path; }
+    std::string url(const char* path) const { return m_http.url(path); }
 
 private:
-    void serve(QTcpSocket* socket)
-    {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            const QByteArray request = socket->peek(socket->bytesAvailable());
-            if (!request.contains("\r\n\r\n") || socket->property("answered").toBool())
-                return;
-            socket->setProperty("answered", true);
-            const auto found = m_documents.find(request.split(' ').value(1));
-            if (found == m_documents.end()) {
-                socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            } else {
-                const auto& [type, body] = found->second;
-                socket->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: "
-                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            }
-            socket->disconnectFromHost();
-        });
-    }
-    QTcpServer m_server;
     std::map<QByteArray, std::pair<QByteArray, QByteArray>> m_documents;
+    plenix::testing::LoopbackHttp m_http;
 };
 
 QByteArray redPicture()

@@ -2,6 +2,7 @@
 // under the test display, against pages served on 127.0.0.1.
 
 #include "support/EventLoopWait.h"
+#include "support/LoopbackHttp.h"
 #include "engine/host/HostSwitches.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
@@ -27,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QEventLoop>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,12 +150,8 @@ const std::map<QByteArray, QByteArray>& sitePages()
 class LoopbackServer {
 public:
     LoopbackServer()
+        : m_http(serve)
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
     }
     // The User-Agent each path was last asked for with.
     static std::map<QByteArray, QByteArray>& userAgents()
@@ -163,48 +159,30 @@ public:
         static std::map<QByteArray, QByteArray> seen;
         return seen;
     }
-    std::string url(const char* path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_server.serverPort()) + path;
-    }
+    std::string url(const char* path) const { return m_http.url(path); }
 
 private:
-    static void serve(QTcpSocket* socket)
+    using Http = plenix::testing::LoopbackHttp;
+    static void serve(QTcpSocket* socket, const QByteArray& path, const QByteArray& request)
     {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            if (socket->property("answered").toBool())
-                return;
-            const QByteArray request = socket->peek(socket->bytesAvailable());
-            if (!request.contains("\r\n\r\n"))
-                return;
-            socket->setProperty("answered", true);
-            const QByteArray path = request.split(' ').value(1);
-            for (const QByteArray& line : request.split('\n')) {
-                if (line.toLower().startsWith("user-agent:"))
-                    userAgents()[path] = line.mid(11).trimmed();
-            }
-            // The private page wants Basic credentials ada / open sesame.
-            if (path == "/private.html" && !request.contains("Authorization: Basic YWRhOm9wZW4gc2VzYW1l\r\n")) {
-                const QByteArray denied = "denied";
-                socket->write("HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Plenix\"\r\n"
-                              "Content-Type: text/html\r\nContent-Length: " +
-                              QByteArray::number(denied.size()) + "\r\nConnection: close\r\n\r\n" + denied);
-                socket->disconnectFromHost();
-                return;
-            }
-            if (path.startsWith("/download/")) {
-                serveDownload(socket, path);
-                return;
-            }
-            const auto found = sitePages().find(path);
-            const bool known = found != sitePages().end();
-            const QByteArray body = known ? found->second : QByteArray("missing");
-            socket->write((known ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n") +
-                          QByteArray("Content-Type: text/html; charset=utf-8\r\nContent-Length: ") +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
+        for (const QByteArray& line : request.split('\n')) {
+            if (line.toLower().startsWith("user-agent:"))
+                userAgents()[path] = line.mid(11).trimmed();
+        }
+        // The private page wants Basic credentials ada / open sesame.
+        if (path == "/private.html" && !request.contains("Authorization: Basic YWRhOm9wZW4gc2VzYW1l\r\n")) {
+            Http::respond(socket, "text/html", "denied", "401 Unauthorized", "WWW-Authenticate: Basic realm=\"Plenix\"\r\n");
+            return;
+        }
+        if (path.startsWith("/download/")) {
+            serveDownload(socket, path);
+            return;
+        }
+        const auto found = sitePages().find(path);
+        if (found == sitePages().end())
+            Http::respond(socket, "text/html; charset=utf-8", "missing", "404 Not Found");
+        else
+            Http::respond(socket, "text/html; charset=utf-8", found->second);
     }
     // Attachments: the same bytes under a name of the route's choosing. The
     // held one sends its first half, then the rest once `releaseHeld` is set.
@@ -238,7 +216,7 @@ private:
         poll->start(20);
     }
 
-    QTcpServer m_server;
+    Http m_http;
 
 public:
     static QByteArray downloadBody()

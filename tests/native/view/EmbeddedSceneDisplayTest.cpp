@@ -3,6 +3,7 @@
 
 #include "TestBoard.h"
 #include "ViewTestSupport.h"
+#include "support/LoopbackHttp.h"
 
 #include "native/view/EmbeddedSceneDisplay.h"
 #include "native/view/PresentationLayer.h"
@@ -10,8 +11,6 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -37,30 +36,20 @@ constexpr std::uint64_t redID = 1, greenID = 2, blueID = 3;
 class LoopbackPages {
 public:
     LoopbackPages()
+        : m_http([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+            const QByteArray body = "<html><body style='margin:0;overflow:hidden;background:#" + path.mid(1, 6)
+                + "'></body></html>";
+            plenix::testing::LoopbackHttp::respond(socket, "text/html", body);
+        })
     {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray request = socket->readAll();
-                    const QByteArray colour = request.mid(request.indexOf("GET /") + 5, 6);
-                    const QByteArray body = "<html><body style='margin:0;overflow:hidden;background:#" + colour
-                        + "'></body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
     }
     QUrl address(QRgb colour) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QColor(colour).name().mid(1)));
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_http.port()).arg(QColor(colour).name().mid(1)));
     }
 
 private:
-    QTcpServer m_server;
+    plenix::testing::LoopbackHttp m_http;
 };
 
 struct LivePage {

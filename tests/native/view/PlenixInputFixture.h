@@ -14,12 +14,11 @@
 
 #include "FakeRenderTime.h"
 #include "ViewTestSupport.h"
+#include "support/LoopbackHttp.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QWebEngineView>
 #include <QWindow>
@@ -36,27 +35,18 @@ namespace plenix::view::testing {
 class LoggingPageServer {
 public:
     LoggingPageServer()
+        : m_http([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+            plenix::testing::LoopbackHttp::respond(socket, "text/html",
+                "<html><body style='margin:0;height:100vh;background:#36c'><input id=field autofocus><script>"
+                "window.log=[];for(const t of ['mousedown','mouseup','click','dblclick','wheel'])"
+                "addEventListener(t,e=>log.push(t+':'+e.clientX+':'+e.clientY));</script></body></html>");
+        })
     {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
-                    const QByteArray body = "<html><body style='margin:0;height:100vh;background:#36c'><input id=field autofocus><script>"
-                                            "window.log=[];for(const t of ['mousedown','mouseup','click','dblclick','wheel'])"
-                                            "addEventListener(t,e=>log.push(t+':'+e.clientX+':'+e.clientY));</script></body></html>";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
     }
-    QUrl address() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+    QUrl address() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_http.port())); }
 
 private:
-    QTcpServer m_server;
+    plenix::testing::LoopbackHttp m_http;
 };
 
 // Answers what the view asks of its renderer; each paint presents the scene as it is now.
