@@ -316,6 +316,8 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
 {
     if (m_closing)
         return;
+    // Without a selection the address target is the frame under the pointer.
+    refreshLocationTarget();
     m_tracksHeaderPointer = true;
     m_headerWindowPoint = mapTo(window(), event.position());
     if (!manualRoot() || m_focusFrame != 0)
@@ -346,6 +348,7 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
 
 void PlenixHostView::mouseExited()
 {
+    refreshLocationTarget();
     m_tracksHeaderPointer = false;
     if (m_capturedGrip.frame == 0)
         showResizeGrip({});
@@ -479,6 +482,7 @@ void PlenixHostView::cancelInput()
 
 void PlenixHostView::windowResignedKey()
 {
+    interruptRelatedFocus();
     // The bridge hears of it before the input goes, so it can tell the user what was dropped.
     if (m_callbacks.lostInput)
         m_callbacks.lostInput(m_pageID);

@@ -263,7 +263,11 @@ void PlenixHostView::setLocationTargetChanged(std::function<void(std::uint64_t p
     m_operations->setLocationTargetChanged(std::move(changed));
 }
 
-void PlenixHostView::refreshLocationTarget() { m_operations->refreshLocationTarget(); }
+void PlenixHostView::refreshLocationTarget()
+{
+    if (m_operations)
+        m_operations->refreshLocationTarget();
+}
 
 void PlenixHostView::switchPlenix(std::uint64_t plenix)
 {

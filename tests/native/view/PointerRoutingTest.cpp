@@ -250,6 +250,25 @@ TEST_F(PointerRoutingTest, cornersOfferNoGripWithTheHandToolOrWhenResizingIsOff)
     EXPECT_DOUBLE_EQ(body(plainFrame).width, frame.width);
 }
 
+TEST_F(PointerRoutingTest, withoutASelectionTheLocationTargetFollowsThePointerUntilItLeaves)
+{
+    make(1, false);
+    ASSERT_FALSE(plenix_scene_status(scene).has_selection);
+    std::vector<std::uint64_t> targets;
+    view->operations().setLocationTargetChanged([&](std::uint64_t, std::uint64_t frame) { targets.push_back(frame); });
+    const PlenixFrameBody frame = body(plainFrame);
+    const QPointF over(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    QCursor::setPos(view->mapToGlobal(over.toPoint()));
+    drag(over);
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back(), plainFrame);
+
+    QCursor::setPos(view->mapToGlobal(QPoint(-40, -40)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.get(), &leave);
+    EXPECT_EQ(targets.back(), 0u) << "nothing is under the pointer once it has left";
+}
+
 TEST_F(PointerRoutingTest, nothingIsHitBeforeTheWindowShowsTheCurrentOutput)
 {
     make(1, false);
