@@ -365,7 +365,12 @@ public:
     bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
     // Asked when Space is released over a frame: the action that enters it, or none.
     using SpaceFocusAction = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;
-    void setSpaceFocusAction(SpaceFocusAction action) { m_spaceFocusAction = std::move(action); }
+    // A tap waiting under the old action is dropped: it would enter focus by a rule that no longer holds.
+    void setSpaceFocusAction(SpaceFocusAction action)
+    {
+        m_spaceTap.reset();
+        m_spaceFocusAction = std::move(action);
+    }
     // Plenix commands the arrow keys send; the frame operations take them once bound. Without a
     // handler the view pans by itself.
     void setPlenixCommandHandler(std::function<void(std::uint32_t command, bool reducedMotion)> handler)

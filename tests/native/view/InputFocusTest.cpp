@@ -121,9 +121,10 @@ TEST_F(InputFocusTest, aSpaceTapEntersTheFrameOnlyWhenNothingHappenedInBetween)
 {
     make(1, false);
     std::vector<std::uint64_t> entered;
-    view->setSpaceFocusAction([&entered](std::uint64_t, std::uint64_t frame) -> std::function<void()> {
+    const PlenixHostView::SpaceFocusAction enter = [&entered](std::uint64_t, std::uint64_t frame) -> std::function<void()> {
         return [&entered, frame] { entered.push_back(frame); };
-    });
+    };
+    view->setSpaceFocusAction(enter);
     struct Row {
         const char* name;
         std::function<void()> between;
@@ -139,6 +140,7 @@ TEST_F(InputFocusTest, aSpaceTapEntersTheFrameOnlyWhenNothingHappenedInBetween)
              release(background());
          }, false},
         {"cancelled input", [this] { view->cancelInput(); }, false},
+        {"the focus rule replaced", [this, &enter] { view->setSpaceFocusAction(enter); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
