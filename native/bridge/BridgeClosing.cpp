@@ -6,6 +6,7 @@
 #include "native/bridge/BrowserPage.h"
 #include "native/bridge/PageBudget.h"
 #include "native/bridge/Telemetry.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 
@@ -376,8 +377,8 @@ void BrowserBridge::finishQuit()
                                  summary = std::move(summary), timeline = std::move(timeline)] {
             // Files that cannot be written are skipped: the quit completes all the same.
             const std::filesystem::path folder(directory);
-            writeFileAtomically(folder / "page-timeline.json", pageTimelineJSON(timeline));
-            writeFileAtomically(folder / "lifecycle-summary.json",
+            platform::writeFileAtomically(folder / "page-timeline.json", pageTimelineJSON(timeline));
+            platform::writeFileAtomically(folder / "lifecycle-summary.json",
                 summary.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
             main.post([this, alive] {
                 if (!alive.expired())

@@ -1,5 +1,6 @@
 #include "native/bridge/Telemetry.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 #include "platform/Uuid.h"
@@ -229,7 +230,7 @@ void BrowserTelemetry::finish(std::function<void()> completion)
             for (std::uint64_t index = 0; index < records->count; ++index)
                 appendLine(csv, records->records[index]);
             const std::filesystem::path folder(directory);
-            if (const auto failed = writeFileAtomically(folder / "activity.csv", csv))
+            if (const auto failed = platform::writeFileAtomically(folder / "activity.csv", csv))
                 error = *failed;
             else
                 written = true;
@@ -249,7 +250,7 @@ void BrowserTelemetry::finish(std::function<void()> completion)
                 {"error", error.value_or(std::string())},
             };
             // Its own failure has nowhere to be reported.
-            writeFileAtomically(folder / "activity-metadata.json",
+            platform::writeFileAtomically(folder / "activity-metadata.json",
                 metadata.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         }
         main->post([completion = std::move(completion)]() mutable {
@@ -259,40 +260,5 @@ void BrowserTelemetry::finish(std::function<void()> completion)
     });
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents)
-{
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return describe(path, std::error_code(errno, std::generic_category()));
-    const auto fail = [&](int code) {
-        close(fd);
-        unlink(temporary.c_str());
-        return describe(path, std::error_code(code, std::generic_category()));
-    };
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t wrote = write(fd, contents.data() + done, contents.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    // Files made by mkostemp are private to the owner; diagnosis files keep the usual mode.
-    if (fchmod(fd, 0644) != 0 || fsync(fd) != 0)
-        return fail(errno);
-    if (close(fd) != 0) {
-        unlink(temporary.c_str());
-        return describe(path, std::error_code(errno, std::generic_category()));
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        unlink(temporary.c_str());
-        return describe(path, std::error_code(code, std::generic_category()));
-    }
-    return std::nullopt;
-}
 
 } // namespace plenix::native

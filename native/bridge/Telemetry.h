@@ -114,8 +114,4 @@ private:
     std::uint64_t m_focusedFrame = 0;
 };
 
-// Writes `contents` to `path` through a temporary name in the same folder, synced, then renamed,
-// so a reader never sees half a file. Answers the error's description on failure.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
-
 } // namespace plenix::native

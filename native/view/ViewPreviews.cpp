@@ -1,33 +1,20 @@
 // Previews and thumbnails over the renderer, and the view's shutdown with its summary files.
 #include "native/view/PlenixHostView.h"
+#include "platform/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QPointer>
 
 #include <filesystem>
-#include <fstream>
 
 namespace plenix::view {
 namespace {
 
-// The file whole or not at all: written beside its place, then moved over it.
+// The file whole or not at all; a failure (a missing folder) leaves the old one.
 void writeAtomically(const std::filesystem::path& file, const nlohmann::json& value)
 {
-    std::filesystem::path temporary = file;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return;
-        out << value.dump(2) << '\n';
-        if (!out.flush())
-            return;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
+    platform::writeFileAtomically(file, value.dump(2) + '\n');
 }
 
 } // namespace

@@ -1,33 +1,14 @@
 #include "app/library/session/PlenixLibrarySession.h"
+#include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 namespace plenix::library {
-
-namespace {
-
-    bool writeAll(int descriptor, const std::string& bytes)
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const auto wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                return false;
-            done += static_cast<std::size_t>(wrote);
-        }
-        return true;
-    }
-
-} // namespace
 
 double PlenixLibrarySession::uptimeNow() const
 {
@@ -122,21 +103,7 @@ void PlenixLibrarySession::writeDiagnostics(const std::filesystem::path& file) c
         return;
     }
     // The folder is never created; a reader sees the old file or the whole new one.
-    auto temporary = file;
-    temporary += ".partial-" + std::to_string(::getpid());
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return;
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return;
-    }
-    if (const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    platform::writeFileAtomically(file, bytes);
 }
 
 } // namespace plenix::library
