@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QMouseEvent;
 class QWheelEvent;
 class QWidget;
 
@@ -80,6 +81,8 @@ struct PlenixHostViewCallbacks {
     std::function<void(const std::string& text, bool flag)> sceneStatus;
     std::function<void(std::uint64_t page)> userScroll;
     std::function<bool(QWheelEvent* event)> chromeScroll;
+    // Every press in the plenix's window, before the plenix routes it; the press goes on.
+    std::function<void(QMouseEvent* event)> chromeMouseDown;
     std::function<void(std::uint64_t page)> lostInput;
     std::function<void(std::uint64_t page, std::uint32_t bit, bool on)> protection;
 };

@@ -2,8 +2,10 @@
 // press where it belongs: a page view takes events only inside its presented body, and a
 // press the plenix keeps from a page reaches the page whole or not at all.
 #include "native/view/PlenixHostView.h"
+#include "native/bridge/BridgeProtocols.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QStyleHints>
 #include <QWindow>
@@ -110,6 +112,10 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         const std::optional<MagnifyRecord> pinch = m_magnifySequencer.take(*gesture, windowPoint);
+        // A pinch while a picture is lifted out of a page is the window's first.
+        if (auto* destination = dynamic_cast<native::PlenixImageDropDestination*>(window());
+            destination != nullptr && destination->routePickupMagnify(gesture))
+            return true;
         return pinch && routeWindowMagnify(hit, *pinch, gesture);
     }
     return routeWindowMouse(hit, static_cast<QMouseEvent*>(event));
@@ -155,6 +161,8 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         m_lastPressTime = time;
         m_lastPressPoint = mouse->position();
     }
+    if (press && m_callbacks.chromeMouseDown)
+        m_callbacks.chromeMouseDown(mouse);
 
     // A release whose press only stopped a travel goes with it.
     if (type == QEvent::MouseButtonRelease && button && (m_ignoredFocusButtons & buttonBit(*button)) != 0) {
@@ -177,6 +185,9 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     }
     if (m_pendingWebPress && routePendingWebPress(mouse))
         return true;
+    // Anything but the release of a press comes between a Space tap's press and release.
+    if (press || leftDrag)
+        m_spaceTap.reset();
     // A press handed to a page takes its drags and release with it.
     if (m_deliveredPressTarget && (leftDrag || leftUp)) {
         QPointer<QWidget> target = m_deliveredPressTarget;
@@ -226,7 +237,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
 
     QWidget* target = embeddedTargetAt(hit);
     if (target == nullptr)
-        return false;
+        return leftPress && routeMediaPress(hit, *mouse, local);
     // A page view outside its presented body, or during a focus travel, is not hit: the
     // plenix under it is.
     if (embeddedClipAtLocalPoint(local) != containerOf(target)) {
@@ -291,6 +302,9 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
         scrollWheel(wheel);
         return true;
     }
+    // A derived end of a run is no event of the user's.
+    if (event != nullptr)
+        m_spaceTap.reset();
     PlenixScene* scene = m_scenes->scene();
     const QPointF local = mapFrom(window(), wheel.windowPosition);
     const QPointF p = plenixPoint(local);
@@ -383,14 +397,84 @@ bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch
     }
     if (routeFocusPinch(pinch))
         return true;
+    m_spaceTap.reset();
     if (m_focusFrame != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
         return false;
     // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.
-    if (hit == this || embeddedTargetAt(hit) != nullptr) {
+    if (hit == this || embeddedTargetAt(hit) != nullptr || mediaBodyAt(hit, mapFrom(window(), pinch.windowPosition)) != 0) {
         magnify(pinch);
         return true;
     }
     return false;
+}
+
+std::uint64_t PlenixHostView::mediaBodyAt(QWidget* hit, QPointF local) const
+{
+    // Only what lies over the plenix inside it: the plenix's own surface takes its input anyway,
+    // and the window's other controls keep theirs.
+    PlenixScene* scene = m_scenes->scene();
+    if (hit == nullptr || hit == this || !isAncestorOf(hit) || scene == nullptr || !rect().contains(local.toPoint()))
+        return 0;
+    const std::uint64_t body = bodyAtPlenixPoint(plenixPoint(local));
+    return body != 0 && !plenix_scene_is_webpage(scene, body) ? body : 0;
+}
+
+namespace {
+
+// An enabled widget that acts on a click, by what it tells assistive technology it is.
+bool controlUnder(QWidget* hit, const QWidget* stop)
+{
+    for (QWidget* widget = hit; widget != nullptr && widget != stop; widget = widget->parentWidget()) {
+        if (!widget->isEnabled())
+            continue;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        if (element == nullptr)
+            continue;
+        switch (element->role()) {
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::Slider:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+        case QAccessible::EditableText:
+        case QAccessible::ComboBox:
+        case QAccessible::RadioButton:
+        case QAccessible::SpinBox:
+        case QAccessible::ScrollBar:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool PlenixHostView::routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local)
+{
+    if (m_focusFrame != 0 || overlayState() != 0 || m_closing)
+        return false;
+    const std::uint64_t body = mediaBodyAt(hit, local);
+    if (body == 0)
+        return false;
+    // A control of the media takes its click, and a frame in use takes its presses, unless
+    // the hand tool or Shift asks for the plenix.
+    if (!m_handTool && (mouse.modifiers() & Qt::ShiftModifier) == 0) {
+        if (controlUnder(hit, this)) {
+            if (body != m_mediaFocusFrame && m_focus.activation)
+                m_focus.activation(m_scenes->plenixID(), body);
+            return false;
+        }
+        if (body == m_mediaFocusFrame)
+            return false;
+    }
+    m_mediaPointer = true;
+    m_mediaPointerPlenix = m_scenes->plenixID();
+    m_monitoredPresses |= buttonBit(PointerButton::left);
+    const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, mouse, mouse.type());
+    click(*copy, false, PointerButton::left);
+    return true;
 }
 
 } // namespace plenix::view

@@ -456,6 +456,11 @@ private:
     bool routePendingWebPress(QMouseEvent* event);
     bool routeWindowWheel(QWidget* hit, const WheelRecord& wheel, const QWheelEvent* event);
     bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
+    // The media frame whose body lies under a widget laid over the plenix; 0 for none.
+    std::uint64_t mediaBodyAt(QWidget* hit, QPointF local) const;
+    // A left press over a media frame's view: the plenix takes it unless a control or the
+    // frame in use should.
+    bool routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local);
     void derivedWheelEnd(const WheelRecord& wheel);
     WheelSequencer& wheelSequencer();
     // The widget inside this view under a window point that is not the view itself, and the

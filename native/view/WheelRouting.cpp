@@ -297,6 +297,9 @@ bool PlenixHostView::routeFocusPinch(const MagnifyRecord& pinch)
 
 void PlenixHostView::setMediaFocusFrame(std::uint64_t frame)
 {
+    // Working inside a media frame is not a Space tap's quiet.
+    if (frame != 0)
+        m_spaceTap.reset();
     m_mediaFocusFrame = frame;
     updateSceneStatus();
 }

@@ -141,6 +141,16 @@ TEST_F(InputFocusTest, aSpaceTapEntersTheFrameOnlyWhenNothingHappenedInBetween)
          }, false},
         {"cancelled input", [this] { view->cancelInput(); }, false},
         {"the focus rule replaced", [this, &enter] { view->setSpaceFocusAction(enter); }, false},
+        {"a wheel", [this] { wheel(background(), {}, {0, -120}, Qt::NoScrollPhase); }, false},
+        {"a pinch", [this] {
+             pinch(Qt::BeginNativeGesture, background());
+             pinch(Qt::ZoomNativeGesture, background(), 0.1);
+             pinch(Qt::EndNativeGesture, background());
+         }, false},
+        {"working inside a media frame", [this] {
+             view->setMediaFocusFrame(pageFrame);
+             view->setMediaFocusFrame(0);
+         }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

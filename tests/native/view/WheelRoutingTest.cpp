@@ -4,6 +4,8 @@
 #include "PlenixInputFixture.h"
 
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -350,6 +352,96 @@ TEST_F(WheelRoutingTest, aWheelOverAMediaFrameOrAPageScrollsItOnlyWhileItHasTheU
     EXPECT_EQ(view->mediaWheelFrame(), 12u);
     run(1ms);
     EXPECT_EQ(view->mediaWheelFrame(), 0u);
+}
+
+// A media frame's own view over its body, counting the presses that reach it.
+class MediaSurface final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+
+TEST_F(WheelRoutingTest, aPressOverAMediaFrameIsThePlenixsUnlessAControlOrTheFrameInUseTakesIt)
+{
+    make(1, false);
+    const PlenixRestoredFrame image{12, 3, 100, 400, 300, 200};
+    ASSERT_TRUE(plenix_scene_restore(scene, &image, PlenixFrameKindImage, header));
+    present();
+    const PlenixFrameBody imageBody = body(12);
+    auto* surface = new MediaSurface(view.get());
+    surface->setGeometry(int(imageBody.x), int(imageBody.y), int(imageBody.width), int(imageBody.height));
+    auto* play = new QPushButton(QStringLiteral("Play"), surface);
+    play->setGeometry(10, 10, 80, 30);
+    int played = 0;
+    QObject::connect(play, &QPushButton::clicked, [&played] { ++played; });
+    surface->show();
+    const QPointF overImage(imageBody.x + 200, imageBody.y + 120);
+    const QPointF overPlay(imageBody.x + 50, imageBody.y + 25);
+
+    struct Row {
+        const char* name;
+        std::uint64_t mediaFocus;
+        bool handTool;
+        Qt::KeyboardModifiers modifiers;
+        QPointF at;
+        // The plenix's click on the frame makes it the selection (Shift extends the selection
+        // instead, and the hand tool only pans).
+        bool selectsImage;
+        std::uint64_t selected;
+        int surfacePresses;
+        int plays;
+        std::vector<std::uint64_t> activations;
+    };
+    const Row rows[] = {
+        {"the picture of a frame not in use", 0, false, {}, overImage, true, 1, 0, 0, {12}},
+        {"its play button", 0, false, {}, overPlay, false, 1, 0, 1, {12}},
+        {"its play button with Shift", 0, false, Qt::ShiftModifier, overPlay, false, 2, 0, 0, {}},
+        {"its play button with the hand tool", 0, true, {}, overPlay, false, 1, 0, 0, {}},
+        {"the picture of the frame in use", 12, false, {}, overImage, false, 1, 1, 0, {}},
+        {"the play button of the frame in use", 12, false, {}, overPlay, false, 1, 0, 1, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plenix_scene_select(scene, plainFrame);
+        view->setMediaFocusFrame(row.mediaFocus);
+        view->setHandTool(row.handTool);
+        surface->presses = 0;
+        played = 0;
+        activations.clear();
+        press(row.at, Qt::LeftButton, row.modifiers);
+        release(row.at);
+        EXPECT_EQ(plenix_scene_status(scene).selected_frame == 12, row.selectsImage);
+        EXPECT_EQ(plenix_scene_status(scene).selected, row.selected);
+        EXPECT_EQ(surface->presses, row.surfacePresses);
+        EXPECT_EQ(played, row.plays);
+        EXPECT_EQ(activations, row.activations);
+    }
+    view->setHandTool(false);
+    view->setMediaFocusFrame(0);
+
+    // A pinch over the frame's view zooms the plenix.
+    const double scale = camera().scale;
+    pinch(Qt::BeginNativeGesture, overImage);
+    pinch(Qt::ZoomNativeGesture, overImage, 0.2);
+    pinch(Qt::EndNativeGesture, overImage);
+    EXPECT_GT(camera().scale, scale);
+
+    // The window's chrome hears of every press first.
+    std::vector<QPointF> chrome;
+    native::PlenixHostViewCallbacks callbacks;
+    callbacks.chromeMouseDown = [&chrome](QMouseEvent* event) { chrome.push_back(event->position()); };
+    view->setCallbacks(std::move(callbacks));
+    press(overImage, Qt::RightButton);
+    release(overImage, Qt::RightButton);
+    ASSERT_EQ(chrome.size(), 1u);
+    EXPECT_EQ(chrome[0], view->mapTo(view->window(), overImage));
 }
 
 TEST_F(WheelRoutingTest, aClickDuringARelatedTravelOnlyStopsIt)
