@@ -2,7 +2,7 @@
 // engine framework and this client library, and the application host opens a browser window on
 // the library at PLENIX_LIBRARY_PATH. The test reads the display's windows and grabs the screen.
 
-#include "TestBundle.h"
+#include "support/TestBundle.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -166,24 +166,17 @@ protected:
         fs::remove_all(m_root);
         fs::create_directories(m_root / "library");
         fs::create_directories(m_root / "telemetry");
-        m_launcher = plenix::host::testing::makeTestBundle(m_root);
+        m_launcher = plenix::testing::makeTestBundle(m_root, CLIENT_LIBRARY);
     }
     void TearDown() override { fs::remove_all(m_root); }
 
     void start(QProcess& process)
     {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", QString::fromStdString((m_root / "data").string()));
+        auto environment = plenix::testing::testBundleEnvironment(m_root);
         environment.insert("PLENIX_LIBRARY_PATH", QString::fromStdString((m_root / "library").string()));
         // The window records its diagnosis there, and its library session its summary on quitting.
         environment.insert("PLENIX_TELEMETRY_DIR", QString::fromStdString((m_root / "telemetry").string()));
-        environment.insert("QT_LOGGING_RULES", "local.plenix.browser.Host.debug=true");
-        environment.remove("DBUS_SESSION_BUS_ADDRESS");
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QString::fromStdString(m_launcher.string()),
-                      {QString::fromStdString("--user-data-dir=" + (m_root / "profile").string())});
-        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(plenix::testing::startTestBundle(process, m_launcher, m_root, environment));
     }
 
     // Waits, reading the process's output, until `ready` holds or the process ends.

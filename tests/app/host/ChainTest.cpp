@@ -2,10 +2,9 @@
 // loads the engine framework and this client library; the runtime becomes ready, the
 // application host starts, and a termination signal runs the host's quit to the end.
 
-#include "TestBundle.h"
+#include "support/TestBundle.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +23,7 @@ protected:
     {
         m_root = fs::temp_directory_path() / ("app-host-chain-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
-        m_launcher = plenix::host::testing::makeTestBundle(m_root);
+        m_launcher = plenix::testing::makeTestBundle(m_root, CLIENT_LIBRARY);
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -49,16 +48,7 @@ protected:
 TEST_F(ClientChain, TheRuntimeReadiesTheHostAndATerminationQuitsThroughIt)
 {
     QProcess process;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", QString::fromStdString((m_root / "data").string()));
-    environment.insert("QT_LOGGING_RULES", "local.plenix.browser.Host.debug=true");
-    // No session bus, so no Secret Service: the keyring counts as holding no item.
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QString::fromStdString(m_launcher.string()),
-                  {QString::fromStdString("--user-data-dir=" + (m_root / "profile").string())});
-    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(plenix::testing::startTestBundle(process, m_launcher, m_root, plenix::testing::testBundleEnvironment(m_root)));
 
     ASSERT_TRUE(waitForOutput(process, "The application host started")) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("Plenix Chromium startup:")) << m_output.toStdString();

@@ -2,6 +2,8 @@
 // the engine host, which loads the framework and a stand-in client and calls
 // its QVKClientMain with a working framework handle.
 
+#include "support/TestBundle.h"
+
 #include "launcher/RunningInstance.h"
 
 #include <QProcess>
@@ -26,16 +28,7 @@ protected:
     {
         m_root = fs::temp_directory_path() / ("engine-chain-" + std::to_string(::getpid()));
         fs::remove_all(m_root);
-        const auto contents = m_root / "Plenix.app" / "Contents";
-        fs::create_directories(contents / "MacOS");
-        fs::create_directories(contents / "Frameworks" / "Chromium Framework.framework");
-        // The executables find their bundle from their own resolved path, so they are copies.
-        fs::copy_file(LAUNCHER_EXECUTABLE, contents / "MacOS" / "PlenixChromium");
-        fs::copy_file(ENGINE_HOST_EXECUTABLE, contents / "MacOS" / "Chromium");
-        fs::create_symlink(ENGINE_FRAMEWORK, contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
-        fs::create_symlink(CHAIN_CLIENT, contents / "Frameworks" / "OstrelChromiumClient.dylib");
-        fs::copy_file(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Info.plist", contents / "Info.plist");
-        m_launcher = contents / "MacOS" / "PlenixChromium";
+        m_launcher = plenix::testing::makeTestBundle(m_root, CHAIN_CLIENT);
         m_profile = m_root / "profile";
         m_report = m_root / "report.txt";
     }
