@@ -3,6 +3,7 @@
 #include "native/view/PlenixHostView.h"
 
 #include "FakeRenderTime.h"
+#include "ShownView.h"
 #include "ViewTestSupport.h"
 
 #include <QImage>
@@ -92,15 +93,11 @@ TEST_F(GlViewTest, TheFirstPresentedBoardShowsTheScenesFrames)
 // back as the picture it was.
 TEST_F(GlViewTest, AMediaPictureBecomesTheFramesResidentPreview)
 {
-    HostViewServices services;
-    services.environment = testing::environment({{"PLENIX_MANUAL_FRAMES", "1"}});
-    PlenixHostView view(QRectF(0, 0, 640, 400), false, std::move(services));
-    ASSERT_TRUE(view.start());
-    view.show();
-    ASSERT_TRUE(testing::waitFor([&] { return view.presentationLayer().displayedSequence() > 0; }));
-    const std::uint64_t plenix = view.plenixHandle();
-    const std::uint64_t frame = view.createFrame(0, 88, true);
-    ASSERT_NE(frame, 0u);
+    const testing::ShownView shown = testing::showViewWithAFrame();
+    ASSERT_NE(shown.frame, 0u);
+    PlenixHostView& view = *shown.view;
+    const std::uint64_t plenix = shown.plenix;
+    const std::uint64_t frame = shown.frame;
 
     struct Case {
         const char* name;
