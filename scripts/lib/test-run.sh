@@ -57,7 +57,8 @@ plenix_report_stacks() {
     fi
     local readers=()
     for pid in $pids; do
-        timeout 20 gdb -batch -nx -q -p "$pid" \
+        # Raised above a loaded machine where allowed, so the report comes in seconds.
+        nice -n -10 timeout 20 gdb -batch -nx -q -p "$pid" \
             -ex 'set pagination off' -ex 'set print thread-events off' \
             -ex 'thread apply all bt 40' </dev/null >"$out/$pid" 2>&1 &
         readers+=($!)
