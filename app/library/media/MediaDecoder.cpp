@@ -68,9 +68,10 @@ MediaResult<std::vector<DocumentPageSize>> MediaDecoding::openPDF(const std::fil
     std::vector<DocumentPageSize> sizes;
     sizes.reserve(std::size_t(count));
     for (int index = 0; index < count; ++index) {
-        // The engine gives the crop box turned by the page's rotation.
+        // The engine gives the crop box turned by the page's rotation, and an empty size for
+        // a page it cannot load.
         const QSizeF size = document->pagePointSize(index);
-        if (!size.isValid() && size == QSizeF())
+        if (size == QSizeF())
             return failure(mediaFailure(media_messages::unreadablePage));
         if (!isUsableSide(size.width()) || !isUsableSide(size.height()))
             return failure(mediaFailure(media_messages::invalidPageDimensions));

@@ -13,11 +13,6 @@ namespace plenix::library {
 
 namespace {
 
-    QByteArray wrap(std::span<const std::uint8_t> stored)
-    {
-        return QByteArray::fromRawData(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size()));
-    }
-
     bool withinSide(int side, int maximum) { return side >= 1 && side <= maximum; }
 
     // A reader over checked bytes; the buffer must outlive it.
@@ -66,7 +61,7 @@ std::optional<TabThumbnail::Source> TabThumbnail::source(std::span<const std::ui
         return std::nullopt;
     Source checked {QByteArray(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size())), {}};
     QBuffer buffer;
-    buffer.setData(wrap(stored));
+    buffer.setData(checked.bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
