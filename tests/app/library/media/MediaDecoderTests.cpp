@@ -88,6 +88,19 @@ namespace {
         EXPECT_EQ(page->image.pixelColor(760, 1500), QColor(Qt::white));
     }
 
+    TEST_F(MediaDecoderTest, OnlyTheCropBoxIsRendered)
+    {
+        MediaDecoding decoding;
+        // Red in the crop box's bottom-left quarter; the media box around it stays white.
+        const TestPage cropped {{0, 0, 300, 200}, std::array<double, 4> {50, 50, 250, 150}, 0, "1 0 0 rg 50 50 50 50 re f"};
+        ASSERT_TRUE(decoding.openPDF(pdf({cropped})).has_value());
+        const auto page = decoding.page(0, 200);
+        ASSERT_TRUE(page.has_value()) << message(page.error());
+        EXPECT_EQ(page->image.size(), QSize(200, 100));
+        EXPECT_EQ(page->image.pixelColor(25, 75), QColor(Qt::red));
+        EXPECT_EQ(page->image.pixelColor(150, 25), QColor(Qt::white));
+    }
+
     TEST_F(MediaDecoderTest, SizesBetweenTwoBucketsShareOneRender)
     {
         MediaDecoding decoding;
