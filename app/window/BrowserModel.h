@@ -10,6 +10,7 @@
 #include "app/window/WindowServices.h"
 #include "native/bridge/BridgeProtocols.h"
 
+#include <QPainterPath>
 #include <QRectF>
 #include "platform/Executor.h"
 
@@ -56,7 +57,8 @@ struct PlenixZoomReport {
     friend bool operator==(const PlenixZoomReport&, const PlenixZoomReport&) = default;
 };
 
-// One frame whose header is mounted on screen, in the header layer's terms.
+// One frame whose header is mounted on screen, in the header layer's terms. Two are equal only
+// over the same presentation object: a frame re-created under its target is another frame.
 struct MountedFrame {
     std::shared_ptr<FramePresentation> frame;
     QRectF bounds; // at the origin, with the frame's on-screen size
@@ -72,7 +74,26 @@ struct MountedFrame {
     friend bool operator==(const MountedFrame&, const MountedFrame&) = default;
 };
 
-// The header geometry of the window.
+// The hit-test shape of a header's overlays: only its rectangles take pointer input.
+struct FrameVisibilityMask {
+    std::vector<QRectF> regions;
+
+    // The union of the regions, each added unchanged, whatever the bounds; empty without regions.
+    QPainterPath path(const QRectF& bounds) const;
+};
+
+// Window-wide presentation choices, held in memory only.
+struct PresentationPreferences {
+    Observable<bool> controlsAboveContent;
+};
+
+namespace FrameAppearance {
+// The renderer's gap between the frames of a branch, read once per process.
+double tidyBranchGap();
+} // namespace FrameAppearance
+
+// The header geometry of the window. Equal writes notify nobody: `anchors` compares its
+// mounted frames element by element, `context` by object.
 struct HeaderLayout {
     Observable<bool> returningFromFocus;
     Observable<std::uint64_t> plenixFocusRevision;
@@ -213,6 +234,7 @@ public:
 
     // Headers.
     HeaderLayout headers;
+    PresentationPreferences presentationPreferences;
     void setContext(std::shared_ptr<FramePresentation> context);
     // The mounted frame of one anchor, or none when the frame has no presentation.
     std::optional<MountedFrame> mountedFrame(const native::BrowserFrameAnchor& anchor);

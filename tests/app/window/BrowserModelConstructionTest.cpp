@@ -388,7 +388,9 @@ TEST(BrowserModelConstruction, SessionHooksSwitchEvictAndInstallRecords)
     record.name = "Saved";
     record.content = library::FrameContent::webpage("https://saved.test/");
     session.recordChanged({4, 1}, record);
-    EXPECT_EQ(window.model->frames().at({4, 1})->name, "Saved");
+    // The record's content reaches the frame; its name comes with the bridge's description.
+    EXPECT_EQ(window.model->frames().at({4, 1})->content.peek(), std::optional(record.content));
+    EXPECT_EQ(window.model->frames().at({4, 1})->draft.peek(), "https://saved.test/");
     EXPECT_EQ(frameChanges, 1);
 }
 
