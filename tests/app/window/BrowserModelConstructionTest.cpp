@@ -291,6 +291,7 @@ TEST(BrowserModelConstruction, FixtureSetsComeFromTheEnvironmentInTestMode)
         {{{"PLENIX_TEST_FRAME_TABS", "overflow"}}, Tabs::empty, BookmarkFixtureSet::empty},
         {{{"PLENIX_TEST_MODE", "true"}, {"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_BOOKMARKS", "compact"}},
             Tabs::empty, BookmarkFixtureSet::empty},
+        {{{"PLENIX_TEST_MODE", "1 "}, {"PLENIX_TEST_FRAME_TABS", "overflow"}}, Tabs::empty, BookmarkFixtureSet::empty},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_BOOKMARKS", "compact"}},
             Tabs::overflow, BookmarkFixtureSet::compact},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "bookmarking"}, {"PLENIX_TEST_BOOKMARKS", "Compact"}},
