@@ -240,11 +240,11 @@ public:
     std::optional<MountedFrame> mountedFrame(const native::BrowserFrameAnchor& anchor);
     static constexpr std::size_t captionReleaseThreshold = 64;
 
-    // Frame commands.
-    static constexpr std::uint32_t commandBack = 0;
-    static constexpr std::uint32_t commandForward = 1;
-    static constexpr std::uint32_t commandReload = 2;
-    static constexpr std::uint32_t commandStop = 3;
+    // Frame commands: the navigation actions' raw values, and the release.
+    static constexpr std::uint32_t commandBack = static_cast<std::uint32_t>(WebNavigationAction::back);
+    static constexpr std::uint32_t commandForward = static_cast<std::uint32_t>(WebNavigationAction::forward);
+    static constexpr std::uint32_t commandReload = static_cast<std::uint32_t>(WebNavigationAction::reload);
+    static constexpr std::uint32_t commandStop = static_cast<std::uint32_t>(WebNavigationAction::stop);
     static constexpr std::uint32_t commandRelease = 5;
     void command(std::uint32_t code, FramePresentation& frame, bool preservingFocus);
     // The reload menu command: the reveal is dropped and the frame reloads keeping the focus.
