@@ -65,7 +65,7 @@ std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntr
     const auto found = m_session->navigationStates.find(target);
     if (found == m_session->navigationStates.end())
         return std::nullopt;
-    return found->second.history.current;
+    return found->second->history.current;
 }
 
 void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry)
@@ -81,15 +81,7 @@ void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::
 bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates.find(target);
-    return found != m_session->navigationStates.end() && found->second.pendingToken.has_value();
-}
-
-std::optional<std::string> LibraryWindowSession::navigationError(const FrameTarget& target) const
-{
-    const auto found = m_session->navigationStates.find(target);
-    if (found == m_session->navigationStates.end())
-        return std::nullopt;
-    return found->second.error;
+    return found != m_session->navigationStates.end() && found->second->pendingToken.has_value();
 }
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const

@@ -194,8 +194,8 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
                 return;
             }
             const auto& record = preparation->frames[position];
-            self->navigationStates.insert_or_assign(
-                target, FrameNavigationState(FrameHistory(std::move(history.value()), record.historyEntry)));
+            self->navigationStates.insert_or_assign(target,
+                std::make_shared<FrameNavigationState>(FrameHistory(std::move(history.value()), record.historyEntry)));
             self->loadHistory(preparation, position + 1);
         });
 }

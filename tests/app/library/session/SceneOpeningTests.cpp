@@ -33,7 +33,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.records.size(), 3u);
     EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
     ASSERT_EQ(session.navigationStates.size(), 3u);
-    const auto& history = session.navigationStates.at(FrameTarget {3, 1}).history;
+    const auto& history = session.navigationStates.at(FrameTarget {3, 1})->history;
     EXPECT_EQ(history.order.size(), 2u);
     EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
     EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 7}}));
