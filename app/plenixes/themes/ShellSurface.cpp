@@ -100,13 +100,13 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
             break;
         }
         case Kind::rim:
-            surface::paintSurfaceRim(image, shellShape, shell.rimStrong.display, shell.rimSoft.display);
+            surface::SurfaceRim {shellShape, shell.rimStrong, shell.rimSoft}.paint(image);
             break;
         case Kind::softLightRim: {
             // The rim of the plain rectangle is drawn on its own, then blended into the stack,
             // so soft light acts on the finished rim rather than on each of its parts.
             QImage rim = surface::clearLayer(size, ratio);
-            surface::paintSurfaceRim(rim, {bounds, 0}, shell.rimStrong.display, shell.rimSoft.display);
+            surface::SurfaceRim {{bounds, 0}, shell.rimStrong, shell.rimSoft}.paint(rim);
             QPainterPath clip = shellShape.path();
             clip.setFillRule(Qt::WindingFill);
             QPainter painter(&image);
@@ -121,8 +121,8 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
         }
         case Kind::contentSurface: {
             const ThemeContentSurface& content = theme.contentSurface;
-            surface::paintContentSurface(image, shellShape.inset(contentInset), content,
-                ThemePaintVector(content.base.display, content.washStops));
+            const surface::ContentSurface sheet {content, ThemePaintVector(content.base.display, content.washStops)};
+            sheet.paint(image, bounds.adjusted(contentInset, contentInset, -contentInset, -contentInset));
             break;
         }
         }

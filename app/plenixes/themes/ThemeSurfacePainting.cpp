@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <array>
@@ -220,25 +221,72 @@ SurfaceShape SurfaceShape::inset(qreal by) const
 void paintInnerShadow(QImage& image, const SurfaceShape& shape, const QColor& color, ShadowReach reach)
 {
     const ShapeDistance distance(shape);
+    // The shadow is cast by what lies outside the shape moved by the offset.
+    const ShapeDistance moved(SurfaceShape {shape.rect.translated(reach.offsetX, reach.offsetY), shape.radius});
     const double ratio = image.devicePixelRatio();
-    blendNearEdge(image, shape, reach.spread + reachOf(reach), 0.5 / ratio, color, [&](double x, double y) {
-        const double d = distance(x, y);
-        return coverage(-d - reach.spread, reach) * insideness(d, ratio);
+    const double reachIn = reach.spread + reachOf(reach) + std::max(std::abs(reach.offsetX), std::abs(reach.offsetY));
+    blendNearEdge(image, shape, reachIn, 0.5 / ratio, color, [&](double x, double y) {
+        return coverage(-moved(x, y) - reach.spread, reach) * insideness(distance(x, y), ratio);
     });
 }
 
 void paintDropShadow(QImage& image, const SurfaceShape& shape, const QColor& color, ShadowReach reach)
 {
     const ShapeDistance surface(shape);
-    const SurfaceShape caster {shape.rect.translated(0, reach.offsetY), shape.radius};
+    const SurfaceShape caster {shape.rect.translated(reach.offsetX, reach.offsetY), shape.radius};
     const ShapeDistance cast(caster);
     const double ratio = image.devicePixelRatio();
-    const double reachOut = reach.spread + reachOf(reach) + std::abs(reach.offsetY);
+    const double reachOut = reach.spread + reachOf(reach) + std::abs(reach.offsetY) + std::abs(reach.offsetX);
     // The shadow shows only around the surface, never through its translucent body, so the
     // band goes no deeper inside than the edge's antialiasing.
     blendNearEdge(image, shape, 0.5 / ratio, reachOut, color, [&](double x, double y) {
         return coverage(cast(x, y) - reach.spread, reach) * (1 - insideness(surface(x, y), ratio));
     });
+}
+
+void paintDropShadows(QImage& image, const SurfaceShape& shape, std::span<const DropShadow> shadows)
+{
+    for (const DropShadow& shadow : shadows)
+        paintDropShadow(image, shape, qColor(shadow.color),
+            {.blur = shadow.blur, .spread = 0, .offsetY = shadow.dy, .offsetX = shadow.dx});
+}
+
+QMarginsF shadowExtent(std::span<const DropShadow> shadows)
+{
+    QMarginsF extent;
+    for (const DropShadow& shadow : shadows) {
+        const double reach = std::ceil(reachOf({.blur = shadow.blur}));
+        extent.setLeft(std::max(extent.left(), reach - shadow.dx));
+        extent.setRight(std::max(extent.right(), reach + shadow.dx));
+        extent.setTop(std::max(extent.top(), reach - shadow.dy));
+        extent.setBottom(std::max(extent.bottom(), reach + shadow.dy));
+    }
+    return extent;
+}
+
+QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    if (!(radius > 0) || rect.isEmpty()) {
+        path.addRect(rect);
+        return path;
+    }
+    // Each corner starts about one and a half radii along its edges and bends in one cubic
+    // whose midpoint lies where a circular corner's would, so it reads as the same radius.
+    const qreal extent = std::min({radius * 1.528, rect.width() / 2, rect.height() / 2});
+    const qreal control = extent * 0.178;
+    const qreal l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+    path.moveTo(l + extent, t);
+    path.lineTo(r - extent, t);
+    path.cubicTo(r - control, t, r, t + control, r, t + extent);
+    path.lineTo(r, b - extent);
+    path.cubicTo(r, b - control, r - control, b, r - extent, b);
+    path.lineTo(l + extent, b);
+    path.cubicTo(l + control, b, l, b - control, l, b - extent);
+    path.lineTo(l, t + extent);
+    path.cubicTo(l, t + control, l + control, t, l + extent, t);
+    path.closeSubpath();
+    return path;
 }
 
 std::array<QRectF, 4> edgeStrips(const QRectF& bounds, qreal width)
@@ -253,32 +301,82 @@ std::array<QRectF, 4> edgeStrips(const QRectF& bounds, qreal width)
     };
 }
 
-void paintSurfaceRim(QImage& image, const SurfaceShape& shape, const SRGB& strong, const SRGB& soft)
+void SurfaceRim::paint(QImage& image) const
 {
-    // The soft glow's reach stays within `rimReach`.
-    static_assert(12 * 1.75 + 1 < rimReach);
-    paintInnerShadow(image, shape, qColor(soft), {.blur = 12, .spread = 0, .offsetY = 0});
-    paintInnerShadow(image, shape, qColor(strong), {.blur = 0, .spread = 1, .offsetY = 0});
+    static_assert([] {
+        for (const Layer& layer : layers) {
+            if (layer.blur * 1.75 + 1 + layer.dy >= rimReach)
+                return false;
+        }
+        return true;
+    }());
+    for (const Layer& layer : layers) {
+        const ThemeColor& color = layer.tone == Layer::Tone::soft ? soft : strong;
+        paintInnerShadow(image, shape, qColor(color.display),
+            {.blur = layer.blur, .spread = 0, .offsetY = layer.dy, .offsetX = layer.dx});
+    }
 }
 
-void paintContentSurface(
-    QImage& image, const SurfaceShape& shape, const ThemeContentSurface& material, const ThemePaintVector& paint)
+std::array<DropShadow, 3> ContentSurface::shadows() const
 {
-    if (shape.rect.isEmpty())
+    return {{
+        {material.shadowSoft.display, 3, 0, 0},
+        {material.shadowMid.display, 1.5, 0, 1},
+        {material.shadowTight.display, 0.25, 0, 0.5},
+    }};
+}
+
+QGradientStops ContentSurface::verticalWashStops(const ThemePaintVector& paint)
+{
+    QGradientStops stops = paint.stops();
+    std::reverse(stops.begin(), stops.end());
+    for (QGradientStop& stop : stops)
+        stop.first = 0.15 + 0.85 * (1 - stop.first);
+    return stops;
+}
+
+std::vector<RadialWash> ContentSurface::radialWashes(const QRectF& bounds)
+{
+    std::vector<RadialWash> washes;
+    const double w = bounds.width(), h = bounds.height();
+    if (!(w * 0.5 > 0))
+        return washes;
+    constexpr std::array<std::array<double, 3>, 3> placements {{{0.5, 0.5, 0.5}, {0.0, 0.5007, 0.5007}, {1.0, 0.5007, 0.5007}}};
+    for (const auto& [cx, cy, r] : placements) {
+        if (h * r > 0)
+            washes.push_back({bounds.topLeft() + QPointF(cx * w, cy * h), w * 0.5, h * r});
+    }
+    return washes;
+}
+
+void ContentSurface::paint(QImage& image, const QRectF& bounds) const
+{
+    if (bounds.isEmpty())
         return;
-    paintDropShadow(image, shape, qColor(material.shadowSoft.display), {.blur = 24, .spread = 0, .offsetY = 6});
-    paintDropShadow(image, shape, qColor(material.shadowMid.display), {.blur = 8, .spread = 0, .offsetY = 2});
-    paintDropShadow(image, shape, qColor(material.shadowTight.display), {.blur = 1, .spread = 0, .offsetY = 0.5});
+    const SurfaceShape surfaceShape = shape(bounds);
+    const std::array<DropShadow, 3> cast = shadows();
+    paintDropShadows(image, surfaceShape, cast);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath body = shape.path();
-        painter.fillPath(body, paint.color(0));
-        QLinearGradient wash(shape.rect.topLeft(), shape.rect.bottomLeft());
-        wash.setStops(paint.stops());
+        // Every layer is filled through the shape, which clips it with antialiased edges.
+        QPainterPath body = surfaceShape.path();
+        body.setFillRule(Qt::WindingFill);
+        painter.fillPath(body, animatableData.color(0));
+        QLinearGradient wash(QPointF(0, bounds.top()), QPointF(0, bounds.bottom()));
+        wash.setStops(verticalWashStops(animatableData));
         painter.fillPath(body, wash);
+        const QGradientStops stops = animatableData.stops();
+        for (const RadialWash& ellipse : radialWashes(bounds)) {
+            QRadialGradient gradient(QPointF(0, 0), 1);
+            gradient.setStops(stops);
+            QBrush brush(gradient);
+            brush.setTransform(QTransform::fromTranslate(ellipse.centre.x(), ellipse.centre.y())
+                                   .scale(ellipse.radiusX, ellipse.radiusY));
+            painter.fillPath(body, brush);
+        }
     }
-    paintSurfaceRim(image, shape, material.rimStrong.display, material.rimSoft.display);
+    SurfaceRim {surfaceShape, material.rimStrong, material.rimSoft}.paint(image);
 }
 
 } // namespace plenix::themes::surface
