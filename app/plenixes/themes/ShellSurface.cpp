@@ -3,45 +3,14 @@
 #include "app/plenixes/themes/ThemeBackgroundView.h"
 #include "app/plenixes/themes/ThemeSurfacePainting.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainterPath>
 
 namespace plenix::themes {
 
-namespace {
-
-    // Reports the shell as invisible, so screen readers skip the backdrop.
-    class HiddenBackdropAccessible : public QAccessibleWidget {
-    public:
-        explicit HiddenBackdropAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
-
-        QAccessible::State state() const override
-        {
-            QAccessible::State state = QAccessibleWidget::state();
-            state.invisible = true;
-            return state;
-        }
-    };
-
-    QAccessibleInterface* backdropAccessible(const QString& className, QObject* object)
-    {
-        if (className == QLatin1String("plenix::themes::ShellSurface") && object && object->isWidgetType()
-            && dynamic_cast<ShellSurface*>(object))
-            return new HiddenBackdropAccessible(static_cast<QWidget*>(object));
-        return nullptr;
-    }
-
-} // namespace
-
 ShellSurface::ShellSurface(ResolvedTheme theme, QWidget* parent) : QWidget(parent), m_theme(std::move(theme))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(backdropAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    surface::hideFromAccessibility(this);
     setObjectName(QStringLiteral("ShellSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,7 +1,10 @@
 #include "app/plenixes/themes/ThemeSurfacePainting.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -176,6 +179,43 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    constexpr const char* hiddenProperty = "plenixHiddenFromAccessibility";
+
+    class HiddenAccessible : public QAccessibleWidget {
+    public:
+        explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
+
+        QAccessible::State state() const override
+        {
+            QAccessible::State state = QAccessibleWidget::state();
+            state.invisible = true;
+            return state;
+        }
+    };
+
+    QAccessibleInterface* hiddenAccessible(const QString& className, QObject* object)
+    {
+        // Asked once per class up the chain; the widget's own class answers.
+        if (object == nullptr || !object->isWidgetType() || !object->property(hiddenProperty).toBool()
+            || className != QLatin1String(object->metaObject()->className()))
+            return nullptr;
+        return new HiddenAccessible(static_cast<QWidget*>(object));
+    }
+
+} // namespace
+
+void hideFromAccessibility(QWidget* widget)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(hiddenAccessible);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(hiddenProperty, true);
+}
+
 QColor qColor(const SRGB& color)
 {
     return QColor::fromRgbF(static_cast<float>(unit(color.red)), static_cast<float>(unit(color.green)),
@@ -262,6 +302,16 @@ QMarginsF shadowExtent(std::span<const DropShadow> shadows)
         extent.setBottom(std::max(extent.bottom(), reach + shadow.dy));
     }
     return extent;
+}
+
+void strokeExactly(QPainter& painter, const QPainterPath& path, qreal width, const QColor& color)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setMiterLimit(10);
+    painter.fillPath(stroker.createStroke(path), color);
 }
 
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)

@@ -47,6 +47,9 @@ private:
     qreal m_ratio = 0;
 };
 
+// Reports the widget to assistive technologies as invisible, so they pass over a backdrop.
+void hideFromAccessibility(QWidget* widget);
+
 // A rounded rectangle with circular corners; a radius of 0 is a plain rectangle.
 struct SurfaceShape {
     QRectF rect;
@@ -59,6 +62,10 @@ struct SurfaceShape {
 // A rounded rectangle whose corners ease into the straight edges instead of meeting them as
 // quarter circles; a radius of 0 is a plain rectangle.
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius);
+
+// Strokes `path` by filling its outline: Qt draws pens of a pixel or less with its cosmetic
+// line stroker, which does not cover the pixels a stroke of that width geometrically covers.
+void strokeExactly(QPainter& painter, const QPainterPath& path, qreal width, const QColor& color);
 
 // A shadow's reach: `blur` is the blur radius (0 gives a hard edge), `spread` how far its solid
 // part reaches past the shape's edge, and the offsets move it.
