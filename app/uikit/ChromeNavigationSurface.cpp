@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
 
 namespace plenix::uikit {
 
@@ -29,8 +28,8 @@ QMarginsF ChromeNavigationSurface::shadowExtent()
 void ChromeNavigationSurface::paint(QPainter& painter, const QRectF& bounds) const
 {
     paintThroughLayer(painter, bounds, shadowExtent(), [&](QImage& layer, const QRectF& frame) {
-        const double corner = std::clamp(radius, 0.0, std::min(frame.width(), frame.height()) / 2);
-        const themes::surface::SurfaceShape shape {frame, corner};
+        const themes::surface::SurfaceShape shape {frame, 0, corners};
+        const themes::surface::SurfaceShape local = shape.translated(-frame.left(), -frame.top());
         themes::surface::paintDropShadows(layer, shape, shadows());
         const qreal ratio = layer.devicePixelRatio();
         // The background and rim are drawn on their own layer and clipped through the shape, so
@@ -39,16 +38,14 @@ void ChromeNavigationSurface::paint(QPainter& painter, const QRectF& bounds) con
         {
             QPainter painter(&body);
             painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(themes::surface::SurfaceShape {QRectF(QPointF(), frame.size()), corner}.path(), Qt::white);
+            painter.fillPath(local.path(), Qt::white);
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
             painter.setOpacity(theme.shellSurface.opacity);
             painter.drawImage(QPointF(),
                 themes::ThemeBackgroundView::render(themes::ThemeBackgroundView::angle(theme),
                     themes::ThemeBackgroundView::paint(theme), frame.size(), ratio));
         }
-        themes::surface::SurfaceRim {{QRectF(QPointF(), frame.size()), corner}, theme.shellSurface.rimStrong,
-            theme.shellSurface.rimSoft}
-            .paint(body);
+        themes::surface::SurfaceRim {local, theme.shellSurface.rimStrong, theme.shellSurface.rimSoft}.paint(body);
         QPainter painter(&layer);
         painter.drawImage(frame.topLeft(), body);
     });

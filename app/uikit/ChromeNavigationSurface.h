@@ -19,8 +19,9 @@ namespace plenix::uikit {
 // content) the frosted material under it is left out.
 struct ChromeNavigationSurface {
     themes::ResolvedTheme theme;
-    // The outline's corner radius; the shape fills the frame it is painted in.
-    double radius = 0;
+    // The outline: a rectangle filling the frame it is painted in, its corners rounded one by one
+    // (the tab rail rounds only those away from the window's edge).
+    themes::surface::CornerRadii corners;
 
     // The shell palette's scrim, wide and low; then the content surface's tight shadow.
     std::array<themes::surface::DropShadow, 2> shadows() const;

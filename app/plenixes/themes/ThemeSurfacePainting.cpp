@@ -73,17 +73,21 @@ namespace {
 
     // Signed distance from a point to the shape's edge in points, positive outside.
     struct ShapeDistance {
-        double centreX, centreY, halfWidth, halfHeight, radius;
+        double centreX, centreY, halfWidth, halfHeight;
+        CornerRadii radii;
 
         explicit ShapeDistance(const SurfaceShape& shape)
             : centreX(shape.rect.center().x()), centreY(shape.rect.center().y()),
-              halfWidth(shape.rect.width() / 2), halfHeight(shape.rect.height() / 2),
-              radius(std::clamp<double>(shape.radius, 0, std::min(shape.rect.width(), shape.rect.height()) / 2))
+              halfWidth(shape.rect.width() / 2), halfHeight(shape.rect.height() / 2), radii(shape.radii())
         {
         }
 
         double operator()(double x, double y) const
         {
+            // Each quadrant rounds with its own corner.
+            const bool right = x > centreX, below = y > centreY;
+            const double radius
+                = below ? (right ? radii.bottomRight : radii.bottomLeft) : (right ? radii.topRight : radii.topLeft);
             const double qx = std::abs(x - centreX) - (halfWidth - radius);
             const double qy = std::abs(y - centreY) - (halfHeight - radius);
             const double px = std::max(qx, 0.0), py = std::max(qy, 0.0);
@@ -120,7 +124,7 @@ namespace {
         const int innerRight = std::clamp(static_cast<int>(std::floor(inner.right() * ratio)), innerLeft, right);
 
         // Where the corners cannot reach, with room for the moved copies.
-        const double straight = band.radius + reachIn + reachOut + 2;
+        const double straight = band.largestRadius() + reachIn + reachOut + 2;
         const double straightTop = band.rect.top() + straight;
         const double straightBottom = band.rect.bottom() - straight;
         const int straightLeft = static_cast<int>(std::ceil((band.rect.left() + straight) * ratio));
@@ -239,13 +243,42 @@ void LayerCache::paint(QWidget& widget, const QRegion& region, const Render& ren
 
 QImage clearLayer(const QSizeF& size, qreal ratio) { return layer(size, ratio, Qt::transparent); }
 
+CornerRadii SurfaceShape::radii() const
+{
+    const qreal most = std::max<qreal>(0, std::min(rect.width(), rect.height()) / 2);
+    const auto fit = [&](qreal value) { return std::clamp<qreal>(value, 0, most); };
+    const CornerRadii given = corners.value_or(CornerRadii {radius, radius, radius, radius});
+    return {fit(given.topLeft), fit(given.topRight), fit(given.bottomRight), fit(given.bottomLeft)};
+}
+
+qreal SurfaceShape::largestRadius() const
+{
+    const CornerRadii r = radii();
+    return std::max({r.topLeft, r.topRight, r.bottomRight, r.bottomLeft});
+}
+
 QPainterPath SurfaceShape::path() const
 {
     QPainterPath path;
-    if (radius > 0)
-        path.addRoundedRect(rect, radius, radius);
-    else
-        path.addRect(rect);
+    if (!corners) {
+        if (radius > 0)
+            path.addRoundedRect(rect, radius, radius);
+        else
+            path.addRect(rect);
+        return path;
+    }
+    const CornerRadii r = radii();
+    const qreal left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
+    path.moveTo(left + r.topLeft, top);
+    path.lineTo(right - r.topRight, top);
+    path.arcTo(QRectF(right - 2 * r.topRight, top, 2 * r.topRight, 2 * r.topRight), 90, -90);
+    path.lineTo(right, bottom - r.bottomRight);
+    path.arcTo(QRectF(right - 2 * r.bottomRight, bottom - 2 * r.bottomRight, 2 * r.bottomRight, 2 * r.bottomRight), 0, -90);
+    path.lineTo(left + r.bottomLeft, bottom);
+    path.arcTo(QRectF(left, bottom - 2 * r.bottomLeft, 2 * r.bottomLeft, 2 * r.bottomLeft), 270, -90);
+    path.lineTo(left, top + r.topLeft);
+    path.arcTo(QRectF(left, top, 2 * r.topLeft, 2 * r.topLeft), 180, -90);
+    path.closeSubpath();
     return path;
 }
 
@@ -255,14 +288,26 @@ SurfaceShape SurfaceShape::inset(qreal by) const
     if (moved.width() <= 0 || moved.height() <= 0)
         return {QRectF(moved.center(), QSizeF()), 0};
     // Concentric corners: the radius follows the edge in or out.
-    return {moved, std::max<qreal>(radius - by, 0)};
+    const auto follow = [&](qreal value) { return std::max<qreal>(value - by, 0); };
+    SurfaceShape inner {moved, follow(radius)};
+    if (corners)
+        inner.corners = CornerRadii {follow(corners->topLeft), follow(corners->topRight), follow(corners->bottomRight),
+            follow(corners->bottomLeft)};
+    return inner;
+}
+
+SurfaceShape SurfaceShape::translated(qreal dx, qreal dy) const
+{
+    SurfaceShape moved = *this;
+    moved.rect.translate(dx, dy);
+    return moved;
 }
 
 void paintInnerShadow(QImage& image, const SurfaceShape& shape, const QColor& color, ShadowReach reach)
 {
     const ShapeDistance distance(shape);
     // The shadow is cast by what lies outside the shape moved by the offset.
-    const ShapeDistance moved(SurfaceShape {shape.rect.translated(reach.offsetX, reach.offsetY), shape.radius});
+    const ShapeDistance moved(shape.translated(reach.offsetX, reach.offsetY));
     const double ratio = image.devicePixelRatio();
     const double reachIn = reach.spread + reachOf(reach) + std::max(std::abs(reach.offsetX), std::abs(reach.offsetY));
     blendNearEdge(image, shape, reachIn, 0.5 / ratio, color, [&](double x, double y) {
@@ -273,8 +318,7 @@ void paintInnerShadow(QImage& image, const SurfaceShape& shape, const QColor& co
 void paintDropShadow(QImage& image, const SurfaceShape& shape, const QColor& color, ShadowReach reach)
 {
     const ShapeDistance surface(shape);
-    const SurfaceShape caster {shape.rect.translated(reach.offsetX, reach.offsetY), shape.radius};
-    const ShapeDistance cast(caster);
+    const ShapeDistance cast(shape.translated(reach.offsetX, reach.offsetY));
     const double ratio = image.devicePixelRatio();
     const double reachOut = reach.spread + reachOf(reach) + std::abs(reach.offsetY) + std::abs(reach.offsetX);
     // The shadow shows only around the surface, never through its translucent body, so the

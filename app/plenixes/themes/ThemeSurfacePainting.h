@@ -18,6 +18,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -50,13 +51,29 @@ private:
 // Reports the widget to assistive technologies as invisible, so they pass over a backdrop.
 void hideFromAccessibility(QWidget* widget);
 
+// Corner radii one by one, clockwise from the top left.
+struct CornerRadii {
+    qreal topLeft = 0;
+    qreal topRight = 0;
+    qreal bottomRight = 0;
+    qreal bottomLeft = 0;
+
+    friend bool operator==(const CornerRadii&, const CornerRadii&) = default;
+};
+
 // A rounded rectangle with circular corners; a radius of 0 is a plain rectangle.
 struct SurfaceShape {
     QRectF rect;
     qreal radius = 0;
+    // Unequal corners, for the outlines that need them; otherwise every corner takes `radius`.
+    std::optional<CornerRadii> corners;
 
+    // Each corner's radius, at most half the shorter side.
+    CornerRadii radii() const;
+    qreal largestRadius() const;
     QPainterPath path() const;
     SurfaceShape inset(qreal by) const;
+    SurfaceShape translated(qreal dx, qreal dy) const;
 };
 
 // A rounded rectangle whose corners ease into the straight edges instead of meeting them as

@@ -159,7 +159,7 @@ TEST(UikitSurfaceView, pressesPassThroughToTheViewBehind)
     const ChromeSurfaceView::Surface surfaces[] = {
         ChromeFloatingSurface {theme, 14, false},
         ChromeRaisedSurface {theme, 12},
-        ChromeNavigationSurface {theme, 12},
+        ChromeNavigationSurface {theme, {12, 12, 12, 12}},
     };
     for (const ChromeSurfaceView::Surface& surface : surfaces) {
         SCOPED_TRACE(surface.index());
@@ -187,12 +187,17 @@ TEST(UikitNavigationSurface, castsTheScrimWideAndLowAndTheTightShadowClose)
     testing::testApplication();
     themes::ResolvedTheme theme = testing::presetTheme();
     theme.shell.colors[themes::ThemeRole::scrim] = themeColor({0, 0, 0, 0.6});
-    const ChromeNavigationSurface surface {theme, 12};
+    theme.shellSurface.opacity = 1;
+    // The rail's outline: rounded only on its trailing side.
+    const ChromeNavigationSurface surface {theme, {0, 16, 16, 0}};
     EXPECT_EQ(surface.shadows()[0], (DropShadow {{0, 0, 0, 0.6}, 50, 0, 36}));
     EXPECT_EQ(surface.shadows()[1], (DropShadow {theme.contentSurface.shadowTight.display, 0.5, 0, 0}));
     const QImage image = painted(surface, QRectF(50, 20, 100, 60));
     EXPECT_GT(at(image, 100, 120).alpha(), at(image, 100, 14).alpha());
-    // The body shows the theme's background.
+    // The body shows the theme's background, square at the leading corners only.
+    EXPECT_EQ(at(image, 50, 20).alpha(), 255);
+    EXPECT_EQ(at(image, 50, 79).alpha(), 255);
+    EXPECT_LT(at(image, 149, 20).alpha(), 128);
     EXPECT_GT(at(image, 100, 50).alpha(), 0);
 }
 

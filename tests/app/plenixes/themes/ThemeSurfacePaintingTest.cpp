@@ -67,6 +67,22 @@ TEST(ThemeSurfacePainting, edgeEffectsAreSymmetricAboutACentredShape)
     EXPECT_EQ(mismatches, 0);
 }
 
+// Corners rounded one by one: the shadow and the inner band follow each corner's own radius.
+TEST(ThemeSurfacePainting, unequalCornersShapeTheirOwnShadows)
+{
+    SurfaceShape rail {QRectF(20, 15, 80, 60), 0, CornerRadii {0, 20, 20, 0}};
+    QImage image = clearLayer(layerSize, 1);
+    paintInnerShadow(image, rail, QColor(0, 0, 0, 200), {.blur = 2, .spread = 0, .offsetY = 0});
+    // The square corner's pixel lies inside; the rounded one's beyond its arc.
+    EXPECT_GT(alphaAt(image, {20.5, 15.5}), 0);
+    EXPECT_EQ(alphaAt(image, {99.5, 15.5}), 0);
+    EXPECT_EQ(rail.path().contains(QPointF(20.5, 15.5)), true);
+    EXPECT_EQ(rail.path().contains(QPointF(99.5, 15.5)), false);
+    const SurfaceShape inner = rail.inset(4);
+    ASSERT_TRUE(inner.corners.has_value());
+    EXPECT_EQ(*inner.corners, (CornerRadii {0, 16, 16, 0}));
+}
+
 TEST(ThemeSurfacePainting, edgeStripsCoverTheEdgesOnce)
 {
     const auto strips = edgeStrips(QRectF(0, 0, 100, 60), 24);
