@@ -5,6 +5,8 @@
 
 #include "app/plenixes/themes/ThemeSurfacePainting.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -42,6 +44,42 @@ namespace {
         return palette;
     }
 
+    constexpr const char* headingProperty = "plenixAccessibleHeading";
+
+    // A label that assistive technologies announce as a heading, with its text as its name.
+    class HeadingAccessible : public QAccessibleWidget {
+    public:
+        explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading), m_label(label) { }
+
+        QString text(QAccessible::Text kind) const override
+        {
+            if (kind == QAccessible::Name && m_label->accessibleName().isEmpty())
+                return m_label->text();
+            return QAccessibleWidget::text(kind);
+        }
+
+    private:
+        QLabel* m_label;
+    };
+
+    QAccessibleInterface* headingAccessible(const QString& className, QObject* object)
+    {
+        if (className != QLatin1String("QLabel") || object == nullptr || !object->property(headingProperty).toBool())
+            return nullptr;
+        auto* label = qobject_cast<QLabel*>(object);
+        return label != nullptr ? new HeadingAccessible(label) : nullptr;
+    }
+
+    void markAsHeading(QLabel* label)
+    {
+        static const bool installed = [] {
+            QAccessible::installFactory(headingAccessible);
+            return true;
+        }();
+        (void)installed;
+        label->setProperty(headingProperty, true);
+    }
+
     QFont dialogFont(double size, int weight)
     {
         return detail::presetFont(QApplication::font(), size, weight);
@@ -51,8 +89,11 @@ namespace {
 
 ChromeDialog::ChromeDialog(QString title, std::optional<QString> description, double cornerRadius,
     QWidget* content, std::vector<QWidget*> actions, QWidget* parent)
-    : QWidget(parent), m_cornerRadius(cornerRadius), m_title(new QLabel(std::move(title), this))
+    : QWidget(parent), m_cornerRadius(cornerRadius), m_title(new QLabel(this))
 {
+    // Marked before it has text: setting the text may build its accessible interface already.
+    markAsHeading(m_title);
+    m_title->setText(std::move(title));
     setFixedWidth(dialogWidth);
     auto* body = new QVBoxLayout(this);
     body->setContentsMargins(inset, inset, inset, inset);
@@ -63,7 +104,6 @@ ChromeDialog::ChromeDialog(QString title, std::optional<QString> description, do
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(dialogFont(17, QFont::DemiBold));
     m_title->setWordWrap(true);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
     header->addWidget(m_title);
     if (description) {
         m_description = new QLabel(std::move(*description), this);

@@ -73,6 +73,7 @@ UtilityPopover::UtilityPopover(ContentBuilder content, QWidget* parent) : QWidge
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    themes::surface::setHiddenFromAccessibility(this, true);
     QWidget::setVisible(false);
 }
 
@@ -113,8 +114,10 @@ void UtilityPopover::change()
         m_retained = true;
         ensureContent();
     }
-    // Pointer input reaches the popover only while it is open; a closing panel lets clicks by.
+    // Pointer input reaches the popover only while it is open; a closing panel lets clicks by,
+    // and assistive technologies see it only while open.
     setAttribute(Qt::WA_TransparentForMouseEvents, !opening);
+    themes::surface::setHiddenFromAccessibility(this, !opening);
     if (m_retained)
         QWidget::setVisible(true);
     if (m_content != nullptr && m_content->isVisible())

@@ -187,22 +187,32 @@ namespace {
 
     constexpr const char* hiddenProperty = "plenixHiddenFromAccessibility";
 
+    // Read at every query, so a widget can come and go for assistive technologies.
     class HiddenAccessible : public QAccessibleWidget {
     public:
-        explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
+        explicit HiddenAccessible(QWidget* widget)
+            : QAccessibleWidget(widget, widget->property(hiddenProperty).toBool() ? QAccessible::NoRole : QAccessible::Grouping)
+        {
+        }
 
         QAccessible::State state() const override
         {
             QAccessible::State state = QAccessibleWidget::state();
-            state.invisible = true;
+            if (widget()->property(hiddenProperty).toBool())
+                state.invisible = true;
             return state;
+        }
+
+        QAccessible::Role role() const override
+        {
+            return widget()->property(hiddenProperty).toBool() ? QAccessible::NoRole : QAccessible::Grouping;
         }
     };
 
     QAccessibleInterface* hiddenAccessible(const QString& className, QObject* object)
     {
         // Asked once per class up the chain; the widget's own class answers.
-        if (object == nullptr || !object->isWidgetType() || !object->property(hiddenProperty).toBool()
+        if (object == nullptr || !object->isWidgetType() || !object->property(hiddenProperty).isValid()
             || className != QLatin1String(object->metaObject()->className()))
             return nullptr;
         return new HiddenAccessible(static_cast<QWidget*>(object));
@@ -210,14 +220,16 @@ namespace {
 
 } // namespace
 
-void hideFromAccessibility(QWidget* widget)
+void hideFromAccessibility(QWidget* widget) { setHiddenFromAccessibility(widget, true); }
+
+void setHiddenFromAccessibility(QWidget* widget, bool hidden)
 {
     static const bool installed = [] {
         QAccessible::installFactory(hiddenAccessible);
         return true;
     }();
     (void)installed;
-    widget->setProperty(hiddenProperty, true);
+    widget->setProperty(hiddenProperty, hidden);
 }
 
 QColor qColor(const SRGB& color)

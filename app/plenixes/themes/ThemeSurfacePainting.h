@@ -50,6 +50,9 @@ private:
 
 // Reports the widget to assistive technologies as invisible, so they pass over a backdrop.
 void hideFromAccessibility(QWidget* widget);
+// The same, switched on and off: a panel that is there only while open. While shown it is one
+// group holding its children.
+void setHiddenFromAccessibility(QWidget* widget, bool hidden);
 
 // Corner radii one by one, clockwise from the top left.
 struct CornerRadii {

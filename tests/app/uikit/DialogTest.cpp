@@ -3,6 +3,7 @@
 
 #include "UikitTestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -51,6 +52,10 @@ TEST(UikitDialog, is440WideWith408OfContentWhateverItHolds)
     const Built built = build(QStringLiteral("A short note."));
     EXPECT_EQ(built.dialog->width(), 440);
     EXPECT_EQ(built.content->width(), 408);
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(built.dialog->titleLabel());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("New Plenix"));
     EXPECT_EQ(built.content->x(), 16);
     // The actions end at the trailing inset, in the order given.
     EXPECT_EQ(built.confirm->geometry().right() + 1, 440 - 16);

@@ -3,6 +3,7 @@
 
 #include "UikitTestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVariantAnimation>
@@ -92,7 +93,11 @@ TEST_F(UikitUtilityPopoverBounds, aPressUnderASheetIsNotOutside)
 
 class UikitUtilityPopover : public ::testing::Test {
 protected:
-    UikitUtilityPopover() { testing::testApplication(); }
+    UikitUtilityPopover()
+    {
+        window.resize(800, 600);
+        window.show();
+    }
 
     UtilityPopover& popover()
     {
@@ -121,6 +126,10 @@ protected:
         ASSERT_EQ(popover().motion(), nullptr);
     }
 
+    // Widgets need the application before they are built.
+    struct ApplicationFirst {
+        ApplicationFirst() { testing::testApplication(); }
+    } application;
     QWidget window;
     int built = 0;
 
@@ -136,7 +145,15 @@ TEST_F(UikitUtilityPopover, buildsTheContentOnlyWhenFirstOpened)
     EXPECT_EQ(popover().content(), nullptr);
     EXPECT_TRUE(popover().testAttribute(Qt::WA_TransparentForMouseEvents));
 
+    const auto accessiblyHidden = [&] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&popover());
+        return accessible != nullptr && accessible->state().invisible;
+    };
+    EXPECT_TRUE(accessiblyHidden());
+
     set(true);
+    EXPECT_FALSE(accessiblyHidden());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&popover())->role(), QAccessible::Grouping);
     EXPECT_EQ(built, 1);
     EXPECT_TRUE(popover().isRetained());
     EXPECT_TRUE(popover().isRevealed());
@@ -150,6 +167,7 @@ TEST_F(UikitUtilityPopover, buildsTheContentOnlyWhenFirstOpened)
     // A completed close removes the content.
     set(false);
     EXPECT_TRUE(popover().testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(accessiblyHidden());
     EXPECT_NE(popover().content(), nullptr);
     finishMotion();
     EXPECT_EQ(popover().content(), nullptr);
