@@ -130,6 +130,7 @@ namespace {
         const int straightLeft = static_cast<int>(std::ceil((band.rect.left() + straight) * ratio));
         const int straightRight = static_cast<int>(std::floor((band.rect.right() - straight) * ratio));
         const double centreX = band.rect.center().x();
+        const double corner = band.largestRadius();
         std::vector<float> sideAmounts;
 
         const auto blend = [&](QRgb* pixel, double strength) {
@@ -149,7 +150,9 @@ namespace {
         for (int row = top; row < bottom; ++row) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
             const double y = (row + 0.5) / ratio;
-            const bool middleRow = !inner.isEmpty() && y > inner.top() && y < inner.bottom();
+            // Rows beside a rounded corner reach past the corner's arc into the inner box, so
+            // only rows clear of the corners may skip the middle.
+            const bool middleRow = !inner.isEmpty() && y > inner.top() + corner && y < inner.bottom() - corner;
             if (!middleRow) {
                 const double rowAmount = amount(centreX, y);
                 for (int column = left; column < right; ++column) {

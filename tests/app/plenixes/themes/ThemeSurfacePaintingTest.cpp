@@ -48,6 +48,17 @@ TEST(ThemeSurfacePainting, aDropShadowStaysOutsideItsShape)
     EXPECT_EQ(alphaAt(image, {1, 1}), 0);
 }
 
+// Beside a rounded corner, between its arc and the box around the shape, the shadow still falls.
+TEST(ThemeSurfacePainting, aDropShadowFillsTheCornersCutAway)
+{
+    QImage image = clearLayer(layerSize, 1);
+    const SurfaceShape round {QRectF(20, 15, 80, 60), 16};
+    paintDropShadow(image, round, QColor(0, 0, 0, 200), {.blur = 6, .spread = 0, .offsetY = 0});
+    // Just inside the box's corner, outside the arc, on a row beside the corner.
+    EXPECT_GT(alphaAt(image, {21.5, 17.5}), alphaAt(image, {17.5, 45}) / 2);
+    EXPECT_GT(alphaAt(image, {98.5, 73.5}), 0);
+}
+
 // Along the straight edges the strengths are worked out once and reused, so a centred
 // shape must come out mirror-symmetric, row for row and column for column.
 TEST(ThemeSurfacePainting, edgeEffectsAreSymmetricAboutACentredShape)
