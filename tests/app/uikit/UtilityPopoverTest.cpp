@@ -4,6 +4,7 @@
 #include "UikitTestSupport.h"
 
 #include <QAccessible>
+#include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVariantAnimation>
@@ -88,6 +89,15 @@ TEST_F(UikitUtilityPopoverBounds, aPressUnderASheetIsNotOutside)
         new ChromeDialog(QStringLiteral("Delete"), std::nullopt, 20, nullptr, {}), &window);
     EXPECT_FALSE(outside({10, 10}, &window));
     sheet->dismiss();
+    EXPECT_TRUE(outside({10, 10}, &window));
+
+    // Nor is a press while the application has a modal window up.
+    QDialog alert(&window);
+    alert.setModal(true);
+    alert.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &alert);
+    EXPECT_FALSE(outside({10, 10}, &window));
+    alert.hide();
     EXPECT_TRUE(outside({10, 10}, &window));
 }
 
