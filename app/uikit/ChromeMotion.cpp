@@ -48,6 +48,7 @@ QEasingCurve springCurve()
 }
 
 constexpr Spring layoutSpring = Spring::fromResponse(0.3, 1.0);
+constexpr Spring utilityPopoverSpring = Spring::fromResponse(0.1, 1.0);
 constexpr Spring artworkHoverSpring = Spring::fromResponse(0.2, 1.0);
 constexpr Spring artworkPickupSpring = Spring::fromResponse(0.22, 0.88);
 constexpr Spring cameraSpringValue{1, 324, 36, false};
@@ -314,6 +315,12 @@ const TimingCurveAnimation& ChromeMotion::emphasis()
 const SpringAnimation& ChromeMotion::layout()
 {
     static const SpringAnimation value = springAnimation<layoutSpring>(0);
+    return value;
+}
+
+const SpringAnimation& ChromeMotion::utilityPopover()
+{
+    static const SpringAnimation value = springAnimation<utilityPopoverSpring>(0);
     return value;
 }
 

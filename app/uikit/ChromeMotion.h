@@ -141,6 +141,8 @@ public:
     static const QEasingCurve& mediaLandingCurve();
     static const QEasingCurve& dragReturnCurve();
     static const KeyframeTimeline& downloadCatch();
+    // The utility popover growing out of its button and back: quick and without overshoot.
+    static const SpringAnimation& utilityPopover();
 
     // A new bounce timeline for flying artwork, equal to downloadCatch().
     static KeyframeTimeline artworkBounce();
