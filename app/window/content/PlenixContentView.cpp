@@ -1,5 +1,6 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/plenixes/island/PlenixIsland.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -94,8 +95,12 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
     , m_commands(commands)
     , m_bridge(bridge)
     , m_state(state)
+    , m_swipeMotion(new island::PlenixSwipeSettleAnimation(this))
+    , m_swipe(std::make_unique<island::PlenixSwipePresentation>(*m_swipeMotion, island::uptime))
 {
     setObjectName(QStringLiteral("window.plenixContent"));
+    // Other plenix interactions hold back while a swipe or click switch runs.
+    m_observations.push_back(m_swipe->active.subscribe([this] { m_state.swipeActive.set(m_swipe->active.peek()); }));
     setMinimumSize(minimumWidth, minimumHeight);
 
     m_opening = new QWidget(this);
@@ -158,10 +163,55 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
     observe(m_state.feedbackEditing);
     observe(m_state.sharingCapture);
     observe(m_state.commandBar);
+    observe(m_window.selected);
     refresh();
 }
 
-PlenixContentView::~PlenixContentView() = default;
+PlenixContentView::~PlenixContentView()
+{
+    // The island reads the presentation, so it goes first.
+    delete m_plenixIsland;
+}
+
+void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
+{
+    m_islandLibrary = session;
+    refreshIsland();
+    layoutLayers();
+}
+
+void PlenixContentView::refreshIsland()
+{
+    if (!m_area)
+        return;
+    // Only regular windows with a library have one; focus mode takes it out, with its states.
+    const bool shown = m_islandLibrary && !m_window.isPrivate && !m_window.hasFocusedWebpage.peek()
+        && !m_window.hasReturningFocusHeader.peek();
+    if (!shown) {
+        if (m_plenixIsland) {
+            delete m_plenixIsland;
+            m_plenixIsland = nullptr;
+            m_swipe->reset();
+        }
+        m_island->setAttribute(Qt::WA_TransparentForMouseEvents);
+        return;
+    }
+    if (!m_plenixIsland) {
+        m_plenixIsland = new island::PlenixIsland(*m_islandLibrary, *m_swipe, *m_swipeMotion,
+            [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; }, m_island);
+        connect(m_plenixIsland, &island::PlenixIsland::regionChanged, this, [this] { layoutLayers(); });
+        m_plenixIsland->show();
+        m_island->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    // In test mode the content swipes part of the way once, and leaves the swipe unreleased.
+    const auto index = m_islandLibrary->selectedPlenixIndex();
+    if (m_window.testPlenixSwipeFraction && !m_testSwipeDone && index && m_islandLibrary->ready.peek()) {
+        m_testSwipeDone = true;
+        const double now = island::uptime();
+        m_swipe->begin(std::int64_t(*index), std::int64_t(m_islandLibrary->navigationItems().peek().size()), now);
+        m_swipe->move(-*m_window.testPlenixSwipeFraction, 1, now + 0.05);
+    }
+}
 
 QWidget* PlenixContentView::place(const char* name)
 {
@@ -249,6 +299,7 @@ void PlenixContentView::refresh()
         reportFitInsets();
         refreshTrailing();
         refreshFocusLayers();
+        refreshIsland();
         layoutLayers();
     }
 }
@@ -354,7 +405,15 @@ void PlenixContentView::layoutLayers()
     m_area->setGeometry(whole.adjusted(areaMargin, areaMargin, -areaMargin, -areaMargin));
     const int dock = int(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
-    m_island->setGeometry(0, 0, whole.width(), 0);
+    // Centred at the top of the plenix area.
+    if (auto* island = m_plenixIsland) {
+        const QSize size = island->size();
+        m_island->setGeometry((whole.width() - size.width()) / 2,
+            areaMargin + int(island::PlenixIslandWindowRegion::islandTop), size.width(), size.height());
+        island->move(0, 0);
+    } else {
+        m_island->setGeometry(0, 0, whole.width(), 0);
+    }
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
     m_tabRail->setGeometry(0, 0, 0, whole.height());
     m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);

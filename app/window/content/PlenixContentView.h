@@ -12,6 +12,7 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,16 @@ class QPushButton;
 namespace plenix::uikit {
 class ChromeTooltipLabel;
 }
+
+namespace plenix::library {
+class PlenixLibrarySession;
+}
+
+namespace plenix::island {
+class PlenixIsland;
+class PlenixSwipePresentation;
+class PlenixSwipeSettleAnimation;
+} // namespace plenix::island
 
 namespace plenix::window::content {
 
@@ -91,6 +102,11 @@ public:
     TrailingUtilities* trailingUtilities() const { return m_trailing; }
     // The theme shown, for the views that draw with it; none until the first theme applies.
     void setDisplayedTheme(const std::optional<Applied>& displayed);
+    // The library session the plenix island switches; none, as in a private window, shows none.
+    void setIslandLibrary(library::PlenixLibrarySession* session);
+    // The plenix island while it shows, and the window's swipe between plenixes.
+    island::PlenixIsland* plenixIsland() const { return m_plenixIsland; }
+    island::PlenixSwipePresentation& swipe() const { return *m_swipe; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -104,6 +120,7 @@ private:
     void reportFitInsets();
     void refreshTrailing();
     void refreshFocusLayers();
+    void refreshIsland();
     QWidget* place(const char* name);
 
     ContentWindow& m_window;
@@ -125,6 +142,11 @@ private:
     QWidget* m_focusedHeader = nullptr;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
+    library::PlenixLibrarySession* m_islandLibrary = nullptr;
+    island::PlenixSwipeSettleAnimation* m_swipeMotion;
+    std::unique_ptr<island::PlenixSwipePresentation> m_swipe;
+    island::PlenixIsland* m_plenixIsland = nullptr;
+    bool m_testSwipeDone = false;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
