@@ -1,0 +1,111 @@
+// The island's widgets over a real library session: one button per plenix with its identifier,
+// value and tooltip, the dot under the shown plenix that follows the swipe position, and the
+// click that switches.
+
+#include "app/plenixes/island/PlenixIsland.h"
+#include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeTooltip.h"
+
+#include "tests/app/library/session/SessionTesting.h"
+#include "tests/app/uikit/UikitTestSupport.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace plenix::island {
+namespace {
+
+class IslandViewTest : public ::testing::Test {
+protected:
+    IslandViewTest()
+    {
+        uikit::testing::testApplication();
+        auto& session = *window.session;
+        std::vector<library::PlenixRecord> catalogue;
+        for (const char* name : {"Work", "Untitled Plenix", "Trips"})
+            catalogue.push_back(library::testing::plenix(name, "🌊"));
+        session.setCatalog(windows.attach(window.session, catalogue));
+        // Every scene is resident, so a switch needs nothing from the store.
+        for (const library::PlenixRecord& record : catalogue) {
+            const std::uint64_t handle = 3 + plenixes.size();
+            session.plenixHandles[record.id] = handle;
+            session.plenixIDs[handle] = record.id;
+            session.resident.insert(record.id);
+            plenixes.push_back(record.id);
+        }
+        session.nextPlenix = 6;
+        session.ready.set(true);
+        session.selected.set(plenixes[0]);
+        island = std::make_unique<PlenixIsland>(session, swipe, motion, [this] { return reduceMotion; }, nullptr);
+        island->show();
+    }
+
+    double dotCentreX() const { return island->dot()->geometry().x() + PlenixIslandSelectionDot::side / 2; }
+
+    platform::ManualExecutor main;
+    library::RegularWindowLibrary windows {main};
+    library::testing::Window window {&windows};
+    std::vector<PlenixIdentity> plenixes;
+    PlenixSwipeSettleAnimation motion;
+    PlenixSwipePresentation swipe {motion, uptime};
+    bool reduceMotion = true;
+    std::unique_ptr<PlenixIsland> island;
+};
+
+TEST_F(IslandViewTest, EachPlenixHasAGhostButtonNamedByItsUuidSelectedOrNotWithATooltipOnlyWhenNot)
+{
+    ASSERT_EQ(island->buttons().size(), 3u);
+    EXPECT_EQ(island->size(), QSize(80, 39));
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {80, 39, 14}));
+    const char* names[] = {"Work", "Home", "Trips"};
+    for (std::size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        uikit::ChromeButton* button = island->buttons()[index];
+        EXPECT_EQ(button->objectName().toStdString(), "plenix.select." + plenixes[index].text());
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(names[index]));
+        EXPECT_EQ(button->accessibilityHint(), QString::fromUtf8(names[index]));
+        EXPECT_EQ(button->accessibilityValue(), index == 0 ? "Selected" : "Not selected");
+        EXPECT_EQ(button->configuration().variant, uikit::ChromeButtonVariant::ghost);
+        EXPECT_EQ(button->configuration().size, uikit::ChromeButtonSize::medium);
+        EXPECT_EQ(button->geometry(), QRect(int(28 * index), 10, 24, 24));
+        auto* tooltip = button->findChild<uikit::ChromeTooltipTrigger*>();
+        ASSERT_NE(tooltip, nullptr);
+        EXPECT_EQ(tooltip->isTooltipEnabled(), index != 0);
+    }
+}
+
+TEST_F(IslandViewTest, TheDotSitsUnderTheShownPlenixAndFollowsEverySwipeStep)
+{
+    EXPECT_DOUBLE_EQ(dotCentreX(), 10.5);
+    EXPECT_DOUBLE_EQ(island->dot()->geometry().y() + 1.5, 36.5);
+    swipe.begin(1, 3, 1);
+    swipe.move(-50, 100, 1.01);
+    EXPECT_DOUBLE_EQ(swipe.position.peek().value(), 1.5);
+    EXPECT_DOUBLE_EQ(dotCentreX(), 52.5);
+    swipe.reset();
+    EXPECT_DOUBLE_EQ(dotCentreX(), 10.5);
+
+    // With reduced motion a new selection moves the dot at once.
+    window.session->selected.set(plenixes[2]);
+    EXPECT_DOUBLE_EQ(dotCentreX(), 66.5);
+    EXPECT_EQ(island->buttons()[2]->accessibilityValue(), "Selected");
+}
+
+TEST_F(IslandViewTest, AClickAsksTheSessionAndItsRefusalPutsTheDotBack)
+{
+    // The session has no store to prepare a scene from, so it refuses the switch.
+    int activeChanges = 0;
+    const auto observed = swipe.active.subscribe([&] { ++activeChanges; });
+    QTest::mouseClick(island->buttons()[2], Qt::LeftButton);
+    EXPECT_EQ(window.session->operationError.peek(), "This plenix is open in another window.");
+    EXPECT_EQ(activeChanges, 2);
+    EXPECT_FALSE(swipe.active.peek());
+    EXPECT_EQ(swipe.expected(), 0);
+    EXPECT_EQ(window.session->selected.peek(), plenixes[0]);
+    EXPECT_DOUBLE_EQ(dotCentreX(), 10.5);
+}
+
+} // namespace
+} // namespace plenix::island
