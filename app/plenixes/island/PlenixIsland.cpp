@@ -162,7 +162,8 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     , m_swipe(swipe)
     , m_reduceMotion(std::move(reduceMotion))
     , m_state(std::make_unique<PlenixIslandState>(m_library, swipe))
-    , m_row(new QWidget(this))
+    , m_viewport(new QWidget(this))
+    , m_row(new QWidget(m_viewport))
     , m_dot(new PlenixIslandSelectionDotView(swipe, motion, m_row))
 {
     setObjectName(QStringLiteral("plenix.island"));
@@ -192,7 +193,26 @@ double PlenixIsland::rowWidth(std::size_t count)
 
 QSize PlenixIsland::sizeHint() const
 {
-    return m_row->size();
+    return m_viewport->size();
+}
+
+void PlenixIsland::setWindowWidth(double width)
+{
+    if (width == m_windowWidth)
+        return;
+    m_windowWidth = width;
+    rebuild();
+}
+
+void PlenixIsland::scrollToSelection()
+{
+    const auto index = m_library.selectedPlenixIndex();
+    if (!index)
+        return;
+    const double centre = (buttonSide + buttonSpacing) * double(*index) + buttonSide / 2;
+    const int room = m_viewport->width();
+    const int offset = std::clamp(int(std::lround(centre - room / 2.0)), 0, std::max(0, m_row->width() - room));
+    m_row->move(-offset, 0);
 }
 
 bool PlenixIsland::event(QEvent* event)
@@ -258,8 +278,15 @@ void PlenixIsland::rebuild()
     m_row->setEnabled(m_library.canSelectPlenix() || temporary);
     m_row->setAttribute(Qt::WA_TransparentForMouseEvents, temporary || state.deletion.has_value());
 
-    const QSize size(int(std::ceil(rowWidth(items.size()))), int(stripHeight));
-    m_row->setGeometry(QRect(QPoint(0, 0), size));
+    const QSize rowSize(int(std::ceil(rowWidth(items.size()))), int(stripHeight));
+    m_row->resize(rowSize);
+    // The row keeps 16 points clear of the area's edges; beyond that it scrolls.
+    const int room = m_windowWidth > 0 ? std::max(0, int(m_windowWidth) - 32) : rowSize.width();
+    const QSize size(std::min(rowSize.width(), room), rowSize.height());
+    m_viewport->setGeometry(QRect(QPoint(0, 0), size));
+    // While a swipe or a click switch runs the row stays; it follows the selection after.
+    if (!m_swipe.active.peek())
+        scrollToSelection();
     if (selectedIndex) {
         m_dot->update({*selectedIndex, items.size()}, state.reduceMotion);
         m_dot->show();

@@ -93,6 +93,10 @@ public:
     PlenixIslandState& state() { return *m_state; }
     // The row's natural width: 28 points a plenix, less the last spacing.
     static double rowWidth(std::size_t count);
+    // The width of the window's plenix area; a row wider than fits scrolls.
+    void setWindowWidth(double width);
+    // The horizontal scroll offset of the row in its viewport.
+    int scrollOffset() const { return -m_row->x(); }
     // The region the island publishes, in points.
     const PlenixIslandRegionKey::Value& region() const { return m_region; }
     const std::vector<uikit::ChromeButton*>& buttons() const { return m_buttons; }
@@ -109,11 +113,16 @@ protected:
 private:
     void rebuild();
     void publishRegion();
+    // Scrolls so the selected plenix's button sits at the middle of the viewport.
+    void scrollToSelection();
 
     SessionIslandLibrary m_library;
     PlenixSwipePresentation& m_swipe;
     std::function<bool()> m_reduceMotion;
     std::unique_ptr<PlenixIslandState> m_state;
+    double m_windowWidth = 0;
+    // Clips the row to the island's width.
+    QWidget* m_viewport;
     QWidget* m_row;
     std::vector<uikit::ChromeButton*> m_buttons;
     PlenixIslandSelectionDotView* m_dot;

@@ -4,7 +4,11 @@
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ViewEnvironment.h"
 
+#include "app/uikit/ChromeMotion.h"
+
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -171,6 +175,7 @@ PlenixContentView::~PlenixContentView()
 {
     // The island reads the presentation, so it goes first.
     delete m_plenixIsland;
+    delete m_leavingIsland.data();
 }
 
 void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
@@ -178,6 +183,35 @@ void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
     m_islandLibrary = session;
     refreshIsland();
     layoutLayers();
+}
+
+void PlenixContentView::retireIsland()
+{
+    // Its states go with it; the swipe it drove ends.
+    QWidget* leaving = std::exchange(m_plenixIsland, nullptr);
+    m_swipe->reset();
+    delete m_leavingIsland.data();
+    m_leavingIsland = leaving;
+    const QPoint at = m_island->pos();
+    leaving->setParent(this);
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving->move(at);
+    leaving->show();
+    QPropertyAnimation* animation = nullptr;
+    if (uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion) {
+        auto* fade = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(fade);
+        animation = new QPropertyAnimation(fade, "opacity", leaving);
+        animation->setEndValue(0.0);
+        uikit::ChromeMotion::emphasis().apply(*animation);
+    } else {
+        animation = new QPropertyAnimation(leaving, "pos", leaving);
+        animation->setEndValue(QPoint(at.x(), -leaving->height()));
+        uikit::ChromeMotion::emphasis().apply(*animation);
+        animation->setDuration(uikit::ChromeMotion::layout().durationMilliseconds());
+    }
+    connect(animation, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+    animation->start();
 }
 
 void PlenixContentView::refreshIsland()
@@ -188,11 +222,8 @@ void PlenixContentView::refreshIsland()
     const bool shown = m_islandLibrary && !m_window.isPrivate && !m_window.hasFocusedWebpage.peek()
         && !m_window.hasReturningFocusHeader.peek();
     if (!shown) {
-        if (m_plenixIsland) {
-            delete m_plenixIsland;
-            m_plenixIsland = nullptr;
-            m_swipe->reset();
-        }
+        if (m_plenixIsland)
+            retireIsland();
         m_island->setAttribute(Qt::WA_TransparentForMouseEvents);
         return;
     }
@@ -407,6 +438,7 @@ void PlenixContentView::layoutLayers()
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
     // Centred at the top of the plenix area.
     if (auto* island = m_plenixIsland) {
+        island->setWindowWidth(m_area->width());
         const QSize size = island->size();
         m_island->setGeometry((whole.width() - size.width()) / 2,
             areaMargin + int(island::PlenixIslandWindowRegion::islandTop), size.width(), size.height());

@@ -121,6 +121,8 @@ private:
     void refreshTrailing();
     void refreshFocusLayers();
     void refreshIsland();
+    // Focus mode takes the island out at once; what is drawn leaves through the top edge.
+    void retireIsland();
     QWidget* place(const char* name);
 
     ContentWindow& m_window;
@@ -146,6 +148,7 @@ private:
     island::PlenixSwipeSettleAnimation* m_swipeMotion;
     std::unique_ptr<island::PlenixSwipePresentation> m_swipe;
     island::PlenixIsland* m_plenixIsland = nullptr;
+    QPointer<QWidget> m_leavingIsland;
     bool m_testSwipeDone = false;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;

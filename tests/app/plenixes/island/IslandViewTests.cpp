@@ -107,5 +107,22 @@ TEST_F(IslandViewTest, AClickAsksTheSessionAndItsRefusalPutsTheDotBack)
     EXPECT_DOUBLE_EQ(dotCentreX(), 10.5);
 }
 
+TEST_F(IslandViewTest, ARowWiderThanTheAreaScrollsTheSelectionToTheMiddle)
+{
+    // 80 points of row in 64 points of room: the third plenix's button is scrolled into view.
+    island->setWindowWidth(96);
+    EXPECT_EQ(island->size(), QSize(64, 39));
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {64, 39, 14}));
+    EXPECT_EQ(island->scrollOffset(), 0);
+    window.session->selected.set(plenixes[2]);
+    EXPECT_EQ(island->scrollOffset(), 16);
+    // Not while a switch runs; once it ends.
+    swipe.begin(2, 3, 1);
+    window.session->selected.set(plenixes[1]);
+    EXPECT_EQ(island->scrollOffset(), 16);
+    swipe.reset();
+    EXPECT_EQ(island->scrollOffset(), 8);
+}
+
 } // namespace
 } // namespace plenix::island
