@@ -6,7 +6,9 @@
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <chrono>
 #include <cmath>
@@ -204,7 +206,7 @@ void PlenixIsland::setWindowWidth(double width)
     rebuild();
 }
 
-void PlenixIsland::scrollToSelection()
+void PlenixIsland::scrollToSelection(std::optional<PlenixIslandAnimation> animation)
 {
     const auto index = m_library.selectedPlenixIndex();
     if (!index)
@@ -212,7 +214,51 @@ void PlenixIsland::scrollToSelection()
     const double centre = (buttonSide + buttonSpacing) * double(*index) + buttonSide / 2;
     const int room = m_viewport->width();
     const int offset = std::clamp(int(std::lround(centre - room / 2.0)), 0, std::max(0, m_row->width() - room));
-    m_row->move(-offset, 0);
+    if (!m_scroll) {
+        m_scroll = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::selection()), this);
+        connect(m_scroll, &uikit::ChromeSpringAnimation::valueChanged, m_row,
+            [this](const QVariant& value) { m_row->move(-int(std::lround(value.toDouble())), 0); });
+    }
+    if (animation && offset != scrollOffset()) {
+        m_scroll->setValue(double(scrollOffset()));
+        m_scroll->setSpring(springOf(*animation).spring);
+        m_scroll->animateTo(double(offset));
+    } else {
+        m_scroll->setValue(double(offset));
+    }
+}
+
+void PlenixIsland::fade(QWidget* button, bool in)
+{
+    auto* effect = new QGraphicsOpacityEffect(button);
+    effect->setOpacity(in ? 0 : 1);
+    button->setGraphicsEffect(effect);
+    QAbstractAnimation* animation = nullptr;
+    if (m_state->reduceMotion) {
+        // Reduced motion keeps the fade, on the short ease-out.
+        auto* curve = new QVariantAnimation(button);
+        const PlenixIslandAnimation& reduced = PlenixIslandMotion::reduced();
+        uikit::TimingCurveAnimation {uikit::ChromeMotion::easeOut(), reduced.duration}.apply(*curve);
+        curve->setStartValue(in ? 0.0 : 1.0);
+        curve->setEndValue(in ? 1.0 : 0.0);
+        connect(curve, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
+        animation = curve;
+    } else {
+        auto* spring = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::expansion()), button);
+        spring->setValue(in ? 0.0 : 1.0);
+        connect(spring, &uikit::ChromeSpringAnimation::valueChanged, effect,
+            [effect](const QVariant& v) { effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
+        spring->animateTo(in ? 1.0 : 0.0);
+        animation = spring;
+    }
+    connect(animation, &QAbstractAnimation::finished, button, [button, in] {
+        if (in)
+            button->setGraphicsEffect(nullptr);
+        else
+            button->deleteLater();
+    });
+    if (animation->state() == QAbstractAnimation::Stopped)
+        animation->start();
 }
 
 bool PlenixIsland::event(QEvent* event)
@@ -263,14 +309,22 @@ void PlenixIsland::rebuild()
             auto* emoji = new uikit::ChromeEmoji(QString::fromStdString(item.emoji), uikit::ChromeButtonSize::medium);
             button = new uikit::ChromeButton(std::move(configuration), emoji, m_row);
             button->show();
+            if (m_built)
+                fade(button, true);
         }
         button->setGeometry(int(std::lround((buttonSide + buttonSpacing) * double(index))), int(std::lround(rowTop)),
             int(buttonSide), int(buttonSide));
         buttons.push_back(button);
     }
-    for (uikit::ChromeButton* gone : m_buttons)
-        gone->deleteLater();
+    for (uikit::ChromeButton* gone : m_buttons) {
+        gone->setAttribute(Qt::WA_TransparentForMouseEvents);
+        gone->setObjectName(QString());
+        gone->clearFocus();
+        gone->setFocusPolicy(Qt::NoFocus);
+        fade(gone, false);
+    }
     m_buttons = std::move(buttons);
+    m_built = true;
 
     // The row ignores the pointer while a creation runs, and is disabled while the library
     // cannot switch for another reason.
@@ -285,8 +339,11 @@ void PlenixIsland::rebuild()
     const QSize size(std::min(rowSize.width(), room), rowSize.height());
     m_viewport->setGeometry(QRect(QPoint(0, 0), size));
     // While a swipe or a click switch runs the row stays; it follows the selection after.
-    if (!m_swipe.active.peek())
-        scrollToSelection();
+    // The selection spring follows a switch that has just finished.
+    const bool swipeActive = m_swipe.active.peek();
+    if (!swipeActive)
+        scrollToSelection(m_swipeWasActive && !state.reduceMotion ? std::optional(PlenixIslandMotion::selection()) : std::nullopt);
+    m_swipeWasActive = swipeActive;
     if (selectedIndex) {
         m_dot->update({*selectedIndex, items.size()}, state.reduceMotion);
         m_dot->show();

@@ -113,14 +113,20 @@ protected:
 private:
     void rebuild();
     void publishRegion();
-    // Scrolls so the selected plenix's button sits at the middle of the viewport.
-    void scrollToSelection();
+    // Scrolls so the selected plenix's button sits at the middle of the viewport, with the
+    // selection spring when one is given.
+    void scrollToSelection(std::optional<PlenixIslandAnimation> animation);
+    // Buttons of plenixes added or removed fade in or out.
+    void fade(QWidget* button, bool in);
 
     SessionIslandLibrary m_library;
     PlenixSwipePresentation& m_swipe;
     std::function<bool()> m_reduceMotion;
     std::unique_ptr<PlenixIslandState> m_state;
     double m_windowWidth = 0;
+    bool m_built = false;
+    bool m_swipeWasActive = false;
+    uikit::ChromeSpringAnimation* m_scroll = nullptr;
     // Clips the row to the island's width.
     QWidget* m_viewport;
     QWidget* m_row;

@@ -8,8 +8,11 @@
 
 #include "tests/app/library/session/SessionTesting.h"
 #include "tests/app/uikit/UikitTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 
 #include <QAccessible>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,28 @@ TEST_F(IslandViewTest, ARowWiderThanTheAreaScrollsTheSelectionToTheMiddle)
     EXPECT_EQ(island->scrollOffset(), 16);
     swipe.reset();
     EXPECT_EQ(island->scrollOffset(), 8);
+}
+
+TEST_F(IslandViewTest, ButtonsOfAddedPlenixesFadeInAndOfRemovedOnesFadeOut)
+{
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "spring");
+        reduceMotion = reduced;
+        library::PlenixRecord added = library::testing::plenix("New", "🔥");
+        window.session->updateCatalog(added);
+        ASSERT_EQ(island->buttons().size(), 4u);
+        auto* entering = qobject_cast<QGraphicsOpacityEffect*>(island->buttons()[3]->graphicsEffect());
+        ASSERT_NE(entering, nullptr);
+        EXPECT_LT(entering->opacity(), 1);
+        EXPECT_EQ(island->size(), QSize(108, 39));
+
+        QPointer<uikit::ChromeButton> leaving = island->buttons()[3];
+        window.session->removeFromCatalog(added.id);
+        ASSERT_EQ(island->buttons().size(), 3u);
+        ASSERT_FALSE(leaving.isNull());
+        EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_TRUE(plenix::testing::waitFor([&] { return leaving.isNull(); }, 5000));
+    }
 }
 
 } // namespace
