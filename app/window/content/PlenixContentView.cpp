@@ -1,14 +1,10 @@
 #include "app/window/content/PlenixContentView.h"
 
-#include "app/plenixes/island/PlenixIsland.h"
+#include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ViewEnvironment.h"
 
-#include "app/uikit/ChromeMotion.h"
-
 #include <QBoxLayout>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -99,12 +95,8 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
     , m_commands(commands)
     , m_bridge(bridge)
     , m_state(state)
-    , m_swipeMotion(new island::PlenixSwipeSettleAnimation(this))
-    , m_swipe(std::make_unique<island::PlenixSwipePresentation>(*m_swipeMotion, island::uptime))
 {
     setObjectName(QStringLiteral("window.plenixContent"));
-    // Other plenix interactions hold back while a swipe or click switch runs.
-    m_observations.push_back(m_swipe->active.subscribe([this] { m_state.swipeActive.set(m_swipe->active.peek()); }));
     setMinimumSize(minimumWidth, minimumHeight);
 
     m_opening = new QWidget(this);
@@ -173,9 +165,8 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
 
 PlenixContentView::~PlenixContentView()
 {
-    // The island reads the presentation, so it goes first.
-    delete m_plenixIsland;
-    delete m_leavingIsland.data();
+    // The island reads the swipe presentation its place owns; both go before the rest.
+    delete m_islandPlace;
 }
 
 void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
@@ -185,63 +176,25 @@ void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
     layoutLayers();
 }
 
-void PlenixContentView::retireIsland()
+island::PlenixIsland* PlenixContentView::plenixIsland() const
 {
-    // Its states go with it; the swipe it drove ends.
-    QWidget* leaving = std::exchange(m_plenixIsland, nullptr);
-    m_swipe->reset();
-    delete m_leavingIsland.data();
-    m_leavingIsland = leaving;
-    const QPoint at = m_island->pos();
-    leaving->setParent(this);
-    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-    leaving->move(at);
-    leaving->show();
-    QPropertyAnimation* animation = nullptr;
-    if (uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion) {
-        auto* fade = new QGraphicsOpacityEffect(leaving);
-        leaving->setGraphicsEffect(fade);
-        animation = new QPropertyAnimation(fade, "opacity", leaving);
-        animation->setEndValue(0.0);
-        uikit::ChromeMotion::emphasis().apply(*animation);
-    } else {
-        animation = new QPropertyAnimation(leaving, "pos", leaving);
-        animation->setEndValue(QPoint(at.x(), -leaving->height()));
-        uikit::ChromeMotion::emphasis().apply(*animation);
-        animation->setDuration(uikit::ChromeMotion::layout().durationMilliseconds());
-    }
-    connect(animation, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
-    animation->start();
+    return m_islandPlace ? m_islandPlace->island() : nullptr;
+}
+
+island::PlenixSwipePresentation* PlenixContentView::swipe() const
+{
+    return m_islandPlace ? &m_islandPlace->swipe() : nullptr;
 }
 
 void PlenixContentView::refreshIsland()
 {
-    if (!m_area)
+    if (!m_islandPlace)
         return;
-    // Only regular windows with a library have one; focus mode takes it out, with its states.
-    const bool shown = m_islandLibrary && !m_window.isPrivate && !m_window.hasFocusedWebpage.peek()
-        && !m_window.hasReturningFocusHeader.peek();
-    if (!shown) {
-        if (m_plenixIsland)
-            retireIsland();
-        m_island->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return;
-    }
-    if (!m_plenixIsland) {
-        m_plenixIsland = new island::PlenixIsland(*m_islandLibrary, *m_swipe, *m_swipeMotion,
-            [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; }, m_island);
-        connect(m_plenixIsland, &island::PlenixIsland::regionChanged, this, [this] { layoutLayers(); });
-        m_plenixIsland->show();
-        m_island->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    }
-    // In test mode the content swipes part of the way once, and leaves the swipe unreleased.
-    const auto index = m_islandLibrary->selectedPlenixIndex();
-    if (m_window.testPlenixSwipeFraction && !m_testSwipeDone && index && m_islandLibrary->ready.peek()) {
-        m_testSwipeDone = true;
-        const double now = island::uptime();
-        m_swipe->begin(std::int64_t(*index), std::int64_t(m_islandLibrary->navigationItems().peek().size()), now);
-        m_swipe->move(-*m_window.testPlenixSwipeFraction, 1, now + 0.05);
-    }
+    // Only regular windows with a library have one; focus mode takes it out with its states.
+    const bool focus = m_window.hasFocusedWebpage.peek() || m_window.hasReturningFocusHeader.peek();
+    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr);
+    if (m_window.testPlenixSwipeFraction)
+        m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
 }
 
 QWidget* PlenixContentView::place(const char* name)
@@ -283,6 +236,12 @@ void PlenixContentView::buildPlenixArea()
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
     m_island = place("window.plenixIsland");
+    m_islandPlace = new island::PlenixIslandPlace(m_island, this,
+        [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; });
+    connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { layoutLayers(); });
+    // Other plenix interactions hold back while a swipe or click switch runs.
+    m_observations.push_back(m_islandPlace->swipe().active.subscribe(
+        [this] { m_state.swipeActive.set(m_islandPlace->swipe().active.peek()); }));
     m_tabRail = place("window.tabRail");
     m_recovery = place("window.recoveryNotices");
     m_dock = place("window.bookmarksDock");
@@ -436,16 +395,7 @@ void PlenixContentView::layoutLayers()
     m_area->setGeometry(whole.adjusted(areaMargin, areaMargin, -areaMargin, -areaMargin));
     const int dock = int(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
-    // Centred at the top of the plenix area.
-    if (auto* island = m_plenixIsland) {
-        island->setWindowWidth(m_area->width());
-        const QSize size = island->size();
-        m_island->setGeometry((whole.width() - size.width()) / 2,
-            areaMargin + int(island::PlenixIslandWindowRegion::islandTop), size.width(), size.height());
-        island->move(0, 0);
-    } else {
-        m_island->setGeometry(0, 0, whole.width(), 0);
-    }
+    m_islandPlace->layout(m_area->geometry());
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
     m_tabRail->setGeometry(0, 0, 0, whole.height());
     m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);

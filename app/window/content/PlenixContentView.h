@@ -12,7 +12,6 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,8 +28,8 @@ class PlenixLibrarySession;
 
 namespace plenix::island {
 class PlenixIsland;
+class PlenixIslandPlace;
 class PlenixSwipePresentation;
-class PlenixSwipeSettleAnimation;
 } // namespace plenix::island
 
 namespace plenix::window::content {
@@ -104,9 +103,10 @@ public:
     void setDisplayedTheme(const std::optional<Applied>& displayed);
     // The library session the plenix island switches; none, as in a private window, shows none.
     void setIslandLibrary(library::PlenixLibrarySession* session);
-    // The plenix island while it shows, and the window's swipe between plenixes.
-    island::PlenixIsland* plenixIsland() const { return m_plenixIsland; }
-    island::PlenixSwipePresentation& swipe() const { return *m_swipe; }
+    // The plenix island while it shows, and the window's swipe between plenixes once the
+    // plenix area is built.
+    island::PlenixIsland* plenixIsland() const;
+    island::PlenixSwipePresentation* swipe() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -121,8 +121,6 @@ private:
     void refreshTrailing();
     void refreshFocusLayers();
     void refreshIsland();
-    // Focus mode takes the island out at once; what is drawn leaves through the top edge.
-    void retireIsland();
     QWidget* place(const char* name);
 
     ContentWindow& m_window;
@@ -145,11 +143,7 @@ private:
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
     library::PlenixLibrarySession* m_islandLibrary = nullptr;
-    island::PlenixSwipeSettleAnimation* m_swipeMotion;
-    std::unique_ptr<island::PlenixSwipePresentation> m_swipe;
-    island::PlenixIsland* m_plenixIsland = nullptr;
-    QPointer<QWidget> m_leavingIsland;
-    bool m_testSwipeDone = false;
+    island::PlenixIslandPlace* m_islandPlace = nullptr;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;

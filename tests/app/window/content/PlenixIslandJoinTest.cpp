@@ -85,7 +85,7 @@ TEST_F(PlenixIslandJoinTest, FocusModeTakesTheIslandOutWithItsStatesAndEndsTheSw
     open(library.session.get());
     ASSERT_NE(island(), nullptr);
     island()->state().isHovered = true;
-    auto& swipe = content->plenixContent().swipe();
+    auto& swipe = *content->plenixContent().swipe();
     swipe.begin(0, 3, 1);
     // A running switch holds back the other plenix interactions.
     EXPECT_TRUE(content->state().swipeActive.peek());
@@ -108,7 +108,7 @@ TEST_F(PlenixIslandJoinTest, InTestModeTheContentSwipesOnceByTheConfiguredFracti
 {
     window.testPlenixSwipeFraction = 0.4;
     open(library.session.get());
-    const auto& swipe = content->plenixContent().swipe();
+    const auto& swipe = *content->plenixContent().swipe();
     EXPECT_TRUE(swipe.active.peek());
     EXPECT_TRUE(swipe.showsPreview.peek());
     EXPECT_DOUBLE_EQ(swipe.position.peek().value_or(0), 0.4);
