@@ -5,6 +5,7 @@
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -20,6 +21,25 @@ namespace {
 uikit::SpringAnimation springOf(const PlenixIslandAnimation& animation)
 {
     return uikit::SpringAnimation {uikit::Spring::fromResponse(animation.duration, animation.dampingFraction), 0, {}};
+}
+
+// The dot only repeats what the selected button says.
+class HiddenDotAccessible final : public QAccessibleWidget {
+public:
+    explicit HiddenDotAccessible(QWidget* dot) : QAccessibleWidget(dot, QAccessible::NoRole) { }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* dotAccessibility(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(PlenixIslandSelectionDotView::staticMetaObject.className()))
+        return new HiddenDotAccessible(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -90,6 +110,11 @@ PlenixIslandSelectionDotView::PlenixIslandSelectionDotView(PlenixSwipePresentati
     , m_swipe(swipe)
     , m_motion(motion)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(dotAccessibility);
+        return true;
+    }();
+    (void)installed;
     setObjectName(QStringLiteral("plenix.selectionDot"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);

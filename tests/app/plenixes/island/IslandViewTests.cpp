@@ -83,10 +83,15 @@ TEST_F(IslandViewTest, TheDotSitsUnderTheShownPlenixAndFollowsEverySwipeStep)
 {
     EXPECT_DOUBLE_EQ(dotCentreX(), 10.5);
     EXPECT_DOUBLE_EQ(island->dot()->geometry().y() + 1.5, 36.5);
+    EXPECT_TRUE(island->dot()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(island->dot())->state().invisible);
     swipe.begin(1, 3, 1);
     swipe.move(-50, 100, 1.01);
     EXPECT_DOUBLE_EQ(swipe.position.peek().value(), 1.5);
     EXPECT_DOUBLE_EQ(dotCentreX(), 52.5);
+    // No name tooltips while a switch runs.
+    for (uikit::ChromeButton* button : island->buttons())
+        EXPECT_FALSE(button->findChild<uikit::ChromeTooltipTrigger*>()->isTooltipEnabled());
     swipe.reset();
     EXPECT_DOUBLE_EQ(dotCentreX(), 10.5);
 
