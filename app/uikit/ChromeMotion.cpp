@@ -473,8 +473,17 @@ QVariant ChromeSpringAnimation::value() const
     return fromComponents(m_target.metaType(), componentsAt(now()));
 }
 
+void ChromeSpringAnimation::reportLogicalCompletion()
+{
+    if (m_logicalStart) {
+        m_logicalStart.reset();
+        emit logicallyComplete();
+    }
+}
+
 void ChromeSpringAnimation::setValue(const QVariant& value)
 {
+    m_logicalStart.reset();
     m_runs.clear();
     stop();
     m_target = value;
@@ -491,6 +500,10 @@ void ChromeSpringAnimation::animateTo(const QVariant& target)
     }
     const bool running = state() != Stopped;
     const double startTime = now();
+    // A running move's report is dropped: the new move is what arrives now.
+    m_logicalStart.reset();
+    if (m_logicalDuration)
+        m_logicalStart = startTime;
     const std::vector<double> position = componentsAt(startTime);
     const std::vector<double> velocity = velocitiesAt(startTime);
     const std::vector<double> previousTarget = m_targetComponents;
@@ -551,12 +564,16 @@ void ChromeSpringAnimation::updateState(State newState, State oldState)
         m_runs.clear();
         emit valueChanged(m_target);
     }
+    if (newState == Stopped)
+        reportLogicalCompletion();
     QAbstractAnimation::updateState(newState, oldState);
 }
 
 void ChromeSpringAnimation::updateCurrentTime(int currentTime)
 {
     const double seconds = currentTime / 1000.0 * m_timeScale;
+    if (m_logicalStart && m_logicalDuration && seconds - *m_logicalStart >= *m_logicalDuration)
+        reportLogicalCompletion();
     if (settledAt(seconds)) {
         m_runs.clear();
         emit valueChanged(m_target);

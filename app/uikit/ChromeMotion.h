@@ -174,6 +174,11 @@ public:
     void animateTo(const QVariant& target);
     // Later moves use `spring`; with a blend duration of 0 it takes over a running move at once.
     void setSpring(const Spring& spring);
+    // Each later move reports `logicallyComplete` once it has run this many seconds (of its
+    // own time), while it may still be settling: a spring's nominal duration is when callers
+    // treat the move as arrived. A move that comes to rest or is stopped sooner reports it
+    // then; one replaced by another move or by setValue never does. None reports nothing.
+    void setLogicalDuration(std::optional<double> seconds) { m_logicalDuration = seconds; }
 
     QVariant value() const;
     QVariant target() const { return m_target; }
@@ -182,6 +187,7 @@ public:
 
 signals:
     void valueChanged(const QVariant& value);
+    void logicallyComplete();
 
 protected:
     void updateCurrentTime(int currentTime) override;
@@ -196,6 +202,7 @@ private:
     std::vector<double> velocitiesAt(double seconds) const;
     double now() const;
     bool settledAt(double seconds) const;
+    void reportLogicalCompletion();
 
     Mode m_mode;
     Spring m_spring;
@@ -205,6 +212,9 @@ private:
     std::vector<double> m_targetComponents;
     std::vector<Run> m_runs;
     double m_scale = 0;
+    std::optional<double> m_logicalDuration;
+    // The start of the move whose logical completion is still to be reported.
+    std::optional<double> m_logicalStart;
 };
 
 } // namespace plenix::uikit

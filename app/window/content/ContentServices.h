@@ -65,6 +65,8 @@ enum class UnloadConfirmationHost { window, plenixDeletion };
 struct ContentWindow {
     bool isPrivate = false;
     bool testReducesMotion = false;
+    // In test mode, the fraction of a plenix the content swipes by once the island shows.
+    std::optional<double> testPlenixSwipeFraction;
 
     Observable<bool> runtimeStarted;
     // The load state of the window's page state.

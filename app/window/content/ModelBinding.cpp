@@ -10,6 +10,7 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
 {
     m_window.isPrivate = model.isPrivate();
     m_window.testReducesMotion = model.testReducesMotion();
+    m_window.testPlenixSwipeFraction = model.testPlenixSwipeFraction();
 
     const auto follow = [this](const library::ObservableBase& value) {
         m_observations.push_back(value.subscribe([this] { refresh(); }));

@@ -1,5 +1,6 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -158,10 +159,43 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
     observe(m_state.feedbackEditing);
     observe(m_state.sharingCapture);
     observe(m_state.commandBar);
+    observe(m_window.selected);
     refresh();
 }
 
-PlenixContentView::~PlenixContentView() = default;
+PlenixContentView::~PlenixContentView()
+{
+    // The island reads the swipe presentation its place owns; both go before the rest.
+    delete m_islandPlace;
+}
+
+void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
+{
+    m_islandLibrary = session;
+    refreshIsland();
+    layoutLayers();
+}
+
+island::PlenixIsland* PlenixContentView::plenixIsland() const
+{
+    return m_islandPlace ? m_islandPlace->island() : nullptr;
+}
+
+island::PlenixSwipePresentation* PlenixContentView::swipe() const
+{
+    return m_islandPlace ? &m_islandPlace->swipe() : nullptr;
+}
+
+void PlenixContentView::refreshIsland()
+{
+    if (!m_islandPlace)
+        return;
+    // Only regular windows with a library have one; focus mode takes it out with its states.
+    const bool focus = m_window.hasFocusedWebpage.peek() || m_window.hasReturningFocusHeader.peek();
+    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr);
+    if (m_window.testPlenixSwipeFraction)
+        m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
+}
 
 QWidget* PlenixContentView::place(const char* name)
 {
@@ -202,6 +236,12 @@ void PlenixContentView::buildPlenixArea()
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
     m_island = place("window.plenixIsland");
+    m_islandPlace = new island::PlenixIslandPlace(m_island, this,
+        [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; });
+    connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { layoutLayers(); });
+    // Other plenix interactions hold back while a swipe or click switch runs.
+    m_observations.push_back(m_islandPlace->swipe().active.subscribe(
+        [this] { m_state.swipeActive.set(m_islandPlace->swipe().active.peek()); }));
     m_tabRail = place("window.tabRail");
     m_recovery = place("window.recoveryNotices");
     m_dock = place("window.bookmarksDock");
@@ -249,6 +289,7 @@ void PlenixContentView::refresh()
         reportFitInsets();
         refreshTrailing();
         refreshFocusLayers();
+        refreshIsland();
         layoutLayers();
     }
 }
@@ -354,7 +395,7 @@ void PlenixContentView::layoutLayers()
     m_area->setGeometry(whole.adjusted(areaMargin, areaMargin, -areaMargin, -areaMargin));
     const int dock = int(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
-    m_island->setGeometry(0, 0, whole.width(), 0);
+    m_islandPlace->layout(m_area->geometry());
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
     m_tabRail->setGeometry(0, 0, 0, whole.height());
     m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);

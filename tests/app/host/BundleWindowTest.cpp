@@ -27,6 +27,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "support/XTestInput.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -334,6 +336,82 @@ TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart
         fs::remove(m_root / "telemetry" / "library-summary.json");
         m_output.clear();
     }
+}
+
+// The largest viewable window of the display: the browser window.
+std::optional<QRect> browserWindow()
+{
+    std::optional<QRect> found;
+    for (const QRect& viewable : viewableWindows())
+        if (viewable.width() >= 1000 && viewable.height() >= 600)
+            found = viewable;
+    return found;
+}
+
+// Pixels in a small box around `centre` that stand out by more than `contrast` in a channel from
+// the pixel `reference` away from it.
+int markedPixels(const QImage& image, QPoint centre, int radius, QPoint reference, int contrast = 40)
+{
+    const QRgb base = image.pixel(centre + reference);
+    int count = 0;
+    for (int y = -radius; y <= radius; ++y)
+        for (int x = -radius; x <= radius; ++x) {
+            const QRgb here = image.pixel(centre + QPoint(x, y));
+            count += std::max({std::abs(qRed(here) - qRed(base)), std::abs(qGreen(here) - qGreen(base)),
+                         std::abs(qBlue(here) - qBlue(base))}) > contrast ? 1 : 0;
+        }
+    return count;
+}
+
+TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBoard)
+{
+    plenix::host::testing::writeThreePlenixesOfOneFrame(m_root / "library");
+    QProcess process;
+    start(process);
+    const DrawnBoard first = grabBoard(process, "island-first-plenix", 1);
+    ASSERT_EQ(first.frames.size(), 1u) << m_output.toStdString();
+    const std::optional<QRect> window = browserWindow();
+    ASSERT_TRUE(window.has_value());
+
+    // The strip of three 24-point buttons 4 apart, centred 14 below the top of the plenix area,
+    // which lies 8 inside the window.
+    const QRect strip(window->left() + (window->width() - 80) / 2, window->top() + 8 + 14, 80, 39);
+    const QImage before = m_screen;
+    before.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-first.png");
+    const auto buttonCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 12, strip.top() + 22); };
+    const auto dotCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 10, strip.top() + 36); };
+    // Each button shows its plenix's emoji; the selected one is backed.
+    const QPoint corner(-9, -9), beside(-6, 0);
+    // The dot is a soft grey, over the backdrop or over a frame.
+    const int dotContrast = 12;
+    for (int index = 0; index < 3; ++index)
+        EXPECT_GT(markedPixels(before, buttonCentre(index), 6, corner), 6) << "button " << index;
+    EXPECT_EQ(markedPixels(before, buttonCentre(3), 6, corner), 0) << "no fourth button";
+    EXPECT_GT(markedPixels(before, dotCentre(0), 1, beside, dotContrast), 0);
+    EXPECT_EQ(markedPixels(before, dotCentre(2), 1, beside, dotContrast), 0);
+
+    const qsizetype shown = m_output.count(" with 1 frames");
+    ASSERT_TRUE(plenix::testing::xtestClick(buttonCentre(2).x(), buttonCentre(2).y()));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(" with 1 frames") > shown; })) << m_output.toStdString();
+    // The third plenix's frame, drawn twice in the same place, and the dot under its button.
+    std::optional<std::vector<QRect>> last;
+    QImage after;
+    EXPECT_TRUE(waitFor(process, [&] {
+        after = application().primaryScreen()->grabWindow(0).toImage();
+        const DrawnBoard board = readBoard(after, window->adjusted(12, 12, -12, -12));
+        const bool settled = board.frames.size() == 1 && board.frames != first.frames && last == board.frames
+            && markedPixels(after, dotCentre(2), 1, beside, dotContrast) > 0;
+        last = board.frames;
+        return settled;
+    })) << m_output.toStdString();
+    after.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/island-third-plenix.png");
+    after.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-third.png");
+    ASSERT_TRUE(last && last->size() == 1);
+    // The third plenix's frame lies right of and below the first's.
+    EXPECT_GT(last->front().left(), first.frames.front().left());
+    EXPECT_GT(last->front().top(), first.frames.front().top());
+    EXPECT_EQ(markedPixels(after, dotCentre(0), 1, beside, dotContrast), 0);
+    stop(process);
 }
 
 } // namespace
