@@ -1,5 +1,7 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/commandbar/WebAddress.h"
+
 namespace plenix::window {
 
 LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services)
@@ -16,6 +18,7 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.startsNewPlenix = request.startsNewPlenix;
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
+    parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
 }
 
