@@ -196,6 +196,32 @@ bool containsWhiteSpace(std::string_view text)
     return false;
 }
 
+std::vector<std::string_view> splitAtWhiteSpace(std::string_view text)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t start = offset;
+        if (isWhiteSpace(nextCodePoint(text, offset))) {
+            if (start > begin)
+                pieces.push_back(text.substr(begin, start - begin));
+            begin = offset;
+        }
+    }
+    if (text.size() > begin)
+        pieces.push_back(text.substr(begin));
+    return pieces;
+}
+
+std::string lowercasedText(std::string_view text)
+{
+    return toUTF8(transformed(toUTF16(text), [](const UChar* source, std::int32_t length, UChar* destination,
+                                                 std::int32_t capacity, UErrorCode* status) {
+        // The root locale: the mapping of the Unicode data, without language rules.
+        return u_strToLower(destination, capacity, source, length, "", status);
+    }));
+}
+
 std::string_view trimmedWhiteSpace(std::string_view text)
 {
     std::size_t begin = 0;

@@ -62,6 +62,12 @@ bool isWhiteSpace(char32_t codePoint);
 // Whether UTF-8 `text` holds a white-space code point.
 bool containsWhiteSpace(std::string_view text);
 
+// The pieces of `text` between runs of white space, without empty ones.
+std::vector<std::string_view> splitAtWhiteSpace(std::string_view text);
+
+// `text` with the full Unicode lower-case mapping (not case folding: "ß" stays).
+std::string lowercasedText(std::string_view text);
+
 // `text` without white space and line breaks at either end.
 std::string_view trimmedWhiteSpace(std::string_view text);
 

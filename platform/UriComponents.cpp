@@ -71,6 +71,8 @@ std::optional<UriComponents> UriComponents::parse(std::string_view text)
     const std::size_t hostStart = components.userInfo ? components.userInfo->offset + components.userInfo->length + 1 : authority;
     components.host = spanOf(uri.hostText, all, std::min(hostStart, all.size()));
     components.port = spanOf(uri.portText, all, all.size());
+    components.fragment = spanOf(uri.fragment, all, all.size());
+    components.query = spanOf(uri.query, all, components.fragment ? components.fragment->offset - 1 : all.size());
     // The parser reports an IP literal without its brackets; they belong to the host as typed.
     components.hostIsIPLiteral = uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr;
     if (components.host && components.hostIsIPLiteral && components.host->offset > 0

@@ -24,6 +24,8 @@ struct UriComponents {
     std::optional<Span> userInfo; // without its "@"; present and empty for "https://@host"
     std::optional<Span> host;     // an IP literal with its brackets
     std::optional<Span> port;     // without its ":"; present and empty for "host:"
+    std::optional<Span> query;    // without its "?"
+    std::optional<Span> fragment; // without its "#"
     bool hostIsIPLiteral = false;
 
     std::optional<std::string_view> part(const std::optional<Span>& span) const
@@ -36,6 +38,8 @@ struct UriComponents {
     std::optional<std::string_view> userInfoText() const { return part(userInfo); }
     std::optional<std::string_view> hostText() const { return part(host); }
     std::optional<std::string_view> portText() const { return part(port); }
+    std::optional<std::string_view> queryText() const { return part(query); }
+    std::optional<std::string_view> fragmentText() const { return part(fragment); }
 
     // The user before the first ":" of the user information, and the password after it.
     std::optional<std::string_view> user() const;

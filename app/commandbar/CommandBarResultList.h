@@ -48,6 +48,10 @@ struct CommandBarResultList {
     // The rows' identities must be unique across the sections.
     CommandBarResultList(Layout layout, std::vector<Section> sections, std::optional<CommandBarResult::ID> preferred);
 
+    // The recent tabs and searches of rows given oldest first: newest first, each row once,
+    // at most 64 in all; rows of other kinds are left out.
+    static CommandBarResultList recents(const std::vector<CommandBarResult>& rows);
+
     Layout layout;
     std::vector<Section> sections;
     std::vector<CommandBarResult> rows;

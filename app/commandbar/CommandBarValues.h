@@ -4,6 +4,7 @@
 // identity, and the page-like values rows carry. All compare by value and hold no references.
 
 #include "app/library/records/Date.h"
+#include "app/library/records/FrameMetadata.h"
 #include "app/library/records/Identity.h"
 #include "app/library/session/PlenixNavigationItem.h"
 
@@ -32,6 +33,10 @@ struct CommandBarPage {
     friend bool operator==(const CommandBarPage&, const CommandBarPage&) = default;
 };
 
+// The title of a tab: its name unless that is empty or "Webpage", else its address when it
+// has one, else "New Tab".
+std::string tabTitle(const std::string& name, const std::optional<std::string>& address);
+
 // A frame of a plenix as the command bar indexes it.
 struct CommandBarFrame {
     library::FrameIdentity id;
@@ -41,6 +46,10 @@ struct CommandBarFrame {
     std::string title;
     std::optional<std::string> address; // web frames only
     std::vector<std::string> aliases;
+
+    // The frame as its saved metadata describes it: titled by its caption, its tab title, its
+    // medium or its name, with the further texts it can be found by.
+    static CommandBarFrame from(const library::SavedFrameMetadata& metadata);
 
     friend bool operator==(const CommandBarFrame&, const CommandBarFrame&) = default;
 };
@@ -64,6 +73,82 @@ struct CommandBarVisit {
     std::uint64_t sequence = 0;
 
     friend bool operator==(const CommandBarVisit&, const CommandBarVisit&) = default;
+};
+
+// Where an opened page lands: a new frame of a plenix, or in place of one of its frames.
+struct CommandBarTarget {
+    struct NewTab {
+        library::PlenixIdentity plenix;
+        friend bool operator==(const NewTab&, const NewTab&) = default;
+    };
+    struct Replace {
+        library::PlenixIdentity plenix;
+        library::FrameIdentity frame;
+        friend bool operator==(const Replace&, const Replace&) = default;
+    };
+
+    std::variant<NewTab, Replace> value;
+
+    const library::PlenixIdentity& plenix() const;
+
+    friend bool operator==(const CommandBarTarget&, const CommandBarTarget&) = default;
+};
+
+// What choosing a row asks the window to do.
+struct CommandBarIntent {
+    struct SwitchToTab {
+        std::string page; // the tab page's id
+        friend bool operator==(const SwitchToTab&, const SwitchToTab&) = default;
+    };
+    struct OpenBookmark {
+        std::string id;
+        std::string address; // as saved
+        friend bool operator==(const OpenBookmark&, const OpenBookmark&) = default;
+    };
+    struct OpenURL {
+        std::string address;
+        friend bool operator==(const OpenURL&, const OpenURL&) = default;
+    };
+    struct SearchOnGoogle {
+        std::string words;
+        friend bool operator==(const SearchOnGoogle&, const SearchOnGoogle&) = default;
+    };
+    struct SwitchPlenix {
+        library::PlenixIdentity plenix;
+        friend bool operator==(const SwitchPlenix&, const SwitchPlenix&) = default;
+    };
+    struct Reveal {
+        library::PlenixIdentity plenix;
+        library::FrameIdentity frame;
+        bool webpage = false;
+        friend bool operator==(const Reveal&, const Reveal&) = default;
+    };
+    struct Reopen {
+        library::PlenixIdentity plenix;
+        library::FrameIdentity frame;
+        friend bool operator==(const Reopen&, const Reopen&) = default;
+    };
+    struct Revisit {
+        CommandBarVisit visit;
+        friend bool operator==(const Revisit&, const Revisit&) = default;
+    };
+    struct ChangeTheme {
+        friend bool operator==(const ChangeTheme&, const ChangeTheme&) = default;
+    };
+    struct SendFeedback {
+        friend bool operator==(const SendFeedback&, const SendFeedback&) = default;
+    };
+
+    std::variant<SwitchToTab, OpenBookmark, OpenURL, SearchOnGoogle, SwitchPlenix, Reveal, Reopen, Revisit, ChangeTheme,
+        SendFeedback>
+        value;
+
+    // The plain wording of the action.
+    std::string label() const;
+    // The wording for where the page lands: bookmarks and revisited pages name the tab.
+    std::string label(const std::optional<CommandBarTarget>& target) const;
+
+    friend bool operator==(const CommandBarIntent&, const CommandBarIntent&) = default;
 };
 
 // One row of a result list.
@@ -157,6 +242,9 @@ struct CommandBarResult {
         std::variant<Tab, Bookmark, Search, ChangeTheme, SendFeedback, Direct, Google, Plenix, Placement, Archive, Visit>
             value;
 
+        // The row's accessibility identifier, under "commandBar.".
+        std::string identifier() const;
+
         friend bool operator==(const ID&, const ID&) = default;
     };
 
@@ -165,6 +253,10 @@ struct CommandBarResult {
     ID id() const;
     std::string title() const;
     std::optional<CommandBarPage> page() const;
+    CommandBarIntent intent() const;
+    // The spoken name: a placement's title, address and owner; a page's title and address;
+    // else the title.
+    std::string accessibleName() const;
 
     friend bool operator==(const CommandBarResult&, const CommandBarResult&) = default;
 };

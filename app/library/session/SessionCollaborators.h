@@ -12,6 +12,7 @@
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/LibraryFailure.h"
+#include "app/library/session/BookmarkFixture.h"
 #include "native/bridge/BridgeRecords.h"
 
 #include <cstddef>
@@ -190,15 +191,6 @@ public:
     virtual void selectTab(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // The saved frame behind the selected tab of the plenix's draft.
     virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/) { return std::nullopt; }
-};
-
-// One bookmark of the dock as it shows it.
-struct BookmarkFixture {
-    std::string id; // text form of a UUID
-    std::string title;
-    std::string savedURL;
-
-    friend bool operator==(const BookmarkFixture&, const BookmarkFixture&) = default;
 };
 
 // The window's bookmarks dock model.
