@@ -66,18 +66,18 @@ bool CommandBarActivity::commit(
         if (visit != visits.end() && visit->second.address == address)
             return false;
     }
-    if (slots.size() == visitSlots) {
-        const platform::Uuid victim = slots[oldest];
+    if (visitSlots.size() == slotCount) {
+        const platform::Uuid victim = visitSlots[oldest];
         if (const auto gone = visits.find(victim); gone != visits.end()) {
             const auto latest = latestVisit.find(gone->second.document);
             if (latest != latestVisit.end() && latest->second == victim)
                 latestVisit.erase(latest);
             visits.erase(gone);
         }
-        slots[oldest] = id;
-        oldest = (oldest + 1) % visitSlots;
+        visitSlots[oldest] = id;
+        oldest = (oldest + 1) % slotCount;
     } else {
-        slots.push_back(id);
+        visitSlots.push_back(id);
     }
     ++sequence;
     latestVisit[document] = id;

@@ -21,7 +21,7 @@ struct CommandBarVisitDocumentHash {
 
 class CommandBarActivity {
 public:
-    static constexpr std::size_t visitSlots = 256;
+    static constexpr std::size_t slotCount = 256;
     static constexpr std::size_t mostTabs = 32;
     static constexpr std::size_t mostSearches = 32;
     static constexpr std::size_t longestAddress = 16384;
@@ -56,7 +56,8 @@ public:
 
     std::unordered_map<platform::Uuid, CommandBarVisit> visits;
     std::unordered_map<CommandBarVisit::Document, platform::Uuid, CommandBarVisitDocumentHash> latestVisit;
-    std::vector<platform::Uuid> slots;
+    // The ring of visit ids (not "slots": Qt defines that word as a macro).
+    std::vector<platform::Uuid> visitSlots;
     std::size_t oldest = 0;
     std::vector<library::FrameIdentity> tabs;
     std::vector<Search> searches;

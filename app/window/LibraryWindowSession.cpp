@@ -1,6 +1,9 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
+#include "app/library/session/CommandBarSubmissionCheck.h"
+#include "platform/Environment.h"
 
 namespace plenix::window {
 
@@ -19,6 +22,9 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
+    parameters.makeSubmission = library::checkedCommandBarSubmission;
+    parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
+        m_services.environment ? m_services.environment : platform::environmentValue);
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
 }
 

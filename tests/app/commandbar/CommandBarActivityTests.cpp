@@ -32,13 +32,13 @@ namespace {
             ASSERT_TRUE(activity.commit("https://a.test/" + std::to_string(i), document(i), library::Date {double(i)}, numbered(i)));
         EXPECT_EQ(activity.oldest, 0u);
         ASSERT_TRUE(activity.commit("https://a.test/257", document(257), library::Date {257}, numbered(257)));
-        EXPECT_EQ(activity.slots[0], numbered(257));
+        EXPECT_EQ(activity.visitSlots[0], numbered(257));
         EXPECT_EQ(activity.oldest, 1u);
         EXPECT_FALSE(activity.visits.contains(numbered(1)));
         EXPECT_FALSE(activity.latestVisit.contains(document(1)));
         for (int i = 258; i <= 512; ++i)
             ASSERT_TRUE(activity.commit("https://a.test/" + std::to_string(i), document(i), library::Date {double(i)}, numbered(i)));
-        EXPECT_EQ(activity.slots[255], numbered(512));
+        EXPECT_EQ(activity.visitSlots[255], numbered(512));
         EXPECT_EQ(activity.oldest, 0u);
         EXPECT_EQ(activity.visits.size(), 256u);
         EXPECT_EQ(activity.sequence, 512u);
