@@ -1,5 +1,10 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/commandbar/CommandBarSubmission.h"
+#include "app/commandbar/WebAddress.h"
+#include "app/library/session/CommandBarSubmissionCheck.h"
+#include "platform/Environment.h"
+
 namespace plenix::window {
 
 LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services)
@@ -16,6 +21,10 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.startsNewPlenix = request.startsNewPlenix;
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
+    parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
+    parameters.makeSubmission = library::checkedCommandBarSubmission;
+    parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
+        m_services.environment ? m_services.environment : platform::environmentValue);
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
 }
 

@@ -19,6 +19,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixNavigationItem.h"
 #include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -45,15 +46,6 @@
 namespace plenix::library {
 
 class RegularWindowLibrary;
-
-// The catalogue's entry of one plenix, as the switcher and the command bar show it.
-struct PlenixNavigationItem {
-    Identity<PlenixTag> id;
-    std::string name;
-    std::string emoji;
-
-    friend bool operator==(const PlenixNavigationItem&, const PlenixNavigationItem&) = default;
-};
 
 // A notice the window shows about the library, with the id it is dismissed by.
 struct LibraryNotice {
