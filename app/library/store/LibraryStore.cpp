@@ -2,6 +2,8 @@
 
 #include "platform/Paths.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <system_error>
 
@@ -48,6 +50,17 @@ namespace {
         "DROP TABLE old_favicon_images;";
 
     LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
+
+    // The name a user knows a record by, from a payload that no longer decodes as a whole;
+    // empty when the payload is not JSON or holds no text name.
+    std::string readableName(std::string_view payload)
+    {
+        const auto value = nlohmann::json::parse(payload, nullptr, false);
+        if (!value.is_object())
+            return {};
+        const auto name = value.find("name");
+        return name != value.end() && name->is_string() ? name->get<std::string>() : std::string();
+    }
 
     std::string webAddress(std::string_view column) { return LibraryStore::payloadField(column, webAddressPath); }
 
@@ -362,11 +375,16 @@ LibraryStore::Status LibraryStore::readPayloads(
     }
 }
 
-LibraryStore::Status LibraryStore::readKeyedPayloads(std::string_view sql, const KeyedPayloadVisitor& visit)
+LibraryStore::Status LibraryStore::readKeyedPayloads(
+    std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit)
 {
     auto prepared = statement(sql);
     if (!prepared)
         return failure(std::move(prepared).error());
+    if (argument) {
+        if (auto bound = bindText(*prepared, *argument, 1); !bound)
+            return bound;
+    }
     while (true) {
         const int step = sqlite3_step(prepared->pointer());
         if (step == SQLITE_DONE)
@@ -386,15 +404,18 @@ LibraryStore::Status LibraryStore::readKeyedPayloads(std::string_view sql, const
 }
 
 template <class T>
-Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(std::string_view sql, std::string_view table)
+Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(
+    std::string_view sql, std::string_view table, std::optional<std::string_view> argument)
 {
     TolerantRecords<T> read;
-    auto status = readKeyedPayloads(sql, [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
-        auto record = decodeRecord<T>(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    auto status = readKeyedPayloads(sql, argument, [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
+        const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+        auto record = decodeRecord<T>(text);
         if (record)
             read.records.push_back(std::move(*record));
         else
-            read.skipped.push_back(SkippedRecord {std::string(table), std::move(key), record.error().description()});
+            read.skipped.push_back(
+                SkippedRecord {std::string(table), std::move(key), record.error().description(), readableName(text)});
         return std::monostate {};
     });
     if (!status)
@@ -405,6 +426,11 @@ Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(std::st
 Expected<TolerantRecords<PlenixRecord>, StoreFailure> LibraryStore::plenixesForOpening()
 {
     return tolerantRecords<PlenixRecord>("SELECT payload,id FROM plenixes ORDER BY rowid", "plenixes");
+}
+
+Expected<TolerantRecords<FrameRecord>, StoreFailure> LibraryStore::framesForOpening(const Identity<PlenixTag>& plenix)
+{
+    return tolerantRecords<FrameRecord>("SELECT payload,id FROM frames WHERE plenix=? ORDER BY rowid", "frames", plenix.text());
 }
 
 Expected<TolerantRecords<SavedBookmark>, StoreFailure> LibraryStore::bookmarksForOpening()

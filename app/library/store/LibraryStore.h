@@ -38,9 +38,10 @@ namespace plenix::library {
 // A stored record that the opening reads left out because it does not decode. Its row
 // stays in the database as it is.
 struct SkippedRecord {
-    std::string table;  // "plenixes" or "bookmarks"
-    std::string key;    // the plenix id, or the bookmark's position
+    std::string table;  // "plenixes", "frames" or "bookmarks"
+    std::string key;    // the plenix or frame id, or the bookmark's position
     std::string reason; // the decoder's description, or why the payload was unreadable
+    std::string name;   // the record's "name" when its payload still holds one as text
 
     friend bool operator==(const SkippedRecord&, const SkippedRecord&) = default;
 };
@@ -207,6 +208,9 @@ public:
     // left untouched, and reported, so one damaged row cannot hide the rest of the library.
     Expected<TolerantRecords<PlenixRecord>, StoreFailure> plenixesForOpening();
     Expected<TolerantRecords<SavedBookmark>, StoreFailure> bookmarksForOpening();
+    // The frames of one plenix for its scene, in storage order; a frame row that does not
+    // decode is reported the same way and never written by the scene that left it out.
+    Expected<TolerantRecords<FrameRecord>, StoreFailure> framesForOpening(const Identity<PlenixTag>& plenix);
     // Positions of bookmark rows the last opening read left out; a bookmark replacement
     // must keep them, since it never read them.
     const std::set<std::int64_t>& skippedBookmarkPositions() const { return skippedBookmarkPositions_; }
@@ -292,10 +296,12 @@ private:
     using PayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload)>;
     using KeyedPayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload, std::string key)>;
     Status readPayloads(std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit);
-    Status readKeyedPayloads(std::string_view sql, const KeyedPayloadVisitor& visit);
+    Status readKeyedPayloads(
+        std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit);
     // Rows of (payload, key); the key names a row that does not decode.
     template <class T>
-    Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(std::string_view sql, std::string_view table);
+    Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(
+        std::string_view sql, std::string_view table, std::optional<std::string_view> argument = {});
 
     // The commit's parts, all inside its transaction.
     Status apply(const LibraryChange& change);
