@@ -1,5 +1,7 @@
 #include "app/window/NativeWindowParts.h"
 
+#include "platform/ExitStatus.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -91,7 +93,7 @@ void NativeWindowRuntime::finishTermination()
     if (m_terminate)
         m_terminate();
     else if (QCoreApplication::instance())
-        QCoreApplication::quit();
+        QCoreApplication::exit(platform::requestedExitStatus());
 }
 
 void NativeWindowRuntime::requestQuit() const

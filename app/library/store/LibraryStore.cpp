@@ -1,5 +1,6 @@
 #include "app/library/store/LibraryStore.h"
 
+#include "app/library/store/OpeningDiagnosis.h"
 #include "platform/Paths.h"
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,7 @@ namespace {
     constexpr std::string_view webAddressPath = "$.content.webpage._0";
     constexpr std::string_view artifactPath = "$.artifact.rawValue";
 
-    constexpr std::string_view newerLibraryMessage = "This library requires a newer Plenix Browser.";
+    constexpr std::string_view newerLibraryMessage = LibraryStore::newerLibraryText;
     constexpr std::string_view cannotOpenMessage = "Cannot open the plenix library.";
     constexpr std::string_view invalidLimitMessage = "Invalid library storage limit.";
     constexpr std::string_view oversizedRecordMessage = "A saved record exceeds the 64 KiB limit.";
@@ -184,8 +185,9 @@ LibraryStore::Environment LibraryStore::processEnvironment()
     return environment;
 }
 
-LibraryStore::LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle)
-    : root_(std::move(root)), handle_(std::move(handle))
+LibraryStore::LibraryStore(
+    std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle)
+    : root_(std::move(root)), lock_(std::move(lock)), handle_(std::move(handle))
 {
 }
 
@@ -203,15 +205,31 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     if (created)
         return failure(StoreFailure(FileSystemFailure {root.string(), created}));
 
+    auto locked = LibraryLock::acquire(directory);
+    if (auto* refusal = std::get_if<LibraryLock::Refusal>(&locked)) {
+        const auto library = (directory / databaseName).string();
+        if (std::holds_alternative<LibraryLock::Held>(*refusal))
+            return failure(StoreFailure(OpeningFailure {OpeningFailure::Cause::openElsewhere, library,
+                std::string(LibraryLock::fileName) + " is held by another process"}));
+        const auto& code = std::get<LibraryLock::Unavailable>(*refusal).code;
+        return failure(StoreFailure(FileSystemFailure {(directory / LibraryLock::fileName).string(), code}));
+    }
+    auto lock = std::move(std::get<std::unique_ptr<LibraryLock>>(locked));
+
     sqlite3* pointer = nullptr;
     const auto file = (directory / databaseName).string();
+    // SQLite reads the missing pages of a file cut short as empty ones and may write
+    // over them; such a file is refused before it is opened.
+    if (isTruncatedLibrary(file))
+        return failure(StoreFailure(message(sqlite3_errstr(SQLITE_CORRUPT))));
     if (sqlite3_open_v2(file.c_str(), &pointer, openFlags, nullptr) != SQLITE_OK || pointer == nullptr) {
         sqlite3_close(pointer);
         return failure(StoreFailure(message(cannotOpenMessage)));
     }
     // From here on a failure releases the store, whose connection closes without COMMIT:
     // nothing of a failed opening survives.
-    std::unique_ptr<LibraryStore> store(new LibraryStore(directory, std::make_unique<SQLiteConnection>(pointer)));
+    std::unique_ptr<LibraryStore> store(
+        new LibraryStore(directory, std::move(lock), std::make_unique<SQLiteConnection>(pointer)));
 
     const auto single = [&store](std::string_view sql) { return store->integer(sql); };
 #define PLENIX_STORE_TRY(expression)                                                                   \

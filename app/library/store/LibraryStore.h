@@ -14,6 +14,7 @@
 #include "app/library/records/SavedBookmark.h"
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/Uuid.h"
+#include "app/library/store/LibraryLock.h"
 #include "app/library/store/SQLite.h"
 #include "app/library/store/StoreFailure.h"
 #include "app/plenixes/themes/ThemePreference.h"
@@ -96,6 +97,7 @@ public:
     static constexpr std::string_view developmentFolder = "PlenixBrowserDev";
 
     static constexpr int schemaVersion = 8;
+    static constexpr std::string_view newerLibraryText = "This library requires a newer Plenix Browser.";
     // Full-mutex, read-write, create: 0x10006.
     static constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     static constexpr std::size_t maximumPayloadBytes = 65536;
@@ -142,6 +144,9 @@ public:
 
     // Opens or creates the library in `root`, migrated to version 8, with no transaction
     // open. Any failure leaves the file as it was (a switch to the write-ahead log aside).
+    // The library's lock is taken first and held while the store lives: a library another
+    // process has open fails as open elsewhere before its file is touched, and a file cut
+    // short fails as damaged.
     static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(
         const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages = std::nullopt);
 
@@ -291,7 +296,7 @@ public:
     void replaceDurableFiles(std::unique_ptr<DurableFiles> files) { files_ = std::move(files); }
 
 private:
-    LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle);
+    LibraryStore(std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle);
 
     using PayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload)>;
     using KeyedPayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload, std::string key)>;
@@ -334,6 +339,8 @@ private:
     Status pruneBookmarkIcons(const std::vector<std::string>& addresses);
 
     std::filesystem::path root_;
+    // Declared before the connection, so the lock is released only once it has closed.
+    std::unique_ptr<LibraryLock> lock_;
     std::unique_ptr<SQLiteConnection> handle_;
     // Declared after the connection, so its statements are finalized before it closes.
     SQLiteStatementCache statements_;

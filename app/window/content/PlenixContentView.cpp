@@ -2,6 +2,7 @@
 
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ViewEnvironment.h"
+#include "platform/ExitStatus.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -133,6 +134,9 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
         auto* quit = new QPushButton(QString::fromUtf8(quitButtonText.data(), quitButtonText.size()), m_unavailable);
         quit->setObjectName(QStringLiteral("window.unavailable.quit"));
         connect(quit, &QPushButton::clicked, this, [this] {
+            // Quitting from a library that did not open is a failed run, for whoever started it.
+            if (m_window.runtimeStarted.peek() && m_window.operationError.peek())
+                platform::requestExitStatus(1);
             if (m_commands.quit)
                 m_commands.quit();
         });
