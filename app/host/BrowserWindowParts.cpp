@@ -260,6 +260,7 @@ public:
         options.embeddedPages = made->pages.get();
         options.quitCancelled = std::move(handlers.quitCancelled);
         options.approveQuit = std::move(handlers.approveQuit);
+        options.unsavedChanges = std::move(handlers.unsavedChanges);
         options.embeddedPagesClosed = std::move(handlers.embeddedPagesClosed);
         options.finishEmbeddedSession = std::move(handlers.finishEmbeddedSession);
         auto model = window::BrowserModel::create(std::move(options), made->parts);

@@ -1,6 +1,7 @@
 #include "app/window/content/PlenixContentView.h"
 
 #include "app/uikit/ChromeTooltip.h"
+#include "app/window/content/BrowserRecovery.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "platform/ExitStatus.h"
 
@@ -207,7 +208,13 @@ void PlenixContentView::buildPlenixArea()
     m_feedbackIsland = place("window.feedbackIsland");
     m_island = place("window.plenixIsland");
     m_tabRail = place("window.tabRail");
-    m_recovery = place("window.recoveryNotices");
+    if (m_window.recovery) {
+        m_recoveryNotices = new BrowserRecovery(*m_window.recovery, this);
+        m_recoveryNotices->setReduced(m_window.testReducesMotion);
+        m_recovery = m_recoveryNotices;
+    } else {
+        m_recovery = place("window.recoveryNotices");
+    }
     m_dock = place("window.bookmarksDock");
     m_zoom = place("window.zoomControls");
     m_trailing = new TrailingUtilities(this);
@@ -238,6 +245,8 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
         m_connectorGuides->setVisible(m_displayed.has_value());
         m_outlineGuides->setVisible(m_displayed.has_value());
     }
+    if (m_recoveryNotices)
+        m_recoveryNotices->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
     refreshTrailing();
     refreshFocusLayers();
     layoutLayers();
@@ -361,7 +370,10 @@ void PlenixContentView::layoutLayers()
     m_island->setGeometry(0, 0, whole.width(), 0);
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
     m_tabRail->setGeometry(0, 0, 0, whole.height());
-    m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
+    if (m_recoveryNotices)
+        m_recoveryNotices->place(whole, dock);
+    else
+        m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
     m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
     m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
