@@ -1,5 +1,7 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/library/session/OpenSessions.h"
+
 namespace plenix::window {
 
 LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services)
@@ -17,6 +19,7 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    library::registerOpenSession(m_session);
 }
 
 void LibraryWindowSession::open()
