@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVariant>
 
 #include <csignal>
 #include <fcntl.h>
@@ -22,6 +23,9 @@ namespace plenix::host {
 namespace {
 
     int signalPipe[2] = {-1, -1};
+
+    // Read by the engine host's main once the event loop has returned.
+    constexpr const char* clientExitStatusProperty = "plenixExitStatus";
 
     void signalled(int)
     {
@@ -106,6 +110,11 @@ void TerminationFlush::install()
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(number, &action, nullptr);
+    // The engine ends its event loop with 0 whatever ended the run; the host's main reads the
+    // status the client asked for here when the loop has returned.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, flush, [] {
+        QCoreApplication::instance()->setProperty(clientExitStatusProperty, QVariant(platform::requestedExitStatus()));
+    });
 }
 
 void TerminationFlush::begin()

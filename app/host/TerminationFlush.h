@@ -3,6 +3,7 @@
 // A termination request (SIGTERM, SIGINT, SIGHUP) has no one to ask: every open window's
 // library gets at most five seconds to save what is pending, then the process exits, with a
 // non-zero status and the count of lost changes on the standard error when some stayed unsaved.
+// It also hands the run's requested exit status to the engine host when the loop ends.
 
 #include <QObject>
 

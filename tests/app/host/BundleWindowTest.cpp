@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "StoredPlenix.h"
+#include "app/library/store/LibraryStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -332,6 +333,135 @@ TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart
         ASSERT_TRUE(summary.is_object()) << m_output.toStdString();
         EXPECT_EQ(summary.value("resident_frames", -1), 2);
         fs::remove(m_root / "telemetry" / "library-summary.json");
+        m_output.clear();
+    }
+}
+
+
+// The bytes of a file, to tell that nothing wrote to it.
+std::string fileBytesOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The middle of the browser window once it is on the display.
+std::optional<QRect> browserWindow()
+{
+    for (const QRect& viewable : viewableWindows())
+        if (viewable.width() >= 1000 && viewable.height() >= 600)
+            return viewable;
+    return std::nullopt;
+}
+
+// Clicks at a point of the display, as the user's pointer would.
+void clickAt(QPoint point)
+{
+    QProcess::execute("xdotool", {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+// A folder on a file system of its own with `bytes` of room, unmounted with the fixture; none
+// where this process may not mount one.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, std::size_t bytes) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs",
+                                                   QString::fromStdString(folder.string())}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {QString::fromStdString(m_folder.string())});
+    }
+    bool mounted() const { return m_mounted; }
+    // Takes every byte left; the returned file gives them back when removed.
+    fs::path fill() const
+    {
+        const auto filler = m_folder / "filler";
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(4096, 'f');
+        while (out.write(block.data(), block.size()) && out.flush()) {
+        }
+        return filler;
+    }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExitsWithOne)
+{
+    const fs::path library = m_root / "library";
+    const std::string file = (library / "library.sqlite").string();
+    struct Row {
+        const char* name;
+        std::string line;
+        std::function<std::shared_ptr<void>()> prepare; // what it returns is held while the bundle runs
+    };
+    const Row rows[] = {
+        {"random bytes", "This is not a Plenix library file: " + file,
+            [&]() -> std::shared_ptr<void> {
+                std::ofstream out(file, std::ios::binary);
+                for (int index = 0; index < 8192; ++index)
+                    out.put(char((index * 7919) % 251));
+                return nullptr;
+            }},
+        {"open in another Plenix", "The library is open in another Plenix: " + file,
+            [&]() -> std::shared_ptr<void> {
+                auto store = plenix::library::LibraryStore::open(library);
+                EXPECT_TRUE(store.has_value());
+                return store ? std::shared_ptr<void>(std::move(*store)) : nullptr;
+            }},
+        {"a full disk", "The disk is full: " + file,
+            [&]() -> std::shared_ptr<void> {
+                auto disk = std::make_shared<SmallDisk>(library, 256 * 1024);
+                if (disk->mounted())
+                    disk->fill();
+                return disk;
+            }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(library);
+        fs::create_directories(library);
+        const auto held = row.prepare();
+        if (const auto* disk = static_cast<SmallDisk*>(held.get()); std::string(row.name) == "a full disk" && !disk->mounted())
+            continue;
+        const std::string before = fs::exists(file) ? fileBytesOf(file) : std::string();
+        QProcess process;
+        start(process);
+        // The same line on the standard error as on the screen.
+        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QString::fromStdString(row.line)); }))
+            << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); }));
+        QImage screen;
+        // Drawn once two grabs in a row agree.
+        ASSERT_TRUE(waitFor(process, [&] {
+            const QImage next = application().primaryScreen()->grabWindow(0).toImage().copy(*window);
+            const bool settled = !screen.isNull() && next == screen;
+            screen = next;
+            return settled;
+        }));
+        fs::create_directories(PLENIX_ARTIFACTS_DIR);
+        screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-library-failure-%1.png")
+                        .arg(QString::fromLatin1(row.name).replace(' ', '-')));
+
+        // Quit sits under the headline and the line, below the middle of the window.
+        for (int below = 0; below <= 120 && process.state() != QProcess::NotRunning; below += 6) {
+            clickAt(window->center() + QPoint(0, below));
+            process.waitForFinished(300);
+        }
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000)) << m_output.toStdString();
+        m_output += QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << m_output.toStdString();
+        if (!before.empty()) {
+            EXPECT_TRUE(fileBytesOf(file) == before);
+        }
         m_output.clear();
     }
 }
