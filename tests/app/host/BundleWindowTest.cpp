@@ -466,4 +466,106 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
     }
 }
 
+// Pixels of `image` inside `band` that differ from `reference` by more than a shade.
+QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
+{
+    QRect box;
+    for (int y = band.top(); y <= band.bottom(); y += 2)
+        for (int x = band.left(); x <= band.right(); x += 2) {
+            const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24)
+                box = box.united(QRect(x, y, 2, 2));
+        }
+    return box;
+}
+
+class BundleFullDisk : public BundleWindow {
+protected:
+    // Opens the stored plenix on a small disk, fills the disk and pans the board, a change the
+    // window saves at once; answers once the save's notice shows, with the box it covers.
+    std::optional<QRect> panWhileFull(QProcess& process, SmallDisk& disk, const QString& artifact)
+    {
+        plenix::host::testing::writeOnePlenix(m_root / "library");
+        start(process);
+        const DrawnBoard board = grabBoard(process, artifact + "-before", 2);
+        if (board.frames.size() != 2)
+            return std::nullopt;
+        const QImage before = m_screen;
+        m_filler = disk.fill();
+        const auto window = browserWindow();
+        if (!window)
+            return std::nullopt;
+        // Over the backdrop below the frames, where the wheel pans the board.
+        const QPoint empty(window->center().x(), window->bottom() - 150);
+        QProcess::execute("xdotool", {"mousemove", QString::number(empty.x()), QString::number(empty.y()), "click",
+                                         "--repeat", "3", "5"});
+        const QRect band(window->center().x() - 300, window->bottom() - 110, 600, 90);
+        QRect notice;
+        const bool shown = waitFor(process, [&] {
+            m_screen = application().primaryScreen()->grabWindow(0).toImage();
+            // The notice is a light bubble over the band at the bottom centre.
+            notice = changedBox(m_screen, before, band);
+            return notice.width() > 200 && notice.height() > 16;
+        });
+        if (!shown)
+            return std::nullopt;
+        m_screen.copy(*window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(artifact));
+        m_before = before;
+        m_band = band;
+        return notice;
+    }
+
+    QImage m_before;
+    QRect m_band;
+    fs::path m_filler;
+};
+
+TEST_F(BundleFullDisk, TheSaveNoticeTellsAFullDiskAndItsRetrySavesOnceThereIsRoom)
+{
+    SmallDisk disk(m_root / "library", 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs a small file system of its own (mount)";
+    const std::string camera = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
+    QProcess process;
+    const auto notice = panWhileFull(process, disk, "bundle-full-disk-notice");
+    ASSERT_TRUE(notice.has_value()) << m_output.toStdString();
+
+    // Room again; the button sits at the bubble's trailing end.
+    fs::remove(m_filler);
+    clickAt(QPoint(notice->right() - 40, notice->center().y()));
+    ASSERT_TRUE(waitFor(process, [&] {
+        const QImage now = application().primaryScreen()->grabWindow(0).toImage();
+        return changedBox(now, m_before, *notice & m_band).width() < 40;
+    })) << m_output.toStdString();
+    const std::string saved = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
+    EXPECT_NE(saved, camera);
+    stop(process);
+
+    // Nothing lost: the next start opens the board where it was left.
+    m_output.clear();
+    QProcess again;
+    start(again);
+    grabBoard(again, "bundle-full-disk-after-restart", 2);
+    EXPECT_EQ(storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes"), saved);
+    stop(again);
+}
+
+TEST_F(BundleFullDisk, ATerminationWhileTheDiskIsFullExitsWithOneWithinSixSeconds)
+{
+    SmallDisk disk(m_root / "library", 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs a small file system of its own (mount)";
+    QProcess process;
+    ASSERT_TRUE(panWhileFull(process, disk, "bundle-full-disk-terminated").has_value()) << m_output.toStdString();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(6000)) << m_output.toStdString();
+    EXPECT_LE(std::chrono::steady_clock::now() - sent, std::chrono::seconds(6));
+    m_output += QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("Terminated with 1 unsaved change: Could not save: database or disk is full"))
+        << m_output.toStdString();
+}
+
 } // namespace
