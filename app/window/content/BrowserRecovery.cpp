@@ -86,6 +86,15 @@ void BrowserRecovery::delayElapsed()
     refresh();
 }
 
+void BrowserRecovery::press(const RecoveryNotice& notice)
+{
+    // A pending-load button acts only on the load it was made for: a press that arrives after
+    // the load moved on (another page, generation or phase) does nothing.
+    if (notice.action && notice.action->captured && m_source.inputs().browsingLoad != notice.action->captured)
+        return;
+    m_source.perform(notice);
+}
+
 void BrowserRecovery::rebuildLabels()
 {
     for (auto& label : m_labels)
@@ -104,7 +113,7 @@ void BrowserRecovery::rebuildLabels()
             content.action = uikit::ChromeTooltipLabel::Action {QString::fromStdString(notice.action->title),
                 notice.action->enabled, {}, [self, captured] {
                     if (self)
-                        self->m_source.perform(captured);
+                        self->press(captured);
                 }};
         }
         auto* label = new uikit::ChromeTooltipLabel(std::move(content), this);

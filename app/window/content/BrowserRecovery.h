@@ -60,6 +60,7 @@ private:
     // Restarts the wait when the browsing frame's pending load changed.
     void followPendingLoad(const std::optional<PendingLoad>& load);
     void delayElapsed();
+    void press(const RecoveryNotice& notice);
     void rebuildLabels();
     void layoutLabels();
 

@@ -93,9 +93,9 @@ void RecoveryBinding::followBrowsingFrame()
 
 void RecoveryBinding::frameCommand(std::uint32_t code, const std::optional<PendingLoad>& captured)
 {
-    // A press after the load moved on (another page, generation or phase) does nothing.
+    // The view let the press through only while this was the browsing frame's load.
     const auto frame = m_model.browsingFrame();
-    if (!frame || !captured || pendingLoad(*frame) != captured)
+    if (!frame || !captured || frame->id() != captured->target)
         return;
     m_model.command(code, *frame, true);
 }

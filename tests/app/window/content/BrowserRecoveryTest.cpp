@@ -119,6 +119,11 @@ namespace {
         cancel->click();
         ASSERT_EQ(source.performed.size(), 1u);
         EXPECT_EQ(source.performed[0].action->captured, load(PendingLoad::Phase::queued));
+        // A press that arrives once the load moved on does nothing.
+        const auto stalePress = label("page.waiting")->content().action->perform;
+        source.set([](RecoveryInputs& in) { in.browsingLoad = load(PendingLoad::Phase::queued, 2); });
+        stalePress();
+        EXPECT_EQ(source.performed.size(), 1u);
         // A queued wait is no delay: nothing else appears later.
         clock.advance(8s);
         EXPECT_EQ(shown(), (std::vector<std::string> {"page.waiting"}));
