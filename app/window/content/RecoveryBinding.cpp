@@ -47,32 +47,43 @@ RecoveryInputs RecoveryBinding::inputs() const
 
 std::vector<library::ObservationToken> RecoveryBinding::observe(std::function<void()> changed)
 {
-    m_changed = std::move(changed);
-    std::vector<library::ObservationToken> tokens;
-    const auto follow = [&](const library::ObservableBase& value) {
-        tokens.push_back(value.subscribe([this] {
-            followBrowsingFrame();
-            if (m_changed)
-                m_changed();
-        }));
-    };
-    follow(m_model.runtimeStarted);
-    follow(m_model.state);
-    follow(m_model.renderingError);
-    follow(m_model.selection);
-    follow(m_model.focusedWebpage);
-    follow(m_model.headers.anchors);
-    if (m_session) {
-        follow(m_session->ready);
-        follow(m_session->persistenceError);
-        follow(m_session->operationError);
-        follow(m_session->cleanupError);
-        follow(m_session->notices);
-        follow(m_session->saveDelayed);
-        follow(m_session->loading);
+    m_changed = std::make_shared<std::function<void()>>(std::move(changed));
+    if (m_subscriptions.empty()) {
+        const auto follow = [this](const library::ObservableBase& value) {
+            m_subscriptions.push_back(value.subscribe([this] {
+                followBrowsingFrame();
+                this->changed();
+            }));
+        };
+        follow(m_model.runtimeStarted);
+        follow(m_model.state);
+        follow(m_model.renderingError);
+        follow(m_model.selection);
+        follow(m_model.focusedWebpage);
+        follow(m_model.headers.anchors);
+        if (m_session) {
+            follow(m_session->ready);
+            follow(m_session->persistenceError);
+            follow(m_session->operationError);
+            follow(m_session->cleanupError);
+            follow(m_session->notices);
+            follow(m_session->saveDelayed);
+            follow(m_session->loading);
+        }
+        followBrowsingFrame();
     }
-    followBrowsingFrame();
+    std::vector<library::ObservationToken> tokens;
+    tokens.emplace_back([weak = std::weak_ptr(m_changed)] {
+        if (const auto observer = weak.lock())
+            *observer = nullptr;
+    });
     return tokens;
+}
+
+void RecoveryBinding::changed()
+{
+    if (m_changed && *m_changed)
+        (*m_changed)();
 }
 
 void RecoveryBinding::followBrowsingFrame()
@@ -83,12 +94,8 @@ void RecoveryBinding::followBrowsingFrame()
         return;
     m_followed = target;
     m_frameObservation = {};
-    if (target) {
-        m_frameObservation = m_model.observeFrame(*target, [this] {
-            if (m_changed)
-                m_changed();
-        });
-    }
+    if (target)
+        m_frameObservation = m_model.observeFrame(*target, [this] { changed(); });
 }
 
 void RecoveryBinding::frameCommand(std::uint32_t code, const std::optional<PendingLoad>& captured)

@@ -24,11 +24,14 @@ public:
 private:
     // The frame's own changes are observed for the frame that is browsed now.
     void followBrowsingFrame();
+    void changed();
     void frameCommand(std::uint32_t code, const std::optional<PendingLoad>& captured);
 
     BrowserModel& m_model;
     library::PlenixLibrarySession* m_session;
-    std::function<void()> m_changed;
+    // The view's observer, cleared by the token it holds: either side may go first.
+    std::shared_ptr<std::function<void()>> m_changed;
+    std::vector<library::ObservationToken> m_subscriptions;
     std::optional<FrameTarget> m_followed;
     library::ObservationToken m_frameObservation;
 };
