@@ -4,6 +4,7 @@
 #include "app/commandbar/WebAddress.h"
 #include "app/library/session/CommandBarSubmissionCheck.h"
 #include "platform/Environment.h"
+#include "app/library/session/OpenSessions.h"
 
 namespace plenix::window {
 
@@ -26,6 +27,7 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
         m_services.environment ? m_services.environment : platform::environmentValue);
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    library::registerOpenSession(m_session);
 }
 
 void LibraryWindowSession::open()

@@ -322,6 +322,12 @@ public:
 
     // The rows the opening reads left out, shown as notices; an empty list adds none.
     void reportSkippedRecords(const std::vector<SkippedRecord>& skipped);
+    // The frame rows a scene's reads left out, one notice for all scenes; the rows are kept
+    // by plenix so that reading a scene again replaces only its own.
+    void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped);
+    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> skippedFrames;
+    // Plenix rows the last opening read left out.
+    std::size_t keptPlenixRows = 0;
     static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
     // Opening: a private window gets one plenix in memory; a regular one opens the shared
