@@ -81,19 +81,29 @@ plenix_run_watched() {
     setsid "$@" &
     local child=$!
     plenix_session=$child
-    sleep "$limit" &
-    local timer=$! finished="" status
-    wait -n -p finished "$child" "$timer"
+    local marker="$plenix_sandbox/hung"
+    # The watchdog runs beside the test and takes the stacks itself. The test is waited for by
+    # its own pid: `wait -n` over both could miss a test that ended before it was called.
+    (
+        trap - EXIT
+        trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+        sleep "$limit" </dev/null >/dev/null 2>&1 &
+        sleeper=$!
+        wait "$sleeper" || exit 0
+        : >"$marker"
+        plenix_report_stacks "$limit" "$*"
+        plenix_session_kill
+    ) &
+    local watchdog=$! status
+    wait "$child"
     status=$?
-    if [ "$finished" = "$child" ]; then
-        kill "$timer" 2>/dev/null
-        wait "$timer" 2>/dev/null
-        return "$status"
+    if [ -e "$marker" ]; then
+        wait "$watchdog" 2>/dev/null
+        return 124
     fi
-    plenix_report_stacks "$limit" "$*"
-    plenix_session_kill
-    wait "$child" 2>/dev/null
-    return 124
+    kill "$watchdog" 2>/dev/null
+    wait "$watchdog" 2>/dev/null
+    return "$status"
 }
 
 # ctest ends a test that outlives its timeout with a signal: the test's session goes with it.
