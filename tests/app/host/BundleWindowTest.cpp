@@ -18,6 +18,7 @@
 #include "app/library/store/LibraryStore.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -474,6 +475,26 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
                     out.put(char((index * 7919) % 251));
                 return nullptr;
             }},
+        {"a newer version", "The library is from a newer version of Plenix: " + file,
+            [&]() -> std::shared_ptr<void> {
+                EXPECT_TRUE(plenix::library::LibraryStore::open(library).has_value());
+                sqlite3* db = nullptr;
+                EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(db, "UPDATE library_version SET version=9", nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close(db);
+                return nullptr;
+            }},
+        {"a directory in its place", "This is not a Plenix library file: " + file,
+            [&]() -> std::shared_ptr<void> {
+                fs::create_directories(fs::path(file) / "inside");
+                return nullptr;
+            }},
+        {"a file cut short", "The library file is damaged: " + file,
+            [&]() -> std::shared_ptr<void> {
+                EXPECT_TRUE(plenix::library::LibraryStore::open(library).has_value());
+                fs::resize_file(file, fs::file_size(file) / 2);
+                return nullptr;
+            }},
         {"open in another Plenix", "The library is open in another Plenix: " + file,
             [&]() -> std::shared_ptr<void> {
                 auto store = plenix::library::LibraryStore::open(library);
@@ -495,7 +516,7 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
         const auto held = row.prepare();
         if (const auto* disk = static_cast<SmallDisk*>(held.get()); std::string(row.name) == "a full disk" && !disk->mounted())
             continue;
-        const std::string before = fs::exists(file) ? fileBytesOf(file) : std::string();
+        const std::string before = fs::is_regular_file(file) ? fileBytesOf(file) : std::string();
         QProcess process;
         start(process);
         // The same line on the standard error as on the screen.
