@@ -7,7 +7,9 @@
 
 #include "engine/framework/EnginePage.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
@@ -70,6 +72,23 @@ QString makeStagingFolder()
     return QFile::decodeName(pattern);
 }
 
+// Removes the folder now and sweeps it again a little later: a download cancelled
+// as it finishes is reported finished while the engine's file thread may still
+// write, and even recreate, its file.
+void sweepStagingFolderLater(const QString& folder)
+{
+    if (!QCoreApplication::instance())
+        return;
+    for (const int delay : {500, 2000, 10000})
+        QTimer::singleShot(delay, QCoreApplication::instance(), [folder] { QDir(folder).removeRecursively(); });
+}
+
+void removeStagingFolder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    sweepStagingFolderLater(folder);
+}
+
 // The engine may still write into the folder until the request has finished,
 // so the folder goes only then.
 void removeStaging(QVKDownload& download)
@@ -79,13 +98,15 @@ void removeStaging(QVKDownload& download)
         return;
     auto* request = download.request.data();
     if (!request || request->isFinished()) {
-        QDir(folder).removeRecursively();
+        removeStagingFolder(folder);
         return;
     }
     QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request, [folder] {
-        QDir(folder).removeRecursively();
+        removeStagingFolder(folder);
     });
-    QObject::connect(request, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
+    QObject::connect(request, &QObject::destroyed, [folder] { removeStagingFolder(folder); });
+    // A request whose engine side has already ended may never report finishing.
+    sweepStagingFolderLater(folder);
 }
 
 // Reports the download's state; the texts live for the call only.

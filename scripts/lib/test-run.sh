@@ -1,9 +1,9 @@
 # Shared by own-home and own-display: runs one test program in a sandbox of its own and
 # watches it for hangs. Sourced, not run.
 #
-# Sandbox: HOME, XDG_RUNTIME_DIR (0700), XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR
-# point into a fresh folder that is removed afterwards, so no test shares the engine's profile,
-# cache or runtime folder with another test or touches the real user's.
+# Sandbox: HOME, XDG_RUNTIME_DIR (0700), XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, TMPDIR and
+# the session bus address point into a fresh folder that is removed afterwards, so no test shares
+# the engine's profile, cache, runtime folder or bus with another test or touches the user's.
 #
 # Watchdog: a program still running after PLENIX_TEST_HANG_SECONDS (60) seconds is reported with
 # the stacks of every thread of every process in its session (the engine's helper processes
@@ -22,6 +22,10 @@ plenix_sandbox_make() {
     export XDG_CONFIG_HOME="$plenix_sandbox/config"
     export XDG_DATA_HOME="$plenix_sandbox/data"
     export TMPDIR="$plenix_sandbox/tmp"
+    # No session bus unless a test starts its own. Without an address the bus library forks to
+    # launch one, and a child forked from a threaded sanitized program can deadlock in the
+    # allocator and hang its parent.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$plenix_sandbox/run/no-session-bus"
 }
 
 # Every process of the test's session, the test program first.

@@ -35,7 +35,8 @@ inline QProcessEnvironment testBundleEnvironment(const std::filesystem::path& ro
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_DATA_HOME", QString::fromStdString((root / "data").string()));
     environment.insert("QT_LOGGING_RULES", "local.plenix.browser.Host.debug=true");
-    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    // An address that refuses at once: without one, the bus library would launch a bus of its own.
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString("unix:path=" + (root / "no-session-bus").string()));
     return environment;
 }
 

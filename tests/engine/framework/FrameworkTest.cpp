@@ -1139,7 +1139,7 @@ TEST_F(EngineDownloads, AnAttachmentFinishesExactlyAtItsDestination)
         EXPECT_EQ(contents(destination()), LoopbackServer::downloadBody());
         EXPECT_EQ(QDir(destinationFolder.path()).entryList(QDir::Files), QStringList{"saved.bin"});
         // The web's name chose nothing: nothing beside the staging folders, none left behind.
-        EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
+        EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(QDir(QString::fromStdString(userDataRoot())).filePath("x")));
         EXPECT_FALSE(QFile::exists(QDir(stagingRoot()).filePath("x")));
         download->release();
@@ -1182,7 +1182,7 @@ TEST_F(EngineDownloads, ACancelledDownloadLeavesNoFile)
     EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(destination())));
     EXPECT_TRUE(QDir(destinationFolder.path()).isEmpty());
-    EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
 }
 
 TEST_F(EngineDownloads, NoDestinationMeansNoFile)
@@ -1191,7 +1191,7 @@ TEST_F(EngineDownloads, NoDestinationMeansNoFile)
     download->setDestination("http://127.0.0.1/elsewhere.bin");
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, std::vector<ChromiumDownloadFailure>{CancellationError{}});
-    EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 5000)) << stagedFiles().join(' ').toStdString();
+    EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
 }
 
 
