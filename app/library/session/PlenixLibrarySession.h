@@ -366,6 +366,24 @@ public:
     // Shows a loaded frame's tab on the selected plenix (set by the window model).
     std::function<void(const FrameTarget&, const Identity<PlenixTag>&, bool)> revealTab;
 
+    // Archiving and restoring tabs. An archive completes when the board reports the frame
+    // removed; every refusal changes nothing and never calls the completion.
+    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
+    bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
+    // Places a saved frame on its board with its stored geometry.
+    bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
+    // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
+    // none. It waits only while another plenix's scene is loaded.
+    void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const CommandBarTarget& from,
+        bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
+    static constexpr std::string_view archiveUnavailableText =
+        "This plenix is unavailable. Choose an available archive and try again.";
+    static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
+    static constexpr std::string_view reopenFailedText =
+        "The archived frame could not be reopened. Try again when the plenix is ready.";
+    // The tab model's view of the three calls above, living as long as the session.
+    std::shared_ptr<SavedTabActions> savedTabActions();
+
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.
     Observable<std::optional<FrameTarget>> activeMedia;
     // The window's media, previews and imports; none holds nothing.
