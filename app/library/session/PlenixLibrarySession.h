@@ -372,6 +372,14 @@ public:
     bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
     bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
+    // The board's kind for a saved frame's content, and the address only a web page passes.
+    struct PlacedFrame {
+        std::uint32_t kind = 0;
+        std::string address;
+        friend bool operator==(const PlacedFrame&, const PlacedFrame&) = default;
+    };
+    static PlacedFrame placedFrame(const FrameContent& content);
+    static constexpr double restoredFrameInset = 88;
     // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
     // none. It waits only while another plenix's scene is loaded.
     void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const CommandBarTarget& from,

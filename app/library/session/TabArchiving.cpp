@@ -147,6 +147,21 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
     return true;
 }
 
+PlenixLibrarySession::PlacedFrame PlenixLibrarySession::placedFrame(const FrameContent& content)
+{
+    // The board's frame kinds are stored with every frame: never renumber.
+    if (const auto* page = std::get_if<FrameContent::Webpage>(&content.value))
+        return {1, page->address};
+    if (const auto* media = std::get_if<FrameContent::Media>(&content.value)) {
+        switch (media->source.kind) {
+        case MediaKind::pdf: return {2, {}};
+        case MediaKind::image: return {3, {}};
+        case MediaKind::video: return {4, {}};
+        }
+    }
+    return {0, {}};
+}
+
 bool PlenixLibrarySession::restorePlacement(const FrameRecord& record, const FrameTarget& target)
 {
     return m_bridge->restoreFrame(record, target.frame, target.plenix);
