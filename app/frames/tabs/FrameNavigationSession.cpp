@@ -25,12 +25,18 @@ FrameNavigationSession::FrameNavigationSession()
 {
 }
 
-FrameNavigationSession::~FrameNavigationSession() = default;
+// Steps left behind could only offer an undo that does nothing.
+FrameNavigationSession::~FrameNavigationSession()
+{
+    stop();
+}
 
 void FrameNavigationSession::setLibrary(std::weak_ptr<library::PlenixLibrarySession> library)
 {
+    // The session's actions are held here, or nothing would hold them.
     const auto session = library.lock();
-    m_library = session ? session->savedTabActions() : std::shared_ptr<library::SavedTabActions> {};
+    m_sessionActions = session ? session->savedTabActions() : nullptr;
+    m_library = m_sessionActions;
 }
 
 std::vector<FrameNavigationFixture> FrameNavigationSession::entries(

@@ -96,6 +96,7 @@ private:
 
     library::Observable<Drafts> m_drafts;
     std::weak_ptr<library::SavedTabActions> m_library;
+    std::shared_ptr<library::SavedTabActions> m_sessionActions;
     library::Observable<std::set<Identity<PlenixTag>>> m_fixturePlenixes;
     bool m_didSeedFixtures = false;
     library::Observable<Archives> m_archives;

@@ -115,6 +115,7 @@ public:
     RegularWindowLibrary* windows() const { return m_windows; }
     LibrarySessionBridge& bridge() const { return *m_bridge; }
     BookmarksDockModel* bookmarksDock() const { return m_bookmarksDock; }
+    FrameTabModel* tabModel() const { return m_tabs; }
     CommandBarFeed& commandSearch() const { return *m_commandSearch; }
     UnreadTabs& unreadTabs() const { return *m_unread; }
     CommandBarFeedMode commandSearchMode() const { return m_commandSearchMode; }
@@ -387,7 +388,7 @@ public:
     static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
     static constexpr std::string_view reopenFailedText =
         "The archived frame could not be reopened. Try again when the plenix is ready.";
-    // The tab model's view of the three calls above, living as long as the session.
+    // The tab model's view of the three calls above; they refuse once the session is gone.
     std::shared_ptr<SavedTabActions> savedTabActions();
 
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.

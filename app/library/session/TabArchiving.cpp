@@ -14,43 +14,43 @@ namespace plenix::library {
 
 namespace {
 
-// The session's calls for the tab model, sharing the session's life.
+// The session's calls for the tab model. The tab model keeps them, so they hold the session
+// weakly: a retired session refuses everything.
 class SessionTabActions final : public SavedTabActions {
 public:
-    explicit SessionTabActions(PlenixLibrarySession& session) : m_session(session) { }
+    explicit SessionTabActions(std::weak_ptr<PlenixLibrarySession> session) : m_session(std::move(session)) { }
 
     bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion) override
     {
-        const auto target = m_session.frameTargets.find(frame);
-        if (target == m_session.frameTargets.end() || !m_session.revealTab)
+        const auto session = m_session.lock();
+        if (!session)
             return false;
-        m_session.revealTab(target->second, plenix, reducedMotion);
+        const auto target = session->frameTargets.find(frame);
+        if (target == session->frameTargets.end() || !session->revealTab)
+            return false;
+        session->revealTab(target->second, plenix, reducedMotion);
         return true;
     }
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion) override
     {
-        m_session.archiveTab(frame, plenix, std::move(completion));
+        if (const auto session = m_session.lock())
+            session->archiveTab(frame, plenix, std::move(completion));
     }
     bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix) override
     {
-        return m_session.restoreTab(frame, plenix, switchingPlenix);
+        const auto session = m_session.lock();
+        return session && session->restoreTab(frame, plenix, switchingPlenix);
     }
 
 private:
-    PlenixLibrarySession& m_session;
+    std::weak_ptr<PlenixLibrarySession> m_session;
 };
 
 } // namespace
 
 std::shared_ptr<SavedTabActions> PlenixLibrarySession::savedTabActions()
 {
-    auto self = shared_from_this();
-    auto actions = std::make_shared<SessionTabActions>(*this);
-    // The actions keep the session alive no longer than their holder keeps them.
-    return std::shared_ptr<SavedTabActions>(actions.get(), [self, actions](SavedTabActions*) mutable {
-        actions.reset();
-        self.reset();
-    });
+    return std::make_shared<SessionTabActions>(weak_from_this());
 }
 
 void PlenixLibrarySession::archiveTab(
