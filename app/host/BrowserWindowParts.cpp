@@ -1,5 +1,6 @@
 #include "app/host/BrowserWindowParts.h"
 
+#include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
@@ -15,6 +16,7 @@
 #include "native/view/PlenixHostView.h"
 #include "platform/Environment.h"
 #include "platform/ExitStatus.h"
+#include "platform/UndoManager.h"
 #include "sdk/core/ChromiumContext.h"
 
 #include <QApplication>
@@ -209,9 +211,13 @@ public:
         return real ? &real->session() : nullptr;
     }
 
-    // In the order they go in: the model goes first, its session bridge and parts after it.
+    // In the order they go in: the model goes first, its session bridge, tab model and parts
+    // after it, since its library session borrows them.
     window::NativeWindowParts parts;
     std::unique_ptr<ViewSessionBridge> sessionBridge;
+    frames::FrameNavigationSession tabs;
+    // The window's one undo manager, which the model hands to its views.
+    std::shared_ptr<platform::UndoManager> undo = std::make_shared<platform::UndoManager>(*uikit::ChromeClock::system().executor);
     std::unique_ptr<HostEmbeddedPages> pages;
     std::shared_ptr<window::BrowserModel> model;
 
@@ -229,6 +235,7 @@ private:
             const uikit::ChromeClock clock = uikit::ChromeClock::system();
             window::LibrarySessionServices made;
             made.bridge = sessionBridge.get();
+            made.tabs = &tabs;
             made.timers = clock.timers;
             made.main = clock.executor;
             made.environment = [](std::string_view name) { return platform::environmentValue(name); };
@@ -258,6 +265,7 @@ public:
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
         options.embeddedPages = made->pages.get();
+        options.undoManager = made->undo;
         options.quitCancelled = std::move(handlers.quitCancelled);
         options.approveQuit = std::move(handlers.approveQuit);
         options.unsavedChanges = std::move(handlers.unsavedChanges);

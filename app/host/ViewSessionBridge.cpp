@@ -1,5 +1,6 @@
 #include "app/host/ViewSessionBridge.h"
 
+#include "app/library/session/PlenixLibrarySession.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
@@ -67,10 +68,9 @@ void ViewSessionBridge::reserveFrameIDs(std::uint64_t count, std::uint64_t stack
 bool ViewSessionBridge::restoreFrame(const library::FrameRecord& record, std::uint64_t frame, std::uint64_t plenix)
 {
     const auto& at = record.placement;
-    const auto* webpage = std::get_if<library::FrameContent::Webpage>(&record.content.value);
-    const bool blank = std::holds_alternative<library::FrameContent::Blank>(record.content.value);
-    return m_bridge.restoreFrame({frame, at.stacking, at.x, at.y, at.width, at.height}, plenix,
-        blank ? PlenixFrameKindBlank : PlenixFrameKindWebpage, 0, record.name, webpage ? webpage->address : std::string());
+    const auto placed = library::PlenixLibrarySession::placedFrame(record.content);
+    return m_bridge.restoreFrame({frame, at.stacking, at.x, at.y, at.width, at.height}, plenix, placed.kind,
+        library::PlenixLibrarySession::restoredFrameInset, record.name, placed.address);
 }
 
 bool ViewSessionBridge::connectFrames(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::int64_t order)

@@ -80,6 +80,9 @@ BrowserModel::BrowserModel(BrowserModelOptions options) : m_options(std::move(op
 {
     if (!m_options.environment)
         m_options.environment = [](std::string_view name) { return platform::environmentValue(name); };
+    m_undoManager = m_options.undoManager ? m_options.undoManager
+                                          : std::make_shared<platform::UndoManager>(
+                                                m_options.mainQueue ? *m_options.mainQueue : platform::MainQueue::executor());
 }
 
 BrowserModel::~BrowserModel() = default;

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include "platform/Executor.h"
+#include "platform/UndoManager.h"
 
 #include <cstdint>
 #include <expected>
@@ -49,6 +50,8 @@ struct BrowserModelOptions {
     EnvironmentLookup environment;
     // Where the model's own tasks run; the main queue when none.
     platform::Executor* mainQueue = nullptr;
+    // The window's one undo manager; the model makes one on its main queue when none.
+    std::shared_ptr<platform::UndoManager> undoManager;
 };
 
 // The plenix view's zoom report, as the zoom controls read it.
@@ -170,6 +173,8 @@ public:
     WindowArtwork& artwork() const { return *m_artwork; }
     // Set once at construction; none for a window without a library session.
     const std::shared_ptr<WindowLibrarySession>& library() const { return m_library; }
+    // The window's undo and redo stacks, which every view of the window shares.
+    const std::shared_ptr<platform::UndoManager>& undoManager() const { return m_undoManager; }
 
     // Per-frame presentations, created on first use; none for a frame the bridge does not know.
     std::shared_ptr<FramePresentation> presentation(const FrameTarget& target);
@@ -359,6 +364,7 @@ private:
     std::unique_ptr<WindowFeedback> m_feedback;
     std::unique_ptr<WindowArtwork> m_artwork;
     std::shared_ptr<WindowLibrarySession> m_library;
+    std::shared_ptr<platform::UndoManager> m_undoManager;
 
     std::unordered_map<FrameTarget, std::shared_ptr<FramePresentation>> m_frames;
     std::unordered_map<FrameTarget, std::unique_ptr<Observable<std::uint64_t>>> m_frameRevisions;

@@ -36,6 +36,15 @@ void LibraryWindowSession::open()
         m_session->open(*m_services.timers, *m_services.main);
 }
 
+void LibraryWindowSession::reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
+    const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done)
+{
+    m_session->reopenArchived(frame, plenix, from, reducedMotion,
+        [done = std::move(done)](std::optional<library::LibraryFailure> failure) {
+            done(failure ? std::optional<std::string>(failure->message) : std::nullopt);
+        });
+}
+
 LibraryCommandState LibraryWindowSession::commandState() const
 {
     // Observing reads, so a window's commands are refreshed when the session changes.

@@ -254,6 +254,9 @@ public:
     virtual std::optional<TabSource> tabSource(const library::FrameIdentity& child) const = 0;
     // Restores the archived source tab when editing allows.
     virtual bool reopenSource(const TabSource& source) = 0;
+    // The command bar's reopening of an archived frame; `done` gets the failure to show, or none.
+    virtual void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
+        const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) = 0;
     // Shows the tab; `valid` is asked first and `restore` runs when the activation is undone.
     virtual bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
         std::function<bool()> valid, std::function<void()> restore) = 0;

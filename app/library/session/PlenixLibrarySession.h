@@ -115,6 +115,7 @@ public:
     RegularWindowLibrary* windows() const { return m_windows; }
     LibrarySessionBridge& bridge() const { return *m_bridge; }
     BookmarksDockModel* bookmarksDock() const { return m_bookmarksDock; }
+    FrameTabModel* tabModel() const { return m_tabs; }
     CommandBarFeed& commandSearch() const { return *m_commandSearch; }
     UnreadTabs& unreadTabs() const { return *m_unread; }
     CommandBarFeedMode commandSearchMode() const { return m_commandSearchMode; }
@@ -363,6 +364,32 @@ public:
         const CommandBarTarget& from, bool reduced);
     // Shows a loaded frame's tab on the selected plenix (set by the window model).
     std::function<void(const FrameTarget&, const Identity<PlenixTag>&, bool)> revealTab;
+
+    // Archiving and restoring tabs. An archive completes when the board reports the frame
+    // removed; every refusal changes nothing and never calls the completion.
+    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
+    bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
+    // Places a saved frame on its board with its stored geometry.
+    bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
+    // The board's kind for a saved frame's content, and the address only a web page passes.
+    struct PlacedFrame {
+        std::uint32_t kind = 0;
+        std::string address;
+        friend bool operator==(const PlacedFrame&, const PlacedFrame&) = default;
+    };
+    static PlacedFrame placedFrame(const FrameContent& content);
+    static constexpr double restoredFrameInset = 88;
+    // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
+    // none. It waits only while another plenix's scene is loaded.
+    void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const CommandBarTarget& from,
+        bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
+    static constexpr std::string_view archiveUnavailableText =
+        "This plenix is unavailable. Choose an available archive and try again.";
+    static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
+    static constexpr std::string_view reopenFailedText =
+        "The archived frame could not be reopened. Try again when the plenix is ready.";
+    // The tab model's view of the three calls above; they refuse once the session is gone.
+    std::shared_ptr<SavedTabActions> savedTabActions();
 
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.
     Observable<std::optional<FrameTarget>> activeMedia;

@@ -80,6 +80,8 @@ public:
     // Places a new frame on the shown plenix (kind 0: inside the camera viewport); 0 when refused.
     virtual std::uint64_t createFrame(std::uint32_t /*kind*/, double /*inset*/, bool /*reducedMotion*/) { return 0; }
     virtual void removeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Retires the board's tidy requests in flight before frames change.
+    virtual void retireTidyRequests() { }
     virtual void selectFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
     // Makes the frame's page live.
     virtual void activateFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
@@ -173,6 +175,20 @@ struct BranchUndoTarget {
 // Which test tab set a window shows.
 enum class FrameNavigationFixtureSet { compact, single, overflow, empty, preview, bookmarking };
 
+// What the tab model asks of the window's library session for tabs of saved frames.
+class SavedTabActions {
+public:
+    virtual ~SavedTabActions() = default;
+    // Brings the frame into view on the plenix's board; whether it did.
+    virtual bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion) = 0;
+    // Archives the frame; `completion` runs once when the board reports it removed, never when
+    // the session refuses or the window is private.
+    virtual void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+        std::function<void()> completion) = 0;
+    // Puts the archived frame back on its board; false when nothing changed.
+    virtual bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix) = 0;
+};
+
 // The window's tab model.
 class FrameTabModel {
 public:
@@ -193,6 +209,12 @@ public:
     virtual void selectTab(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // The saved frame behind the selected tab of the plenix's draft.
     virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/) { return std::nullopt; }
+    // Puts the frame's archived tab back into the plenix's list; whether it did.
+    virtual bool reopen(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/,
+        bool /*switchingPlenix*/, bool /*reducedMotion*/, bool /*revealOnPlenix*/)
+    {
+        return false;
+    }
 };
 
 // The window's bookmarks dock model.

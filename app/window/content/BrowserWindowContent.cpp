@@ -1,5 +1,6 @@
 #include "app/window/content/BrowserWindowContent.h"
 
+#include "app/uikit/UndoEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/commands/FrameOperations.h"
@@ -75,6 +76,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session), this))
 {
     setObjectName(QStringLiteral("window.browserContent"));
+    uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
 }
 

@@ -1,0 +1,226 @@
+// Archiving a tab takes its frame off the board and keeps its record with an archive time;
+// restoring puts it back with the geometry it had. The board reports the removal later
+// (PageEventIntake), which completes the archive.
+
+#include "app/library/session/PlenixLibrarySession.h"
+
+#include "app/library/session/RegularWindowLibrary.h"
+#include "app/library/session/RemoteAcquisition.h"
+#include "app/library/session/SaveKey.h"
+
+#include <algorithm>
+
+namespace plenix::library {
+
+namespace {
+
+// The session's calls for the tab model. The tab model keeps them, so they hold the session
+// weakly: a retired session refuses everything.
+class SessionTabActions final : public SavedTabActions {
+public:
+    explicit SessionTabActions(std::weak_ptr<PlenixLibrarySession> session) : m_session(std::move(session)) { }
+
+    bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion) override
+    {
+        const auto session = m_session.lock();
+        if (!session)
+            return false;
+        const auto target = session->frameTargets.find(frame);
+        if (target == session->frameTargets.end() || !session->revealTab)
+            return false;
+        session->revealTab(target->second, plenix, reducedMotion);
+        return true;
+    }
+    void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion) override
+    {
+        if (const auto session = m_session.lock())
+            session->archiveTab(frame, plenix, std::move(completion));
+    }
+    bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix) override
+    {
+        const auto session = m_session.lock();
+        return session && session->restoreTab(frame, plenix, switchingPlenix);
+    }
+
+private:
+    std::weak_ptr<PlenixLibrarySession> m_session;
+};
+
+} // namespace
+
+std::shared_ptr<SavedTabActions> PlenixLibrarySession::savedTabActions()
+{
+    return std::make_shared<SessionTabActions>(weak_from_this());
+}
+
+void PlenixLibrarySession::archiveTab(
+    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion)
+{
+    if (!canEdit() || selected.peek() != plenix)
+        return;
+    const auto found = frameTargets.find(frame);
+    if (found == frameTargets.end())
+        return;
+    const auto target = found->second;
+    const auto stored = records.find(target);
+    if (stored == records.end() || stored->second.plenix != plenix || stored->second.archivedAt
+        || pendingArchives.contains(target))
+        return;
+    // A frame being filled by a download stays.
+    if (std::ranges::any_of(acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
+        return;
+    if (isPrivate()) {
+        m_bridge->removeFrame(target.frame, target.plenix);
+        return;
+    }
+    const auto geometry = m_bridge->savedFrame(target.frame, target.plenix);
+    if (geometry.frameID == 0)
+        return;
+    if (tabActivation && tabActivation->target == target && frameWork)
+        frameWork->endTabActivation({}, true);
+    auto& record = stored->second;
+    record.placement = {geometry.x, geometry.y, geometry.width, geometry.height, geometry.stacking};
+    m_commandSearch->removeFrame(record.id, record.plenix);
+    if (m_windows)
+        m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
+    if (frameWork)
+        frameWork->consumeDeferred(record.id);
+    m_bridge->retireTidyRequests();
+    pendingArchives.insert_or_assign(target, std::move(completion));
+    m_bridge->removeFrame(target.frame, target.plenix);
+}
+
+bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix)
+{
+    if (!canEdit() || (selected.peek() != plenix && !switchingPlenix))
+        return false;
+    const auto index = catalogIndex(plenix);
+    if (!resident.contains(plenix) || !index)
+        return false;
+    const auto found = frameTargets.find(frame);
+    if (found == frameTargets.end())
+        return false;
+    const auto target = found->second;
+    const auto stored = records.find(target);
+    if (stored == records.end() || stored->second.plenix != plenix || !stored->second.archivedAt)
+        return false;
+    if (!restorePlacement(stored->second, target))
+        return false;
+    auto record = stored->second;
+    record.archivedAt.reset();
+    if (frameWork)
+        frameWork->abandonArchiveArtwork(record.id);
+    m_commandSearch->update(record);
+    records.insert_or_assign(target, record);
+    // Connectors to frames on the board are drawn again.
+    const auto onBoard = [this](const Identity<FrameTag>& id) -> std::optional<FrameTarget> {
+        const auto at = frameTargets.find(id);
+        if (at == frameTargets.end())
+            return std::nullopt;
+        const auto other = records.find(at->second);
+        if (other == records.end() || other->second.archivedAt || pendingArchives.contains(at->second))
+            return std::nullopt;
+        return at->second;
+    };
+    if (const auto incident = incidentConnectors.find(record.id); incident != incidentConnectors.end()) {
+        for (const auto& key : incident->second) {
+            const auto asOrigin = connectors.find(key);
+            const auto asChild = connectors.find(record.id);
+            const FrameConnector* connector = nullptr;
+            if (asOrigin != connectors.end() && asOrigin->second.origin == record.id)
+                connector = &asOrigin->second;
+            else if (asChild != connectors.end() && asChild->second.origin == key)
+                connector = &asChild->second;
+            if (!connector)
+                continue;
+            const auto origin = onBoard(connector->origin);
+            const auto child = onBoard(connector->child);
+            if (origin && child && origin->plenix == child->plenix)
+                m_bridge->connectFrames(origin->frame, child->frame, origin->plenix, connector->openingOrder);
+        }
+    }
+    enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
+    if (selected.peek() == plenix)
+        frameCount.set(frameCount.peek() + 1);
+    else
+        activatePreparedPlenix(plenix, *index, target.plenix);
+    return true;
+}
+
+PlenixLibrarySession::PlacedFrame PlenixLibrarySession::placedFrame(const FrameContent& content)
+{
+    // The board's frame kinds are stored with every frame: never renumber.
+    if (const auto* page = std::get_if<FrameContent::Webpage>(&content.value))
+        return {1, page->address};
+    if (const auto* media = std::get_if<FrameContent::Media>(&content.value)) {
+        switch (media->source.kind) {
+        case MediaKind::pdf: return {2, {}};
+        case MediaKind::image: return {3, {}};
+        case MediaKind::video: return {4, {}};
+        }
+    }
+    return {0, {}};
+}
+
+bool PlenixLibrarySession::restorePlacement(const FrameRecord& record, const FrameTarget& target)
+{
+    return m_bridge->restoreFrame(record, target.frame, target.plenix);
+}
+
+void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
+    const CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done)
+{
+    const auto fail = [&done](std::string_view text) { done(LibraryFailure {std::string(text)}); };
+    if (selected.peek() != from.plenix || !canEdit() || !catalogIndex(plenix)) {
+        fail(archiveUnavailableText);
+        return;
+    }
+    if (m_windows) {
+        if (const auto owner = m_windows->otherOwner(plenix, *this); owner && owner->selected.peek()) {
+            owner->bridge().bringWindowForward();
+            owner->reopenArchived(frame, plenix, CommandBarTarget {CommandBarTarget::Kind::newTab, *owner->selected.peek(), {}},
+                reducedMotion, std::move(done));
+            return;
+        }
+    }
+    // After loading another plenix's scene the window may have moved on, so everything is
+    // looked up again.
+    auto finish = [weak = weak_from_this(), frame, plenix, from, reducedMotion](
+                      std::function<void(std::optional<LibraryFailure>)> done) {
+        const auto self = weak.lock();
+        if (!self || self->selected.peek() != from.plenix) {
+            done(LibraryFailure {std::string(noLongerArchivedText)});
+            return;
+        }
+        const auto target = self->frameTargets.find(frame);
+        const auto record = target == self->frameTargets.end() ? self->records.end() : self->records.find(target->second);
+        if (record == self->records.end() || record->second.plenix != plenix || !record->second.archivedAt) {
+            done(LibraryFailure {std::string(noLongerArchivedText)});
+            return;
+        }
+        if (!self->m_tabs || !self->m_tabs->reopen(frame, plenix, true, reducedMotion, true)) {
+            done(LibraryFailure {std::string(reopenFailedText)});
+            return;
+        }
+        done(std::nullopt);
+    };
+    if (selected.peek() == plenix) {
+        finish(std::move(done));
+        return;
+    }
+    loading.set(true);
+    collectGeometry();
+    prepareSelection(plenix,
+        [weak = weak_from_this(), finish = std::move(finish), done = std::move(done)](Prepared prepared) mutable {
+            const auto self = weak.lock();
+            if (self)
+                self->loading.set(false);
+            if (!prepared) {
+                done(prepared.error());
+                return;
+            }
+            finish(std::move(done));
+        });
+}
+
+} // namespace plenix::library
