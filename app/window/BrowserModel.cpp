@@ -3,6 +3,7 @@
 #include "app/library/session/FrameNavigationFixtureSets.h"
 
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 
@@ -17,6 +18,13 @@ namespace plenix::window {
 namespace {
 
 constexpr double linkInset = 88.0;
+
+// Changes a user chose to lose are told on the standard error, for the record.
+const platform::Log& quitLog()
+{
+    static const platform::Log log("local.plenix.browser", "Window");
+    return log;
+}
 
 std::optional<double> swipeFraction(const std::optional<std::string>& text)
 {
@@ -601,16 +609,31 @@ void BrowserModel::saveForQuit()
     m_bridge->retireTidyRequests();
     m_library->cancelTabActivation();
     std::weak_ptr<BrowserModel> weak = weak_from_this();
-    m_library->flush([weak](bool saved) {
+    m_library->flushBeforeClosing([weak](std::optional<std::string> unsaved) {
         auto model = weak.lock();
         if (!model)
             return;
-        if (!saved) {
+        if (!unsaved) {
+            model->finishArtworkForQuit();
+            return;
+        }
+        if (!model->m_options.unsavedChanges) {
             model->m_library->setSuspendsBranchEdits(false);
             model->cancelQuit();
             return;
         }
-        model->finishArtworkForQuit();
+        model->m_options.unsavedChanges(*unsaved, [weak, unsaved = *unsaved](bool closeAnyway) {
+            auto model = weak.lock();
+            if (!model)
+                return;
+            if (!closeAnyway) {
+                // The flush clears the failure and saves again before it answers.
+                model->saveForQuit();
+                return;
+            }
+            quitLog().error("Closing with unsaved changes: " + unsaved);
+            model->finishArtworkForQuit();
+        });
     });
 }
 

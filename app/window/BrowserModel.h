@@ -41,6 +41,9 @@ struct BrowserModelOptions {
     std::function<void(std::function<void(bool)> reply)> approveQuit;
     std::function<void()> embeddedPagesClosed;
     std::function<void()> finishEmbeddedSession;
+    // A quit whose flush left changes unsaved asks the user, with the text saying what would be
+    // lost, to keep the window and retry or to close anyway; none keeps the window open.
+    std::function<void(const std::string& unsaved, std::function<void(bool closeAnyway)> answer)> unsavedChanges;
 
     // The process environment; the real one when none.
     EnvironmentLookup environment;

@@ -1,5 +1,11 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/commandbar/CommandBarSubmission.h"
+#include "app/commandbar/WebAddress.h"
+#include "app/library/session/CommandBarSubmissionCheck.h"
+#include "platform/Environment.h"
+#include "app/library/session/OpenSessions.h"
+
 namespace plenix::window {
 
 LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services)
@@ -16,7 +22,12 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.startsNewPlenix = request.startsNewPlenix;
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
+    parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
+    parameters.makeSubmission = library::checkedCommandBarSubmission;
+    parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
+        m_services.environment ? m_services.environment : platform::environmentValue);
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    library::registerOpenSession(m_session);
 }
 
 void LibraryWindowSession::open()

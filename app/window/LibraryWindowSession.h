@@ -55,6 +55,10 @@ public:
     void setSuspendsBranchEdits(bool suspends) override { m_suspendsBranchEdits.set(suspends); }
     void cancelTabActivation() override { }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
+    void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion) override
+    {
+        m_session->flushBeforeClosing(std::move(completion));
+    }
     void finishContent(std::function<void()> completion) override { completion(); }
     void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
     {

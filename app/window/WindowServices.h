@@ -201,6 +201,14 @@ public:
     virtual void cancelTabActivation() = 0;
     // Writes everything pending; false when something stays unsaved.
     virtual void flush(std::function<void(bool saved)> completion) = 0;
+    // The flush of a window about to close: none once everything is written, else what the
+    // user would lose by closing now.
+    virtual void flushBeforeClosing(std::function<void(std::optional<std::string> unsaved)> completion)
+    {
+        flush([completion = std::move(completion)](bool saved) {
+            completion(saved ? std::nullopt : std::optional<std::string>("Some changes could not be saved."));
+        });
+    }
     // Before the window closes: media, previews and imports end.
     virtual void finishContent(std::function<void()> completion) = 0;
     virtual void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) = 0;

@@ -9,8 +9,9 @@
 
 namespace plenix::testing {
 
-// A left click at a point of the root window; false without a display or the extension.
-inline bool xtestClick(int x, int y)
+// Presses and releases `button` `count` times at a point of the root window: 1 is a left
+// click, 4 and 5 are the wheel's steps up and down. False without a display or the extension.
+inline bool xtestButton(int x, int y, unsigned button, int count = 1)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -19,13 +20,18 @@ inline bool xtestClick(int x, int y)
     const bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
     if (available) {
         XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+        for (int press = 0; press < count; ++press) {
+            XTestFakeButtonEvent(display, button, 1, CurrentTime);
+            XTestFakeButtonEvent(display, button, 0, CurrentTime);
+        }
         XSync(display, 0);
     }
     XCloseDisplay(display);
     return available;
 }
+
+// A left click at a point of the root window; false without a display or the extension.
+inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
 
 } // namespace plenix::testing
 

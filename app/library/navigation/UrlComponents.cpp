@@ -1,31 +1,18 @@
 #include "app/library/navigation/UrlComponents.h"
 
-#include <uriparser/Uri.h>
+#include "platform/UriComponents.h"
 
 namespace plenix::library {
 
-namespace {
-
-std::string range(const UriTextRangeA& text)
-{
-    if (!text.first || !text.afterLast)
-        return {};
-    return std::string(text.first, text.afterLast);
-}
-
-} // namespace
-
 std::optional<UrlComponents> urlComponents(std::string_view address)
 {
-    UriUriA uri;
-    const char* error = nullptr;
-    if (uriParseSingleUriExA(&uri, address.data(), address.data() + address.size(), &error) != URI_SUCCESS)
+    const auto uri = platform::UriComponents::parse(address);
+    if (!uri)
         return std::nullopt;
-    UrlComponents components {range(uri.scheme), std::nullopt};
+    UrlComponents components {std::string(uri->schemeText().value_or("")), std::nullopt};
     // An authority that is present but empty ("file:///x") still names a host, the empty one.
-    if (uri.hostText.first)
-        components.host = range(uri.hostText);
-    uriFreeUriMembersA(&uri);
+    if (const auto host = uri->hostText())
+        components.host = std::string(*host);
     return components;
 }
 

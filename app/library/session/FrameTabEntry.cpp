@@ -1,5 +1,7 @@
 #include "app/library/session/FrameTabEntry.h"
 
+#include "app/commandbar/CommandBarValues.h"
+
 #include "app/library/navigation/UrlComponents.h"
 
 #include <algorithm>
@@ -80,11 +82,8 @@ FrameNavigationFixture::FrameNavigationFixture(const FrameRecord& record)
 
 std::string FrameNavigationFixture::tabTitle(const std::string& name, const std::optional<std::string>& address)
 {
-    if (!name.empty() && name != placeholderName)
-        return name;
-    if (address && !address->empty())
-        return *address;
-    return "New Tab";
+    // The command bar names tabs by the same rule, so both read it from one place.
+    return commandbar::tabTitle(name, address);
 }
 
 std::optional<std::string> FrameNavigationFixture::previewName(const FrameRecord& record)

@@ -19,6 +19,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixNavigationItem.h"
 #include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -45,15 +46,6 @@
 namespace plenix::library {
 
 class RegularWindowLibrary;
-
-// The catalogue's entry of one plenix, as the switcher and the command bar show it.
-struct PlenixNavigationItem {
-    Identity<PlenixTag> id;
-    std::string name;
-    std::string emoji;
-
-    friend bool operator==(const PlenixNavigationItem&, const PlenixNavigationItem&) = default;
-};
 
 // A notice the window shows about the library, with the id it is dismissed by.
 struct LibraryNotice {
@@ -330,6 +322,12 @@ public:
 
     // The rows the opening reads left out, shown as notices; an empty list adds none.
     void reportSkippedRecords(const std::vector<SkippedRecord>& skipped);
+    // The frame rows a scene's reads left out, one notice for all scenes; the rows are kept
+    // by plenix so that reading a scene again replaces only its own.
+    void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped);
+    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> skippedFrames;
+    // Plenix rows the last opening read left out.
+    std::size_t keptPlenixRows = 0;
     static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
     // Opening: a private window gets one plenix in memory; a regular one opens the shared

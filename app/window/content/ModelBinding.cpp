@@ -7,8 +7,10 @@ namespace plenix::window::content {
 ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session)
     : m_model(model)
     , m_session(session)
+    , m_recovery(model, session)
 {
     m_window.isPrivate = model.isPrivate();
+    m_window.recovery = &m_recovery;
     m_window.testReducesMotion = model.testReducesMotion();
     m_window.testPlenixSwipeFraction = model.testPlenixSwipeFraction();
 

@@ -2,7 +2,9 @@
 
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
+#include "app/window/content/BrowserRecovery.h"
 #include "app/uikit/ViewEnvironment.h"
+#include "platform/ExitStatus.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -134,6 +136,9 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
         auto* quit = new QPushButton(QString::fromUtf8(quitButtonText.data(), quitButtonText.size()), m_unavailable);
         quit->setObjectName(QStringLiteral("window.unavailable.quit"));
         connect(quit, &QPushButton::clicked, this, [this] {
+            // Quitting from a library that did not open is a failed run, for whoever started it.
+            if (m_window.runtimeStarted.peek() && m_window.operationError.peek())
+                platform::requestExitStatus(1);
             if (m_commands.quit)
                 m_commands.quit();
         });
@@ -243,7 +248,13 @@ void PlenixContentView::buildPlenixArea()
     m_observations.push_back(m_islandPlace->swipe().active.subscribe(
         [this] { m_state.swipeActive.set(m_islandPlace->swipe().active.peek()); }));
     m_tabRail = place("window.tabRail");
-    m_recovery = place("window.recoveryNotices");
+    if (m_window.recovery) {
+        m_recoveryNotices = new BrowserRecovery(*m_window.recovery, this);
+        m_recoveryNotices->setReduced(m_window.testReducesMotion);
+        m_recovery = m_recoveryNotices;
+    } else {
+        m_recovery = place("window.recoveryNotices");
+    }
     m_dock = place("window.bookmarksDock");
     m_zoom = place("window.zoomControls");
     m_trailing = new TrailingUtilities(this);
@@ -274,6 +285,8 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
         m_connectorGuides->setVisible(m_displayed.has_value());
         m_outlineGuides->setVisible(m_displayed.has_value());
     }
+    if (m_recoveryNotices)
+        m_recoveryNotices->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
     refreshTrailing();
     refreshFocusLayers();
     layoutLayers();
@@ -398,7 +411,10 @@ void PlenixContentView::layoutLayers()
     m_islandPlace->layout(m_area->geometry());
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
     m_tabRail->setGeometry(0, 0, 0, whole.height());
-    m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
+    if (m_recoveryNotices)
+        m_recoveryNotices->place(whole, dock);
+    else
+        m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
     m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
     m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);

@@ -34,6 +34,8 @@ class PlenixSwipePresentation;
 
 namespace plenix::window::content {
 
+class BrowserRecovery;
+
 // The native plenix view shown in the window. The bridge owns the view; this only parents
 // and sizes it, and gives it back when it goes.
 class BrowserSurface final : public QWidget {
@@ -148,6 +150,7 @@ private:
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
     QWidget* m_recovery = nullptr;
+    BrowserRecovery* m_recoveryNotices = nullptr;
     QWidget* m_dock = nullptr;
     QWidget* m_zoom = nullptr;
     QWidget* m_downloads = nullptr;

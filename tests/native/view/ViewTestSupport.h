@@ -21,10 +21,7 @@ bool onDisplay();
 // Pumps the event loop until `done` holds or the deadline passes; the engine and the GL
 // widgets paint from the event loop, so their results can only be waited for. The loop sleeps
 // between looks: a spinning wait that grabs the window starves the engine's processes.
-inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    return plenix::testing::waitFor(done, milliseconds);
-}
+using plenix::testing::waitFor;
 
 inline bool near(QRgb pixel, QRgb colour, int tolerance = 12)
 {

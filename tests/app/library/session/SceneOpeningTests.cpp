@@ -237,6 +237,23 @@ TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
     session->retire();
 }
 
+TEST(SceneOpening, aLibraryWhoseOnlyPlenixDoesNotDecodeGetsNoNewEmptyPlenix)
+{
+    Opened opened("only-damaged", [](const std::filesystem::path& root) {
+        FixtureFile file(root);
+        file.plenix(plenixA, R"({"name":"Trip","open":"yes"})");
+        file.frame(frame1, plenixA, framePayload(frame1, plenixA, 1, false));
+    });
+    auto& session = opened.session();
+    EXPECT_TRUE(session.ready.peek());
+    EXPECT_TRUE(session.plenixes().peek().empty());
+    EXPECT_FALSE(session.selected.peek().has_value());
+    ASSERT_EQ(session.notices.peek().size(), 1u);
+    EXPECT_NE(session.notices.peek()[0].message.find("\u201CTrip\u201D"), std::string::npos);
+    opened.main.runUntilIdle();
+    EXPECT_EQ(storedText(opened.root, "SELECT COUNT(*) FROM plenixes"), "1");
+}
+
 TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCanBeRepeated)
 {
     Opened opened("owners", writeThreePlenixes);
