@@ -1,15 +1,48 @@
 #include "app/frames/header/HeaderButton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QRegion>
 
 namespace plenix::frames {
+namespace {
+
+    // A control that does not fit, or sits in a header that is not revealed, is not announced.
+    class HeaderButtonAccessible final : public QAccessibleWidget {
+    public:
+        explicit HeaderButtonAccessible(HeaderButton* button)
+            : QAccessibleWidget(button, QAccessible::Button)
+        {
+        }
+        QAccessible::State state() const override
+        {
+            QAccessible::State state = QAccessibleWidget::state();
+            if (!static_cast<const HeaderButton*>(widget())->announced())
+                state.invisible = true;
+            return state;
+        }
+    };
+
+    QAccessibleInterface* headerButtonFactory(const QString&, QObject* object)
+    {
+        if (auto* button = dynamic_cast<HeaderButton*>(object))
+            return new HeaderButtonAccessible(button);
+        return nullptr;
+    }
+
+} // namespace
 
 HeaderButton::HeaderButton(HeaderButtonSpec spec, HeaderButtonContext context, QWidget* parent)
     : QAbstractButton(parent)
     , m_spec(std::move(spec))
     , m_context(std::move(context))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(headerButtonFactory);
+        return true;
+    }();
+    (void)installed;
     m_regions = visibleRegions(m_spec.bounds, m_spec.headerBounds, m_spec.exposed, m_spec.offered, m_spec.acceptsInput);
     setToolTip(m_spec.help);
     setEnabled(usable());

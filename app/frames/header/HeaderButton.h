@@ -49,6 +49,8 @@ public:
     const HeaderControl& control() const { return m_spec.control; }
     const std::vector<QRectF>& regions() const { return m_regions; }
     bool usable() const { return m_spec.fits && m_spec.enabled; }
+    // Whether assistive technology is told of the control.
+    bool announced() const { return m_spec.fits && m_context.revealed; }
 
 protected:
     void paintEvent(QPaintEvent*) override {}

@@ -2,6 +2,7 @@
 #include "app/frames/header/HeaderButton.h"
 #include "app/frames/header/HeaderControl.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -200,6 +201,17 @@ TEST(HeaderButtonTest, TheRecipeMasksNamesAndReports)
     QCoreApplication::sendEvent(&menu, &leave);
     EXPECT_EQ(hovered, load);
     EXPECT_EQ(hoveredActions, std::nullopt);
+
+    header.show();
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->state().invisible);
+    spec.fits = false;
+    HeaderButton unfit(spec, context, &header);
+    unfit.show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&unfit)->state().invisible) << "not announced unless it fits";
+    EXPECT_FALSE(unfit.isEnabled());
+    spec.fits = true;
 
     spec.acceptsInput = false;
     HeaderButton blind(spec, context, &header);

@@ -203,6 +203,32 @@ TEST_F(HeaderRendererTest, ATitleWiderThanItsRoomEndsInAnEllipsis)
     EXPECT_GT(find(half, idleInk, ellipsisLower).count, 0) << "the dots";
 }
 
+// Below 16 points of room nothing of the caption is drawn, not even its icon.
+TEST_F(HeaderRendererTest, ACaptionWithoutRoomForItsIconIsNotDrawn)
+{
+    CaptionUpload upload({plenix, frame}, bridgeCaptionSink(*bridge));
+    ASSERT_TRUE(upload.update(artwork(QStringLiteral("WWW Narrow"))));
+    sendState();
+    ASSERT_GT(find(settle(), idleInk).count, 40);
+
+    // The frame's body on screen; zoomed out until its header leaves less than 16 points
+    // inside its 8-point insets.
+    const QColor body(0x1f, 0x1f, 0x1f);
+    QImage board;
+    int width = 0;
+    for (int step = 0; step < 40; ++step) {
+        hostView->operations().plenixCommand(std::uint32_t(view::PlenixCommand::zoomOut), true);
+        board = settle();
+        const Found shown = find(board, body, QRect());
+        width = shown.bounds.width();
+        if (shown.count > 0 && width < 2 * 8 + 16 - 2)
+            break;
+    }
+    testing::saveArtifact(board, QStringLiteral("header-renderer-no-room"));
+    ASSERT_LT(width, 30) << "the camera zooms out far enough";
+    EXPECT_EQ(find(board, idleInk).count, 0);
+}
+
 TEST_F(HeaderRendererTest, TheSixtyFifthCaptionIsRefusedUntilAnotherIsCleared)
 {
     CaptionUpload upload({plenix, frame}, bridgeCaptionSink(*bridge));
