@@ -68,6 +68,31 @@ void BrowserBridge::renameFrame(std::uint64_t frame, std::uint64_t plenix, const
     emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
 }
 
+void BrowserBridge::prioritizeHeader(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (m_view)
+        m_view->prioritizeHeader(frame, plenix);
+}
+
+void BrowserBridge::setHeaderState(PlenixHeaderState state, std::uint64_t plenix, std::uint64_t frame)
+{
+    if (m_view)
+        m_view->setHeaderState(state, plenix, frame);
+}
+
+void BrowserBridge::setHeaderSkin(const QImage& picture, double scale, PlenixSkinMetrics metrics)
+{
+    if (m_view)
+        m_view->setHeaderSkin(picture, scale, metrics);
+}
+
+void BrowserBridge::setCaptionImage(const QImage* picture, double scale, PlenixCaptionMetrics metrics,
+    std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame)
+{
+    if (m_view)
+        m_view->setCaptionImage(picture, scale, metrics, cuts, plenix, frame);
+}
+
 void BrowserBridge::resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height)
 {
     if (!m_view || m_removals.contains(frameKey(plenix, frame)))

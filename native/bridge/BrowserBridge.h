@@ -295,6 +295,13 @@ public:
     // Plenix and frame operations; those on a frame under removal, a plenix under deletion or
     // while quitting do nothing.
     void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name);
+    // Frame headers, handed unchanged to the plenix view (records by copy).
+    void prioritizeHeader(std::uint64_t frame, std::uint64_t plenix);
+    void setHeaderState(PlenixHeaderState state, std::uint64_t plenix, std::uint64_t frame);
+    void setHeaderSkin(const QImage& picture, double scale, PlenixSkinMetrics metrics);
+    // No picture clears the frame's caption.
+    void setCaptionImage(const QImage* picture, double scale, PlenixCaptionMetrics metrics,
+        std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame);
     void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height);
     bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y);
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame);

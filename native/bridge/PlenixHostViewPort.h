@@ -256,6 +256,15 @@ public:
     {
         return false;
     }
+    // Header pictures and states the renderer draws frame headers from; no picture clears the
+    // frame's caption.
+    virtual void setHeaderSkin(const QImage& /*picture*/, double /*scale*/, const PlenixSkinMetrics& /*metrics*/) {}
+    virtual void setCaptionImage(const QImage* /*picture*/, double /*scale*/, const PlenixCaptionMetrics& /*metrics*/,
+        std::span<const std::uint8_t> /*cuts*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/)
+    {
+    }
+    virtual void setHeaderState(const PlenixHeaderState& /*state*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) {}
+    virtual void prioritizeHeader(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
     // Reveals that wait for the chrome, and the frame the address field speaks of.
     virtual void revealOpenedTab(std::uint64_t /*frame*/, bool /*reducedMotion*/) {}
     virtual void completeRevealLayout(QSizeF /*size*/, bool /*contextual*/) {}

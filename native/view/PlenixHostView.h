@@ -258,12 +258,12 @@ public:
     void setPreviewState(PreviewState state);
 
     // Headers and theme colours.
-    void setHeaderSkin(const QImage& picture, double scale, const PlenixSkinMetrics& metrics);
+    void setHeaderSkin(const QImage& picture, double scale, const PlenixSkinMetrics& metrics) override;
     // No picture clears the frame's caption.
     void setCaptionImage(const QImage* picture, double scale, const PlenixCaptionMetrics& metrics,
-        std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame);
-    void setHeaderState(const PlenixHeaderState& state, std::uint64_t plenix, std::uint64_t frame);
-    void prioritizeHeader(std::uint64_t frame, std::uint64_t plenix);
+        std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame) override;
+    void setHeaderState(const PlenixHeaderState& state, std::uint64_t plenix, std::uint64_t frame) override;
+    void prioritizeHeader(std::uint64_t frame, std::uint64_t plenix) override;
     void recordMountedHeaders(std::uint32_t count, bool contextual);
     void setThemeColors(const ThemeColors& colours, std::uint64_t revision);
     void setConnectorColor(const QColor& colour, double width, double arrow);

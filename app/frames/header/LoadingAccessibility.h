@@ -1,0 +1,44 @@
+#pragma once
+
+// Invisible accessibility elements that announce a loading page: the frame's loading status over
+// its caption, and the focus-mode loading backdrop.
+
+#include "app/frames/header/HeaderControl.h"
+
+#include <QLocale>
+#include <QWidget>
+
+#include <optional>
+
+namespace plenix::frames {
+
+// A progress of 0 to 1 as the locale writes a whole percentage ("42%" in English).
+QString progressPercent(double progress, const QLocale& locale = QLocale());
+
+// A clear widget whose accessible element is a progress bar with a label, a value text and an
+// identifier; `progress` none makes it indeterminate.
+class LoadingElement : public QWidget {
+public:
+    explicit LoadingElement(QWidget* parent = nullptr);
+
+    void setElement(QString label, QString valueText, std::optional<double> progress);
+    const QString& label() const { return m_label; }
+    const QString& valueText() const { return m_valueText; }
+    std::optional<double> progress() const { return m_progress; }
+
+private:
+    QString m_label;
+    QString m_valueText;
+    std::optional<double> m_progress;
+};
+
+// The loading status of one frame: shown only while the frame shows its loading status.
+class FrameLoadingAccessibility final : public LoadingElement {
+public:
+    FrameLoadingAccessibility(FrameTarget target, QWidget* parent = nullptr);
+
+    // Follows the frame's `showsLoadingStatus`, `progress` and `captionTitle`.
+    void update(bool showsLoadingStatus, std::optional<double> progress, const QString& captionTitle);
+};
+
+} // namespace plenix::frames

@@ -1,0 +1,23 @@
+#pragma once
+
+// Soft shadows for painted chrome: Qt's painter has none. A shape's alpha is blurred and tinted
+// with the shadow colour, then drawn under the shape at an offset.
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointF>
+
+class QPainter;
+
+namespace plenix::frames {
+
+// The shadow a picture's alpha casts: the same size as `source` (device pixels), its alpha
+// blurred by `radius` points and tinted `colour`.
+QImage shadowOf(const QImage& source, const QColor& colour, double radius);
+
+// Draws the shadow of `path` (in the painter's coordinates) at `offset`; the shape itself is not
+// drawn.
+void drawShadow(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, QPointF offset);
+
+} // namespace plenix::frames
