@@ -50,14 +50,17 @@ TabThumbnailService::TabThumbnailService(TabThumbnailHost& host, platform::Timer
 {
 }
 
-TabThumbnailService::~TabThumbnailService() { cancel(); }
+TabThumbnailService::~TabThumbnailService()
+{
+    cancel();
+    m_saveWaits.clear();
+}
 
 void TabThumbnailService::cancel()
 {
     if (m_reader)
         m_reader->wait.cancel();
     m_reader.reset();
-    m_saveWaits.clear();
 }
 
 std::optional<TabThumbnailRequest> TabThumbnailService::thumbnailRequest(const FrameTarget& target, const Identity<PlenixTag>& plenix)
@@ -235,9 +238,14 @@ void TabThumbnailService::awaitRecord(std::vector<std::uint8_t> bytes, const Tab
         if (completion)
             completion();
     };
+    // A retired session stores nothing more; its waits end here.
+    if (m_host.retired()) {
+        done();
+        return;
+    }
     // The store takes a thumbnail only for a frame row already written with that artifact.
     if (m_host.recordPending(key.frame)) {
-        if (m_host.persistenceFailed() || m_host.retired()) {
+        if (m_host.persistenceFailed()) {
             done();
             return;
         }

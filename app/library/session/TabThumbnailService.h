@@ -78,7 +78,8 @@ public:
     void storedThumbnail(const TabThumbnailKey& key, std::function<void(QImage)> completion);
     // Raised by reports of visible frames and by the retry when pressure ends.
     void raiseDemand() { m_demand = true; }
-    // Ends the reader and every wait; nothing runs afterwards.
+    // Ends the reader at once; saves still waiting for their record end at their next check
+    // once the session is retired.
     void cancel();
 
     [[nodiscard]] bool demand() const { return m_demand; }

@@ -264,6 +264,17 @@ namespace {
         thumbnails().saveThumbnail(jpeg(Qt::blue), keyOf(failing), [&done] { done = true; });
         EXPECT_TRUE(done);
         EXPECT_EQ(thumbnails().frames(), (std::vector {record.id}));
+
+        // A save still waiting when the session retires ends without storing.
+        session().persistenceError.set(std::nullopt);
+        done = false;
+        thumbnails().saveThumbnail(jpeg(Qt::blue), keyOf(failing), [&done] { done = true; });
+        EXPECT_FALSE(done);
+        session().retired.set(true);
+        thumbnails().cancel();
+        advance(20);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(thumbnails().frames(), (std::vector {record.id}));
     }
 
     TEST_F(TabThumbnailTest, SavesKeepTheNewest128FramesWithoutDuplicates)
