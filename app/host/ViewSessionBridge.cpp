@@ -153,6 +153,17 @@ std::uint64_t ViewSessionBridge::documentGenerationForPage(std::uint64_t page)
     return m_bridge.documentGenerationForPage(page);
 }
 
+std::uint32_t ViewSessionBridge::thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address)
+{
+    return m_bridge.thumbnailSize(frame, plenix, address);
+}
+
+bool ViewSessionBridge::publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+    std::uint64_t frame, std::uint64_t plenix, const std::string& address)
+{
+    return m_bridge.publishSavedThumbnail(pixels, width, height, frame, plenix, address);
+}
+
 void ViewSessionBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
                                      std::uint64_t generation, bool preservingFocus)
 {

@@ -46,6 +46,9 @@ public:
     void mediaCommand(const std::string& command, const std::string& token, const std::string& value,
                       std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;
     std::uint64_t documentGenerationForPage(std::uint64_t page) override;
+    std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) override;
+    bool publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix, const std::string& address) override;
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
                       std::uint64_t generation, bool preservingFocus) override;
     void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override;

@@ -307,6 +307,7 @@ void BrowserModel::installSessionHooks()
             return;
         if (auto presentation = model->presentation(target)) {
             presentation->install(record);
+            presentation->savedFaviconLoader.load(presentation->savedFavicons.peek().cache, presentation->displayedAddress());
             model->touchFrame(target);
         }
     });
@@ -414,6 +415,10 @@ std::shared_ptr<FramePresentation> BrowserModel::presentation(const FrameTarget&
             }
         }
         made->navigation.set(m_library->navigationState(target));
+        if (auto cache = m_library->savedFavicons()) {
+            made->savedFavicons.set(SavedFaviconsReference {cache});
+            made->savedFaviconLoader.load(cache, made->displayedAddress());
+        }
     }
     made->headerHovered.set(hoveredHeader.peek() == target);
     m_frames[target] = made;

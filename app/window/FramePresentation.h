@@ -64,7 +64,7 @@ std::optional<WebLinkIntent> parseContextMenuLink(std::string_view value, std::u
 
 // The window's saved favicon cache, held weakly; equal when both name the same cache.
 struct SavedFaviconsReference {
-    std::weak_ptr<const library::SavedFaviconCache> cache;
+    std::weak_ptr<library::SavedFaviconCache> cache;
     friend bool operator==(const SavedFaviconsReference& a, const SavedFaviconsReference& b)
     {
         return !a.cache.owner_before(b.cache) && !b.cache.owner_before(a.cache);
@@ -88,6 +88,8 @@ public:
         bool foreground = false;
     };
     std::optional<PendingLink> pendingLink;
+    // Reads the saved icon of the frame's address when it is shown and when the address changes.
+    library::SavedFaviconLoader savedFaviconLoader;
 
     // Tracked fields: an observing read registers the reader, an equal write notifies nobody.
     Observable<BrowserState> state;

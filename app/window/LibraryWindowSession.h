@@ -69,7 +69,7 @@ public:
 
     void queueBookmarkCover(const QImage&, const BookmarkCoverKey&) override { }
     void discardPendingBookmarkCovers() override { }
-    void retryVisibleThumbnails() override { }
+    void retryVisibleThumbnails() override { m_session->retryVisibleThumbnails(); }
     std::optional<std::uint64_t> createRelatedFrame(const FrameTarget&, std::uint64_t) override { return std::nullopt; }
     bool admittedLink(const FrameTarget&, bool) override { return false; }
     void visibleContent(std::uint64_t, const std::vector<std::uint64_t>&) override { }
@@ -90,6 +90,7 @@ public:
     {
         return m_session->sharedNavigation(target);
     }
+    std::shared_ptr<library::SavedFaviconCache> savedFavicons() override { return m_session->favicons(); }
     std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override
     {
         return m_session->editableLocation(target);

@@ -12,6 +12,7 @@
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
 #include "app/library/session/FrameTabEntry.h"
+#include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/window/WindowCommands.h"
 #include "native/bridge/BridgeRecords.h"
@@ -236,6 +237,8 @@ public:
     virtual void cancelAcquisition(const FrameTarget& target) = 0;
     // The frame's navigation state, made on first use; the frame's presentation holds it too.
     virtual std::shared_ptr<library::FrameNavigationState> navigationState(const FrameTarget& target) = 0;
+    // The window's saved favicons; none where nothing is saved.
+    virtual std::shared_ptr<library::SavedFaviconCache> savedFavicons() { return nullptr; }
     // The record whose address may be edited at the target: web pages and image frames.
     virtual std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const = 0;
 

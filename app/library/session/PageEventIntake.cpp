@@ -264,6 +264,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
     if (!iconSelections.accepts(target, event.value, event.siteIconSelection))
         return;
     if (isPrivate()) {
+        favicons()->install(*raster, BookmarkIconUpdate::preserve(), event.value);
         if (frameWork)
             frameWork->installFavicon(*raster, BookmarkIconUpdate::preserve(), event.value);
         return;
@@ -281,8 +282,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
     verifiedFavicons.insert_or_assign(target,
         VerifiedFavicon {event.pageID, event.generation, event.siteIconSelection, event.value, std::move(*raster),
             std::move(bookmark), std::nullopt});
-    if (frameWork)
-        frameWork->persistFavicon(record, target);
+    persistFavicon(record, target);
 }
 
 void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const FrameTarget& target, FrameRecord record)

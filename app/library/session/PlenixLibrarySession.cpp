@@ -1,4 +1,5 @@
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/SessionThumbnailHost.h"
 
 #include "app/library/navigation/FrameHistory.h"
 #include "app/library/navigation/GraphemeClusters.h"
@@ -271,6 +272,8 @@ void PlenixLibrarySession::retire()
     PLENIX_ASSERT_MAIN_THREAD();
     retired.set(true);
     ready.set(false);
+    if (m_thumbnails)
+        m_thumbnails->cancel();
     if (m_windows)
         m_windows->detach(*this);
 }

@@ -20,6 +20,8 @@
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixNavigationItem.h"
+#include "app/library/session/SavedFaviconCache.h"
+#include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -512,6 +514,14 @@ public:
     };
     std::unordered_map<FrameTarget, VerifiedFavicon> verifiedFavicons;
     SiteIconSelections<FrameTarget> iconSelections;
+    // The saved favicons of this window, made on first use; a private window's never reads
+    // the store. Views hold it weakly.
+    const std::shared_ptr<SavedFaviconCache>& favicons();
+    // Queues the frame's verified favicon for saving while it still belongs to the page and
+    // document the frame shows; the first save of it also shows it at once.
+    void persistFavicon(const FrameRecord& record, const FrameTarget& target);
+    // Starts reading the saved icons of the addresses the records show.
+    void prepareFavicons(const std::vector<FrameRecord>& frames);
     // A visited tab being activated, and the frame whose page it waits for.
     struct TabActivation {
         std::optional<FrameTarget> target;
@@ -538,6 +548,11 @@ public:
     std::function<Date()> calendar;
     // Drops every connector touching the frame.
     void removeConnectors(const Identity<FrameTag>& frame);
+
+    // Tab thumbnails, made once the session has its timers (at opening or maintenance).
+    TabThumbnailService* thumbnails();
+    // Raises demand for saved thumbnails and serves the selected plenix when it can.
+    void retryVisibleThumbnails();
 
     // The end of the window: retired, no longer ready, and out of the shared library. The
     // shared library may have held the last reference: nothing runs after leaving it.
@@ -593,6 +608,10 @@ private:
     platform::TimerService* m_timers = nullptr;
     platform::Executor* m_main = nullptr;
     platform::Timer m_maintenance;
+    std::shared_ptr<SavedFaviconCache> m_favicons;
+    class ThumbnailHost;
+    std::unique_ptr<ThumbnailHost> m_thumbnailHost;
+    std::unique_ptr<TabThumbnailService> m_thumbnails;
     std::unordered_map<std::uint64_t, platform::Timer> m_waits;
     std::uint64_t m_nextWait = 0;
     void after(std::chrono::milliseconds delay, std::function<void()> work);

@@ -249,6 +249,7 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
             self->m_bridge->restoreCamera(native::BrowserSavedCamera {camera.x, camera.y, camera.scale}, handle);
             if (self->m_tabs)
                 self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
+            self->prepareFavicons(preparation->frames);
             self->resident.insert(preparation->plenix);
             self->finishPreparation(preparation, handle);
         });
@@ -507,6 +508,10 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                     const auto& shared = self->m_windows ? self->m_windows->bookmarks() : std::nullopt;
                     self->m_bookmarksDock->applyMembership(shared ? *shared : reads.bookmarks.records);
                 }
+                std::vector<std::string> addresses;
+                for (const auto& bookmark : reads.bookmarks.records)
+                    addresses.push_back(bookmark.address);
+                self->favicons()->prepare(addresses);
                 self->ready.set(true);
                 self->chooseFirstPlenix(timers, main);
             });

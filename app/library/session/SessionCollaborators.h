@@ -17,12 +17,15 @@
 #include "app/library/session/BookmarkFixture.h"
 #include "native/bridge/BridgeRecords.h"
 
+#include <QImage>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +97,14 @@ public:
         std::uint64_t /*plenix*/, std::uint64_t /*frame*/, bool /*preservingFocus*/) { }
     // The page's current document generation.
     virtual std::uint64_t documentGenerationForPage(std::uint64_t /*page*/) { return 0; }
+    // The longer side of the saved thumbnail the view wants for the frame showing the address; 0 for none.
+    virtual std::uint32_t thumbnailSize(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/) { return 0; }
+    // Hands the view a saved thumbnail (premultiplied BGRA rows); false when it takes none now.
+    virtual bool publishSavedThumbnail(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/, std::uint32_t /*height*/,
+        std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/)
+    {
+        return false;
+    }
     virtual void frameCommand(std::uint32_t /*code*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/,
         std::uint64_t /*page*/, std::uint64_t /*generation*/, bool /*preservingFocus*/) { }
     // Closes every page of a plenix about to be deleted; answers once, true when all closed.
@@ -147,9 +158,9 @@ public:
     virtual bool cancelAcquisition(const std::string& /*token*/, bool /*onlyCommitting*/) { return false; }
     // Unloads the frame's media viewer and clears its errors, so a fresh one starts.
     virtual void reloadMedia(const FrameTarget&) { }
-    // Writes the frame's verified favicon to the library.
+    // Told of a verified favicon the session is about to persist.
     virtual void persistFavicon(const FrameRecord&, const FrameTarget&) { }
-    // A private window keeps favicons in memory only.
+    // Told of a private window's favicon, which the session keeps in memory only.
     virtual void installFavicon(const FaviconRaster&, const BookmarkIconUpdate&, const std::string& /*address*/) { }
     // Forgets the bytes of a private window's image.
     virtual void forgetPrivateImage(const Identity<AssetTag>&) { }
@@ -225,6 +236,10 @@ public:
     virtual std::vector<BookmarkFixture> entries() const = 0;
     // Replaces the entries, keeping the artwork of bookmarks that stay.
     virtual void applyMembership(const std::vector<SavedBookmark>& bookmarks) = 0;
+    // Whether the window is under memory pressure, which holds back saved thumbnails.
+    virtual bool underPressure() const { return false; }
+    // A bookmark icon of its own for the address, verified on the frame's page.
+    virtual void setBookmarkIcon(const QImage& /*icon*/, const std::string& /*address*/, const Identity<FrameTag>& /*from*/) { }
 };
 
 // The unread marks of tabs (frame to plenix) that the command bars of all regular windows

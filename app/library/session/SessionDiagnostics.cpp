@@ -41,7 +41,9 @@ double PlenixLibrarySession::savePercentile(double fraction) const
 
 std::string PlenixLibrarySession::diagnosticsSummary() const
 {
-    const auto counts = activityCounts ? activityCounts() : ActivityCounts {};
+    auto counts = activityCounts ? activityCounts() : ActivityCounts {};
+    if (m_favicons)
+        counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
     std::int64_t leases = 0;
     for (const auto& [key, assets] : durabilityAssets)
         leases += static_cast<std::int64_t>(assets.size());

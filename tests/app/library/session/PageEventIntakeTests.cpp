@@ -210,7 +210,8 @@ namespace {
         EXPECT_EQ(verified.page, 70u);
         EXPECT_EQ(verified.address, "https://a.test/");
         EXPECT_TRUE(std::holds_alternative<BookmarkIconUpdate::UsePage>(verified.bookmark.value));
-        EXPECT_EQ(verified.savedArtifact, std::nullopt);
+        // Queued for saving at once, for the artifact the frame shows.
+        EXPECT_EQ(verified.savedArtifact, page.artifact);
 
         session().receive(event(Kind::navigationStarted, 1, 70, 5, "https://a.test/#part"));
         EXPECT_TRUE(session().verifiedFavicons.contains({3, 1}));
@@ -221,6 +222,75 @@ namespace {
         ASSERT_TRUE(session().verifiedFavicons.contains({3, 1}));
         bind(1, 80); // a new page drops it
         EXPECT_FALSE(session().verifiedFavicons.contains({3, 1}));
+    }
+
+    TEST_F(PageEventTest, AVerifiedFaviconIsQueuedOncePerArtifactAndShownOnItsFirstSave)
+    {
+        bind(1, 70);
+        bridge().generations[70] = 5;
+        auto ready = favicon(5);
+        ready.bookmarkIconResolved = true;
+        ready.bookmarkRaster = raster(9);
+        session().receive(ready);
+        const auto key = SaveKey::favicon("https://a.test/");
+        ASSERT_TRUE(session().hasPending(key));
+        const auto& queued = std::get<LibraryChange::Favicon>(session().dirty.at(key).change.value);
+        EXPECT_EQ(queued.frame, page.id);
+        EXPECT_EQ(queued.artifact, page.artifact);
+        EXPECT_EQ(queued.raster, *FaviconRaster::create(raster()));
+        EXPECT_EQ(queued.owner, std::nullopt);
+        // The first save shows the icon at once and hands the dock the bookmark's own icon.
+        const auto& cache = session().favicons();
+        EXPECT_EQ(cache->favicon("https://a.test/"), faviconImage(*FaviconRaster::create(raster())));
+        ASSERT_EQ(window->dock.bookmarkIcons.size(), 1u);
+        EXPECT_EQ(window->dock.bookmarkIcons[0].address, "https://a.test/");
+        EXPECT_EQ(window->dock.bookmarkIcons[0].from, page.id);
+        EXPECT_EQ(window->dock.bookmarkIcons[0].icon, faviconImage(*FaviconRaster::create(raster(9))));
+
+        // Written; the same favicon for the same artifact is not queued again.
+        session().dirty.erase(key);
+        session().persistFavicon(page, {3, 1});
+        EXPECT_FALSE(session().hasPending(key));
+
+        // For a new artifact it is queued again, leaving the cache alone.
+        cache->install(*FaviconRaster::create(raster(50)), BookmarkIconUpdate::preserve(), "https://a.test/");
+        auto moved = page;
+        moved.artifact = Identity<ArtifactTag>();
+        session().persistFavicon(moved, {3, 1});
+        ASSERT_TRUE(session().hasPending(key));
+        EXPECT_EQ(std::get<LibraryChange::Favicon>(session().dirty.at(key).change.value).artifact, moved.artifact);
+        EXPECT_EQ(cache->favicon("https://a.test/"), faviconImage(*FaviconRaster::create(raster(50))));
+        EXPECT_EQ(window->dock.bookmarkIcons.size(), 1u);
+    }
+
+    TEST_F(PageEventTest, AFaviconIsNotPersistedOnceItsPageOrAddressMovedOn)
+    {
+        const struct {
+            const char* name;
+            std::function<void(PageEventTest&, FrameRecord&)> change;
+        } rows[] = {
+            {"another document generation", [](PageEventTest& t, FrameRecord&) { t.bridge().generations[70] = 6; }},
+            {"another address", [](PageEventTest&, FrameRecord& r) { r.content = FrameContent::webpage("https://b.test/"); }},
+            {"another page", [](PageEventTest& t, FrameRecord&) { t.session().navigation({3, 1}).page = 71; }},
+            {"a newer icon selection", [](PageEventTest& t, FrameRecord&) { t.session().iconSelections.observe({3, 1}, "https://a.test/", 9); }},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            struct Row : PageEventTest {
+                void TestBody() override { }
+            } t;
+            t.bind(1, 70);
+            t.bridge().generations[70] = 5;
+            t.session().receive(t.favicon(5));
+            const auto key = SaveKey::favicon("https://a.test/");
+            ASSERT_TRUE(t.session().hasPending(key));
+            t.session().dirty.erase(key);
+            auto record = t.page;
+            record.artifact = Identity<ArtifactTag>();
+            row.change(t, record);
+            t.session().persistFavicon(record, {3, 1});
+            EXPECT_FALSE(t.session().hasPending(key));
+        }
     }
 
     TEST_F(PageEventTest, ACommittingDownloadIsCancelledWhenTheFrameGoesElsewhere)
@@ -464,6 +534,13 @@ namespace {
         session.receive(ready);
         EXPECT_TRUE(session.verifiedFavicons.empty());
         EXPECT_EQ(window.work.calls, (std::vector<std::string> {"install favicon https://a.test/"}));
+        // Shown from memory; a private window never reads the store.
+        EXPECT_EQ(session.favicons()->favicon("https://a.test/"), faviconImage(*FaviconRaster::create(raster())));
+        bool prepared = false;
+        session.favicons()->prepare({"https://b.test/"}, [&prepared] { prepared = true; });
+        EXPECT_TRUE(prepared);
+        EXPECT_FALSE(session.favicons()->cached("https://b.test/"));
+        EXPECT_TRUE(session.dirty.empty());
 
         std::vector<FrameTarget> revealed;
         session.revealTab = [&](const FrameTarget& target, const Identity<PlenixTag>&, bool reduced) {

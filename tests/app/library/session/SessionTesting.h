@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -144,6 +145,25 @@ public:
         events.push_back("frameCommand " + std::to_string(code) + " " + std::to_string(frame) + " " + std::to_string(page) + " "
             + std::to_string(generation) + (preservingFocus ? " preserving" : ""));
     }
+    std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t, const std::string&) override
+    {
+        return thumbnailSizes.contains(frame) ? thumbnailSizes.at(frame) : 0;
+    }
+    bool publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t, const std::string& address) override
+    {
+        published.push_back({frame, address, width, height, pixels.size()});
+        return acceptsThumbnails;
+    }
+    struct PublishedThumbnail {
+        std::uint64_t frame;
+        std::string address;
+        std::uint32_t width, height;
+        std::size_t bytes;
+    };
+    std::map<std::uint64_t, std::uint32_t> thumbnailSizes;
+    std::vector<PublishedThumbnail> published;
+    bool acceptsThumbnails = true;
     std::map<std::uint64_t, native::BrowserFrameInfo> infos;
     std::map<std::uint64_t, std::uint64_t> generations;
     std::uint64_t nextFrame = 10;
@@ -207,6 +227,18 @@ class FakeDock final : public BookmarksDockModel {
 public:
     std::vector<BookmarkFixture> entries() const override { return dockEntries; }
     void applyMembership(const std::vector<SavedBookmark>& bookmarks) override { applied.push_back(bookmarks); }
+    bool underPressure() const override { return pressure; }
+    void setBookmarkIcon(const QImage& icon, const std::string& address, const Identity<FrameTag>& from) override
+    {
+        bookmarkIcons.push_back({icon, address, from});
+    }
+    struct BookmarkIcon {
+        QImage icon;
+        std::string address;
+        Identity<FrameTag> from;
+    };
+    std::vector<BookmarkIcon> bookmarkIcons;
+    bool pressure = false;
     std::vector<BookmarkFixture> dockEntries;
     std::vector<std::vector<SavedBookmark>> applied;
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+// The session as its tab thumbnails see it. Private to the session.
+
+#include "app/library/session/PlenixLibrarySession.h"
+
+namespace plenix::library {
+
+class PlenixLibrarySession::ThumbnailHost final : public TabThumbnailHost {
+public:
+    explicit ThumbnailHost(PlenixLibrarySession& session) : m_session(session) { }
+
+    std::optional<Identity<PlenixTag>> selectedPlenix() const override { return m_session.selected.peek(); }
+    bool retired() const override { return m_session.retired.peek(); }
+    bool isPrivate() const override { return m_session.isPrivate(); }
+    // No dock model: no pressure.
+    bool underPressure() const override { return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure(); }
+    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store; }
+    std::optional<FrameTarget> frameTarget(const Identity<FrameTag>& frame) const override
+    {
+        const auto found = m_session.frameTargets.find(frame);
+        return found == m_session.frameTargets.end() ? std::nullopt : std::optional(found->second);
+    }
+    const FrameRecord* record(const FrameTarget& target) const override
+    {
+        const auto found = m_session.records.find(target);
+        return found == m_session.records.end() ? nullptr : &found->second;
+    }
+    std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) override
+    {
+        return m_session.m_bridge->thumbnailSize(frame, plenix, address);
+    }
+    bool publishSavedThumbnail(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix, const std::string& address) override
+    {
+        return m_session.m_bridge->publishSavedThumbnail(pixels, width, height, frame, plenix, address);
+    }
+    bool recordPending(const Identity<FrameTag>& frame) const override
+    {
+        return m_session.hasPending(m_session.recordKey(frame.rawValue));
+    }
+    bool persistenceFailed() const override { return m_session.persistenceError.peek().has_value(); }
+    void save() override { m_session.save(); }
+
+private:
+    PlenixLibrarySession& m_session;
+};
+
+} // namespace plenix::library
