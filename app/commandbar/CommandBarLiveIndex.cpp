@@ -299,14 +299,9 @@ CommandBarCatalog CommandBarIndexTables::catalog()
             ordered.push_back(value->entry);
         m_orderedPlacements = std::move(ordered);
     }
-    const auto copies = [](const std::vector<EntryPointer>& entries) {
-        std::vector<Entry> values;
-        values.reserve(entries.size());
-        for (const auto& entry : entries)
-            values.push_back(*entry);
-        return values;
-    };
-    return CommandBarCatalog(copies(*m_orderedPlacements), copies(m_shortcuts), copies(m_history), m_recents, false);
+    // The snapshot shares the entries; nothing later changes one, it is replaced instead.
+    using List = CommandBarCatalog::EntryList;
+    return CommandBarCatalog(List(*m_orderedPlacements), List(m_shortcuts), List(m_history), m_recents, false);
 }
 
 CommandBarIndexTables::EntryPointer CommandBarIndexTables::entry(const CommandBarResult::ID& key) const

@@ -50,7 +50,7 @@ namespace {
             EXPECT_TRUE(main.runUntil([&] { return answer.has_value(); }));
             return answer.value_or(CommandBarCatalog({}, {}, {}, std::nullopt, false));
         }
-        static const CommandBarCatalog::Entry* find(const std::vector<CommandBarCatalog::Entry>& entries, const ID& id)
+        static const CommandBarCatalog::Entry* find(const CommandBarCatalog::EntryList& entries, const ID& id)
         {
             for (const auto& entry : entries) {
                 if (entry.row.id() == id)
