@@ -149,8 +149,8 @@ CommandBarCatalog::CommandBarCatalog(const std::vector<Entry>& entries)
     allowsInlineSearch = placements.size() <= inlineEntryLimit && characters <= inlineCharacterLimit;
 }
 
-CommandBarCatalog::CommandBarCatalog(std::vector<Entry> placements_, std::vector<Entry> shortcuts_,
-    std::vector<Entry> history_, std::optional<CommandBarResultList> liveRecents_, bool allowsInlineSearch_)
+CommandBarCatalog::CommandBarCatalog(EntryList placements_, EntryList shortcuts_,
+    EntryList history_, std::optional<CommandBarResultList> liveRecents_, bool allowsInlineSearch_)
     : placements(std::move(placements_))
     , shortcuts(std::move(shortcuts_))
     , history(std::move(history_))

@@ -10,6 +10,10 @@
 #include "platform/TextFolding.h"
 
 #include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +53,72 @@ public:
         std::vector<platform::Characters> fields;
     };
 
+    // Entries that copies of a catalog share: an entry never changes once made, so a snapshot
+    // of the live index costs one pointer per entry, not its folded texts.
+    class EntryList {
+    public:
+        using Pointer = std::shared_ptr<const Entry>;
+
+        class const_iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = Entry;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const Entry*;
+            using reference = const Entry&;
+
+            const_iterator() = default;
+            explicit const_iterator(std::vector<Pointer>::const_iterator at) : m_at(at) { }
+            reference operator*() const { return **m_at; }
+            pointer operator->() const { return m_at->get(); }
+            reference operator[](difference_type offset) const { return *m_at[offset]; }
+            const_iterator& operator++() { ++m_at; return *this; }
+            const_iterator operator++(int) { auto was = *this; ++m_at; return was; }
+            const_iterator& operator--() { --m_at; return *this; }
+            const_iterator operator--(int) { auto was = *this; --m_at; return was; }
+            const_iterator& operator+=(difference_type offset) { m_at += offset; return *this; }
+            const_iterator& operator-=(difference_type offset) { m_at -= offset; return *this; }
+            friend const_iterator operator+(const_iterator at, difference_type offset) { return at += offset; }
+            friend const_iterator operator+(difference_type offset, const_iterator at) { return at += offset; }
+            friend const_iterator operator-(const_iterator at, difference_type offset) { return at -= offset; }
+            friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_at - b.m_at; }
+            friend bool operator==(const const_iterator&, const const_iterator&) = default;
+            friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
+
+        private:
+            std::vector<Pointer>::const_iterator m_at;
+        };
+        using iterator = const_iterator;
+
+        EntryList() = default;
+        explicit EntryList(std::vector<Pointer> entries) : m_entries(std::move(entries)) { }
+        EntryList(std::initializer_list<Entry> entries) : EntryList(std::vector<Entry>(entries)) { }
+        EntryList(std::vector<Entry> entries)
+        {
+            m_entries.reserve(entries.size());
+            for (auto& entry : entries)
+                m_entries.push_back(std::make_shared<const Entry>(std::move(entry)));
+        }
+
+        void push_back(Entry entry) { m_entries.push_back(std::make_shared<const Entry>(std::move(entry))); }
+        std::size_t size() const { return m_entries.size(); }
+        bool empty() const { return m_entries.empty(); }
+        const Entry& operator[](std::size_t index) const { return *m_entries[index]; }
+        const Entry& front() const { return *m_entries.front(); }
+        const Entry& back() const { return *m_entries.back(); }
+        const_iterator begin() const { return const_iterator(m_entries.begin()); }
+        const_iterator end() const { return const_iterator(m_entries.end()); }
+
+    private:
+        std::vector<Pointer> m_entries;
+    };
+
     // A catalog from a flat list: the first entry of each row identity is kept, all in
     // `placements`; small catalogs allow inline search.
     explicit CommandBarCatalog(const std::vector<Entry>& entries);
 
     // The live index's form, which guarantees unique identities itself.
-    CommandBarCatalog(std::vector<Entry> placements, std::vector<Entry> shortcuts, std::vector<Entry> history,
+    CommandBarCatalog(EntryList placements, EntryList shortcuts, EntryList history,
         std::optional<CommandBarResultList> liveRecents, bool allowsInlineSearch);
 
     // The list for `query` as typed: the recents for blank text (the live ones, else
@@ -62,9 +126,9 @@ public:
     // framed by the direct-address row and the web-search row.
     [[nodiscard]] CommandBarResultList results(std::string_view query, const CommandBarResultList& recents) const;
 
-    std::vector<Entry> placements;
-    std::vector<Entry> shortcuts;
-    std::vector<Entry> history;
+    EntryList placements;
+    EntryList shortcuts;
+    EntryList history;
     std::optional<CommandBarResultList> liveRecents;
     bool allowsInlineSearch = true;
 };

@@ -1,5 +1,7 @@
 #include "app/commandbar/CommandBarValues.h"
 
+#include "app/commandbar/CommandBarActivity.h"
+
 #include "platform/UriComponents.h"
 
 #include <string_view>
@@ -208,6 +210,16 @@ CommandBarFrame CommandBarFrame::from(const library::SavedFrameMetadata& metadat
                },
         metadata.content.value);
     return frame;
+}
+
+bool CommandBarFrame::isRecentTab() const
+{
+    return !archivedAt && address && (address->empty() || CommandBarActivity::eligible(*address));
+}
+
+std::string plenixDisplayName(const std::string& name)
+{
+    return name == untitledPlenix ? std::string("Home") : name;
 }
 
 std::string tabTitle(const std::string& name, const std::optional<std::string>& address)

@@ -37,6 +37,9 @@ struct CommandBarPage {
 // has one, else "New Tab".
 std::string tabTitle(const std::string& name, const std::optional<std::string>& address);
 
+// The name a plenix is shown by: "Home" for one named "Untitled Plenix", else its name.
+std::string plenixDisplayName(const std::string& name);
+
 // A frame of a plenix as the command bar indexes it.
 struct CommandBarFrame {
     library::FrameIdentity id;
@@ -50,6 +53,10 @@ struct CommandBarFrame {
     // The frame as its saved metadata describes it: titled by its caption, its tab title, its
     // medium or its name, with the further texts it can be found by.
     static CommandBarFrame from(const library::SavedFrameMetadata& metadata);
+
+    // Whether the frame counts among the recent tabs: not archived, with an address that is
+    // empty (a new tab) or one that may be visited.
+    bool isRecentTab() const;
 
     friend bool operator==(const CommandBarFrame&, const CommandBarFrame&) = default;
 };

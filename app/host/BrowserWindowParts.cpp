@@ -4,6 +4,7 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
+#include "app/library/session/LiveCommandBarFeed.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/BrowserModel.h"
@@ -17,6 +18,7 @@
 #include "platform/Environment.h"
 #include "platform/ExitStatus.h"
 #include "platform/UndoManager.h"
+#include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
 
 #include <QApplication>
@@ -239,6 +241,9 @@ private:
             made.timers = clock.timers;
             made.main = clock.executor;
             made.environment = [](std::string_view name) { return platform::environmentValue(name); };
+            // A regular window's session shares the regular windows' unread marks, a private
+            // one keeps its own and a switcher-only source; the session decides which.
+            made.makeCommandSearch = library::liveCommandBarFeeds(platform::MainQueue::executor());
             return std::make_shared<window::LibraryWindowSession>(request, std::move(made));
         };
         return services;

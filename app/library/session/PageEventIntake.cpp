@@ -287,7 +287,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
 
 void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const FrameTarget& target, FrameRecord record)
 {
-    m_unread->marks.erase(record.id);
+    m_unread->clear(record.id);
     if (frameWork)
         frameWork->consumeDeferred(record.id);
     dropFavicon(target);

@@ -340,6 +340,7 @@ public:
     bool opening = false;
     static constexpr std::string_view privatePlenixName = "Private Window";
     static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
+    static constexpr std::string_view searchIndexFailurePrefix = "Some saved frames could not be indexed for search. ";
 
     // Scene preparation: per-frame navigation, cached themes and connector numbering. Each
     // navigation state is shared with the frame's presentation in the window.
@@ -619,6 +620,10 @@ private:
     void openRegular(platform::TimerService& timers, platform::Executor& main);
     void openingFailed(std::string description);
     void chooseFirstPlenix(platform::TimerService& timers, platform::Executor& main);
+    // Starts the command bar's index over the catalogue and every saved frame.
+    void startCommandSearch(platform::Executor& main);
+    // An indexing failure told while opening, shown once the first plenix is.
+    std::optional<std::string> m_searchIndexFailure;
     struct Preparation;
     void loadFrames(const std::shared_ptr<Preparation>& preparation);
     void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);

@@ -504,9 +504,11 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                 self->keptPlenixRows = skipped.size();
                 skipped.insert(skipped.end(), reads.bookmarks.skipped.begin(), reads.bookmarks.skipped.end());
                 self->reportSkippedRecords(skipped);
+                self->startCommandSearch(main);
                 if (self->m_bookmarksDock) {
                     const auto& shared = self->m_windows ? self->m_windows->bookmarks() : std::nullopt;
                     self->m_bookmarksDock->applyMembership(shared ? *shared : reads.bookmarks.records);
+                    self->m_commandSearch->updateBookmarks(self->m_bookmarksDock->entries());
                 }
                 std::vector<std::string> addresses;
                 for (const auto& bookmark : reads.bookmarks.records)
@@ -515,6 +517,41 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                 self->ready.set(true);
                 self->chooseFirstPlenix(timers, main);
             });
+    });
+}
+
+void PlenixLibrarySession::startCommandSearch(platform::Executor& main)
+{
+    using FramesRead = commandbar::CommandBarLiveSource::FramesRead;
+    // The reader holds only the store: the index may still be reading when the window goes.
+    CommandBarFeed::FrameReader read = [store = store, &main](std::function<void(FramesRead)> answer) {
+        if (!store) {
+            answer(FramesRead {});
+            return;
+        }
+        store->async(
+            [](LibraryStore& opened) {
+                return opened.records<SavedFrameMetadata>(LibraryStore::framesQuery);
+            },
+            main,
+            [answer = std::move(answer)](Expected<std::vector<SavedFrameMetadata>, StoreFailure> frames) {
+                if (!frames)
+                    answer(failure(LibraryFailure {frames.error().description()}));
+                else
+                    answer(std::move(*frames));
+            });
+    };
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    m_commandSearch->start(m_plenixes.peek(), std::move(read), [weak](const LibraryFailure& failed) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto message = std::string(searchIndexFailurePrefix) + failed.message;
+        // Showing the first plenix clears the operation error, which would hide this one unseen.
+        if (self->opening)
+            self->m_searchIndexFailure = std::move(message);
+        else
+            self->operationError.set(std::move(message));
     });
 }
 
@@ -530,6 +567,8 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         if (!self->retired.peek())
             self->startMaintenance(timers, main);
         self->opening = false;
+        if (auto failed = std::exchange(self->m_searchIndexFailure, std::nullopt); failed && !self->operationError.peek())
+            self->operationError.set(std::move(*failed));
     };
     const auto& catalogue = m_plenixes.peek();
     // Plenixes that did not decode still exist: a new empty one would hide them behind it.

@@ -5,6 +5,8 @@
 // The window model hands in the real objects; tests hand in fakes.
 
 #include "app/commandbar/CommandBarActivity.h"
+#include "app/commandbar/CommandBarLiveSource.h"
+#include "app/commandbar/UnreadTabs.h"
 #include "app/commandbar/CommandBarValues.h"
 #include "app/library/records/FrameMetadata.h"
 #include "app/library/records/FrameRecord.h"
@@ -242,12 +244,9 @@ public:
     virtual void setBookmarkIcon(const QImage& /*icon*/, const std::string& /*address*/, const Identity<FrameTag>& /*from*/) { }
 };
 
-// The unread marks of tabs (frame to plenix) that the command bars of all regular windows
-// share; a private window keeps its own.
-class UnreadTabs {
-public:
-    std::map<Identity<FrameTag>, Identity<PlenixTag>> marks;
-};
+// The unread marks of tabs that the command bars of all regular windows share; a private
+// window keeps its own.
+using UnreadTabs = commandbar::UnreadTabs;
 
 // One document of a frame's page, as the live index tells visits apart.
 using CommandBarDocument = commandbar::CommandBarVisit::Document;
@@ -265,10 +264,21 @@ struct VisitedTab {
     std::optional<CommandBarDocument> document;
 };
 
-// The window's command-bar live index, as the session core feeds it.
+// The window's command-bar feed, as the session core calls it: the live source of the window
+// in the shipped window (LiveCommandBarFeed), a recording fake in the session's tests.
 class CommandBarFeed {
 public:
+    // Reads every saved frame for the index and answers once, from any thread.
+    using FrameReader = commandbar::CommandBarLiveSource::FrameReader;
+
     virtual ~CommandBarFeed() = default;
+    // The library has opened: the index starts over its plenixes and saved frames.
+    virtual void start(const std::vector<PlenixRecord>& /*plenixes*/, FrameReader /*read*/,
+        std::function<void(const LibraryFailure&)> /*onFailure*/) { }
+    // The dock's bookmarks, in dock order.
+    virtual void updateBookmarks(const std::vector<BookmarkFixture>& /*bookmarks*/) { }
+    // The live source behind the feed, for the command bar and the tab switcher; none in tests.
+    virtual commandbar::CommandBarLiveSource* liveSource() { return nullptr; }
     virtual void update(const FrameRecord& record) = 0;
     virtual void update(const PlenixRecord& record) = 0;
     virtual void remove(const Identity<PlenixTag>& plenix) = 0;

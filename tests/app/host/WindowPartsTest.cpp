@@ -3,6 +3,8 @@
 // temporary folder; the parts without a subsystem answer their refusal.
 
 #include "app/host/BrowserWindowParts.h"
+#include "app/library/session/OpenSessions.h"
+#include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/BrowserModel.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/bridge/BrowserBridge.h"
@@ -132,6 +134,32 @@ TEST_F(WindowParts, TheSessionRestoresTheStoredFramesOntoItsScene)
     // The view shows the stored plenix, not the scenes it started with.
     ASSERT_TRUE(view::testing::waitFor([&] { return m_view->plenixHandle() == handle; }));
     EXPECT_EQ(m_view->scenes().sceneForPlenix(1), nullptr);
+}
+
+TEST_F(WindowParts, TheCommandBarOfTheWindowIndexesTheOpenedLibrary)
+{
+    testing::writeThreePlenixesOfOneFrame(m_root);
+    open();
+    std::shared_ptr<library::PlenixLibrarySession> session;
+    ASSERT_TRUE(view::testing::waitFor([&] {
+        const auto open = library::openSessions();
+        session = open.empty() ? nullptr : open.back();
+        return session && session->ready.peek() && session->selected.peek();
+    }));
+    auto* source = session->commandSearch().liveSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->switcherOnly());
+    // The marks the session holds: the regular windows' shared ones when it has a shared library.
+    EXPECT_EQ(&source->unread(), &session->unreadTabs());
+    ASSERT_TRUE(view::testing::waitFor([&] { return !source->writing(); }));
+    std::optional<commandbar::CommandBarCatalog> catalog;
+    source->catalog([&](commandbar::CommandBarCatalog snapshot) { catalog = std::move(snapshot); });
+    ASSERT_TRUE(view::testing::waitFor([&] { return catalog.has_value(); }));
+    ASSERT_EQ(catalog->placements.size(), 6u);
+    // The shown plenix's open tab is among the recents the empty command bar lists.
+    ASSERT_TRUE(view::testing::waitFor([&] { return !source->recents().rows.empty(); }));
+    const auto found = catalog->results("third", source->recents());
+    EXPECT_FALSE(found.rows.empty());
 }
 
 TEST_F(WindowParts, TheCurrentFrameIsTheSelectedWebPage)

@@ -315,7 +315,8 @@ namespace {
         session().connectors[second.id] = FrameConnector {shown, page.id, second.id, 3};
         session().incidentConnectors[page.id].insert(second.id);
         session().incidentConnectors[second.id].insert(page.id);
-        session().unreadTabs().marks[page.id] = shown;
+        session().unreadTabs().admit(page);
+        ASSERT_TRUE(session().unreadTabs()[page.id]);
         session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, "https://x.test/"});
         session().calendar = [] { return Date {12345.0}; };
         int archived = 0;
@@ -334,7 +335,7 @@ namespace {
         EXPECT_FALSE(session().frameTargets.contains(page.id));
         EXPECT_FALSE(session().navigationStates.contains({3, 1}));
         EXPECT_TRUE(session().connectors.empty());
-        EXPECT_FALSE(session().unreadTabs().marks.contains(page.id));
+        EXPECT_FALSE(session().unreadTabs()[page.id]);
         EXPECT_EQ(session().failedLink.peek(), std::nullopt);
         EXPECT_EQ(window->tabs.removed, (std::vector<Identity<FrameTag>> {page.id}));
         EXPECT_EQ(feed().removedFrames, (std::vector<Identity<FrameTag>> {page.id}));
