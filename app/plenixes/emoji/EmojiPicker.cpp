@@ -714,12 +714,6 @@ void EmojiGridView::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
-bool EmojiGridView::viewportEvent(QEvent* event)
-{
-    // Tooltips come from the hovered choice; the rest is the scroll area's.
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void EmojiGridView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
@@ -842,9 +836,13 @@ void EmojiPicker::choose(const EmojiEntry& chosen)
 {
     if (!m_configuration.canSelect || !m_configuration.choose)
         return;
-    // The entry lives in the catalogue or in results that a callback may replace.
-    const EmojiEntry entry = chosen;
-    if (m_configuration.choose(QString::fromStdString(entry.symbol))) {
+    // The host may replace the results or close the presentation from its callback.
+    const QString symbol = QString::fromStdString(chosen.symbol);
+    const QPointer<EmojiPicker> self(this);
+    const bool accepted = m_configuration.choose(symbol);
+    if (!self)
+        return;
+    if (accepted) {
         dismissSelf();
         return;
     }
@@ -855,9 +853,12 @@ void EmojiPicker::choose(const EmojiEntry& chosen)
 
 void EmojiPicker::dismissSelf()
 {
-    if (const auto willDismiss = m_configuration.willDismiss)
+    // Copies: either callback may delete the picker.
+    const auto willDismiss = m_configuration.willDismiss;
+    const auto dismiss = m_configuration.dismiss;
+    if (willDismiss)
         willDismiss();
-    if (const auto dismiss = m_configuration.dismiss)
+    if (dismiss)
         dismiss();
 }
 
