@@ -269,12 +269,29 @@ void ChromeEmoji::setSize(ChromeButtonSize size)
     update();
 }
 
-QFont ChromeEmoji::emojiFont() const
+QFont ChromeEmoji::font(ChromeButtonSize size)
 {
     // Sizes are logical pixels, as everywhere in the kit.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pointSize(m_size));
+    // Qt 6.4 falls back by script, not by emoji presentation, so a text font with black-and-white
+    // faces (DejaVu has some) would win; the colour emoji font is asked for first by name.
+    font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
+    font.setPixelSize(pointSize(size));
     return font;
+}
+
+QString ChromeEmoji::drawnText(QString symbol)
+{
+    // The colour font maps no U+FE0F (it selects by its sequences instead), and Qt 6.4 breaks the
+    // shaping run at a character the font lacks: a sequence such as heart on fire would draw as
+    // its parts. The font is an emoji font already, so the selector changes nothing else.
+    symbol.remove(QChar(0xFE0F));
+    return symbol;
+}
+
+QFont ChromeEmoji::emojiFont() const
+{
+    return font(m_size);
 }
 
 double ChromeEmoji::opacity() const
@@ -288,7 +305,7 @@ double ChromeEmoji::opacity() const
 QSize ChromeEmoji::sizeHint() const
 {
     const QFontMetricsF metrics(emojiFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(m_symbol))), int(std::ceil(metrics.height())));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(drawnText(m_symbol)))), int(std::ceil(metrics.height())));
 }
 
 void ChromeEmoji::paintEvent(QPaintEvent*)
@@ -296,7 +313,7 @@ void ChromeEmoji::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setOpacity(opacity());
     painter.setFont(emojiFont());
-    painter.drawText(rect(), Qt::AlignCenter, m_symbol);
+    painter.drawText(rect(), Qt::AlignCenter, drawnText(m_symbol));
 }
 
 // ---- ChromeButton

@@ -81,6 +81,10 @@ public:
     ChromeEmoji(QString symbol, ChromeButtonSize size, QWidget* parent = nullptr);
 
     static int pointSize(ChromeButtonSize size);
+    // The font an emoji of `size` is drawn in.
+    static QFont font(ChromeButtonSize size);
+    // The text that draws `symbol` as one glyph.
+    static QString drawnText(QString symbol);
 
     const QString& symbol() const { return m_symbol; }
     void setSymbol(QString symbol);

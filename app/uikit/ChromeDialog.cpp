@@ -87,6 +87,11 @@ namespace {
 
 } // namespace
 
+QPalette colorSchemePalette(ChromeColorScheme scheme)
+{
+    return scheme == ChromeColorScheme::dark ? darkPalette() : lightPalette();
+}
+
 ChromeDialog::ChromeDialog(QString title, std::optional<QString> description, double cornerRadius,
     QWidget* content, std::vector<QWidget*> actions, QWidget* parent)
     : QWidget(parent), m_cornerRadius(cornerRadius), m_title(new QLabel(this))

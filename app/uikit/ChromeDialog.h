@@ -2,6 +2,7 @@
 
 // Qt's headers come first: moc reads the standard library's concepts header wrongly unless
 // Qt's own set-up is seen before it.
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,10 @@ class QPainterPath;
 namespace plenix::uikit {
 
 enum class ChromeColorScheme { light, dark };
+
+// The platform palette a panel asks for under a colour scheme: the style's own for light, the
+// kit's dark one for dark.
+QPalette colorSchemePalette(ChromeColorScheme scheme);
 
 // The one frame of the system's modal sheets: a 440-point card with a title, an optional
 // description, the caller's content and the caller's actions at the trailing edge, over a themed

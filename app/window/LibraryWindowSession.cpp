@@ -2,6 +2,7 @@
 
 #include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
+#include "app/plenixes/emoji/EmojiCatalog.h"
 #include "app/library/session/CommandBarSubmissionCheck.h"
 #include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
@@ -20,18 +21,27 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.fixtures = request.fixtures;
     parameters.windows = request.windows;
     parameters.startsNewPlenix = request.startsNewPlenix;
+    // Creations and emoji changes are checked against the catalogue; stored emoji outside it
+    // show as the fallback.
+    parameters.emojiCatalogue = [](std::string_view symbol) { return emoji::EmojiCatalog::entry(symbol) != nullptr; };
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
     parameters.makeSubmission = library::checkedCommandBarSubmission;
     parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
         m_services.environment ? m_services.environment : platform::environmentValue);
+    m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
     library::registerOpenSession(m_session);
 }
 
 void LibraryWindowSession::open()
 {
+    // The first picker and the first symbol check then find the catalogue built.
+    if (m_regular && !m_emojiWarmUp) {
+        m_emojiWarmUp = std::make_unique<platform::SerialQueue>("local.plenix.emoji");
+        m_emojiWarmUp->post([] { emoji::EmojiCatalog::prepare(); });
+    }
     if (m_services.timers && m_services.main)
         m_session->open(*m_services.timers, *m_services.main);
 }

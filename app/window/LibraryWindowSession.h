@@ -7,6 +7,7 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/WindowServices.h"
 #include "platform/Executor.h"
+#include "platform/SerialQueue.h"
 #include "platform/Timers.h"
 
 #include <memory>
@@ -121,6 +122,9 @@ public:
 private:
     LibrarySessionServices m_services;
     std::shared_ptr<library::PlenixLibrarySession> m_session;
+    bool m_regular = false;
+    // Builds the emoji catalogue off the main thread while a regular window's library opens.
+    std::unique_ptr<platform::SerialQueue> m_emojiWarmUp;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -416,6 +416,39 @@ TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBo
     stop(process);
 }
 
+// The share of pixels in a box around `centre` that are plainly blue.
+double blueShare(const QImage& image, QPoint centre, int radius)
+{
+    int blue = 0, all = 0;
+    for (int y = -radius; y <= radius; ++y)
+        for (int x = -radius; x <= radius; ++x) {
+            const QRgb here = image.pixel(centre + QPoint(x, y));
+            blue += qBlue(here) > qRed(here) + 60 && qBlue(here) > qGreen(here) + 20 ? 1 : 0;
+            ++all;
+        }
+    return double(blue) / all;
+}
+
+TEST_F(BundleWindow, TheIslandShowsEachStoredEmojiAndTheHouseForOneOutsideTheCatalogue)
+{
+    // The lone heart is no catalogue symbol: the catalogue's heart carries U+FE0F.
+    plenix::host::testing::writeThreePlenixesOfOneFrame(m_root / "library", {"🌊", "\u2764", "🌊"});
+    QProcess process;
+    start(process);
+    grabBoard(process, "island-emoji-board", 1);
+    const std::optional<QRect> window = browserWindow();
+    ASSERT_TRUE(window.has_value());
+    const QRect strip(window->left() + (window->width() - 80) / 2, window->top() + 8 + 14, 80, 39);
+    const auto buttonCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 12, strip.top() + 22); };
+    // The wave is mostly blue; the house with its garden is green, brown and red.
+    const QImage& screen = m_screen;
+    screen.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-emoji.png");
+    EXPECT_GT(blueShare(screen, buttonCentre(0), 6), 0.3);
+    EXPECT_LT(blueShare(screen, buttonCentre(1), 6), 0.05);
+    EXPECT_GT(blueShare(screen, buttonCentre(2), 6), 0.3);
+    stop(process);
+}
+
 // The bytes of a file, to tell that nothing wrote to it.
 std::string fileBytesOf(const std::string& file)
 {

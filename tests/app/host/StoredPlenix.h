@@ -4,7 +4,10 @@
 
 #include "tests/app/library/session/SceneFixtures.h"
 
+#include <array>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace plenix::host::testing {
 
@@ -14,13 +17,19 @@ inline void writeOnePlenix(const std::filesystem::path& root)
 }
 
 // Three open plenixes of one frame each; the third's frame lies right of and below the others'.
-inline void writeThreePlenixesOfOneFrame(const std::filesystem::path& root)
+// Each stores the emoji given for it, if any.
+inline void writeThreePlenixesOfOneFrame(const std::filesystem::path& root,
+    const std::array<std::optional<std::string>, 3>& emoji = {})
 {
     using namespace library::testing;
     FixtureFile file(root);
     const std::pair<const char*, const char*> plenixes[] = {{plenixA, frame1}, {plenixB, frame2}, {plenixC, frame3}};
+    std::size_t index = 0;
     for (const auto& [plenix, frame] : plenixes) {
-        file.plenix(plenix, plenixPayload(plenix, plenix == plenixC ? "Third" : "Other", true));
+        std::string stored = plenixPayload(plenix, plenix == plenixC ? "Third" : "Other", true);
+        if (const auto& symbol = emoji[index++])
+            stored.insert(1, R"("emoji":")" + *symbol + R"(",)");
+        file.plenix(plenix, stored);
         std::string payload = framePayload(frame, plenix, 5, false);
         if (plenix == plenixC) {
             const std::string from = R"("x":10.0,"y":20.0)";
