@@ -1,6 +1,7 @@
 #include "app/downloads/files/DownloadFileOperations.h"
 
 #include "DownloadTestFolders.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,20 @@ namespace {
             return std::nullopt;
         return std::string(value, static_cast<std::size_t>(size));
     }
+
+    // Keeps the lines written to the downloads log.
+    class DownloadLogLines final : public platform::LogSink {
+    public:
+        DownloadLogLines() { platform::setLogSink(this); }
+        ~DownloadLogLines() override { platform::setLogSink(nullptr); }
+        bool isEnabled(const platform::Log::Category&, platform::LogLevel) override { return true; }
+        void write(const platform::Log::Category& category, platform::LogLevel, std::string_view message) override
+        {
+            if (category.category == "Downloads")
+                lines.emplace_back(message);
+        }
+        std::vector<std::string> lines;
+    };
 
     class DownloadFileOperationsTest : public ::testing::Test {
     protected:
@@ -222,6 +237,7 @@ namespace {
                 return row.writeOrigin;
             };
             auto files = operations(std::move(writer));
+            DownloadLogLines log;
             for (const std::string name : {"a.pdf", "b.pdf"}) {
                 const auto saved = publish(files, staged(files, name), "https://example.test/" + name);
                 ASSERT_TRUE(saved) << row.writerAnswer << ": " << describe(saved.error());
@@ -229,6 +245,7 @@ namespace {
                 EXPECT_EQ(origin(saved->url), std::nullopt);
             }
             EXPECT_EQ(writes, row.hasOrigin < 0 ? 0 : 2) << row.writerAnswer;
+            EXPECT_EQ(log.lines.size(), 1u) << row.writerAnswer << ": once per folder";
             std::filesystem::remove_all(downloads);
             std::filesystem::create_directory(downloads);
         }

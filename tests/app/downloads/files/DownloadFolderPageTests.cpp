@@ -100,6 +100,21 @@ namespace {
         EXPECT_FALSE(page->hasOlder);
     }
 
+    TEST_F(DownloadFolderPageTest, NewestComeFirstAndEqualDatesGoByName)
+    {
+        for (const auto& [name, modified] : std::vector<std::pair<std::string, long>> {
+                 {"b.txt", 500}, {"a.txt", 500}, {"c.txt", 500}, {"old.txt", 100}, {"new.txt", 900}}) {
+            writeFile(folder / name, "x");
+            testing::setModified(folder / name, modified);
+        }
+        const auto page = read(first(20));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(names(*page), (std::vector<std::string> {"new.txt", "a.txt", "b.txt", "c.txt", "old.txt"}));
+        EXPECT_TRUE(DownloadFolderEntry::precedes(page->entries[0], page->entries[1]));
+        EXPECT_FALSE(DownloadFolderEntry::precedes(page->entries[1], page->entries[0]));
+        EXPECT_FALSE(DownloadFolderEntry::precedes(page->entries[1], page->entries[1]));
+    }
+
     TEST_F(DownloadFolderPageTest, HardLinksAreSeparateRowsAndAPlainFileKeepsItsRowUnderAnyName)
     {
         writeFile(folder / "one.txt", "x");
