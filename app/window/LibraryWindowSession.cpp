@@ -4,6 +4,7 @@
 #include "app/commandbar/WebAddress.h"
 #include "app/library/session/CommandBarSubmissionCheck.h"
 #include "platform/Environment.h"
+#include "app/library/session/OpenSessions.h"
 
 namespace plenix::window {
 
@@ -26,6 +27,7 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
         m_services.environment ? m_services.environment : platform::environmentValue);
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    library::registerOpenSession(m_session);
 }
 
 void LibraryWindowSession::open()
@@ -74,7 +76,7 @@ std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntr
     const auto found = m_session->navigationStates.find(target);
     if (found == m_session->navigationStates.end())
         return std::nullopt;
-    return found->second.history.current;
+    return found->second->history.current;
 }
 
 void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry)
@@ -90,15 +92,7 @@ void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::
 bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates.find(target);
-    return found != m_session->navigationStates.end() && found->second.pendingToken.has_value();
-}
-
-std::optional<std::string> LibraryWindowSession::navigationError(const FrameTarget& target) const
-{
-    const auto found = m_session->navigationStates.find(target);
-    if (found == m_session->navigationStates.end())
-        return std::nullopt;
-    return found->second.error;
+    return found != m_session->navigationStates.end() && found->second->pendingToken.has_value();
 }
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const

@@ -1,6 +1,7 @@
 #include "app/window/NativeWindowParts.h"
 
 #include "app/commandbar/WebAddress.h"
+#include "platform/ExitStatus.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ void NativeWindowRuntime::finishTermination()
     if (m_terminate)
         m_terminate();
     else if (QCoreApplication::instance())
-        QCoreApplication::quit();
+        QCoreApplication::exit(platform::requestedExitStatus());
 }
 
 void NativeWindowRuntime::requestQuit() const
