@@ -22,6 +22,33 @@ void DownloadFiles::choose(std::filesystem::path folder, Reply<void> reply)
         m_replyOn, std::move(reply));
 }
 
+void DownloadFiles::lookUpForListing(Reply<DownloadFolderLookup> reply)
+{
+    struct Opened {
+        DownloadFolderLocationRef location;
+        std::optional<DownloadFolderWatch::Descriptor> watch;
+    };
+    m_actor->async(
+        [](DownloadFileOperations& files) -> DownloadResult<Opened> {
+            auto location = files.location();
+            if (!location)
+                return std::unexpected(location.error());
+            auto watch = DownloadFolderWatch::Descriptor::open((*location)->url());
+            return Opened {std::move(*location), std::move(watch)};
+        },
+        m_replyOn,
+        [reply = std::move(reply)](DownloadResult<Opened> opened) mutable {
+            if (!opened) {
+                reply(std::unexpected(opened.error()));
+                return;
+            }
+            DownloadFolderLookup lookup {std::move(opened->location), nullptr};
+            if (opened->watch)
+                lookup.watch = DownloadFolderWatch::start(std::move(*opened->watch));
+            reply(std::move(lookup));
+        });
+}
+
 void DownloadFiles::prepare(std::filesystem::path folder, std::string name, Reply<DownloadDestination> reply)
 {
     m_actor->async([folder = std::move(folder), name = std::move(name)](

@@ -5,6 +5,7 @@
 // (the main queue in the app).
 
 #include "app/downloads/files/DownloadFileOperations.h"
+#include "app/downloads/files/DownloadFolderWatch.h"
 #include "platform/Actor.h"
 
 #include <functional>
@@ -15,6 +16,12 @@
 #include <utility>
 
 namespace plenix::downloads {
+
+// The download folder with a watch on it (none when it cannot be watched), for the listing.
+struct DownloadFolderLookup {
+    DownloadFolderLocationRef location;
+    std::unique_ptr<DownloadFolderWatch> watch;
+};
 
 class DownloadFiles {
 public:
@@ -39,6 +46,9 @@ public:
 
     void location(Reply<DownloadFolderLocationRef> reply);
     void choose(std::filesystem::path folder, Reply<void> reply);
+    // Resolves the folder and opens its watch on the actor; the watch starts on the reply
+    // executor, which must be the main thread.
+    void lookUpForListing(Reply<DownloadFolderLookup> reply);
     void prepare(std::filesystem::path folder, std::string name, Reply<DownloadDestination> reply);
     // Moves the staged file into the folder under the first free name; `willPlace` runs on the
     // reply executor, and the actor's other work may run meanwhile. A failure leaves the staged

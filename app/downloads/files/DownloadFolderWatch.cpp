@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace plenix::downloads {
 namespace {
@@ -40,17 +41,53 @@ void DownloadFolderEvents::finish()
     emit ended();
 }
 
+DownloadFolderWatch::Descriptor::Descriptor(int fd)
+    : m_fd(fd)
+{
+}
+
+DownloadFolderWatch::Descriptor::Descriptor(Descriptor&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+DownloadFolderWatch::Descriptor& DownloadFolderWatch::Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+DownloadFolderWatch::Descriptor::~Descriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<DownloadFolderWatch::Descriptor> DownloadFolderWatch::Descriptor::open(const std::filesystem::path& folder)
+{
+    Descriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (inotify.m_fd < 0 || ::inotify_add_watch(inotify.m_fd, folder.c_str(), watchedEvents) < 0)
+        return std::nullopt;
+    return inotify;
+}
+
 std::unique_ptr<DownloadFolderWatch> DownloadFolderWatch::create(const std::filesystem::path& folder)
 {
+    auto descriptor = Descriptor::open(folder);
+    if (!descriptor)
+        return nullptr;
+    return start(std::move(*descriptor));
+}
+
+std::unique_ptr<DownloadFolderWatch> DownloadFolderWatch::start(Descriptor descriptor)
+{
+    // The notifier belongs to the thread it is made on.
     PLENIX_ASSERT_MAIN_THREAD();
-    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify < 0)
-        return nullptr;
-    if (::inotify_add_watch(inotify, folder.c_str(), watchedEvents) < 0) {
-        ::close(inotify);
-        return nullptr;
-    }
-    return std::unique_ptr<DownloadFolderWatch>(new DownloadFolderWatch(inotify));
+    return std::unique_ptr<DownloadFolderWatch>(new DownloadFolderWatch(std::exchange(descriptor.m_fd, -1)));
 }
 
 DownloadFolderWatch::DownloadFolderWatch(int inotify)

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace plenix::downloads {
 
@@ -39,8 +40,25 @@ private:
 
 class DownloadFolderWatch {
 public:
-    // None when the folder cannot be watched (missing, not a folder, no inotify left).
+    // The kernel side of a watch, opened on any thread (the download files actor) and started
+    // on the main thread.
+    class Descriptor {
+    public:
+        // None when the folder cannot be watched (missing, not a folder, no inotify left).
+        static std::optional<Descriptor> open(const std::filesystem::path& folder);
+        Descriptor(Descriptor&& other) noexcept;
+        Descriptor& operator=(Descriptor&& other) noexcept;
+        ~Descriptor();
+
+    private:
+        friend class DownloadFolderWatch;
+        explicit Descriptor(int fd);
+        int m_fd = -1;
+    };
+
+    // None when the folder cannot be watched.
     static std::unique_ptr<DownloadFolderWatch> create(const std::filesystem::path& folder);
+    static std::unique_ptr<DownloadFolderWatch> start(Descriptor descriptor);
     // Stops watching and ends the stream.
     ~DownloadFolderWatch();
 

@@ -70,7 +70,7 @@ namespace {
             return files.place(destination, source, *identity);
         }
 
-        TempFolder temp;
+        TempFolder temp {testing::reachableByOthers()};
         std::filesystem::path downloads = temp.folder("Downloads");
         std::filesystem::path cache = temp.folder("cache");
     };

@@ -107,7 +107,7 @@ namespace {
 
     TEST(DownloadFolderAccess, AFileOrAnUnreadableFolderKeepsThePreviousChoice)
     {
-        TempFolder temp;
+        TempFolder temp(testing::reachableByOthers());
         testing::openToOthers(temp.path());
         const auto root = temp.folder("library");
         testing::openToOthers(root);

@@ -227,6 +227,9 @@ namespace {
     {
         for (const std::string name : {"report.pdf", "a-b", "ab", "Repertoire.txt", "other.txt"})
             writeFile(folder / name, "x");
+        // Equal scores go by name before the date: the older name that sorts first leads.
+        testing::setModified(folder / "Repertoire.txt", 100);
+        testing::setModified(folder / "report.pdf", 900);
         struct Row {
             std::string query;
             std::vector<std::pair<std::string, Score>> ranked;

@@ -19,11 +19,18 @@
 
 namespace plenix::downloads::testing {
 
+// Where a folder that an unprivileged check must reach goes: the test sandbox's own temporary
+// folder is private to the user that runs the tests.
+inline std::filesystem::path reachableByOthers()
+{
+    return ::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path();
+}
+
 class TempFolder {
 public:
-    TempFolder()
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plenix-downloads-XXXXXX").string();
+        std::string pattern = (base / "plenix-downloads-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         m_path = pattern;
