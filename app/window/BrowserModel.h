@@ -23,6 +23,10 @@
 #include <string>
 #include <unordered_map>
 
+namespace plenix::downloads {
+class DownloadShelf;
+}
+
 namespace plenix::window {
 
 using library::Observable;
@@ -49,6 +53,9 @@ struct BrowserModelOptions {
     EnvironmentLookup environment;
     // Where the model's own tasks run; the main queue when none.
     platform::Executor* mainQueue = nullptr;
+    // The window's downloads shelf, made by its downloads controller; a regular window given
+    // none makes its own.
+    std::shared_ptr<downloads::DownloadShelf> downloads;
 };
 
 // The plenix view's zoom report, as the zoom controls read it.
@@ -154,6 +161,9 @@ public:
     Observable<PlenixZoomReport> plenixZoom;
 
     bool isPrivate() const { return m_isPrivate; }
+    // The window's downloads: none in a private window. A shelf of the model's own is made on
+    // first use, on the chrome's clock.
+    downloads::DownloadShelf* downloads();
     bool isTestMode() const { return m_isTestMode; }
     bool testReducesMotion() const { return m_testReducesMotion; }
     const std::optional<double>& testPlenixSwipeFraction() const { return m_testPlenixSwipeFraction; }

@@ -86,7 +86,7 @@ namespace {
         std::unique_ptr<DownloadFolderBrowser> makeBrowser()
         {
             DownloadFileOperations::Options options;
-            options.folders = std::make_unique<DownloadFolderAccess>(std::nullopt, folder);
+            options.folders = std::make_unique<DownloadFolderAccess>(std::filesystem::path(root) / "library", folder);
             return std::make_unique<DownloadFolderBrowser>(
                 std::make_unique<DownloadFiles>(platform::MainQueue::executor(), std::move(options)),
                 clock.context(platform::MainQueue::executor()), reads.reader());
@@ -346,6 +346,8 @@ namespace {
         ASSERT_TRUE(waitFor([&] { return browser->currentResults(); }, 10000));
         const int afterSearch = reads.started();
         EXPECT_EQ(reads.queries().back(), "file-01");
+        EXPECT_EQ(browser->page.peek()->entries.size(), 20u) << "the search's first window, not extended";
+        EXPECT_FALSE(browser->page.peek()->previous);
         browser->search("");
         ASSERT_TRUE(waitFor([&] { return browser->currentResults() && !browser->page.peek()->previous; }, 10000));
         for (int step = 0; step < 6; ++step) {
@@ -373,6 +375,36 @@ namespace {
         }());
         EXPECT_EQ(state.count, stateChanges) << "the state stays available";
         EXPECT_EQ(browser->state.peek(), State::available);
+    }
+
+    TEST_F(DownloadFolderBrowserTest, APickedFolderIsCheckedThenListedFromTheTop)
+    {
+        fill(2);
+        showAndLoad();
+        std::ofstream(std::filesystem::path(root) / "file.txt") << "x";
+        std::optional<DownloadResult<void>> refused;
+        browser->selected(std::filesystem::path(root) / "file.txt", [&](DownloadResult<void> result) { refused = result; });
+        ASSERT_TRUE(waitFor([&] { return refused.has_value(); }, 10000));
+        ASSERT_FALSE(*refused);
+        EXPECT_EQ(refused->error(), DownloadFileError::of(DownloadFileCode::readNoPermission));
+        EXPECT_EQ(browser->location()->url(), folder);
+        EXPECT_EQ(browser->state.peek(), State::available);
+
+        // A folder is recorded and listed from the top, loading first.
+        const auto other = std::filesystem::path(root) / "Other";
+        std::filesystem::create_directory(other);
+        std::ofstream(other / "mine.txt") << "x";
+        std::optional<DownloadResult<void>> chosen;
+        std::vector<State> states;
+        const auto watching = browser->state.subscribe([&] { states.push_back(browser->state.peek()); });
+        browser->selected(other, [&](DownloadResult<void> result) { chosen = result; });
+        ASSERT_TRUE(waitFor([&] { return chosen.has_value() && browser->state.peek() == State::available; }, 10000));
+        ASSERT_TRUE(*chosen);
+        EXPECT_EQ(states, (std::vector<State> {State::loading, State::available}));
+        EXPECT_EQ(browser->location()->url(), other);
+        EXPECT_TRUE(browser->location()->custom());
+        EXPECT_EQ(shownNames(), std::vector<std::string> {"mine.txt"});
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(root) / "library" / "download-folder.bookmark"));
     }
 
 } // namespace
