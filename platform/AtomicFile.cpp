@@ -18,7 +18,7 @@ std::string describe(const std::filesystem::path& path, int code)
 
 } // namespace
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents)
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents, unsigned mode)
 {
     std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
@@ -39,8 +39,8 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
         }
         done += static_cast<std::size_t>(wrote);
     }
-    // Files made by mkostemp are private to the owner; these keep the usual mode.
-    if (fchmod(fd, 0644) != 0 || fsync(fd) != 0)
+    // Files made by mkostemp are private to the owner; these get the mode asked for.
+    if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || fsync(fd) != 0)
         return fail(errno);
     if (close(fd) != 0) {
         const int code = errno;

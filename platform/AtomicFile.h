@@ -12,6 +12,8 @@
 namespace plenix::platform {
 
 // None when written, else why not ("<path>: <reason>"); a failure leaves no temporary behind.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// The file gets `mode` (0600 for what only the user may read).
+std::optional<std::string> writeFileAtomically(
+    const std::filesystem::path& path, std::string_view contents, unsigned mode = 0644);
 
 } // namespace plenix::platform

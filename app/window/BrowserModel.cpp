@@ -1,6 +1,8 @@
 #include "app/window/BrowserModel.h"
 
+#include "app/downloads/panel/DownloadShelf.h"
 #include "app/library/session/FrameNavigationFixtureSets.h"
+#include "app/uikit/ChromeClock.h"
 
 #include "platform/Environment.h"
 #include "platform/Log.h"
@@ -99,6 +101,18 @@ std::expected<std::shared_ptr<BrowserModel>, BrowserModelError> BrowserModel::cr
 std::optional<std::string> BrowserModel::environmentValue(std::string_view name) const
 {
     return m_options.environment(name);
+}
+
+downloads::DownloadShelf* BrowserModel::downloads()
+{
+    if (m_isPrivate)
+        return nullptr;
+    if (!m_options.downloads) {
+        const auto clock = uikit::ChromeClock::system();
+        platform::Executor& main = m_options.mainQueue ? *m_options.mainQueue : *clock.executor;
+        m_options.downloads = std::make_shared<downloads::DownloadShelf>(downloads::DownloadPanelContext {*clock.timers, main});
+    }
+    return m_options.downloads.get();
 }
 
 void BrowserModel::post(std::function<void()> task)

@@ -24,6 +24,10 @@
 #include <string>
 #include <unordered_map>
 
+namespace plenix::downloads {
+class DownloadShelf;
+}
+
 namespace plenix::window {
 
 using library::Observable;
@@ -52,6 +56,9 @@ struct BrowserModelOptions {
     platform::Executor* mainQueue = nullptr;
     // The window's one undo manager; the model makes one on its main queue when none.
     std::shared_ptr<platform::UndoManager> undoManager;
+    // The window's downloads shelf, made by its downloads controller; a regular window given
+    // none makes its own.
+    std::shared_ptr<downloads::DownloadShelf> downloads;
 };
 
 // The plenix view's zoom report, as the zoom controls read it.
@@ -157,6 +164,9 @@ public:
     Observable<PlenixZoomReport> plenixZoom;
 
     bool isPrivate() const { return m_isPrivate; }
+    // The window's downloads: none in a private window. A shelf of the model's own is made on
+    // first use, on the chrome's clock.
+    downloads::DownloadShelf* downloads();
     bool isTestMode() const { return m_isTestMode; }
     bool testReducesMotion() const { return m_testReducesMotion; }
     const std::optional<double>& testPlenixSwipeFraction() const { return m_testPlenixSwipeFraction; }

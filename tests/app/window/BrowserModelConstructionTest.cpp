@@ -1,5 +1,7 @@
 #include "app/window/WindowFakes.h"
 
+#include "app/downloads/panel/DownloadShelf.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -484,6 +486,34 @@ TEST(BrowserModelConstruction, DockAdmissionQueuesFixtureCoversOrRefreshes)
     EXPECT_THAT(window.parts.log,
         ElementsAre("session.queueBookmarkCover https://cover.test/", "artwork.refreshBookmarkArtwork BadID",
             "artwork.refreshBookmarkArtwork NoCover", "session.queueBookmarkCover https://captured.test/"));
+}
+
+TEST(BrowserModelConstruction, ARegularWindowKeepsTheShelfItIsGivenOrMakesItsOwnAndAPrivateOneHasNone)
+{
+    platform::FakeClock clock;
+    platform::TimerService timers(clock);
+    platform::ManualExecutor main;
+    BrowserModelOptions given;
+    given.downloads = std::make_shared<downloads::DownloadShelf>(downloads::DownloadPanelContext {timers, main});
+    const auto* shelf = given.downloads.get();
+    Window regular;
+    regular.makeHosted({}, std::move(given));
+    EXPECT_EQ(regular.model->downloads(), shelf);
+
+    Window own;
+    own.makeHosted({});
+    auto* made = own.model->downloads();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(own.model->downloads(), made) << "made once";
+    EXPECT_EQ(made->activeCount.peek(), 0);
+
+    FakeParts budgetParts;
+    FakeBridge budget(budgetParts.log, true);
+    BrowserModelOptions privateOptions;
+    privateOptions.privateBudget = &budget;
+    Window incognito;
+    incognito.makeHosted({}, std::move(privateOptions));
+    EXPECT_EQ(incognito.model->downloads(), nullptr);
 }
 
 } // namespace
