@@ -33,6 +33,25 @@ inline bool xtestButton(int x, int y, unsigned button, int count = 1)
 // A left click at a point of the root window; false without a display or the extension.
 inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
 
+// Moves the pointer to a point of the root window, pressing (down true) or releasing (down false)
+// the left button there when `down` is given; false without a display or the extension.
+inline bool xtestPointer(int x, int y, int down = -1)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
+    if (available) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        if (down >= 0)
+            XTestFakeButtonEvent(display, 1, down ? 1 : 0, CurrentTime);
+        XSync(display, 0);
+    }
+    XCloseDisplay(display);
+    return available;
+}
+
 } // namespace plenix::testing
 
 // Xlib's short macro names would clash with Qt and GoogleTest in the including file.

@@ -1,5 +1,7 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/frames/header/FrameHeaders.h"
+
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/window/content/BrowserRecovery.h"
@@ -237,6 +239,7 @@ void PlenixContentView::buildPlenixArea()
     }
     m_area->installEventFilter(this);
     m_area->show();
+    makeFrameHeaders();
 
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
@@ -348,8 +351,47 @@ void PlenixContentView::refreshFocusLayers()
     // Headers of the plenix step aside in focus mode, where the focused page's header shows.
     if (m_frameHeaders)
         m_frameHeaders->setVisible(!focused);
+    refreshFrameHeaders();
     m_focusedHeader->setVisible(m_displayed && (focused || m_window.hasReturningFocusHeader.peek()));
     m_mediaPickups->setVisible(m_displayed.has_value());
+}
+
+void PlenixContentView::setFrameHeaders(FrameHeadersMaker make)
+{
+    m_makeHeaders = std::move(make);
+    makeFrameHeaders();
+}
+
+void PlenixContentView::makeFrameHeaders()
+{
+    if (!m_area || !m_frameHeaders || m_headerOverlay || !m_makeHeaders)
+        return;
+    // The overlay takes the empty place's spot, under the focused page's header.
+    m_headerOverlay = m_makeHeaders(m_area);
+    if (!m_headerOverlay)
+        return;
+    delete m_frameHeaders;
+    m_frameHeaders = m_headerOverlay;
+    m_frameHeaders->stackUnder(m_focusedHeader);
+    m_frameHeaders->setGeometry(QRect(QPoint(0, 0), m_area->size()));
+    m_frameHeaders->show();
+    const auto observe = [this](const library::ObservableBase& value) {
+        m_observations.push_back(value.subscribe([this] { refreshFrameHeaders(); }));
+    };
+    observe(m_state.commandBar);
+    observe(m_state.swipeActive);
+    observe(m_window.hasFocusedWebpage);
+    observe(m_window.bookmarkDragActive);
+    refreshFrameHeaders();
+}
+
+void PlenixContentView::refreshFrameHeaders()
+{
+    if (!m_headerOverlay)
+        return;
+    m_headerOverlay->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
+    m_headerOverlay->setAcceptsInput(!m_window.hasFocusedWebpage.peek() && m_state.commandBar.peek() == PanelPhase::hidden
+        && !m_state.swipeActive.peek() && !m_window.bookmarkDragActive.peek());
 }
 
 void PlenixContentView::refreshTrailing()

@@ -12,6 +12,7 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,10 @@ class PlenixIsland;
 class PlenixIslandPlace;
 class PlenixSwipePresentation;
 } // namespace plenix::island
+
+namespace plenix::frames {
+class WebFrameHeaders;
+}
 
 namespace plenix::window::content {
 
@@ -109,6 +114,11 @@ public:
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
     island::PlenixSwipePresentation* swipe() const;
+    // Makes the frame header overlay inside the plenix area of a board window; without one the
+    // place stays empty.
+    using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
+    void setFrameHeaders(FrameHeadersMaker make);
+    frames::WebFrameHeaders* frameHeaders() const { return m_headerOverlay; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -124,6 +134,8 @@ private:
     void refreshFocusLayers();
     void refreshIsland();
     QWidget* place(const char* name);
+    void makeFrameHeaders();
+    void refreshFrameHeaders();
 
     ContentWindow& m_window;
     ContentCommands& m_commands;
@@ -141,6 +153,8 @@ private:
     QWidget* m_connectorGuides = nullptr;
     QWidget* m_outlineGuides = nullptr;
     QWidget* m_frameHeaders = nullptr;
+    FrameHeadersMaker m_makeHeaders;
+    frames::WebFrameHeaders* m_headerOverlay = nullptr;
     QWidget* m_focusedHeader = nullptr;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
