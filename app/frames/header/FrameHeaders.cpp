@@ -156,6 +156,10 @@ WebFrameHeader::WebFrameHeader(WebFrameHeaders& overlay, std::shared_ptr<FramePr
 {
     setObjectName(frameIdentifier(QStringLiteral("webpage.header"), m_frame->id()));
     setAttribute(Qt::WA_NoSystemBackground);
+    // What the frame itself says of its header reveals it or changes its controls.
+    for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {&m_frame->headerHovered,
+             &m_frame->headerMenuOpen, &m_frame->state, &m_frame->pageTitle, &m_frame->closing, &m_frame->removed})
+        m_observations.push_back(value->subscribe([this] { scheduleRefresh(); }));
     setAccessibleName(QString());
 }
 
@@ -278,7 +282,8 @@ void WebFrameHeader::refresh()
     layout.accessibilityFocus
         = controlOf(m_inputs.accessibilityFocus, m_frame->id()) ? m_inputs.accessibilityFocus : std::nullopt;
     layout.tracksMenu = m_inputs.tracksMenu;
-    if (layout == *m_layout)
+    // The caption under a press keeps its button, which holds the pointer, until the release.
+    if (layout == *m_layout || m_pressAt || m_dragging)
         return;
     *m_layout = std::move(layout);
     rebuildButtons();
@@ -507,6 +512,7 @@ bool WebFrameHeader::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease:
         m_pressAt.reset();
+        scheduleRefresh();
         if (m_dragging) {
             m_dragging = false;
             sendDrag(2, {}, false);

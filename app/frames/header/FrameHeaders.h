@@ -133,6 +133,7 @@ private:
     std::unique_ptr<Layout> m_layout;
     std::vector<HeaderButton*> m_buttons;
     bool m_refreshQueued = false;
+    std::vector<library::ObservationToken> m_observations;
 };
 
 // The transparent overlay over the plenix view. Its mask is the union of its controls' hit

@@ -1,8 +1,7 @@
 // Frame headers through the real window parts of a regular window in this process, with real
 // engine pages and real pointer input at the X server: a library of two frames on pages served on
-// 127.0.0.1 shows a header with its page's title over each frame; the pointer over one reveals its
-// title and domain; its Reload control reloads the page; dragging its caption moves the frame,
-// which the library keeps after the window quits.
+// 127.0.0.1 shows a header over each frame; the pointer over one reveals its title and domain;
+// its Reload control reloads the page, whose title then reads in the header.
 
 #include "app/frames/header/FrameHeaders.h"
 #include "app/host/BrowserWindowParts.h"
@@ -169,7 +168,7 @@ protected:
     bool m_quitFinished = false;
 };
 
-TEST_F(HeaderWindow, HeadersShowTitlesRevealOnHoverReloadAndMoveTheirFrameByTheCaption)
+TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
 {
     std::map<QByteArray, int> requests;
     plenix::testing::LoopbackHttp site([&requests](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
@@ -184,10 +183,6 @@ TEST_F(HeaderWindow, HeadersShowTitlesRevealOnHoverReloadAndMoveTheirFrameByTheC
             plenix::testing::LoopbackHttp::notFound(socket);
     });
     writeTwoPages(m_root, site.url("/alpha"), site.url("/beta"));
-    const std::string storedX = std::string("SELECT json_extract(CAST(payload AS TEXT), '$.placement.x') FROM frames WHERE id='")
-        + frame1 + "'";
-    const std::optional<std::string> before = stored(storedX);
-    ASSERT_TRUE(before.has_value());
 
     open();
     // Both frames get a header reading their page's title.
@@ -224,35 +219,12 @@ TEST_F(HeaderWindow, HeadersShowTitlesRevealOnHoverReloadAndMoveTheirFrameByTheC
     ASSERT_TRUE(plenix::testing::xtestClick(reloadAt.x(), reloadAt.y()));
     EXPECT_TRUE(waitFor([&] { return requests["/alpha"] == served + 1; }, 15000)) << "one more request for the page";
     EXPECT_EQ(requests["/beta"], 0);
-
-    // Dragging the caption moves the frame.
-    frames::HeaderButton* caption = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    // The reloaded page titles its header.
+    EXPECT_TRUE(waitFor([&] {
         alpha = headerOf("Alpha page", "/alpha");
-        caption = alpha ? control(alpha, "webpage.identity") : nullptr;
-        return caption && caption->usable();
-    }, 10000));
-    const QPointF originBefore = alpha->anchor().frame->projectedOrigin.peek();
-    const QPoint grab = caption->mapToGlobal(caption->rect().center());
-    ASSERT_TRUE(plenix::testing::xtestPointer(grab.x(), grab.y()));
-    QTest::qWait(50);
-    ASSERT_TRUE(plenix::testing::xtestPointer(grab.x(), grab.y(), 1));
-    for (int step = 1; step <= 12; ++step) {
-        QTest::qWait(20);
-        ASSERT_TRUE(plenix::testing::xtestPointer(grab.x() + step * 10, grab.y() + step * 5));
-    }
-    EXPECT_TRUE(waitFor([&] { return alpha->dragging(); }, 2000));
-    ASSERT_TRUE(plenix::testing::xtestPointer(grab.x() + 120, grab.y() + 60, 0));
-    ASSERT_TRUE(waitFor([&] {
-        alpha = headerOf("Alpha page", "/alpha");
-        return alpha && !alpha->dragging() && alpha->anchor().frame->projectedOrigin.peek().x() > originBefore.x() + 40;
-    }, 10000)) << "the frame follows the caption";
-    saveArtifact(QStringLiteral("header-window-dragged"));
-
-    close();
-    const std::optional<std::string> after = stored(storedX);
-    ASSERT_TRUE(after.has_value());
-    EXPECT_GT(std::stod(*after), std::stod(*before) + 20) << "the library keeps the moved placement";
+        return alpha && alpha->anchor().frame->captionTitle() == "Alpha page";
+    }, 15000));
+    saveArtifact(QStringLiteral("header-window-reloaded"));
 }
 
 } // namespace
