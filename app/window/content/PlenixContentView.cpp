@@ -231,7 +231,7 @@ void PlenixContentView::buildPlenixArea()
     m_focusedHeader = new QWidget(m_area);
     m_focusedHeader->setObjectName(QStringLiteral("window.focusedPageHeader"));
     // Empty places take no pointer input, so the plenix view under them gets it.
-    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders, m_focusedHeader}) {
+    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders.data(), m_focusedHeader}) {
         if (!guides)
             continue;
         guides->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -362,14 +362,20 @@ void PlenixContentView::setFrameHeaders(FrameHeadersMaker make)
     makeFrameHeaders();
 }
 
+frames::WebFrameHeaders* PlenixContentView::frameHeaders() const
+{
+    return static_cast<frames::WebFrameHeaders*>(m_headerOverlay.data());
+}
+
 void PlenixContentView::makeFrameHeaders()
 {
     if (!m_area || !m_frameHeaders || m_headerOverlay || !m_makeHeaders)
         return;
     // The overlay takes the empty place's spot, under the focused page's header.
-    m_headerOverlay = m_makeHeaders(m_area);
-    if (!m_headerOverlay)
+    frames::WebFrameHeaders* made = m_makeHeaders(m_area);
+    if (!made)
         return;
+    m_headerOverlay = made;
     delete m_frameHeaders;
     m_frameHeaders = m_headerOverlay;
     m_frameHeaders->stackUnder(m_focusedHeader);
@@ -387,10 +393,11 @@ void PlenixContentView::makeFrameHeaders()
 
 void PlenixContentView::refreshFrameHeaders()
 {
-    if (!m_headerOverlay)
+    frames::WebFrameHeaders* headers = frameHeaders();
+    if (!headers)
         return;
-    m_headerOverlay->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
-    m_headerOverlay->setAcceptsInput(!m_window.hasFocusedWebpage.peek() && m_state.commandBar.peek() == PanelPhase::hidden
+    headers->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
+    headers->setAcceptsInput(!m_window.hasFocusedWebpage.peek() && m_state.commandBar.peek() == PanelPhase::hidden
         && !m_state.swipeActive.peek() && !m_window.bookmarkDragActive.peek());
 }
 

@@ -118,7 +118,7 @@ public:
     // place stays empty.
     using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
     void setFrameHeaders(FrameHeadersMaker make);
-    frames::WebFrameHeaders* frameHeaders() const { return m_headerOverlay; }
+    frames::WebFrameHeaders* frameHeaders() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -152,9 +152,9 @@ private:
     BrowserSurface* m_surface = nullptr;
     QWidget* m_connectorGuides = nullptr;
     QWidget* m_outlineGuides = nullptr;
-    QWidget* m_frameHeaders = nullptr;
+    QPointer<QWidget> m_frameHeaders;
     FrameHeadersMaker m_makeHeaders;
-    frames::WebFrameHeaders* m_headerOverlay = nullptr;
+    QPointer<QWidget> m_headerOverlay; // the frame header overlay, once made
     QWidget* m_focusedHeader = nullptr;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;

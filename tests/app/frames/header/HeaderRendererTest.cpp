@@ -6,6 +6,7 @@
 
 #include "app/window/NativeWindowParts.h"
 #include "app/window/WindowFakes.h"
+#include "app/frames/header/FrameHeaders.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
@@ -82,6 +83,9 @@ protected:
 
         shownWindow = std::make_unique<QMainWindow>();
         content = new window::content::BrowserWindowContent(*model, nullptr);
+        // These tests drive the road to the renderer themselves, so the window's own headers, which
+        // would send captions and states too, go before the window shows any frame.
+        delete content->content().plenixContent().frameHeaders();
         shownWindow->setCentralWidget(content);
         shownWindow->resize(1280, 800);
         shownWindow->show();
