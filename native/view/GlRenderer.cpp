@@ -70,6 +70,40 @@ bool presentEmbeddedRoot(void* layer, void* /*texture*/, void* /*commandQueue*/,
     return host->presentEmbedded && host->presentEmbedded(std::move(shared), generation, contentsScale);
 }
 
+// The page operations over the renderer handle.
+class GlPageRenderer final : public PageRenderer {
+public:
+    explicit GlPageRenderer(PlenixRenderer* const& renderer)
+        : m_renderer(renderer)
+    {
+    }
+    bool configurePage(std::uint64_t page, const PlenixConfiguration& configuration, bool ownsPopup) override
+    {
+        return plenix_configure_page(m_renderer, page, &configuration, ownsPopup);
+    }
+    void retirePage(std::uint64_t page) override { plenix_retire_page(m_renderer, page); }
+    void invalidatePage(std::uint64_t page, bool producerChanged) override
+    {
+        plenix_invalidate_page(m_renderer, page, producerChanged);
+    }
+    void beginDocument(std::uint64_t page, std::uint64_t document, bool newDocument) override
+    {
+        plenix_page_begin_document(m_renderer, page, document, newDocument);
+    }
+    bool pageProgress(std::uint64_t page, std::uint64_t document, double progress) override
+    {
+        return plenix_page_progress(m_renderer, page, document, progress);
+    }
+    bool hasPreview(const PlenixScene* scene, std::uint64_t frame) override
+    {
+        return plenix_has_preview(m_renderer, scene, frame);
+    }
+    bool pageComposed(std::uint64_t page) override { return plenix_page_composed(m_renderer, page); }
+
+private:
+    PlenixRenderer* const& m_renderer;
+};
+
 class GlRenderer final : public ViewRenderer {
 public:
     GlRenderer(QOpenGLWidget& widget, EmbeddedPresenter presentEmbedded)
@@ -243,6 +277,7 @@ public:
     }
 
     PlenixRenderer* handle() const { return m_renderer; }
+    PageRenderer* pages() override { return &m_pages; }
 
 private:
     void completeLent(bool presented)
@@ -262,6 +297,7 @@ private:
     QMetaObject::Connection m_swapped;
     GlHost m_host;
     PlenixRenderer* m_renderer = nullptr;
+    GlPageRenderer m_pages{m_renderer};
     bool m_drained = false;
 };
 

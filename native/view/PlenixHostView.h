@@ -8,10 +8,12 @@
 #include "native/view/BoardBackdrop.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
+#include "native/view/LivePages.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
+#include "native/view/RenderingFailure.h"
 #include "native/view/SceneInput.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
@@ -100,6 +102,8 @@ public:
     virtual bool publishCaptures(std::span<const PlenixScenePair> /*scenes*/) { return false; }
     // Drains the renderer before it is destroyed; whether it drained.
     virtual bool drain() { return true; }
+    // The page operations; none for a renderer that hosts no live pages.
+    virtual PageRenderer* pages() { return nullptr; }
 };
 
 // What an accessibility element of a selected frame shows.
@@ -125,7 +129,7 @@ struct HostViewServices {
     platform::Executor* tidyWorkers = nullptr;
 };
 
-class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort {
+class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort, public PageDirectory {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -279,7 +283,8 @@ public:
     // The location of a point of this widget as the scene takes it: view points from the top left.
     static QPointF plenixPoint(QPointF widgetPoint) { return widgetPoint; }
 
-    // Pointer routing. The pages the view shows are asked of `pages` (borrowed; none: no pages).
+    // Pointer routing. The pages the view shows are asked of `pages` (borrowed; none: no
+    // pages); the view is its own until another is set.
     void setPageDirectory(PageDirectory* pages) { m_pages = pages; }
     PageDirectory* pageDirectory() const { return m_pages; }
     // The page under a plenix point that takes pointer input the view forwards itself, or 0;
@@ -379,6 +384,32 @@ public:
     }
     void plenixCommand(std::uint32_t command, bool reducedMotion) override;
     bool spaceTapPending() const { return m_spaceTap.has_value(); }
+
+    // Live pages: the page table and the page views placed with each presented frame.
+    LivePages& livePages() { return *m_live; }
+    bool preparePage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame) override;
+    void attachEmbeddedPage(const std::shared_ptr<native::PlenixEmbeddedPage>& page, std::uint64_t pageID) override;
+    void waitForEmbeddedPixels(std::uint64_t pageID) override;
+    bool removePage(std::uint64_t pageID) override;
+    void beginLoadingPage(std::uint64_t pageID) override;
+    void selectPage(std::uint64_t pageID) override;
+    void invalidatePage(std::uint64_t pageID, std::uint64_t document, const std::string& address,
+        const std::string& restoring) override;
+    bool canKeepFocusedDocument(std::uint64_t pageID) const override;
+    void setLoadingProgress(double progress, std::uint64_t pageID, std::uint64_t document) override;
+    bool prepareVisiblePage(std::uint64_t pageID) override;
+    void retryPresentation(std::uint64_t pageID) override;
+    void discardWebPreview(std::uint64_t frame, std::uint64_t plenix) override;
+    // The view's housekeeping, every 1/30 s once started: held input, the page views'
+    // hand-off and reports, and the one rendering status message.
+    void maintain();
+
+    // PageDirectory, over the live pages.
+    const NativePageState* record(std::uint64_t page) const override;
+    std::uint64_t currentPage() const override;
+    const std::map<std::uint64_t, std::uint64_t>& displayedPages() const override;
+    QWidget* presentationView(std::uint64_t page) const override;
+    void focus(std::uint64_t page) override;
 
     // Input held while the current page resumes, replayed in order once it is live.
     void waitForPage(std::uint64_t pageID, std::uint64_t document, std::uint64_t activation) override;
@@ -486,7 +517,6 @@ private:
     bool canTapSpace() const;
     void plenixSpaceDown(const QKeyEvent& event);
     void takeFocus(Qt::FocusReason reason);
-    std::uint64_t currentPage() const { return m_pages != nullptr ? m_pages->currentPage() : 0; }
     std::uint64_t uptimeMilliseconds() const;
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
     bool focusTravelInProgress();
@@ -674,6 +704,13 @@ private:
     std::uint64_t m_previewFinishSequence = 0;
     bool m_shutdownRequested = false;
     std::vector<std::function<void()>> m_shutdownDone;
+
+    // Live pages; made with the view.
+    void makeLivePages();
+    std::vector<BoardFrame> boardFrames() const;
+    std::unique_ptr<LivePages> m_live;
+    platform::Timer m_maintenanceTimer;
+    RenderingStatusReporter m_renderingStatus;
 };
 
 // The real renderer over the GL widget's context; none when it cannot start. A view that
