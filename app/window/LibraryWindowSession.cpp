@@ -17,6 +17,34 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    makeVisibleContent();
+}
+
+void LibraryWindowSession::makeVisibleContent()
+{
+    if (!m_services.bridge || !m_services.timers || !m_services.main)
+        return;
+    library::VisibleContentHost host;
+    host.bridge = m_services.bridge;
+    host.clock = &m_services.timers->clock();
+    host.mainQueue = m_services.main;
+    library::PlenixLibrarySession* session = m_session.get();
+    host.serviceable = [session] {
+        return session->ready.peek() && !session->loading.peek() && !session->deletingPlenix.peek()
+            && session->selected.peek().has_value();
+    };
+    host.selectedPlenix = [session]() -> std::uint64_t {
+        const auto selected = session->selected.peek();
+        const auto found = selected ? session->plenixHandles.find(*selected) : session->plenixHandles.end();
+        return found == session->plenixHandles.end() ? 0 : found->second;
+    };
+    host.record = [session](const FrameTarget& target) { return session->record(target); };
+    m_visibleContent = library::VisibleContent::make(std::move(host));
+    // The session's maintenance tick runs a pass too.
+    m_session->serviceVisibleContent = [weak = std::weak_ptr(m_visibleContent)] {
+        if (const auto visible = weak.lock())
+            visible->service();
+    };
 }
 
 void LibraryWindowSession::open()

@@ -347,6 +347,7 @@ void PlenixHostView::framePresented()
         // as shown and they stay where they were.
         // A directory of another owner places its page views itself.
         if (frame.displayed && m_hostsEmbeddedPages && m_pages == this) {
+            m_live->display().setPlenix(m_scenes->plenixID());
             if (!m_live->present(placementsOf(frame.displayed.get()), boardFrames()))
                 return false;
             placed = true;

@@ -284,6 +284,8 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
         return;
     const std::uint64_t current = m_scenes->plenixID();
     m_geometry.invalidateOutputGeneration();
+    // Frames drawn for the new output must be presentable, or the window shows none of them.
+    m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
     if (plenix != current || focusedFrame != m_focusFrame)
         retireTidyRequests();
     if (plenix != current) {

@@ -36,7 +36,8 @@ void PlenixHostView::makeLivePages()
     display.clock = &m_services.timers->clock();
     display.plenixID = m_scenes->plenixID();
     display.embeddedViewport = [this](std::uint64_t frame, std::uint64_t page, std::uint64_t accepted) {
-        PlenixScene* scene = m_scenes->scene();
+        const NativePageState* state = m_live->table().record(page);
+        PlenixScene* scene = state != nullptr ? m_scenes->sceneForPlenix(state->plenix) : nullptr;
         return scene != nullptr && plenix_scene_embedded_viewport(scene, frame, page, accepted, nullptr);
     };
     display.scheduleScene = [this] { scheduleScene(); };
@@ -192,6 +193,7 @@ void PlenixHostView::maintain()
         return;
     drainInput();
     const PlenixStatistics statistics = m_services.renderer->statistics();
+    m_live->display().setPlenix(m_scenes->plenixID());
     if (statistics.failure == 0 && m_hostsEmbeddedPages)
         m_live->display().maintainPages([this](const NativePageState& state) {
             const PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);

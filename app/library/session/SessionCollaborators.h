@@ -80,6 +80,12 @@ public:
     virtual void selectFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
     // Makes the frame's page live.
     virtual void activateFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Automatic preparation of a frame in view: 1 while its page is being prepared, 2 when it
+    // can be shown, 3 suppressed, 4 failed, 0 refused or deferred.
+    virtual std::int64_t prepareVisibleFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return 0; }
+    virtual bool automaticPreparationPending(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    virtual void cancelAutomaticPreparation(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    virtual bool hasPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
     virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
     virtual void navigate(const std::string& /*address*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
     // Whether the view makes pages for frames; the standalone development host does not.
