@@ -43,10 +43,13 @@ function(plenix_add_test name)
   if(PLENIX_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   endif()
-  # Each GUI test gets an X server of its own: tests that show windows take the keyboard
+  # Every test runs in a home of its own under a watchdog that reports a hang with its stacks.
+  # Each GUI test also gets an X server of its own: tests that show windows take the keyboard
   # focus from each other when ctest runs them in parallel on one display.
   if("gui" IN_LIST ARG_LABELS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/own-display")
+  else()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/own-home")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60

@@ -15,6 +15,7 @@
 #include "native/bridge/PagePressure.h"
 #include "native/view/PlenixHostView.h"
 #include "platform/Environment.h"
+#include "platform/ExitStatus.h"
 #include "sdk/core/ChromiumContext.h"
 
 #include <QApplication>
@@ -158,7 +159,7 @@ window::NativeWindowServices nativeServices()
     // The diagnosis records of PLENIX_TELEMETRY_DIR are stamped on the main queue's clock.
     const uikit::ChromeClock clock = uikit::ChromeClock::system();
     services.telemetry = {&clock.timers->clock(), clock.executor, nullptr};
-    services.terminate = [] { QCoreApplication::quit(); };
+    services.terminate = [] { QCoreApplication::exit(platform::requestedExitStatus()); };
     services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
     return services;
 }
@@ -268,6 +269,7 @@ public:
         options.embeddedPages = made->pages.get();
         options.quitCancelled = std::move(handlers.quitCancelled);
         options.approveQuit = std::move(handlers.approveQuit);
+        options.unsavedChanges = std::move(handlers.unsavedChanges);
         options.embeddedPagesClosed = std::move(handlers.embeddedPagesClosed);
         options.finishEmbeddedSession = std::move(handlers.finishEmbeddedSession);
         auto model = window::BrowserModel::create(std::move(options), made->parts);

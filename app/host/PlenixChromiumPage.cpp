@@ -1,4 +1,5 @@
 #include "app/host/PlenixChromiumPage.h"
+#include "app/commandbar/WebAddress.h"
 #include "app/host/PagePickupChannel.h"
 
 #include "app/host/RegularWindowHost.h"
@@ -215,35 +216,6 @@ QImage inSRGB(const QImage& image)
 }
 
 } // namespace
-
-std::optional<std::string> normalizedWebAddress(const std::string& text)
-{
-    const QString trimmed = QString::fromStdString(text).trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isSpace(); }))
-        return std::nullopt;
-    const qsizetype delimiter = [&] {
-        for (qsizetype i = 0; i < trimmed.size(); ++i) {
-            if (QStringLiteral(":/?#").contains(trimmed[i]))
-                return i;
-        }
-        return qsizetype(-1);
-    }();
-    const bool hasScheme = delimiter >= 0 && trimmed.mid(delimiter).startsWith(QStringLiteral("://"));
-    const QString candidate = hasScheme ? trimmed : QStringLiteral("https://") + trimmed;
-    const QUrl url(candidate, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
-        return std::nullopt;
-    if (url.host().isEmpty())
-        return std::nullopt;
-    // Only the scheme's case changes: the rest of the address stays as written.
-    const qsizetype schemeEnd = candidate.indexOf(QLatin1Char(':'));
-    return (scheme + candidate.mid(schemeEnd)).toStdString();
-}
 
 std::optional<std::vector<std::uint8_t>> decodeFavicon(const std::vector<std::uint8_t>& png)
 {
@@ -1299,7 +1271,7 @@ bool PlenixChromiumPage::rejoinInput(QObject* target, QEvent* event)
 
 std::optional<std::string> PlenixChromiumPage::normalized(const std::string& text) const
 {
-    return m_parts.normalizedAddress ? m_parts.normalizedAddress(text) : normalizedWebAddress(text);
+    return m_parts.normalizedAddress ? m_parts.normalizedAddress(text) : commandbar::WebAddress::normalized(text);
 }
 
 void PlenixChromiumPage::loadAddress(const std::string& address)

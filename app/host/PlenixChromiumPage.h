@@ -155,10 +155,6 @@ struct PlenixPageParts {
     platform::Executor* mainQueue = nullptr;
 };
 
-// The address rule of the command bar: trimmed, without white space, with "https://" put in
-// front unless a scheme is given, http or https only, with a host; none otherwise.
-std::optional<std::string> normalizedWebAddress(const std::string& text);
-
 // An icon PNG of at most 1,048,576 bytes as an icon raster: scaled to at most 128 pixels a side,
 // premultiplied RGBA; none when it does not decode.
 std::optional<std::vector<std::uint8_t>> decodeFavicon(const std::vector<std::uint8_t>& png);

@@ -2,6 +2,7 @@
 
 #include "app/host/BrowserWindowParts.h"
 #include "app/host/MainPlenix.h"
+#include "app/host/TerminationFlush.h"
 #include "launcher/LaunchFailure.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
@@ -108,6 +109,8 @@ std::int32_t plenixClientMain(void* launcherFrameworkHandle)
         return -1;
     }
     MainPlenixChromiumHost::active = std::move(host);
+    // From here on a termination signal saves what it can before the exit.
+    TerminationFlush::install();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/host/RegularWindowHost.h"
 
+#include "app/host/UnsavedChangesAlert.h"
+
 #include "platform/Environment.h"
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumContext.h"
@@ -352,6 +354,10 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
             return;
         }
         host->m_parts->transfers().prepareToClose(std::move(answer));
+    };
+    handlers.unsavedChanges = [weak](const std::string& unsaved, std::function<void(bool)> answer) {
+        const auto host = weak.lock();
+        askAboutUnsavedChanges(host ? host->m_window : nullptr, unsaved, std::move(answer));
     };
     handlers.embeddedPagesClosed = [weak] {
         if (const auto host = weak.lock(); host && host->m_window) {

@@ -33,6 +33,7 @@ struct RegularWindowModelHandlers {
     std::function<void(std::function<void(bool)>)> approveQuit;
     std::function<void()> embeddedPagesClosed;
     std::function<void()> finishEmbeddedSession;
+    std::function<void(const std::string& unsaved, std::function<void(bool closeAnyway)> answer)> unsavedChanges;
 };
 
 // The window model with its bridge, as the host reads it.

@@ -2,6 +2,8 @@
 
 #include "app/uikit/ThemeQt.h"
 
+#include "app/plenixes/themes/ThemeSurfacePainting.h"
+
 #include <QMarginsF>
 #include <QRectF>
 
@@ -11,13 +13,17 @@ class QPainter;
 
 namespace plenix::uikit {
 
-// The backing of floating bubbles: a rounded stack of material, the tooltip palette's fill,
-// gradient and border, with four shadows behind it. It is painted by its owner rather than being a
-// widget of its own, so it takes no input and assistive technologies never see it.
+// The backing of floating bubbles and popovers: a rounded stack of the tooltip palette's tint,
+// sheen and 0.75-point border, with four shadows. Linux offers no blur of what lies behind a
+// widget over live GL or web content, so the frosted material is left out in every case, as it
+// is under reduced transparency. The owner paints it, or lays a ChromeSurfaceView (which the
+// pointer passes through) behind its content.
 struct ChromeFloatingSurface {
     themes::ResolvedTheme theme;
     double radius = 0;
     bool reduceTransparency = false;
+
+    static constexpr double borderWidth = 0.75;
 
     // Paints the surface filling `bounds`; the shadows reach past it by at most shadowExtent().
     void paint(QPainter& painter, const QRectF& bounds) const;
@@ -25,14 +31,8 @@ struct ChromeFloatingSurface {
     // How far the shadows reach beyond the surface on each side.
     static QMarginsF shadowExtent();
 
-    struct Shadow {
-        themes::SRGB color;
-        double radius;
-        double dx;
-        double dy;
-    };
     // The shadows in drawing order: the palette's shadow, tight shadow, and two softer shadows.
-    static std::array<Shadow, 4> shadows(const themes::ThemeTooltip& palette);
+    static std::array<themes::surface::DropShadow, 4> shadows(const themes::ThemeTooltip& palette);
 };
 
 } // namespace plenix::uikit

@@ -48,6 +48,7 @@ QEasingCurve springCurve()
 }
 
 constexpr Spring layoutSpring = Spring::fromResponse(0.3, 1.0);
+constexpr Spring utilityPopoverSpring = Spring::fromResponse(0.1, 1.0);
 constexpr Spring artworkHoverSpring = Spring::fromResponse(0.2, 1.0);
 constexpr Spring artworkPickupSpring = Spring::fromResponse(0.22, 0.88);
 constexpr Spring cameraSpringValue{1, 324, 36, false};
@@ -317,6 +318,12 @@ const SpringAnimation& ChromeMotion::layout()
     return value;
 }
 
+const SpringAnimation& ChromeMotion::utilityPopover()
+{
+    static const SpringAnimation value = springAnimation<utilityPopoverSpring>(0);
+    return value;
+}
+
 const Spring& ChromeMotion::cameraSpring()
 {
     static const Spring value = cameraSpringValue;
@@ -466,8 +473,17 @@ QVariant ChromeSpringAnimation::value() const
     return fromComponents(m_target.metaType(), componentsAt(now()));
 }
 
+void ChromeSpringAnimation::reportLogicalCompletion()
+{
+    if (m_logicalStart) {
+        m_logicalStart.reset();
+        emit logicallyComplete();
+    }
+}
+
 void ChromeSpringAnimation::setValue(const QVariant& value)
 {
+    m_logicalStart.reset();
     m_runs.clear();
     stop();
     m_target = value;
@@ -484,6 +500,10 @@ void ChromeSpringAnimation::animateTo(const QVariant& target)
     }
     const bool running = state() != Stopped;
     const double startTime = now();
+    // A running move's report is dropped: the new move is what arrives now.
+    m_logicalStart.reset();
+    if (m_logicalDuration)
+        m_logicalStart = startTime;
     const std::vector<double> position = componentsAt(startTime);
     const std::vector<double> velocity = velocitiesAt(startTime);
     const std::vector<double> previousTarget = m_targetComponents;
@@ -544,12 +564,16 @@ void ChromeSpringAnimation::updateState(State newState, State oldState)
         m_runs.clear();
         emit valueChanged(m_target);
     }
+    if (newState == Stopped)
+        reportLogicalCompletion();
     QAbstractAnimation::updateState(newState, oldState);
 }
 
 void ChromeSpringAnimation::updateCurrentTime(int currentTime)
 {
     const double seconds = currentTime / 1000.0 * m_timeScale;
+    if (m_logicalStart && m_logicalDuration && seconds - *m_logicalStart >= *m_logicalDuration)
+        reportLogicalCompletion();
     if (settledAt(seconds)) {
         m_runs.clear();
         emit valueChanged(m_target);

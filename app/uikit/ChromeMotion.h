@@ -141,6 +141,8 @@ public:
     static const QEasingCurve& mediaLandingCurve();
     static const QEasingCurve& dragReturnCurve();
     static const KeyframeTimeline& downloadCatch();
+    // The utility popover growing out of its button and back: quick and without overshoot.
+    static const SpringAnimation& utilityPopover();
 
     // A new bounce timeline for flying artwork, equal to downloadCatch().
     static KeyframeTimeline artworkBounce();
@@ -172,6 +174,11 @@ public:
     void animateTo(const QVariant& target);
     // Later moves use `spring`; with a blend duration of 0 it takes over a running move at once.
     void setSpring(const Spring& spring);
+    // Each later move reports `logicallyComplete` once it has run this many seconds (of its
+    // own time), while it may still be settling: a spring's nominal duration is when callers
+    // treat the move as arrived. A move that comes to rest or is stopped sooner reports it
+    // then; one replaced by another move or by setValue never does. None reports nothing.
+    void setLogicalDuration(std::optional<double> seconds) { m_logicalDuration = seconds; }
 
     QVariant value() const;
     QVariant target() const { return m_target; }
@@ -180,6 +187,7 @@ public:
 
 signals:
     void valueChanged(const QVariant& value);
+    void logicallyComplete();
 
 protected:
     void updateCurrentTime(int currentTime) override;
@@ -194,6 +202,7 @@ private:
     std::vector<double> velocitiesAt(double seconds) const;
     double now() const;
     bool settledAt(double seconds) const;
+    void reportLogicalCompletion();
 
     Mode m_mode;
     Spring m_spring;
@@ -203,6 +212,9 @@ private:
     std::vector<double> m_targetComponents;
     std::vector<Run> m_runs;
     double m_scale = 0;
+    std::optional<double> m_logicalDuration;
+    // The start of the move whose logical completion is still to be reported.
+    std::optional<double> m_logicalStart;
 };
 
 } // namespace plenix::uikit

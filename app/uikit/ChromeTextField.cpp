@@ -1,6 +1,7 @@
 #include "app/uikit/ChromeTextField.h"
 
 #include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeFieldComposition.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/uikit/ChromeTypography.h"
@@ -301,6 +302,7 @@ ChromeTextField::ChromeTextField(Configuration configuration, QWidget* parent)
     m_edit->setFrame(false);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
+    trackFieldComposition(m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, &ChromeTextField::textEdited);
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         updateClearButton(true);

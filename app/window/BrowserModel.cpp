@@ -1,6 +1,9 @@
 #include "app/window/BrowserModel.h"
 
+#include "app/library/session/FrameNavigationFixtureSets.h"
+
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 
@@ -15,6 +18,13 @@ namespace plenix::window {
 namespace {
 
 constexpr double linkInset = 88.0;
+
+// Changes a user chose to lose are told on the standard error, for the record.
+const platform::Log& quitLog()
+{
+    static const platform::Log log("local.plenix.browser", "Window");
+    return log;
+}
 
 std::optional<double> swipeFraction(const std::optional<std::string>& text)
 {
@@ -47,13 +57,7 @@ library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environm
     const auto name = environment("PLENIX_TEST_FRAME_TABS");
     if (!name)
         return Set::empty;
-    static const std::pair<std::string_view, Set> sets[] = {{"compact", Set::compact}, {"single", Set::single},
-        {"overflow", Set::overflow}, {"empty", Set::empty}, {"preview", Set::preview},
-        {"bookmarking", Set::bookmarking}};
-    for (const auto& [text, set] : sets)
-        if (*name == text)
-            return set;
-    return Set::empty;
+    return library::frameNavigationFixtureSet(*name).value_or(Set::empty);
 }
 
 BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
@@ -399,15 +403,16 @@ std::shared_ptr<FramePresentation> BrowserModel::presentation(const FrameTarget&
     if (m_library) {
         if (const auto record = m_library->record(target)) {
             made->install(*record);
-            made->state.placement.artifact = record->artifact;
+            // A saved page is not live until its page is created.
             if (const auto* page = std::get_if<library::FrameContent::Webpage>(&record->content.value)) {
-                made->state.address = page->address;
-                made->draft = page->address;
-                made->state.load = page->address.empty() ? LoadState::empty() : LoadState::unloaded();
+                auto saved = made->state.peek();
+                saved.load = page->address.empty() ? LoadState::empty() : LoadState::unloaded();
+                made->state.set(std::move(saved));
             }
         }
+        made->navigation.set(m_library->navigationState(target));
     }
-    made->setHeaderHovered(hoveredHeader.peek() == target);
+    made->headerHovered.set(hoveredHeader.peek() == target);
     m_frames[target] = made;
     touchFrame(target);
     return made;
@@ -427,7 +432,8 @@ bool BrowserModel::isCurrent(const FramePresentation& presentation) const
     const auto found = m_frames.find(target);
     if (found == m_frames.end() || found->second.get() != &presentation)
         return false;
-    if (presentation.removed || presentation.closing || presentation.state.load.is<LoadState::Closing>())
+    if (presentation.removed.peek() || presentation.closing.peek()
+        || presentation.state.peek().load.is<LoadState::Closing>())
         return false;
     if (!m_library)
         return true;
@@ -446,9 +452,9 @@ bool BrowserModel::canEnterFocus(const FramePresentation& presentation) const
         return false;
     if (!isCurrent(presentation))
         return false;
-    if (!presentation.webpage)
+    if (!presentation.webpage.peek())
         return false;
-    if (!presentation.copyAddress() && presentation.state.placement.page.rawValue == 0)
+    if (!presentation.copyAddress() && presentation.state.peek().placement.page.rawValue == 0)
         return false;
     return !showsReleaseConfirmation.peek() && !showsUnloadConfirmation.peek();
 }
@@ -603,16 +609,31 @@ void BrowserModel::saveForQuit()
     m_bridge->retireTidyRequests();
     m_library->cancelTabActivation();
     std::weak_ptr<BrowserModel> weak = weak_from_this();
-    m_library->flush([weak](bool saved) {
+    m_library->flushBeforeClosing([weak](std::optional<std::string> unsaved) {
         auto model = weak.lock();
         if (!model)
             return;
-        if (!saved) {
+        if (!unsaved) {
+            model->finishArtworkForQuit();
+            return;
+        }
+        if (!model->m_options.unsavedChanges) {
             model->m_library->setSuspendsBranchEdits(false);
             model->cancelQuit();
             return;
         }
-        model->finishArtworkForQuit();
+        model->m_options.unsavedChanges(*unsaved, [weak, unsaved = *unsaved](bool closeAnyway) {
+            auto model = weak.lock();
+            if (!model)
+                return;
+            if (!closeAnyway) {
+                // The flush clears the failure and saves again before it answers.
+                model->saveForQuit();
+                return;
+            }
+            quitLog().error("Closing with unsaved changes: " + unsaved);
+            model->finishArtworkForQuit();
+        });
     });
 }
 

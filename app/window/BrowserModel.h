@@ -10,6 +10,7 @@
 #include "app/window/WindowServices.h"
 #include "native/bridge/BridgeProtocols.h"
 
+#include <QPainterPath>
 #include <QRectF>
 #include "platform/Executor.h"
 
@@ -40,6 +41,9 @@ struct BrowserModelOptions {
     std::function<void(std::function<void(bool)> reply)> approveQuit;
     std::function<void()> embeddedPagesClosed;
     std::function<void()> finishEmbeddedSession;
+    // A quit whose flush left changes unsaved asks the user, with the text saying what would be
+    // lost, to keep the window and retry or to close anyway; none keeps the window open.
+    std::function<void(const std::string& unsaved, std::function<void(bool closeAnyway)> answer)> unsavedChanges;
 
     // The process environment; the real one when none.
     EnvironmentLookup environment;
@@ -56,7 +60,8 @@ struct PlenixZoomReport {
     friend bool operator==(const PlenixZoomReport&, const PlenixZoomReport&) = default;
 };
 
-// One frame whose header is mounted on screen, in the header layer's terms.
+// One frame whose header is mounted on screen, in the header layer's terms. Two are equal only
+// over the same presentation object: a frame re-created under its target is another frame.
 struct MountedFrame {
     std::shared_ptr<FramePresentation> frame;
     QRectF bounds; // at the origin, with the frame's on-screen size
@@ -72,7 +77,26 @@ struct MountedFrame {
     friend bool operator==(const MountedFrame&, const MountedFrame&) = default;
 };
 
-// The header geometry of the window.
+// The hit-test shape of a header's overlays: only its rectangles take pointer input.
+struct FrameVisibilityMask {
+    std::vector<QRectF> regions;
+
+    // The union of the regions, each added unchanged, whatever the bounds; empty without regions.
+    QPainterPath path(const QRectF& bounds) const;
+};
+
+// Window-wide presentation choices, held in memory only.
+struct PresentationPreferences {
+    Observable<bool> controlsAboveContent;
+};
+
+namespace FrameAppearance {
+// The renderer's gap between the frames of a branch, read once per process.
+double tidyBranchGap();
+} // namespace FrameAppearance
+
+// The header geometry of the window. Equal writes notify nobody: `anchors` compares its
+// mounted frames element by element, `context` by object.
 struct HeaderLayout {
     Observable<bool> returningFromFocus;
     Observable<std::uint64_t> plenixFocusRevision;
@@ -213,16 +237,17 @@ public:
 
     // Headers.
     HeaderLayout headers;
+    PresentationPreferences presentationPreferences;
     void setContext(std::shared_ptr<FramePresentation> context);
     // The mounted frame of one anchor, or none when the frame has no presentation.
     std::optional<MountedFrame> mountedFrame(const native::BrowserFrameAnchor& anchor);
     static constexpr std::size_t captionReleaseThreshold = 64;
 
-    // Frame commands.
-    static constexpr std::uint32_t commandBack = 0;
-    static constexpr std::uint32_t commandForward = 1;
-    static constexpr std::uint32_t commandReload = 2;
-    static constexpr std::uint32_t commandStop = 3;
+    // Frame commands: the navigation actions' raw values, and the release.
+    static constexpr std::uint32_t commandBack = static_cast<std::uint32_t>(WebNavigationAction::back);
+    static constexpr std::uint32_t commandForward = static_cast<std::uint32_t>(WebNavigationAction::forward);
+    static constexpr std::uint32_t commandReload = static_cast<std::uint32_t>(WebNavigationAction::reload);
+    static constexpr std::uint32_t commandStop = static_cast<std::uint32_t>(WebNavigationAction::stop);
     static constexpr std::uint32_t commandRelease = 5;
     void command(std::uint32_t code, FramePresentation& frame, bool preservingFocus);
     // The reload menu command: the reveal is dropped and the frame reloads keeping the focus.

@@ -12,9 +12,10 @@ namespace {
 
 const library::RemoteResource* remoteOrigin(const FramePresentation& frame)
 {
-    if (!frame.content)
+    const auto& content = frame.content.peek();
+    if (!content)
         return nullptr;
-    const auto* media = std::get_if<library::FrameContent::Media>(&frame.content->value);
+    const auto* media = std::get_if<library::FrameContent::Media>(&content->value);
     return media && media->source.remote ? &*media->source.remote : nullptr;
 }
 
@@ -22,7 +23,7 @@ const library::RemoteResource* remoteOrigin(const FramePresentation& frame)
 
 void BrowserModel::command(std::uint32_t code, FramePresentation& frame, bool preservingFocus)
 {
-    if (frame.removed || frame.closing)
+    if (frame.removed.peek() || frame.closing.peek())
         return;
     const FrameTarget target = frame.id();
     auto makeExplicit = [&] {
@@ -61,11 +62,11 @@ void BrowserModel::command(std::uint32_t code, FramePresentation& frame, bool pr
         }
     }
 
-    m_bridge->frameCommand(code, target.plenix, target.frame, frame.state.placement.page.rawValue,
-        frame.state.generation, preservingFocus);
+    m_bridge->frameCommand(code, target.plenix, target.frame, frame.state.peek().placement.page.rawValue,
+        frame.state.peek().generation, preservingFocus);
     if (!preservingFocus && code <= commandReload) {
         explicitTarget(frame);
-        ++frame.activationRequest;
+        frame.activationRequest.set(frame.activationRequest.peek() + 1);
         touchFrame(target);
     }
 }
@@ -96,7 +97,7 @@ std::shared_ptr<FramePresentation> BrowserModel::browsingFrame() const
         return focused;
     if (explicitFrame) {
         if (auto found = m_frames.find(*explicitFrame);
-            found != m_frames.end() && !found->second->removed && found->second->navigable())
+            found != m_frames.end() && !found->second->removed.peek() && found->second->navigable())
             return found->second;
     }
     if (auto found = m_frames.find(selection.peek().target); found != m_frames.end() && found->second->navigable())
@@ -191,7 +192,7 @@ void BrowserModel::resizeFrame(double width, double height, const FrameTarget& t
 
 void BrowserModel::requestRelease(const FramePresentation& frame)
 {
-    m_releaseTarget = ReleaseTarget {frame.id(), frame.state.placement.page.rawValue, frame.state.generation};
+    m_releaseTarget = ReleaseTarget {frame.id(), frame.state.peek().placement.page.rawValue, frame.state.peek().generation};
     showsReleaseConfirmation.set(true);
 }
 
@@ -204,7 +205,7 @@ void BrowserModel::releasePage()
     }
     if (!target)
         return;
-    if (auto found = m_frames.find(target->target); found != m_frames.end() && !found->second->removed)
+    if (auto found = m_frames.find(target->target); found != m_frames.end() && !found->second->removed.peek())
         m_bridge->frameCommand(commandRelease, target->target.plenix, target->target.frame, target->page,
             target->generation, true);
 }
@@ -212,21 +213,18 @@ void BrowserModel::releasePage()
 std::shared_ptr<FramePresentation> BrowserModel::recoverableFrame() const
 {
     if (auto focused = focusedWebpage.peek())
-        return focused->recoveryMessage ? focused : nullptr;
-    if (auto found = m_frames.find(selection.peek().target); found != m_frames.end() && found->second->recoveryMessage)
+        return focused->recoveryMessage() ? focused : nullptr;
+    if (auto found = m_frames.find(selection.peek().target); found != m_frames.end() && found->second->recoveryMessage())
         return found->second;
-    for (const auto& mounted : headers.anchors.peek()) {
-        if (mounted.frame->state.load.is<LoadState::Failed>())
+    for (const auto& mounted : headers.anchors.peek())
+        if (mounted.frame->recoveryMessage())
             return mounted.frame;
-        if (m_library && m_library->navigationError(mounted.frame->id()))
-            return mounted.frame;
-    }
     return nullptr;
 }
 
 void BrowserModel::retry(FramePresentation& frame)
 {
-    if (frame.removed || frame.closing || frame.id().plenix != activePlenix.peek())
+    if (frame.removed.peek() || frame.closing.peek() || frame.id().plenix != activePlenix.peek())
         return;
     const FrameTarget target = frame.id();
     m_bridge->selectFrame(target.frame, target.plenix);
@@ -245,7 +243,7 @@ void BrowserModel::focusAddress()
         m_bridge->focusPlenix();
         return;
     }
-    ++frame->focusRequest;
+    frame->focusRequest.set(frame->focusRequest.peek() + 1);
     touchFrame(frame->id());
     for (const auto& mounted : headers.anchors.peek())
         if (mounted.frame == frame && mounted.exposed)

@@ -184,10 +184,10 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
         refreshSelection();
         auto selected = presentation(target);
         // The first webpage selected after the window opens gets the keyboard.
-        if (selected && selected->webpage && !m_receivedInitialSelection) {
+        if (selected && selected->webpage.peek() && !m_receivedInitialSelection) {
             m_receivedInitialSelection = true;
             explicitFrame = target;
-            ++selected->focusRequest;
+            selected->focusRequest.set(selected->focusRequest.peek() + 1);
             touchFrame(target);
         }
         return;
@@ -225,7 +225,7 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
         std::shared_ptr<FramePresentation> removed;
         if (auto found = m_frames.find(target); found != m_frames.end()) {
             removed = found->second;
-            removed->removed = true;
+            removed->removed.set(true);
         }
         removePresentation(target);
         if (explicitFrame == target)
@@ -256,7 +256,7 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
         auto link = parseContextMenuLink(event.value, event.pageID, event.generation, m_bridge->keyboardPage() == event.pageID);
         if (!link)
             return;
-        found->second->link = std::move(link);
+        found->second->link.set(std::move(link));
         touchFrame(target);
         return;
     }

@@ -4,6 +4,8 @@
 
 #include "app/window/BrowserModel.h"
 
+#include "renderer/capi/plenix.h"
+
 #include <algorithm>
 #include <set>
 #include <variant>
@@ -24,16 +26,30 @@ WebFrameDetail detailFor(double width, WebFrameDetail current)
 
 } // namespace
 
+QPainterPath FrameVisibilityMask::path(const QRectF& /*bounds*/) const
+{
+    QPainterPath shape;
+    // Overlapping regions stay inside: the even-odd default would cut their overlap out.
+    shape.setFillRule(Qt::WindingFill);
+    for (const auto& region : regions)
+        shape.addRect(region);
+    return shape;
+}
+
+double FrameAppearance::tidyBranchGap()
+{
+    static const double gap = plenix_branch_gap();
+    return gap;
+}
+
 std::optional<MountedFrame> BrowserModel::mountedFrame(const native::BrowserFrameAnchor& anchor)
 {
     auto frame = presentation({anchor.plenixID, anchor.frameID});
     if (!frame)
         return std::nullopt;
     const QPointF origin = anchor.bounds.topLeft();
-    if (frame->projectedOrigin != origin) {
-        frame->projectedOrigin = origin;
+    if (frame->projectedOrigin.set(origin))
         touchFrame(frame->id());
-    }
     frame->detail = detailFor(anchor.bounds.width(), frame->detail);
     MountedFrame mounted;
     mounted.frame = frame;
@@ -137,10 +153,10 @@ void BrowserModel::headerPointerChanged(std::uint64_t plenix, std::uint64_t fram
         return found == m_frames.end() ? nullptr : found->second;
     };
     if (auto previous = hovered())
-        previous->setHeaderHovered(false);
+        previous->headerHovered.set(false);
     hoveredHeader.set(frame == 0 ? std::nullopt : std::optional(FrameTarget {plenix, frame}));
     if (auto current = hovered())
-        current->setHeaderHovered(true);
+        current->headerHovered.set(true);
 }
 
 void BrowserModel::refreshBookmarkArtwork(const FrameTarget& target)

@@ -4,6 +4,9 @@
 
 #include "app/window/BrowserModel.h"
 
+#include <type_traits>
+#include <variant>
+
 namespace plenix::window {
 
 void AcceptedLink::finish() const
@@ -148,20 +151,6 @@ void BrowserModel::switchToOpenedTab(const library::FrameIdentity& tab, bool red
     m_feedback->inputNotice(std::string(edge ? sourceUnavailableNotice : switchFailedNotice), library::Uuid::random());
 }
 
-TabSourceAction tabSourceAction(const TabSource& source, const std::optional<library::PlenixIdentity>& selected,
-    const std::optional<TabSource>& current, bool recovering)
-{
-    if (!selected || source.edge.plenix != *selected)
-        return TabSourceAction::retire;
-    if (!current || current->edge != source.edge)
-        return TabSourceAction::unavailable;
-    if (!current->archivedAt)
-        return TabSourceAction::reveal;
-    if (!recovering)
-        return TabSourceAction::offerReopen;
-    return current->archivedAt == source.archivedAt ? TabSourceAction::reopen : TabSourceAction::unavailable;
-}
-
 void BrowserModel::goToSource(const TabSource& source, bool recovering)
 {
     if (!m_library || !canRevealLink() || !m_library->commandState().canSelectPlenix)
@@ -170,25 +159,25 @@ void BrowserModel::goToSource(const TabSource& source, bool recovering)
     auto unavailable = [this] {
         m_feedback->inputNotice(std::string(sourceUnavailableNotice), library::Uuid::random());
     };
-    switch (tabSourceAction(source, m_library->selectedPlenix(), current, recovering)) {
-    case TabSourceAction::offerReopen:
-        m_feedback->presentArchivedSource(*current, library::Uuid::random());
-        return;
-    case TabSourceAction::reveal:
-        switchToOpenedTab(source.edge.origin, reducesMotion(), source.edge);
-        return;
-    case TabSourceAction::reopen:
-        if (current && m_library->reopenSource(*current))
-            switchToOpenedTab(source.edge.origin, reducesMotion(), source.edge);
-        else
-            unavailable();
-        return;
-    case TabSourceAction::unavailable:
-        unavailable();
-        return;
-    case TabSourceAction::retire:
-        return;
-    }
+    const auto action = source.action(m_library->serial(), m_library->selectedPlenix(), current, recovering);
+    std::visit(
+        [&](const auto& decided) {
+            using Decided = std::decay_t<decltype(decided)>;
+            if constexpr (std::is_same_v<Decided, TabSource::OfferReopen>) {
+                m_feedback->presentArchivedSource(decided.source, library::Uuid::random());
+            } else if constexpr (std::is_same_v<Decided, TabSource::Reveal>) {
+                switchToOpenedTab(source.edge.origin, reducesMotion(), source.edge);
+            } else if constexpr (std::is_same_v<Decided, TabSource::Reopen>) {
+                if (current && m_library->reopenSource(*current))
+                    switchToOpenedTab(source.edge.origin, reducesMotion(), source.edge);
+                else
+                    unavailable();
+            } else if constexpr (std::is_same_v<Decided, TabSource::Unavailable>) {
+                unavailable();
+            }
+            // A retired source does nothing.
+        },
+        action.value);
 }
 
 } // namespace plenix::window

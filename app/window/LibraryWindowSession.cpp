@@ -1,5 +1,11 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/commandbar/CommandBarSubmission.h"
+#include "app/commandbar/WebAddress.h"
+#include "app/library/session/CommandBarSubmissionCheck.h"
+#include "platform/Environment.h"
+#include "app/library/session/OpenSessions.h"
+
 namespace plenix::window {
 
 LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services)
@@ -16,7 +22,12 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.startsNewPlenix = request.startsNewPlenix;
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
+    parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
+    parameters.makeSubmission = library::checkedCommandBarSubmission;
+    parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
+        m_services.environment ? m_services.environment : platform::environmentValue);
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    library::registerOpenSession(m_session);
     makeVisibleContent();
 }
 
@@ -93,7 +104,7 @@ std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntr
     const auto found = m_session->navigationStates.find(target);
     if (found == m_session->navigationStates.end())
         return std::nullopt;
-    return found->second.history.current;
+    return found->second->history.current;
 }
 
 void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry)
@@ -109,15 +120,7 @@ void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::
 bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 {
     const auto found = m_session->navigationStates.find(target);
-    return found != m_session->navigationStates.end() && found->second.pendingToken.has_value();
-}
-
-std::optional<std::string> LibraryWindowSession::navigationError(const FrameTarget& target) const
-{
-    const auto found = m_session->navigationStates.find(target);
-    if (found == m_session->navigationStates.end())
-        return std::nullopt;
-    return found->second.error;
+    return found != m_session->navigationStates.end() && found->second->pendingToken.has_value();
 }
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const

@@ -45,6 +45,7 @@ public:
 
     std::optional<library::FrameRecord> record(const FrameTarget& target) const override { return m_session->record(target); }
     std::optional<library::PlenixIdentity> selectedPlenix() const override { return m_session->selected.get(); }
+    std::uint64_t serial() const override { return m_session->serial; }
     std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
     {
         return m_session->activeTarget(frame, plenix);
@@ -55,6 +56,10 @@ public:
     void setSuspendsBranchEdits(bool suspends) override { m_suspendsBranchEdits.set(suspends); }
     void cancelTabActivation() override { }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
+    void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion) override
+    {
+        m_session->flushBeforeClosing(std::move(completion));
+    }
     void finishContent(std::function<void()> completion) override { completion(); }
     void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
     {
@@ -87,7 +92,10 @@ public:
     void setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry) override;
     bool acquiring(const FrameTarget& target) const override;
     void cancelAcquisition(const FrameTarget& target) override { m_session->cancelAcquisition(target); }
-    std::optional<std::string> navigationError(const FrameTarget& target) const override;
+    std::shared_ptr<library::FrameNavigationState> navigationState(const FrameTarget& target) override
+    {
+        return m_session->sharedNavigation(target);
+    }
     std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override
     {
         return m_session->editableLocation(target);

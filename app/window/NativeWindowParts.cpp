@@ -1,5 +1,8 @@
 #include "app/window/NativeWindowParts.h"
 
+#include "app/commandbar/WebAddress.h"
+#include "platform/ExitStatus.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -91,7 +94,7 @@ void NativeWindowRuntime::finishTermination()
     if (m_terminate)
         m_terminate();
     else if (QCoreApplication::instance())
-        QCoreApplication::quit();
+        QCoreApplication::exit(platform::requestedExitStatus());
 }
 
 void NativeWindowRuntime::requestQuit() const
@@ -213,12 +216,7 @@ std::function<std::optional<std::string>(const std::string&)> NativeWindowParts:
 {
     if (m_services.addressNormaliser)
         return m_services.addressNormaliser;
-    // Until the command bar's normaliser is reachable, only complete web addresses load.
-    return [](const std::string& text) -> std::optional<std::string> {
-        if ((text.starts_with("https://") || text.starts_with("http://")) && text.find(' ') == std::string::npos)
-            return text;
-        return std::nullopt;
-    };
+    return [](const std::string& text) { return commandbar::WebAddress::normalized(text); };
 }
 
 } // namespace plenix::window

@@ -57,6 +57,32 @@ void BrowserState::receive(const PageEvent& event)
         event.kind);
 }
 
+std::optional<PageEvent::Kind> pageEventKind(const BrowserState& state, const native::BrowserEvent& event)
+{
+    using Kind = native::BrowserEventKind;
+    switch (event.eventKind()) {
+    case Kind::created: return PageEvent::Created {};
+    case Kind::navigationStarted: {
+        // A later document than the state knows is a new artifact.
+        std::optional<library::ArtifactIdentity> artifact;
+        if (state.generation < event.generation)
+            artifact = library::ArtifactIdentity {};
+        return PageEvent::Navigation {event.value, artifact};
+    }
+    case Kind::addressChanged: return PageEvent::Address {event.value};
+    case Kind::loading: return PageEvent::Loading {};
+    case Kind::loaded: return PageEvent::Loaded {};
+    case Kind::loadFailed:
+    case Kind::renderProcessTerminated:
+    case Kind::creationFailed: return PageEvent::Failed {event.value};
+    case Kind::stopped: return PageEvent::Stopped {};
+    case Kind::closed:
+    case Kind::closing: return PageEvent::Closed {};
+    case Kind::closeCancelled: return PageEvent::NavigationCancelled {};
+    default: return std::nullopt;
+    }
+}
+
 EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& event, bool lifecycleDemo)
 {
     using Kind = native::BrowserEventKind;
@@ -70,25 +96,7 @@ EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& e
         }
         kind = PageEvent::Created {};
         break;
-    case Kind::navigationStarted: {
-        // A later document than the state knows is a new artifact.
-        std::optional<library::ArtifactIdentity> artifact;
-        if (state.generation < event.generation)
-            artifact = library::ArtifactIdentity {};
-        kind = PageEvent::Navigation {event.value, artifact};
-        break;
-    }
-    case Kind::addressChanged: kind = PageEvent::Address {event.value}; break;
-    case Kind::loading: kind = PageEvent::Loading {}; break;
-    case Kind::loaded: kind = PageEvent::Loaded {}; break;
-    case Kind::loadFailed:
-    case Kind::renderProcessTerminated:
-    case Kind::creationFailed: kind = PageEvent::Failed {event.value}; break;
-    case Kind::stopped: kind = PageEvent::Stopped {}; break;
     case Kind::notice: kind = PageEvent::Unsupported {event.value}; break;
-    case Kind::closed:
-    case Kind::closing: kind = PageEvent::Closed {}; break;
-    case Kind::closeCancelled: kind = PageEvent::NavigationCancelled {}; break;
     case Kind::lifecycleState:
         state.notice = event.value;
         return EventEffect::written;
@@ -114,7 +122,11 @@ EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& e
         state.load = LoadState::unloaded();
         state.ready = false;
         return EventEffect::written;
-    default: return EventEffect::none;
+    default:
+        kind = pageEventKind(state, event);
+        if (!kind)
+            return EventEffect::none;
+        break;
     }
     const std::uint64_t generation = lifecycleDemo && event.pageID == 0 ? state.generation : event.generation;
     state.receive(PageEvent {std::move(*kind), generation, event.canGoBack, event.canGoForward});

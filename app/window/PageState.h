@@ -180,4 +180,8 @@ enum class EventEffect {
 // an event without a page id takes the state's own generation.
 EventEffect applyBrowserEvent(BrowserState& state, const native::BrowserEvent& event, bool lifecycleDemo);
 
+// The page event that a bridge event of a page kind stands for (the state's generation decides
+// whether a navigation starts a new artifact); none for the lifecycle, notice and window kinds.
+std::optional<PageEvent::Kind> pageEventKind(const BrowserState& state, const native::BrowserEvent& event);
+
 } // namespace plenix::window

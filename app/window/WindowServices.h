@@ -7,9 +7,11 @@
 // yet answers its plain refusal in the real adapter (see NativeWindowParts).
 
 #include "app/library/changes/FrameConnector.h"
+#include "app/library/navigation/FrameNavigationState.h"
 #include "app/library/records/Date.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
+#include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/window/WindowCommands.h"
 #include "native/bridge/BridgeRecords.h"
@@ -164,21 +166,7 @@ public:
 };
 
 // The frame a tab was opened from, through its branch edge.
-struct TabSource {
-    library::FrameConnector edge;
-    std::string title;
-    std::optional<library::Date> archivedAt;
-    friend bool operator==(const TabSource&, const TabSource&) = default;
-};
-
-// What Go to Source does with a tab's source.
-enum class TabSourceAction { retire, reveal, offerReopen, reopen, unavailable };
-
-// The action for `source` given the selected plenix and the tab's current source: a source of
-// another plenix retires; an unchanged edge reveals its origin, or for an archived origin offers
-// to reopen it, or reopens it while the plenix recovers and the archive is the one offered.
-TabSourceAction tabSourceAction(const TabSource& source, const std::optional<library::PlenixIdentity>& selected,
-    const std::optional<TabSource>& current, bool recovering);
+using library::TabSource;
 
 // A bookmark cover's key: the bookmark and the address its cover stands for.
 struct BookmarkCoverKey {
@@ -203,6 +191,8 @@ public:
 
     virtual std::optional<library::FrameRecord> record(const FrameTarget& target) const = 0;
     virtual std::optional<library::PlenixIdentity> selectedPlenix() const = 0;
+    // The serial number that owns the session's tab sources.
+    virtual std::uint64_t serial() const = 0;
     virtual std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const = 0;
 
     virtual void cancelPendingBookmark() = 0;
@@ -211,6 +201,14 @@ public:
     virtual void cancelTabActivation() = 0;
     // Writes everything pending; false when something stays unsaved.
     virtual void flush(std::function<void(bool saved)> completion) = 0;
+    // The flush of a window about to close: none once everything is written, else what the
+    // user would lose by closing now.
+    virtual void flushBeforeClosing(std::function<void(std::optional<std::string> unsaved)> completion)
+    {
+        flush([completion = std::move(completion)](bool saved) {
+            completion(saved ? std::nullopt : std::optional<std::string>("Some changes could not be saved."));
+        });
+    }
     // Before the window closes: media, previews and imports end.
     virtual void finishContent(std::function<void()> completion) = 0;
     virtual void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) = 0;
@@ -236,7 +234,8 @@ public:
     virtual void setReloadEntry(const FrameTarget& target, const std::optional<library::HistoryIdentity>& entry) = 0;
     virtual bool acquiring(const FrameTarget& target) const = 0;
     virtual void cancelAcquisition(const FrameTarget& target) = 0;
-    virtual std::optional<std::string> navigationError(const FrameTarget& target) const = 0;
+    // The frame's navigation state, made on first use; the frame's presentation holds it too.
+    virtual std::shared_ptr<library::FrameNavigationState> navigationState(const FrameTarget& target) = 0;
     // The record whose address may be edited at the target: web pages and image frames.
     virtual std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const = 0;
 

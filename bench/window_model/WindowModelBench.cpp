@@ -83,4 +83,43 @@ void BM_SwappedHeadersWithCaptionRelease(benchmark::State& state)
 }
 BENCHMARK(BM_SwappedHeadersWithCaptionRelease)->Arg(64)->Arg(256);
 
+// One document's page events as a frame's presentation hears them: navigation, progress
+// reports, loaded, the first pixels; each iteration is the next document of the same page.
+void BM_PresentationPageEvents(benchmark::State& state)
+{
+    using Kind = plenix::native::BrowserEventKind;
+    plenix::native::BrowserFrameInfo info;
+    info.webpage = true;
+    info.width = 1280;
+    info.height = 800;
+    FramePresentation frame({3, 1}, info);
+    auto make = [](Kind kind, std::uint64_t generation, std::string value = {}) {
+        plenix::native::BrowserEvent event;
+        event.setKind(kind);
+        event.plenixID = 3;
+        event.frameID = 1;
+        event.pageID = 9;
+        event.generation = generation;
+        event.value = std::move(value);
+        event.success = true;
+        return event;
+    };
+    frame.receive(make(Kind::created, 0));
+    std::uint64_t generation = 0;
+    for (auto _ : state) {
+        ++generation;
+        frame.receive(make(Kind::navigationStarted, generation, "https://page.test/article"));
+        for (int step = 1; step <= 8; ++step) {
+            auto progress = make(Kind::progress, generation);
+            progress.progress = step / 8.0;
+            frame.receive(progress);
+        }
+        frame.receive(make(Kind::addressChanged, generation, "https://page.test/article"));
+        frame.receive(make(Kind::loaded, generation));
+        frame.receive(make(Kind::preview, generation, "pixels"));
+    }
+    state.SetItemsProcessed(state.iterations() * 12);
+}
+BENCHMARK(BM_PresentationPageEvents);
+
 } // namespace

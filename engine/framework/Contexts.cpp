@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
@@ -275,6 +276,42 @@ namespace {
 
 enum class DeletionStep { preflight, schedule };
 
+// The engine closes a released profile's stores on its own threads and may still write their
+// last files after the profile's last page went, so a removal that meets a folder still in use
+// is tried again for a while before it is reported as failed.
+constexpr int removalAttempts = 30;
+constexpr int removalRetryMilliseconds = 100;
+
+bool profileInUse(const std::string& key)
+{
+    for (const auto& [keys, weak] : shares()) {
+        if (keys.first == key && !weak.expired())
+            return true;
+    }
+    return false;
+}
+
+void removeProfileFolder(const std::string& key, const QString& directory, int attemptsLeft, void* user_data,
+    QVKStatusReply reply)
+{
+    // A retry must not take the folder from under a profile opened again meanwhile.
+    if (profileInUse(key)) {
+        reply(user_data, 3, "The profile is in use.");
+        return;
+    }
+    QDir stored(directory);
+    if (!stored.exists() || stored.removeRecursively()) {
+        reply(user_data, QVKProfileDeleteStatusScheduled, nullptr);
+        return;
+    }
+    if (attemptsLeft <= 1) {
+        reply(user_data, 5, "The profile folder could not be removed.");
+        return;
+    }
+    QTimer::singleShot(removalRetryMilliseconds,
+        [=] { removeProfileFolder(key, directory, attemptsLeft - 1, user_data, reply); });
+}
+
 void profileDeletion(const char* profile_key_utf8, void* user_data, QVKStatusReply reply, DeletionStep step)
 {
     if (!reply)
@@ -289,11 +326,9 @@ void profileDeletion(const char* profile_key_utf8, void* user_data, QVKStatusRep
             reply(user_data, 2, "The profile key is not a valid profile name.");
             return;
         }
-        for (const auto& [keys, weak] : shares()) {
-            if (keys.first == key && !weak.expired()) {
-                reply(user_data, 3, "The profile is in use.");
-                return;
-            }
+        if (profileInUse(key)) {
+            reply(user_data, 3, "The profile is in use.");
+            return;
         }
         const QString directory = profileDirectory(key);
         if (directory.isEmpty()) {
@@ -304,12 +339,7 @@ void profileDeletion(const char* profile_key_utf8, void* user_data, QVKStatusRep
             reply(user_data, QVKProfileDeleteStatusPreflightPassed, nullptr);
             return;
         }
-        QDir stored(directory);
-        if (stored.exists() && !stored.removeRecursively()) {
-            reply(user_data, 5, "The profile folder could not be removed.");
-            return;
-        }
-        reply(user_data, QVKProfileDeleteStatusScheduled, nullptr);
+        removeProfileFolder(key, directory, removalAttempts, user_data, reply);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -76,6 +77,9 @@ std::unique_ptr<QLocalServer> listenForActivation(const std::filesystem::path& p
 }
 
 int quitPipe[2] = {-1, -1};
+
+// Where the client leaves the status the process should end with.
+constexpr const char* clientExitStatusProperty = "plenixExitStatus";
 
 void requestQuitFromSignal(int)
 {
@@ -164,5 +168,8 @@ int main(int argc, char** argv)
 
     if (clientMain(framework) != 0)
         return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The client may end a run as failed (a library it could not open, changes it could not
+    // save) while the engine's own quit exits the loop with 0.
+    return std::max(status, application.property(clientExitStatusProperty).toInt());
 }

@@ -51,6 +51,8 @@ public:
     void shutdown();
 
     bool armed() const;
+    // No draw waits: no wake is queued and the timer sleeps.
+    bool idle() const { return !m_state->wakePending.load() && !armed(); }
     std::uint64_t draws() const { return m_state->draws.load(); }
 
 private:

@@ -1,12 +1,53 @@
 #pragma once
 
-// Input delivered at the X display as a user's would be, through the XTest extension, so it
-// reaches whichever window and widget lie under the pointer in another process. The test
-// adds XTestInput.cpp and links X11 and Xtst.
+// Real pointer input on the test's X display through the XTest extension: the server moves its
+// pointer and delivers the press and release to whichever window is under it, as a user's would.
+// Link X11 and Xtst.
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace plenix::testing {
 
-// A left click at a point of the screen; false when the display or XTest is unavailable.
-bool clickAtScreenPoint(int x, int y);
+// Presses and releases `button` `count` times at a point of the root window: 1 is a left
+// click, 4 and 5 are the wheel's steps up and down. False without a display or the extension.
+inline bool xtestButton(int x, int y, unsigned button, int count = 1)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
+    if (available) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        for (int press = 0; press < count; ++press) {
+            XTestFakeButtonEvent(display, button, 1, CurrentTime);
+            XTestFakeButtonEvent(display, button, 0, CurrentTime);
+        }
+        XSync(display, 0);
+    }
+    XCloseDisplay(display);
+    return available;
+}
+
+// A left click at a point of the root window; false without a display or the extension.
+inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
 
 } // namespace plenix::testing
+
+// Xlib's short macro names would clash with Qt and GoogleTest in the including file.
+#undef Bool
+#undef None
+#undef Status
+#undef True
+#undef False
+#undef Always
+#undef Success
+#undef CursorShape
+#undef KeyPress
+#undef KeyRelease
+#undef FocusIn
+#undef FocusOut
+#undef FontChange
+#undef Expose
+#undef Unsorted

@@ -131,7 +131,15 @@ bool PlenixLibrarySession::adopt(const native::BrowserFrameInfo& info, const Fra
 
 FrameNavigationState& PlenixLibrarySession::navigation(const FrameTarget& target)
 {
-    return navigationStates.try_emplace(target).first->second;
+    return *sharedNavigation(target);
+}
+
+std::shared_ptr<FrameNavigationState> PlenixLibrarySession::sharedNavigation(const FrameTarget& target)
+{
+    auto& state = navigationStates[target];
+    if (!state)
+        state = std::make_shared<FrameNavigationState>();
+    return state;
 }
 
 void PlenixLibrarySession::navigate(const std::string& address, const FrameTarget& target)
@@ -191,7 +199,7 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
             m_bridge->navigate(page->address, target.plenix, target.frame);
         } else {
             // Never replay a form submission: the user enters the address again.
-            state.error = std::string(freshNavigationText);
+            state.error.set(std::string(freshNavigationText));
             // Only an activation waiting for the page the frame shows now fails with it.
             if (tabActivation && tabActivation->target == target && tabActivation->page == state.page && frameWork)
                 frameWork->endTabActivation(std::string(freshNavigationText), true);
@@ -260,15 +268,15 @@ void PlenixLibrarySession::userInteracted(const std::optional<FrameTarget>& targ
     if (!target)
         return;
     if (const auto state = navigationStates.find(*target); state != navigationStates.end())
-        state->second.relatedFocusRevision = interactionRevision;
+        state->second->relatedFocusRevision = interactionRevision;
 }
 
 void PlenixLibrarySession::cancelAcquisition(const FrameTarget& target)
 {
     const auto state = navigationStates.find(target);
-    if (state == navigationStates.end() || !state->second.pendingToken || !frameWork)
+    if (state == navigationStates.end() || !state->second->pendingToken || !frameWork)
         return;
-    const auto token = *state->second.pendingToken;
+    const auto token = *state->second->pendingToken;
     if (frameWork->cancelAcquisition(token, false))
         m_bridge->mediaCommand("cancel", token, "", target.plenix, target.frame, false);
 }

@@ -79,7 +79,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         return;
     auto record = found->second;
     const auto state = navigationStates.find(target);
-    const bool pageBound = event.pageID != 0 && state != navigationStates.end() && state->second.page == event.pageID;
+    const bool pageBound = event.pageID != 0 && state != navigationStates.end() && state->second->page == event.pageID;
     const bool archiving = record.archivedAt.has_value() || pendingArchives.contains(target);
     const CommandBarDocument document {record.id, event.pageID, event.generation};
 
@@ -100,9 +100,9 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         if (favicon == verifiedFavicons.end() || favicon->second.generation != event.generation)
             dropFavicon(target);
         // A download being committed belongs to the address the frame leaves.
-        if (state != navigationStates.end() && state->second.pendingToken && frameWork
+        if (state != navigationStates.end() && state->second->pendingToken && frameWork
             && !event.value.starts_with(mediaPlaceholderPrefix))
-            frameWork->cancelAcquisition(*state->second.pendingToken, true);
+            frameWork->cancelAcquisition(*state->second->pendingToken, true);
         break;
     }
     case Kind::loadFailed:
@@ -110,7 +110,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     case Kind::closeCancelled:
     case Kind::renderProcessTerminated:
         if (state != navigationStates.end())
-            state->second.webTraversal.reset();
+            state->second->webTraversal.reset();
         break;
     case Kind::selectionChanged:
         if (selected.peek() == record.plenix && m_tabs)
@@ -118,13 +118,13 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         break;
     case Kind::pageReleased:
         if (state != navigationStates.end())
-            state->second.webTraversal.reset();
+            state->second->webTraversal.reset();
         dropFavicon(target);
         if (state != navigationStates.end()) {
-            state->second.history.engine.clear();
-            state->second.history.engineEntries.clear();
-            state->second.page = 0;
-            state->second.restoring = false;
+            state->second->history.engine.clear();
+            state->second->history.engineEntries.clear();
+            state->second->page = 0;
+            state->second->restoring = false;
         }
         cancelAcquisition(target);
         break;
@@ -153,7 +153,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     }
     case Kind::addressRequested: {
         const auto* page = std::get_if<FrameContent::Webpage>(&record.content.value);
-        if (!pageBound || !state->second.sourceFrame || !page || !page->address.empty() || archiving
+        if (!pageBound || !state->second->sourceFrame || !page || !page->address.empty() || archiving
             || event.value.size() > maximumAddressBytes || !m_normalizeAddress)
             break;
         const auto normal = m_normalizeAddress(event.value);
@@ -175,7 +175,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         }
         if (m_commandSearch->eligible(event.value))
             iconSelections.observe(target, event.value, 0);
-        auto& traversal = state->second.webTraversal;
+        auto& traversal = state->second->webTraversal;
         if (traversal && traversal->kind == WebTraversal::Kind::requested)
             traversal->kind = WebTraversal::Kind::committed;
         m_commandSearch->committed(event.value, document);
@@ -250,7 +250,7 @@ void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const Fra
 void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record)
 {
     const auto state = navigationStates.find(target);
-    if (event.pageID == 0 || state == navigationStates.end() || state->second.page != event.pageID)
+    if (event.pageID == 0 || state == navigationStates.end() || state->second->page != event.pageID)
         return;
     if (record.archivedAt || pendingArchives.contains(target) || !m_commandSearch->eligible(event.value))
         return;

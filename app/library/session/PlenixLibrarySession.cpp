@@ -184,14 +184,41 @@ void PlenixLibrarySession::refuseImageDrop(std::string message) { operationError
 
 std::string PlenixLibrarySession::skippedRecordSentence(std::string_view table, std::size_t count)
 {
-    const bool bookmarks = table == "bookmarks";
+    const std::string_view noun = table == "bookmarks" ? "bookmark" : table == "frames" ? "frame" : "plenix";
+    const std::string_view plural = table == "bookmarks" ? "bookmarks" : table == "frames" ? "frames" : "plenixes";
     if (count == 1)
-        return bookmarks ? "A saved bookmark could not be read and is not shown. Its original data has been preserved."
-                         : "A saved plenix could not be read and is not shown. Its original data has been preserved.";
-    return std::to_string(count)
-        + (bookmarks ? " saved bookmarks could not be read and are not shown. Their original data has been preserved."
-                     : " saved plenixes could not be read and are not shown. Their original data has been preserved.");
+        return "A saved " + std::string(noun)
+            + " could not be read and is not shown. Its original data has been preserved.";
+    return std::to_string(count) + " saved " + std::string(plural)
+        + " could not be read and are not shown. Their original data has been preserved.";
 }
+
+namespace {
+
+    // The rows a notice names: by the name their payload still holds, else by their id;
+    // bookmarks are told by count only, as their position means nothing to the user.
+    std::string skippedNames(const std::vector<std::string>& names)
+    {
+        std::string text;
+        for (const auto& name : names)
+            text += (text.empty() ? " Not shown: \u201C" : ", \u201C") + name + "\u201D";
+        return text.empty() ? text : text + ".";
+    }
+
+    LibraryNotice skippedNotice(std::string_view table, const std::vector<std::string>& names, std::size_t count)
+    {
+        return LibraryNotice {"skipped." + std::string(table),
+            PlenixLibrarySession::skippedRecordSentence(table, count) + skippedNames(names)};
+    }
+
+    void replaceNotice(std::vector<LibraryNotice>& notices, LibraryNotice notice)
+    {
+        // A later report of the same kind replaces the earlier notice.
+        std::erase_if(notices, [&](const LibraryNotice& held) { return held.id == notice.id; });
+        notices.push_back(std::move(notice));
+    }
+
+} // namespace
 
 void PlenixLibrarySession::reportSkippedRecords(const std::vector<SkippedRecord>& skipped)
 {
@@ -200,15 +227,42 @@ void PlenixLibrarySession::reportSkippedRecords(const std::vector<SkippedRecord>
         return;
     auto updated = notices.peek();
     for (const std::string_view table : {"plenixes", "bookmarks"}) {
-        const auto count = static_cast<std::size_t>(
-            std::count_if(skipped.begin(), skipped.end(), [&](const SkippedRecord& row) { return row.table == table; }));
-        if (count == 0)
-            continue;
-        LibraryNotice notice {"skipped." + std::string(table), skippedRecordSentence(table, count)};
-        // A later opening of the same window replaces its earlier notice of that kind.
-        std::erase_if(updated, [&](const LibraryNotice& held) { return held.id == notice.id; });
-        updated.push_back(std::move(notice));
+        std::vector<std::string> names;
+        std::size_t count = 0;
+        for (const auto& row : skipped) {
+            if (row.table != table)
+                continue;
+            ++count;
+            if (table == "plenixes")
+                names.push_back(row.name.empty() ? row.key : row.name);
+        }
+        if (count != 0)
+            replaceNotice(updated, skippedNotice(table, names, count));
     }
+    notices.set(std::move(updated));
+}
+
+void PlenixLibrarySession::reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (skipped.empty()) {
+        if (skippedFrames.erase(plenix) == 0)
+            return;
+    } else {
+        skippedFrames.insert_or_assign(plenix, std::move(skipped));
+    }
+    std::vector<std::string> names;
+    for (const auto& [holder, rows] : skippedFrames) {
+        const auto index = catalogIndex(holder);
+        const auto where = index ? m_plenixes.peek()[*index].name : holder.text();
+        for (const auto& row : rows)
+            names.push_back((row.name.empty() ? row.key : row.name) + "\u201D in \u201C" + where);
+    }
+    auto updated = notices.peek();
+    if (names.empty())
+        std::erase_if(updated, [](const LibraryNotice& held) { return held.id == "skipped.frames"; });
+    else
+        replaceNotice(updated, skippedNotice("frames", names, names.size()));
     notices.set(std::move(updated));
 }
 

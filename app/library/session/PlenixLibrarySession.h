@@ -10,6 +10,7 @@
 #include "app/library/creation/PlenixCreation.h"
 #include "app/library/navigation/FrameHistory.h"
 #include "app/library/navigation/FrameNavigationState.h"
+#include "app/library/session/RemoteAcquisition.h"
 #include "app/library/records/FrameContent.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Date.h"
@@ -18,6 +19,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixNavigationItem.h"
 #include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -25,6 +27,7 @@
 #include "app/plenixes/themes/ThemePreference.h"
 #include "platform/Timers.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -43,15 +46,6 @@
 namespace plenix::library {
 
 class RegularWindowLibrary;
-
-// The catalogue's entry of one plenix, as the switcher and the command bar show it.
-struct PlenixNavigationItem {
-    Identity<PlenixTag> id;
-    std::string name;
-    std::string emoji;
-
-    friend bool operator==(const PlenixNavigationItem&, const PlenixNavigationItem&) = default;
-};
 
 // A notice the window shows about the library, with the id it is dismissed by.
 struct LibraryNotice {
@@ -108,6 +102,10 @@ public:
     // Builds the session in its initial state and registers it with its tab model; touches
     // no library.
     static std::shared_ptr<PlenixLibrarySession> create(PlenixLibrarySessionParameters parameters);
+
+    // Names this session as the owner of the tab sources it produces; unlike its address, never
+    // reused by a later session.
+    const std::uint64_t serial = nextSerial();
     ~PlenixLibrarySession();
     PlenixLibrarySession(const PlenixLibrarySession&) = delete;
     PlenixLibrarySession& operator=(const PlenixLibrarySession&) = delete;
@@ -324,6 +322,12 @@ public:
 
     // The rows the opening reads left out, shown as notices; an empty list adds none.
     void reportSkippedRecords(const std::vector<SkippedRecord>& skipped);
+    // The frame rows a scene's reads left out, one notice for all scenes; the rows are kept
+    // by plenix so that reading a scene again replaces only its own.
+    void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped);
+    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> skippedFrames;
+    // Plenix rows the last opening read left out.
+    std::size_t keptPlenixRows = 0;
     static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
     // Opening: a private window gets one plenix in memory; a regular one opens the shared
@@ -334,8 +338,9 @@ public:
     static constexpr std::string_view privatePlenixName = "Private Window";
     static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
 
-    // Scene preparation: per-frame navigation, cached themes and connector numbering.
-    std::unordered_map<FrameTarget, FrameNavigationState> navigationStates;
+    // Scene preparation: per-frame navigation, cached themes and connector numbering. Each
+    // navigation state is shared with the frame's presentation in the window.
+    std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>> navigationStates;
     std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference> storedThemes;
     std::int64_t lastOpeningOrder = 0;
     static constexpr std::size_t maximumResidentScenes = 32;
@@ -365,17 +370,13 @@ public:
     SessionFrameWork* frameWork = nullptr;
     // What holds media memory: the running viewers by frame, the viewers still tearing down,
     // the remote media downloads by token and the image drop under way.
-    struct RemoteAcquisition {
-        bool committing = false;
-        bool canceled = false;
-    };
     struct ImageDrop {
         std::string id;
         FrameTarget target;
     };
     Observable<std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>>> media;
     std::vector<std::shared_ptr<MediaRuntime>> retiring;
-    std::unordered_map<std::string, RemoteAcquisition> acquisitions;
+    std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>> acquisitions;
     std::optional<ImageDrop> imageDrop;
     // The owners of media memory that the media budgets count; observes `media` only.
     std::size_t mediaOwnerCount() const;
@@ -455,6 +456,8 @@ public:
     std::optional<FrameRecord> record(const FrameTarget& target) const;
     // The frame's navigation state, made with an empty history when it has none.
     FrameNavigationState& navigation(const FrameTarget& target);
+    // The same object, as the frame's presentation holds it.
+    std::shared_ptr<FrameNavigationState> sharedNavigation(const FrameTarget& target);
     std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
     std::optional<std::size_t> navigationIndex(const Identity<PlenixTag>& plenix) const { return catalogIndex(plenix); }
     std::optional<std::size_t> selectedPlenixIndex() const;
@@ -512,6 +515,13 @@ public:
     // The end of the window: retired, no longer ready, and out of the shared library. The
     // shared library may have held the last reference: nothing runs after leaving it.
     void retire();
+
+private:
+    static std::uint64_t nextSerial()
+    {
+        static std::atomic<std::uint64_t> last {0};
+        return ++last;
+    }
 
 private:
     explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);

@@ -1,12 +1,26 @@
 #include "app/library/session/RegularWindowLibrary.h"
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/store/OpeningDiagnosis.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
 
 #include <algorithm>
 
 namespace plenix::library {
+
+namespace {
+
+    // A library that does not open is also told on the standard error, for whoever started
+    // the process without looking at its window.
+    const platform::Log& openingLog()
+    {
+        static const platform::Log log("local.plenix.browser", "Library");
+        return log;
+    }
+
+} // namespace
 
 // The attempt in flight and everyone waiting for it. Replies hold it weakly, so an attempt
 // that finishes after the library is gone reaches nobody.
@@ -31,8 +45,10 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> RegularWindowLibrary::open
     const std::filesystem::path& root)
 {
     auto store = LibraryStore::open(root);
+    // The user is told what is wrong and where, so the reason is sorted out here, off the
+    // main thread, while nothing else holds the file.
     if (!store)
-        return failure(std::move(store).error());
+        return failure(StoreFailure(diagnoseOpening(root, store.error())));
     for (const auto& step : {&LibraryStore::recoverImports, &LibraryStore::recoverRemoteAcquisitions}) {
         auto recovered = ((**store).*step)();
         if (!recovered)
@@ -70,6 +86,7 @@ void RegularWindowLibrary::open(const std::filesystem::path& root, std::function
             if (!opened) {
                 // The next call starts a new attempt.
                 const LibraryFailure reason {opened.error().description()};
+                openingLog().error(reason.message);
                 for (auto& waiter : waiting)
                     waiter(failure(reason));
                 return;

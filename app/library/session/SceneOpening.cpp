@@ -43,6 +43,8 @@ struct PlenixLibrarySession::Preparation {
     Identity<PlenixTag> plenix;
     std::function<void(Prepared)> completion;
     std::vector<FrameRecord> frames;
+    // Ids of the frame rows that did not decode; their connectors are left in the file too.
+    std::set<std::string> skippedFrames;
     std::uint64_t handle = 0;
 };
 
@@ -75,7 +77,7 @@ void PlenixLibrarySession::removeConnectors(const Identity<FrameTag>& id)
 void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    auto preparation = std::make_shared<Preparation>(Preparation {plenix, std::move(completion), {}, 0});
+    auto preparation = std::make_shared<Preparation>(Preparation {plenix, std::move(completion), {}, {}, 0});
     const bool isRetired = retired.get();
     if (isRetired || !store || !m_main || !catalogIndex(plenix) || (m_windows && m_windows->otherOwner(plenix, *this))) {
         preparation->completion(failure(LibraryFailure {std::string(otherWindowText)}));
@@ -124,11 +126,8 @@ void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& prepar
 {
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     store->async(
-        [plenix = preparation->plenix.text()](LibraryStore& library) {
-            return library.records<FrameRecord>(LibraryStore::plenixFramesQuery, plenix);
-        },
-        *m_main,
-        [weak, preparation](Expected<std::vector<FrameRecord>, StoreFailure> read) {
+        [plenix = preparation->plenix](LibraryStore& library) { return library.framesForOpening(plenix); }, *m_main,
+        [weak, preparation](Expected<TolerantRecords<FrameRecord>, StoreFailure> read) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -136,7 +135,13 @@ void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& prepar
                 self->failPreparation(preparation, read.error().description(), false);
                 return;
             }
-            preparation->frames = std::move(read.value());
+            // A frame row that does not decode stays in the file untouched and the scene
+            // opens with the others, so one damaged row can neither hide the plenix nor
+            // leave a board that saves nothing.
+            preparation->frames = std::move(read->records);
+            for (const auto& row : read->skipped)
+                preparation->skippedFrames.insert(row.key);
+            self->reportSkippedFrames(preparation->plenix, std::move(read->skipped));
             if (self->retired.peek()) {
                 self->failPreparation(preparation, std::string(cancelledText), false);
                 return;
@@ -194,8 +199,8 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
                 return;
             }
             const auto& record = preparation->frames[position];
-            self->navigationStates.insert_or_assign(
-                target, FrameNavigationState(FrameHistory(std::move(history.value()), record.historyEntry)));
+            self->navigationStates.insert_or_assign(target,
+                std::make_shared<FrameNavigationState>(FrameHistory(std::move(history.value()), record.historyEntry)));
             self->loadHistory(preparation, position + 1);
         });
 }
@@ -215,6 +220,9 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
             const auto handle = preparation->handle;
             for (const auto& connector : read.value()) {
                 self->lastOpeningOrder = std::max(self->lastOpeningOrder, connector.openingOrder);
+                if (preparation->skippedFrames.contains(connector.origin.text())
+                    || preparation->skippedFrames.contains(connector.child.text()))
+                    continue;
                 const auto origin = self->frameTargets.find(connector.origin);
                 const auto child = self->frameTargets.find(connector.child);
                 if (origin == self->frameTargets.end() || child == self->frameTargets.end()
@@ -492,6 +500,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                     catalogue = self->m_windows->attach(self, std::move(catalogue));
                 self->setCatalog(std::move(catalogue));
                 auto skipped = reads.plenixes.skipped;
+                self->keptPlenixRows = skipped.size();
                 skipped.insert(skipped.end(), reads.bookmarks.skipped.begin(), reads.bookmarks.skipped.end());
                 self->reportSkippedRecords(skipped);
                 if (self->m_bookmarksDock) {
@@ -518,6 +527,11 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         self->opening = false;
     };
     const auto& catalogue = m_plenixes.peek();
+    // Plenixes that did not decode still exist: a new empty one would hide them behind it.
+    if (!m_startsNewPlenix && catalogue.empty() && keptPlenixRows != 0) {
+        finish(false);
+        return;
+    }
     if (m_startsNewPlenix || catalogue.empty()) {
         auto name = m_startsNewPlenix ? "Plenix " + std::to_string(catalogue.size() + 1) : std::string(untitledName);
         createPlenix(false, std::move(name), [finish] { finish(true); });

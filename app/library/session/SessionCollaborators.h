@@ -4,6 +4,8 @@
 // calls it makes of the bridge, the tab model, the bookmarks dock and the command bar.
 // The window model hands in the real objects; tests hand in fakes.
 
+#include "app/commandbar/CommandBarActivity.h"
+#include "app/commandbar/CommandBarValues.h"
 #include "app/library/records/FrameMetadata.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
@@ -12,6 +14,7 @@
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/LibraryFailure.h"
+#include "app/library/session/BookmarkFixture.h"
 #include "native/bridge/BridgeRecords.h"
 
 #include <cstddef>
@@ -198,15 +201,6 @@ public:
     virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/) { return std::nullopt; }
 };
 
-// One bookmark of the dock as it shows it.
-struct BookmarkFixture {
-    std::string id; // text form of a UUID
-    std::string title;
-    std::string savedURL;
-
-    friend bool operator==(const BookmarkFixture&, const BookmarkFixture&) = default;
-};
-
 // The window's bookmarks dock model.
 class BookmarksDockModel {
 public:
@@ -225,13 +219,7 @@ public:
 };
 
 // One document of a frame's page, as the live index tells visits apart.
-struct CommandBarDocument {
-    Identity<FrameTag> frame;
-    std::uint64_t page = 0;
-    std::uint64_t generation = 0;
-
-    friend bool operator==(const CommandBarDocument&, const CommandBarDocument&) = default;
-};
+using CommandBarDocument = commandbar::CommandBarVisit::Document;
 
 // A saved frame as the command bar lists it: the descriptive fields of its record.
 struct CommandBarFrame : SavedFrameMetadata {
@@ -262,10 +250,7 @@ public:
     virtual void submittedSearch(const std::string& /*text*/) { }
     virtual void removeFrame(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // Whether a page address is one the index keeps visits and icons of.
-    virtual bool eligible(const std::string& address)
-    {
-        return address.starts_with("http://") || address.starts_with("https://");
-    }
+    virtual bool eligible(const std::string& address) { return commandbar::CommandBarActivity::eligible(address); }
 };
 
 // Where the command bar was opened: a new tab of a plenix or in place of one of its frames.

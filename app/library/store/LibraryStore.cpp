@@ -1,6 +1,9 @@
 #include "app/library/store/LibraryStore.h"
 
+#include "app/library/store/OpeningDiagnosis.h"
 #include "platform/Paths.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <system_error>
@@ -14,7 +17,7 @@ namespace {
     constexpr std::string_view webAddressPath = "$.content.webpage._0";
     constexpr std::string_view artifactPath = "$.artifact.rawValue";
 
-    constexpr std::string_view newerLibraryMessage = "This library requires a newer Plenix Browser.";
+    constexpr std::string_view newerLibraryMessage = LibraryStore::newerLibraryText;
     constexpr std::string_view cannotOpenMessage = "Cannot open the plenix library.";
     constexpr std::string_view invalidLimitMessage = "Invalid library storage limit.";
     constexpr std::string_view oversizedRecordMessage = "A saved record exceeds the 64 KiB limit.";
@@ -48,6 +51,17 @@ namespace {
         "DROP TABLE old_favicon_images;";
 
     LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
+
+    // The name a user knows a record by, from a payload that no longer decodes as a whole;
+    // empty when the payload is not JSON or holds no text name.
+    std::string readableName(std::string_view payload)
+    {
+        const auto value = nlohmann::json::parse(payload, nullptr, false);
+        if (!value.is_object())
+            return {};
+        const auto name = value.find("name");
+        return name != value.end() && name->is_string() ? name->get<std::string>() : std::string();
+    }
 
     std::string webAddress(std::string_view column) { return LibraryStore::payloadField(column, webAddressPath); }
 
@@ -171,8 +185,9 @@ LibraryStore::Environment LibraryStore::processEnvironment()
     return environment;
 }
 
-LibraryStore::LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle)
-    : root_(std::move(root)), handle_(std::move(handle))
+LibraryStore::LibraryStore(
+    std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle)
+    : root_(std::move(root)), lock_(std::move(lock)), handle_(std::move(handle))
 {
 }
 
@@ -190,15 +205,31 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     if (created)
         return failure(StoreFailure(FileSystemFailure {root.string(), created}));
 
+    auto locked = LibraryLock::acquire(directory);
+    if (auto* refusal = std::get_if<LibraryLock::Refusal>(&locked)) {
+        const auto library = (directory / databaseName).string();
+        if (std::holds_alternative<LibraryLock::Held>(*refusal))
+            return failure(StoreFailure(OpeningFailure {OpeningFailure::Cause::openElsewhere, library,
+                std::string(LibraryLock::fileName) + " is held by another process"}));
+        const auto& code = std::get<LibraryLock::Unavailable>(*refusal).code;
+        return failure(StoreFailure(FileSystemFailure {(directory / LibraryLock::fileName).string(), code}));
+    }
+    auto lock = std::move(std::get<std::unique_ptr<LibraryLock>>(locked));
+
     sqlite3* pointer = nullptr;
     const auto file = (directory / databaseName).string();
+    // SQLite reads the missing pages of a file cut short as empty ones and may write
+    // over them; such a file is refused before it is opened.
+    if (isTruncatedLibrary(file))
+        return failure(StoreFailure(message(sqlite3_errstr(SQLITE_CORRUPT))));
     if (sqlite3_open_v2(file.c_str(), &pointer, openFlags, nullptr) != SQLITE_OK || pointer == nullptr) {
         sqlite3_close(pointer);
         return failure(StoreFailure(message(cannotOpenMessage)));
     }
     // From here on a failure releases the store, whose connection closes without COMMIT:
     // nothing of a failed opening survives.
-    std::unique_ptr<LibraryStore> store(new LibraryStore(directory, std::make_unique<SQLiteConnection>(pointer)));
+    std::unique_ptr<LibraryStore> store(
+        new LibraryStore(directory, std::move(lock), std::make_unique<SQLiteConnection>(pointer)));
 
     const auto single = [&store](std::string_view sql) { return store->integer(sql); };
 #define PLENIX_STORE_TRY(expression)                                                                   \
@@ -362,11 +393,16 @@ LibraryStore::Status LibraryStore::readPayloads(
     }
 }
 
-LibraryStore::Status LibraryStore::readKeyedPayloads(std::string_view sql, const KeyedPayloadVisitor& visit)
+LibraryStore::Status LibraryStore::readKeyedPayloads(
+    std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit)
 {
     auto prepared = statement(sql);
     if (!prepared)
         return failure(std::move(prepared).error());
+    if (argument) {
+        if (auto bound = bindText(*prepared, *argument, 1); !bound)
+            return bound;
+    }
     while (true) {
         const int step = sqlite3_step(prepared->pointer());
         if (step == SQLITE_DONE)
@@ -386,15 +422,18 @@ LibraryStore::Status LibraryStore::readKeyedPayloads(std::string_view sql, const
 }
 
 template <class T>
-Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(std::string_view sql, std::string_view table)
+Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(
+    std::string_view sql, std::string_view table, std::optional<std::string_view> argument)
 {
     TolerantRecords<T> read;
-    auto status = readKeyedPayloads(sql, [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
-        auto record = decodeRecord<T>(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    auto status = readKeyedPayloads(sql, argument, [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
+        const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+        auto record = decodeRecord<T>(text);
         if (record)
             read.records.push_back(std::move(*record));
         else
-            read.skipped.push_back(SkippedRecord {std::string(table), std::move(key), record.error().description()});
+            read.skipped.push_back(
+                SkippedRecord {std::string(table), std::move(key), record.error().description(), readableName(text)});
         return std::monostate {};
     });
     if (!status)
@@ -405,6 +444,11 @@ Expected<TolerantRecords<T>, StoreFailure> LibraryStore::tolerantRecords(std::st
 Expected<TolerantRecords<PlenixRecord>, StoreFailure> LibraryStore::plenixesForOpening()
 {
     return tolerantRecords<PlenixRecord>("SELECT payload,id FROM plenixes ORDER BY rowid", "plenixes");
+}
+
+Expected<TolerantRecords<FrameRecord>, StoreFailure> LibraryStore::framesForOpening(const Identity<PlenixTag>& plenix)
+{
+    return tolerantRecords<FrameRecord>("SELECT payload,id FROM frames WHERE plenix=? ORDER BY rowid", "frames", plenix.text());
 }
 
 Expected<TolerantRecords<SavedBookmark>, StoreFailure> LibraryStore::bookmarksForOpening()

@@ -14,6 +14,7 @@
 #include "app/library/records/SavedBookmark.h"
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/Uuid.h"
+#include "app/library/store/LibraryLock.h"
 #include "app/library/store/SQLite.h"
 #include "app/library/store/StoreFailure.h"
 #include "app/plenixes/themes/ThemePreference.h"
@@ -38,9 +39,10 @@ namespace plenix::library {
 // A stored record that the opening reads left out because it does not decode. Its row
 // stays in the database as it is.
 struct SkippedRecord {
-    std::string table;  // "plenixes" or "bookmarks"
-    std::string key;    // the plenix id, or the bookmark's position
+    std::string table;  // "plenixes", "frames" or "bookmarks"
+    std::string key;    // the plenix or frame id, or the bookmark's position
     std::string reason; // the decoder's description, or why the payload was unreadable
+    std::string name;   // the record's "name" when its payload still holds one as text
 
     friend bool operator==(const SkippedRecord&, const SkippedRecord&) = default;
 };
@@ -95,6 +97,7 @@ public:
     static constexpr std::string_view developmentFolder = "PlenixBrowserDev";
 
     static constexpr int schemaVersion = 8;
+    static constexpr std::string_view newerLibraryText = "This library requires a newer Plenix Browser.";
     // Full-mutex, read-write, create: 0x10006.
     static constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     static constexpr std::size_t maximumPayloadBytes = 65536;
@@ -141,6 +144,9 @@ public:
 
     // Opens or creates the library in `root`, migrated to version 8, with no transaction
     // open. Any failure leaves the file as it was (a switch to the write-ahead log aside).
+    // The library's lock is taken first and held while the store lives: a library another
+    // process has open fails as open elsewhere before its file is touched, and a file cut
+    // short fails as damaged.
     static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(
         const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages = std::nullopt);
 
@@ -207,6 +213,9 @@ public:
     // left untouched, and reported, so one damaged row cannot hide the rest of the library.
     Expected<TolerantRecords<PlenixRecord>, StoreFailure> plenixesForOpening();
     Expected<TolerantRecords<SavedBookmark>, StoreFailure> bookmarksForOpening();
+    // The frames of one plenix for its scene, in storage order; a frame row that does not
+    // decode is reported the same way and never written by the scene that left it out.
+    Expected<TolerantRecords<FrameRecord>, StoreFailure> framesForOpening(const Identity<PlenixTag>& plenix);
     // Positions of bookmark rows the last opening read left out; a bookmark replacement
     // must keep them, since it never read them.
     const std::set<std::int64_t>& skippedBookmarkPositions() const { return skippedBookmarkPositions_; }
@@ -287,15 +296,17 @@ public:
     void replaceDurableFiles(std::unique_ptr<DurableFiles> files) { files_ = std::move(files); }
 
 private:
-    LibraryStore(std::filesystem::path root, std::unique_ptr<SQLiteConnection> handle);
+    LibraryStore(std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle);
 
     using PayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload)>;
     using KeyedPayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload, std::string key)>;
     Status readPayloads(std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit);
-    Status readKeyedPayloads(std::string_view sql, const KeyedPayloadVisitor& visit);
+    Status readKeyedPayloads(
+        std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit);
     // Rows of (payload, key); the key names a row that does not decode.
     template <class T>
-    Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(std::string_view sql, std::string_view table);
+    Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(
+        std::string_view sql, std::string_view table, std::optional<std::string_view> argument = {});
 
     // The commit's parts, all inside its transaction.
     Status apply(const LibraryChange& change);
@@ -328,6 +339,8 @@ private:
     Status pruneBookmarkIcons(const std::vector<std::string>& addresses);
 
     std::filesystem::path root_;
+    // Declared before the connection, so the lock is released only once it has closed.
+    std::unique_ptr<LibraryLock> lock_;
     std::unique_ptr<SQLiteConnection> handle_;
     // Declared after the connection, so its statements are finalized before it closes.
     SQLiteStatementCache statements_;

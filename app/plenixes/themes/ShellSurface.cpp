@@ -3,45 +3,14 @@
 #include "app/plenixes/themes/ThemeBackgroundView.h"
 #include "app/plenixes/themes/ThemeSurfacePainting.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainterPath>
 
 namespace plenix::themes {
 
-namespace {
-
-    // Reports the shell as invisible, so screen readers skip the backdrop.
-    class HiddenBackdropAccessible : public QAccessibleWidget {
-    public:
-        explicit HiddenBackdropAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
-
-        QAccessible::State state() const override
-        {
-            QAccessible::State state = QAccessibleWidget::state();
-            state.invisible = true;
-            return state;
-        }
-    };
-
-    QAccessibleInterface* backdropAccessible(const QString& className, QObject* object)
-    {
-        if (className == QLatin1String("plenix::themes::ShellSurface") && object && object->isWidgetType()
-            && dynamic_cast<ShellSurface*>(object))
-            return new HiddenBackdropAccessible(static_cast<QWidget*>(object));
-        return nullptr;
-    }
-
-} // namespace
-
 ShellSurface::ShellSurface(ResolvedTheme theme, QWidget* parent) : QWidget(parent), m_theme(std::move(theme))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(backdropAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    surface::hideFromAccessibility(this);
     setObjectName(QStringLiteral("ShellSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -100,13 +69,13 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
             break;
         }
         case Kind::rim:
-            surface::paintSurfaceRim(image, shellShape, shell.rimStrong.display, shell.rimSoft.display);
+            surface::SurfaceRim {shellShape, shell.rimStrong, shell.rimSoft}.paint(image);
             break;
         case Kind::softLightRim: {
             // The rim of the plain rectangle is drawn on its own, then blended into the stack,
             // so soft light acts on the finished rim rather than on each of its parts.
             QImage rim = surface::clearLayer(size, ratio);
-            surface::paintSurfaceRim(rim, {bounds, 0}, shell.rimStrong.display, shell.rimSoft.display);
+            surface::SurfaceRim {{bounds, 0}, shell.rimStrong, shell.rimSoft}.paint(rim);
             QPainterPath clip = shellShape.path();
             clip.setFillRule(Qt::WindingFill);
             QPainter painter(&image);
@@ -121,8 +90,8 @@ QImage ShellSurface::render(const ResolvedTheme& theme, const QSizeF& size, qrea
         }
         case Kind::contentSurface: {
             const ThemeContentSurface& content = theme.contentSurface;
-            surface::paintContentSurface(image, shellShape.inset(contentInset), content,
-                ThemePaintVector(content.base.display, content.washStops));
+            const surface::ContentSurface sheet {content, ThemePaintVector(content.base.display, content.washStops)};
+            sheet.paint(image, bounds.adjusted(contentInset, contentInset, -contentInset, -contentInset));
             break;
         }
         }

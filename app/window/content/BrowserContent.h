@@ -25,6 +25,10 @@ class ShellSurface;
 class SystemThemeAppearance;
 } // namespace plenix::themes
 
+namespace plenix::library {
+class PlenixLibrarySession;
+} // namespace plenix::library
+
 namespace plenix::window::content {
 
 class PageUnloadConfirmation;
@@ -36,6 +40,8 @@ struct BrowserContentOptions {
     std::optional<PlenixIdentity> sessionThemeID;
     // Follow the desktop's settings portal; off, the palette alone tells light from dark.
     bool observeSystemBus = true;
+    // The window's library session, which outlives the content; none shows no plenix island.
+    library::PlenixLibrarySession* library = nullptr;
 };
 
 class BrowserContent final : public QWidget {

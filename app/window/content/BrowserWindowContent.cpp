@@ -57,11 +57,22 @@ void NativeContentBridge::clearWindowActions()
         m_viewBridge->clearWindowActions();
 }
 
+namespace {
+
+BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session)
+{
+    BrowserContentOptions options;
+    options.library = session;
+    return options;
+}
+
+} // namespace
+
 BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent)
     : QWidget(parent)
     , m_binding(model, session)
     , m_bridge(model.bridge())
-    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, {}, this))
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session), this))
 {
     setObjectName(QStringLiteral("window.browserContent"));
     setMinimumSize(m_content->minimumSize());

@@ -27,9 +27,10 @@ Readiness readiness(bool runtimeStarted, bool hasLibrary, bool libraryReady,
         return {Readiness::Kind::plenix, std::nullopt};
     if (runtimeStarted && !operationError)
         return {Readiness::Kind::opening, std::nullopt};
-    // A library failure while the runtime runs is told by the recovery notices instead.
+    // The recovery notices show only over the plenix area, which a library that failed to
+    // open never reaches: the failure screen itself says what is wrong and where.
     if (runtimeStarted)
-        return {Readiness::Kind::unavailable, std::nullopt};
+        return {Readiness::Kind::unavailable, operationError};
     return {Readiness::Kind::unavailable, loadStateText(load)};
 }
 

@@ -30,7 +30,7 @@ EdgeInsets cameraFitInsets(double dockHeight);
 struct Readiness {
     enum class Kind { opening, unavailable, plenix };
     Kind kind = Kind::plenix;
-    // The load state's text, shown only while the runtime has not started.
+    // The load state's text while the runtime has not started; the library's failure once it runs.
     std::optional<std::string> detail;
     friend bool operator==(const Readiness&, const Readiness&) = default;
 };

@@ -26,6 +26,8 @@ class QWidget;
 
 namespace plenix::window::content {
 
+class RecoverySource;
+
 using library::Observable;
 using library::PlenixIdentity;
 
@@ -65,6 +67,8 @@ enum class UnloadConfirmationHost { window, plenixDeletion };
 struct ContentWindow {
     bool isPrivate = false;
     bool testReducesMotion = false;
+    // In test mode, the fraction of a plenix the content swipes by once the island shows.
+    std::optional<double> testPlenixSwipeFraction;
 
     Observable<bool> runtimeStarted;
     // The load state of the window's page state.
@@ -91,6 +95,9 @@ struct ContentWindow {
         themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}};
     Observable<bool> hasTemporaryPlenix;
     Observable<std::optional<PlenixIdentity>> deletionLanding;
+
+    // What the recovery notices read and do; none shows no notices.
+    RecoverySource* recovery = nullptr;
 };
 
 // What the content asks the window model and its library session to do. Unset members do

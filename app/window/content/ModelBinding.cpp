@@ -7,9 +7,12 @@ namespace plenix::window::content {
 ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session)
     : m_model(model)
     , m_session(session)
+    , m_recovery(model, session)
 {
     m_window.isPrivate = model.isPrivate();
+    m_window.recovery = &m_recovery;
     m_window.testReducesMotion = model.testReducesMotion();
+    m_window.testPlenixSwipeFraction = model.testPlenixSwipeFraction();
 
     const auto follow = [this](const library::ObservableBase& value) {
         m_observations.push_back(value.subscribe([this] { refresh(); }));

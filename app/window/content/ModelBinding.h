@@ -5,6 +5,7 @@
 
 #include "app/window/BrowserModel.h"
 #include "app/window/content/ContentServices.h"
+#include "app/window/content/RecoveryBinding.h"
 
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ private:
     library::PlenixLibrarySession* m_session;
     ContentWindow m_window;
     ContentCommands m_commands;
+    RecoveryBinding m_recovery;
     std::vector<library::ObservationToken> m_observations;
 };
 

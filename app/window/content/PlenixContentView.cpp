@@ -1,7 +1,10 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
+#include "app/window/content/BrowserRecovery.h"
 #include "app/uikit/ViewEnvironment.h"
+#include "platform/ExitStatus.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -133,6 +136,9 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
         auto* quit = new QPushButton(QString::fromUtf8(quitButtonText.data(), quitButtonText.size()), m_unavailable);
         quit->setObjectName(QStringLiteral("window.unavailable.quit"));
         connect(quit, &QPushButton::clicked, this, [this] {
+            // Quitting from a library that did not open is a failed run, for whoever started it.
+            if (m_window.runtimeStarted.peek() && m_window.operationError.peek())
+                platform::requestExitStatus(1);
             if (m_commands.quit)
                 m_commands.quit();
         });
@@ -158,10 +164,43 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
     observe(m_state.feedbackEditing);
     observe(m_state.sharingCapture);
     observe(m_state.commandBar);
+    observe(m_window.selected);
     refresh();
 }
 
-PlenixContentView::~PlenixContentView() = default;
+PlenixContentView::~PlenixContentView()
+{
+    // The island reads the swipe presentation its place owns; both go before the rest.
+    delete m_islandPlace;
+}
+
+void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
+{
+    m_islandLibrary = session;
+    refreshIsland();
+    layoutLayers();
+}
+
+island::PlenixIsland* PlenixContentView::plenixIsland() const
+{
+    return m_islandPlace ? m_islandPlace->island() : nullptr;
+}
+
+island::PlenixSwipePresentation* PlenixContentView::swipe() const
+{
+    return m_islandPlace ? &m_islandPlace->swipe() : nullptr;
+}
+
+void PlenixContentView::refreshIsland()
+{
+    if (!m_islandPlace)
+        return;
+    // Only regular windows with a library have one; focus mode takes it out with its states.
+    const bool focus = m_window.hasFocusedWebpage.peek() || m_window.hasReturningFocusHeader.peek();
+    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr);
+    if (m_window.testPlenixSwipeFraction)
+        m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
+}
 
 QWidget* PlenixContentView::place(const char* name)
 {
@@ -202,8 +241,20 @@ void PlenixContentView::buildPlenixArea()
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
     m_island = place("window.plenixIsland");
+    m_islandPlace = new island::PlenixIslandPlace(m_island, this,
+        [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; });
+    connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { layoutLayers(); });
+    // Other plenix interactions hold back while a swipe or click switch runs.
+    m_observations.push_back(m_islandPlace->swipe().active.subscribe(
+        [this] { m_state.swipeActive.set(m_islandPlace->swipe().active.peek()); }));
     m_tabRail = place("window.tabRail");
-    m_recovery = place("window.recoveryNotices");
+    if (m_window.recovery) {
+        m_recoveryNotices = new BrowserRecovery(*m_window.recovery, this);
+        m_recoveryNotices->setReduced(m_window.testReducesMotion);
+        m_recovery = m_recoveryNotices;
+    } else {
+        m_recovery = place("window.recoveryNotices");
+    }
     m_dock = place("window.bookmarksDock");
     m_zoom = place("window.zoomControls");
     m_trailing = new TrailingUtilities(this);
@@ -234,6 +285,8 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
         m_connectorGuides->setVisible(m_displayed.has_value());
         m_outlineGuides->setVisible(m_displayed.has_value());
     }
+    if (m_recoveryNotices)
+        m_recoveryNotices->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
     refreshTrailing();
     refreshFocusLayers();
     layoutLayers();
@@ -249,6 +302,7 @@ void PlenixContentView::refresh()
         reportFitInsets();
         refreshTrailing();
         refreshFocusLayers();
+        refreshIsland();
         layoutLayers();
     }
 }
@@ -354,10 +408,13 @@ void PlenixContentView::layoutLayers()
     m_area->setGeometry(whole.adjusted(areaMargin, areaMargin, -areaMargin, -areaMargin));
     const int dock = int(dockHeight(m_window.dockEntries.peek(), m_window.bookmarkDragActive.peek()));
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
-    m_island->setGeometry(0, 0, whole.width(), 0);
+    m_islandPlace->layout(m_area->geometry());
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
     m_tabRail->setGeometry(0, 0, 0, whole.height());
-    m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
+    if (m_recoveryNotices)
+        m_recoveryNotices->place(whole, dock);
+    else
+        m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
     m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
     m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);

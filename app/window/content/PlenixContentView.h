@@ -22,7 +22,19 @@ namespace plenix::uikit {
 class ChromeTooltipLabel;
 }
 
+namespace plenix::library {
+class PlenixLibrarySession;
+}
+
+namespace plenix::island {
+class PlenixIsland;
+class PlenixIslandPlace;
+class PlenixSwipePresentation;
+} // namespace plenix::island
+
 namespace plenix::window::content {
+
+class BrowserRecovery;
 
 // The native plenix view shown in the window. The bridge owns the view; this only parents
 // and sizes it, and gives it back when it goes.
@@ -91,6 +103,12 @@ public:
     TrailingUtilities* trailingUtilities() const { return m_trailing; }
     // The theme shown, for the views that draw with it; none until the first theme applies.
     void setDisplayedTheme(const std::optional<Applied>& displayed);
+    // The library session the plenix island switches; none, as in a private window, shows none.
+    void setIslandLibrary(library::PlenixLibrarySession* session);
+    // The plenix island while it shows, and the window's swipe between plenixes once the
+    // plenix area is built.
+    island::PlenixIsland* plenixIsland() const;
+    island::PlenixSwipePresentation* swipe() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -104,6 +122,7 @@ private:
     void reportFitInsets();
     void refreshTrailing();
     void refreshFocusLayers();
+    void refreshIsland();
     QWidget* place(const char* name);
 
     ContentWindow& m_window;
@@ -125,10 +144,13 @@ private:
     QWidget* m_focusedHeader = nullptr;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
+    library::PlenixLibrarySession* m_islandLibrary = nullptr;
+    island::PlenixIslandPlace* m_islandPlace = nullptr;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
     QWidget* m_recovery = nullptr;
+    BrowserRecovery* m_recoveryNotices = nullptr;
     QWidget* m_dock = nullptr;
     QWidget* m_zoom = nullptr;
     QWidget* m_downloads = nullptr;

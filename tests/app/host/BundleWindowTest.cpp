@@ -4,7 +4,6 @@
 
 #include "support/LoopbackHttp.h"
 #include "support/TestBundle.h"
-#include "support/XTestInput.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "StoredPlenix.h"
+#include "app/library/store/LibraryStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +29,8 @@
 #include <optional>
 #include <signal.h>
 #include <unistd.h>
+
+#include "support/XTestInput.h"
 
 namespace {
 
@@ -403,6 +405,198 @@ TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart
     }
 }
 
+// The largest viewable window of the display: the browser window.
+std::optional<QRect> browserWindow()
+{
+    std::optional<QRect> found;
+    for (const QRect& viewable : viewableWindows())
+        if (viewable.width() >= 1000 && viewable.height() >= 600)
+            found = viewable;
+    return found;
+}
+
+// Pixels in a small box around `centre` that stand out by more than `contrast` in a channel from
+// the pixel `reference` away from it.
+int markedPixels(const QImage& image, QPoint centre, int radius, QPoint reference, int contrast = 40)
+{
+    const QRgb base = image.pixel(centre + reference);
+    int count = 0;
+    for (int y = -radius; y <= radius; ++y)
+        for (int x = -radius; x <= radius; ++x) {
+            const QRgb here = image.pixel(centre + QPoint(x, y));
+            count += std::max({std::abs(qRed(here) - qRed(base)), std::abs(qGreen(here) - qGreen(base)),
+                         std::abs(qBlue(here) - qBlue(base))}) > contrast ? 1 : 0;
+        }
+    return count;
+}
+
+TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBoard)
+{
+    plenix::host::testing::writeThreePlenixesOfOneFrame(m_root / "library");
+    QProcess process;
+    start(process);
+    const DrawnBoard first = grabBoard(process, "island-first-plenix", 1);
+    ASSERT_EQ(first.frames.size(), 1u) << m_output.toStdString();
+    const std::optional<QRect> window = browserWindow();
+    ASSERT_TRUE(window.has_value());
+
+    // The strip of three 24-point buttons 4 apart, centred 14 below the top of the plenix area,
+    // which lies 8 inside the window.
+    const QRect strip(window->left() + (window->width() - 80) / 2, window->top() + 8 + 14, 80, 39);
+    const QImage before = m_screen;
+    before.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-first.png");
+    const auto buttonCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 12, strip.top() + 22); };
+    const auto dotCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 10, strip.top() + 36); };
+    // Each button shows its plenix's emoji; the selected one is backed.
+    const QPoint corner(-9, -9), beside(-6, 0);
+    // The dot is a soft grey, over the backdrop or over a frame.
+    const int dotContrast = 12;
+    for (int index = 0; index < 3; ++index)
+        EXPECT_GT(markedPixels(before, buttonCentre(index), 6, corner), 6) << "button " << index;
+    EXPECT_EQ(markedPixels(before, buttonCentre(3), 6, corner), 0) << "no fourth button";
+    EXPECT_GT(markedPixels(before, dotCentre(0), 1, beside, dotContrast), 0);
+    EXPECT_EQ(markedPixels(before, dotCentre(2), 1, beside, dotContrast), 0);
+
+    const qsizetype shown = m_output.count(" with 1 frames");
+    ASSERT_TRUE(plenix::testing::xtestClick(buttonCentre(2).x(), buttonCentre(2).y()));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(" with 1 frames") > shown; })) << m_output.toStdString();
+    // The third plenix's frame, drawn twice in the same place, and the dot under its button.
+    std::optional<std::vector<QRect>> last;
+    QImage after;
+    EXPECT_TRUE(waitFor(process, [&] {
+        after = application().primaryScreen()->grabWindow(0).toImage();
+        const DrawnBoard board = readBoard(after, window->adjusted(12, 12, -12, -12));
+        const bool settled = board.frames.size() == 1 && board.frames != first.frames && last == board.frames
+            && markedPixels(after, dotCentre(2), 1, beside, dotContrast) > 0;
+        last = board.frames;
+        return settled;
+    })) << m_output.toStdString();
+    after.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/island-third-plenix.png");
+    after.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-third.png");
+    ASSERT_TRUE(last && last->size() == 1);
+    // The third plenix's frame lies right of and below the first's.
+    EXPECT_GT(last->front().left(), first.frames.front().left());
+    EXPECT_GT(last->front().top(), first.frames.front().top());
+    EXPECT_EQ(markedPixels(after, dotCentre(0), 1, beside, dotContrast), 0);
+    stop(process);
+}
+
+// The bytes of a file, to tell that nothing wrote to it.
+std::string fileBytesOf(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Clicks at a point of the display, as the user's pointer would.
+void clickAt(QPoint point) { EXPECT_TRUE(plenix::testing::xtestClick(point.x(), point.y())); }
+
+// A folder on a file system of its own with `bytes` of room, unmounted with the fixture; none
+// where this process may not mount one.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, std::size_t bytes) : m_folder(folder)
+    {
+        fs::create_directories(folder);
+        m_mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs",
+                                                   QString::fromStdString(folder.string())}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {QString::fromStdString(m_folder.string())});
+    }
+    bool mounted() const { return m_mounted; }
+    // Takes every byte left; the returned file gives them back when removed.
+    fs::path fill() const
+    {
+        const auto filler = m_folder / "filler";
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(4096, 'f');
+        while (out.write(block.data(), block.size()) && out.flush()) {
+        }
+        return filler;
+    }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
+};
+
+TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExitsWithOne)
+{
+    const fs::path library = m_root / "library";
+    const std::string file = (library / "library.sqlite").string();
+    struct Row {
+        const char* name;
+        std::string line;
+        std::function<std::shared_ptr<void>()> prepare; // what it returns is held while the bundle runs
+    };
+    const Row rows[] = {
+        {"random bytes", "This is not a Plenix library file: " + file,
+            [&]() -> std::shared_ptr<void> {
+                std::ofstream out(file, std::ios::binary);
+                for (int index = 0; index < 8192; ++index)
+                    out.put(char((index * 7919) % 251));
+                return nullptr;
+            }},
+        {"open in another Plenix", "The library is open in another Plenix: " + file,
+            [&]() -> std::shared_ptr<void> {
+                auto store = plenix::library::LibraryStore::open(library);
+                EXPECT_TRUE(store.has_value());
+                return store ? std::shared_ptr<void>(std::move(*store)) : nullptr;
+            }},
+        {"a full disk", "The disk is full: " + file,
+            [&]() -> std::shared_ptr<void> {
+                auto disk = std::make_shared<SmallDisk>(library, 256 * 1024);
+                if (disk->mounted())
+                    disk->fill();
+                return disk;
+            }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(library);
+        fs::create_directories(library);
+        const auto held = row.prepare();
+        if (const auto* disk = static_cast<SmallDisk*>(held.get()); std::string(row.name) == "a full disk" && !disk->mounted())
+            continue;
+        const std::string before = fs::exists(file) ? fileBytesOf(file) : std::string();
+        QProcess process;
+        start(process);
+        // The same line on the standard error as on the screen.
+        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QString::fromStdString(row.line)); }))
+            << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); }));
+        QImage screen;
+        // Drawn once two grabs in a row agree.
+        ASSERT_TRUE(waitFor(process, [&] {
+            const QImage next = application().primaryScreen()->grabWindow(0).toImage().copy(*window);
+            const bool settled = !screen.isNull() && next == screen;
+            screen = next;
+            return settled;
+        }));
+        fs::create_directories(PLENIX_ARTIFACTS_DIR);
+        screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-library-failure-%1.png")
+                        .arg(QString::fromLatin1(row.name).replace(' ', '-')));
+
+        // Quit sits under the headline and the line, below the middle of the window.
+        for (int below = 0; below <= 120 && process.state() != QProcess::NotRunning; below += 6) {
+            clickAt(window->center() + QPoint(0, below));
+            process.waitForFinished(300);
+        }
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(60000)) << m_output.toStdString();
+        m_output += QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << m_output.toStdString();
+        if (!before.empty()) {
+            EXPECT_TRUE(fileBytesOf(file) == before);
+        }
+        m_output.clear();
+    }
+}
+
 TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAfterARestart)
 {
     ColourPages pages;
@@ -418,12 +612,7 @@ TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAf
         // The pages may cover the frames before the board is ever seen without them.
         ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 3 frames"); })) << m_output.toStdString();
         std::optional<QRect> window;
-        ASSERT_TRUE(waitFor(process, [&] {
-            for (const QRect& viewable : viewableWindows())
-                if (viewable.width() >= 1000 && viewable.height() >= 600)
-                    window = viewable;
-            return window.has_value();
-        })) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
         const QRect area = window->intersected(application().primaryScreen()->geometry());
         // Each page shows in its own frame's body, left to right as stored, none over another.
         std::vector<ColourArea> shown;
@@ -445,7 +634,7 @@ TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAf
         if (run == 1) {
             // A click at the window runs the first page's own handler, which recolours it.
             const QPoint at = shown[0].box.center();
-            ASSERT_TRUE(plenix::testing::clickAtScreenPoint(at.x(), at.y()));
+            ASSERT_TRUE(plenix::testing::xtestClick(at.x(), at.y()));
             EXPECT_TRUE(waitFor(process, [&] {
                 screen = application().primaryScreen()->grabWindow(0).toImage();
                 return colourArea(screen, shown[0].box, qRgb(0xff, 0xff, 0)).fillsBox();
@@ -458,6 +647,107 @@ TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAf
         stop(process);
         m_output.clear();
     }
+}
+
+// Pixels of `image` inside `band` that differ from `reference` by more than a shade.
+QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
+{
+    QRect box;
+    for (int y = band.top(); y <= band.bottom(); y += 2)
+        for (int x = band.left(); x <= band.right(); x += 2) {
+            const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24)
+                box = box.united(QRect(x, y, 2, 2));
+        }
+    return box;
+}
+
+class BundleFullDisk : public BundleWindow {
+protected:
+    // Opens the stored plenix on a small disk, fills the disk and pans the board, a change the
+    // window saves at once; answers once the save's notice shows, with the box it covers.
+    std::optional<QRect> panWhileFull(QProcess& process, SmallDisk& disk, const QString& artifact)
+    {
+        plenix::host::testing::writeOnePlenix(m_root / "library");
+        start(process);
+        const DrawnBoard board = grabBoard(process, artifact + "-before", 2);
+        if (board.frames.size() != 2)
+            return std::nullopt;
+        const QImage before = m_screen;
+        m_filler = disk.fill();
+        const auto window = browserWindow();
+        if (!window)
+            return std::nullopt;
+        // Over the backdrop below the frames, where the wheel pans the board.
+        const QPoint empty(window->center().x(), window->bottom() - 150);
+        EXPECT_TRUE(plenix::testing::xtestButton(empty.x(), empty.y(), 5, 3));
+        const QRect band(window->center().x() - 300, window->bottom() - 110, 600, 90);
+        QRect notice;
+        const bool shown = waitFor(process, [&] {
+            m_screen = application().primaryScreen()->grabWindow(0).toImage();
+            // The notice is a light bubble over the band at the bottom centre.
+            notice = changedBox(m_screen, before, band);
+            return notice.width() > 200 && notice.height() > 16;
+        });
+        if (!shown)
+            return std::nullopt;
+        m_screen.copy(*window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(artifact));
+        m_before = before;
+        m_band = band;
+        return notice;
+    }
+
+    QImage m_before;
+    QRect m_band;
+    fs::path m_filler;
+};
+
+TEST_F(BundleFullDisk, TheSaveNoticeTellsAFullDiskAndItsRetrySavesOnceThereIsRoom)
+{
+    SmallDisk disk(m_root / "library", 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs a small file system of its own (mount)";
+    const std::string camera = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
+    QProcess process;
+    const auto notice = panWhileFull(process, disk, "bundle-full-disk-notice");
+    ASSERT_TRUE(notice.has_value()) << m_output.toStdString();
+
+    // Room again; the button sits at the bubble's trailing end.
+    fs::remove(m_filler);
+    clickAt(QPoint(notice->right() - 40, notice->center().y()));
+    ASSERT_TRUE(waitFor(process, [&] {
+        const QImage now = application().primaryScreen()->grabWindow(0).toImage();
+        return changedBox(now, m_before, *notice & m_band).width() < 40;
+    })) << m_output.toStdString();
+    const std::string saved = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
+    EXPECT_NE(saved, camera);
+    stop(process);
+
+    // Nothing lost: the next start opens the board where it was left.
+    m_output.clear();
+    QProcess again;
+    start(again);
+    grabBoard(again, "bundle-full-disk-after-restart", 2);
+    EXPECT_EQ(storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes"), saved);
+    stop(again);
+}
+
+TEST_F(BundleFullDisk, ATerminationWhileTheDiskIsFullExitsWithOneWithinSixSeconds)
+{
+    SmallDisk disk(m_root / "library", 4 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "needs a small file system of its own (mount)";
+    QProcess process;
+    ASSERT_TRUE(panWhileFull(process, disk, "bundle-full-disk-terminated").has_value()) << m_output.toStdString();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(6000)) << m_output.toStdString();
+    EXPECT_LE(std::chrono::steady_clock::now() - sent, std::chrono::seconds(6));
+    m_output += QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("Terminated with 1 unsaved change: Could not save: database or disk is full"))
+        << m_output.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the recording framework.
 
 #include "app/host/PlenixChromiumPage.h"
+#include "app/commandbar/WebAddress.h"
 #include "app/library/records/SiteIcons.h"
 #include "sdk/core/ClientFixture.h"
 
@@ -214,12 +215,13 @@ TEST(WebAddress, NormalisedForms)
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"http://a .test/", std::nullopt},
-        {"mailto:someone@a.test", "https://mailto:someone@a.test"},
+        // The user information is never kept: a login typed into an address is not stored.
+        {"mailto:someone@a.test", "https://a.test"},
         {"file:///etc/passwd", std::nullopt},
         {"javascript://a.test/%0Aalert(1)", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(normalizedWebAddress(text), expected) << text;
+        EXPECT_EQ(commandbar::WebAddress::normalized(text), expected) << text;
 }
 
 // ------------------------------------------------------------------------------ history

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace plenix::uikit {
 namespace {
@@ -284,6 +285,66 @@ TEST_F(UikitSpringAnimation, valuesItCannotMoveJumpAndStopsPutTheTargetInPlace)
     at(animation, 40);
     animation.stop();
     EXPECT_EQ(animation.value().toDouble(), 8.0);
+}
+
+TEST_F(UikitSpringAnimation, reportsLogicalCompletionOnceAfterItsDurationWhileStillSettling)
+{
+    // A critically damped spring of 0.28 s: arrived for its callers at 0.28 s, at rest later.
+    InterpolatingSpringAnimation settle {Spring::fromResponse(0.28, 1), 0, 1, QEasingCurve()};
+    ChromeSpringAnimation animation(settle);
+    int reports = 0;
+    bool finishedBeforeReport = false;
+    QObject::connect(&animation, &ChromeSpringAnimation::logicallyComplete, [&] { ++reports; });
+    QObject::connect(&animation, &QAbstractAnimation::finished, [&] { finishedBeforeReport = reports == 0; });
+    animation.setLogicalDuration(0.28);
+    animation.setValue(0.0);
+    animation.animateTo(1.0);
+    animation.setCurrentTime(279);
+    EXPECT_EQ(reports, 0);
+    animation.setCurrentTime(280);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
+    animation.setCurrentTime(300);
+    animation.setCurrentTime(5000);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(finishedBeforeReport);
+}
+
+TEST_F(UikitSpringAnimation, aMoveEndedEarlyReportsAsItStopsAndAReplacedOneNever)
+{
+    const struct {
+        const char* name;
+        std::function<void(ChromeSpringAnimation&)> end;
+        int reports;
+    } rows[] = {
+        {"at rest before the duration", [](ChromeSpringAnimation& a) { a.setCurrentTime(5000); }, 1},
+        {"stopped from outside", [](ChromeSpringAnimation& a) { a.stop(); }, 1},
+        {"put in place", [](ChromeSpringAnimation& a) { a.setValue(3.0); }, 0},
+        {"replaced by a move still running", [](ChromeSpringAnimation& a) { a.animateTo(2.0); }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChromeSpringAnimation animation(ChromeMotion::layout());
+        int reports = 0;
+        QObject::connect(&animation, &ChromeSpringAnimation::logicallyComplete, [&] { ++reports; });
+        // Longer than the move takes to come to rest.
+        animation.setLogicalDuration(10);
+        animation.setValue(0.0);
+        animation.animateTo(1.0);
+        animation.setCurrentTime(50);
+        row.end(animation);
+        EXPECT_EQ(reports, row.reports);
+    }
+
+    // Without a logical duration nothing is reported.
+    ChromeSpringAnimation quiet(ChromeMotion::layout());
+    int reports = 0;
+    QObject::connect(&quiet, &ChromeSpringAnimation::logicallyComplete, [&] { ++reports; });
+    quiet.setValue(0.0);
+    quiet.animateTo(1.0);
+    quiet.setCurrentTime(5000);
+    EXPECT_EQ(reports, 0);
 }
 
 } // namespace

@@ -198,7 +198,8 @@ TEST(UikitTooltipLabel, iconIsTintedWithTheTextColourInItsSquare)
     }
 }
 
-TEST(UikitFloatingSurface, reduceTransparencyDropsOnlyTheMaterial)
+// Linux has no blur of what lies behind a widget, so the material is left out either way.
+TEST(UikitFloatingSurface, looksTheSameWithOrWithoutReducedTransparency)
 {
     testing::testApplication();
     themes::ResolvedTheme clear = testing::presetTheme();
@@ -211,8 +212,8 @@ TEST(UikitFloatingSurface, reduceTransparencyDropsOnlyTheMaterial)
         painter.end();
         return image;
     };
-    EXPECT_GT(qAlpha(paint(false).pixel(30, 20)), 0);
     EXPECT_EQ(qAlpha(paint(true).pixel(30, 20)), 0);
+    EXPECT_EQ(paint(false), paint(true));
     // The shadows reach past the surface, by at most the extent.
     const QMarginsF extent = ChromeFloatingSurface::shadowExtent();
     EXPECT_GE(extent.bottom(), 10);

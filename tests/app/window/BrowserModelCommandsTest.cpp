@@ -68,23 +68,23 @@ TEST(BrowserModelCommands, CommandCodeTable)
         {"cancel load", 4, false, page, none, {"bridge.frameCommand 4 3:1 page 8 gen 2 move"}, false, 0},
         {"keep running", 6, false, page, none, {"bridge.frameCommand 6 3:1 page 8 gen 2 move"}, false, 0},
         {"retry presentation", 8, true, page, none, {"bridge.frameCommand 8 3:1 page 8 gen 2 keep"}, false, 0},
-        {"removed frame", 2, false, page, [](TestWindow& w) { w.model->frames().at({3, 1})->removed = true; }, {}, false,
+        {"removed frame", 2, false, page, [](TestWindow& w) { w.model->frames().at({3, 1})->removed.set(true); }, {}, false,
             0},
-        {"closing frame", 2, false, page, [](TestWindow& w) { w.model->frames().at({3, 1})->closing = true; }, {}, false,
+        {"closing frame", 2, false, page, [](TestWindow& w) { w.model->frames().at({3, 1})->closing.set(true); }, {}, false,
             0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TestWindow window;
         auto frame = window.frame(1, row.content);
-        frame->state.placement.page = PageInstanceID {8};
-        frame->state.generation = 2;
+        frame->state.mutate([&](BrowserState& s) { s.placement.page = PageInstanceID {8}; });
+        frame->state.mutate([&](BrowserState& s) { s.generation = 2; });
         row.setUp(window);
         window.take();
         window.model->command(row.code, *frame, row.preservingFocus);
         EXPECT_EQ(window.take(), row.calls);
         EXPECT_EQ(window.model->explicitFrame.has_value(), row.explicitFrame);
-        EXPECT_EQ(frame->activationRequest, row.activations);
+        EXPECT_EQ(frame->activationRequest.peek(), row.activations);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(BrowserModelCommands, MenuReloadKeepsTheFocusAndDropsTheReveal)
     window.model->reloadFromMenu({3, 9});
     EXPECT_THAT(window.take(), ElementsAre("bridge.frameCommand 2 3:1 page 0 gen 0 keep"));
     EXPECT_FALSE(window.model->explicitFrame.has_value());
-    EXPECT_EQ(frame->activationRequest, 0u);
+    EXPECT_EQ(frame->activationRequest.peek(), 0u);
 }
 
 TEST(BrowserModelCommands, ReloadOfARemoteMediumRemembersTheCurrentEntry)
@@ -227,8 +227,8 @@ TEST(BrowserModelCommands, RenameAndResizeRefreshThePresentation)
     auto frame = window.webpage(1);
     window.model->renameFrame("Notes", {3, 1});
     window.model->resizeFrame(640, 480, {3, 1});
-    EXPECT_EQ(frame->name, "Notes");
-    EXPECT_EQ(frame->width, 640);
+    EXPECT_EQ(frame->name.peek(), "Notes");
+    EXPECT_EQ(frame->width.peek(), 640);
     EXPECT_THAT(window.take(), ElementsAre("bridge.renameFrame 3:1 Notes", "bridge.resizeFrame 3:1"));
 }
 
@@ -236,20 +236,20 @@ TEST(BrowserModelCommands, ReleaseGoesToTheFrameAsItWasWhenAsked)
 {
     TestWindow window;
     auto frame = window.webpage(1);
-    frame->state.placement.page = PageInstanceID {8};
-    frame->state.generation = 2;
+    frame->state.mutate([&](BrowserState& s) { s.placement.page = PageInstanceID {8}; });
+    frame->state.mutate([&](BrowserState& s) { s.generation = 2; });
     window.model->releasePage();
     EXPECT_THAT(window.take(), IsEmpty());
 
     window.model->requestRelease(*frame);
     EXPECT_TRUE(window.model->showsReleaseConfirmation.peek());
-    frame->state.generation = 3;
+    frame->state.mutate([&](BrowserState& s) { s.generation = 3; });
     window.model->releasePage();
     EXPECT_THAT(window.take(), ElementsAre("bridge.frameCommand 5 3:1 page 8 gen 2 keep"));
     EXPECT_FALSE(window.model->releaseTarget().has_value());
 
     window.model->requestRelease(*frame);
-    frame->removed = true;
+    frame->removed.set(true);
     window.model->releasePage();
     EXPECT_THAT(window.take(), IsEmpty());
     EXPECT_FALSE(window.model->releaseTarget().has_value());
@@ -272,15 +272,21 @@ TEST(BrowserModelCommands, RecoverableFrameAndRetry)
     two.frameID = 2;
     window.bridge->anchorsChanged({one, two});
     EXPECT_EQ(window.model->recoverableFrame(), nullptr);
-    window.session->errors[{3, 2}] = "Couldn’t download the file.";
+    // The session's navigation state is the one the frame shows.
+    window.session->navigationState({3, 2})->error.set("Couldn’t download the file.");
     EXPECT_EQ(window.model->recoverableFrame(), second);
-    first->state.load = LoadState::failed("offline");
+    auto failed = first->state.peek();
+    failed.load = LoadState::failed("offline");
+    first->state.set(failed);
     EXPECT_EQ(window.model->recoverableFrame(), first);
     window.model->selection.set(FrameSelection {{3, 2}, true, false, "", 1, 1});
-    second->recoveryMessage = "The page stopped.";
     EXPECT_EQ(window.model->recoverableFrame(), second);
-    window.model->focusedWebpage.set(first);
+    // A focused frame without a failure hides the others'.
+    window.model->focusedWebpage.set(window.webpage(4));
     EXPECT_EQ(window.model->recoverableFrame(), nullptr);
+    window.model->focusedWebpage.set(first);
+    EXPECT_EQ(window.model->recoverableFrame(), first);
+    window.model->focusedWebpage.set(nullptr);
 
     window.take();
     window.model->retry(*first);
@@ -312,13 +318,13 @@ TEST(BrowserModelCommands, AddressFocus)
     window.bridge->anchorsChanged({mounted});
     window.take();
     window.model->focusAddress();
-    EXPECT_EQ(frame->focusRequest, 1u);
+    EXPECT_EQ(frame->focusRequest.peek(), 1u);
     EXPECT_EQ(window.model->headers.context.peek(), frame);
 
     mounted.exposed = true;
     window.bridge->anchorsChanged({mounted});
     window.model->focusAddress();
-    EXPECT_EQ(frame->focusRequest, 2u);
+    EXPECT_EQ(frame->focusRequest.peek(), 2u);
     EXPECT_EQ(window.model->headers.context.peek(), nullptr);
 }
 
@@ -332,7 +338,7 @@ TEST(BrowserModelCommands, ExplicitTargetAndBrowsingFrame)
     window.model->explicitTarget(*second);
     EXPECT_THAT(window.take(), ElementsAre("bridge.cancelPendingReveal", "session.setActiveMedia", "session.noteInteraction"));
     EXPECT_EQ(window.model->browsingFrame(), second);
-    second->removed = true;
+    second->removed.set(true);
     EXPECT_EQ(window.model->browsingFrame(), first);
     window.model->focusedWebpage.set(second);
     EXPECT_EQ(window.model->browsingFrame(), second);

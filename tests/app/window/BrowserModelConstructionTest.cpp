@@ -291,6 +291,7 @@ TEST(BrowserModelConstruction, FixtureSetsComeFromTheEnvironmentInTestMode)
         {{{"PLENIX_TEST_FRAME_TABS", "overflow"}}, Tabs::empty, BookmarkFixtureSet::empty},
         {{{"PLENIX_TEST_MODE", "true"}, {"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_BOOKMARKS", "compact"}},
             Tabs::empty, BookmarkFixtureSet::empty},
+        {{{"PLENIX_TEST_MODE", "1 "}, {"PLENIX_TEST_FRAME_TABS", "overflow"}}, Tabs::empty, BookmarkFixtureSet::empty},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "overflow"}, {"PLENIX_TEST_BOOKMARKS", "compact"}},
             Tabs::overflow, BookmarkFixtureSet::compact},
         {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "bookmarking"}, {"PLENIX_TEST_BOOKMARKS", "Compact"}},
@@ -388,7 +389,9 @@ TEST(BrowserModelConstruction, SessionHooksSwitchEvictAndInstallRecords)
     record.name = "Saved";
     record.content = library::FrameContent::webpage("https://saved.test/");
     session.recordChanged({4, 1}, record);
-    EXPECT_EQ(window.model->frames().at({4, 1})->name, "Saved");
+    // The record's content reaches the frame; its name comes with the bridge's description.
+    EXPECT_EQ(window.model->frames().at({4, 1})->content.peek(), std::optional(record.content));
+    EXPECT_EQ(window.model->frames().at({4, 1})->draft.peek(), "https://saved.test/");
     EXPECT_EQ(frameChanges, 1);
 }
 

@@ -45,9 +45,9 @@ TEST(BrowserModelDispatch, CreatedPageReachesThePresentationAfterTheSession)
     TestWindow window;
     auto frame = window.webpage(1);
     window.send(TestWindow::event(Kind::created, {3, 1}, 9));
-    EXPECT_EQ(frame->state.placement.page.rawValue, 9u);
-    EXPECT_EQ(frame->firstPage, std::optional<std::uint64_t>(9));
-    EXPECT_TRUE(frame->state.ready);
+    EXPECT_EQ(frame->state.peek().placement.page.rawValue, 9u);
+    EXPECT_EQ(frame->firstPage.peek(), std::optional<std::uint64_t>(9));
+    EXPECT_TRUE(frame->state.peek().ready);
     EXPECT_EQ(window.model->residentThumbnailTargets.at({3, 1}), 9u);
 }
 
@@ -212,8 +212,8 @@ TEST(BrowserModelManual, SelectionGivesTheFirstWebpageTheKeyboardOnce)
     EXPECT_FALSE(window.model->receivedInitialSelection());
     window.send(TestWindow::event(Kind::selectionChanged, {3, 2}));
     window.send(TestWindow::event(Kind::selectionChanged, {3, 3}));
-    EXPECT_EQ(page->focusRequest, 1u);
-    EXPECT_EQ(other->focusRequest, 0u);
+    EXPECT_EQ(page->focusRequest.peek(), 1u);
+    EXPECT_EQ(other->focusRequest.peek(), 0u);
     EXPECT_EQ(window.model->explicitFrame, (FrameTarget {3, 2}));
 }
 
@@ -253,7 +253,7 @@ TEST(BrowserModelManual, ResidentPagesAndThumbnails)
     preview.value = "previews";
     window.send(preview);
     EXPECT_THAT(window.take(), ElementsAre("artwork.queueThumbnail 3:1", "session.receive 28", "session.receive 28"));
-    EXPECT_TRUE(window.model->frames().at({3, 1})->previewReady);
+    EXPECT_TRUE(window.model->frames().at({3, 1})->previewReady.peek());
 }
 
 TEST(BrowserModelManual, ReleaseOrFailureOfTheFocusedFrameLeavesFocusMode)
@@ -287,21 +287,21 @@ TEST(BrowserModelManual, FramePageStateTakesEventsWithoutAPageAtItsOwnGeneration
         SCOPED_TRACE(row.name);
         TestWindow window;
         auto frame = window.webpage(1);
-        frame->state.generation = 3;
-        frame->state.load = LoadState::unloaded();
+        frame->state.mutate([&](BrowserState& s) { s.generation = 3; });
+        frame->state.mutate([&](BrowserState& s) { s.load = LoadState::unloaded(); });
         window.send(TestWindow::event(row.kind, {3, 1}, row.page, refused, row.generation));
-        EXPECT_EQ(frame->state.load, row.load);
-        EXPECT_EQ(frame->state.generation, 3u);
+        EXPECT_EQ(frame->state.peek().load, row.load);
+        EXPECT_EQ(frame->state.peek().generation, 3u);
     }
 
     // A frame that has left the plenix takes nothing more.
     TestWindow window;
     auto frame = window.webpage(1);
-    frame->removed = true;
-    const LoadState before = frame->state.load;
+    frame->removed.set(true);
+    const LoadState before = frame->state.peek().load;
     frame->receive(TestWindow::event(Kind::loadFailed, {3, 1}, 10, refused, 3));
-    EXPECT_EQ(frame->state.load, before);
-    EXPECT_EQ(frame->state.generation, 0u);
+    EXPECT_EQ(frame->state.peek().load, before);
+    EXPECT_EQ(frame->state.peek().generation, 0u);
 }
 
 TEST(BrowserModelManual, PageEventsOfAFrameReachItsObservers)
@@ -329,7 +329,7 @@ TEST(BrowserModelManual, PageEventsOfAFrameReachItsObservers)
         window.send(row.event);
         EXPECT_EQ(changes, row.changes);
     }
-    EXPECT_EQ(frame->state.load, LoadState::unloaded());
+    EXPECT_EQ(frame->state.peek().load, LoadState::unloaded());
 }
 
 TEST(BrowserModelManual, PageEventsWithoutPresentationCreateNone)
@@ -340,7 +340,7 @@ TEST(BrowserModelManual, PageEventsWithoutPresentationCreateNone)
     EXPECT_FALSE(window.model->frames().contains(FrameTarget {3, 4}));
     window.send(TestWindow::event(Kind::addressChanged, {3, 4}, 10, "https://moved.test/", 0));
     ASSERT_TRUE(window.model->frames().contains(FrameTarget {3, 4}));
-    EXPECT_EQ(window.model->frames().at({3, 4})->state.address, "https://moved.test/");
+    EXPECT_EQ(window.model->frames().at({3, 4})->state.peek().address, "https://moved.test/");
 }
 
 TEST(BrowserModelManual, FrameRemovalClearsEveryTraceOfTheFrame)
@@ -352,7 +352,7 @@ TEST(BrowserModelManual, FrameRemovalClearsEveryTraceOfTheFrame)
     window.model->headers.context.set(frame);
     window.take();
     window.send(TestWindow::event(Kind::frameRemoved, {3, 1}));
-    EXPECT_TRUE(frame->removed);
+    EXPECT_TRUE(frame->removed.peek());
     EXPECT_FALSE(window.model->frames().contains(FrameTarget {3, 1}));
     EXPECT_FALSE(window.model->residentThumbnailTargets.contains(FrameTarget {3, 1}));
     EXPECT_FALSE(window.model->explicitFrame.has_value());
@@ -402,7 +402,7 @@ TEST(BrowserModelManual, ContextMenuLinksTable)
         auto frame = window.webpage(1);
         window.bridge->keyboard = 10;
         window.send(TestWindow::event(Kind::contextMenu, {3, 1}, 10, row.value, 4));
-        EXPECT_EQ(frame->link, row.link);
+        EXPECT_EQ(frame->link.peek(), row.link);
     }
     // No presentation: nothing is made for the link.
     TestWindow window;
@@ -417,7 +417,7 @@ TEST(BrowserModelManual, CaptionsUpdateOrMakePresentations)
     auto frame = window.webpage(1);
     window.bridge->infos[{3, 1}].name = "Renamed";
     window.send(TestWindow::event(Kind::captionPublished, {3, 1}, 10));
-    EXPECT_EQ(frame->name, "Renamed");
+    EXPECT_EQ(frame->name.peek(), "Renamed");
 
     window.bridge->addFrame({3, 2});
     window.send(TestWindow::event(Kind::captionPublished, {3, 2}, 0));

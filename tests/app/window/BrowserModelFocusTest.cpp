@@ -64,10 +64,10 @@ TEST_F(FocusWindow, PresentationIsMadeOnceFromTheBridgeAndTheSavedRecord)
     for (const Row& row : rows) {
         auto made = webpage(frame, row.address);
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(made->state.address, row.address);
-        EXPECT_EQ(made->draft, row.address);
-        EXPECT_EQ(made->state.load, row.load);
-        EXPECT_EQ(made->state.placement.artifact, session->records.at({3, frame}).artifact);
+        EXPECT_EQ(made->state.peek().address, row.address);
+        EXPECT_EQ(made->draft.peek(), row.address);
+        EXPECT_EQ(made->state.peek().load, row.load);
+        EXPECT_EQ(made->state.peek().placement.artifact, session->records.at({3, frame}).artifact);
         const int reads = session->recordReads;
         EXPECT_EQ(model->presentation({3, frame}), made);
         EXPECT_EQ(session->recordReads, reads);
@@ -82,8 +82,8 @@ TEST_F(FocusWindow, PresentationIsMadeOnceFromTheBridgeAndTheSavedRecord)
 TEST_F(FocusWindow, PresentationTakesTheHoveredHeader)
 {
     model->hoveredHeader.set(FrameTarget {3, 2});
-    EXPECT_FALSE(webpage(1)->headerHovered());
-    EXPECT_TRUE(webpage(2)->headerHovered());
+    EXPECT_FALSE(webpage(1)->headerHovered.peek());
+    EXPECT_TRUE(webpage(2)->headerHovered.peek());
 }
 
 TEST_F(FocusWindow, IsCurrentTable)
@@ -95,8 +95,8 @@ TEST_F(FocusWindow, IsCurrentTable)
     };
     const Row rows[] = {
         {"live frame", [](FocusWindow&, auto&) {}, true},
-        {"waiting frame", [](FocusWindow&, auto& p) { p->state.load = LoadState::waiting("memory"); }, true},
-        {"failed frame", [](FocusWindow&, auto& p) { p->state.load = LoadState::failed("gone"); }, true},
+        {"waiting frame", [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::waiting("memory"); }); }, true},
+        {"failed frame", [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::failed("gone"); }); }, true},
         {"other plenix", [](FocusWindow& w, auto&) { w.model->activePlenix.set(4); }, false},
         {"stale object",
             [](FocusWindow& w, auto& p) {
@@ -104,9 +104,9 @@ TEST_F(FocusWindow, IsCurrentTable)
                 p = stale;
             },
             false},
-        {"removed", [](FocusWindow&, auto& p) { p->removed = true; }, false},
-        {"closing", [](FocusWindow&, auto& p) { p->closing = true; }, false},
-        {"closing load", [](FocusWindow&, auto& p) { p->state.load = LoadState::closing(); }, false},
+        {"removed", [](FocusWindow&, auto& p) { p->removed.set(true); }, false},
+        {"closing", [](FocusWindow&, auto& p) { p->closing.set(true); }, false},
+        {"closing load", [](FocusWindow&, auto& p) { p->state.mutate([&](BrowserState& s) { s.load = LoadState::closing(); }); }, false},
         {"no record", [](FocusWindow& w, auto& p) { w.session->records.erase(p->id()); }, false},
         {"archived", [](FocusWindow& w, auto& p) { w.session->records.at(p->id()).archivedAt = library::Date {}; }, false},
         {"another selected plenix", [](FocusWindow& w, auto&) { w.session->selected = library::PlenixIdentity {}; }, false},
@@ -138,7 +138,7 @@ TEST(FocusWindowWithoutSession, IsCurrentRestsOnTheLiveStateAlone)
     auto presentation = model->presentation({1, 5});
     ASSERT_NE(presentation, nullptr);
     EXPECT_TRUE(model->isCurrent(*presentation));
-    presentation->closing = true;
+    presentation->closing.set(true);
     EXPECT_FALSE(model->isCurrent(*presentation));
 }
 
@@ -158,16 +158,16 @@ TEST_F(FocusWindow, CanEnterFocusTable)
                 w.model->focusedWebpage.set(w.model->presentation({3, 90}));
             },
             false},
-        {"not current", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.removed = true; }, false},
-        {"media frame", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.webpage = false; }, false},
+        {"not current", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.removed.set(true); }, false},
+        {"media frame", "https://page.test/", [](FocusWindow&, FramePresentation& p) { p.webpage.set(false); }, false},
         {"placeholder without page", "about:blank#plenix-new", [](FocusWindow&, FramePresentation&) {}, false},
         {"placeholder with live page", "about:blank#plenix-new",
-            [](FocusWindow&, FramePresentation& p) { p.state.placement.page = PageInstanceID {8}; }, true},
+            [](FocusWindow&, FramePresentation& p) { p.state.mutate([](BrowserState& s) { s.placement.page = PageInstanceID {8}; }); }, true},
         {"blank without page", "about:blank", [](FocusWindow&, FramePresentation&) {}, false},
         {"error page", "chrome-error://chromewebdata/", [](FocusWindow&, FramePresentation&) {}, false},
         {"empty address", "", [](FocusWindow&, FramePresentation&) {}, false},
         {"document address", "",
-            [](FocusWindow&, FramePresentation& p) { p.documentAddress = "https://live.test/"; }, true},
+            [](FocusWindow&, FramePresentation& p) { p.documentAddress.set("https://live.test/"); }, true},
         {"release confirmation", "https://page.test/",
             [](FocusWindow& w, FramePresentation&) { w.model->showsReleaseConfirmation.set(true); }, false},
         {"leave confirmation", "https://page.test/",
@@ -334,7 +334,7 @@ TEST_F(FocusWindow, SelectedWebpageIsTheCurrentSelectedWebpageFrame)
     model->selection.set(FrameSelection {{3, 1}, false, false, "Page", 400, 300});
     EXPECT_EQ(model->selectedWebpage(), nullptr);
     model->selection.set(FrameSelection {{3, 1}, true, false, "Page", 400, 300});
-    page->removed = true;
+    page->removed.set(true);
     EXPECT_EQ(model->selectedWebpage(), nullptr);
 }
 

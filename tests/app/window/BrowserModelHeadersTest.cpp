@@ -46,7 +46,7 @@ TEST(BrowserModelHeaders, AnchorBecomesAMountedFrameRelativeToItsBounds)
     EXPECT_EQ(mounted->frame, frame);
     EXPECT_EQ(mounted->bounds, QRectF(0, 0, 400, 300));
     EXPECT_EQ(mounted->headerBounds, QRectF(0, -36, 400, 36));
-    EXPECT_EQ(frame->projectedOrigin, QPointF(100, 50));
+    EXPECT_EQ(frame->projectedOrigin.peek(), QPointF(100, 50));
     EXPECT_EQ(mounted->stacking, 4u);
     EXPECT_EQ(mounted->zoom, 0.5);
     EXPECT_TRUE(mounted->selected);
@@ -248,12 +248,12 @@ TEST(BrowserModelHeaders, PointerMovesTheHoveredFlag)
     window.bridge->headerPointerChanged(3, 1);
     window.bridge->headerPointerChanged(3, 1);
     EXPECT_EQ(notified, 1);
-    EXPECT_TRUE(first->headerHovered());
+    EXPECT_TRUE(first->headerHovered.peek());
     window.bridge->headerPointerChanged(3, 2);
-    EXPECT_FALSE(first->headerHovered());
-    EXPECT_TRUE(second->headerHovered());
+    EXPECT_FALSE(first->headerHovered.peek());
+    EXPECT_TRUE(second->headerHovered.peek());
     window.bridge->headerPointerChanged(3, 0);
-    EXPECT_FALSE(second->headerHovered());
+    EXPECT_FALSE(second->headerHovered.peek());
     EXPECT_FALSE(window.model->hoveredHeader.peek().has_value());
     EXPECT_EQ(notified, 3);
 }

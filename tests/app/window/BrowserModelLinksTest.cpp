@@ -260,29 +260,28 @@ TEST(TabSourceActions, ActionTable)
         change(changed);
         return changed;
     };
+    const auto archived = with([](TabSource& s) { s.archivedAt = library::Date {10}; });
     struct Row {
         const char* name;
         std::optional<library::PlenixIdentity> selected;
         std::optional<TabSource> current;
         bool recovering;
-        TabSourceAction action;
+        TabSource::Action action;
     };
     const Row rows[] = {
-        {"another plenix", library::PlenixIdentity {}, with([](TabSource&) {}), false, TabSourceAction::retire},
-        {"no plenix selected", std::nullopt, with([](TabSource&) {}), false, TabSourceAction::retire},
-        {"live origin", plenix, with([](TabSource&) {}), false, TabSourceAction::reveal},
-        {"archived origin", plenix, with([](TabSource& s) { s.archivedAt = library::Date {10}; }), false,
-            TabSourceAction::offerReopen},
-        {"archived origin while recovering", plenix, with([](TabSource& s) { s.archivedAt = library::Date {10}; }), true,
-            TabSourceAction::reopen},
+        {"another plenix", library::PlenixIdentity {}, with([](TabSource&) {}), false, {TabSource::Retire {}}},
+        {"no plenix selected", std::nullopt, with([](TabSource&) {}), false, {TabSource::Retire {}}},
+        {"live origin", plenix, with([](TabSource&) {}), false, {TabSource::Reveal {}}},
+        {"archived origin", plenix, archived, false, {TabSource::OfferReopen {archived}}},
+        {"archived origin while recovering", plenix, archived, true, {TabSource::Reopen {}}},
         {"archived again while recovering", plenix, with([](TabSource& s) { s.archivedAt = library::Date {11}; }), true,
-            TabSourceAction::unavailable},
-        {"edge changed", plenix, with([](TabSource& s) { s.edge.openingOrder = 5; }), false, TabSourceAction::unavailable},
-        {"no current source", plenix, std::nullopt, false, TabSourceAction::unavailable},
+            {TabSource::Unavailable {}}},
+        {"edge changed", plenix, with([](TabSource& s) { s.edge.openingOrder = 5; }), false, {TabSource::Unavailable {}}},
+        {"no current source", plenix, std::nullopt, false, {TabSource::Unavailable {}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(tabSourceAction(source, row.selected, row.current, row.recovering), row.action);
+        EXPECT_EQ(source.action(0, row.selected, row.current, row.recovering), row.action);
     }
 }
 

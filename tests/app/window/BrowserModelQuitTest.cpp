@@ -17,7 +17,7 @@ using ::testing::Not;
 // A window whose quit the test drives: the host hooks log into the same log as the fakes.
 struct QuitWindow {
     explicit QuitWindow(bool withSession = true, std::map<std::string, std::string> environment = {},
-        bool withApproval = true, WindowBridge* sharedBudget = nullptr)
+        bool withApproval = true, WindowBridge* sharedBudget = nullptr, bool asksAboutUnsaved = false)
     {
         parts.manualFrames = withSession;
         BrowserModelOptions options;
@@ -37,6 +37,12 @@ struct QuitWindow {
         }
         options.embeddedPagesClosed = [this] { parts.log.push_back("host.embeddedPagesClosed"); };
         options.finishEmbeddedSession = [this] { parts.log.push_back("host.finishEmbeddedSession"); };
+        if (asksAboutUnsaved) {
+            options.unsavedChanges = [this](const std::string& unsaved, std::function<void(bool)> answer) {
+                parts.log.push_back("host.unsavedChanges " + unsaved);
+                unsavedAnswer = std::move(answer);
+            };
+        }
         model = BrowserModel::create(std::move(options), parts).value();
         model->residentThumbnailTargets[{3, 2}] = 20;
         model->residentThumbnailTargets[{3, 1}] = 10;
@@ -57,6 +63,7 @@ struct QuitWindow {
     std::shared_ptr<BrowserModel> model;
     std::optional<bool> approval = true;
     std::function<void(bool)> pendingApproval;
+    std::function<void(bool)> unsavedAnswer;
 };
 
 const std::vector<std::string> fullQuit = {"dock.editsSuspended true", "host.approveQuit",
@@ -130,6 +137,31 @@ TEST(BrowserModelQuit, EveryRefusalCancelsTheQuitAndASecondQuitAsksAgain)
         window.parts.session->flushAnswer = true;
         window.parts.bridge->closeAnswer = true;
         EXPECT_EQ(window.quit(), fullQuit);
+    }
+}
+
+TEST(BrowserModelQuit, UnsavedChangesAskTheUserWhoRetriesOrClosesAnyway)
+{
+    const std::vector<std::string> untilFlush(fullQuit.begin(), std::find(fullQuit.begin(), fullQuit.end(), "session.flush") + 1);
+    for (const bool closeAnyway : {false, true}) {
+        SCOPED_TRACE(closeAnyway ? "close anyway" : "retry");
+        QuitWindow window(true, {}, true, nullptr, true);
+        window.parts.session->flushAnswer = false;
+        auto expected = untilFlush;
+        expected.push_back("host.unsavedChanges Some changes could not be saved.");
+        EXPECT_EQ(window.quit(), expected);
+        // The window stays open and quitting while the user decides.
+        EXPECT_TRUE(window.model->quitting());
+        ASSERT_TRUE(window.unsavedAnswer);
+
+        window.parts.log.clear();
+        window.parts.session->flushAnswer = !closeAnyway;
+        std::exchange(window.unsavedAnswer, nullptr)(closeAnyway);
+        window.queue.runUntilIdle();
+        // Retrying flushes again, which now saves; closing anyway goes on without it.
+        const auto& log = window.parts.log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "session.flush"), closeAnyway ? 0 : 1);
+        EXPECT_EQ(log.back(), "host.finishEmbeddedSession");
     }
 }
 

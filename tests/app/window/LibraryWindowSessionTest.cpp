@@ -89,6 +89,30 @@ TEST(LibraryWindowSession, TheModelOpensTheLibraryAndReadsItsState)
     EXPECT_EQ(window.model->library()->selectedPlenix(), state.selected);
 }
 
+TEST(LibraryWindowSession, AFramesPresentationSharesTheSessionsNavigationState)
+{
+    LibraryWindow window({});
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    const auto target = window.session().target(library::FrameIdentity(*library::Uuid::parse(library::testing::frame1)));
+    ASSERT_TRUE(target.has_value());
+    window.parts.bridge->addFrame(*target);
+    const auto frame = window.model->presentation(*target);
+    ASSERT_NE(frame, nullptr);
+
+    // The stored history puts the frame at its second entry of two.
+    const auto& shared = window.session().navigationStates.at(*target);
+    EXPECT_EQ(frame->navigation.peek(), shared);
+    EXPECT_TRUE(frame->supports(WebNavigationAction::back));
+    EXPECT_FALSE(frame->supports(WebNavigationAction::forward));
+
+    // What the session writes, the frame shows.
+    bool told = false;
+    const auto token = library::trackObservation([&] { (void)frame->recoveryMessage(); }, [&] { told = true; });
+    shared->error.set("Couldn’t download the file.");
+    EXPECT_TRUE(told);
+    EXPECT_EQ(frame->recoveryMessage(), "Couldn’t download the file.");
+}
+
 TEST(LibraryWindowSession, SuspendedBranchEditsReachTheWindowsCommands)
 {
     LibraryWindow window({});

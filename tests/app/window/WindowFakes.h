@@ -398,6 +398,7 @@ public:
         return std::nullopt;
     }
     std::optional<library::PlenixIdentity> selectedPlenix() const override { return selected; }
+    std::uint64_t serial() const override { return 0; }
     std::optional<FrameTarget> activeTarget(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix) const override
     {
         for (const auto& [target, record] : records)
@@ -477,11 +478,12 @@ public:
     }
     bool acquiring(const FrameTarget&) const override { return isAcquiring; }
     void cancelAcquisition(const FrameTarget& target) override { log.push_back("session.cancelAcquisition " + std::to_string(target.frame)); }
-    std::optional<std::string> navigationError(const FrameTarget& target) const override
+    std::shared_ptr<library::FrameNavigationState> navigationState(const FrameTarget& target) override
     {
-        if (auto found = errors.find(target); found != errors.end())
-            return found->second;
-        return std::nullopt;
+        auto& state = navigationStates[target];
+        if (!state)
+            state = std::make_shared<library::FrameNavigationState>();
+        return state;
     }
     std::optional<library::FrameRecord> editableLocation(const FrameTarget& target) const override { return record(target); }
     std::optional<FrameTarget> activeMedia() const override { return media; }
@@ -534,7 +536,7 @@ public:
     std::optional<library::HistoryIdentity> currentEntry;
     std::optional<library::HistoryIdentity> reloadEntry;
     bool isAcquiring = false;
-    std::map<FrameTarget, std::string> errors;
+    std::map<FrameTarget, std::shared_ptr<library::FrameNavigationState>> navigationStates;
     std::optional<FrameTarget> media;
     std::optional<std::uint64_t> reservedOrder = 7;
     std::optional<library::FrameConnector> edge;

@@ -3,8 +3,9 @@
 // The GUI tests of the plenix view run on the X display of the test run, in one
 // QApplication that shares GL contexts as the web engine needs.
 
+#include "support/EventLoopWait.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRegion>
 #include <QRgb>
@@ -18,18 +19,9 @@ namespace plenix::view::testing {
 bool onDisplay();
 
 // Pumps the event loop until `done` holds or the deadline passes; the engine and the GL
-// widgets paint from the event loop, so their results can only be waited for.
-inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// widgets paint from the event loop, so their results can only be waited for. The loop sleeps
+// between looks: a spinning wait that grabs the window starves the engine's processes.
+using plenix::testing::waitFor;
 
 inline bool near(QRgb pixel, QRgb colour, int tolerance = 12)
 {

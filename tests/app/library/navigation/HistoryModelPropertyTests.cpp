@@ -272,8 +272,14 @@ namespace {
 
     TEST(NavigationHistoryProperty, RandomBrowsingKeepsTheModelsHistory)
     {
+        // A sanitized debug build runs these steps some twenty times slower.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr std::uint64_t seeds = 15;
+#else
+        constexpr std::uint64_t seeds = 60;
+#endif
         std::size_t longest = 0;
-        for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             ModelBrowser browser(seed);
             for (int i = 0; i < 1'000 && !::testing::Test::HasFatalFailure(); ++i)

@@ -115,7 +115,7 @@ namespace {
         ASSERT_TRUE(session().submit(openURL("example.com/page"), replacing(image), false));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"frameInfo 1", "selectFrame 1", "contentKind 1 1",
                                        "navigate 1 https://example.com/page", "activateFrame 1"}));
-        const auto& history = session().navigationStates.at({3, 1}).history;
+        const auto& history = session().navigationStates.at({3, 1})->history;
         ASSERT_EQ(history.order.size(), 1u);
         const auto& entry = history.entries.at(history.order[0]);
         EXPECT_EQ(entry.order, 0);
@@ -136,7 +136,7 @@ namespace {
 
         // A second load of the same frame adds no entry of its own.
         ASSERT_TRUE(session().submit(openURL("example.org"), replacing(image), false));
-        EXPECT_EQ(session().navigationStates.at({3, 1}).history.order.size(), 1u);
+        EXPECT_EQ(session().navigationStates.at({3, 1})->history.order.size(), 1u);
     }
 
     TEST_F(FrameNavigationTest, FramesThatCannotBePointedElsewhere)
@@ -218,7 +218,7 @@ namespace {
         session().navigate("https://x.test/", {3, 1});
         session().navigate("https://x.test/", {3, 3}); // a live page needs no content kind
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"contentKind 1 1", "navigate 1 https://x.test/", "navigate 3 https://x.test/"}));
-        EXPECT_FALSE(session().navigationStates.at({3, 1}).webTraversal.has_value());
+        EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value());
         EXPECT_TRUE(session().dirty.empty());
 
         // The development host loads through a history host once the frame has history.
@@ -226,7 +226,7 @@ namespace {
         bridge().events.clear();
         session().navigate("https://y.test/", {3, 2});
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"historyHost 2"}));
-        EXPECT_EQ(session().navigationStates.at({3, 2}).pendingURL, "https://y.test/");
+        EXPECT_EQ(session().navigationStates.at({3, 2})->pendingURL, "https://y.test/");
         EXPECT_EQ(session().dirty.size(), 1u);
     }
 
@@ -258,19 +258,19 @@ namespace {
 
         EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, false));
         EXPECT_EQ(bridge().events.back(), "navigate 1 https://a.test/");
-        EXPECT_EQ(session().navigationStates.at({3, 1}).webTraversal,
+        EXPECT_EQ(session().navigationStates.at({3, 1})->webTraversal,
             (WebTraversal {WebTraversal::Kind::requested, reloadable.id}));
 
         const auto sent = bridge().events.size();
         EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
         EXPECT_EQ(bridge().events.size(), sent); // a form submission is never replayed
-        EXPECT_EQ(session().navigationStates.at({3, 1}).error, PlenixLibrarySession::freshNavigationText);
-        EXPECT_FALSE(session().navigationStates.at({3, 1}).webTraversal.has_value());
+        EXPECT_EQ(session().navigationStates.at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
+        EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value());
 
         bridge().pageFactory = false;
         EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, true));
         EXPECT_EQ(bridge().events.back(), "historyHost 1 preserving");
-        EXPECT_EQ(session().navigationStates.at({3, 1}).destination, reloadable.id);
+        EXPECT_EQ(session().navigationStates.at({3, 1})->destination, reloadable.id);
     }
 
     TEST_F(FrameNavigationTest, InteractionAndDownloadCancellation)
@@ -282,7 +282,7 @@ namespace {
         EXPECT_TRUE(session().navigationStates.empty());
         session().navigation({3, 1});
         session().userInteracted(FrameTarget {3, 1});
-        EXPECT_EQ(session().navigationStates.at({3, 1}).relatedFocusRevision, 2u);
+        EXPECT_EQ(session().navigationStates.at({3, 1})->relatedFocusRevision, 2u);
 
         session().cancelAcquisition({3, 1}); // no token
         EXPECT_TRUE(work.calls.empty());
@@ -430,12 +430,12 @@ namespace {
             auto& state = session().navigation({3, 1});
             state.history = FrameHistory({posted, current}, current.id);
             state.page = row.boundPage;
-            state.error.reset();
+            state.error.set(std::nullopt);
             session().tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
             session().tabActivation->target = row.awaited;
             session().tabActivation->page = row.awaitedPage;
             EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
-            EXPECT_EQ(session().navigationStates.at({3, 1}).error, PlenixLibrarySession::freshNavigationText);
+            EXPECT_EQ(session().navigationStates.at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
             const auto ended = std::count(work.calls.begin(), work.calls.end(),
                 "end activation " + std::string(PlenixLibrarySession::freshNavigationText) + " restoring");
             EXPECT_EQ(ended, row.ends ? 1 : 0);

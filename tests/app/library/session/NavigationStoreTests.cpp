@@ -8,19 +8,7 @@ namespace {
 
     using namespace std::chrono_literals;
 
-    std::optional<std::string> text(const std::filesystem::path& root, const std::string& sql)
-    {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2((root / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        std::optional<std::string> value;
-        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
-            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return value;
-    }
+    constexpr auto text = storedText;
 
     bool flushed(Opened& opened)
     {
@@ -77,6 +65,74 @@ namespace {
                       + frame2 + "'"),
             "700000123.0");
         EXPECT_EQ(text(opened.root, std::string("SELECT COUNT(*) FROM frame_connectors WHERE plenix='") + plenixB + "'"), "0");
+    }
+
+    // One frame row and one plenix row that no longer decode, and a connector to the frame.
+    constexpr const char* damagedFrame = "F8000000-0000-4000-8000-000000000008";
+    constexpr const char* damagedPlenix = "D0000000-0000-4000-8000-000000000009";
+    constexpr const char* damagedFramePayload = R"({"name":"Notes page","placement":"lost"})";
+
+    void writeDamagedRows(const std::filesystem::path& root)
+    {
+        writeThreePlenixes(root);
+        FixtureFile file(root, false);
+        file.plenix(damagedPlenix, "not json");
+        file.frame(damagedFrame, plenixB, damagedFramePayload);
+        file.frame("F7000000-0000-4000-8000-000000000007", damagedPlenix, framePayload("F7000000-0000-4000-8000-000000000007", damagedPlenix, 1, false));
+        file.insert("INSERT INTO frame_connectors VALUES(?1, ?2, ?3, 12)", {damagedFrame, frame1, plenixB});
+    }
+
+    std::optional<std::string> storedBytes(const std::filesystem::path& root, const std::string& table, const char* id)
+    {
+        return text(root, "SELECT hex(payload) FROM " + table + " WHERE id='" + id + "'");
+    }
+
+    TEST(NavigationStore, RowsThatNoLongerDecodeStayAsTheyWereWhileTheRestOpensAndSavesItsEdits)
+    {
+        std::filesystem::path kept;
+        std::map<std::string, std::optional<std::string>> before;
+        {
+            Opened opened("damaged", writeDamagedRows, {},
+                [](PlenixLibrarySessionParameters& parameters) { parameters.makeSubmission = fakeSubmission; });
+            auto& session = opened.session();
+            const auto research = plenixId(plenixB);
+            before = {{"frame", storedBytes(opened.root, "frames", damagedFrame)},
+                {"plenix", storedBytes(opened.root, "plenixes", damagedPlenix)}};
+
+            // The plenix opens with its other frames; both rows are named.
+            ASSERT_EQ(session.selected.peek(), research);
+            EXPECT_EQ(session.records.size(), 3u);
+            EXPECT_EQ(session.connectors.size(), 1u);
+            EXPECT_EQ(session.notices.peek(),
+                (std::vector<LibraryNotice> {{"skipped.plenixes",
+                                                 std::string("A saved plenix could not be read and is not shown. Its original data "
+                                                             "has been preserved. Not shown: \u201C")
+                                                     + damagedPlenix + "\u201D."},
+                    {"skipped.frames",
+                        "A saved frame could not be read and is not shown. Its original data has been preserved. Not shown: "
+                        "\u201CNotes page\u201D in \u201CResearch\u201D."}}));
+
+            ASSERT_TRUE(session.rename("Renamed", research));
+            const CommandBarTarget target {CommandBarTarget::Kind::newTab, research, std::nullopt};
+            ASSERT_TRUE(session.submit({CommandBarIntent::OpenURL {"example.com"}}, target, false));
+            ASSERT_TRUE(flushed(opened));
+            EXPECT_EQ(storedBytes(opened.root, "frames", damagedFrame), before["frame"]);
+            EXPECT_EQ(storedBytes(opened.root, "plenixes", damagedPlenix), before["plenix"]);
+            EXPECT_EQ(text(opened.root, std::string("SELECT COUNT(*) FROM frame_connectors WHERE child='") + damagedFrame + "'"), "1");
+            kept = opened.root;
+        }
+        // The first window and its store are gone: the copy is the library as it was left.
+
+        Opened again("damaged-again", [&](const std::filesystem::path& root) {
+            std::filesystem::copy_file(kept / "library.sqlite", root / "library.sqlite");
+        });
+        auto& session = again.session();
+        ASSERT_EQ(session.selected.peek(), plenixId(plenixB));
+        EXPECT_EQ(session.plenixes().peek()[1].name, "Renamed");
+        EXPECT_EQ(session.records.size(), 4u);
+        EXPECT_EQ(session.notices.peek().size(), 2u);
+        EXPECT_EQ(storedBytes(again.root, "frames", damagedFrame), before["frame"]);
+        EXPECT_EQ(storedBytes(again.root, "plenixes", damagedPlenix), before["plenix"]);
     }
 
 } // namespace

@@ -128,10 +128,11 @@ struct NavigatingWindow {
     FakeFrameWork work;
     Identity<PlenixTag> shown, other;
 
-    explicit NavigatingWindow(bool regular = true)
+    // `adjust` changes the parameters after the fakes are set.
+    explicit NavigatingWindow(bool regular = true, const std::function<void(PlenixLibrarySessionParameters&)>& adjust = {})
     {
         window = std::make_unique<Window>(regular ? &windows : nullptr, nullptr, "/library/root",
-            [](PlenixLibrarySessionParameters& parameters) {
+            [&adjust](PlenixLibrarySessionParameters& parameters) {
                 parameters.makeSubmission = fakeSubmission;
                 parameters.normalizeAddress = [](std::string_view text) -> std::optional<std::string> {
                     std::string address(text);
@@ -141,6 +142,8 @@ struct NavigatingWindow {
                         address += "/";
                     return address;
                 };
+                if (adjust)
+                    adjust(parameters);
             });
         auto& s = session();
         if (regular)

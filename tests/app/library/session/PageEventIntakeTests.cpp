@@ -53,8 +53,8 @@ namespace {
         state.history.engine[1] = Identity<HistoryTag>();
         state.restoring = true;
         bind(1, 70);
-        EXPECT_EQ(session().navigationStates.at({3, 1}).page, 70u);
-        EXPECT_TRUE(session().navigationStates.at({3, 1}).history.engine.empty());
+        EXPECT_EQ(session().navigationStates.at({3, 1})->page, 70u);
+        EXPECT_TRUE(session().navigationStates.at({3, 1})->history.engine.empty());
 
         session().navigation({3, 1}).webTraversal = WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
         session().receive(event(Kind::loadStarted, 1, 71, 1, "https://stale.test/")); // another page
@@ -66,7 +66,7 @@ namespace {
         session().receive(event(Kind::navigationStarted, 1, 70, 3, "https://a.test/third"));
         EXPECT_EQ(feed().log, (std::vector<std::string> {"committed https://a.test/next 70/2",
                                   "retitle " + std::string(512, 't') + " https://a.test/next", "navigating 70"}));
-        EXPECT_EQ(session().navigationStates.at({3, 1}).webTraversal->kind, WebTraversal::Kind::committed);
+        EXPECT_EQ(session().navigationStates.at({3, 1})->webTraversal->kind, WebTraversal::Kind::committed);
         // A navigation without a verified icon of its document retires the frame's site address.
         EXPECT_FALSE(session().iconSelections.owners().contains({3, 1}));
 
@@ -74,9 +74,9 @@ namespace {
         work.downloads.insert("download");
         session().receive(event(Kind::pageReleased, 1, 70));
         const auto& released = session().navigationStates.at({3, 1});
-        EXPECT_EQ(released.page, 0u);
-        EXPECT_FALSE(released.restoring);
-        EXPECT_FALSE(released.webTraversal.has_value());
+        EXPECT_EQ(released->page, 0u);
+        EXPECT_FALSE(released->restoring);
+        EXPECT_FALSE(released->webTraversal.has_value());
         EXPECT_FALSE(session().iconSelections.owners().contains({3, 1}));
         EXPECT_EQ(bridge().events.back(), "media cancel 1 [download] []");
 
@@ -91,7 +91,7 @@ namespace {
         for (const auto kind : {Kind::loadFailed, Kind::stopped, Kind::closeCancelled, Kind::renderProcessTerminated}) {
             session().navigation({3, 1}).webTraversal = WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
             session().receive(event(kind, 1, 70));
-            EXPECT_FALSE(session().navigationStates.at({3, 1}).webTraversal.has_value()) << static_cast<int>(kind);
+            EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value()) << static_cast<int>(kind);
         }
     }
 
@@ -439,7 +439,7 @@ namespace {
             EXPECT_GE(session().frameCount.peek(), 0);
             for (const auto& [target, favicon] : session().verifiedFavicons) {
                 ASSERT_TRUE(session().records.contains(target));
-                EXPECT_EQ(session().navigationStates.at(target).page, favicon.page);
+                EXPECT_EQ(session().navigationStates.at(target)->page, favicon.page);
             }
             for (const auto& [id, target] : session().frameTargets)
                 ASSERT_EQ(session().records.at(target).id, id);

@@ -135,6 +135,21 @@ inline void writeConnectedPair(const std::filesystem::path& root, bool darkTheme
             {plenixB, R"({"appearance":"dark","background":"solid","recipe":1,"schema":1,"seed":{"chroma":0.1,"hue":210.0,"lightness":0.6}})"});
 }
 
+// The first column of the first row of a query on the library file, read apart from the store.
+inline std::optional<std::string> storedText(const std::filesystem::path& root, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((root / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::optional<std::string> value;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL)
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
 inline Identity<PlenixTag> plenixId(const char* uuid) { return Identity<PlenixTag>(*Uuid::parse(uuid)); }
 
 struct Opened {

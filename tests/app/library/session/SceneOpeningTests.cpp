@@ -33,7 +33,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.records.size(), 3u);
     EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
     ASSERT_EQ(session.navigationStates.size(), 3u);
-    const auto& history = session.navigationStates.at(FrameTarget {3, 1}).history;
+    const auto& history = session.navigationStates.at(FrameTarget {3, 1})->history;
     EXPECT_EQ(history.order.size(), 2u);
     EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
     EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 7}}));
@@ -235,6 +235,23 @@ TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
     EXPECT_FALSE(session->ready.peek());
     EXPECT_TRUE(session->operationError.peek().has_value());
     session->retire();
+}
+
+TEST(SceneOpening, aLibraryWhoseOnlyPlenixDoesNotDecodeGetsNoNewEmptyPlenix)
+{
+    Opened opened("only-damaged", [](const std::filesystem::path& root) {
+        FixtureFile file(root);
+        file.plenix(plenixA, R"({"name":"Trip","open":"yes"})");
+        file.frame(frame1, plenixA, framePayload(frame1, plenixA, 1, false));
+    });
+    auto& session = opened.session();
+    EXPECT_TRUE(session.ready.peek());
+    EXPECT_TRUE(session.plenixes().peek().empty());
+    EXPECT_FALSE(session.selected.peek().has_value());
+    ASSERT_EQ(session.notices.peek().size(), 1u);
+    EXPECT_NE(session.notices.peek()[0].message.find("\u201CTrip\u201D"), std::string::npos);
+    opened.main.runUntilIdle();
+    EXPECT_EQ(storedText(opened.root, "SELECT COUNT(*) FROM plenixes"), "1");
 }
 
 TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCanBeRepeated)

@@ -153,12 +153,13 @@ namespace {
         EXPECT_EQ(changes, 0);
         EXPECT_TRUE(session.notices.peek().empty());
 
-        session.reportSkippedRecords({{"plenixes", "A", "damaged"}, {"bookmarks", "3", "damaged"},
+        session.reportSkippedRecords({{"plenixes", "A", "damaged", "Trip"}, {"bookmarks", "3", "damaged"},
             {"plenixes", "B", "not JSON"}});
         EXPECT_EQ(changes, 1);
         const std::vector<LibraryNotice> expected {
             {"skipped.plenixes",
-                "2 saved plenixes could not be read and are not shown. Their original data has been preserved."},
+                "2 saved plenixes could not be read and are not shown. Their original data has been preserved. "
+                "Not shown: \u201CTrip\u201D, \u201CB\u201D."},
             {"skipped.bookmarks",
                 "A saved bookmark could not be read and is not shown. Its original data has been preserved."},
         };
@@ -168,7 +169,7 @@ namespace {
         session.reportSkippedRecords({{"plenixes", "A", "damaged"}});
         ASSERT_EQ(session.notices.peek().size(), 2u);
         EXPECT_EQ(session.notices.peek()[1].message,
-            "A saved plenix could not be read and is not shown. Its original data has been preserved.");
+            "A saved plenix could not be read and is not shown. Its original data has been preserved. Not shown: \u201CA\u201D.");
     }
 
     class OwnerOfOpenTest : public SessionStateTest {

@@ -108,6 +108,27 @@ TEST(ShellSurface, theContentSurfaceIsInsetByEightPoints)
     }
 }
 
+// The sheet inside the shell is the content surface itself: where the sheet is opaque, the
+// shell shows exactly what the surface paints on its own.
+TEST(ShellSurface, theSheetIsTheContentSurface)
+{
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(mode == ThemeMode::light ? "light" : "dark");
+        ResolvedTheme theme = presetTheme("Rich Sky Gradient", mode);
+        // An opaque base, so nothing of the shell below shows through the sheet.
+        theme.contentSurface.base.display.alpha = 1;
+        const QImage shell = ShellSurface::render(theme, QSizeF(300, 200), 1);
+        QImage alone = surface::clearLayer(QSizeF(300, 200), 1);
+        const ThemeContentSurface& content = theme.contentSurface;
+        surface::ContentSurface {content, ThemePaintVector(content.base.display, content.washStops)}.paint(
+            alone, QRectF(8, 8, 284, 184));
+        for (const QPoint at : {QPoint(150, 100), QPoint(150, 9), QPoint(30, 150), QPoint(280, 60)}) {
+            ASSERT_EQ(alone.pixelColor(at).alpha(), 255);
+            EXPECT_EQ(shell.pixelColor(at), alone.pixelColor(at)) << at.x() << "," << at.y();
+        }
+    }
+}
+
 TEST(ShellSurface, isABackdropForPointerAndAssistiveTechnologies)
 {
     testing::viewsApplication();

@@ -48,6 +48,17 @@ TEST(ThemeSurfacePainting, aDropShadowStaysOutsideItsShape)
     EXPECT_EQ(alphaAt(image, {1, 1}), 0);
 }
 
+// Beside a rounded corner, between its arc and the box around the shape, the shadow still falls.
+TEST(ThemeSurfacePainting, aDropShadowFillsTheCornersCutAway)
+{
+    QImage image = clearLayer(layerSize, 1);
+    const SurfaceShape round {QRectF(20, 15, 80, 60), 16};
+    paintDropShadow(image, round, QColor(0, 0, 0, 200), {.blur = 6, .spread = 0, .offsetY = 0});
+    // Just inside the box's corner, outside the arc, on a row beside the corner.
+    EXPECT_GT(alphaAt(image, {21.5, 17.5}), alphaAt(image, {17.5, 45}) / 2);
+    EXPECT_GT(alphaAt(image, {98.5, 73.5}), 0);
+}
+
 // Along the straight edges the strengths are worked out once and reused, so a centred
 // shape must come out mirror-symmetric, row for row and column for column.
 TEST(ThemeSurfacePainting, edgeEffectsAreSymmetricAboutACentredShape)
@@ -65,6 +76,22 @@ TEST(ThemeSurfacePainting, edgeEffectsAreSymmetricAboutACentredShape)
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Corners rounded one by one: the shadow and the inner band follow each corner's own radius.
+TEST(ThemeSurfacePainting, unequalCornersShapeTheirOwnShadows)
+{
+    SurfaceShape rail {QRectF(20, 15, 80, 60), 0, CornerRadii {0, 20, 20, 0}};
+    QImage image = clearLayer(layerSize, 1);
+    paintInnerShadow(image, rail, QColor(0, 0, 0, 200), {.blur = 2, .spread = 0, .offsetY = 0});
+    // The square corner's pixel lies inside; the rounded one's beyond its arc.
+    EXPECT_GT(alphaAt(image, {20.5, 15.5}), 0);
+    EXPECT_EQ(alphaAt(image, {99.5, 15.5}), 0);
+    EXPECT_EQ(rail.path().contains(QPointF(20.5, 15.5)), true);
+    EXPECT_EQ(rail.path().contains(QPointF(99.5, 15.5)), false);
+    const SurfaceShape inner = rail.inset(4);
+    ASSERT_TRUE(inner.corners.has_value());
+    EXPECT_EQ(*inner.corners, (CornerRadii {0, 16, 16, 0}));
 }
 
 TEST(ThemeSurfacePainting, edgeStripsCoverTheEdgesOnce)

@@ -115,11 +115,13 @@ TEST_F(BrowserContentTest, ReadinessStatesReplaceEachOther)
     EXPECT_TRUE(content->plenixContent().plenixArea()->isVisible());
     EXPECT_EQ(bridge->hostView()->parentWidget(), content->plenixContent().surface());
 
-    // A library failure while the runtime runs: the headline and "Quit" only.
+    // A library failure while the runtime runs: the headline, the failure's own line and "Quit".
     window.libraryReady.set(false);
     window.operationError.set("The library could not be opened.");
     EXPECT_TRUE(unavailable->isVisible());
-    EXPECT_FALSE(content->findChild<QLabel*>(QStringLiteral("window.unavailable.detail"))->isVisible());
+    EXPECT_TRUE(content->findChild<QLabel*>(QStringLiteral("window.unavailable.detail"))->isVisible());
+    EXPECT_EQ(content->findChild<QLabel*>(QStringLiteral("window.unavailable.detail"))->text(),
+        QStringLiteral("The library could not be opened."));
     EXPECT_FALSE(content->plenixContent().plenixArea()->isVisible());
 
     // The runtime gone: the load state's text, selectable, and "Quit".

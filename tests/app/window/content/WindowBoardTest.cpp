@@ -132,7 +132,11 @@ protected:
         main.runUntilIdle();
         operations->plenixCommand(std::uint32_t(view::PlenixCommand::fit), true);
         const std::uint64_t shown = hostView->presentationLayer().displayedSequence();
-        ASSERT_TRUE(view::testing::waitFor([&] { return hostView->presentationLayer().displayedSequence() > shown + 2; }));
+        // The fitted board is shown once a frame came after the command and the loop has nothing
+        // left to draw; a count of frames would wait for draws a settled board never makes.
+        ASSERT_TRUE(view::testing::waitFor([&] {
+            return hostView->presentationLayer().displayedSequence() > shown && hostView->renderLoop()->idle();
+        }));
     }
 
     void close()

@@ -1,12 +1,12 @@
 #pragma once
 
-// Private to the navigation library: the character properties that user-perceived
+// Private to the grapheme splitter: the character properties that user-perceived
 // character boundaries depend on.
 
 #include <cstddef>
 #include <cstdint>
 
-namespace plenix::library::grapheme {
+namespace plenix::platform::grapheme {
 
 enum class Break : std::uint8_t {
     other,
@@ -53,4 +53,4 @@ inline bool isConjunctLinker(char32_t c)
     return c == 0x094D || c == 0x09CD || c == 0x0ACD || c == 0x0B4D || c == 0x0C4D || c == 0x0D4D;
 }
 
-} // namespace plenix::library::grapheme
+} // namespace plenix::platform::grapheme

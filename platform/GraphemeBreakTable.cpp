@@ -4,9 +4,9 @@
 // U+D7A3) are left out and classified arithmetically.
 // Generated from the Unicode character database: regenerate rather than edit by hand.
 
-#include "app/library/navigation/GraphemeBreakTable.h"
+#include "platform/GraphemeBreakTable.h"
 
-namespace plenix::library::grapheme {
+namespace plenix::platform::grapheme {
 
 using B = Break;
 
@@ -882,4 +882,4 @@ const CodePointRange conjunctExtenderRanges[] = {
 };
 const std::size_t conjunctExtenderRangeCount = sizeof(conjunctExtenderRanges) / sizeof(conjunctExtenderRanges[0]);
 
-} // namespace plenix::library::grapheme
+} // namespace plenix::platform::grapheme

@@ -1,4 +1,4 @@
-#include "app/library/session/Observation.h"
+#include "app/library/observation/Observation.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "app/library/navigation/GraphemeClusters.h"
+#include "platform/GraphemeClusters.h"
 
-#include "app/library/navigation/GraphemeBreakTable.h"
+#include "platform/GraphemeBreakTable.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace plenix::library {
+namespace plenix::platform {
 
 namespace {
 
@@ -158,14 +158,18 @@ namespace {
         std::size_t clusters;
     };
 
-    // Walks at most `limit` clusters from the start of `text`.
-    Walked walk(std::string_view text, std::size_t limit)
+    // Walks at most `limit` clusters from the start of `text`, telling `boundary` the offset
+    // at which each cluster after the first begins.
+    template <class Boundary>
+    Walked walk(std::string_view text, std::size_t limit, Boundary&& boundary)
     {
         Segmenter segmenter;
         std::size_t clusters = 0;
         for (std::size_t offset = 0; offset < text.size();) {
             const Decoded decoded = decodeOne(text.substr(offset));
             if (segmenter.boundaryBefore(decoded.codePoint)) {
+                if (clusters > 0)
+                    boundary(offset);
                 if (clusters == limit)
                     return {offset, clusters};
                 ++clusters;
@@ -173,6 +177,11 @@ namespace {
             offset += decoded.length;
         }
         return {text.size(), clusters};
+    }
+
+    Walked walk(std::string_view text, std::size_t limit)
+    {
+        return walk(text, limit, [](std::size_t) { });
     }
 
 } // namespace
@@ -187,4 +196,13 @@ std::size_t graphemeCount(std::string_view text)
     return walk(text, text.size()).clusters;
 }
 
-} // namespace plenix::library
+std::vector<std::size_t> graphemeEnds(std::string_view text)
+{
+    std::vector<std::size_t> ends;
+    const Walked walked = walk(text, text.size(), [&](std::size_t offset) { ends.push_back(offset); });
+    if (walked.clusters > 0)
+        ends.push_back(text.size());
+    return ends;
+}
+
+} // namespace plenix::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+// One remote medium (image, video or PDF) a page offered and the session is fetching into the
+// library, kept in the session's `acquisitions` under its token. Memory only.
+
+#include "app/library/records/FrameContent.h"
+#include "app/library/records/HistoryEntry.h"
+#include "app/library/records/Identity.h"
+#include "app/library/records/RemoteResource.h"
+#include "app/library/records/ViewerRestoration.h"
+#include "app/library/session/SessionCollaborators.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace plenix::library {
+
+// The running fetch of an acquisition. Dropping the handle cancels nothing: cancelling it
+// is the session's cancel step.
+class AcquisitionTask {
+public:
+    virtual ~AcquisitionTask() = default;
+    virtual void cancel() = 0;
+};
+
+class RemoteAcquisition {
+public:
+    // With `reloading` the medium replaces that entry's content and keeps its viewer state;
+    // without it the medium becomes a new entry. Either way it is a new document.
+    RemoteAcquisition(std::string token, FrameTarget target, Identity<FrameTag> frame, std::uint64_t page,
+        std::int64_t bytes, MediaKind kind, RemoteResource source, const std::optional<HistoryEntry>& reloading,
+        std::uint64_t interaction);
+    RemoteAcquisition(const RemoteAcquisition&) = delete;
+    RemoteAcquisition& operator=(const RemoteAcquisition&) = delete;
+
+    std::string token; // sent back with every media command about the resource
+    FrameTarget target;
+    Identity<FrameTag> frame;
+    std::uint64_t page = 0; // the page that offered it
+    std::int64_t bytes = 0; // as the offer declared
+    MediaKind kind = MediaKind::image;
+    RemoteResource source;
+    Identity<HistoryTag> entry; // the history entry the medium occupies
+    ViewerRestoration restoration;
+    bool replaces = false;
+    std::uint64_t interaction = 0; // the session's interaction revision when the offer came
+    Identity<ArtifactTag> artifact;
+    std::optional<RemoteTicket> ticket;
+    std::shared_ptr<AcquisitionTask> task;
+    bool canceled = false;
+    bool nativeFinished = false;
+    bool cleaning = false;   // the clean-up runs once
+    bool committing = false; // a cancel now finishes the clean-up at once
+    std::optional<Identity<AssetTag>> durabilityLease;
+};
+
+} // namespace plenix::library

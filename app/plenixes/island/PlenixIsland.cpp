@@ -1,0 +1,396 @@
+#include "app/plenixes/island/PlenixIsland.h"
+
+#include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeMotion.h"
+#include "app/uikit/ThemeQt.h"
+#include "app/uikit/ViewEnvironment.h"
+
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <chrono>
+#include <cmath>
+
+namespace plenix::island {
+
+namespace {
+
+uikit::SpringAnimation springOf(const PlenixIslandAnimation& animation)
+{
+    return uikit::SpringAnimation {uikit::Spring::fromResponse(animation.duration, animation.dampingFraction), 0, {}};
+}
+
+// The dot only repeats what the selected button says.
+class HiddenDotAccessible final : public QAccessibleWidget {
+public:
+    explicit HiddenDotAccessible(QWidget* dot) : QAccessibleWidget(dot, QAccessible::NoRole) { }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* dotAccessibility(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(PlenixIslandSelectionDotView::staticMetaObject.className()))
+        return new HiddenDotAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+double uptime()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+PlenixSwipeSettleAnimation::PlenixSwipeSettleAnimation(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PlenixSwipeSettleAnimation::~PlenixSwipeSettleAnimation()
+{
+    stop();
+}
+
+void PlenixSwipeSettleAnimation::run(const PlenixSwipeSettle& settle, std::function<void()> logicallyComplete,
+    std::function<void()> removed)
+{
+    stop();
+    const double distance = settle.to - settle.from;
+    // The spring's initial velocity is relative to the distance it covers.
+    const uikit::InterpolatingSpringAnimation curve {uikit::Spring::fromResponse(settle.spring.duration, 1),
+        distance != 0 ? settle.velocity / distance : 0, 1, {}};
+    auto* animation = new uikit::ChromeSpringAnimation(curve, this);
+    m_animation = animation;
+    animation->setLogicalDuration(settle.spring.duration);
+    animation->setValue(settle.from);
+    connect(animation, &uikit::ChromeSpringAnimation::valueChanged, this, &PlenixSwipeSettleAnimation::shownChanged);
+    connect(animation, &uikit::ChromeSpringAnimation::logicallyComplete, this,
+        [report = std::move(logicallyComplete)] { report(); });
+    connect(animation, &QAbstractAnimation::finished, this, [this, animation, report = std::move(removed)] {
+        // Gone before the report, so the presentation's reaction reads no running motion.
+        if (m_animation == animation)
+            m_animation = nullptr;
+        animation->deleteLater();
+        report();
+        emit shownChanged();
+    });
+    animation->animateTo(settle.to);
+}
+
+void PlenixSwipeSettleAnimation::stop()
+{
+    // A replaced motion reports nothing more.
+    if (uikit::ChromeSpringAnimation* animation = m_animation) {
+        m_animation = nullptr;
+        animation->disconnect(this);
+        animation->stop();
+        animation->deleteLater();
+        emit shownChanged();
+    }
+}
+
+std::optional<double> PlenixSwipeSettleAnimation::shown() const
+{
+    if (!m_animation || m_animation->state() == QAbstractAnimation::Stopped)
+        return std::nullopt;
+    return m_animation->value().toDouble();
+}
+
+PlenixIslandSelectionDotView::PlenixIslandSelectionDotView(PlenixSwipePresentation& swipe,
+    PlenixSwipeSettleAnimation& motion, QWidget* parent)
+    : QWidget(parent)
+    , m_swipe(swipe)
+    , m_motion(motion)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(dotAccessibility);
+        return true;
+    }();
+    (void)installed;
+    setObjectName(QStringLiteral("plenix.selectionDot"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QString());
+    resize(int(PlenixIslandSelectionDot::side), int(PlenixIslandSelectionDot::side));
+    // Every step of a swipe or a settle moves the dot alone.
+    m_observations.push_back(m_swipe.position.subscribe([this] { place(); }));
+    m_observations.push_back(m_swipe.active.subscribe([this] { place(); }));
+    connect(&m_motion, &PlenixSwipeSettleAnimation::shownChanged, this, &PlenixIslandSelectionDotView::place);
+}
+
+PlenixIslandSelectionDotView::~PlenixIslandSelectionDotView() = default;
+
+double PlenixIslandSelectionDotView::shownPosition() const
+{
+    if (const auto settling = m_motion.shown(); settling && m_swipe.position.peek())
+        return *settling;
+    if (const auto& position = m_swipe.position.peek())
+        return *position;
+    if (m_spring && m_spring->state() != QAbstractAnimation::Stopped)
+        return m_spring->value().toDouble();
+    return m_inputs ? double(m_inputs->index) : 0;
+}
+
+void PlenixIslandSelectionDotView::update(PlenixIslandSelectionDot::Inputs inputs, bool reduceMotion)
+{
+    const std::optional<PlenixIslandSelectionDot::Inputs> previous = m_inputs;
+    const double from = shownPosition();
+    m_inputs = inputs;
+    const auto animation = previous ? PlenixIslandSelectionDot::animation(*previous, inputs, m_swipe.active.peek(), reduceMotion)
+                                    : std::nullopt;
+    if (animation) {
+        if (!m_spring) {
+            m_spring = new uikit::ChromeSpringAnimation(springOf(*animation), this);
+            connect(m_spring, &uikit::ChromeSpringAnimation::valueChanged, this, &PlenixIslandSelectionDotView::place);
+        }
+        m_spring->setSpring(springOf(*animation).spring);
+        if (m_spring->state() == QAbstractAnimation::Stopped)
+            m_spring->setValue(from);
+        m_spring->animateTo(double(inputs.index));
+    } else if (m_spring) {
+        m_spring->setValue(double(inputs.index));
+    }
+    place();
+}
+
+void PlenixIslandSelectionDotView::place()
+{
+    const auto offset = PlenixIslandSelectionDot::offset(shownPosition());
+    // The offset names the dot's centre under the button's centre.
+    const double half = PlenixIslandSelectionDot::side / 2;
+    move(int(std::lround(offset.x - half)), int(std::lround(offset.y - half)));
+}
+
+void PlenixIslandSelectionDotView::paintEvent(QPaintEvent*)
+{
+    const auto& theme = uikit::browserThemeRef(this);
+    // Without a theme the dot takes the palette's text colour rather than vanishing.
+    const QColor colour = theme ? uikit::toQColor(uikit::roleColor(theme->shell, themes::ThemeRole::iconSecondary))
+                                : palette().color(QPalette::WindowText);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(rect()));
+}
+
+PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePresentation& swipe,
+    PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent)
+    : QWidget(parent)
+    , m_library(session)
+    , m_swipe(swipe)
+    , m_reduceMotion(std::move(reduceMotion))
+    , m_state(std::make_unique<PlenixIslandState>(m_library, swipe))
+    , m_viewport(new QWidget(this))
+    , m_row(new QWidget(m_viewport))
+    , m_dot(new PlenixIslandSelectionDotView(swipe, motion, m_row))
+{
+    setObjectName(QStringLiteral("plenix.island"));
+    m_row->setObjectName(QStringLiteral("plenix.strip"));
+    const auto observe = [this](const library::ObservableBase& value) {
+        m_observations.push_back(value.subscribe([this] { rebuild(); }));
+    };
+    observe(session.navigationItems());
+    observe(session.navigationRevision());
+    observe(session.selected);
+    observe(session.ready);
+    observe(session.loading);
+    observe(session.creating);
+    observe(session.temporaryPlenix);
+    observe(session.deletingPlenix);
+    observe(session.deletionLanding);
+    observe(swipe.active);
+    rebuild();
+}
+
+PlenixIsland::~PlenixIsland() = default;
+
+double PlenixIsland::rowWidth(std::size_t count)
+{
+    return std::max(0.0, (buttonSide + buttonSpacing) * double(count) - buttonSpacing);
+}
+
+QSize PlenixIsland::sizeHint() const
+{
+    return m_viewport->size();
+}
+
+void PlenixIsland::setWindowWidth(double width)
+{
+    if (width == m_windowWidth)
+        return;
+    m_windowWidth = width;
+    rebuild();
+}
+
+void PlenixIsland::scrollToSelection(std::optional<PlenixIslandAnimation> animation)
+{
+    const auto index = m_library.selectedPlenixIndex();
+    if (!index)
+        return;
+    const double centre = (buttonSide + buttonSpacing) * double(*index) + buttonSide / 2;
+    const int room = m_viewport->width();
+    const int offset = std::clamp(int(std::lround(centre - room / 2.0)), 0, std::max(0, m_row->width() - room));
+    if (!m_scroll) {
+        m_scroll = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::selection()), this);
+        connect(m_scroll, &uikit::ChromeSpringAnimation::valueChanged, m_row,
+            [this](const QVariant& value) { m_row->move(-int(std::lround(value.toDouble())), 0); });
+    }
+    if (animation && offset != scrollOffset()) {
+        m_scroll->setValue(double(scrollOffset()));
+        m_scroll->setSpring(springOf(*animation).spring);
+        m_scroll->animateTo(double(offset));
+    } else {
+        m_scroll->setValue(double(offset));
+    }
+}
+
+void PlenixIsland::fade(QWidget* button, bool in)
+{
+    auto* effect = new QGraphicsOpacityEffect(button);
+    effect->setOpacity(in ? 0 : 1);
+    button->setGraphicsEffect(effect);
+    QAbstractAnimation* animation = nullptr;
+    if (m_state->reduceMotion) {
+        // Reduced motion keeps the fade, on the short ease-out.
+        auto* curve = new QVariantAnimation(button);
+        const PlenixIslandAnimation& reduced = PlenixIslandMotion::reduced();
+        uikit::TimingCurveAnimation {uikit::ChromeMotion::easeOut(), reduced.duration}.apply(*curve);
+        curve->setStartValue(in ? 0.0 : 1.0);
+        curve->setEndValue(in ? 1.0 : 0.0);
+        connect(curve, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
+        animation = curve;
+    } else {
+        auto* spring = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::expansion()), button);
+        spring->setValue(in ? 0.0 : 1.0);
+        connect(spring, &uikit::ChromeSpringAnimation::valueChanged, effect,
+            [effect](const QVariant& v) { effect->setOpacity(std::clamp(v.toDouble(), 0.0, 1.0)); });
+        spring->animateTo(in ? 1.0 : 0.0);
+        animation = spring;
+    }
+    connect(animation, &QAbstractAnimation::finished, button, [button, in] {
+        if (in)
+            button->setGraphicsEffect(nullptr);
+        else
+            button->deleteLater();
+    });
+    if (animation->state() == QAbstractAnimation::Stopped)
+        animation->start();
+}
+
+bool PlenixIsland::event(QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        m_state->isHovered = event->type() == QEvent::Enter;
+        rebuild();
+    }
+    return QWidget::event(event);
+}
+
+void PlenixIsland::rebuild()
+{
+    PlenixIslandState& state = *m_state;
+    state.reduceMotion = m_reduceMotion && m_reduceMotion();
+    const std::vector<PlenixNavigationItem> items = m_library.navigationItems();
+    const std::optional<PlenixIdentity> selected = m_library.selected();
+    const std::optional<std::size_t> selectedIndex = m_library.selectedPlenixIndex();
+
+    // Buttons follow their plenix by id, so a plenix keeps its button (and its focus).
+    std::vector<uikit::ChromeButton*> buttons;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const PlenixNavigationItem& item = items[index];
+        const QString identifier = QString::fromStdString(buttonIdentifier(item.id));
+        const QString name = QString::fromStdString(displayName(item.name));
+        uikit::ChromeButton::Configuration configuration;
+        configuration.title = name;
+        configuration.identifier = identifier;
+        configuration.variant = uikit::ChromeButtonVariant::ghost;
+        configuration.size = uikit::ChromeButtonSize::medium;
+        configuration.artworkHoverEnabled = true;
+        configuration.isSelected = selected == item.id;
+        configuration.tooltip = name;
+        configuration.tooltipEnabled = state.tooltipEnabled();
+        configuration.focusOnActivation = true;
+        configuration.action = [this, id = item.id] { m_state->click(id, uptime()); };
+
+        auto found = std::find_if(m_buttons.begin(), m_buttons.end(),
+            [&](uikit::ChromeButton* button) { return button->objectName() == identifier; });
+        uikit::ChromeButton* button = nullptr;
+        if (found != m_buttons.end()) {
+            button = *found;
+            m_buttons.erase(found);
+            button->setConfiguration(std::move(configuration));
+            if (auto* emoji = qobject_cast<uikit::ChromeEmoji*>(button->label()))
+                emoji->setSymbol(QString::fromStdString(item.emoji));
+        } else {
+            auto* emoji = new uikit::ChromeEmoji(QString::fromStdString(item.emoji), uikit::ChromeButtonSize::medium);
+            button = new uikit::ChromeButton(std::move(configuration), emoji, m_row);
+            button->show();
+            if (m_built)
+                fade(button, true);
+        }
+        button->setGeometry(int(std::lround((buttonSide + buttonSpacing) * double(index))), int(std::lround(rowTop)),
+            int(buttonSide), int(buttonSide));
+        buttons.push_back(button);
+    }
+    for (uikit::ChromeButton* gone : m_buttons) {
+        gone->setAttribute(Qt::WA_TransparentForMouseEvents);
+        gone->setObjectName(QString());
+        gone->clearFocus();
+        gone->setFocusPolicy(Qt::NoFocus);
+        fade(gone, false);
+    }
+    m_buttons = std::move(buttons);
+    m_built = true;
+
+    // The row ignores the pointer while a creation runs, and is disabled while the library
+    // cannot switch for another reason.
+    const bool temporary = m_library.hasTemporaryPlenix();
+    m_row->setEnabled(m_library.canSelectPlenix() || temporary);
+    m_row->setAttribute(Qt::WA_TransparentForMouseEvents, temporary || state.deletion.has_value());
+
+    const QSize rowSize(int(std::ceil(rowWidth(items.size()))), int(stripHeight));
+    m_row->resize(rowSize);
+    // The row keeps 16 points clear of the area's edges; beyond that it scrolls.
+    const int room = m_windowWidth > 0 ? std::max(0, int(m_windowWidth) - 32) : rowSize.width();
+    const QSize size(std::min(rowSize.width(), room), rowSize.height());
+    m_viewport->setGeometry(QRect(QPoint(0, 0), size));
+    // While a swipe or a click switch runs the row stays; it follows the selection after.
+    // The selection spring follows a switch that has just finished.
+    const bool swipeActive = m_swipe.active.peek();
+    if (!swipeActive)
+        scrollToSelection(m_swipeWasActive && !state.reduceMotion ? std::optional(PlenixIslandMotion::selection()) : std::nullopt);
+    m_swipeWasActive = swipeActive;
+    if (selectedIndex) {
+        m_dot->update({*selectedIndex, items.size()}, state.reduceMotion);
+        m_dot->show();
+        m_dot->raise();
+    } else {
+        m_dot->hide();
+    }
+    if (this->size() != size) {
+        resize(size);
+        updateGeometry();
+    }
+    publishRegion();
+}
+
+void PlenixIsland::publishRegion()
+{
+    PlenixIslandRegionKey::Value next;
+    PlenixIslandRegionKey::reduce(next, PlenixIslandWindowRegion {double(width()), double(height())});
+    if (next == m_region)
+        return;
+    m_region = next;
+    emit regionChanged();
+}
+
+} // namespace plenix::island

@@ -1,0 +1,139 @@
+#pragma once
+
+// The plenix island at the top of a regular window: the strip of plenix buttons with the dot
+// under the one shown, switching by click, over the window's library session and its swipe
+// presentation.
+
+// Qt's headers come first: moc reads the standard library's concepts header wrongly unless
+// Qt's own set-up is seen before it.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/uikit/ChromeMotion.h"
+#include "app/plenixes/island/PlenixIslandState.h"
+#include "app/plenixes/island/PlenixSwipePresentation.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace plenix::uikit {
+class ChromeButton;
+} // namespace plenix::uikit
+
+namespace plenix::island {
+
+// The steady clock in seconds, the time base of swipes and click switches.
+double uptime();
+
+// Shows settle motions on the chrome's spring animation: its logical completion after the
+// spring's duration, its end once at rest.
+class PlenixSwipeSettleAnimation final : public QObject, public PlenixSwipeAnimator {
+    Q_OBJECT
+public:
+    explicit PlenixSwipeSettleAnimation(QObject* parent = nullptr);
+    ~PlenixSwipeSettleAnimation() override;
+
+    void run(const PlenixSwipeSettle& settle, std::function<void()> logicallyComplete,
+        std::function<void()> removed) override;
+    void stop() override;
+
+    // The value of the running motion; none when none runs.
+    std::optional<double> shown() const;
+    uikit::ChromeSpringAnimation* animation() const { return m_animation; }
+
+signals:
+    void shownChanged();
+
+private:
+    QPointer<uikit::ChromeSpringAnimation> m_animation;
+};
+
+// The dot under the shown plenix's button. It reads the swipe position itself, so a swipe step
+// moves it without rebuilding the row of buttons.
+class PlenixIslandSelectionDotView final : public QWidget {
+    Q_OBJECT
+public:
+    PlenixIslandSelectionDotView(PlenixSwipePresentation& swipe, PlenixSwipeSettleAnimation& motion, QWidget* parent);
+    ~PlenixIslandSelectionDotView() override;
+
+    // One update of the strip: the selected index and the count, with the island's motion setting.
+    void update(PlenixIslandSelectionDot::Inputs inputs, bool reduceMotion);
+    // The row position shown now.
+    double shownPosition() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    PlenixSwipePresentation& m_swipe;
+    PlenixSwipeSettleAnimation& m_motion;
+    std::optional<PlenixIslandSelectionDot::Inputs> m_inputs;
+    // The dot's own spring between selections, when one runs.
+    uikit::ChromeSpringAnimation* m_spring = nullptr;
+    std::vector<library::ObservationToken> m_observations;
+};
+
+class PlenixIsland final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double buttonSide = 24;
+    static constexpr double buttonSpacing = 4;
+    static constexpr double rowTop = 9.5;
+    static constexpr double stripHeight = 39;
+
+    // The session, the presentation and the motion outlive the island. `reduceMotion` is read at
+    // each update.
+    PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePresentation& swipe,
+        PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent);
+    ~PlenixIsland() override;
+
+    PlenixIslandState& state() { return *m_state; }
+    // The row's natural width: 28 points a plenix, less the last spacing.
+    static double rowWidth(std::size_t count);
+    // The width of the window's plenix area; a row wider than fits scrolls.
+    void setWindowWidth(double width);
+    // The horizontal scroll offset of the row in its viewport.
+    int scrollOffset() const { return -m_row->x(); }
+    // The region the island publishes, in points.
+    const PlenixIslandRegionKey::Value& region() const { return m_region; }
+    const std::vector<uikit::ChromeButton*>& buttons() const { return m_buttons; }
+    PlenixIslandSelectionDotView* dot() const { return m_dot; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void regionChanged();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void rebuild();
+    void publishRegion();
+    // Scrolls so the selected plenix's button sits at the middle of the viewport, with the
+    // selection spring when one is given.
+    void scrollToSelection(std::optional<PlenixIslandAnimation> animation);
+    // Buttons of plenixes added or removed fade in or out.
+    void fade(QWidget* button, bool in);
+
+    SessionIslandLibrary m_library;
+    PlenixSwipePresentation& m_swipe;
+    std::function<bool()> m_reduceMotion;
+    std::unique_ptr<PlenixIslandState> m_state;
+    double m_windowWidth = 0;
+    bool m_built = false;
+    bool m_swipeWasActive = false;
+    uikit::ChromeSpringAnimation* m_scroll = nullptr;
+    // Clips the row to the island's width.
+    QWidget* m_viewport;
+    QWidget* m_row;
+    std::vector<uikit::ChromeButton*> m_buttons;
+    PlenixIslandSelectionDotView* m_dot;
+    PlenixIslandRegionKey::Value m_region;
+    std::vector<library::ObservationToken> m_observations;
+};
+
+} // namespace plenix::island

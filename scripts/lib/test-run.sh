@@ -1,0 +1,103 @@
+# Shared by own-home and own-display: runs one test program in a sandbox of its own and
+# watches it for hangs. Sourced, not run.
+#
+# Sandbox: HOME, XDG_RUNTIME_DIR (0700), XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR
+# point into a fresh folder that is removed afterwards, so no test shares the engine's profile,
+# cache or runtime folder with another test or touches the real user's.
+#
+# Watchdog: a program still running after PLENIX_TEST_HANG_SECONDS (60) seconds is reported with
+# the stacks of every thread of every process in its session (the engine's helper processes
+# included), then killed; the wrapper exits 124. ctest's own timeout stays the outer bound.
+
+plenix_sandbox=""
+plenix_session=""
+
+plenix_sandbox_make() {
+    plenix_sandbox=$(mktemp -d "${TMPDIR:-/tmp}/plenix-test.XXXXXX") || exit 1
+    mkdir -p "$plenix_sandbox"/{home,run,cache,config,data,tmp} || exit 1
+    chmod 700 "$plenix_sandbox/run"
+    export HOME="$plenix_sandbox/home"
+    export XDG_RUNTIME_DIR="$plenix_sandbox/run"
+    export XDG_CACHE_HOME="$plenix_sandbox/cache"
+    export XDG_CONFIG_HOME="$plenix_sandbox/config"
+    export XDG_DATA_HOME="$plenix_sandbox/data"
+    export TMPDIR="$plenix_sandbox/tmp"
+}
+
+# Every process of the test's session, the test program first.
+plenix_session_processes() {
+    [ -n "$plenix_session" ] || return 0
+    ps -e -o pid=,sid= | awk -v sid="$plenix_session" '$2 == sid { print $1 }' | sort -n
+}
+
+plenix_session_kill() {
+    local pids
+    pids=$(plenix_session_processes)
+    [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
+    return 0
+}
+
+plenix_sandbox_remove() {
+    plenix_session_kill
+    [ -n "$plenix_sandbox" ] && rm -rf "$plenix_sandbox"
+    return 0
+}
+
+# Prints the stacks of every process of the session. gdb attaches to each at once, in parallel,
+# so a test whose engine runs half a dozen processes is reported within seconds.
+plenix_report_stacks() {
+    local seconds=$1 command=$2 pids pid out
+    pids=$(plenix_session_processes)
+    out="$plenix_sandbox/stacks"
+    mkdir -p "$out"
+    echo "watchdog: '$command' has run for $seconds s; the stacks of its processes follow." >&2
+    if ! command -v gdb >/dev/null 2>&1; then
+        echo "watchdog: gdb is not installed; no stacks." >&2
+        return 0
+    fi
+    local readers=()
+    for pid in $pids; do
+        # Raised above a loaded machine where allowed, so the report comes in seconds.
+        nice -n -10 timeout 20 gdb -batch -nx -q -p "$pid" \
+            -ex 'set pagination off' -ex 'set print thread-events off' \
+            -ex 'thread apply all bt 40' </dev/null >"$out/$pid" 2>&1 &
+        readers+=($!)
+    done
+    # Only the readers: the test and the X server are children of this shell too.
+    [ "${#readers[@]}" -eq 0 ] || wait "${readers[@]}"
+    for pid in $pids; do
+        echo "==== process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-300)" >&2
+        grep -vE '^[0-9]+\s.*No such file or directory\.$|^\[Inferior |^\[New LWP|^\[Thread debugging|^Using host libthread_db|warning: (Unable|Could not)|^$' \
+            "$out/$pid" >&2
+    done
+    echo "watchdog: '$command' hung; killed after $seconds s." >&2
+}
+
+# Runs the command in a session of its own and waits for it or for the watchdog.
+plenix_run_watched() {
+    local limit=${PLENIX_TEST_HANG_SECONDS:-60}
+    # A background child of a non-interactive shell never leads a process group, so setsid
+    # makes it a session leader in place: its pid is the session's id.
+    setsid "$@" &
+    local child=$!
+    plenix_session=$child
+    sleep "$limit" &
+    local timer=$! finished="" status
+    wait -n -p finished "$child" "$timer"
+    status=$?
+    if [ "$finished" = "$child" ]; then
+        kill "$timer" 2>/dev/null
+        wait "$timer" 2>/dev/null
+        return "$status"
+    fi
+    plenix_report_stacks "$limit" "$*"
+    plenix_session_kill
+    wait "$child" 2>/dev/null
+    return 124
+}
+
+# ctest ends a test that outlives its timeout with a signal: the test's session goes with it.
+trap 'plenix_sandbox_remove' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP

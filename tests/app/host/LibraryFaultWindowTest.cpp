@@ -1,0 +1,180 @@
+// The library failing under the real window parts of a regular window in this process: a full
+// disk while saving, told by the window's notice with its Retry; a quit that cannot save asks
+// whether to retry or close anyway. The store's file layer fails on request.
+
+#include "app/host/BrowserWindowParts.h"
+#include "app/host/UnsavedChangesAlert.h"
+#include "app/library/session/OpenSessions.h"
+#include "app/library/session/PlenixLibrarySession.h"
+#include "app/uikit/ChromeTooltip.h"
+#include "app/window/content/BrowserWindowContent.h"
+#include "StoredPlenix.h"
+#include "support/EventLoopWait.h"
+#include "tests/app/library/store/FaultVfs.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace plenix::host {
+namespace {
+
+namespace fs = std::filesystem;
+using library::testing::FaultVfs;
+using plenix::testing::waitFor;
+
+class NoPages final : public PlenixEmbeddedPageFactory {
+public:
+    std::shared_ptr<PlenixChromiumPage> makePage() override { return nullptr; }
+};
+
+class LibraryFaultWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        m_root = fs::temp_directory_path() / ("library-fault-window-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        ::setenv("PLENIX_LIBRARY_PATH", m_root.c_str(), 1);
+        testing::writeOnePlenix(m_root);
+        m_faults.setDefault(true);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        m_model.reset();
+        m_faults.setDefault(false);
+        ::unsetenv("PLENIX_LIBRARY_PATH");
+        fs::remove_all(m_root);
+    }
+
+    void open()
+    {
+        RegularWindowModelHandlers handlers;
+        handlers.unsavedChanges = [this](const std::string& unsaved, std::function<void(bool)> answer) {
+            askAboutUnsavedChanges(m_window.get(), unsaved, std::move(answer));
+        };
+        handlers.finishEmbeddedSession = [this] { m_quitFinished = true; };
+        m_model = m_parts->makeModel(m_pages, nullptr, std::move(handlers));
+        ASSERT_NE(m_model, nullptr);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1280, 800);
+        auto* content = m_parts->makeContent(*m_model);
+        ASSERT_NE(content, nullptr);
+        content->setParent(m_window.get());
+        content->resize(1280, 800);
+        m_window->show();
+        ASSERT_TRUE(waitFor([&] { return session() && session()->ready.peek() && session()->selected.peek(); }));
+        // Opening queues nothing that must be written; the store is idle before a fault is armed.
+        ASSERT_TRUE(waitFor([&] { return session()->dirty.empty() && !session()->saving; }));
+    }
+
+    std::shared_ptr<library::PlenixLibrarySession> session() const
+    {
+        const auto open = library::openSessions();
+        return open.empty() ? nullptr : open.back();
+    }
+    uikit::ChromeTooltipLabel* notice(const char* id) const
+    {
+        auto* label = m_window->findChild<uikit::ChromeTooltipLabel*>(QString::fromLatin1(id));
+        return label && label->isVisible() ? label : nullptr;
+    }
+    std::optional<std::string> storedName() const
+    {
+        return library::testing::storedText(m_root,
+            std::string("SELECT json_extract(CAST(payload AS TEXT),'$.name') FROM plenixes WHERE id='")
+                + library::testing::plenixB + "'");
+    }
+    // Renames the plenix while the disk is full from the next write on.
+    void editWhileFull(const std::string& name)
+    {
+        m_faults.arm(FaultVfs::Operation::write, 1, SQLITE_FULL, FaultVfs::Mode::crash);
+        ASSERT_TRUE(session()->rename(name, library::testing::plenixId(library::testing::plenixB)));
+        ASSERT_TRUE(waitFor([&] { return notice("save") != nullptr; }));
+    }
+    void spaceReturns() { m_faults.arm(FaultVfs::Operation::write, 0, SQLITE_OK, FaultVfs::Mode::once); }
+    void saveArtifact(const QString& name) const
+    {
+        QDir().mkpath(PLENIX_ARTIFACTS_DIR);
+        m_window->grab().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/") + name);
+    }
+    QMessageBox* alert() const
+    {
+        auto* box = m_window->findChild<QMessageBox*>(QStringLiteral("window.unsavedChanges"));
+        return box && box->isVisible() ? box : nullptr;
+    }
+
+    FaultVfs m_faults;
+    fs::path m_root;
+    std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
+    NoPages m_pages;
+    std::shared_ptr<RegularWindowModel> m_model;
+    std::unique_ptr<QWidget> m_window;
+    bool m_quitFinished = false;
+};
+
+TEST_F(LibraryFaultWindow, AFullDiskIsToldWithRetryWhichSavesEverythingOnceThereIsRoom)
+{
+    open();
+    editWhileFull("Edited while full");
+    auto* label = notice("save");
+    EXPECT_EQ(label->content().text, QStringLiteral("Could not save: database or disk is full"));
+    ASSERT_NE(label->actionButton(), nullptr);
+    EXPECT_EQ(label->actionButton()->text(), QStringLiteral("Retry Save"));
+    saveArtifact(QStringLiteral("library-fault-save-notice.png"));
+    EXPECT_EQ(storedName(), "Research");
+
+    // Nothing is saved while the disk stays full; once there is room, Retry saves it all.
+    spaceReturns();
+    label->actionButton()->click();
+    ASSERT_TRUE(waitFor([&] { return notice("save") == nullptr && session()->dirty.empty(); }));
+    EXPECT_EQ(storedName(), "Edited while full");
+    EXPECT_EQ(session()->status.peek(), "Saved");
+}
+
+TEST_F(LibraryFaultWindow, AQuitThatCannotSaveAsksAndRetrySavesBeforeQuitting)
+{
+    open();
+    editWhileFull("Kept by retrying");
+    m_model->quit();
+    ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->text().toStdString(),
+        "1 change could not be saved (Could not save: database or disk is full). Closing now would lose it; keep "
+        "the window open to retry.");
+    EXPECT_EQ(alert()->windowModality(), Qt::WindowModal);
+    saveArtifact(QStringLiteral("library-fault-quit-alert.png"));
+    EXPECT_FALSE(m_quitFinished);
+
+    spaceReturns();
+    alert()->findChild<QPushButton*>(QStringLiteral("window.unsavedChanges.retry"))->click();
+    ASSERT_TRUE(waitFor([&] { return m_quitFinished; }));
+    EXPECT_EQ(storedName(), "Kept by retrying");
+}
+
+TEST_F(LibraryFaultWindow, ClosingAnywayQuitsAndLogsWhatWasLost)
+{
+    open();
+    editWhileFull("Lost on purpose");
+    m_model->quit();
+    ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+    ::testing::internal::CaptureStderr();
+    alert()->findChild<QPushButton*>(QStringLiteral("window.unsavedChanges.closeAnyway"))->click();
+    const bool finished = waitFor([&] { return m_quitFinished; });
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(finished);
+    EXPECT_NE(logged.find("Closing with unsaved changes: 1 change could not be saved"), std::string::npos) << logged;
+    spaceReturns();
+    EXPECT_EQ(storedName(), "Research");
+}
+
+} // namespace
+} // namespace plenix::host
