@@ -50,6 +50,22 @@ void LibraryWindowSession::makeVisibleContent()
         return found == session->plenixHandles.end() ? 0 : found->second;
     };
     host.record = [session](const FrameTarget& target) { return session->record(target); };
+    host.timers = m_services.timers;
+    // The viewers themselves, their order, starts and unloads come with the window's media side.
+    host.media.viewer = [session](const FrameTarget& target) -> std::shared_ptr<library::MediaRuntime> {
+        const auto& media = session->media.peek();
+        const auto found = media.find(target);
+        return found == media.end() ? nullptr : found->second;
+    };
+    host.media.activeMedia = [session] { return session->activeMedia.peek(); };
+    host.media.ownerCount = [session] { return session->mediaOwnerCount(); };
+    host.media.dropRunning = [session](const FrameTarget& target) {
+        return session->imageDrop.has_value() && session->imageDrop->target == target;
+    };
+    host.media.store = [session](const FrameTarget& target, const library::FrameRecord& record) {
+        session->records.insert_or_assign(target, record);
+        session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
+    };
     m_visibleContent = library::VisibleContent::make(std::move(host));
     // The session's maintenance tick runs a pass too.
     m_session->serviceVisibleContent = [weak = std::weak_ptr(m_visibleContent)] {

@@ -68,6 +68,16 @@ void BrowserBridge::renameFrame(std::uint64_t frame, std::uint64_t plenix, const
     emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
 }
 
+std::optional<BrowserSavedFrame> BrowserBridge::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+{
+    if (!m_view || m_removals.contains(frameKey(plenix, frame)) || !m_view->fitImage(frame, plenix, width, height))
+        return std::nullopt;
+    const PlenixSavedGeometry at = m_view->geometryForFrame(frame, plenix);
+    if (at.frame == 0)
+        return std::nullopt;
+    return BrowserSavedFrame {at.frame, at.stacking, at.x, at.y, at.width, at.height};
+}
+
 void BrowserBridge::resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height)
 {
     if (!m_view || m_removals.contains(frameKey(plenix, frame)))

@@ -296,6 +296,9 @@ public:
     // while quitting do nothing.
     void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name);
     void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height);
+    // Fits an image frame to its picture's natural size: its new geometry, or none when the
+    // view refused or has no such frame.
+    std::optional<BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height);
     bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y);
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame);
     void switchPlenix(std::uint64_t plenix);

@@ -162,6 +162,7 @@ public:
     QSizeF frameSize(std::uint64_t frame, std::uint64_t plenix) const override;
     bool isWebpage(std::uint64_t frame, std::uint64_t plenix) const override;
     bool resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
+    bool fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame) override;
     void removeFrame(std::uint64_t frame, std::uint64_t plenix) override;
     // Kind 0 places the frame in the view's middle; any other kind fills the whole view.

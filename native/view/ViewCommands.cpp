@@ -142,6 +142,11 @@ bool PlenixHostView::resizeFrame(std::uint64_t frame, std::uint64_t plenix, doub
     return m_operations->resizeFrame(frame, plenix, width, height);
 }
 
+bool PlenixHostView::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+{
+    return m_operations->fitImage(frame, plenix, {width, height});
+}
+
 void PlenixHostView::setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame)
 {
     m_operations->setContentKind(kind, plenix, frame);
