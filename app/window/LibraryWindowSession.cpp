@@ -67,6 +67,19 @@ void LibraryWindowSession::makeVisibleContent()
         session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
     };
     m_visibleContent = library::VisibleContent::make(std::move(host));
+    m_session->activityCounts = [session, weak = std::weak_ptr(m_visibleContent)] {
+        library::PlenixLibrarySession::ActivityCounts counts;
+        counts.mediaViewers = std::int64_t(session->media.peek().size());
+        counts.retiringViewers = std::int64_t(session->retiring.size());
+        counts.remoteAcquisitions = std::int64_t(session->acquisitions.size());
+        if (const auto visible = weak.lock()) {
+            counts.peakVisiblePreparations = std::int64_t(visible->peakPreparations());
+            counts.visiblePreparations = std::int64_t(visible->preparationsInFlight());
+            counts.previewTasks = std::int64_t(visible->previewTasks());
+            counts.peakMediaOwnership = std::int64_t(visible->peakMediaOwnership());
+        }
+        return counts;
+    };
     // The session's maintenance tick runs a pass too.
     m_session->serviceVisibleContent = [weak = std::weak_ptr(m_visibleContent)] {
         if (const auto visible = weak.lock())

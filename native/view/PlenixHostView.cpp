@@ -394,6 +394,7 @@ void PlenixHostView::shutdown()
     m_closing = true;
     m_maintenanceTimer.cancel();
     m_live->setClosing();
+    m_captures->close();
     m_windowMonitor.reset();
     m_publicationTimer.cancel();
     if (m_loop)

@@ -9,6 +9,7 @@
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/LivePages.h"
+#include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
@@ -82,6 +83,19 @@ public:
     virtual bool hasPreview(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return false; }
     // With the widget's context current: the frame's preview read back, premultiplied.
     virtual QImage readFramePreview(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return {}; }
+    // With the widget's context current: starts reading the frame's preview back, polled
+    // later with the context current; none when the frame has no preview. Without a read
+    // of its own a renderer answers at once with `readFramePreview`.
+    virtual std::unique_ptr<FramePreviewRead> beginFramePreviewRead(const PlenixScene* scene, std::uint64_t frame);
+    // A live page's pixels as its frame's preview, until the live view shows again.
+    virtual bool bitmapPreview(PlenixScene* /*scene*/, std::uint64_t /*frame*/, std::uint64_t /*page*/,
+        std::uint32_t /*width*/, std::uint32_t /*height*/, std::span<const std::uint8_t> /*pixels*/,
+        double /*logicalWidth*/, double /*logicalHeight*/)
+    {
+        return false;
+    }
+    // The scene has yet to take the frame's handed preview.
+    virtual bool previewPending(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return false; }
     virtual bool mediaPreview(PlenixScene* /*scene*/, std::uint64_t /*frame*/, std::uint32_t /*width*/,
         std::uint32_t /*height*/, std::span<const std::uint8_t> /*pixels*/)
     {
@@ -207,8 +221,10 @@ public:
     void finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then) override;
     bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) override;
     bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override;
-    void setPreviewReadAvailable(std::function<void()> available) override { m_previewReadAvailable = std::move(available); }
-    std::function<void()> previewReadAvailable() const override { return m_previewReadAvailable; }
+    void setPreviewReadAvailable(std::function<void()> available) override { m_captures->setReadAvailable(std::move(available)); }
+    std::function<void()> previewReadAvailable() const override { return m_captures->readAvailable(); }
+    // The preview captures of live pages and the reads of frame previews.
+    PreviewCaptures& captures() { return *m_captures; }
     bool readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion) override;
     bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
         std::uint64_t frame, std::uint64_t plenix) override;
@@ -700,16 +716,15 @@ private:
     std::unique_ptr<TidyRequests> m_tidy;
     BoardBackdrop m_backdrop;
     bool m_branchPresented = false;
-    std::function<void()> m_previewReadAvailable;
-    std::map<std::uint64_t, std::uint64_t> m_previewFinishes;
-    std::uint64_t m_previewFinishSequence = 0;
     bool m_shutdownRequested = false;
     std::vector<std::function<void()>> m_shutdownDone;
 
     // Live pages; made with the view.
     void makeLivePages();
+    void makePreviewCaptures();
     std::vector<BoardFrame> boardFrames() const;
     std::unique_ptr<LivePages> m_live;
+    std::unique_ptr<PreviewCaptures> m_captures;
     platform::Timer m_maintenanceTimer;
     RenderingStatusReporter m_renderingStatus;
 };

@@ -52,8 +52,68 @@ void PlenixHostView::makeLivePages()
         if (m_focus.surface)
             m_focus.surface(page);
     };
+    display.capturePreview = [this](std::uint64_t page) { m_captures->capture(page); };
     m_live = std::make_unique<LivePages>(std::move(table), std::move(display));
     m_pages = this;
+    makePreviewCaptures();
+}
+
+void PlenixHostView::makePreviewCaptures()
+{
+    PreviewCaptureHost host;
+    host.clock = &m_services.timers->clock();
+    host.timers = m_services.timers;
+    host.mainQueue = m_services.mainQueue;
+    host.available = [this] { return hasRenderer() && !m_closing; };
+    host.deferArtwork = [this] { return m_deferArtwork; };
+    host.record = [this](std::uint64_t page) -> NativePageState* {
+        auto& pages = m_live->table().pages();
+        const auto found = pages.find(page);
+        return found == pages.end() ? nullptr : &found->second;
+    };
+    host.page = [this](std::uint64_t page) -> std::shared_ptr<native::PlenixEmbeddedPage> {
+        const BridgeEmbeddedPage* adapter = m_live->adapter(page);
+        return adapter != nullptr ? adapter->page() : nullptr;
+    };
+    host.markPreviewDirty = [this](std::uint64_t page) { m_live->table().markPagePreviewDirty(page); };
+    host.bitmapPreview = [this](const NativePageState& state, std::uint64_t page, std::uint32_t width,
+                             std::uint32_t height, std::span<const std::uint8_t> pixels, double logicalWidth,
+                             double logicalHeight) {
+        PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);
+        return scene != nullptr
+            && m_services.renderer->bitmapPreview(scene, state.frame, page, width, height, pixels, logicalWidth, logicalHeight);
+    };
+    host.previewPending = [this](const NativePageState& state) {
+        const PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);
+        return scene != nullptr && m_services.renderer->previewPending(scene, state.frame);
+    };
+    host.serve = [this](std::uint64_t page) { m_live->display().embeddedService().insert(page); };
+    host.requestRender = [this] { requestRender(); };
+    host.beginRead = [this](std::uint64_t frame, std::uint64_t plenix) -> std::unique_ptr<FramePreviewRead> {
+        const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
+        if (scene == nullptr)
+            return nullptr;
+        std::unique_ptr<FramePreviewRead> read;
+        // The preview lives in the widget's context; without one there is nothing to read.
+        if (isValid()) {
+            makeCurrent();
+            read = m_services.renderer->beginFramePreviewRead(scene, frame);
+            doneCurrent();
+        } else {
+            read = m_services.renderer->beginFramePreviewRead(scene, frame);
+        }
+        return read;
+    };
+    host.withContext = [this](const std::function<void()>& work) {
+        if (!isValid()) {
+            work();
+            return;
+        }
+        makeCurrent();
+        work();
+        doneCurrent();
+    };
+    m_captures = std::make_unique<PreviewCaptures>(std::move(host));
 }
 
 bool PlenixHostView::preparePage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame)
@@ -76,6 +136,7 @@ bool PlenixHostView::removePage(std::uint64_t pageID)
     // Held input belongs to the page: it ends with it.
     if (pageID != 0 && pageID == m_live->table().pageID() && m_live->table().record(pageID) != nullptr)
         endPageInput();
+    m_captures->forget(pageID);
     const bool current = m_live->remove(pageID);
     if (current)
         m_pageID = 0;
@@ -194,11 +255,21 @@ void PlenixHostView::maintain()
     drainInput();
     const PlenixStatistics statistics = m_services.renderer->statistics();
     m_live->display().setPlenix(m_scenes->plenixID());
-    if (statistics.failure == 0 && m_hostsEmbeddedPages)
+    if (statistics.failure == 0 && m_hostsEmbeddedPages) {
         m_live->display().maintainPages([this](const NativePageState& state) {
             const PlenixScene* scene = m_scenes->sceneForPlenix(state.plenix);
             return scene != nullptr && m_services.renderer->hasPreview(scene, state.frame);
         });
+        const std::set<std::uint64_t> served = m_live->display().embeddedService();
+        for (const std::uint64_t page : served) {
+            const NativePageState* state = m_live->table().record(page);
+            // The frame being resized is captured once it settles.
+            const bool resizing = state != nullptr && m_capturedGrip.frame != 0 && m_capturedGrip.frame == state->frame
+                && state->plenix == m_scenes->plenixID();
+            m_captures->maintainPage(page, resizing);
+        }
+    }
+    m_captures->pollReads();
     RenderingConditions conditions;
     conditions.failure = statistics.failure;
     conditions.unavailablePreviews = statistics.failed_previews != 0;

@@ -356,13 +356,12 @@ TEST_F(ViewWiringTest, PreviewsAndThumbnailsGoToTheRendererUntilShutdown)
     EXPECT_EQ(log.mediaPreviews, std::vector<std::uint64_t>{frame});
     EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t>{frame});
 
-    // A later finish for the same page replaces the continuation of the earlier one.
+    // Pages the view never placed have no preview to wait for: each finish runs at once.
     std::vector<int> finished;
     port->finishEmbeddedPreview(5, [&] { finished.push_back(1); });
     port->finishEmbeddedPreview(5, [&] { finished.push_back(2); });
     port->finishEmbeddedPreview(6, [&] { finished.push_back(3); });
-    queue.runUntilIdle();
-    EXPECT_EQ(finished, (std::vector<int>{2, 3}));
+    EXPECT_EQ(finished, (std::vector<int>{1, 2, 3}));
 
     view->shutdown();
     EXPECT_EQ(log.drains, 1);
