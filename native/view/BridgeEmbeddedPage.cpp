@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace plenix::view {
 
@@ -89,6 +90,14 @@ bool BridgeEmbeddedPage::inView(const QWidget* view) const
     return shown != nullptr && shown->parentWidget() == view;
 }
 
+void BridgeEmbeddedPage::setPageSize(QSizeF size)
+{
+    if (m_pageSize == size)
+        return;
+    m_pageSize = size;
+    applyMask();
+}
+
 void BridgeEmbeddedPage::setLogicalPageSize(double width, double height)
 {
     if (const auto page = m_page.lock())
@@ -103,7 +112,15 @@ void BridgeEmbeddedPage::setOccluders(QRegion occluders)
     applyMask();
 }
 
-bool BridgeEmbeddedPage::shown() const { return m_placed && !m_layerHidden && m_alpha > 0; }
+bool BridgeEmbeddedPage::shown() const { return m_placed && !m_layerHidden && m_alpha > 0 && atPageScale(); }
+
+bool BridgeEmbeddedPage::atPageScale() const
+{
+    // Half a point either way is rounding, not zoom.
+    return m_pageSize.isEmpty()
+        || (std::abs(m_viewport.width() - m_pageSize.width()) <= 0.5
+            && std::abs(m_viewport.height() - m_pageSize.height()) <= 0.5);
+}
 
 QWidget* BridgeEmbeddedPage::presentationView() const
 {

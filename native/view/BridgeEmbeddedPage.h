@@ -39,8 +39,13 @@ public:
     // The board's frames stacked above this page's frame, in view points; applied with the
     // page view's next mask.
     void setOccluders(QRegion occluders);
+    // The page's own size as the board places it.
+    void setPageSize(QSizeF size);
     // Shown at full opacity in its place, not masked away or parked.
     bool shown() const;
+    // Placed at its own size: a widget cannot be scaled, so at any other board zoom the page
+    // view stays under the board, which draws the page's preview in its place.
+    bool atPageScale() const;
     QWidget* presentationView() const;
     std::shared_ptr<native::PlenixEmbeddedPage> page() const { return m_page.lock(); }
 
@@ -60,6 +65,7 @@ private:
     double m_radius = 0;
     bool m_extendPageEdges = false;
     QRegion m_occluders;
+    QSizeF m_pageSize;
 };
 
 // The visible part of a page view placed at `viewport`, in its own coordinates: the clip

@@ -38,6 +38,8 @@ struct EmbeddedPlacement {
     double alpha = 1;
     bool focusLayoutReady = false;
     bool extendPageEdges = false;
+    // The page's own size, in points; the viewport is larger or smaller at other zooms.
+    QSizeF pageSize;
 };
 
 // What one displayed frame places, bottom first.

@@ -75,7 +75,10 @@ bool LivePages::present(const std::shared_ptr<const DisplayedPlacements>& placem
         return false;
     for (const EmbeddedPlacement& placement : placements->pages)
         if (BridgeEmbeddedPage* page = adapter(placement.page))
+        {
+            page->setPageSize(placement.pageSize);
             page->setOccluders(framesAbove(frames, placement.frame));
+        }
     std::vector<BridgeEmbeddedPage*> all;
     all.reserve(m_adapters.size());
     for (const auto& [id, page] : m_adapters)

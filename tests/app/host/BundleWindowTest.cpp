@@ -645,6 +645,12 @@ TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAf
             EXPECT_TRUE(colourArea(screen, area, colours[2]).fillsBox());
         }
         stop(process);
+        // The pages came through the session's servicing of the frames in view.
+        const auto summary = librarySummary(m_root / "telemetry");
+        ASSERT_TRUE(summary.is_object()) << m_output.toStdString();
+        EXPECT_GE(summary.value("peak_visible_preparations", -1), 1);
+        EXPECT_LE(summary.value("peak_visible_preparations", -1), 2);
+        fs::remove(m_root / "telemetry" / "library-summary.json");
         m_output.clear();
     }
 }

@@ -25,6 +25,8 @@ constexpr std::uint64_t pageID = 7;
 constexpr std::uint64_t lowerFrame = 10;
 constexpr std::uint64_t upperFrame = 11;
 constexpr QRgb pageColour = qRgb(0xff, 0x80, 0x00);
+// A point of the page's body below its text field, where the page shows its own colour.
+constexpr QPoint belowField(20, 60);
 
 class CountingPageRenderer final : public PageRenderer {
 public:
@@ -264,10 +266,29 @@ TEST_F(LivePagesTest, AHandedOffPageShowsInItsFrameUnderTheBoardFrameStackedAbov
     EXPECT_TRUE(waitFor([&] {
         present();
         grab = view->window()->grab().toImage();
-        return testing::near(grab.pixel(body.topLeft() + QPoint(20, 20)), pageColour);
+        return testing::near(grab.pixel(body.topLeft() + belowField), pageColour);
     }));
     testing::saveArtifact(grab, "live-pages-board-frame-over-page");
     EXPECT_FALSE(testing::near(grab.pixel(450, 300), pageColour));
+}
+
+TEST_F(LivePagesTest, AtAnotherBoardZoomThePageViewLiesUnderTheBoardUntilTheZoomReturns)
+{
+    attachPage();
+    ASSERT_TRUE(handOff());
+    const QPoint inside = pageView->geometry().topLeft() + belowField;
+    ASSERT_TRUE(pageShowsAt(inside));
+    // A widget is not scaled: the board draws the frame while it is zoomed.
+    ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 2));
+    EXPECT_TRUE(waitFor([&] {
+        present();
+        return !pageShowsAt(pageView->geometry().topLeft() + belowField);
+    }));
+    ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 1));
+    EXPECT_TRUE(waitFor([&] {
+        present();
+        return pageShowsAt(inside);
+    }));
 }
 
 TEST_F(LivePagesTest, KeysTypedWhileAPageResumesReachItsTextFieldInOrder)
@@ -277,7 +298,7 @@ TEST_F(LivePagesTest, KeysTypedWhileAPageResumesReachItsTextFieldInOrder)
     // The engine drops input until the page has drawn at its size.
     ASSERT_TRUE(waitFor([&] {
         present();
-        return testing::near(view->window()->grab().toImage().pixel(pageView->geometry().topLeft() + QPoint(20, 20)), pageColour);
+        return testing::near(view->window()->grab().toImage().pixel(pageView->geometry().topLeft() + belowField), pageColour);
     }));
     // The field is where the page's keys go once the page has them; the engine drops keys
     // until its page has taken input once, so one key typed into the page itself opens it.
