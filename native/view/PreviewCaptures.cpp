@@ -139,6 +139,7 @@ void PreviewCaptures::forget(std::uint64_t pageID)
 
 void PreviewCaptures::close()
 {
+    m_readPoll.cancel();
     std::map<std::uint64_t, PendingRead> reads = std::move(m_reads);
     m_reads.clear();
     if (!reads.empty()) {
@@ -198,6 +199,14 @@ void PreviewCaptures::pollReads()
         m_host.withContext(poll);
     else
         poll();
+    // Unfinished reads are looked at again soon; the GPU is never waited for.
+    if (!m_reads.empty() && !m_readPoll.isActive() && m_host.timers) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_readPoll = m_host.timers->after(readPoll, *m_host.mainQueue, [this, alive] {
+            if (const auto live = alive.lock(); live && *live)
+                pollReads();
+        });
+    }
     for (auto& [completion, image] : done) {
         completion(std::move(image));
         if (m_readDeferred && available() && m_readAvailable) {

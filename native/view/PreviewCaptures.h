@@ -65,6 +65,8 @@ public:
     static constexpr std::size_t maximumReads = 10;
     static constexpr platform::Duration captureSpacing = std::chrono::milliseconds(500);
     static constexpr platform::Duration finishWait = std::chrono::milliseconds(250);
+    // Pending reads are looked at again this often, also where no maintenance runs.
+    static constexpr platform::Duration readPoll = std::chrono::milliseconds(33);
 
     explicit PreviewCaptures(PreviewCaptureHost host);
     ~PreviewCaptures();
@@ -117,6 +119,7 @@ private:
     std::map<std::uint64_t, PendingRead> m_reads;
     std::uint64_t m_lastRead = 0;
     bool m_readDeferred = false;
+    platform::Timer m_readPoll;
     std::function<void()> m_readAvailable;
 };
 

@@ -452,7 +452,7 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
 
 
 // The shipped GL renderer answers the view's preview members: a picture only for a media frame,
-// whole rows only, and a read of a frame without a resident preview completes with no image.
+// whole rows only, and a frame's preview read back whole; a frame without one has nothing to read.
 TEST(ViewPreviewGlTest, PicturesGoToTheRealRendererOnlyForMediaFrames)
 {
     if (!testing::onDisplay())
@@ -486,9 +486,11 @@ TEST(ViewPreviewGlTest, PicturesGoToTheRealRendererOnlyForMediaFrames)
 
     std::optional<QImage> read;
     if (!view.hasPreview(frame, plenix)) {
+        EXPECT_FALSE(view.readFramePreview(frame, plenix, [&](QImage image) { read = std::move(image); }));
+    } else {
         ASSERT_TRUE(view.readFramePreview(frame, plenix, [&](QImage image) { read = std::move(image); }));
         ASSERT_TRUE(testing::waitFor([&] { return read.has_value(); }));
-        EXPECT_TRUE(read->isNull());
+        EXPECT_FALSE(read->isNull());
     }
     EXPECT_FALSE(view.readFramePreview(frame, plenix + 7, [](QImage) {})) << "another plenix has no scene here";
 }
