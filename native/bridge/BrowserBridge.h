@@ -303,6 +303,9 @@ public:
     void setCaptionImage(const QImage* picture, double scale, PlenixCaptionMetrics metrics,
         std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame);
     void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height);
+    // Fits an image frame to its picture's natural size: its new geometry, or none when the
+    // view refused or has no such frame.
+    std::optional<BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height);
     bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y);
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame);
     void switchPlenix(std::uint64_t plenix);

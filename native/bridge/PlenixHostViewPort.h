@@ -169,6 +169,11 @@ public:
     {
         return false;
     }
+    // Sizes an image frame to its picture's natural size, within the view's limits.
+    virtual bool fitImage(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, double /*width*/, double /*height*/)
+    {
+        return false;
+    }
     virtual bool resizeDrag(std::int32_t /*phase*/, std::uint64_t /*frame*/, double /*x*/, double /*y*/) { return false; }
     virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) {}
     virtual void removeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}

@@ -14,6 +14,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/SavedBookmark.h"
 #include "app/library/records/SiteIcons.h"
+#include "app/library/records/ViewerRestoration.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/session/BookmarkFixture.h"
@@ -90,6 +91,24 @@ public:
     virtual void selectFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
     // Makes the frame's page live.
     virtual void activateFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Automatic preparation of a frame in view: 1 while its page is being prepared, 2 when it
+    // can be shown, 3 suppressed, 4 failed, 0 refused or deferred.
+    virtual std::int64_t prepareVisibleFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return 0; }
+    virtual bool automaticPreparationPending(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    virtual void cancelAutomaticPreparation(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    virtual bool hasPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    // Hands the renderer a media frame's picture (BGRA premultiplied, rows of width × 4 bytes).
+    virtual bool publishMediaPreview(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::uint64_t /*frame*/, std::uint64_t /*plenix*/)
+    {
+        return false;
+    }
+    // Sizes an image frame to its picture's natural size: the new geometry, or none.
+    virtual std::optional<native::BrowserSavedFrame> fitImage(std::uint64_t /*frame*/, std::uint64_t /*plenix*/,
+        double /*width*/, double /*height*/)
+    {
+        return std::nullopt;
+    }
     virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
     virtual void navigate(const std::string& /*address*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
     // Whether the view makes pages for frames; the standalone development host does not.
@@ -117,10 +136,34 @@ public:
 
 struct VisitedTab;
 
+// A media frame's picture for the renderer: BGRA premultiplied, rows of width × 4 bytes.
+struct MediaPreview {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
 // A media viewer the window runs for a frame; the window's media side makes them.
 class MediaRuntime {
 public:
     virtual ~MediaRuntime() = default;
+    virtual bool ready() const { return false; }
+    virtual bool playing() const { return false; }
+    // The text of the viewer's failure, once it failed.
+    virtual std::optional<std::string> error() const { return std::nullopt; }
+    // Where the user left the medium: page, zoom, time.
+    virtual ViewerRestoration restoration() const { return ViewerRestoration::none(); }
+    // The artifact of the record the viewer was made for.
+    virtual std::optional<Identity<ArtifactTag>> artifact() const { return std::nullopt; }
+    // An image viewer's decoded picture's natural size, once decoded; none for other media.
+    virtual std::optional<std::pair<double, double>> imageSize() const { return std::nullopt; }
+    // Renders the medium at a size; answers later on the main thread with the picture or
+    // the failure's text.
+    using PreviewResult = Expected<MediaPreview, std::string>;
+    virtual void preview(std::uint32_t /*width*/, std::uint32_t /*height*/, std::function<void(PreviewResult)> done)
+    {
+        done(failure(std::string("No preview is available.")));
+    }
 };
 
 // The window's media, previews and imports, as far as the session core reaches into them.

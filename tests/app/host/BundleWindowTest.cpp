@@ -2,6 +2,7 @@
 // engine framework and this client library, and the application host opens a browser window on
 // the library at PLENIX_LIBRARY_PATH. The test reads the display's windows and grabs the screen.
 
+#include "support/LoopbackHttp.h"
 #include "support/TestBundle.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,70 @@ std::string storedText(const fs::path& root, const char* query)
     }
     sqlite3_close(db);
     return text;
+}
+
+// Plain-colour pages at http://127.0.0.1:<port>/<rrggbb>, served from a thread of their own, as
+// the test's waits read the bundle's output without running this thread's event loop. A click
+// anywhere on a page turns it yellow.
+class ColourPages {
+public:
+    ColourPages()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                if (path.size() != 7) {
+                    plenix::testing::LoopbackHttp::notFound(socket);
+                    return;
+                }
+                plenix::testing::LoopbackHttp::respond(socket, "text/html",
+                    "<html><body style='margin:0;height:100vh;background:#" + path.mid(1)
+                        + "' onclick=\"document.body.style.background='#ffff00'\"></body></html>");
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ColourPages()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
+};
+
+// Where a colour shows in an area of the screen: its bounding box and how many pixels of the
+// box, sampled every second pixel, have it.
+struct ColourArea {
+    QRect box;
+    int samples = 0;
+    int inBox = 0;
+    // Fills its box whole: a page showing in one frame body, not strewn about.
+    bool fillsBox() const { return !box.isEmpty() && samples * 10 >= inBox * 9; }
+};
+
+ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
+{
+    const auto near = [colour](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(colour)) < 16 && std::abs(qGreen(pixel) - qGreen(colour)) < 16
+            && std::abs(qBlue(pixel) - qBlue(colour)) < 16;
+    };
+    ColourArea found;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2)
+            if (near(image.pixel(x, y))) {
+                ++found.samples;
+                found.box |= QRect(x, y, 2, 2);
+            }
+    for (int y = found.box.top(); y < found.box.bottom(); y += 2)
+        for (int x = found.box.left(); x < found.box.right(); x += 2)
+            ++found.inBox;
+    return found;
 }
 
 TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
@@ -581,6 +647,64 @@ TEST_F(BundleWindow, ALibraryThatDoesNotOpenShowsItsCauseAndPlaceAndQuittingExit
         if (!before.empty()) {
             EXPECT_TRUE(fileBytesOf(file) == before);
         }
+        m_output.clear();
+    }
+}
+
+TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAfterARestart)
+{
+    ColourPages pages;
+    const std::vector<QRgb> colours{qRgb(0xff, 0, 0), qRgb(0, 0xc0, 0), qRgb(0, 0, 0xff)};
+    std::vector<std::string> addresses;
+    for (const QRgb colour : colours)
+        addresses.push_back(pages.address(colour));
+    plenix::host::testing::writeFramesShowing(m_root / "library", addresses);
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run == 1 ? "first start" : "second start");
+        QProcess process;
+        start(process);
+        // The pages may cover the frames before the board is ever seen without them.
+        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 3 frames"); })) << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+        const QRect area = window->intersected(application().primaryScreen()->geometry());
+        // Each page shows in its own frame's body, left to right as stored, none over another.
+        std::vector<ColourArea> shown;
+        QImage screen;
+        EXPECT_TRUE(waitFor(process, [&] {
+            screen = application().primaryScreen()->grabWindow(0).toImage();
+            shown.clear();
+            for (const QRgb colour : colours)
+                shown.push_back(colourArea(screen, area, colour));
+            return std::all_of(shown.begin(), shown.end(),
+                [](const ColourArea& page) { return page.fillsBox() && page.box.width() > 200 && page.box.height() > 120; });
+        })) << m_output.toStdString();
+        screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-live-pages-%1.png").arg(run));
+        ASSERT_EQ(shown.size(), 3u);
+        for (std::size_t index = 0; index + 1 < shown.size(); ++index) {
+            EXPECT_LT(shown[index].box.right(), shown[index + 1].box.left());
+            EXPECT_FALSE(shown[index].box.intersects(shown[index + 1].box));
+        }
+        if (run == 1) {
+            // A click at the window runs the first page's own handler, which recolours it.
+            const QPoint at = shown[0].box.center();
+            ASSERT_TRUE(plenix::testing::xtestClick(at.x(), at.y()));
+            EXPECT_TRUE(waitFor(process, [&] {
+                screen = application().primaryScreen()->grabWindow(0).toImage();
+                return colourArea(screen, shown[0].box, qRgb(0xff, 0xff, 0)).fillsBox();
+            })) << m_output.toStdString();
+            screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-live-pages-clicked.png"));
+            // The others are untouched.
+            EXPECT_TRUE(colourArea(screen, area, colours[1]).fillsBox());
+            EXPECT_TRUE(colourArea(screen, area, colours[2]).fillsBox());
+        }
+        stop(process);
+        // The pages came through the session's servicing of the frames in view.
+        const auto summary = librarySummary(m_root / "telemetry");
+        ASSERT_TRUE(summary.is_object()) << m_output.toStdString();
+        EXPECT_GE(summary.value("peak_visible_preparations", -1), 1);
+        EXPECT_LE(summary.value("peak_visible_preparations", -1), 2);
+        fs::remove(m_root / "telemetry" / "library-summary.json");
         m_output.clear();
     }
 }
