@@ -141,6 +141,11 @@ CommandBarFocusOrigin::CommandBarFocusOrigin(QWidget* window, std::optional<libr
 
 CommandBarFocusOrigin::~CommandBarFocusOrigin() = default;
 
+bool CommandBarFocusOrigin::hasMarkedText() const
+{
+    return !m_window.isNull() && uikit::fieldComposing(m_window);
+}
+
 void CommandBarFocusOrigin::observeComposition()
 {
     m_compositionMonitor = std::make_unique<CompositionWatch>(weak_from_this());

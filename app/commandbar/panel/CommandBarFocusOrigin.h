@@ -65,6 +65,8 @@ public:
     const std::optional<Document>& document() const { return m_document; }
     std::uint64_t frame() const { return m_frame; }
 
+    // The recorded window still exists and its focused text widget is composing.
+    bool hasMarkedText() const;
     // Escape with no modifier held first cancels a composition in the window's field.
     void observeComposition();
     void endEditing();

@@ -100,9 +100,12 @@ namespace {
         const auto origin = CommandBarFocusOrigin::create(&window, plenix, bridge);
         origin->observeComposition();
         EscapeCounter reached(field);
+        EXPECT_FALSE(origin->hasMarkedText());
         compose(field, QStringLiteral("にほ"));
+        EXPECT_TRUE(origin->hasMarkedText());
         QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_EQ(reached.count, 0);
+        EXPECT_FALSE(origin->hasMarkedText());
         QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_EQ(reached.count, 1);
         // The keypad flag is no modifier the user holds.
