@@ -384,6 +384,15 @@ public:
     // Replays keys to the target page while it keeps its document; stops at the first refusal.
     bool deliverVisitedKeys(const std::vector<PlenixVisitedKey>& keys, std::uint64_t pageID);
     void restoreKeyboardPage(std::uint64_t pageID, std::uint64_t generation);
+    // The plenix view's keyboard state, for whoever hands focus back after a panel: 0 and false
+    // without a view.
+    std::uint64_t keyboardPage() const { return m_view ? m_view->keyboardPage() : 0; }
+    bool pageInputFocused() const { return m_view && m_view->pageInputFocused(); }
+    void focusPlenix()
+    {
+        if (m_view)
+            m_view->focusPlenix();
+    }
     std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
     std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
     std::uint64_t returnPage() const { return m_returnPage; }

@@ -200,6 +200,8 @@ public:
     virtual bool windowIsKey() const { return true; }
     virtual bool windowHasSheet() const { return false; }
     virtual std::uint64_t keyboardPage() const { return 0; }
+    // Whether a text input inside the keyboard page has the focus.
+    virtual bool pageInputFocused() const { return false; }
     // The control that has keyboard focus (0 for none) and its text selection, if it edits text.
     virtual PlenixFocusControl focusedControl() const { return {}; }
     // Whether the control still exists in the window, is shown, and took keyboard focus.

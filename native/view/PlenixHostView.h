@@ -381,7 +381,7 @@ public:
     // Input focus and the keyboard.
     bool ownsInputFocus() const override;
     std::uint64_t keyboardPage() const override;
-    bool pageInputFocused() const;
+    bool pageInputFocused() const override;
     // 1: an overlay such as the command bar holds the keyboard; the view then refuses focus.
     void setOverlayInput(std::uint32_t overlay);
     bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
