@@ -187,6 +187,9 @@ FrameNavigationEntry::FrameNavigationEntry(FrameNavigationEntryInputs inputs, Ta
 FrameNavigationEntry::~FrameNavigationEntry()
 {
     *m_alive = false;
+    // A row the list deletes while it holds focus disappears without a hide event of its own.
+    if (m_focused && isVisible() && !m_models.focusMode() && m_inputs.focusAfterRemoval)
+        m_inputs.focusAfterRemoval();
 }
 
 void FrameNavigationEntry::setInputs(FrameNavigationEntryInputs inputs)

@@ -92,4 +92,10 @@ std::optional<uikit::ChromeContentArtworkSource> LibraryTabRail::savedFavicon(co
     return image ? std::optional(uikit::ChromeContentArtworkSource::site(*image)) : std::nullopt;
 }
 
+bool LibraryTabRow::isPrivate() const
+{
+    const auto session = m_session.lock();
+    return session && session->isPrivate();
+}
+
 } // namespace plenix::frames::rail

@@ -4,6 +4,7 @@
 // do yet answers as a library without it: test tabs are not fitted into view, the spatial
 // slots of the rail's order are not sent, and no tab has a branch or a source.
 
+#include "app/frames/rail/FrameNavigationEntry.h"
 #include "app/frames/rail/TabRail.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/uikit/ChromeContentArtworkSource.h"
@@ -35,6 +36,37 @@ public:
 
 private:
     std::weak_ptr<library::PlenixLibrarySession> m_session;
+};
+
+// What a row reads of the window: the session's marks, targets and saved favicons; the
+// window's focus mode and branch editing through the callbacks its host gives.
+class LibraryTabRow final : public TabRowModels {
+public:
+    LibraryTabRow(std::weak_ptr<library::PlenixLibrarySession> session, std::function<bool()> focusMode,
+        std::function<bool()> allowsBranchEditing)
+        : m_library(session), m_session(std::move(session)), m_focusMode(std::move(focusMode)),
+          m_allowsBranchEditing(std::move(allowsBranchEditing))
+    {
+    }
+
+    bool hasLibrary() const override { return !m_session.expired(); }
+    bool focusMode() const override { return m_focusMode && m_focusMode(); }
+    bool isPrivate() const override;
+    bool allowsBranchEditing() const override { return m_allowsBranchEditing && m_allowsBranchEditing(); }
+    const commandbar::UnreadTabs* unread() const override { return m_library.unread(); }
+    std::optional<uikit::ChromeContentArtworkSource> tabFavicon(const Identity<FrameTag>&,
+        const std::optional<std::string>& address) const override
+    {
+        return m_library.savedFavicon(address);
+    }
+    std::weak_ptr<library::SavedFaviconCache> favicons() const override { return m_library.favicons(); }
+    std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const override { return m_library.frameTarget(frame); }
+
+private:
+    LibraryTabRail m_library;
+    std::weak_ptr<library::PlenixLibrarySession> m_session;
+    std::function<bool()> m_focusMode;
+    std::function<bool()> m_allowsBranchEditing;
 };
 
 } // namespace plenix::frames::rail

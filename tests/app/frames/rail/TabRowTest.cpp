@@ -302,6 +302,11 @@ TEST_F(TabRowTest, ClickSelectsAndTabHandsFocusToTheSharingControl)
     QCoreApplication::processEvents();
     entry->hide();
     EXPECT_EQ(recovered, 1);
+    auto* removed = row(inputs(testEntry("removed", {})));
+    removed->setFocus();
+    QCoreApplication::processEvents();
+    delete removed;
+    EXPECT_EQ(recovered, 2) << "a focused row the list deletes";
     models.focused = true;
     next->refresh();
     EXPECT_FALSE(next->focusOnActivation()) << "in focus mode no row takes focus on activation";
@@ -309,7 +314,7 @@ TEST_F(TabRowTest, ClickSelectsAndTabHandsFocusToTheSharingControl)
     next->setFocus();
     QCoreApplication::processEvents();
     next->hide();
-    EXPECT_EQ(recovered, 1);
+    EXPECT_EQ(recovered, 2);
 }
 
 TEST_F(TabRowTest, UnreadMarkFadesInAfterItsFirstShowingOnly)
