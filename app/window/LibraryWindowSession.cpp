@@ -3,7 +3,6 @@
 #include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/plenixes/emoji/EmojiCatalog.h"
-#include "app/library/session/CommandBarSubmissionCheck.h"
 #include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
 
@@ -27,7 +26,7 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
-    parameters.makeSubmission = library::checkedCommandBarSubmission;
+    parameters.makeSubmission = commandbar::CommandBarSubmission::make;
     parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
         m_services.environment ? m_services.environment : platform::environmentValue);
     m_regular = request.root.has_value();
@@ -104,7 +103,7 @@ void LibraryWindowSession::open()
 }
 
 void LibraryWindowSession::reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-    const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done)
+    const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done)
 {
     m_session->reopenArchived(frame, plenix, from, reducedMotion,
         [done = std::move(done)](std::optional<library::LibraryFailure> failure) {

@@ -118,7 +118,7 @@ public:
     std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return std::nullopt; }
     bool reopenSource(const TabSource&) override { return false; }
     void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-        const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
+        const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
     bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool, std::function<bool()>,
         std::function<void()>) override
     {

@@ -6,6 +6,8 @@
 
 #include "app/commandbar/CommandBarActivity.h"
 #include "app/commandbar/CommandBarLiveSource.h"
+#include "app/commandbar/CommandBarSubmission.h"
+#include "app/commandbar/TabSwitcherVisits.h"
 #include "app/commandbar/UnreadTabs.h"
 #include "app/commandbar/CommandBarValues.h"
 #include "app/library/records/FrameMetadata.h"
@@ -24,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,7 +137,6 @@ public:
     virtual void endPlenixDeletion(std::uint64_t) { }
 };
 
-struct VisitedTab;
 
 // A media frame's picture for the renderer: BGRA premultiplied, rows of width × 4 bytes.
 struct MediaPreview {
@@ -190,7 +192,7 @@ public:
     virtual void completeVisitedTab() { }
     // Shows a tab, loading its plenix and preparing its page first; `valid` is asked again at
     // the later steps, `restore` runs when the activation is undone.
-    virtual void activateVisitedTab(const VisitedTab& /*tab*/, bool /*openedLink*/, bool /*reduced*/,
+    virtual void activateVisitedTab(const commandbar::VisitedTab& /*tab*/, bool /*openedLink*/, bool /*reduced*/,
         std::function<bool()> /*valid*/, std::function<void()> /*restore*/) { }
     // Completes the bookmark whose page was created.
     virtual void finishBookmarkCreation() { }
@@ -291,22 +293,6 @@ public:
 // window keeps its own.
 using UnreadTabs = commandbar::UnreadTabs;
 
-// One document of a frame's page, as the live index tells visits apart.
-using CommandBarDocument = commandbar::CommandBarVisit::Document;
-
-// A saved frame as the command bar lists it: the descriptive fields of its record.
-struct CommandBarFrame : SavedFrameMetadata {
-    CommandBarFrame() = default;
-    explicit CommandBarFrame(SavedFrameMetadata metadata) : SavedFrameMetadata(std::move(metadata)) { }
-};
-
-// A tab to show: its frame, the name of its plenix and, for a visit, the document it showed.
-struct VisitedTab {
-    CommandBarFrame frame;
-    std::string plenixName;
-    std::optional<CommandBarDocument> document;
-};
-
 // The window's command-bar feed, as the session core calls it: the live source of the window
 // in the shipped window (LiveCommandBarFeed), a recording fake in the session's tests.
 class CommandBarFeed {
@@ -326,55 +312,22 @@ public:
     virtual void update(const PlenixRecord& record) = 0;
     virtual void remove(const Identity<PlenixTag>& plenix) = 0;
     virtual void focused(const FrameRecord& record, const std::optional<std::string>& destination) = 0;
-    // Whether the index still holds a visit.
-    virtual bool contains(const std::string& /*visit*/) { return false; }
-    virtual void navigating(const CommandBarDocument&) { }
-    virtual void committed(const std::string& /*address*/, const CommandBarDocument&) { }
-    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/, const CommandBarDocument&) { }
+    // Whether the index still holds the visit for the same document.
+    virtual bool contains(const commandbar::CommandBarVisit& /*visit*/) { return false; }
+    virtual void navigating(const commandbar::CommandBarVisit::Document&) { }
+    virtual void committed(const std::string& /*address*/, const commandbar::CommandBarVisit::Document&) { }
+    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/, const commandbar::CommandBarVisit::Document&) { }
     virtual void submittedSearch(const std::string& /*text*/) { }
     virtual void removeFrame(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // Whether a page address is one the index keeps visits and icons of.
     virtual bool eligible(const std::string& address) { return commandbar::CommandBarActivity::eligible(address); }
 };
 
-// Where the command bar was opened: a new tab of a plenix or in place of one of its frames.
-struct CommandBarTarget {
-    enum class Kind { newTab, replace };
-    Kind kind = Kind::newTab;
-    Identity<PlenixTag> plenix;
-    std::optional<Identity<FrameTag>> frame;
-};
-
-// What the user chose in the command bar.
-struct CommandBarIntent {
-    struct OpenURL {
-        std::string text;
-    };
-    struct SearchOnGoogle {
-        std::string text;
-    };
-    struct OpenBookmark {
-        std::string id;
-        std::string address;
-    };
-    struct Revisit {
-        std::string visit;
-        std::string address;
-    };
-    // Intents that load nothing (commands, plenixes, open tabs).
-    struct Other { };
-    std::variant<OpenURL, SearchOnGoogle, OpenBookmark, Revisit, Other> value;
-};
-
-// A submission the command bar can load: its target and the address to load.
-struct CommandBarSubmission {
-    CommandBarTarget target;
-    std::string address;
-};
-
-// Makes the submission of an intent, with the dock bookmark an `openBookmark` names.
-using CommandBarSubmissionMaker = std::function<Expected<CommandBarSubmission, LibraryFailure>(const CommandBarTarget&,
-    const CommandBarIntent&, const std::optional<BookmarkFixture>&, const std::string& searchEndpoint)>;
+// Makes the submission of an intent, with the dock bookmark an `openBookmark` names: the
+// command bar's own check in the shipped window, a simpler reading in some of the session's tests.
+using CommandBarSubmissionMaker = std::function<std::expected<commandbar::CommandBarSubmission,
+    commandbar::SubmissionRefusal>(const commandbar::CommandBarTarget&, const commandbar::CommandBarIntent&,
+    const std::optional<BookmarkFixture>&, std::string_view searchEndpoint)>;
 // The normal form of a typed web address, when it reads as one.
 using WebAddressNormalizer = std::function<std::optional<std::string>(std::string_view)>;
 
