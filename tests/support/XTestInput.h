@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <initializer_list>
+
 namespace plenix::testing {
 
 // Presses and releases `button` `count` times at a point of the root window: 1 is a left
@@ -32,6 +34,45 @@ inline bool xtestButton(int x, int y, unsigned button, int count = 1)
 
 // A left click at a point of the root window; false without a display or the extension.
 inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
+
+// Moves the pointer to a point of the root window, as a hover would.
+inline bool xtestMove(int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
+    if (available) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XSync(display, 0);
+    }
+    XCloseDisplay(display);
+    return available;
+}
+
+// Presses and releases the keys of X key symbol names ("w", "Return") in turn, into the window
+// with the keyboard focus.
+inline bool xtestKeys(std::initializer_list<const char*> names)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
+    for (const char* name : names) {
+        const KeyCode code = available ? XKeysymToKeycode(display, XStringToKeysym(name)) : 0;
+        if (!code) {
+            available = false;
+            break;
+        }
+        XTestFakeKeyEvent(display, code, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 0, CurrentTime);
+        XSync(display, 0);
+    }
+    XCloseDisplay(display);
+    return available;
+}
 
 } // namespace plenix::testing
 

@@ -93,6 +93,8 @@ PlenixIslandIdentity::PlenixIslandIdentity(PlenixIslandState& state, Actions act
     emoji.action = [this] { openEmoji(); };
     m_emoji = new uikit::ChromeButton(std::move(emoji),
         new uikit::ChromeEmoji(QString(), uikit::ChromeButtonSize::medium), m_live);
+    // The island stays open while the emoji button holds focus.
+    m_emoji->installEventFilter(this);
 
     uikit::ChromeTextField::Configuration name;
     name.title = QStringLiteral("Plenix name");
@@ -254,6 +256,7 @@ void PlenixIslandIdentity::syncPicker()
             closePicker();
             if (m_actions.changed)
                 m_actions.changed();
+            returnFocus();
         });
     };
     if (!m_picker) {
@@ -273,8 +276,30 @@ void PlenixIslandIdentity::syncPicker()
     m_picker->show();
 }
 
+void PlenixIslandIdentity::returnFocus()
+{
+    // The picker closed itself: focus goes back to its button once it is gone.
+    if (!m_state.returnsEmojiFocus || m_state.emojiTarget)
+        return;
+    m_state.returnsEmojiFocus = false;
+    if (m_emoji->isVisible() && m_emoji->isEnabled()) {
+        m_emoji->setFocus(Qt::OtherFocusReason);
+        m_state.emojiFocused = m_emoji->hasFocus();
+    }
+    if (m_actions.changed)
+        m_actions.changed();
+}
+
 bool PlenixIslandIdentity::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_emoji && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (m_state.emojiFocused != focused) {
+            m_state.emojiFocused = focused;
+            if (m_actions.changed)
+                QTimer::singleShot(0, this, [this] { m_actions.changed(); });
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress && m_picker) {
         auto* press = static_cast<QMouseEvent*>(event);
         const QPoint global = press->globalPosition().toPoint();

@@ -97,6 +97,7 @@ protected:
 private:
     void syncPicker();
     void closePicker();
+    void returnFocus();
 
     PlenixIslandState& m_state;
     Actions m_actions;

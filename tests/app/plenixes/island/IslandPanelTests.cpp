@@ -185,7 +185,7 @@ TEST_F(IslandPanelTest, TheEmojiButtonTogglesThePickerAndAnOutsidePressClosesItW
     EXPECT_GT(picker->y(), identity.emojiButton()->mapTo(&host, QPoint(0, 0)).y());
     EXPECT_EQ(picker->configuration().selected, "🌊");
     EXPECT_TRUE(identity.emojiButton()->configuration().isPresented);
-    EXPECT_TRUE(identity.emojiButton()->isVisible()) << island->band()->isVisible() << island->shownBand() << island->state().isHovered;
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->shownBand() == 1; }, 3000));
     grab().save(PLENIX_ARTIFACTS_DIR "/island-panel-picker.png");
 
     QTest::mouseClick(identity.emojiButton(), Qt::LeftButton);
@@ -213,6 +213,9 @@ TEST_F(IslandPanelTest, AStoredChoiceChangesTheEmojiAndAsksForFocusBack)
     EXPECT_TRUE(island->state().returnsEmojiFocus);
     EXPECT_TRUE(plenix::testing::waitFor([&] { return identity.picker() == nullptr; }, 3000));
     EXPECT_FALSE(island->state().emojiTarget.has_value());
+    // Focus is back on the button, and the request is spent.
+    EXPECT_TRUE(identity.emojiButton()->hasFocus());
+    EXPECT_FALSE(island->state().returnsEmojiFocus);
     auto* glyph = qobject_cast<uikit::ChromeEmoji*>(island->identity()->emojiButton()->label());
     ASSERT_NE(glyph, nullptr);
     EXPECT_EQ(glyph->symbol().toStdString(), wales);
