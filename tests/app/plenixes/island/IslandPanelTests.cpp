@@ -115,6 +115,31 @@ TEST_F(IslandPanelTest, ThePillGrowsIntoThePanelOnHoverAndShrinksBack)
     EXPECT_FALSE(island->identity()->emojiButton()->isEnabled());
 }
 
+// The names of the exposed controls under `node`, depth first.
+void exposedControls(QAccessibleInterface* node, std::vector<QString>& names)
+{
+    for (int index = 0; node && index < node->childCount(); ++index) {
+        QAccessibleInterface* child = node->child(index);
+        if (!child || child->state().invisible)
+            continue;
+        if (child->role() == QAccessible::Button || child->role() == QAccessible::EditableText)
+            names.push_back(child->text(QAccessible::Name));
+        exposedControls(child, names);
+    }
+}
+
+TEST_F(IslandPanelTest, CollapsedAccessibilityListsTheStripAndTheCreateButtonOnly)
+{
+    std::vector<QString> names;
+    exposedControls(QAccessible::queryAccessibleInterface(island.get()), names);
+    EXPECT_EQ(names, (std::vector<QString> {"Work", "Home", "Trips", "Create new plenix"}));
+    hover(true);
+    names.clear();
+    exposedControls(QAccessible::queryAccessibleInterface(island.get()), names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("Change plenix emoji")), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("Delete plenix")), 1);
+}
+
 TEST_F(IslandPanelTest, WithoutAThemeOrPlenixesThereIsNoIslandAndNoRegion)
 {
     uikit::setBrowserTheme(&host, std::nullopt);
