@@ -416,6 +416,19 @@ std::optional<QRect> browserWindow()
     return found;
 }
 
+int differingPixels(const QImage& first, QPoint a, const QImage& second, QPoint b, int radius);
+
+// The island's panel over three plenixes, collapsed (a 131-point pill) or expanded (320 × 96),
+// centred 14 below the top of the plenix area, which lies 8 inside the window.
+QRect islandPanel(const QRect& window, bool expanded)
+{
+    const int width = expanded ? 320 : 131;
+    return QRect(window.left() + 8 + (window.width() - 16 - width) / 2, window.top() + 8 + 14, width, expanded ? 96 : 43);
+}
+
+// The strip of three plenix buttons, 8 inside the collapsed pill.
+QRect islandStrip(const QRect& window) { return QRect(islandPanel(window, false).left() + 8, window.top() + 8 + 14, 80, 39); }
+
 // Pixels in a small box around `centre` that stand out by more than `contrast` in a channel from
 // the pixel `reference` away from it.
 int markedPixels(const QImage& image, QPoint centre, int radius, QPoint reference, int contrast = 40)
@@ -441,9 +454,9 @@ TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBo
     const std::optional<QRect> window = browserWindow();
     ASSERT_TRUE(window.has_value());
 
-    // The strip of three 24-point buttons 4 apart, centred 14 below the top of the plenix area,
-    // which lies 8 inside the window.
-    const QRect strip(window->left() + (window->width() - 80) / 2, window->top() + 8 + 14, 80, 39);
+    // The strip of three 24-point buttons 4 apart, 8 inside the island's pill, which is centred
+    // 14 below the top of the plenix area, which lies 8 inside the window.
+    const QRect strip = islandStrip(*window);
     const QImage before = m_screen;
     before.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-first.png");
     const auto buttonCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 12, strip.top() + 22); };
@@ -454,7 +467,8 @@ TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBo
     const int dotContrast = 12;
     for (int index = 0; index < 3; ++index)
         EXPECT_GT(markedPixels(before, buttonCentre(index), 6, corner), 6) << "button " << index;
-    EXPECT_EQ(markedPixels(before, buttonCentre(3), 6, corner), 0) << "no fourth button";
+    // Where a fourth button would be, the create button's plus; not the plenixes' house.
+    EXPECT_GT(differingPixels(before, buttonCentre(3), before, buttonCentre(0), 7), 30) << "no fourth button";
     EXPECT_GT(markedPixels(before, dotCentre(0), 1, beside, dotContrast), 0);
     EXPECT_EQ(markedPixels(before, dotCentre(2), 1, beside, dotContrast), 0);
 
@@ -504,7 +518,7 @@ TEST_F(BundleWindow, TheIslandShowsEachStoredEmojiAndTheHouseForOneOutsideTheCat
     grabBoard(process, "island-emoji-board", 1);
     const std::optional<QRect> window = browserWindow();
     ASSERT_TRUE(window.has_value());
-    const QRect strip(window->left() + (window->width() - 80) / 2, window->top() + 8 + 14, 80, 39);
+    const QRect strip = islandStrip(*window);
     const auto buttonCentre = [&](int index) { return QPoint(strip.left() + 28 * index + 12, strip.top() + 22); };
     // The wave is mostly blue; the house with its garden is green, brown and red.
     const QImage& screen = m_screen;
@@ -513,6 +527,87 @@ TEST_F(BundleWindow, TheIslandShowsEachStoredEmojiAndTheHouseForOneOutsideTheCat
     EXPECT_LT(blueShare(screen, buttonCentre(1), 6), 0.05);
     EXPECT_GT(blueShare(screen, buttonCentre(2), 6), 0.3);
     stop(process);
+}
+
+// Pixels that differ by more than 40 in a channel between a box around `a` in `first` and the
+// same box around `b` in `second`.
+int differingPixels(const QImage& first, QPoint a, const QImage& second, QPoint b, int radius)
+{
+    int count = 0;
+    for (int y = -radius; y <= radius; ++y)
+        for (int x = -radius; x <= radius; ++x) {
+            const QRgb one = first.pixel(a + QPoint(x, y)), other = second.pixel(b + QPoint(x, y));
+            count += std::max({std::abs(qRed(one) - qRed(other)), std::abs(qGreen(one) - qGreen(other)),
+                         std::abs(qBlue(one) - qBlue(other))}) > 40 ? 1 : 0;
+        }
+    return count;
+}
+
+TEST_F(BundleWindow, HoverOpensTheIslandWhoseEmojiButtonPicksTheWelshFlagKeptAfterARestart)
+{
+    plenix::host::testing::writeThreePlenixesOfOneFrame(m_root / "library");
+    QProcess process;
+    start(process);
+    grabBoard(process, "island-panel-board", 1);
+    const std::optional<QRect> window = browserWindow();
+    ASSERT_TRUE(window.has_value());
+    const QRect pill = islandPanel(*window, false);
+    const QRect panel = islandPanel(*window, true);
+    const QRect shot = panel.adjusted(-24, -12, 24, 330);
+    const auto screen = [] { return application().primaryScreen()->grabWindow(0).toImage(); };
+    m_screen.copy(shot).save(PLENIX_ARTIFACTS_DIR "/island-e2e-collapsed.png");
+    // The emoji button of the band: 12 in, 17 under the 39-point top row.
+    const QPoint emojiButton(panel.left() + 12 + 16, panel.top() + 39 + 17 + 16);
+    const QPoint onPanel(-14, -14);
+    EXPECT_LT(markedPixels(m_screen, emojiButton, 6, onPanel), 3);
+
+    // The pointer over the pill opens the panel: the band shows the selected plenix's emoji.
+    ASSERT_TRUE(plenix::testing::xtestMove(pill.center().x(), pill.center().y()));
+    QImage shown;
+    ASSERT_TRUE(waitFor(process, [&] {
+        shown = screen();
+        return markedPixels(shown, emojiButton, 6, onPanel) > 12;
+    })) << "the panel did not open";
+    shown.copy(shot).save(PLENIX_ARTIFACTS_DIR "/island-e2e-expanded.png");
+
+    // The emoji button opens the picker under it, whose search field takes the keys.
+    const QPoint underButton(emojiButton.x() + 40, emojiButton.y() + 140);
+    const QRgb before = shown.pixel(underButton);
+    ASSERT_TRUE(plenix::testing::xtestClick(emojiButton.x(), emojiButton.y()));
+    EXPECT_TRUE(waitFor(process, [&] {
+        shown = screen();
+        return shown.pixel(underButton) != before && markedPixels(shown, underButton, 30, QPoint(0, 0)) > 0;
+    })) << "no picker";
+    shown.copy(shot).save(PLENIX_ARTIFACTS_DIR "/island-e2e-picker.png");
+    ASSERT_TRUE(plenix::testing::xtestKeys({"w", "a", "l", "e", "s"}));
+    QThread::msleep(300);
+    ASSERT_TRUE(plenix::testing::xtestKeys({"Return"}));
+    // The flag replaces the house on the band's button and on the plenix's strip button.
+    const QPoint stripButton(panel.left() + 103 + 12, panel.top() + 22);
+    const QPoint secondButton = stripButton + QPoint(28, 0);
+    EXPECT_LT(differingPixels(shown, stripButton, shown, secondButton, 7), 5);
+    EXPECT_TRUE(waitFor(process, [&] {
+        shown = screen();
+        return differingPixels(shown, stripButton, shown, secondButton, 7) > 30
+            && differingPixels(shown, emojiButton, shown, secondButton, 7) > 30;
+    })) << "no flag";
+    shown.copy(shot).save(PLENIX_ARTIFACTS_DIR "/island-e2e-flag.png");
+    // Away from the island, it closes again.
+    ASSERT_TRUE(plenix::testing::xtestMove(window->center().x(), window->bottom() - 40));
+    stop(process);
+
+    QProcess again;
+    start(again);
+    grabBoard(again, "island-panel-restarted", 1);
+    const QPoint collapsedButton(islandStrip(*window).left() + 12, islandStrip(*window).top() + 22);
+    // The first plenix's button still shows another emoji than the second's house, once the
+    // buttons have faded in.
+    EXPECT_TRUE(waitFor(again, [&] {
+        shown = screen();
+        return differingPixels(shown, collapsedButton, shown, collapsedButton + QPoint(28, 0), 7) > 30;
+    })) << "the flag is gone";
+    shown.copy(shot).save(PLENIX_ARTIFACTS_DIR "/island-e2e-restarted.png");
+    stop(again);
 }
 
 // The bytes of a file, to tell that nothing wrote to it.
