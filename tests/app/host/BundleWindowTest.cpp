@@ -867,16 +867,19 @@ TEST_F(BundleFullDisk, TheSaveNoticeTellsAFullDiskAndItsRetrySavesOnceThereIsRoo
     const auto notice = panWhileFull(process, disk, "bundle-full-disk-notice");
     ASSERT_TRUE(notice.has_value()) << m_output.toStdString();
 
-    // Room again; the button sits at the bubble's trailing end.
+    // Room again. The save notice is the lowest of the stack (a page's own notice may stand
+    // above it); its button sits at the bubble's trailing end.
     fs::remove(m_filler);
-    clickAt(QPoint(notice->right() - 40, notice->center().y()));
+    clickAt(QPoint(notice->right() - 40, notice->bottom() - 17));
+    std::string saved;
     ASSERT_TRUE(waitFor(process, [&] {
-        const QImage now = application().primaryScreen()->grabWindow(0).toImage();
-        return changedBox(now, m_before, *notice & m_band).width() < 40;
+        saved = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
+        return saved != camera;
     })) << m_output.toStdString();
-    const std::string saved = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
-    EXPECT_NE(saved, camera);
     stop(process);
+    // The pan may still have moved the board after the first save; the quit saved where it ended.
+    saved = storedText(m_root / "library", "SELECT json_extract(payload,'$.camera') FROM plenixes");
+    EXPECT_NE(saved, camera);
 
     // Nothing lost: the next start opens the board where it was left.
     m_output.clear();
@@ -901,7 +904,9 @@ TEST_F(BundleFullDisk, ATerminationWhileTheDiskIsFullExitsWithOneWithinSixSecond
     m_output += QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1) << m_output.toStdString();
-    EXPECT_TRUE(m_output.contains("Terminated with 1 unsaved change: Could not save: database or disk is full"))
+    // The pan, and whatever the live pages changed since the disk filled.
+    EXPECT_TRUE(m_output.contains(
+        QRegularExpression("Terminated with [1-9][0-9]* unsaved changes?: Could not save: database or disk is full")))
         << m_output.toStdString();
 }
 
