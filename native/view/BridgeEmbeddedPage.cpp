@@ -134,8 +134,15 @@ void BridgeEmbeddedPage::applyMask()
     if (!view || !m_placed)
         return;
     QRegion mask = shown() ? pageMask(m_viewport, m_clip, m_radius, m_extendPageEdges, m_occluders) : QRegion();
+    // Qt composes the engine's page over the board without the page view's mask, so a page the
+    // board draws instead moves out of sight: still shown, its pixels kept current.
+    const QPoint placed = m_viewport.toRect().topLeft();
+    const QPoint away(-view->width() - 16, -view->height() - 16);
     if (mask.isEmpty())
         mask = nothingShown;
+    const QPoint at = mask == nothingShown ? away : placed;
+    if (view->pos() != at)
+        view->move(at);
     if (view->mask() != mask)
         view->setMask(mask);
 }

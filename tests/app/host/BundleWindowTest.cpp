@@ -5,6 +5,7 @@
 #include "support/LoopbackHttp.h"
 #include "support/TestBundle.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -390,6 +391,33 @@ TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart
         std::sort(frames.begin(), frames.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
         // The connector runs from the first frame to the second, across the gap between them.
         EXPECT_GT(linePixels(m_screen, frames[0], frames[1]), 20);
+        // At this zoom the board draws the frames: a page (here the engine's white error page)
+        // never shows at its own size in its frame's corner while the rest of the body is board.
+        const auto lightShare = [](const QImage& image, const QRect& box) {
+            int light = 0, samples = 0;
+            for (int y = box.top(); y <= box.bottom(); y += 8)
+                for (int x = box.left(); x <= box.right(); x += 8) {
+                    const QRgb pixel = image.pixel(x, y);
+                    ++samples;
+                    light += qRed(pixel) > 235 && qGreen(pixel) > 235 && qBlue(pixel) > 235;
+                }
+            return samples ? double(light) / samples : 0.0;
+        };
+        const QRect body = frames[0].adjusted(24, 24, -24, -24);
+        const QRect corner(body.topLeft(), body.size() / 3);
+        const QRect opposite(body.left() + body.width() * 2 / 3, body.top() + body.height() * 2 / 3, body.width() / 3, body.height() / 3);
+        QElapsedTimer watched;
+        watched.start();
+        while (watched.elapsed() < 3000) {
+            const QImage now = application().primaryScreen()->grabWindow(0).toImage();
+            const bool unscaledPage = lightShare(now, corner) > 0.8 && lightShare(now, opposite) < 0.2;
+            EXPECT_FALSE(unscaledPage) << "a page drawn at its own size in a zoomed frame";
+            if (unscaledPage) {
+                now.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-window-unscaled-page.png"));
+                break;
+            }
+            QThread::msleep(150);
+        }
         // The saved camera and places: the second start shows the board where the first did.
         if (run == 1)
             firstFrames = frames;
