@@ -419,7 +419,13 @@ void PlenixIsland::expand(bool expanded)
             m_frameMotion->setValue(m_frameShown);
             m_frameMotion->animateTo(target);
         }
-        delete m_bandMotion;
+        if (m_bandMotion) {
+            // Never deleted at once: a hide runs this while Qt walks a copy of the island's
+            // children, and a child deleted under that walk is read after it is freed.
+            m_bandMotion->stop();
+            m_bandMotion->disconnect(this);
+            m_bandMotion->deleteLater();
+        }
         const auto show = [this](const QVariant& v) {
             m_bandShown = std::clamp(v.toDouble(), 0.0, 1.0);
             placeBand();
