@@ -14,6 +14,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/BrowserPage.h"
+#include "native/bridge/PagePressure.h"
 #include "native/view/PlenixHostView.h"
 #include "platform/Environment.h"
 #include "platform/ExitStatus.h"
@@ -149,6 +150,14 @@ window::NativeWindowServices nativeServices()
         bridge.makeHostView = [](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
             return std::make_unique<view::PlenixHostView>(frame, privateWindow, view::HostViewServices {});
         };
+        // Without a reading of the machine's memory pressure no page starts automatically.
+        const uikit::ChromeClock chrome = uikit::ChromeClock::system();
+        native::PagePressureEnvironment pressure;
+        pressure.clock = &chrome.timers->clock();
+        pressure.timers = chrome.timers;
+        pressure.main = chrome.executor;
+        pressure.environment = bridge.environment;
+        bridge.makePressureSampler = native::PagePressure::maker(std::move(pressure));
         return bridge;
     };
     // The diagnosis records of PLENIX_TELEMETRY_DIR are stamped on the main queue's clock.

@@ -127,6 +127,35 @@ void ViewSessionBridge::activateFrame(std::uint64_t frame, std::uint64_t plenix)
     m_bridge.activatePlenix(plenix, frame);
 }
 
+std::int64_t ViewSessionBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.prepareVisibleFrame(frame, plenix);
+}
+
+bool ViewSessionBridge::automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.automaticPreparationPending(frame, plenix);
+}
+
+void ViewSessionBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_bridge.cancelAutomaticPreparation(frame, plenix);
+}
+
+bool ViewSessionBridge::hasPreview(std::uint64_t frame, std::uint64_t plenix) { return m_bridge.hasPreview(frame, plenix); }
+
+bool ViewSessionBridge::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+    std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.publishMediaPreview(pixels, width, height, frame, plenix);
+}
+
+std::optional<native::BrowserSavedFrame> ViewSessionBridge::fitImage(std::uint64_t frame, std::uint64_t plenix,
+    double width, double height)
+{
+    return m_bridge.fitImage(frame, plenix, width, height);
+}
+
 void ViewSessionBridge::setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame)
 {
     m_bridge.setContentKind(kind, plenix, frame);

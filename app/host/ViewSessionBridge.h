@@ -40,6 +40,14 @@ public:
     void removeFrame(std::uint64_t frame, std::uint64_t plenix) override;
     void selectFrame(std::uint64_t frame, std::uint64_t plenix) override;
     void activateFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    std::int64_t prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    bool automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) override;
+    void cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix) override;
+    bool hasPreview(std::uint64_t frame, std::uint64_t plenix) override;
+    bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+        std::uint64_t frame, std::uint64_t plenix) override;
+    std::optional<native::BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t plenix, double width,
+        double height) override;
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame) override;
     void navigate(const std::string& address, std::uint64_t plenix, std::uint64_t frame) override;
     void ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame, bool preservingFocus) override;

@@ -75,6 +75,17 @@ void trackFieldComposition(QWidget* editor)
     new CompositionRecorder(editor);
 }
 
+bool fieldComposing(QWidget* window)
+{
+    if (window == nullptr)
+        return false;
+    QWidget* responder = window->window()->focusWidget();
+    if (responder == nullptr || (qobject_cast<QLineEdit*>(responder) == nullptr && !isTextEditor(responder)))
+        return false;
+    const CompositionRecorder* recorder = recorderOf(responder);
+    return recorder != nullptr && recorder->composing();
+}
+
 bool cancelFieldComposition(QWidget* window, bool includingTextEditor)
 {
     if (window == nullptr)

@@ -17,4 +17,7 @@ void trackFieldComposition(QWidget* editor);
 // tracked text widget or a composition in it.
 bool cancelFieldComposition(QWidget* window, bool includingTextEditor);
 
+// Whether the focused text widget of `window`, field or editor, holds an unfinished composition.
+bool fieldComposing(QWidget* window);
+
 } // namespace plenix::uikit

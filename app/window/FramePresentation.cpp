@@ -462,14 +462,14 @@ std::optional<FramePresentation::PendingLoad> FramePresentation::pendingLoad() c
     return PendingLoad {m_id, current.placement.page.rawValue, current.generation, std::move(*phase)};
 }
 
-std::optional<library::CommandBarDocument> FramePresentation::previewDocument(
+std::optional<commandbar::CommandBarVisit::Document> FramePresentation::previewDocument(
     const library::Identity<library::FrameTag>& frame) const
 {
     const auto& current = state.get();
     const auto page = current.placement.page.rawValue != 0 ? current.placement.page.rawValue : releasedPage.get();
     if (page == 0)
         return std::nullopt;
-    return library::CommandBarDocument {frame, page, current.generation};
+    return commandbar::CommandBarVisit::Document {frame, page, current.generation};
 }
 
 } // namespace plenix::window

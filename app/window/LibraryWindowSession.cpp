@@ -3,7 +3,6 @@
 #include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/plenixes/emoji/EmojiCatalog.h"
-#include "app/library/session/CommandBarSubmissionCheck.h"
 #include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
 
@@ -27,12 +26,69 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     parameters.environment = m_services.environment;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
-    parameters.makeSubmission = library::checkedCommandBarSubmission;
+    parameters.makeSubmission = commandbar::CommandBarSubmission::make;
     parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
         m_services.environment ? m_services.environment : platform::environmentValue);
     m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
     library::registerOpenSession(m_session);
+    makeVisibleContent();
+}
+
+void LibraryWindowSession::makeVisibleContent()
+{
+    if (!m_services.bridge || !m_services.timers || !m_services.main)
+        return;
+    library::VisibleContentHost host;
+    host.bridge = m_services.bridge;
+    host.clock = &m_services.timers->clock();
+    host.mainQueue = m_services.main;
+    library::PlenixLibrarySession* session = m_session.get();
+    host.serviceable = [session] {
+        return session->ready.peek() && !session->loading.peek() && !session->deletingPlenix.peek()
+            && session->selected.peek().has_value();
+    };
+    host.selectedPlenix = [session]() -> std::uint64_t {
+        const auto selected = session->selected.peek();
+        const auto found = selected ? session->plenixHandles.find(*selected) : session->plenixHandles.end();
+        return found == session->plenixHandles.end() ? 0 : found->second;
+    };
+    host.record = [session](const FrameTarget& target) { return session->record(target); };
+    host.timers = m_services.timers;
+    // The viewers themselves, their order, starts and unloads come with the window's media side.
+    host.media.viewer = [session](const FrameTarget& target) -> std::shared_ptr<library::MediaRuntime> {
+        const auto& media = session->media.peek();
+        const auto found = media.find(target);
+        return found == media.end() ? nullptr : found->second;
+    };
+    host.media.activeMedia = [session] { return session->activeMedia.peek(); };
+    host.media.ownerCount = [session] { return session->mediaOwnerCount(); };
+    host.media.dropRunning = [session](const FrameTarget& target) {
+        return session->imageDrop.has_value() && session->imageDrop->target == target;
+    };
+    host.media.store = [session](const FrameTarget& target, const library::FrameRecord& record) {
+        session->records.insert_or_assign(target, record);
+        session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
+    };
+    m_visibleContent = library::VisibleContent::make(std::move(host));
+    m_session->activityCounts = [session, weak = std::weak_ptr(m_visibleContent)] {
+        library::PlenixLibrarySession::ActivityCounts counts;
+        counts.mediaViewers = std::int64_t(session->media.peek().size());
+        counts.retiringViewers = std::int64_t(session->retiring.size());
+        counts.remoteAcquisitions = std::int64_t(session->acquisitions.size());
+        if (const auto visible = weak.lock()) {
+            counts.peakVisiblePreparations = std::int64_t(visible->peakPreparations());
+            counts.visiblePreparations = std::int64_t(visible->preparationsInFlight());
+            counts.previewTasks = std::int64_t(visible->previewTasks());
+            counts.peakMediaOwnership = std::int64_t(visible->peakMediaOwnership());
+        }
+        return counts;
+    };
+    // The session's maintenance tick runs a pass too.
+    m_session->serviceVisibleContent = [weak = std::weak_ptr(m_visibleContent)] {
+        if (const auto visible = weak.lock())
+            visible->service();
+    };
 }
 
 void LibraryWindowSession::open()
@@ -47,7 +103,7 @@ void LibraryWindowSession::open()
 }
 
 void LibraryWindowSession::reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-    const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done)
+    const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done)
 {
     m_session->reopenArchived(frame, plenix, from, reducedMotion,
         [done = std::move(done)](std::optional<library::LibraryFailure> failure) {

@@ -5,6 +5,7 @@
 // frame), so the model behaves as it would when the session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/VisibleContent.h"
 #include "app/window/WindowServices.h"
 #include "platform/Executor.h"
 #include "platform/SerialQueue.h"
@@ -73,7 +74,12 @@ public:
     void retryVisibleThumbnails() override { m_session->retryVisibleThumbnails(); }
     std::optional<std::uint64_t> createRelatedFrame(const FrameTarget&, std::uint64_t) override { return std::nullopt; }
     bool admittedLink(const FrameTarget&, bool) override { return false; }
-    void visibleContent(std::uint64_t, const std::vector<std::uint64_t>&) override { }
+    void visibleContent(std::uint64_t plenix, const std::vector<std::uint64_t>& frames) override
+    {
+        if (m_visibleContent)
+            m_visibleContent->report(plenix, frames);
+    }
+    const std::shared_ptr<library::VisibleContent>& visibleContentService() const { return m_visibleContent; }
 
     void receive(const native::BrowserEvent& event) override { m_session->receive(event); }
 
@@ -112,7 +118,7 @@ public:
     std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return std::nullopt; }
     bool reopenSource(const TabSource&) override { return false; }
     void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-        const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
+        const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
     bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool, std::function<bool()>,
         std::function<void()>) override
     {
@@ -120,11 +126,14 @@ public:
     }
 
 private:
+    void makeVisibleContent();
+
     LibrarySessionServices m_services;
     std::shared_ptr<library::PlenixLibrarySession> m_session;
     bool m_regular = false;
     // Builds the emoji catalogue off the main thread while a regular window's library opens.
     std::unique_ptr<platform::SerialQueue> m_emojiWarmUp;
+    std::shared_ptr<library::VisibleContent> m_visibleContent;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -259,7 +259,7 @@ public:
     virtual bool reopenSource(const TabSource& source) = 0;
     // The command bar's reopening of an archived frame; `done` gets the failure to show, or none.
     virtual void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
-        const library::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) = 0;
+        const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) = 0;
     // Shows the tab; `valid` is asked first and `restore` runs when the activation is undone.
     virtual bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
         std::function<bool()> valid, std::function<void()> restore) = 0;

@@ -105,6 +105,16 @@ void BrowserBridge::setCaptionImage(const QImage* picture, double scale, PlenixC
         m_view->setCaptionImage(picture, scale, metrics, cuts, plenix, frame);
 }
 
+std::optional<BrowserSavedFrame> BrowserBridge::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+{
+    if (!m_view || m_removals.contains(frameKey(plenix, frame)) || !m_view->fitImage(frame, plenix, width, height))
+        return std::nullopt;
+    const PlenixSavedGeometry at = m_view->geometryForFrame(frame, plenix);
+    if (at.frame == 0)
+        return std::nullopt;
+    return BrowserSavedFrame {at.frame, at.stacking, at.x, at.y, at.width, at.height};
+}
+
 void BrowserBridge::resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height)
 {
     if (!m_view || m_removals.contains(frameKey(plenix, frame)))

@@ -305,6 +305,9 @@ public:
     void setCaptionImage(const QImage* picture, double scale, PlenixCaptionMetrics metrics,
         std::span<const std::uint8_t> cuts, std::uint64_t plenix, std::uint64_t frame);
     void resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height);
+    // Fits an image frame to its picture's natural size: its new geometry, or none when the
+    // view refused or has no such frame.
+    std::optional<BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height);
     bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y);
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame);
     void switchPlenix(std::uint64_t plenix);
@@ -383,6 +386,15 @@ public:
     // Replays keys to the target page while it keeps its document; stops at the first refusal.
     bool deliverVisitedKeys(const std::vector<PlenixVisitedKey>& keys, std::uint64_t pageID);
     void restoreKeyboardPage(std::uint64_t pageID, std::uint64_t generation);
+    // The plenix view's keyboard state, for whoever hands focus back after a panel: 0 and false
+    // without a view.
+    std::uint64_t keyboardPage() const { return m_view ? m_view->keyboardPage() : 0; }
+    bool pageInputFocused() const { return m_view && m_view->pageInputFocused(); }
+    void focusPlenix()
+    {
+        if (m_view)
+            m_view->focusPlenix();
+    }
     std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
     std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
     std::uint64_t returnPage() const { return m_returnPage; }

@@ -169,6 +169,11 @@ public:
     {
         return false;
     }
+    // Sizes an image frame to its picture's natural size, within the view's limits.
+    virtual bool fitImage(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, double /*width*/, double /*height*/)
+    {
+        return false;
+    }
     virtual bool resizeDrag(std::int32_t /*phase*/, std::uint64_t /*frame*/, double /*x*/, double /*y*/) { return false; }
     virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) {}
     virtual void removeFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
@@ -195,6 +200,8 @@ public:
     virtual bool windowIsKey() const { return true; }
     virtual bool windowHasSheet() const { return false; }
     virtual std::uint64_t keyboardPage() const { return 0; }
+    // Whether a text input inside the keyboard page has the focus.
+    virtual bool pageInputFocused() const { return false; }
     // The control that has keyboard focus (0 for none) and its text selection, if it edits text.
     virtual PlenixFocusControl focusedControl() const { return {}; }
     // Whether the control still exists in the window, is shown, and took keyboard focus.

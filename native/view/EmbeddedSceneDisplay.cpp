@@ -40,6 +40,7 @@ std::shared_ptr<const DisplayedPlacements> placementsOf(const PlenixDisplayedSce
         placement.generation = record->embedded_viewport;
         placement.frame = record->frame;
         placement.viewport = QRectF(record->x, record->y, record->width, record->height);
+        placement.pageSize = QSizeF(record->page_width, record->page_height);
         placement.clip = placement.viewport;
         placement.radius = record->corner_radius;
         static_cast<std::vector<EmbeddedPlacement>*>(context)->push_back(placement);

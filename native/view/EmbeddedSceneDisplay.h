@@ -38,6 +38,8 @@ struct EmbeddedPlacement {
     double alpha = 1;
     bool focusLayoutReady = false;
     bool extendPageEdges = false;
+    // The page's own size, in points; the viewport is larger or smaller at other zooms.
+    QSizeF pageSize;
 };
 
 // What one displayed frame places, bottom first.
@@ -180,6 +182,8 @@ public:
     // the service (unless its preview capture is in flight) after its last duty.
     void maintainPages(const std::function<bool(const NativePageState&)>& hasPreview);
     void invalidatePlacements() { m_placementsInvalidated = true; }
+    // The view switched to showing another plenix.
+    void setPlenix(std::uint64_t plenix) { m_host.plenixID = plenix; }
 
     const std::map<std::uint64_t, std::uint64_t>& displayedPages() const { return m_displayedPages; }
     const std::shared_ptr<const DisplayedPlacements>& displayedScene() const { return m_displayedScene; }

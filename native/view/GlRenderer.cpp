@@ -8,6 +8,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QPointer>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -69,6 +70,131 @@ bool presentEmbeddedRoot(void* layer, void* /*texture*/, void* /*commandQueue*/,
     }
     return host->presentEmbedded && host->presentEmbedded(std::move(shared), generation, contentsScale);
 }
+
+// The page operations over the renderer handle.
+class GlPageRenderer final : public PageRenderer {
+public:
+    explicit GlPageRenderer(PlenixRenderer* const& renderer)
+        : m_renderer(renderer)
+    {
+    }
+    bool configurePage(std::uint64_t page, const PlenixConfiguration& configuration, bool ownsPopup) override
+    {
+        return plenix_configure_page(m_renderer, page, &configuration, ownsPopup);
+    }
+    void retirePage(std::uint64_t page) override { plenix_retire_page(m_renderer, page); }
+    void invalidatePage(std::uint64_t page, bool producerChanged) override
+    {
+        plenix_invalidate_page(m_renderer, page, producerChanged);
+    }
+    void beginDocument(std::uint64_t page, std::uint64_t document, bool newDocument) override
+    {
+        plenix_page_begin_document(m_renderer, page, document, newDocument);
+    }
+    bool pageProgress(std::uint64_t page, std::uint64_t document, double progress) override
+    {
+        return plenix_page_progress(m_renderer, page, document, progress);
+    }
+    bool hasPreview(const PlenixScene* scene, std::uint64_t frame) override
+    {
+        return plenix_has_preview(m_renderer, scene, frame);
+    }
+    bool pageComposed(std::uint64_t page) override { return plenix_page_composed(m_renderer, page); }
+
+private:
+    PlenixRenderer* const& m_renderer;
+};
+
+// A frame preview copied into a pixel buffer behind a fence: the copy is queued at once and the
+// bytes are taken only once the fence has signalled, so the main thread never waits for the GPU.
+class GlPreviewRead final : public FramePreviewRead {
+public:
+    static std::unique_ptr<GlPreviewRead> start(QOpenGLContext* context, GLuint texture)
+    {
+        QOpenGLExtraFunctions* gl = context->extraFunctions();
+        GLint width = 0;
+        GLint height = 0;
+        gl->glBindTexture(GL_TEXTURE_2D, texture);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        auto read = std::unique_ptr<GlPreviewRead>(new GlPreviewRead(context));
+        if (width <= 0 || height <= 0)
+            return read;
+        read->m_width = width;
+        read->m_height = height;
+        read->m_rowBytes = previewRowBytes(std::uint32_t(width));
+        GLint previous = 0;
+        gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        GLuint framebuffer = 0;
+        gl->glGenFramebuffers(1, &framebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            gl->glGenBuffers(1, &read->m_buffer);
+            gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, read->m_buffer);
+            gl->glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(read->m_rowBytes) * height, nullptr, GL_STREAM_READ);
+            gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            gl->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(read->m_rowBytes / 4));
+            gl->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            read->m_fence = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            gl->glFlush();
+        }
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+        gl->glDeleteFramebuffers(1, &framebuffer);
+        return read;
+    }
+    ~GlPreviewRead() override
+    {
+        // Deleted with the view's context current, or left to the context's own end.
+        if (QOpenGLContext::currentContext() != m_context)
+            return;
+        QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+        if (m_fence != nullptr)
+            gl->glDeleteSync(m_fence);
+        if (m_buffer != 0)
+            gl->glDeleteBuffers(1, &m_buffer);
+    }
+    std::optional<QImage> poll() override
+    {
+        if (m_fence == nullptr || QOpenGLContext::currentContext() != m_context)
+            return QImage();
+        QOpenGLExtraFunctions* gl = m_context->extraFunctions();
+        const GLenum status = gl->glClientWaitSync(m_fence, 0, 0);
+        if (status == GL_TIMEOUT_EXPIRED)
+            return std::nullopt;
+        if (status == GL_WAIT_FAILED)
+            return QImage();
+        QImage image(m_width, m_height, QImage::Format_RGBA8888_Premultiplied);
+        gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, m_buffer);
+        const auto* bytes = static_cast<const std::uint8_t*>(
+            gl->glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(m_rowBytes) * m_height, GL_MAP_READ_BIT));
+        if (bytes == nullptr) {
+            image = QImage();
+        } else {
+            for (int row = 0; row < m_height; ++row)
+                std::memcpy(image.scanLine(row), bytes + std::size_t(row) * m_rowBytes, std::size_t(m_width) * 4);
+            gl->glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+        }
+        gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        return image;
+    }
+
+private:
+    explicit GlPreviewRead(QOpenGLContext* context)
+        : m_context(context)
+    {
+    }
+
+    QOpenGLContext* m_context;
+    int m_width = 0;
+    int m_height = 0;
+    std::uint32_t m_rowBytes = 0;
+    GLuint m_buffer = 0;
+    GLsync m_fence = nullptr;
+};
 
 class GlRenderer final : public ViewRenderer {
 public:
@@ -194,6 +320,24 @@ public:
         gl->glDeleteFramebuffers(1, &framebuffer);
         return image;
     }
+    std::unique_ptr<FramePreviewRead> beginFramePreviewRead(const PlenixScene* scene, std::uint64_t frame) override
+    {
+        void* handle = plenix_copy_frame_preview(m_renderer, scene, frame);
+        QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (handle == nullptr || context == nullptr)
+            return nullptr;
+        return GlPreviewRead::start(context, GLuint(reinterpret_cast<std::uintptr_t>(handle)));
+    }
+    bool bitmapPreview(PlenixScene* scene, std::uint64_t frame, std::uint64_t page, std::uint32_t width,
+        std::uint32_t height, std::span<const std::uint8_t> pixels, double logicalWidth, double logicalHeight) override
+    {
+        return plenix_bitmap_preview(
+            m_renderer, scene, frame, page, width, height, pixels.data(), pixels.size(), logicalWidth, logicalHeight);
+    }
+    bool previewPending(const PlenixScene* scene, std::uint64_t frame) override
+    {
+        return plenix_scene_preview_pending(scene, frame);
+    }
     bool mediaPreview(PlenixScene* scene, std::uint64_t frame, std::uint32_t width, std::uint32_t height,
         std::span<const std::uint8_t> pixels) override
     {
@@ -243,6 +387,7 @@ public:
     }
 
     PlenixRenderer* handle() const { return m_renderer; }
+    PageRenderer* pages() override { return &m_pages; }
 
 private:
     void completeLent(bool presented)
@@ -262,6 +407,7 @@ private:
     QMetaObject::Connection m_swapped;
     GlHost m_host;
     PlenixRenderer* m_renderer = nullptr;
+    GlPageRenderer m_pages{m_renderer};
     bool m_drained = false;
 };
 

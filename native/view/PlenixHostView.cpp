@@ -72,6 +72,7 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     m_geometry.configuration().placement[1] = m_settings.placement.y;
     m_geometry.configuration().placement[2] = m_settings.placement.scale;
     bindOperations();
+    makeLivePages();
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { framePresented(); });
     // Hover over headers and corners needs moves without a button.
     setMouseTracking(true);
@@ -129,6 +130,11 @@ bool PlenixHostView::start()
         });
     });
     m_started = true;
+    if (m_settings.runsPage)
+        m_maintenanceTimer = m_services.timers->every(std::chrono::nanoseconds(1'000'000'000 / 30), *m_services.mainQueue, [self] {
+            if (self)
+                self->maintain();
+        });
     // A widget shown before the start has its context already; otherwise the renderer is
     // made when the context is.
     if (!m_services.renderer && isValid()) {
@@ -335,14 +341,25 @@ void PlenixHostView::framePresented()
         return;
     const PaintedFrame frame = std::move(*m_painted);
     m_painted.reset();
-    const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame] {
-        // The page views follow the displayed scene once embedded display places them.
+    bool placed = false;
+    const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed] {
+        // The page views move with the board frame in the same turn, or the frame does not count
+        // as shown and they stay where they were.
+        // A directory of another owner places its page views itself.
+        if (frame.displayed && m_hostsEmbeddedPages && m_pages == this) {
+            m_live->display().setPlenix(m_scenes->plenixID());
+            if (!m_live->present(placementsOf(frame.displayed.get()), boardFrames()))
+                return false;
+            placed = true;
+        }
         if (frame.displayed)
             m_displayedScene = frame.displayed;
         if (frame.scale > 0 && frame.scale != m_contentsScale)
             m_contentsScale = frame.scale;
         return true;
     });
+    if (placed)
+        m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
         m_awaitingWindowPresentation = false;
         // The branch's landing is on screen: its presentation is over.
@@ -375,6 +392,9 @@ void PlenixHostView::shutdown()
     m_tidy->shutdown();
     const PlenixConfiguration configuration = m_geometry.configuration();
     m_closing = true;
+    m_maintenanceTimer.cancel();
+    m_live->setClosing();
+    m_captures->close();
     m_windowMonitor.reset();
     m_publicationTimer.cancel();
     if (m_loop)

@@ -8,10 +8,13 @@
 #include "native/view/BoardBackdrop.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
+#include "native/view/LivePages.h"
+#include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
+#include "native/view/RenderingFailure.h"
 #include "native/view/SceneInput.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
@@ -80,6 +83,19 @@ public:
     virtual bool hasPreview(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return false; }
     // With the widget's context current: the frame's preview read back, premultiplied.
     virtual QImage readFramePreview(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return {}; }
+    // With the widget's context current: starts reading the frame's preview back, polled
+    // later with the context current; none when the frame has no preview. Without a read
+    // of its own a renderer answers at once with `readFramePreview`.
+    virtual std::unique_ptr<FramePreviewRead> beginFramePreviewRead(const PlenixScene* scene, std::uint64_t frame);
+    // A live page's pixels as its frame's preview, until the live view shows again.
+    virtual bool bitmapPreview(PlenixScene* /*scene*/, std::uint64_t /*frame*/, std::uint64_t /*page*/,
+        std::uint32_t /*width*/, std::uint32_t /*height*/, std::span<const std::uint8_t> /*pixels*/,
+        double /*logicalWidth*/, double /*logicalHeight*/)
+    {
+        return false;
+    }
+    // The scene has yet to take the frame's handed preview.
+    virtual bool previewPending(const PlenixScene* /*scene*/, std::uint64_t /*frame*/) { return false; }
     virtual bool mediaPreview(PlenixScene* /*scene*/, std::uint64_t /*frame*/, std::uint32_t /*width*/,
         std::uint32_t /*height*/, std::span<const std::uint8_t> /*pixels*/)
     {
@@ -100,6 +116,8 @@ public:
     virtual bool publishCaptures(std::span<const PlenixScenePair> /*scenes*/) { return false; }
     // Drains the renderer before it is destroyed; whether it drained.
     virtual bool drain() { return true; }
+    // The page operations; none for a renderer that hosts no live pages.
+    virtual PageRenderer* pages() { return nullptr; }
 };
 
 // What an accessibility element of a selected frame shows.
@@ -125,7 +143,7 @@ struct HostViewServices {
     platform::Executor* tidyWorkers = nullptr;
 };
 
-class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort {
+class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort, public PageDirectory {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -158,6 +176,7 @@ public:
     QSizeF frameSize(std::uint64_t frame, std::uint64_t plenix) const override;
     bool isWebpage(std::uint64_t frame, std::uint64_t plenix) const override;
     bool resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
+    bool fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame) override;
     void removeFrame(std::uint64_t frame, std::uint64_t plenix) override;
     // Kind 0 places the frame in the view's middle; any other kind fills the whole view.
@@ -202,8 +221,10 @@ public:
     void finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then) override;
     bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) override;
     bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override;
-    void setPreviewReadAvailable(std::function<void()> available) override { m_previewReadAvailable = std::move(available); }
-    std::function<void()> previewReadAvailable() const override { return m_previewReadAvailable; }
+    void setPreviewReadAvailable(std::function<void()> available) override { m_captures->setReadAvailable(std::move(available)); }
+    std::function<void()> previewReadAvailable() const override { return m_captures->readAvailable(); }
+    // The preview captures of live pages and the reads of frame previews.
+    PreviewCaptures& captures() { return *m_captures; }
     bool readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion) override;
     bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
         std::uint64_t frame, std::uint64_t plenix) override;
@@ -279,7 +300,8 @@ public:
     // The location of a point of this widget as the scene takes it: view points from the top left.
     static QPointF plenixPoint(QPointF widgetPoint) { return widgetPoint; }
 
-    // Pointer routing. The pages the view shows are asked of `pages` (borrowed; none: no pages).
+    // Pointer routing. The pages the view shows are asked of `pages` (borrowed; none: no
+    // pages); the view is its own until another is set.
     void setPageDirectory(PageDirectory* pages) { m_pages = pages; }
     PageDirectory* pageDirectory() const { return m_pages; }
     // The page under a plenix point that takes pointer input the view forwards itself, or 0;
@@ -359,7 +381,7 @@ public:
     // Input focus and the keyboard.
     bool ownsInputFocus() const override;
     std::uint64_t keyboardPage() const override;
-    bool pageInputFocused() const;
+    bool pageInputFocused() const override;
     // 1: an overlay such as the command bar holds the keyboard; the view then refuses focus.
     void setOverlayInput(std::uint32_t overlay);
     bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
@@ -379,6 +401,32 @@ public:
     }
     void plenixCommand(std::uint32_t command, bool reducedMotion) override;
     bool spaceTapPending() const { return m_spaceTap.has_value(); }
+
+    // Live pages: the page table and the page views placed with each presented frame.
+    LivePages& livePages() { return *m_live; }
+    bool preparePage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame) override;
+    void attachEmbeddedPage(const std::shared_ptr<native::PlenixEmbeddedPage>& page, std::uint64_t pageID) override;
+    void waitForEmbeddedPixels(std::uint64_t pageID) override;
+    bool removePage(std::uint64_t pageID) override;
+    void beginLoadingPage(std::uint64_t pageID) override;
+    void selectPage(std::uint64_t pageID) override;
+    void invalidatePage(std::uint64_t pageID, std::uint64_t document, const std::string& address,
+        const std::string& restoring) override;
+    bool canKeepFocusedDocument(std::uint64_t pageID) const override;
+    void setLoadingProgress(double progress, std::uint64_t pageID, std::uint64_t document) override;
+    bool prepareVisiblePage(std::uint64_t pageID) override;
+    void retryPresentation(std::uint64_t pageID) override;
+    void discardWebPreview(std::uint64_t frame, std::uint64_t plenix) override;
+    // The view's housekeeping, every 1/30 s once started: held input, the page views'
+    // hand-off and reports, and the one rendering status message.
+    void maintain();
+
+    // PageDirectory, over the live pages.
+    const NativePageState* record(std::uint64_t page) const override;
+    std::uint64_t currentPage() const override;
+    const std::map<std::uint64_t, std::uint64_t>& displayedPages() const override;
+    QWidget* presentationView(std::uint64_t page) const override;
+    void focus(std::uint64_t page) override;
 
     // Input held while the current page resumes, replayed in order once it is live.
     void waitForPage(std::uint64_t pageID, std::uint64_t document, std::uint64_t activation) override;
@@ -486,7 +534,6 @@ private:
     bool canTapSpace() const;
     void plenixSpaceDown(const QKeyEvent& event);
     void takeFocus(Qt::FocusReason reason);
-    std::uint64_t currentPage() const { return m_pages != nullptr ? m_pages->currentPage() : 0; }
     std::uint64_t uptimeMilliseconds() const;
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
     bool focusTravelInProgress();
@@ -669,11 +716,17 @@ private:
     std::unique_ptr<TidyRequests> m_tidy;
     BoardBackdrop m_backdrop;
     bool m_branchPresented = false;
-    std::function<void()> m_previewReadAvailable;
-    std::map<std::uint64_t, std::uint64_t> m_previewFinishes;
-    std::uint64_t m_previewFinishSequence = 0;
     bool m_shutdownRequested = false;
     std::vector<std::function<void()>> m_shutdownDone;
+
+    // Live pages; made with the view.
+    void makeLivePages();
+    void makePreviewCaptures();
+    std::vector<BoardFrame> boardFrames() const;
+    std::unique_ptr<LivePages> m_live;
+    std::unique_ptr<PreviewCaptures> m_captures;
+    platform::Timer m_maintenanceTimer;
+    RenderingStatusReporter m_renderingStatus;
 };
 
 // The real renderer over the GL widget's context; none when it cannot start. A view that

@@ -142,6 +142,11 @@ bool PlenixHostView::resizeFrame(std::uint64_t frame, std::uint64_t plenix, doub
     return m_operations->resizeFrame(frame, plenix, width, height);
 }
 
+bool PlenixHostView::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
+{
+    return m_operations->fitImage(frame, plenix, {width, height});
+}
+
 void PlenixHostView::setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame)
 {
     m_operations->setContentKind(kind, plenix, frame);
@@ -284,6 +289,8 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
         return;
     const std::uint64_t current = m_scenes->plenixID();
     m_geometry.invalidateOutputGeneration();
+    // Frames drawn for the new output must be presentable, or the window shows none of them.
+    m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
     if (plenix != current || focusedFrame != m_focusFrame)
         retireTidyRequests();
     if (plenix != current) {

@@ -21,23 +21,29 @@ void writeAtomically(const std::filesystem::path& file, const nlohmann::json& va
 
 void PlenixHostView::finishEmbeddedPreview(std::uint64_t pageID, std::function<void()> then)
 {
-    if (hasRenderer() && !m_closing && m_pages != nullptr)
-        if (const NativePageState* record = m_pages->record(pageID))
-            m_services.renderer->capturePage(m_scenes->sceneForPlenix(record->plenix), pageID, record->frame);
-    // A later finish for the same page replaces this one's continuation.
-    const std::uint64_t sequence = ++m_previewFinishSequence;
-    m_previewFinishes[pageID] = sequence;
-    QPointer<PlenixHostView> self(this);
-    m_services.mainQueue->post([self, pageID, sequence, then = std::move(then)] {
-        if (!self)
-            return;
-        const auto found = self->m_previewFinishes.find(pageID);
-        if (found == self->m_previewFinishes.end() || found->second != sequence)
-            return;
-        self->m_previewFinishes.erase(found);
-        if (then)
-            then();
-    });
+    m_captures->finish(pageID, std::move(then));
+}
+
+namespace {
+
+// A read the renderer answered at once.
+class FinishedRead final : public FramePreviewRead {
+public:
+    explicit FinishedRead(QImage image)
+        : m_image(std::move(image))
+    {
+    }
+    std::optional<QImage> poll() override { return m_image; }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+std::unique_ptr<FramePreviewRead> ViewRenderer::beginFramePreviewRead(const PlenixScene* scene, std::uint64_t frame)
+{
+    return std::make_unique<FinishedRead>(readFramePreview(scene, frame));
 }
 
 bool PlenixHostView::presentedImageDrop(std::uint64_t frame, std::uint64_t plenix)
@@ -53,22 +59,7 @@ bool PlenixHostView::hasPreview(std::uint64_t frame, std::uint64_t plenix) const
 
 bool PlenixHostView::readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion)
 {
-    const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    if (!hasRenderer() || m_closing || scene == nullptr || !completion)
-        return false;
-    // The preview lives in the widget's context; without one there is nothing to read.
-    QImage image;
-    if (isValid()) {
-        makeCurrent();
-        image = m_services.renderer->readFramePreview(scene, frame);
-        doneCurrent();
-    }
-    QPointer<PlenixHostView> self(this);
-    m_services.mainQueue->post([self, image = std::move(image), completion = std::move(completion)] {
-        if (self)
-            completion(image);
-    });
-    return true;
+    return m_scenes->sceneForPlenix(plenix) != nullptr && m_captures->read(frame, plenix, std::move(completion));
 }
 
 bool PlenixHostView::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,

@@ -43,7 +43,11 @@ plenix_session_kill() {
 
 plenix_sandbox_remove() {
     plenix_session_kill
-    [ -n "$plenix_sandbox" ] && rm -rf "$plenix_sandbox"
+    [ -n "$plenix_sandbox" ] || return 0
+    # A killed test leaves the small file systems it mounted inside; deepest first.
+    awk -v top="$plenix_sandbox/" 'index($2, top) == 1 { print $2 }' /proc/self/mounts 2>/dev/null | sort -r |
+        while read -r point; do umount -l "$point" 2>/dev/null; done
+    rm -rf "$plenix_sandbox"
     return 0
 }
 

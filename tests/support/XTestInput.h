@@ -7,49 +7,80 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <initializer_list>
+
 namespace plenix::testing {
+
+// Runs `send` on a display connection with the XTest extension; false without either.
+template <typename Send>
+bool withXTest(Send send)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    bool done = XTestQueryExtension(display, &event, &error, &major, &minor);
+    if (done) {
+        done = send(display);
+        XSync(display, 0);
+    }
+    XCloseDisplay(display);
+    return done;
+}
 
 // Presses and releases `button` `count` times at a point of the root window: 1 is a left
 // click, 4 and 5 are the wheel's steps up and down. False without a display or the extension.
 inline bool xtestButton(int x, int y, unsigned button, int count = 1)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    const bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
-    if (available) {
+    return withXTest([&](Display* display) {
         XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
         for (int press = 0; press < count; ++press) {
             XTestFakeButtonEvent(display, button, 1, CurrentTime);
             XTestFakeButtonEvent(display, button, 0, CurrentTime);
         }
-        XSync(display, 0);
-    }
-    XCloseDisplay(display);
-    return available;
+        return true;
+    });
 }
 
 // A left click at a point of the root window; false without a display or the extension.
 inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
 
+// Moves the pointer to a point of the root window, as a hover would.
+inline bool xtestMove(int x, int y)
+{
+    return withXTest([&](Display* display) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        return true;
+    });
+}
+
 // Moves the pointer to a point of the root window, pressing (down true) or releasing (down false)
 // the left button there when `down` is given; false without a display or the extension.
 inline bool xtestPointer(int x, int y, int down = -1)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    int event = 0, error = 0, major = 0, minor = 0;
-    const bool available = XTestQueryExtension(display, &event, &error, &major, &minor);
-    if (available) {
+    return withXTest([&](Display* display) {
         XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
         if (down >= 0)
             XTestFakeButtonEvent(display, 1, down ? 1 : 0, CurrentTime);
-        XSync(display, 0);
-    }
-    XCloseDisplay(display);
-    return available;
+        return true;
+    });
+}
+
+// Presses and releases the keys of X key symbol names ("w", "Return") in turn, into the window
+// with the keyboard focus; false at a name the keyboard has no key for.
+inline bool xtestKeys(std::initializer_list<const char*> names)
+{
+    return withXTest([&](Display* display) {
+        for (const char* name : names) {
+            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+            if (!code)
+                return false;
+            XTestFakeKeyEvent(display, code, 1, CurrentTime);
+            XTestFakeKeyEvent(display, code, 0, CurrentTime);
+            XSync(display, 0);
+        }
+        return true;
+    });
 }
 
 } // namespace plenix::testing

@@ -26,14 +26,15 @@ namespace {
 } // namespace
 
 PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
-    const CommandBarIntent& intent, const CommandBarTarget& to, bool reducedMotion)
+    const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& to, bool reducedMotion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (const auto* revisit = std::get_if<CommandBarIntent::Revisit>(&intent.value);
+    using Intent = commandbar::CommandBarIntent;
+    if (const auto* revisit = std::get_if<Intent::Revisit>(&intent.value);
         revisit && !m_commandSearch->contains(revisit->visit))
         return failure(refusal(revisitGoneText));
     std::optional<BookmarkFixture> bookmark;
-    if (const auto* open = std::get_if<CommandBarIntent::OpenBookmark>(&intent.value); open && m_bookmarksDock) {
+    if (const auto* open = std::get_if<Intent::OpenBookmark>(&intent.value); open && m_bookmarksDock) {
         for (const auto& entry : m_bookmarksDock->entries()) {
             if (entry.id == open->id && entry.savedURL == open->address) {
                 bookmark = entry;
@@ -45,23 +46,24 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
         return failure(refusal(unsupportedIntentText));
     auto submission = m_makeSubmission(to, intent, bookmark, m_searchEndpoint);
     if (!submission)
-        return failure(submission.error());
+        return failure(refusal(commandbar::describe(submission.error())));
     const auto& address = submission->address;
 
     FrameTarget target;
-    if (to.kind == CommandBarTarget::Kind::replace) {
-        const auto found = to.frame ? frameTargets.find(*to.frame) : frameTargets.end();
-        if (!canSelectPlenix() || selected.peek() != to.plenix || found == frameTargets.end())
+    const auto* replace = std::get_if<commandbar::CommandBarTarget::Replace>(&to.value);
+    if (replace) {
+        const auto found = frameTargets.find(replace->frame);
+        if (!canSelectPlenix() || selected.peek() != replace->plenix || found == frameTargets.end())
             return failure(refusal(replaceGoneText));
         const auto editable = editableLocation(found->second);
-        if (!editable || editable->id != *to.frame)
+        if (!editable || editable->id != replace->frame)
             return failure(refusal(replaceGoneText));
         target = found->second;
         if (m_bridge->frameInfo(target.frame, target.plenix).closing)
             return failure(refusal(closingText));
         m_bridge->selectFrame(target.frame, target.plenix);
     } else {
-        auto created = createWebpageFrame(to.plenix, address, reducedMotion);
+        auto created = createWebpageFrame(to.plenix(), address, reducedMotion);
         if (!created)
             return failure(created.error());
         target = *created;
@@ -70,9 +72,9 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     navigate(address, target);
     if (const auto loaded = records.find(target); loaded != records.end())
         m_commandSearch->focused(loaded->second, address);
-    if (const auto* search = std::get_if<CommandBarIntent::SearchOnGoogle>(&intent.value))
-        m_commandSearch->submittedSearch(search->text);
-    if (to.kind == CommandBarTarget::Kind::replace)
+    if (const auto* search = std::get_if<Intent::SearchOnGoogle>(&intent.value))
+        m_commandSearch->submittedSearch(search->words);
+    if (replace)
         m_bridge->activateFrame(target.frame, target.plenix);
     return {};
 }
@@ -304,7 +306,7 @@ void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std
     const auto index = navigationIndex(record.plenix);
     if (!index || *index >= m_plenixes.peek().size() || !valid || !valid() || !frameWork)
         return;
-    VisitedTab tab {CommandBarFrame(savedMetadata(record)), m_plenixes.peek()[*index].name, std::nullopt};
+    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)), m_plenixes.peek()[*index].name, std::nullopt};
     frameWork->activateVisitedTab(tab, false, reducesMotion && reducesMotion(), std::move(valid), [] {});
 }
 

@@ -29,21 +29,16 @@ void LiveCommandBarFeed::focused(const FrameRecord& record, const std::optional<
     m_source->focused(record, destination);
 }
 
-bool LiveCommandBarFeed::contains(const std::string& visit)
-{
-    // The session's revisit names its visit by id only, so the document cannot be compared here.
-    const auto id = Uuid::parse(visit);
-    return id && m_source->activity().visits.contains(*id);
-}
+bool LiveCommandBarFeed::contains(const commandbar::CommandBarVisit& visit) { return m_source->contains(visit); }
 
-void LiveCommandBarFeed::navigating(const CommandBarDocument& document) { m_source->navigating(document); }
+void LiveCommandBarFeed::navigating(const commandbar::CommandBarVisit::Document& document) { m_source->navigating(document); }
 
-void LiveCommandBarFeed::committed(const std::string& address, const CommandBarDocument& document)
+void LiveCommandBarFeed::committed(const std::string& address, const commandbar::CommandBarVisit::Document& document)
 {
     m_source->committed(address, document);
 }
 
-void LiveCommandBarFeed::retitle(const std::string& title, const std::string& address, const CommandBarDocument& document)
+void LiveCommandBarFeed::retitle(const std::string& title, const std::string& address, const commandbar::CommandBarVisit::Document& document)
 {
     m_source->retitle(title, address, document);
 }

@@ -26,10 +26,10 @@ public:
     void update(const PlenixRecord& record) override;
     void remove(const Identity<PlenixTag>& plenix) override;
     void focused(const FrameRecord& record, const std::optional<std::string>& destination) override;
-    bool contains(const std::string& visit) override;
-    void navigating(const CommandBarDocument& document) override;
-    void committed(const std::string& address, const CommandBarDocument& document) override;
-    void retitle(const std::string& title, const std::string& address, const CommandBarDocument& document) override;
+    bool contains(const commandbar::CommandBarVisit& visit) override;
+    void navigating(const commandbar::CommandBarVisit::Document& document) override;
+    void committed(const std::string& address, const commandbar::CommandBarVisit::Document& document) override;
+    void retitle(const std::string& title, const std::string& address, const commandbar::CommandBarVisit::Document& document) override;
     void submittedSearch(const std::string& text) override;
     void removeFrame(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) override;
 

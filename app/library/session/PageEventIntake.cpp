@@ -81,7 +81,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     const auto state = navigationStates.find(target);
     const bool pageBound = event.pageID != 0 && state != navigationStates.end() && state->second->page == event.pageID;
     const bool archiving = record.archivedAt.has_value() || pendingArchives.contains(target);
-    const CommandBarDocument document {record.id, event.pageID, event.generation};
+    const commandbar::CommandBarVisit::Document document {record.id, event.pageID, event.generation};
 
     switch (event.eventKind()) {
     case Kind::created: {

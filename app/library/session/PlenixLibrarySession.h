@@ -82,9 +82,9 @@ struct PlenixLibrarySessionParameters {
     // Makes the command-bar feed; an inert one when none.
     CommandBarFeedMaker makeCommandSearch;
     // Makes command-bar submissions; without one nothing can be submitted.
-    CommandBarSubmissionMaker makeSubmission;
+    CommandBarSubmissionMaker makeSubmission = commandbar::CommandBarSubmission::make;
     WebAddressNormalizer normalizeAddress;
-    std::string searchEndpoint = "https://www.google.com/search";
+    std::string searchEndpoint = commandbar::CommandBarSubmission::google();
     // Whether an emoji is in the catalogue; none shows every plenix with the default emoji.
     EmojiCatalogLookup emojiCatalogue;
     // The process environment; the real one when none.
@@ -360,11 +360,10 @@ public:
         std::function<void(bool)> completion);
     void selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion = {});
     void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
-    using CommandBarTarget = library::CommandBarTarget;
     // The command bar's switch to a plenix (and a frame of it); the failure the command bar
     // shows, or none when the switch is done or under way.
     std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
-        const CommandBarTarget& from, bool reduced);
+        const commandbar::CommandBarTarget& from, bool reduced);
     // Shows a loaded frame's tab on the selected plenix (set by the window model).
     std::function<void(const FrameTarget&, const Identity<PlenixTag>&, bool)> revealTab;
 
@@ -384,7 +383,7 @@ public:
     static constexpr double restoredFrameInset = 88;
     // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
     // none. It waits only while another plenix's scene is loaded.
-    void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const CommandBarTarget& from,
+    void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const commandbar::CommandBarTarget& from,
         bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
     static constexpr std::string_view archiveUnavailableText =
         "This plenix is unavailable. Choose an available archive and try again.";
@@ -471,7 +470,7 @@ public:
     static constexpr std::string_view freshNavigationText =
         "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
     // Loads a command-bar submission into a new tab or in place of a frame.
-    Outcome submit(const CommandBarIntent& intent, const CommandBarTarget& target, bool reducedMotion);
+    Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
     NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
     bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);

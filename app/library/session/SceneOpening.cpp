@@ -345,10 +345,10 @@ void PlenixLibrarySession::selectPlenix(const Identity<PlenixTag>& plenix, std::
 }
 
 std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<PlenixTag>& plenix,
-    const std::optional<Identity<FrameTag>>& frame, const CommandBarTarget& from, bool reduced)
+    const std::optional<Identity<FrameTag>>& frame, const commandbar::CommandBarTarget& from, bool reduced)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!canSelectPlenix() || selected.peek() != from.plenix || !catalogIndex(plenix))
+    if (!canSelectPlenix() || selected.peek() != from.plenix() || !catalogIndex(plenix))
         return LibraryFailure {"This plenix is no longer available."};
     if (focusOwner(plenix, frame))
         return std::nullopt;
@@ -364,7 +364,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<Plen
     }
     // The selection may move before the task runs; it is checked again there.
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_main->post([weak, plenix, frame, origin = from.plenix, reduced] {
+    m_main->post([weak, plenix, frame, origin = from.plenix(), reduced] {
         auto self = weak.lock();
         if (!self || self->selected.peek() != origin)
             return;

@@ -6,6 +6,8 @@
 
 #include "app/commandbar/CommandBarActivity.h"
 #include "app/commandbar/CommandBarLiveSource.h"
+#include "app/commandbar/CommandBarSubmission.h"
+#include "app/commandbar/TabSwitcherVisits.h"
 #include "app/commandbar/UnreadTabs.h"
 #include "app/commandbar/CommandBarValues.h"
 #include "app/library/records/FrameMetadata.h"
@@ -14,6 +16,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/SavedBookmark.h"
 #include "app/library/records/SiteIcons.h"
+#include "app/library/records/ViewerRestoration.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/session/BookmarkFixture.h"
@@ -23,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +94,24 @@ public:
     virtual void selectFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
     // Makes the frame's page live.
     virtual void activateFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Automatic preparation of a frame in view: 1 while its page is being prepared, 2 when it
+    // can be shown, 3 suppressed, 4 failed, 0 refused or deferred.
+    virtual std::int64_t prepareVisibleFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return 0; }
+    virtual bool automaticPreparationPending(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    virtual void cancelAutomaticPreparation(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    virtual bool hasPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    // Hands the renderer a media frame's picture (BGRA premultiplied, rows of width × 4 bytes).
+    virtual bool publishMediaPreview(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/,
+        std::uint32_t /*height*/, std::uint64_t /*frame*/, std::uint64_t /*plenix*/)
+    {
+        return false;
+    }
+    // Sizes an image frame to its picture's natural size: the new geometry, or none.
+    virtual std::optional<native::BrowserSavedFrame> fitImage(std::uint64_t /*frame*/, std::uint64_t /*plenix*/,
+        double /*width*/, double /*height*/)
+    {
+        return std::nullopt;
+    }
     virtual void setContentKind(std::uint32_t /*kind*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
     virtual void navigate(const std::string& /*address*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
     // Whether the view makes pages for frames; the standalone development host does not.
@@ -115,12 +137,35 @@ public:
     virtual void endPlenixDeletion(std::uint64_t) { }
 };
 
-struct VisitedTab;
+
+// A media frame's picture for the renderer: BGRA premultiplied, rows of width × 4 bytes.
+struct MediaPreview {
+    std::vector<std::uint8_t> pixels;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
 
 // A media viewer the window runs for a frame; the window's media side makes them.
 class MediaRuntime {
 public:
     virtual ~MediaRuntime() = default;
+    virtual bool ready() const { return false; }
+    virtual bool playing() const { return false; }
+    // The text of the viewer's failure, once it failed.
+    virtual std::optional<std::string> error() const { return std::nullopt; }
+    // Where the user left the medium: page, zoom, time.
+    virtual ViewerRestoration restoration() const { return ViewerRestoration::none(); }
+    // The artifact of the record the viewer was made for.
+    virtual std::optional<Identity<ArtifactTag>> artifact() const { return std::nullopt; }
+    // An image viewer's decoded picture's natural size, once decoded; none for other media.
+    virtual std::optional<std::pair<double, double>> imageSize() const { return std::nullopt; }
+    // Renders the medium at a size; answers later on the main thread with the picture or
+    // the failure's text.
+    using PreviewResult = Expected<MediaPreview, std::string>;
+    virtual void preview(std::uint32_t /*width*/, std::uint32_t /*height*/, std::function<void(PreviewResult)> done)
+    {
+        done(failure(std::string("No preview is available.")));
+    }
 };
 
 // The window's media, previews and imports, as far as the session core reaches into them.
@@ -147,7 +192,7 @@ public:
     virtual void completeVisitedTab() { }
     // Shows a tab, loading its plenix and preparing its page first; `valid` is asked again at
     // the later steps, `restore` runs when the activation is undone.
-    virtual void activateVisitedTab(const VisitedTab& /*tab*/, bool /*openedLink*/, bool /*reduced*/,
+    virtual void activateVisitedTab(const commandbar::VisitedTab& /*tab*/, bool /*openedLink*/, bool /*reduced*/,
         std::function<bool()> /*valid*/, std::function<void()> /*restore*/) { }
     // Completes the bookmark whose page was created.
     virtual void finishBookmarkCreation() { }
@@ -248,22 +293,6 @@ public:
 // window keeps its own.
 using UnreadTabs = commandbar::UnreadTabs;
 
-// One document of a frame's page, as the live index tells visits apart.
-using CommandBarDocument = commandbar::CommandBarVisit::Document;
-
-// A saved frame as the command bar lists it: the descriptive fields of its record.
-struct CommandBarFrame : SavedFrameMetadata {
-    CommandBarFrame() = default;
-    explicit CommandBarFrame(SavedFrameMetadata metadata) : SavedFrameMetadata(std::move(metadata)) { }
-};
-
-// A tab to show: its frame, the name of its plenix and, for a visit, the document it showed.
-struct VisitedTab {
-    CommandBarFrame frame;
-    std::string plenixName;
-    std::optional<CommandBarDocument> document;
-};
-
 // The window's command-bar feed, as the session core calls it: the live source of the window
 // in the shipped window (LiveCommandBarFeed), a recording fake in the session's tests.
 class CommandBarFeed {
@@ -283,55 +312,22 @@ public:
     virtual void update(const PlenixRecord& record) = 0;
     virtual void remove(const Identity<PlenixTag>& plenix) = 0;
     virtual void focused(const FrameRecord& record, const std::optional<std::string>& destination) = 0;
-    // Whether the index still holds a visit.
-    virtual bool contains(const std::string& /*visit*/) { return false; }
-    virtual void navigating(const CommandBarDocument&) { }
-    virtual void committed(const std::string& /*address*/, const CommandBarDocument&) { }
-    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/, const CommandBarDocument&) { }
+    // Whether the index still holds the visit for the same document.
+    virtual bool contains(const commandbar::CommandBarVisit& /*visit*/) { return false; }
+    virtual void navigating(const commandbar::CommandBarVisit::Document&) { }
+    virtual void committed(const std::string& /*address*/, const commandbar::CommandBarVisit::Document&) { }
+    virtual void retitle(const std::string& /*title*/, const std::string& /*address*/, const commandbar::CommandBarVisit::Document&) { }
     virtual void submittedSearch(const std::string& /*text*/) { }
     virtual void removeFrame(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // Whether a page address is one the index keeps visits and icons of.
     virtual bool eligible(const std::string& address) { return commandbar::CommandBarActivity::eligible(address); }
 };
 
-// Where the command bar was opened: a new tab of a plenix or in place of one of its frames.
-struct CommandBarTarget {
-    enum class Kind { newTab, replace };
-    Kind kind = Kind::newTab;
-    Identity<PlenixTag> plenix;
-    std::optional<Identity<FrameTag>> frame;
-};
-
-// What the user chose in the command bar.
-struct CommandBarIntent {
-    struct OpenURL {
-        std::string text;
-    };
-    struct SearchOnGoogle {
-        std::string text;
-    };
-    struct OpenBookmark {
-        std::string id;
-        std::string address;
-    };
-    struct Revisit {
-        std::string visit;
-        std::string address;
-    };
-    // Intents that load nothing (commands, plenixes, open tabs).
-    struct Other { };
-    std::variant<OpenURL, SearchOnGoogle, OpenBookmark, Revisit, Other> value;
-};
-
-// A submission the command bar can load: its target and the address to load.
-struct CommandBarSubmission {
-    CommandBarTarget target;
-    std::string address;
-};
-
-// Makes the submission of an intent, with the dock bookmark an `openBookmark` names.
-using CommandBarSubmissionMaker = std::function<Expected<CommandBarSubmission, LibraryFailure>(const CommandBarTarget&,
-    const CommandBarIntent&, const std::optional<BookmarkFixture>&, const std::string& searchEndpoint)>;
+// Makes the submission of an intent, with the dock bookmark an `openBookmark` names: the
+// command bar's own check in the shipped window, a simpler reading in some of the session's tests.
+using CommandBarSubmissionMaker = std::function<std::expected<commandbar::CommandBarSubmission,
+    commandbar::SubmissionRefusal>(const commandbar::CommandBarTarget&, const commandbar::CommandBarIntent&,
+    const std::optional<BookmarkFixture>&, std::string_view searchEndpoint)>;
 // The normal form of a typed web address, when it reads as one.
 using WebAddressNormalizer = std::function<std::optional<std::string>(std::string_view)>;
 

@@ -168,17 +168,17 @@ bool PlenixLibrarySession::restorePlacement(const FrameRecord& record, const Fra
 }
 
 void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
-    const CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done)
+    const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done)
 {
     const auto fail = [&done](std::string_view text) { done(LibraryFailure {std::string(text)}); };
-    if (selected.peek() != from.plenix || !canEdit() || !catalogIndex(plenix)) {
+    if (selected.peek() != from.plenix() || !canEdit() || !catalogIndex(plenix)) {
         fail(archiveUnavailableText);
         return;
     }
     if (m_windows) {
         if (const auto owner = m_windows->otherOwner(plenix, *this); owner && owner->selected.peek()) {
             owner->bridge().bringWindowForward();
-            owner->reopenArchived(frame, plenix, CommandBarTarget {CommandBarTarget::Kind::newTab, *owner->selected.peek(), {}},
+            owner->reopenArchived(frame, plenix, commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {*owner->selected.peek()}},
                 reducedMotion, std::move(done));
             return;
         }
@@ -188,7 +188,7 @@ void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const
     auto finish = [weak = weak_from_this(), frame, plenix, from, reducedMotion](
                       std::function<void(std::optional<LibraryFailure>)> done) {
         const auto self = weak.lock();
-        if (!self || self->selected.peek() != from.plenix) {
+        if (!self || self->selected.peek() != from.plenix()) {
             done(LibraryFailure {std::string(noLongerArchivedText)});
             return;
         }

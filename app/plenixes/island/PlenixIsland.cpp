@@ -1,13 +1,17 @@
 #include "app/plenixes/island/PlenixIsland.h"
 
+#include "app/plenixes/island/PlenixIslandIdentity.h"
 #include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeNavigationSurface.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
+#include <QPainterPath>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -17,6 +21,54 @@
 namespace plenix::island {
 
 namespace {
+
+// The separator between the strip and the create button: a 1 × 12 capsule, not exposed.
+class IslandSeparator final : public QWidget {
+public:
+    explicit IslandSeparator(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("plenix.island.separator"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(3, 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto& theme = uikit::browserThemeRef(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme ? uikit::toQColor(theme->utilityControl.border) : palette().color(QPalette::Mid));
+        painter.drawRoundedRect(QRectF(1, 15.5, 1, 12), 0.5, 0.5);
+    }
+};
+
+class HiddenAccessible final : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+QAccessibleInterface* hiddenAccessibility(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("plenix.island.separator"))
+        return new HiddenAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+QPainterPath panelShape(const QRectF& rect)
+{
+    QPainterPath path;
+    const double radius = std::min(PlenixIslandSelectorGeometry::cornerRadius, rect.height() / 2);
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
 
 uikit::SpringAnimation springOf(const PlenixIslandAnimation& animation)
 {
@@ -192,9 +244,41 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     , m_viewport(new QWidget(this))
     , m_row(new QWidget(m_viewport))
     , m_dot(new PlenixIslandSelectionDotView(swipe, motion, m_row))
+    , m_content(new QWidget(this))
+    , m_separator(new IslandSeparator(m_content))
+    , m_band(new QWidget(m_content))
 {
     setObjectName(QStringLiteral("plenix.island"));
+    setAccessibleName(QStringLiteral("Plenixes"));
+    m_content->setObjectName(QStringLiteral("plenix.island.content"));
+    m_viewport->setParent(m_content);
+    m_viewport->setObjectName(QStringLiteral("plenix.strip.frame"));
     m_row->setObjectName(QStringLiteral("plenix.strip"));
+    static const bool installed = [] {
+        QAccessible::installFactory(hiddenAccessibility);
+        return true;
+    }();
+    (void)installed;
+
+    // Creating a plenix is the island's action, not yet reachable from here.
+    uikit::ChromeButton::Configuration create;
+    create.title = QStringLiteral("Create new plenix");
+    create.identifier = QStringLiteral("plenix.create");
+    create.variant = uikit::ChromeButtonVariant::ghost;
+    create.size = uikit::ChromeButtonSize::medium;
+    create.artworkHoverEnabled = true;
+    create.showsHelp = true;
+    create.tooltip = QStringLiteral("Create new plenix");
+    create.focusOnActivation = true;
+    m_create = new uikit::ChromeButton(std::move(create), new PlenixIslandGlyph(QStringLiteral("PlenixCreate")), m_content);
+    m_create->setEnabled(false);
+
+    m_identity = new PlenixIslandIdentity(*m_state,
+        {[&session](const std::string& emoji, const PlenixIdentity& plenix) { return session.setEmoji(emoji, plenix); },
+            [this] { rebuild(); }},
+        m_band);
+    m_band->setGraphicsEffect(new QGraphicsOpacityEffect(m_band));
+    m_identity->setGraphicsEffect(new QGraphicsBlurEffect(m_identity));
     const auto observe = [this](const library::ObservableBase& value) {
         m_observations.push_back(value.subscribe([this] { rebuild(); }));
     };
@@ -208,6 +292,7 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     observe(session.deletingPlenix);
     observe(session.deletionLanding);
     observe(swipe.active);
+    observe(session.persistenceError);
     rebuild();
 }
 
@@ -220,7 +305,7 @@ double PlenixIsland::rowWidth(std::size_t count)
 
 QSize PlenixIsland::sizeHint() const
 {
-    return m_viewport->size();
+    return size();
 }
 
 void PlenixIsland::setWindowWidth(double width)
@@ -288,11 +373,122 @@ void PlenixIsland::fade(QWidget* button, bool in)
 
 bool PlenixIsland::event(QEvent* event)
 {
+    // The mask keeps hover and clicks to the rounded panel.
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         m_state->isHovered = event->type() == QEvent::Enter;
         rebuild();
+    } else if (event->type() == uikit::EnvironmentChangeEvent::eventType()) {
+        rebuild();
     }
     return QWidget::event(event);
+}
+
+void PlenixIsland::paintEvent(QPaintEvent*)
+{
+    const auto& theme = uikit::browserThemeRef(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    if (theme) {
+        const double radius = std::min(PlenixIslandSelectorGeometry::cornerRadius, bounds.height() / 2);
+        uikit::ChromeNavigationSurface {*theme, {radius, radius, radius, radius}}.paint(painter, bounds);
+    } else {
+        painter.fillPath(panelShape(bounds), palette().color(QPalette::Window));
+    }
+}
+
+void PlenixIsland::expand(bool expanded)
+{
+    const bool reduced = m_state->reduceMotion;
+    const double target = expanded ? 1 : 0;
+    if (!m_expanded || !m_built) {
+        m_frameShown = m_bandShown = target;
+    } else if (*m_expanded != expanded) {
+        // Frames: the expansion spring, none with reduced motion; the band: the spring, or the
+        // chrome's short emphasis with reduced motion.
+        if (reduced) {
+            m_frameShown = target;
+        } else {
+            if (!m_frameMotion) {
+                m_frameMotion = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::expansion()), this);
+                connect(m_frameMotion, &uikit::ChromeSpringAnimation::valueChanged, this, [this](const QVariant& v) {
+                    m_frameShown = v.toDouble();
+                    placeFrame();
+                });
+            }
+            m_frameMotion->setValue(m_frameShown);
+            m_frameMotion->animateTo(target);
+        }
+        if (m_bandMotion) {
+            // Never deleted at once: a hide runs this while Qt walks a copy of the island's
+            // children, and a child deleted under that walk is read after it is freed.
+            m_bandMotion->stop();
+            m_bandMotion->disconnect(this);
+            m_bandMotion->deleteLater();
+        }
+        const auto show = [this](const QVariant& v) {
+            m_bandShown = std::clamp(v.toDouble(), 0.0, 1.0);
+            placeBand();
+        };
+        if (reduced) {
+            auto* curve = new QVariantAnimation(this);
+            uikit::ChromeMotion::emphasis().apply(*curve);
+            curve->setStartValue(m_bandShown);
+            curve->setEndValue(target);
+            connect(curve, &QVariantAnimation::valueChanged, this, show);
+            m_bandMotion = curve;
+            curve->start();
+        } else {
+            auto* spring = new uikit::ChromeSpringAnimation(springOf(PlenixIslandMotion::expansion()), this);
+            connect(spring, &uikit::ChromeSpringAnimation::valueChanged, this, show);
+            m_bandMotion = spring;
+            spring->setValue(m_bandShown);
+            spring->animateTo(target);
+        }
+    }
+    m_expanded = expanded;
+    placeFrame();
+    placeBand();
+}
+
+void PlenixIsland::placeFrame()
+{
+    const auto collapsed = m_geometry.frame(false);
+    const auto expanded = m_geometry.frame(true);
+    const double t = m_frameShown;
+    const QSize size(int(std::lround(collapsed.width + (expanded.width - collapsed.width) * t)),
+        int(std::lround(collapsed.height + (expanded.height - collapsed.height) * t)));
+    if (!m_hasContent) {
+        resize(0, 0);
+        clearMask();
+    } else {
+        if (this->size() != size) {
+            resize(size);
+            updateGeometry();
+        }
+        // The content is centred, so collapsed the frame shows the middle of its top row.
+        m_content->move(int(std::lround((size.width() - m_geometry.expandedWidth) / 2)), 0);
+        setMask(QRegion(panelShape(QRectF(QPointF(0, 0), QSizeF(size))).toFillPolygon().toPolygon()));
+    }
+    publishRegion();
+    update();
+}
+
+void PlenixIsland::placeBand()
+{
+    const double shown = m_bandShown;
+    const bool reduced = m_state->reduceMotion;
+    // Hidden, the band sits 6 points higher and blurred by 2 (neither with reduced motion).
+    m_band->move(int(std::lround(PlenixIslandSelectorGeometry::bandInset / 2)),
+        int(stripHeight) - (reduced ? 0 : int(std::lround(6 * (1 - shown)))));
+    if (auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(m_band->graphicsEffect()))
+        opacity->setOpacity(shown);
+    if (auto* blur = qobject_cast<QGraphicsBlurEffect*>(m_identity->graphicsEffect())) {
+        blur->setBlurRadius(reduced ? 0 : 2 * (1 - shown));
+        blur->setEnabled(!reduced && shown < 1);
+    }
+    // Collapsed, the band is not exposed (and takes no input).
+    m_band->setVisible(shown > 0 || m_expanded.value_or(false));
 }
 
 void PlenixIsland::rebuild()
@@ -359,10 +555,21 @@ void PlenixIsland::rebuild()
 
     const QSize rowSize(int(std::ceil(rowWidth(items.size()))), int(stripHeight));
     m_row->resize(rowSize);
-    // The row keeps 16 points clear of the area's edges; beyond that it scrolls.
-    const int room = m_windowWidth > 0 ? std::max(0, int(m_windowWidth) - 32) : rowSize.width();
-    const QSize size(std::min(rowSize.width(), room), rowSize.height());
-    m_viewport->setGeometry(QRect(QPoint(0, 0), size));
+    m_geometry = PlenixIslandSelectorGeometry::of(m_windowWidth, items.size());
+    m_hasContent = !items.empty() && uikit::browserThemeRef(this).has_value();
+    m_content->setVisible(m_hasContent);
+    m_content->resize(int(std::lround(m_geometry.expandedWidth)), int(PlenixIslandSelectorGeometry::expandedHeight));
+    // The top row: strip, separator and create button 4 apart, centred.
+    const int strip = int(std::lround(m_geometry.stripWidth));
+    const int top = int(std::lround((m_geometry.expandedWidth - (m_geometry.stripWidth + 35)) / 2));
+    m_viewport->setGeometry(top, 0, strip, int(stripHeight));
+    m_separator->move(top + strip + 4, 0);
+    m_create->setGeometry(top + strip + 11, int(std::lround(rowTop)), int(buttonSide), int(buttonSide));
+    m_create->setEnabled(false);
+    const bool expanded = state.isExpanded();
+    const auto& theme = uikit::browserThemeRef(this);
+    m_identity->update({items, selectedIndex, m_geometry.bandWidth, theme,
+        m_library.session().canEdit() && expanded, m_library.session().canDeletePlenix() && expanded});
     // While a swipe or a click switch runs the row stays; it follows the selection after.
     // The selection spring follows a switch that has just finished.
     const bool swipeActive = m_swipe.active.peek();
@@ -376,17 +583,14 @@ void PlenixIsland::rebuild()
     } else {
         m_dot->hide();
     }
-    if (this->size() != size) {
-        resize(size);
-        updateGeometry();
-    }
-    publishRegion();
+    expand(expanded);
 }
 
 void PlenixIsland::publishRegion()
 {
     PlenixIslandRegionKey::Value next;
-    PlenixIslandRegionKey::reduce(next, PlenixIslandWindowRegion {double(width()), double(height())});
+    if (m_hasContent)
+        PlenixIslandRegionKey::reduce(next, PlenixIslandWindowRegion {double(width()), double(height())});
     if (next == m_region)
         return;
     m_region = next;

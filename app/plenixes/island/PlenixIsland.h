@@ -7,10 +7,12 @@
 // Qt's headers come first: moc reads the standard library's concepts header wrongly unless
 // Qt's own set-up is seen before it.
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "app/uikit/ChromeMotion.h"
 #include "app/plenixes/island/PlenixIslandState.h"
+#include "app/plenixes/island/PlenixIslandSelector.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
 
 #include <memory>
@@ -22,6 +24,8 @@ class ChromeButton;
 } // namespace plenix::uikit
 
 namespace plenix::island {
+
+class PlenixIslandIdentity;
 
 // The steady clock in seconds, the time base of swipes and click switches.
 double uptime();
@@ -101,6 +105,15 @@ public:
     const PlenixIslandRegionKey::Value& region() const { return m_region; }
     const std::vector<uikit::ChromeButton*>& buttons() const { return m_buttons; }
     PlenixIslandSelectionDotView* dot() const { return m_dot; }
+    // The strip's frame in the panel, the create button and the identity band.
+    QWidget* strip() const { return m_viewport; }
+    uikit::ChromeButton* createButton() const { return m_create; }
+    PlenixIslandIdentity* identity() const { return m_identity; }
+    QWidget* band() const { return m_band; }
+    const PlenixIslandSelectorGeometry& geometry() const { return m_geometry; }
+    // The panel's frame as the motion shows it now, and the band's shown expansion.
+    double shownExpansion() const { return m_frameShown; }
+    double shownBand() const { return m_bandShown; }
 
     QSize sizeHint() const override;
 
@@ -109,9 +122,14 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
+    // Moves the panel's frame and the band towards `expanded`.
+    void expand(bool expanded);
+    void placeFrame();
+    void placeBand();
     void publishRegion();
     // Scrolls so the selected plenix's button sits at the middle of the viewport, with the
     // selection spring when one is given.
@@ -133,6 +151,20 @@ private:
     std::vector<uikit::ChromeButton*> m_buttons;
     PlenixIslandSelectionDotView* m_dot;
     PlenixIslandRegionKey::Value m_region;
+    // The panel's content, always laid out at the expanded size.
+    QWidget* m_content;
+    QWidget* m_separator;
+    uikit::ChromeButton* m_create;
+    // Holds the band's opacity; the band itself carries the blur.
+    QWidget* m_band;
+    PlenixIslandIdentity* m_identity;
+    PlenixIslandSelectorGeometry m_geometry;
+    bool m_hasContent = false;
+    std::optional<bool> m_expanded;
+    double m_frameShown = 0;
+    double m_bandShown = 0;
+    uikit::ChromeSpringAnimation* m_frameMotion = nullptr;
+    QAbstractAnimation* m_bandMotion = nullptr;
     std::vector<library::ObservationToken> m_observations;
 };
 

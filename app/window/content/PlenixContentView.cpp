@@ -290,6 +290,9 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
     }
     if (m_recoveryNotices)
         m_recoveryNotices->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
+    // The island and its popovers draw with the shown theme; without one it shows nothing.
+    if (m_island)
+        uikit::setBrowserTheme(m_island, m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
     refreshTrailing();
     refreshFocusLayers();
     layoutLayers();

@@ -153,8 +153,8 @@ TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterAResta
         address = site.url("/");
         open();
         const auto plenix = *session()->selected.peek();
-        library::CommandBarIntent intent {library::CommandBarIntent::OpenURL {address}};
-        library::CommandBarTarget target {library::CommandBarTarget::Kind::newTab, plenix, std::nullopt};
+        commandbar::CommandBarIntent intent {commandbar::CommandBarIntent::OpenURL {address}};
+        commandbar::CommandBarTarget target {commandbar::CommandBarTarget::NewTab {plenix}};
         ASSERT_TRUE(session()->submit(intent, target, true).has_value());
         // The delivered icon shows at once and reaches the library file.
         ASSERT_TRUE(waitFor([&] { return session()->favicons()->favicon(address).has_value(); }, 30000))

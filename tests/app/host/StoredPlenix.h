@@ -1,6 +1,7 @@
 #pragma once
 
-// A library written by SQL: one open plenix with two frames and the connector between them.
+// A library written by SQL: one open plenix with two frames and the connector between them;
+// or one open plenix, seen at scale 1, with a row of frames each showing one address.
 
 #include "tests/app/library/session/SceneFixtures.h"
 
@@ -8,12 +9,35 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plenix::host::testing {
 
 inline void writeOnePlenix(const std::filesystem::path& root)
 {
     library::testing::writeConnectedPair(root, false);
+}
+
+// Frames of 300 × 220 points, 40 apart, left to right in the order of `addresses` (at most 3).
+inline void writeFramesShowing(const std::filesystem::path& root, const std::vector<std::string>& addresses)
+{
+    namespace fixture = library::testing;
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    fixture::FixtureFile file(root);
+    file.plenix(fixture::plenixB, replaced(fixture::plenixPayload(fixture::plenixB, "Colours", true), R"("scale":2.0)", R"("scale":1.0)"));
+    const char* frames[] = {fixture::frame1, fixture::frame2, fixture::frame3};
+    for (std::size_t index = 0; index < addresses.size() && index < 3; ++index) {
+        std::string payload = fixture::framePayload(frames[index], fixture::plenixB, index + 1, false);
+        payload = replaced(payload, "http://127.0.0.1/a", addresses[index]);
+        payload = replaced(payload, R"("height":300.0)", R"("height":220.0)");
+        payload = replaced(payload, R"("width":400.0)", R"("width":300.0)");
+        payload = replaced(payload, R"("x":10.0,"y":20.0)",
+            R"("x":)" + std::to_string(20 + 340 * index) + R"(.0,"y":40.0)");
+        file.frame(frames[index], fixture::plenixB, payload);
+    }
 }
 
 // Three open plenixes of one frame each; the third's frame lies right of and below the others'.

@@ -157,7 +157,7 @@ protected:
     {
         std::optional<std::optional<std::string>> failure;
         model().library()->reopenArchived(intent.frame, intent.plenix,
-            library::CommandBarTarget {library::CommandBarTarget::Kind::newTab, plenix(), {}}, true,
+            commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {plenix()}}, true,
             [&](std::optional<std::string> error) { failure = std::move(error); });
         EXPECT_TRUE(waitFor([&] { return failure.has_value(); }));
         return failure.value_or("no answer");

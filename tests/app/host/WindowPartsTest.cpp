@@ -3,6 +3,7 @@
 // temporary folder; the parts without a subsystem answer their refusal.
 
 #include "app/host/BrowserWindowParts.h"
+#include "app/commandbar/CommandBarSession.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/BrowserModel.h"
@@ -14,10 +15,14 @@
 #include "native/view/ViewTestSupport.h"
 #include "StoredPlenix.h"
 
+#include "platform/qt/MainQueue.h"
+#include "platform/qt/WorkerPool.h"
+
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -94,6 +99,18 @@ protected:
         ASSERT_NE(m_view, nullptr);
     }
 
+    // The window's library session once it has opened and shown a plenix; none after 10 s.
+    static std::shared_ptr<library::PlenixLibrarySession> openedSession()
+    {
+        std::shared_ptr<library::PlenixLibrarySession> session;
+        const bool opened = view::testing::waitFor([&] {
+            const auto open = library::openSessions();
+            session = open.empty() ? nullptr : open.back();
+            return session && session->ready.peek() && session->selected.peek();
+        });
+        return opened ? session : nullptr;
+    }
+
     fs::path m_root;
     std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
     NoPages m_pages;
@@ -136,16 +153,12 @@ TEST_F(WindowParts, TheSessionRestoresTheStoredFramesOntoItsScene)
     EXPECT_EQ(m_view->scenes().sceneForPlenix(1), nullptr);
 }
 
-TEST_F(WindowParts, TheCommandBarOfTheWindowIndexesTheOpenedLibrary)
+TEST_F(WindowParts, TheCommandBarOfTheWindowIndexesTheOpenedLibraryAndSearchesAsTyped)
 {
     testing::writeThreePlenixesOfOneFrame(m_root);
     open();
-    std::shared_ptr<library::PlenixLibrarySession> session;
-    ASSERT_TRUE(view::testing::waitFor([&] {
-        const auto open = library::openSessions();
-        session = open.empty() ? nullptr : open.back();
-        return session && session->ready.peek() && session->selected.peek();
-    }));
+    const auto session = openedSession();
+    ASSERT_NE(session, nullptr);
     auto* source = session->commandSearch().liveSource();
     ASSERT_NE(source, nullptr);
     EXPECT_FALSE(source->switcherOnly());
@@ -160,6 +173,25 @@ TEST_F(WindowParts, TheCommandBarOfTheWindowIndexesTheOpenedLibrary)
     ASSERT_TRUE(view::testing::waitFor([&] { return !source->recents().rows.empty(); }));
     const auto found = catalog->results("third", source->recents());
     EXPECT_FALSE(found.rows.empty());
+
+    // A command bar session on the window's source searches as the user types.
+    const auto bar = commandbar::CommandBarSession::create(commandbar::CommandBarSession::Source::live, {},
+        {&platform::MainQueue::executor(), &platform::WorkerPool::userInitiated()});
+    bar->connect(source->shared_from_this());
+    bar->reset("");
+    // The open tab of the shown plenix is among the recents, once the writer has handed over.
+    ASSERT_TRUE(view::testing::waitFor([&] { return !bar->isUpdating() && !bar->list().rows.empty(); }));
+    EXPECT_TRUE(bar->highlighted());
+
+    bar->update("third");
+    EXPECT_TRUE(bar->isUpdating());
+    ASSERT_TRUE(view::testing::waitFor([&] { return !bar->isUpdating(); }));
+    const auto& rows = bar->list().rows;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+        return std::holds_alternative<commandbar::CommandBarResult::Plenix>(row.value) && row.title() == "Third";
+    }));
+    bar->connect(nullptr);
+    EXPECT_FALSE(source->didChange);
 }
 
 TEST_F(WindowParts, TheCurrentFrameIsTheSelectedWebPage)

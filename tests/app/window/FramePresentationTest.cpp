@@ -788,9 +788,9 @@ TEST(FramePresentationDerived, RecoveryMessageAndPreviewDocument)
     editState(frame, [](BrowserState& s) { s.load = LoadState::failed("offline"); });
     EXPECT_EQ(frame.recoveryMessage(), "offline");
 
-    EXPECT_EQ(frame.previewDocument(identity), (library::CommandBarDocument {identity, 9, 4}));
+    EXPECT_EQ(frame.previewDocument(identity), (commandbar::CommandBarVisit::Document {identity, 9, 4}));
     frame.receive(event(Kind::pageReleased, 9, 4));
-    EXPECT_EQ(frame.previewDocument(identity), (library::CommandBarDocument {identity, 9, 4}));
+    EXPECT_EQ(frame.previewDocument(identity), (commandbar::CommandBarVisit::Document {identity, 9, 4}));
     EXPECT_EQ(frame.state.peek().placement.page.rawValue, 0u);
 }
 

@@ -506,7 +506,7 @@ public:
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity&) const override { return 4; }
     std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity&) const override { return edge; }
     std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return source; }
-    void reopenArchived(const library::FrameIdentity&, const library::PlenixIdentity&, const library::CommandBarTarget&,
+    void reopenArchived(const library::FrameIdentity&, const library::PlenixIdentity&, const commandbar::CommandBarTarget&,
         bool, std::function<void(std::optional<std::string>)> done) override
     {
         log.push_back("session.reopenArchived");

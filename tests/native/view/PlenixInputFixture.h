@@ -54,6 +54,8 @@ class PresentingRenderer final : public ViewRenderer {
 public:
     std::function<void()> onPaint;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> grips;
+    // The page operations, for a view that keeps its own page table; none by default.
+    PageRenderer* pageRenderer = nullptr;
 
     bool draw() override { return true; }
     bool needsService() override { return false; }
@@ -77,6 +79,7 @@ public:
     {
         grips.emplace_back(frame, corner);
     }
+    PageRenderer* pages() override { return pageRenderer; }
 };
 
 // The pages of the test: one live page view per bound frame.

@@ -356,13 +356,12 @@ TEST_F(ViewWiringTest, PreviewsAndThumbnailsGoToTheRendererUntilShutdown)
     EXPECT_EQ(log.mediaPreviews, std::vector<std::uint64_t>{frame});
     EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t>{frame});
 
-    // A later finish for the same page replaces the continuation of the earlier one.
+    // Pages the view never placed have no preview to wait for: each finish runs at once.
     std::vector<int> finished;
     port->finishEmbeddedPreview(5, [&] { finished.push_back(1); });
     port->finishEmbeddedPreview(5, [&] { finished.push_back(2); });
     port->finishEmbeddedPreview(6, [&] { finished.push_back(3); });
-    queue.runUntilIdle();
-    EXPECT_EQ(finished, (std::vector<int>{2, 3}));
+    EXPECT_EQ(finished, (std::vector<int>{1, 2, 3}));
 
     view->shutdown();
     EXPECT_EQ(log.drains, 1);
@@ -453,7 +452,7 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
 
 
 // The shipped GL renderer answers the view's preview members: a picture only for a media frame,
-// whole rows only, and a read of a frame without a resident preview completes with no image.
+// whole rows only, and a frame's preview read back whole; a frame without one has nothing to read.
 TEST(ViewPreviewGlTest, PicturesGoToTheRealRendererOnlyForMediaFrames)
 {
     if (!testing::onDisplay())
@@ -487,9 +486,11 @@ TEST(ViewPreviewGlTest, PicturesGoToTheRealRendererOnlyForMediaFrames)
 
     std::optional<QImage> read;
     if (!view.hasPreview(frame, plenix)) {
+        EXPECT_FALSE(view.readFramePreview(frame, plenix, [&](QImage image) { read = std::move(image); }));
+    } else {
         ASSERT_TRUE(view.readFramePreview(frame, plenix, [&](QImage image) { read = std::move(image); }));
         ASSERT_TRUE(testing::waitFor([&] { return read.has_value(); }));
-        EXPECT_TRUE(read->isNull());
+        EXPECT_FALSE(read->isNull());
     }
     EXPECT_FALSE(view.readFramePreview(frame, plenix + 7, [](QImage) {})) << "another plenix has no scene here";
 }

@@ -7,14 +7,15 @@ namespace plenix::library::testing {
 namespace {
 
     using Admission = PlenixLibrarySession::NewTabAdmission;
-    using Target = PlenixLibrarySession::CommandBarTarget;
+    using Target = commandbar::CommandBarTarget;
+    using commandbar::CommandBarIntent;
 
     CommandBarIntent openURL(std::string text) { return {CommandBarIntent::OpenURL {std::move(text)}}; }
 
     class FrameNavigationTest : public ::testing::Test, public NavigatingWindow {
     public:
-        Target newTab() const { return Target {Target::Kind::newTab, shown, std::nullopt}; }
-        Target replacing(const FrameRecord& record) const { return Target {Target::Kind::replace, record.plenix, record.id}; }
+        Target newTab() const { return Target {Target::NewTab {shown}}; }
+        Target replacing(const FrameRecord& record) const { return Target {Target::Replace {record.plenix, record.id}}; }
         std::string failureOf(const PlenixLibrarySession::Outcome& outcome)
         {
             return outcome ? std::string("success") : outcome.error().message;
@@ -95,7 +96,7 @@ namespace {
             const auto text = std::string(row.name) == "a typed text too long"
                 ? "example.com" + std::string(PlenixLibrarySession::maximumAddressBytes, ' ')
                 : std::string("example.com");
-            const auto target = row.onOther ? Target {Target::Kind::newTab, t.other, std::nullopt} : t.newTab();
+            const auto target = row.onOther ? Target {Target::NewTab {t.other}} : t.newTab();
             EXPECT_EQ(t.failureOf(t.session().submit(openURL(text), target, false)), row.message);
             EXPECT_TRUE(t.session().records.empty());
             EXPECT_TRUE(t.session().dirty.empty());
@@ -168,8 +169,8 @@ namespace {
             {"a PDF", replacing(document), gone},
             {"a video", replacing(movie), gone},
             {"another plenix's frame", replacing(elsewhere), gone},
-            {"the wrong frame for its plenix", Target {Target::Kind::replace, shown, elsewhere.id}, gone},
-            {"a frame not loaded", Target {Target::Kind::replace, shown, Identity<FrameTag>()}, gone},
+            {"the wrong frame for its plenix", Target {Target::Replace {shown, elsewhere.id}}, gone},
+            {"a frame not loaded", Target {Target::Replace {shown, Identity<FrameTag>()}}, gone},
             {"closing", replacing(closing), "This webpage cannot navigate right now. Try again once it is ready."},
         };
         for (const auto& row : rows)
@@ -184,14 +185,17 @@ namespace {
 
     TEST_F(FrameNavigationTest, IntentsVisitsAndSearches)
     {
-        const CommandBarIntent revisit {CommandBarIntent::Revisit {"visit-1", "https://seen.test/"}};
+        commandbar::CommandBarVisit seen;
+        seen.id = *platform::Uuid::parse("0A1B2C3D-4E5F-4061-8273-8495A6B7C8D9");
+        seen.address = "https://seen.test/";
+        const CommandBarIntent revisit {CommandBarIntent::Revisit {seen}};
         EXPECT_EQ(failureOf(session().submit(revisit, newTab(), false)), "This visit is no longer in this session’s history.");
         EXPECT_TRUE(session().records.empty());
-        feed().visits.insert("visit-1");
+        feed().visits.push_back(seen);
         EXPECT_TRUE(session().submit(revisit, newTab(), false));
         EXPECT_EQ(bridge().events.back(), "navigate 10 https://seen.test/");
 
-        EXPECT_EQ(failureOf(session().submit({CommandBarIntent::Other {}}, newTab(), false)),
+        EXPECT_EQ(failureOf(session().submit({CommandBarIntent::ChangeTheme {}}, newTab(), false)),
             "Choose a web address or a Google search.");
         EXPECT_EQ(failureOf(session().submit({CommandBarIntent::SearchOnGoogle {"   "}}, newTab(), false)), "Enter a search term.");
         ASSERT_TRUE(session().submit({CommandBarIntent::SearchOnGoogle {" a+b "}}, newTab(), false));
@@ -339,10 +343,12 @@ namespace {
             EXPECT_EQ(shown.id, source.id);
             EXPECT_EQ(shown.plenix, source.plenix);
             EXPECT_EQ(shown.artifact, source.artifact);
-            EXPECT_EQ(shown.name, "Downloads");
-            EXPECT_EQ(shown.content, source.content);
-            EXPECT_EQ(shown.webpageCaption, source.webpageCaption);
             EXPECT_EQ(shown.archivedAt, std::nullopt);
+            // Described from the record's metadata: its caption, its address and its name.
+            EXPECT_EQ(shown, commandbar::CommandBarFrame::from(savedMetadata(source)));
+            EXPECT_EQ(shown.title, "Files");
+            EXPECT_EQ(shown.address, "https://a.test/file");
+            EXPECT_EQ(shown.aliases, (std::vector<std::string> {"Downloads"}));
             EXPECT_EQ(activation.tab.plenixName, "Work");
             EXPECT_EQ(activation.tab.document, std::nullopt);
             EXPECT_FALSE(activation.openedLink);

@@ -29,8 +29,8 @@ namespace {
         auto& session = opened.session();
         const auto research = plenixId(plenixB);
         ASSERT_EQ(session.selected.peek(), research);
-        const CommandBarTarget target {CommandBarTarget::Kind::newTab, research, std::nullopt};
-        ASSERT_TRUE(session.submit({CommandBarIntent::OpenURL {" example.com/path "}}, target, false));
+        const commandbar::CommandBarTarget target {commandbar::CommandBarTarget::NewTab {research}};
+        ASSERT_TRUE(session.submit({commandbar::CommandBarIntent::OpenURL {" example.com/path "}}, target, false));
         ASSERT_TRUE(session.records.contains({3, 10}));
         const auto frame = session.records.at({3, 10}).id.text();
 
@@ -113,8 +113,8 @@ namespace {
                         "\u201CNotes page\u201D in \u201CResearch\u201D."}}));
 
             ASSERT_TRUE(session.rename("Renamed", research));
-            const CommandBarTarget target {CommandBarTarget::Kind::newTab, research, std::nullopt};
-            ASSERT_TRUE(session.submit({CommandBarIntent::OpenURL {"example.com"}}, target, false));
+            const commandbar::CommandBarTarget target {commandbar::CommandBarTarget::NewTab {research}};
+            ASSERT_TRUE(session.submit({commandbar::CommandBarIntent::OpenURL {"example.com"}}, target, false));
             ASSERT_TRUE(flushed(opened));
             EXPECT_EQ(storedBytes(opened.root, "frames", damagedFrame), before["frame"]);
             EXPECT_EQ(storedBytes(opened.root, "plenixes", damagedPlenix), before["plenix"]);

@@ -14,38 +14,42 @@ namespace plenix::library::testing {
 
 // Reads typed text the way the command bar does, closely enough for the session's tests: a
 // dotted host gains https and a path; a search goes to the endpoint's `q`.
-inline Expected<CommandBarSubmission, LibraryFailure> fakeSubmission(const CommandBarTarget& target,
-    const CommandBarIntent& intent, const std::optional<BookmarkFixture>& bookmark, const std::string& endpoint)
+inline std::expected<commandbar::CommandBarSubmission, commandbar::SubmissionRefusal> fakeSubmission(
+    const commandbar::CommandBarTarget& target, const commandbar::CommandBarIntent& intent,
+    const std::optional<BookmarkFixture>& bookmark, std::string_view endpoint)
 {
+    using Intent = commandbar::CommandBarIntent;
+    using Refusal = commandbar::SubmissionRefusal;
+    using Submission = commandbar::CommandBarSubmission;
     const auto tooLong = [](const std::string& text) { return text.size() > PlenixLibrarySession::maximumAddressBytes; };
-    if (const auto* open = std::get_if<CommandBarIntent::OpenURL>(&intent.value)) {
-        if (tooLong(open->text))
-            return failure(LibraryFailure {"This destination is too long to save. Shorten it and try again."});
-        auto text = PlenixCreation::trimmedName(open->text);
+    if (const auto* open = std::get_if<Intent::OpenURL>(&intent.value)) {
+        if (tooLong(open->address))
+            return std::unexpected(Refusal::tooLong);
+        auto text = PlenixCreation::trimmedName(open->address);
         if (text.find('.') == std::string::npos || text.find(' ') != std::string::npos)
-            return failure(LibraryFailure {"Enter a valid HTTP or HTTPS address."});
+            return std::unexpected(Refusal::invalidAddress);
         if (!text.starts_with("http://") && !text.starts_with("https://"))
             text = "https://" + text;
         if (text.find('/', text.find("://") + 3) == std::string::npos)
             text += "/";
-        return CommandBarSubmission {target, text};
+        return Submission {target, text};
     }
-    if (const auto* search = std::get_if<CommandBarIntent::SearchOnGoogle>(&intent.value)) {
-        if (PlenixCreation::trimmedName(search->text).empty())
-            return failure(LibraryFailure {"Enter a search term."});
+    if (const auto* search = std::get_if<Intent::SearchOnGoogle>(&intent.value)) {
+        if (PlenixCreation::trimmedName(search->words).empty())
+            return std::unexpected(Refusal::noSearchTerm);
         std::string query;
-        for (const char c : search->text)
+        for (const char c : search->words)
             query += c == ' ' ? std::string("%20") : c == '+' ? std::string("%2B") : std::string(1, c);
-        return CommandBarSubmission {target, endpoint + "?q=" + query};
+        return Submission {target, std::string(endpoint) + "?q=" + query};
     }
-    if (std::holds_alternative<CommandBarIntent::OpenBookmark>(intent.value)) {
+    if (std::holds_alternative<Intent::OpenBookmark>(intent.value)) {
         if (!bookmark)
-            return failure(LibraryFailure {"This bookmark has changed. Choose a current result."});
-        return CommandBarSubmission {target, bookmark->savedURL};
+            return std::unexpected(Refusal::bookmarkChanged);
+        return Submission {target, bookmark->savedURL};
     }
-    if (const auto* revisit = std::get_if<CommandBarIntent::Revisit>(&intent.value))
-        return CommandBarSubmission {target, revisit->address};
-    return failure(LibraryFailure {"Choose a web address or a Google search."});
+    if (const auto* revisit = std::get_if<Intent::Revisit>(&intent.value))
+        return Submission {target, revisit->visit.address};
+    return std::unexpected(Refusal::notAnAddress);
 }
 
 class FakeFrameWork final : public SessionFrameWork {
@@ -64,7 +68,7 @@ public:
         calls.push_back("end activation " + error + (restore ? " restoring" : ""));
     }
     void completeVisitedTab() override { calls.push_back("complete activation"); }
-    void activateVisitedTab(const VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
+    void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
         std::function<void()> restore) override
     {
         visited.push_back({tab, openedLink, reduced, std::move(valid), std::move(restore)});
@@ -94,7 +98,7 @@ public:
     void abandonArchiveArtwork(const Identity<FrameTag>&) override { calls.push_back("abandon artwork"); }
 
     struct Activation {
-        VisitedTab tab;
+        commandbar::VisitedTab tab;
         bool openedLink = false;
         bool reduced = false;
         std::function<bool()> valid;

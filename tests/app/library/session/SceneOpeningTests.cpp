@@ -131,8 +131,8 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
         EXPECT_EQ(plenix, session.selected.peek());
         revealed.emplace_back(target, reduced);
     };
-    using Target = PlenixLibrarySession::CommandBarTarget;
-    const Target fromResearch {Target::Kind::newTab, research, std::nullopt};
+    using Target = commandbar::CommandBarTarget;
+    const Target fromResearch {Target::NewTab {research}};
     const auto frame = [](const char* uuid) { return std::optional(Identity<FrameTag>(*Uuid::parse(uuid))); };
 
     EXPECT_EQ(session.switchTo(research, std::nullopt, fromResearch, false), std::nullopt);
@@ -140,7 +140,7 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
     EXPECT_EQ(revealed, (std::vector<std::pair<FrameTarget, bool>> {{FrameTarget {3, 1}, true}}));
     EXPECT_EQ(session.switchTo(research, frame(frame3), fromResearch, false),
         LibraryFailure {"This frame is no longer open."});
-    EXPECT_EQ(session.switchTo(closed, std::nullopt, Target {Target::Kind::replace, later, frame(frame1)}, false),
+    EXPECT_EQ(session.switchTo(closed, std::nullopt, Target {Target::Replace {later, *frame(frame1)}}, false),
         LibraryFailure {"This plenix is no longer available."});
     EXPECT_EQ(session.switchTo(Identity<PlenixTag>(), std::nullopt, fromResearch, false),
         LibraryFailure {"This plenix is no longer available."});
@@ -149,7 +149,7 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
     ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.selected.peek() == closed && !session.loading.peek(); }));
 
     // A frame of another plenix is not open on the requested one: it loads but is not shown.
-    EXPECT_EQ(session.switchTo(later, frame(frame1), Target {Target::Kind::newTab, closed, std::nullopt}, false), std::nullopt);
+    EXPECT_EQ(session.switchTo(later, frame(frame1), Target {Target::NewTab {closed}}, false), std::nullopt);
     ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.resident.contains(later) && !session.loading.peek(); }));
     EXPECT_EQ(session.selected.peek(), closed);
     EXPECT_EQ(session.operationError.peek(), "This frame is no longer open.");

@@ -254,19 +254,22 @@ public:
         focusedFrames.push_back(record.id);
         focusedDestinations.push_back(destination);
     }
-    bool contains(const std::string& visit) override { return visits.contains(visit); }
-    void navigating(const CommandBarDocument& document) override { log.push_back("navigating " + std::to_string(document.page)); }
-    void committed(const std::string& address, const CommandBarDocument& document) override
+    bool contains(const commandbar::CommandBarVisit& visit) override
+    {
+        return std::ranges::any_of(visits, [&](const auto& held) { return held.id == visit.id && held.document == visit.document; });
+    }
+    void navigating(const commandbar::CommandBarVisit::Document& document) override { log.push_back("navigating " + std::to_string(document.page)); }
+    void committed(const std::string& address, const commandbar::CommandBarVisit::Document& document) override
     {
         log.push_back("committed " + address + " " + std::to_string(document.page) + "/" + std::to_string(document.generation));
     }
-    void retitle(const std::string& title, const std::string& address, const CommandBarDocument&) override
+    void retitle(const std::string& title, const std::string& address, const commandbar::CommandBarVisit::Document&) override
     {
         log.push_back("retitle " + title + " " + address);
     }
     void submittedSearch(const std::string& text) override { log.push_back("search " + text); }
     void removeFrame(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { removedFrames.push_back(frame); }
-    std::set<std::string> visits;
+    std::vector<commandbar::CommandBarVisit> visits;
     std::vector<std::string> log;
     std::vector<std::optional<std::string>> focusedDestinations;
     std::vector<Identity<FrameTag>> removedFrames;

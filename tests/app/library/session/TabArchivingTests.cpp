@@ -190,7 +190,7 @@ TEST_F(TabArchiving, ReopeningFromTheCommandBarTellsWhyItCannot)
 {
     const auto reopen = [&](const Identity<PlenixTag>& from) {
         std::optional<std::optional<LibraryFailure>> answer;
-        session().reopenArchived(page.id, shown, CommandBarTarget {CommandBarTarget::Kind::newTab, from, {}}, true,
+        session().reopenArchived(page.id, shown, commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {from}}, true,
             [&](std::optional<LibraryFailure> failure) { answer = std::move(failure); });
         EXPECT_TRUE(answer.has_value());
         const auto failure = answer.value_or(std::nullopt);
@@ -212,7 +212,7 @@ TEST_F(TabArchiving, ReopeningAPlenixOwnedByAnotherWindowBringsThatWindowForward
     peer.session->selected.set(shown);
     windows.claim(shown, peer.session);
     std::optional<std::optional<LibraryFailure>> answer;
-    session().reopenArchived(page.id, shown, CommandBarTarget {CommandBarTarget::Kind::newTab, shown, {}}, true,
+    session().reopenArchived(page.id, shown, commandbar::CommandBarTarget {commandbar::CommandBarTarget::NewTab {shown}}, true,
         [&](std::optional<LibraryFailure> failure) { answer = std::move(failure); });
     EXPECT_EQ(peer.bridge.broughtForward, 1);
     EXPECT_EQ(bridge().broughtForward, 0);

@@ -42,6 +42,8 @@ protected:
         session.ready.set(true);
         session.selected.set(plenixes[0]);
         island = std::make_unique<PlenixIsland>(session, swipe, motion, [this] { return reduceMotion; }, nullptr);
+        uikit::setBrowserTheme(island.get(), uikit::testing::presetTheme());
+        island->setWindowWidth(400);
         island->show();
     }
 
@@ -60,8 +62,9 @@ protected:
 TEST_F(IslandViewTest, EachPlenixHasAGhostButtonNamedByItsUuidSelectedOrNotWithATooltipOnlyWhenNot)
 {
     ASSERT_EQ(island->buttons().size(), 3u);
-    EXPECT_EQ(island->size(), QSize(80, 39));
-    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {80, 39, 14}));
+    EXPECT_EQ(island->strip()->size(), QSize(80, 39));
+    EXPECT_EQ(island->size(), QSize(131, 43));
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {131, 43, 14}));
     const char* names[] = {"Work", "Home", "Trips"};
     for (std::size_t index = 0; index < 3; ++index) {
         SCOPED_TRACE(index);
@@ -117,10 +120,11 @@ TEST_F(IslandViewTest, AClickAsksTheSessionAndItsRefusalPutsTheDotBack)
 
 TEST_F(IslandViewTest, ARowWiderThanTheAreaScrollsTheSelectionToTheMiddle)
 {
-    // 80 points of row in 64 points of room: the third plenix's button is scrolled into view.
-    island->setWindowWidth(96);
-    EXPECT_EQ(island->size(), QSize(64, 39));
-    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {64, 39, 14}));
+    // 80 points of row in 64 points of strip (a 115-point panel): the third plenix's button is
+    // scrolled into view.
+    island->setWindowWidth(143.75);
+    EXPECT_EQ(island->strip()->size(), QSize(64, 39));
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {115, 43, 14}));
     EXPECT_EQ(island->scrollOffset(), 0);
     window.session->selected.set(plenixes[2]);
     EXPECT_EQ(island->scrollOffset(), 16);
@@ -143,7 +147,7 @@ TEST_F(IslandViewTest, ButtonsOfAddedPlenixesFadeInAndOfRemovedOnesFadeOut)
         auto* entering = qobject_cast<QGraphicsOpacityEffect*>(island->buttons()[3]->graphicsEffect());
         ASSERT_NE(entering, nullptr);
         EXPECT_LT(entering->opacity(), 1);
-        EXPECT_EQ(island->size(), QSize(108, 39));
+        EXPECT_EQ(island->strip()->size(), QSize(108, 39));
 
         QPointer<uikit::ChromeButton> leaving = island->buttons()[3];
         window.session->removeFromCatalog(added.id);

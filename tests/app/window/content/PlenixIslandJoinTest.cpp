@@ -66,7 +66,9 @@ TEST_F(PlenixIslandJoinTest, ARegularWindowWithALibraryShowsTheIslandCentredAtTh
     ASSERT_NE(island(), nullptr);
     EXPECT_EQ(island()->buttons().size(), 3u);
     const QRect shown(island()->mapTo(content.get(), QPoint(0, 0)), island()->size());
-    EXPECT_EQ(shown, QRect((900 - 80) / 2, PlenixContentView::areaMargin + 14, 80, 39));
+    // The collapsed pill: three 24-point buttons 4 apart, the separator and the create button.
+    EXPECT_EQ(shown, QRect((900 - 131) / 2, PlenixContentView::areaMargin + 14, 131, 43));
+    EXPECT_EQ(island()->region(), (island::PlenixIslandWindowRegion {131, 43, 14}));
     EXPECT_TRUE(island()->isVisible());
 }
 

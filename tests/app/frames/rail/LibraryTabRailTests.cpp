@@ -1,0 +1,71 @@
+// The tab rail over a real library session (with the session tests' fake bridge and store).
+
+#include "app/frames/rail/LibraryTabRail.h"
+
+#include "tests/app/library/session/NavigationTesting.h"
+
+namespace plenix::frames::rail {
+namespace {
+
+using library::FrameContent;
+
+class NoActions final : public TabRailWindow {
+public:
+    std::optional<FrameTarget> focusedWebpage() const override { return focused; }
+    bool selectFocusedTab(const FrameNavigationFixture&, const Identity<PlenixTag>&) override { return false; }
+    bool quitting() const override { return false; }
+    std::optional<FrameTarget> focused;
+};
+
+class LibraryTabRailTest : public ::testing::Test, public library::testing::NavigatingWindow { };
+
+TEST_F(LibraryTabRailTest, ReadsTheSessionsSelectionTargetsHandlesAndMarks)
+{
+    const auto page = frame({3, 1}, FrameContent::webpage("https://a.test/"), "A page");
+    LibraryTabRail library(window->session);
+    EXPECT_EQ(library.selected(), shown);
+    EXPECT_TRUE(library.canEdit());
+    session().ready.set(false);
+    EXPECT_FALSE(library.canEdit());
+    session().ready.set(true);
+    EXPECT_EQ(library.frameTarget(page.id), (FrameTarget {3, 1}));
+    EXPECT_EQ(library.frameTarget(Identity<FrameTag> {}), std::nullopt);
+    EXPECT_EQ(library.record({3, 1}), page.id);
+    EXPECT_EQ(library.record({3, 9}), std::nullopt);
+    EXPECT_EQ(library.plenixHandle(other), 4u);
+    EXPECT_TRUE(library.navigationItems().contains(shown));
+    EXPECT_TRUE(library.navigationItems().contains(other));
+
+    ASSERT_NE(library.unread(), nullptr);
+    EXPECT_FALSE((*library.unread())[page.id]);
+    session().unreadTabs().admit(page);
+    EXPECT_TRUE((*library.unread())[page.id]) << "the rows read the session's own marks";
+
+    session().pendingBookmark = library::PlenixLibrarySession::PendingBookmark {{3, 1}, false};
+    library.cancelPendingBookmark();
+    EXPECT_FALSE(session().pendingBookmark);
+
+    std::vector<FrameTarget> revealed;
+    session().revealTab = [&](const FrameTarget& target, const Identity<PlenixTag>&, bool) { revealed.push_back(target); };
+    library.fitTab(FrameNavigationFixture(page), shown, {}, false);
+    EXPECT_EQ(revealed, (std::vector<FrameTarget> {{3, 1}}));
+
+    // In focus mode the rail selects the focused frame by its record's UUID.
+    FrameNavigationSession tabs;
+    NoActions actions;
+    actions.focused = FrameTarget {3, 1};
+    TabRail rail(tabs, library::FrameNavigationFixtureSet::empty, library, actions, {});
+    EXPECT_EQ(rail.selection(shown, true).id(), ID::of(page.id));
+    EXPECT_TRUE(rail.canMutate(shown));
+    EXPECT_FALSE(rail.canMutate(other));
+
+    // Without its session every read answers as without a library.
+    LibraryTabRail gone {std::weak_ptr<library::PlenixLibrarySession> {}};
+    EXPECT_EQ(gone.selected(), std::nullopt);
+    EXPECT_FALSE(gone.canEdit());
+    EXPECT_EQ(gone.unread(), nullptr);
+    EXPECT_EQ(gone.navigationItems().size(), 0u);
+}
+
+} // namespace
+} // namespace plenix::frames::rail

@@ -1,0 +1,261 @@
+// The island's selector panel in a real window: the pill that grows into the panel on hover,
+// the identity band with its emoji button, name field and delete button, the emoji picker under
+// the button, the preview strip during a swipe and no island without a theme.
+
+#include "app/plenixes/emoji/EmojiPicker.h"
+#include "app/plenixes/island/PlenixIsland.h"
+#include "app/plenixes/island/PlenixIslandIdentity.h"
+#include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeTextField.h"
+
+#include "tests/app/library/session/SessionTesting.h"
+#include "tests/app/uikit/UikitTestSupport.h"
+#include "tests/support/EventLoopWait.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace plenix::island {
+namespace {
+
+class IslandPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        build({"Work", "Untitled Plenix", "Trips"});
+    }
+
+    void build(const std::vector<const char*>& names)
+    {
+        island.reset();
+        auto& session = *window.session;
+        std::vector<library::PlenixRecord> catalogue;
+        for (const char* name : names)
+            catalogue.push_back(library::testing::plenix(name, "🌊"));
+        session.setCatalog(windows.attach(window.session, catalogue));
+        plenixes.clear();
+        for (const library::PlenixRecord& record : catalogue) {
+            const std::uint64_t handle = 3 + plenixes.size();
+            session.plenixHandles[record.id] = handle;
+            session.plenixIDs[handle] = record.id;
+            session.resident.insert(record.id);
+            plenixes.push_back(record.id);
+        }
+        session.ready.set(true);
+        session.selected.set(plenixes[0]);
+        host.resize(400, 420);
+        uikit::setBrowserTheme(&host, uikit::testing::presetTheme());
+        island = std::make_unique<PlenixIsland>(session, swipe, motion, [] { return true; }, &host);
+        island->setWindowWidth(400);
+        island->move(40, 14);
+        host.show();
+        island->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    }
+
+    void hover(bool in)
+    {
+        QEvent event(in ? QEvent::Enter : QEvent::Leave);
+        QApplication::sendEvent(island.get(), &event);
+    }
+
+    QImage grab() { return host.grab().toImage(); }
+
+    // The application comes before the window.
+    bool started = (uikit::testing::testApplication(), true);
+    platform::ManualExecutor main;
+    library::RegularWindowLibrary windows {main};
+    // Every symbol is in this window's catalogue.
+    library::testing::Window window {&windows, {}, "/library/root",
+        [](library::PlenixLibrarySessionParameters& parameters) {
+            parameters.emojiCatalogue = [](std::string_view) { return true; };
+        }};
+    std::vector<PlenixIdentity> plenixes;
+    PlenixSwipeSettleAnimation motion;
+    PlenixSwipePresentation swipe {motion, uptime};
+    QWidget host;
+    std::unique_ptr<PlenixIsland> island;
+};
+
+TEST_F(IslandPanelTest, ThePillGrowsIntoThePanelOnHoverAndShrinksBack)
+{
+    EXPECT_EQ(island->size(), QSize(131, 43));
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {131, 43, 14}));
+    EXPECT_EQ(island->accessibleName(), "Plenixes");
+    EXPECT_EQ(island->objectName(), "plenix.island");
+    uikit::ChromeButton* create = island->createButton();
+    EXPECT_EQ(create->objectName(), "plenix.create");
+    EXPECT_EQ(create->accessibleName(), "Create new plenix");
+    // Creating is not reachable yet.
+    EXPECT_FALSE(create->isEnabled());
+    // Collapsed the band is neither shown nor exposed; the strip sits 8 in from the pill's edge.
+    EXPECT_FALSE(island->band()->isVisible());
+    EXPECT_EQ(island->strip()->mapTo(island.get(), QPoint(0, 0)), QPoint(8, 0));
+    EXPECT_EQ(create->mapTo(island.get(), QPoint(0, 0)), QPoint(99, 10));
+    grab().save(PLENIX_ARTIFACTS_DIR "/island-panel-collapsed.png");
+
+    hover(true);
+    EXPECT_TRUE(island->state().isExpanded());
+    EXPECT_EQ(island->size(), QSize(320, 96));
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {320, 96, 14}));
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->shownBand() == 1; }, 3000));
+    EXPECT_TRUE(island->band()->isVisible());
+    EXPECT_EQ(island->identity()->size(), QSize(296, 49));
+    EXPECT_EQ(island->band()->mapTo(island.get(), QPoint(0, 0)), QPoint(12, 39));
+    EXPECT_TRUE(island->identity()->emojiButton()->isEnabled());
+    grab().save(PLENIX_ARTIFACTS_DIR "/island-panel-expanded.png");
+
+    hover(false);
+    EXPECT_EQ(island->size(), QSize(131, 43));
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return !island->band()->isVisible(); }, 3000));
+    EXPECT_FALSE(island->identity()->emojiButton()->isEnabled());
+}
+
+// The names of the exposed controls under `node`, depth first.
+void exposedControls(QAccessibleInterface* node, std::vector<QString>& names)
+{
+    for (int index = 0; node && index < node->childCount(); ++index) {
+        QAccessibleInterface* child = node->child(index);
+        if (!child || child->state().invisible)
+            continue;
+        if (child->role() == QAccessible::Button || child->role() == QAccessible::EditableText)
+            names.push_back(child->text(QAccessible::Name));
+        exposedControls(child, names);
+    }
+}
+
+TEST_F(IslandPanelTest, CollapsedAccessibilityListsTheStripAndTheCreateButtonOnly)
+{
+    std::vector<QString> names;
+    exposedControls(QAccessible::queryAccessibleInterface(island.get()), names);
+    EXPECT_EQ(names, (std::vector<QString> {"Work", "Home", "Trips", "Create new plenix"}));
+    hover(true);
+    names.clear();
+    exposedControls(QAccessible::queryAccessibleInterface(island.get()), names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("Change plenix emoji")), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("Delete plenix")), 1);
+}
+
+TEST_F(IslandPanelTest, WithoutAThemeOrPlenixesThereIsNoIslandAndNoRegion)
+{
+    uikit::setBrowserTheme(&host, std::nullopt);
+    EXPECT_EQ(island->region(), std::nullopt);
+    EXPECT_EQ(island->size(), QSize(0, 0));
+    uikit::setBrowserTheme(&host, uikit::testing::presetTheme());
+    EXPECT_EQ(island->region(), (PlenixIslandWindowRegion {131, 43, 14}));
+    window.session->setCatalog(windows.attach(window.session, {}));
+    EXPECT_EQ(island->region(), std::nullopt);
+}
+
+TEST_F(IslandPanelTest, TheLiveRowHasTheDeleteButtonOnlyWithTwoOrMorePlenixes)
+{
+    hover(true);
+    PlenixIslandIdentity& identity = *island->identity();
+    EXPECT_EQ(identity.emojiButton()->objectName(), "plenix.identity.emoji");
+    EXPECT_EQ(identity.emojiButton()->accessibleName(), "Change plenix emoji");
+    EXPECT_EQ(identity.nameField()->configuration().identifier, "plenix.identity.name");
+    EXPECT_EQ(identity.nameField()->text(), "Work");
+    EXPECT_EQ(identity.deleteButton()->objectName(), "plenix.delete");
+    EXPECT_TRUE(identity.deleteButton()->isVisible());
+    EXPECT_FALSE(identity.deleteButton()->isEnabled());
+
+    build({"Only"});
+    hover(true);
+    EXPECT_EQ(island->size(), QSize(320, 96));
+    EXPECT_FALSE(island->identity()->deleteButton()->isVisible());
+    EXPECT_TRUE(island->identity()->emojiButton()->isVisible());
+
+    // No selection: the divider alone, the band still 49 tall.
+    window.session->selected.set(std::nullopt);
+    EXPECT_FALSE(island->identity()->emojiButton()->isVisible());
+    EXPECT_EQ(island->identity()->height(), 49);
+}
+
+TEST_F(IslandPanelTest, TheSwipePreviewShowsAtMostThreeRowsAtTheSwipePosition)
+{
+    hover(true);
+    swipe.begin(1, 3, 1);
+    swipe.move(-74, 296, 1.01);
+    ASSERT_TRUE(swipe.showsPreview.peek());
+    const auto& rows = island->identity()->previewRows();
+    ASSERT_EQ(rows.size(), 3u);
+    const double p = swipe.position.peek().value();
+    EXPECT_DOUBLE_EQ(p, 1.25);
+    for (std::size_t n = 0; n < 3; ++n)
+        EXPECT_DOUBLE_EQ(rows[n].offset, 296 * (double(n) - p));
+    // The library's own name shows as "Home".
+    EXPECT_EQ(rows[1].name, "Home");
+    EXPECT_FALSE(island->identity()->emojiButton()->isVisible());
+    grab().save(PLENIX_ARTIFACTS_DIR "/island-panel-preview.png");
+    swipe.reset();
+    EXPECT_TRUE(island->identity()->emojiButton()->isVisible());
+}
+
+TEST_F(IslandPanelTest, TheEmojiButtonTogglesThePickerAndAnOutsidePressClosesItWithoutReturningFocus)
+{
+    hover(true);
+    PlenixIslandIdentity& identity = *island->identity();
+    QTest::mouseClick(identity.emojiButton(), Qt::LeftButton);
+    ASSERT_TRUE(island->state().emojiTarget.has_value());
+    EXPECT_EQ(island->state().emojiTarget->id, plenixes[0]);
+    emoji::EmojiPicker* picker = identity.picker();
+    ASSERT_NE(picker, nullptr);
+    // A child of the window, under the button.
+    EXPECT_EQ(picker->parentWidget(), &host);
+    EXPECT_FALSE(picker->isWindow());
+    EXPECT_GT(picker->y(), identity.emojiButton()->mapTo(&host, QPoint(0, 0)).y());
+    EXPECT_EQ(picker->configuration().selected, "🌊");
+    EXPECT_TRUE(identity.emojiButton()->configuration().isPresented);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->shownBand() == 1; }, 3000));
+    grab().save(PLENIX_ARTIFACTS_DIR "/island-panel-picker.png");
+
+    QTest::mouseClick(identity.emojiButton(), Qt::LeftButton);
+    EXPECT_FALSE(island->state().emojiTarget.has_value());
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return identity.picker() == nullptr; }, 3000));
+
+    QTest::mouseClick(identity.emojiButton(), Qt::LeftButton);
+    ASSERT_NE(identity.picker(), nullptr);
+    QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(390, 410));
+    EXPECT_FALSE(island->state().emojiTarget.has_value());
+    EXPECT_FALSE(island->state().returnsEmojiFocus);
+}
+
+TEST_F(IslandPanelTest, AStoredChoiceChangesTheEmojiAndAsksForFocusBack)
+{
+    hover(true);
+    PlenixIslandIdentity& identity = *island->identity();
+    QTest::mouseClick(identity.emojiButton(), Qt::LeftButton);
+    emoji::EmojiPicker* picker = identity.picker();
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClicks(picker->searchField()->lineEdit(), "wales");
+    QTest::keyClick(picker->searchField()->lineEdit(), Qt::Key_Return);
+    const std::string wales = "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F";
+    EXPECT_EQ(window.session->navigationItems().peek()[0].emoji, wales);
+    EXPECT_TRUE(island->state().returnsEmojiFocus);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return identity.picker() == nullptr; }, 3000));
+    EXPECT_FALSE(island->state().emojiTarget.has_value());
+    // Focus is back on the button, and the request is spent.
+    EXPECT_TRUE(identity.emojiButton()->hasFocus());
+    EXPECT_FALSE(island->state().returnsEmojiFocus);
+    auto* glyph = qobject_cast<uikit::ChromeEmoji*>(island->identity()->emojiButton()->label());
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->symbol().toStdString(), wales);
+}
+
+TEST_F(IslandPanelTest, ARefusedPendingRenameKeepsThePickerShut)
+{
+    hover(true);
+    // The library refuses to rename a plenix it does not hold, so the draft stays and the picker does not open.
+    island->state().renameDraft = PlenixRenameDraft {library::testing::plenix("Gone", "🌊").id, "Gone", "New"};
+    QTest::mouseClick(island->identity()->emojiButton(), Qt::LeftButton);
+    EXPECT_FALSE(island->state().emojiTarget.has_value());
+    EXPECT_EQ(island->identity()->picker(), nullptr);
+    EXPECT_TRUE(island->state().renameDraft.has_value());
+}
+
+} // namespace
+} // namespace plenix::island
