@@ -481,7 +481,7 @@ void WebFrameHeader::cancelDrag()
 
 bool WebFrameHeader::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* button = dynamic_cast<HeaderButton*>(watched);
+    auto* button = qobject_cast<HeaderButton*>(watched);
     if (!button)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -753,7 +753,8 @@ void WebFrameHeaders::regionsChanged()
 void WebFrameHeaders::focusChanged(QWidget* now)
 {
     std::optional<HeaderControl> focused;
-    if (auto* button = dynamic_cast<HeaderButton*>(now); button && isAncestorOf(button))
+    // Focus moves into the engine's own widgets too, which carry no type information.
+    if (auto* button = qobject_cast<HeaderButton*>(now); button && isAncestorOf(button))
         focused = button->control();
     if (focused == m_focused)
         return;
