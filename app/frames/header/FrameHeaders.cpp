@@ -470,14 +470,39 @@ void WebFrameHeader::sendDrag(std::uint32_t phase, QPointF at, bool shift)
     m_overlay.bridge().chromeDrag(phase, m_frame->id().frame, at.x(), at.y(), shift);
 }
 
-void WebFrameHeader::cancelDrag()
+void WebFrameHeader::beginDrag(HeaderButton* button, bool shift)
+{
+    m_dragging = true;
+    m_dragButton = button;
+    sendDrag(0, plenixPoint(*m_pressAt), shift);
+    // The drag's begin gives the plenix view the keyboard; Escape still has to reach the drag.
+    button->grabKeyboard();
+    // The window losing the focus ends it.
+    m_dragFocusWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (now == nullptr || now != window()->windowHandle()) {
+            cancelDrag();
+            scheduleRefresh();
+        }
+    });
+    // The button no longer counts as pressed: a drag is not a click.
+    button->setDown(false);
+    scheduleRefresh();
+}
+
+void WebFrameHeader::finishDrag(std::uint32_t phase)
 {
     m_pressAt.reset();
     if (!m_dragging)
         return;
     m_dragging = false;
-    sendDrag(3, {}, false);
+    disconnect(m_dragFocusWatch);
+    if (m_dragButton)
+        m_dragButton->releaseKeyboard();
+    m_dragButton = nullptr;
+    sendDrag(phase, {}, false);
 }
+
+void WebFrameHeader::cancelDrag() { finishDrag(3); }
 
 bool WebFrameHeader::eventFilter(QObject* watched, QEvent* event)
 {
@@ -500,25 +525,19 @@ bool WebFrameHeader::eventFilter(QObject* watched, QEvent* event)
             const QPointF moved = QPointF(now - *m_pressAt);
             if (std::hypot(moved.x(), moved.y()) < dragThreshold)
                 return true;
-            m_dragging = true;
-            const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
-            sendDrag(0, plenixPoint(*m_pressAt), shift);
-            // The button no longer counts as pressed: a drag is not a click.
-            button->setDown(false);
-            scheduleRefresh();
+            beginDrag(button, QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier));
         }
-        sendDrag(1, plenixPoint(now), false);
+        if (m_dragging)
+            sendDrag(1, plenixPoint(now), false);
         return true;
     }
     case QEvent::MouseButtonRelease:
-        m_pressAt.reset();
         scheduleRefresh();
         if (m_dragging) {
-            m_dragging = false;
-            sendDrag(2, {}, false);
-            scheduleRefresh();
+            finishDrag(2);
             return true;
         }
+        m_pressAt.reset();
         break;
     case QEvent::KeyPress:
         if (m_dragging && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -527,8 +546,16 @@ bool WebFrameHeader::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
+    case QEvent::FocusOut: {
+        // The plenix view takes the keyboard as the drag begins; only the window's losing it counts.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (m_dragging && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)) {
+            cancelDrag();
+            scheduleRefresh();
+        }
+        break;
+    }
     case QEvent::UngrabMouse:
-    case QEvent::FocusOut:
     case QEvent::Hide:
         if (m_dragging) {
             cancelDrag();

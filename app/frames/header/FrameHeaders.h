@@ -116,6 +116,9 @@ private:
     void openActions(HeaderButton* button, bool compact);
     QPointF plenixPoint(QPoint global) const;
     void sendDrag(std::uint32_t phase, QPointF at, bool shift);
+    void beginDrag(HeaderButton* button, bool shift);
+    // Ends a drag under way with `phase` (2 end, 3 cancel), sending it once.
+    void finishDrag(std::uint32_t phase);
 
     WebFrameHeaders& m_overlay;
     std::shared_ptr<FramePresentation> m_frame;
@@ -128,6 +131,8 @@ private:
     bool m_heldLayout = false;
     bool m_dragging = false;
     std::optional<QPoint> m_pressAt; // global point of a press on the caption
+    QPointer<HeaderButton> m_dragButton;
+    QMetaObject::Connection m_dragFocusWatch;
     CaptionUpload m_upload;
     std::optional<HeaderPresentation> m_sent;
     std::unique_ptr<Layout> m_layout;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineF>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -183,12 +184,21 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
             plenix::testing::LoopbackHttp::notFound(socket);
     });
     writeTwoPages(m_root, site.url("/alpha"), site.url("/beta"));
+    const std::string placement = "SELECT json_extract(CAST(payload AS TEXT), '$.placement.x') || ',' || "
+                                  "json_extract(CAST(payload AS TEXT), '$.placement.y') FROM frames WHERE id = '"
+        + std::string(frame1) + "'";
+    const std::optional<std::string> placedBefore = stored(placement);
+    ASSERT_TRUE(placedBefore.has_value());
 
     open();
-    // Both frames get a header reading their page's title.
+    // Both frames get a header, which reads its page's title once the board has loaded the page.
     ASSERT_TRUE(waitFor([&] { return overlay() && overlay()->headers().size() == 2; }, 30000));
-    ASSERT_TRUE(waitFor([&] { return headerOf("Alpha page", "/alpha") && headerOf("Beta page", "/beta"); }, 30000));
-    saveArtifact(QStringLiteral("header-window-board"));
+    ASSERT_TRUE(waitFor([&] {
+        const auto* alpha = headerOf("Alpha page", "/alpha");
+        const auto* beta = headerOf("Beta page", "/beta");
+        return alpha && beta && alpha->anchor().frame->captionTitle() == "Alpha page"
+            && beta->anchor().frame->captionTitle() == "Beta page";
+    }, 30000));
     ASSERT_TRUE(overlay()->installedSkin().has_value());
     saveArtifact(QStringLiteral("header-window-board"));
 
@@ -200,11 +210,10 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
         alpha = headerOf("Alpha page", "/alpha");
         return alpha && alpha->revealed() && control(alpha, "webpage.identity");
     }, 10000));
-    EXPECT_EQ(control(alpha, "webpage.identity")->accessibleName().toStdString(),
-        alpha->anchor().frame->captionTitle() + " / 127.0.0.1");
+    EXPECT_EQ(control(alpha, "webpage.identity")->accessibleName().toStdString(), "Alpha page / 127.0.0.1");
     saveArtifact(QStringLiteral("header-window-hover"));
 
-    // Its Reload control reloads the page: the server sees one more request.
+    // Its Reload control reloads the page: the server sees one more request for it, none for the other.
     frames::HeaderButton* reload = nullptr;
     ASSERT_TRUE(waitFor([&] {
         alpha = headerOf("Alpha page", "/alpha");
@@ -213,18 +222,50 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     }, 10000)) << "the toolbar offers Reload";
     EXPECT_EQ(reload->toolTip().toStdString(), "Reload (Ctrl+R)");
     const int served = requests["/alpha"];
+    const int other = requests["/beta"];
     const QPoint reloadAt = reload->mapToGlobal(reload->rect().center());
     ASSERT_TRUE(plenix::testing::xtestPointer(reloadAt.x(), reloadAt.y()));
     ASSERT_TRUE(waitFor([&] { return alpha->presentation().hovered == frames::HeaderBits::load; }, 5000));
     ASSERT_TRUE(plenix::testing::xtestClick(reloadAt.x(), reloadAt.y()));
     EXPECT_TRUE(waitFor([&] { return requests["/alpha"] == served + 1; }, 15000)) << "one more request for the page";
-    EXPECT_EQ(requests["/beta"], 0);
-    // The reloaded page titles its header.
     EXPECT_TRUE(waitFor([&] {
         alpha = headerOf("Alpha page", "/alpha");
         return alpha && alpha->anchor().frame->captionTitle() == "Alpha page";
     }, 15000));
+    EXPECT_EQ(requests["/beta"], other);
     saveArtifact(QStringLiteral("header-window-reloaded"));
+
+    // Dragging its caption moves the frame.
+    frames::HeaderButton* identity = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        alpha = headerOf("Alpha page", "/alpha");
+        identity = alpha ? control(alpha, "webpage.identity") : nullptr;
+        return identity && identity->usable() && !identity->testAttribute(Qt::WA_TransparentForMouseEvents);
+    }, 10000));
+    const QPointF originBefore = alpha->anchor().frame->projectedOrigin.peek();
+    const QPoint grip = identity->mapToGlobal(identity->rect().center());
+    ASSERT_TRUE(plenix::testing::xtestPointer(grip.x(), grip.y()));
+    QTest::qWait(50);
+    ASSERT_TRUE(plenix::testing::xtestPointer(grip.x(), grip.y(), 1));
+    for (int step = 1; step <= 8; ++step) {
+        QTest::qWait(20);
+        ASSERT_TRUE(plenix::testing::xtestPointer(grip.x() + 15 * step, grip.y() + 8 * step));
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(alpha->dragging()) << "the caption drag started";
+    ASSERT_TRUE(plenix::testing::xtestPointer(grip.x() + 120, grip.y() + 64, 0));
+    EXPECT_TRUE(waitFor([&] {
+        alpha = headerOf("Alpha page", "/alpha");
+        return alpha && !alpha->dragging()
+            && QLineF(alpha->anchor().frame->projectedOrigin.peek(), originBefore).length() > 40;
+    }, 10000)) << "the frame moved with its caption";
+    saveArtifact(QStringLiteral("header-window-dragged"));
+
+    // The moved frame's placement is stored by the quit.
+    close();
+    const std::optional<std::string> placedAfter = stored(placement);
+    ASSERT_TRUE(placedAfter.has_value());
+    EXPECT_NE(*placedAfter, *placedBefore);
 }
 
 } // namespace

@@ -83,9 +83,6 @@ protected:
 
         shownWindow = std::make_unique<QMainWindow>();
         content = new window::content::BrowserWindowContent(*model, nullptr);
-        // These tests drive the road to the renderer themselves, so the window's own headers, which
-        // would send captions and states too, go before the window shows any frame.
-        delete content->content().plenixContent().frameHeaders();
         shownWindow->setCentralWidget(content);
         shownWindow->resize(1280, 800);
         shownWindow->show();
@@ -103,6 +100,14 @@ protected:
         ASSERT_NE(frame, 0u) << "the new plenix has its first frame";
         ASSERT_TRUE(view::testing::waitFor(
             [&] { return hostView->presentationLayer().displayedSequence() > 0 && hostView->renderLoop()->idle(); }));
+        // These tests drive the road to the renderer themselves, so the window's own headers, which
+        // send captions and states too, go once they have shown theirs: what the renderer draws
+        // next is the tests' alone.
+        WebFrameHeaders* headers = content->content().plenixContent().frameHeaders();
+        ASSERT_NE(headers, nullptr);
+        ASSERT_TRUE(view::testing::waitFor([&] { return !headers->headers().empty(); }));
+        delete headers;
+        ASSERT_TRUE(view::testing::waitFor([&] { return hostView->renderLoop()->idle(); }));
     }
 
     void TearDown() override
