@@ -5,6 +5,7 @@
 #include "app/window/ShortcutLabel.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/PlenixHostViewPort.h"
+#include "platform/Log.h"
 
 #include <QAction>
 #include <QApplication>
@@ -423,6 +424,30 @@ void WebFrameHeader::rebuildButtons()
         }
     }
     m_overlay.regionsChanged();
+    reportShown();
+}
+
+void WebFrameHeader::reportShown()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (!log.isEnabled(platform::LogLevel::debug))
+        return;
+    const auto text = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+            + std::to_string(r.height());
+    };
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    std::string line = "Frame header " + std::to_string(m_frame->id().frame) + (m_layout->revealed ? " revealed" : "")
+        + " over " + text(m_anchor.headerBounds.toAlignedRect().translated(origin));
+    for (const HeaderButton* button : m_buttons)
+        if (button->control() == HeaderControl::identity(m_frame->id()))
+            line += ", its caption \"" + button->accessibleName().toStdString() + "\" at "
+                + text(button->geometry().translated(origin));
+    // Once per change of what it shows: the bundle's tests find the headers by these lines.
+    if (line == m_reported)
+        return;
+    m_reported = line;
+    log.debug(line);
 }
 
 void WebFrameHeader::navigate(WebNavigationAction action)

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace plenix::native {
@@ -112,6 +113,8 @@ private:
     void scheduleRefresh();
     void rebuildButtons();
     void addButton(HeaderButtonSpec spec);
+    // Logs what the header shows and where, in the window's coordinates, when that changed.
+    void reportShown();
     void navigate(WebNavigationAction action);
     void openActions(HeaderButton* button, bool compact);
     QPointF plenixPoint(QPoint global) const;
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<Layout> m_layout;
     std::vector<HeaderButton*> m_buttons;
     bool m_refreshQueued = false;
+    std::string m_reported;
     std::vector<library::ObservationToken> m_observations;
 };
 
