@@ -161,6 +161,11 @@ WebFrameHeader::WebFrameHeader(WebFrameHeaders& overlay, std::shared_ptr<FramePr
     for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {&m_frame->headerHovered,
              &m_frame->headerMenuOpen, &m_frame->state, &m_frame->pageTitle, &m_frame->closing, &m_frame->removed})
         m_observations.push_back(value->subscribe([this] { scheduleRefresh(); }));
+    // A frame that only moved leaves the anchors as they were; its header follows it by itself.
+    m_observations.push_back(m_frame->projectedOrigin.subscribe([this] {
+        follow();
+        m_overlay.scheduleRegions();
+    }));
     setAccessibleName(QString());
 }
 
@@ -788,6 +793,17 @@ void WebFrameHeaders::anchorsChanged()
         header->raise();
     }
     regionsChanged();
+}
+
+void WebFrameHeaders::scheduleRegions()
+{
+    if (m_regionsQueued)
+        return;
+    m_regionsQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_regionsQueued = false;
+        regionsChanged();
+    });
 }
 
 void WebFrameHeaders::regionsChanged()

@@ -181,6 +181,8 @@ public:
     void releaseMenu();
     // A header's controls changed their hit regions.
     void regionsChanged();
+    // Headers moved: the mask follows once, after the report that moved them.
+    void scheduleRegions();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -212,6 +214,7 @@ private:
     std::optional<FrameTarget> m_heldSent;
     bool m_everShown = false;
     bool m_lastInputWasKey = false;
+    bool m_regionsQueued = false;
     std::uint64_t m_revision = 0;
     std::map<FrameTarget, WebFrameHeader*> m_headers;
     std::vector<library::ObservationToken> m_observations;

@@ -260,6 +260,15 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
             && QLineF(alpha->anchor().frame->projectedOrigin.peek(), originBefore).length() > 40;
     }, 10000)) << "the frame moved with its caption";
     saveArtifact(QStringLiteral("header-window-dragged"));
+    // Its header's controls went with it.
+    ASSERT_TRUE(waitFor([&] {
+        alpha = headerOf("Alpha page", "/alpha");
+        identity = alpha ? control(alpha, "webpage.identity") : nullptr;
+        return identity != nullptr;
+    }));
+    const QPoint moved = identity->mapToGlobal(identity->rect().center()) - grip;
+    const QPointF travelled = alpha->anchor().frame->projectedOrigin.peek() - originBefore;
+    EXPECT_LT(QLineF(QPointF(moved), travelled).length(), 3) << moved.x() << "," << moved.y();
 
     // The moved frame's placement is stored by the quit.
     close();
