@@ -82,17 +82,27 @@ SettingsDoneButton::SettingsDoneButton(std::function<void()> action, QWidget* pa
     });
 }
 
-QSize SettingsDoneButton::minimumSizeHint() const
+namespace {
+
+// The label area is at least 44 wide, whatever the text; the style's insets come on top.
+QSize widenedForDone(QSize size, const uikit::ChromeActionButtonStyle& style)
 {
-    const auto metrics = uikit::ChromeActionButtonStyle::metrics(actionStyle().variant);
-    QSize size = uikit::ChromeActionButton::minimumSizeHint();
+    const auto metrics = uikit::ChromeActionButtonStyle::metrics(style.variant);
     size.setWidth(std::max(size.width(), int(std::ceil(44 + metrics.leadingInset + metrics.trailingInset))));
     return size;
 }
 
+} // namespace
+
+// The base class's hints call each other virtually, so each widens its own.
+QSize SettingsDoneButton::minimumSizeHint() const
+{
+    return widenedForDone(uikit::ChromeActionButton::minimumSizeHint(), actionStyle());
+}
+
 QSize SettingsDoneButton::sizeHint() const
 {
-    return uikit::ChromeActionButton::sizeHint().expandedTo(minimumSizeHint());
+    return widenedForDone(uikit::ChromeActionButton::sizeHint(), actionStyle());
 }
 
 SettingsPane::SettingsPane(bool scrolls, QWidget* content, QWidget* done, QWidget* parent)
