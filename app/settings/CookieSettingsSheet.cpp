@@ -1,6 +1,7 @@
 #include "app/settings/CookieSettingsSheet.h"
 
 #include "app/settings/ProfileSettingsLayout.h"
+#include "app/settings/SettingsMotion.h"
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -243,11 +244,13 @@ void CookieSettingsSheet::render()
         m_syncingSelection = false;
     }
     m_list->viewport()->update();
-    m_spinner->setVisible(busy);
-    m_empty->setVisible(!busy && m_cookies->sites().empty() && !message);
+    setShownFaded(m_spinner, busy);
+    setShownFaded(m_empty, !busy && m_cookies->sites().empty() && !message);
     placeEmptyText();
-    m_message->setVisible(message.has_value());
-    m_message->setText(message ? QString::fromStdString(*message) : QString());
+    // A fading message keeps its last text until it is gone.
+    if (message)
+        m_message->setText(QString::fromStdString(*message));
+    setShownFaded(m_message, message.has_value());
     renderAlert();
 }
 

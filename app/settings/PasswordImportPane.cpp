@@ -1,6 +1,7 @@
 #include "app/settings/PasswordImportPane.h"
 
 #include "app/settings/ProfileSettingsLayout.h"
+#include "app/settings/SettingsMotion.h"
 #include "app/uikit/ChromeActionButtonStyle.h"
 
 #include <QBoxLayout>
@@ -41,7 +42,7 @@ QWidget* stack(int spacing, std::initializer_list<QWidget*> widgets, int vertica
     column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     column->setSpacing(spacing);
     for (QWidget* widget : widgets)
-        column->addWidget(widget, 0, Qt::AlignLeft);
+        column->addWidget(widget);
     return box;
 }
 
@@ -190,9 +191,9 @@ void PasswordImportPane::render()
         return;
     const auto& phase = m_importer->phase();
     m_import->setEnabled(!std::holds_alternative<PasswordImport::Importing>(phase));
-    m_importing->setVisible(std::holds_alternative<PasswordImport::Importing>(phase));
+    setShownFaded(m_importing, std::holds_alternative<PasswordImport::Importing>(phase));
     const auto* finished = std::get_if<PasswordImport::Finished>(&phase);
-    m_result->setVisible(finished != nullptr);
+    setShownFaded(m_result, finished != nullptr);
     if (finished) {
         const auto& counts = finished->counts;
         m_summary->setText(passwordImportSummary(counts));
@@ -200,8 +201,9 @@ void PasswordImportPane::render()
         m_emptyNote->setVisible(counts.added + counts.existing + counts.conflicts + counts.rejected == 0);
     }
     const auto* failed = std::get_if<PasswordImport::Failed>(&phase);
-    m_failure->setVisible(failed != nullptr);
-    m_failure->setText(failed ? QString::fromStdString(failed->text) : QString());
+    if (failed)
+        m_failure->setText(QString::fromStdString(failed->text));
+    setShownFaded(m_failure, failed != nullptr);
     // Focus goes back to the button each time choosing becomes possible again.
     const bool canChoose = m_importer->canChoose();
     if (canChoose && !m_couldChoose)

@@ -3,6 +3,7 @@
 #include "app/settings/CookieSettingsSheet.h"
 #include "app/settings/PasswordImportPane.h"
 #include "app/settings/ProfileSettingsLayout.h"
+#include "app/settings/SettingsMotion.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include "SettingsFakes.h"
@@ -11,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -98,18 +101,19 @@ TEST_F(CookieSheetTest, CountsAgreeWithTheirNumber)
 TEST_F(CookieSheetTest, TheEmptyTextShowsOnlyWhenIdleWithoutAMessage)
 {
     cookies->open();
-    EXPECT_FALSE(sheet->emptyText()->isVisible()) << "busy";
+    EXPECT_TRUE(waitFor([&] { return !sheet->emptyText()->isVisible(); })) << "busy";
     EXPECT_TRUE(sheet->spinner()->isVisible());
     EXPECT_EQ(sheet->spinner()->accessibleName(), "Updating cookies");
     engine->answerListing(Sites{});
     EXPECT_TRUE(sheet->emptyText()->isVisible());
     EXPECT_EQ(sheet->emptyText()->text(), "No cookies stored");
-    EXPECT_FALSE(sheet->spinner()->isVisible());
+    EXPECT_TRUE(sheet->spinner()->isVisible()) << "the spinner fades out";
+    EXPECT_TRUE(waitFor([&] { return !sheet->spinner()->isVisible(); }));
     EXPECT_FALSE(sheet->messageText()->isVisible());
 
     sheet->refreshButton()->click();
     engine->answerListing(std::unexpected(std::string("Down.")));
-    EXPECT_FALSE(sheet->emptyText()->isVisible()) << "hidden beside a message";
+    EXPECT_TRUE(waitFor([&] { return !sheet->emptyText()->isVisible(); })) << "hidden beside a message";
     EXPECT_TRUE(sheet->messageText()->isVisible());
     EXPECT_EQ(sheet->messageText()->text(), "Could not refresh cookies. Down.");
 }
@@ -159,6 +163,17 @@ TEST_F(CookieSheetTest, TheAlertAsksAndEscapeKeepsTheSelection)
     ASSERT_TRUE(waitFor([&] { return sheet->alert() == nullptr; }));
 }
 
+// The sheet as a user sees it, for a look at its layout.
+TEST_F(CookieSheetTest, ScreenshotOfAListing)
+{
+    openWith({{"a.test", 2}, {"b.test", 1}, {"a-very-long-site-name-that-is-cut-in-the-middle.example.co.uk", 12}});
+    QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, rowRect(1).topLeft() + QPoint(30, 10));
+    QDir().mkpath(PLENIX_ARTIFACTS_DIR);
+    const QImage shot = window.grab().toImage();
+    EXPECT_TRUE(shot.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/settings-cookies.png")));
+    EXPECT_FALSE(shot.isNull());
+}
+
 TEST_F(CookieSheetTest, DeleteWithoutASelectionDoesNothing)
 {
     openWith({{"a.test", 2}});
@@ -180,6 +195,18 @@ TEST_F(CookieSheetTest, TheSelectionSurvivesAListingThatOnlyChangesACount)
 }
 
 class SettingsKitTest : public SettingsWindowTest {};
+
+TEST(SettingsMotion, ReducedMotionEasesOutFasterOtherwiseTheSettingsCurve)
+{
+    const auto reduced = settingsAnimation(true);
+    EXPECT_EQ(reduced.curve, uikit::ChromeMotion::easeOut());
+    EXPECT_DOUBLE_EQ(reduced.duration, 0.12);
+    const auto full = settingsAnimation(false);
+    EXPECT_DOUBLE_EQ(full.duration, 0.24);
+    EXPECT_EQ(full.curve.type(), QEasingCurve::BezierSpline);
+    EXPECT_EQ(full.curve.toCubicSpline().value(0), QPointF(0.25, 0.1));
+    EXPECT_EQ(full.curve.toCubicSpline().value(1), QPointF(0.25, 1.0));
+}
 
 TEST_F(SettingsKitTest, WithoutAThemeThePlatformColoursDrawAndAThemeRecolours)
 {
@@ -325,13 +352,22 @@ TEST_F(PasswordPaneTest, TheResultIsShownWithItsNotes)
         SCOPED_TRACE(row.name);
         importFile();
         EXPECT_FALSE(pane->importButton()->isEnabled()) << "disabled while importing";
+        pane->pane()->done()->setFocus();
+        ASSERT_NE(window.focusWidget(), pane->importButton());
         EXPECT_EQ(pane->importingText(), QString::fromUtf8("Importing passwords\u2026"));
         engine->answer(row.result);
+        // Each part of the status fades in or out.
+        waitFor([&] {
+            return pane->importingText().isEmpty() && pane->resultTexts() == row.shown &&
+                   pane->failureText() == row.failure;
+        });
         EXPECT_EQ(pane->importingText(), QString());
         EXPECT_EQ(pane->resultTexts(), row.shown);
         EXPECT_EQ(pane->failureText(), row.failure);
         EXPECT_TRUE(pane->importButton()->isEnabled());
-        EXPECT_TRUE(waitFor([&] { return pane->importButton()->hasFocus(); })) << "focus returns to the button";
+        // The window's focus child: the test display has no window manager to hand the
+        // activation back from the closed picker.
+        EXPECT_EQ(window.focusWidget(), pane->importButton()) << "focus returns to the button";
     }
 }
 
@@ -349,7 +385,7 @@ TEST_F(PasswordPaneTest, CancellingThePickerEmptiesTheStatusAndFocusesTheButton)
     EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready{}));
     EXPECT_TRUE(pane->resultTexts().isEmpty());
     EXPECT_TRUE(pane->failureText().isEmpty());
-    EXPECT_TRUE(waitFor([&] { return pane->importButton()->hasFocus(); }));
+    EXPECT_EQ(window.focusWidget(), pane->importButton());
 }
 
 TEST_F(PasswordPaneTest, ReturnImportsEscapeIsDoneAndLeavingEndsTheChoice)
@@ -370,6 +406,14 @@ TEST_F(PasswordPaneTest, ReturnImportsEscapeIsDoneAndLeavingEndsTheChoice)
     pane->importButton()->setFocus();
     QTest::keyClick(pane->importButton(), Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return dismissals == 1; }));
+}
+
+TEST_F(PasswordPaneTest, ScreenshotOfAResult)
+{
+    importFile();
+    engine->answer(sdk::ChromiumPasswordImportCounts{12, 3, 1, 0});
+    QDir().mkpath(PLENIX_ARTIFACTS_DIR);
+    EXPECT_TRUE(window.grab().toImage().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/settings-passwords.png")));
 }
 
 TEST_F(PasswordPaneTest, CompactPutsTheButtonUnderItsLabel)
