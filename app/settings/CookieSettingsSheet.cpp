@@ -164,6 +164,12 @@ CookieSettingsSheet::CookieSettingsSheet(SiteCookies* cookies, std::function<voi
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setMouseTracking(true);
+    // The list's own background stays hidden: the page shows through, inside the outline.
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    QPalette clear = m_list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(clear);
     m_model = new CookieSiteListModel(m_list);
     m_delegate = new CookieSiteDelegate(m_list);
     m_list->setModel(m_model);

@@ -139,6 +139,12 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "                                    () => { document.title = 'blocked'; });"
          "</script></body></html>"},
         {"/blocked-resource.txt", "resource"},
+        // Asks for that resource from the host named after its '#', on its own port.
+        {"/fetch-from.html",
+         "<!doctype html><html><head><title>Fetch</title></head><body><script>"
+         "fetch('http://' + location.hash.slice(1) + ':' + location.port + '/blocked-resource.txt', {mode: 'no-cors'})"
+         "  .then(() => { document.title = 'loaded'; }, () => { document.title = 'blocked'; });"
+         "</script></body></html>"},
         // Asks to stay on the first leave-page question only, once the user clicked.
         {"/unload.html",
          "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
@@ -1371,10 +1377,11 @@ TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
 }
 
 // Writes the rule extension's files into `folder`.
-bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions)
+bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions,
+                        const std::string& rules =
+                            R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])")
 {
-    const auto files = ChromiumBlockingRules::files(
-        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])", exceptions);
+    const auto files = ChromiumBlockingRules::files(rules, exceptions);
     if (!files)
         return false;
     for (const auto& [name, bytes] : *files) {
@@ -1454,6 +1461,48 @@ TEST_F(EngineFramework, AnUnpackedRulesExtensionBlocksTheRequestItNamesWhileEnab
     ASSERT_TRUE(again && !*again) << "an unknown extension is a plain failure";
     EXPECT_TRUE(std::holds_alternative<ChromiumExtensionError>(again->error()));
     context.setOnExtensionsChanged(nullptr);
+}
+
+// A third-party rule blocks a request between two sites, never one between two
+// hosts of one registrable domain, by the public suffix list.
+TEST_F(EngineFramework, AThirdPartyRuleTellsSitesApartByTheirRegistrableDomain)
+{
+    auto& runtime = *engine().runtime;
+    auto& context = *engine().regular;
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeRuleExtension(
+        folder, {},
+        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt","domainType":"thirdParty"}}])"));
+    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
+        [&](auto done) { installUnpackedExtension(runtime, fileURL(folder.path()), context, done); });
+    ASSERT_TRUE(installed && *installed) << description(installed->error());
+
+    struct Row {
+        const char* page;
+        const char* resource;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"www.a.test", "a.test", "loaded"},
+        {"x.example.co.uk", "y.example.co.uk", "loaded"},
+        {"a.co.uk", "b.co.uk", "blocked"},
+        {"a.test", "b.test", "blocked"},
+    };
+    const std::string origin = engine().server.url("");
+    const std::string port = origin.substr(origin.rfind(':') + 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.page) + " asks " + row.resource);
+        auto page = context.makePage(std::string("http://") + row.page + ":" + port + "/fetch-from.html#" + row.resource,
+                                     hostWindow());
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(waitFor([&] { return (*page)->title() == "loaded" || (*page)->title() == "blocked"; }))
+            << (*page)->title();
+        EXPECT_EQ((*page)->title(), row.title);
+        closeAndWait(*page);
+    }
+    using Done = std::expected<void, ChromiumExtensionFailure>;
+    const auto removed = settle<Done>([&](auto reply) { removeExtension(runtime, **installed, context, reply); });
+    EXPECT_TRUE(removed && *removed);
 }
 
 TEST_F(EngineFramework, AnExemptedSiteLoadsWhatTheRulesBlockElsewhere)
@@ -1940,10 +1989,10 @@ int main(int argc, char** argv)
     const auto flags = plenix::engine::host::chromiumFlags("--use-fake-device-for-media-stream", {}, root);
     // The switches go on the command line, after the marker that hands them to the
     // engine, rather than in its environment variable, which is split at blanks:
-    // every *.test host is this machine, so pages of several sites come from the
-    // loopback server.
+    // every *.test and *.co.uk host is this machine, so pages of several sites come
+    // from the loopback server.
     static std::vector<std::string> switches{argv[0], userDataDir, "--webEngineArgs",
-                                             "--host-resolver-rules=MAP *.test 127.0.0.1"};
+                                             "--host-resolver-rules=MAP *.test 127.0.0.1,MAP *.co.uk 127.0.0.1"};
     for (const QString& flag : QString::fromStdString(flags).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         switches.push_back(flag.toStdString());
     static std::vector<char*> arguments;
