@@ -7,7 +7,6 @@
 
 #include <QBoxLayout>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMessageBox>
@@ -21,14 +20,6 @@
 namespace plenix::settings {
 
 namespace {
-
-QFont sized(int pixels, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 const QString removeLabel = QStringLiteral("Remove\u2026");
 
@@ -95,12 +86,12 @@ void CookieSiteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
     const QRect button = removeButtonRect(option.rect);
     const QString count = index.data(CookieSiteListModel::countTextRole).toString();
-    const QFont countFont = sized(14, QFont::Normal);
+    const QFont countFont = settingsFont(14, QFont::Normal);
     const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
     const QRect countRect(button.left() - 14 - countWidth, option.rect.top(), countWidth, option.rect.height());
     const QRect siteRect(option.rect.left() + 16, option.rect.top(), std::max(0, countRect.left() - 14 - option.rect.left() - 16),
                          option.rect.height());
-    const QFont siteFont = sized(13, QFont::Medium);
+    const QFont siteFont = settingsFont(13, QFont::Medium);
     painter->setFont(siteFont);
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(siteRect, Qt::AlignVCenter | Qt::AlignLeft,

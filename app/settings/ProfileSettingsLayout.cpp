@@ -18,14 +18,6 @@ namespace plenix::settings {
 
 namespace {
 
-QFont systemFont(int pixels, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -59,6 +51,14 @@ QAccessibleInterface* headingFactory(const QString& key, QObject* object)
 }
 
 } // namespace
+
+QFont settingsFont(int pixels, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
 
 uikit::ChromeActionButtonStyle settingsAction(bool primary)
 {
@@ -155,7 +155,7 @@ SettingsHeading::SettingsHeading(const QString& title, QWidget* parent) : QLabel
     (void)installed;
     setTextFormat(Qt::PlainText);
     setText(title);
-    setFont(systemFont(16, QFont::DemiBold));
+    setFont(settingsFont(16, QFont::DemiBold));
 }
 
 SettingsDetail::SettingsDetail(const QString& text, QWidget* parent) : QLabel(parent)
@@ -163,7 +163,7 @@ SettingsDetail::SettingsDetail(const QString& text, QWidget* parent) : QLabel(pa
     setTextFormat(Qt::PlainText);
     setText(text);
     setWordWrap(true);
-    setFont(systemFont(14, QFont::Normal));
+    setFont(settingsFont(14, QFont::Normal));
     // Its width follows the container and its height the lines the width needs.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     recolour();

@@ -8,6 +8,7 @@
 #include "app/uikit/ChromeActionButtonStyle.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QLabel>
 #include <QWidget>
 
@@ -17,6 +18,9 @@ class QBoxLayout;
 class QScrollArea;
 
 namespace plenix::settings {
+
+// The system font at a pixel size and weight, as the settings texts use it.
+QFont settingsFont(int pixels, QFont::Weight weight);
 
 // A settings action: ChromeActionButtonStyle, primary or secondary without a press callback.
 uikit::ChromeActionButtonStyle settingsAction(bool primary);
