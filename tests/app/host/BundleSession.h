@@ -359,6 +359,19 @@ inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
 }
 
 
+inline // Pixels of `image` inside `band` that differ from `reference` by more than a shade.
+QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
+{
+    QRect box;
+    for (int y = band.top(); y <= band.bottom(); y += 2)
+        for (int x = band.left(); x <= band.right(); x += 2) {
+            const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24)
+                box = box.united(QRect(x, y, 2, 2));
+        }
+    return box;
+}
+
 // The largest viewable window of the display: the browser window.
 inline std::optional<QRect> browserWindow()
 {
