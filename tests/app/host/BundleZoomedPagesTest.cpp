@@ -1,5 +1,6 @@
 // The real bundle on a stored plenix seen at zoom 2: a live page cannot be drawn scaled, so the
-// board draws each frame's page from its latest picture, scaled to fill the frame's body.
+// board draws each frame's page from its latest picture, scaled to fill the frame's body, and
+// takes the pictures again as the pages change.
 
 #include "BundleSession.h"
 
@@ -28,23 +29,38 @@ void writeZoomedFrames(const fs::path& root, const std::vector<std::string>& add
     }
 }
 
+// A page that opens white and takes its colour a second and a half later.
+QByteArray lateColour(const QByteArray& colour)
+{
+    return "<html><body style='margin:0;height:100vh;background:#ffffff'><script>setTimeout(function () {"
+           " document.body.style.background = '#" + colour + "'; }, 1500);</script></body></html>";
+}
+
 TEST_F(BundleWindow, AtZoomTwoEachFrameShowsItsPagesPictureScaledToFillItsBody)
 {
-    ColourPages pages;
+    // The pages change after their first pictures could be taken: the board follows them.
+    ColourPages pages(lateColour);
     const std::vector<QRgb> colours {qRgb(0xff, 0, 0), qRgb(0, 0, 0xff)};
     writeZoomedFrames(m_root / "library", {pages.address(colours[0]), pages.address(colours[1])});
     QProcess process;
+    // Waits at most `seconds`, reading the bundle's output.
+    const auto within = [&](int seconds, const std::function<bool()>& ready) {
+        QElapsedTimer waited;
+        waited.start();
+        waitFor(process, [&] { return ready() || waited.elapsed() > seconds * 1000; });
+        return ready();
+    };
     start(process);
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
+    ASSERT_TRUE(within(15, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
     std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    ASSERT_TRUE(within(15, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
 
     // Each page fills its frame's body at twice its own size: 200 points show as about 400
     // pixels, never as a 200-pixel page in the corner of a larger frame.
     std::vector<ColourArea> shown;
     QImage screen;
-    const bool scaled = waitFor(process, [&] {
+    const bool scaled = within(25, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         shown.clear();
         for (const QRgb colour : colours)
