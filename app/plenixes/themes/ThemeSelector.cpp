@@ -24,13 +24,7 @@ namespace {
 
 constexpr std::array<ThemeAppearance, 3> appearanceOrder {ThemeAppearance::light, ThemeAppearance::dark, ThemeAppearance::system};
 
-const std::optional<ResolvedTheme>& noTheme()
-{
-    static const std::optional<ResolvedTheme> none;
-    return none;
-}
-
-QColor shellColor(const std::optional<ResolvedTheme>& theme, ThemeRole role, QColor fallback)
+QColor shellColor(const ResolvedTheme* theme, ThemeRole role, QColor fallback)
 {
     return theme ? uikit::toQColor(uikit::roleColor(theme->shell, role)) : fallback;
 }
@@ -424,7 +418,8 @@ ThemeSwatch* ThemeSelector::swatch(std::string_view preset) const
 void ThemeSelector::refresh()
 {
     const ThemePresentation* owner = m_configuration.owner;
-    const std::optional<ResolvedTheme>& theme = owner && owner->applied() ? std::optional<ResolvedTheme>(owner->applied()->theme) : noTheme();
+    // The theme on screen; without one the platform's colours serve.
+    const ResolvedTheme* theme = owner && owner->applied() ? &owner->applied()->theme : nullptr;
     const ThemeMode mode = shownMode();
     // The popover follows the shown theme's mode.
     QPalette palette = uikit::colorSchemePalette(mode == ThemeMode::dark ? uikit::ChromeColorScheme::dark : uikit::ChromeColorScheme::light);

@@ -329,6 +329,19 @@ TEST_F(ThemePickerTest, TheRingShowsFocusColourUnderThePointerInkWhenOnlySelecte
     EXPECT_FALSE(sky->isHovered());
 }
 
+TEST_F(ThemePickerTest, EscapeInTheSelectorCallsWillDismissThenDismissAndGoesNoFurther)
+{
+    show(preferenceOf("rich-cyan"));
+    ThemeSelector* shown = selector();
+    uikit::testing::EventRecorder above(&window, QEvent::KeyPress);
+    QTest::keyClick(shown->swatch("rich-leaf"), Qt::Key_Escape);
+    EXPECT_EQ(events, (std::vector<std::string> {"willDismiss", "dismiss"}));
+    EXPECT_EQ(above.count(), 0);
+    // Other keys are the swatch's or pass on; they dismiss nothing.
+    QTest::keyClick(shown->swatch("rich-leaf"), Qt::Key_A);
+    EXPECT_EQ(events.size(), 2u);
+}
+
 TEST_F(ThemePickerTest, EscapeTellsTheOwnerThenDismissesAndFocusReturnsToTheButton)
 {
     show(preferenceOf("rich-cyan"));
