@@ -108,6 +108,13 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     }));
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
     shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
+    // Escape closes the selector: the rose disc gives way to the board again.
+    ASSERT_TRUE(xtestKeys({"Escape"}));
+    EXPECT_TRUE(waitFor(process, [&] {
+        shown = screen();
+        const QColor place = meanColour(shown, rose, 3);
+        return channelDistance(place, meanColour(shown, rose + QPoint(0, 40), 3)) <= 6;
+    })) << "the selector stayed open";
     ASSERT_TRUE(xtestMove(window->center().x(), window->bottom() - 40));
     stop(process);
 
