@@ -8,6 +8,7 @@
 #include "app/uikit/ChromeTextField.h"
 #include "app/uikit/ChromeTypography.h"
 #include "app/uikit/ViewEnvironment.h"
+#include "platform/Log.h"
 
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
@@ -218,7 +219,7 @@ void CommandBarHost::build()
     m_enter->setObjectName(QStringLiteral("commandBar.enter"));
     connect(m_enter, &QAbstractButton::clicked, this,
         [this] { activate(m_presentation.session().highlighted(), m_presentation.generation()); });
-    m_keyCap = new ReturnKeyCap(m_enter);
+    m_keyCap = new ReturnKeyCap(m_footer);
 
     for (QLabel* label : {m_empty, m_unavailable, m_error})
         label->setFont(uikit::ChromeTypography::label());
@@ -284,10 +285,11 @@ void CommandBarHost::layoutPanel()
     m_error->setGeometry(0, barHeight + rowsHeight, w, std::max(errorHeight, 0));
     m_footer->setGeometry(0, frame.height() - barHeight, w, barHeight);
     m_footerRule->setGeometry(0, frame.height() - barHeight, w, 1);
+    // The label, then its key cap, at the trailing end.
     const QSize enter = m_enter->sizeHint();
-    const int enterWidth = enter.width() + m_keyCap->width();
-    m_enter->setGeometry(w - footerPadding - enterWidth, (barHeight - enter.height()) / 2, enterWidth, enter.height());
-    m_keyCap->move(enterWidth - m_keyCap->width() - 4, (enter.height() - m_keyCap->height()) / 2);
+    const int capLeft = w - footerPadding - m_keyCap->width();
+    m_keyCap->move(capLeft, (barHeight - m_keyCap->height()) / 2);
+    m_enter->setGeometry(capLeft - enter.width(), (barHeight - enter.height()) / 2, enter.width(), enter.height());
     layoutRows();
 }
 
@@ -348,10 +350,13 @@ void CommandBarHost::refresh()
     m_empty->setVisible(emptyRecents);
     const auto* unavailable = std::get_if<CommandBarResultList::Layout::Unavailable>(&list.layout.value);
     m_unavailable->setVisible(unavailable != nullptr);
-    if (unavailable)
-        m_unavailable->setText(QString::fromStdString(unavailable->message));
-    else
-        m_unavailable->clear();
+    const QString message = unavailable ? QString::fromStdString(unavailable->message) : QString();
+    if (message != m_unavailable->text()) {
+        m_unavailable->setText(message);
+        static const platform::Log log("local.plenix.browser", "Host");
+        if (unavailable && log.isEnabled(platform::LogLevel::debug))
+            log.debug("The command bar shows \"" + unavailable->message + "\"");
+    }
 
     const std::optional<CommandBarResult> selected = session.selected();
     m_enter->setEnabled(selected.has_value());

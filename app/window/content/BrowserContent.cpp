@@ -428,9 +428,17 @@ WindowSnapshot BrowserContent::commandSnapshot() const
 void BrowserContent::commandBarPhaseChanged()
 {
     const PanelPhase phase = panelPhase(m_commandBar->phase());
-    if (hostLog().isEnabled(platform::LogLevel::debug))
-        hostLog().debug(std::string("The command bar is ") + phaseName(phase) + " (opening "
-            + std::to_string(m_commandBar->generation()) + ")");
+    if (hostLog().isEnabled(platform::LogLevel::debug)) {
+        std::string line = std::string("The command bar is ") + phaseName(phase) + " (opening "
+            + std::to_string(m_commandBar->generation()) + ")";
+        if (phase == PanelPhase::opening) {
+            const auto target = m_commandBar->target();
+            const bool replacing = target && std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value);
+            line += std::string(replacing ? " to replace a frame" : " for a new tab") + " with \""
+                + m_commandBar->session().query() + "\"";
+        }
+        hostLog().debug(line);
+    }
     m_state.commandBar.set(phase);
     mountCommandBar();
 }
