@@ -496,8 +496,10 @@ void CommandBarHost::revealIfOpening()
 
 bool CommandBarHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_input->lineEdit() && event->type() == QEvent::KeyPress && arrowKey(static_cast<QKeyEvent*>(event)))
+    if (watched == m_input->lineEdit() && event->type() == QEvent::KeyPress && arrowKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
         return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
