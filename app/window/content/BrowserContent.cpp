@@ -379,6 +379,9 @@ void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previ
 void BrowserContent::dismissCommandBar()
 {
     m_windowCommands->dismissCommandBar();
+    // The state follows the panel: with no panel held, nothing is over the window.
+    if (m_commandBar->phase() == commandbar::BrowserPanelPresentation::Phase::hidden)
+        m_state.commandBar.set(PanelPhase::hidden);
 }
 
 // The command bar.
