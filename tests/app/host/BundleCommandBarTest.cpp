@@ -148,6 +148,17 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     save(editing, area, "bundle-command-bar-edit-location");
     ASSERT_TRUE(strokes({{"Escape"}}));
     EXPECT_TRUE(logged(process, "The command bar is hidden (opening 2)")) << m_output.toStdString();
+
+    // With the keyboard in the page itself, Ctrl+L still reaches the window.
+    const QPoint inside = page.box.center();
+    ASSERT_TRUE(xtestClick(inside.x(), inside.y()));
+    QThread::msleep(500);
+    ASSERT_TRUE(strokes({{"l", "Control_L"}}));
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 3) to replace a frame with \"%1\"")
+                                    .arg(QString::fromStdString(address))))
+        << m_output.toStdString();
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    EXPECT_TRUE(logged(process, "The command bar is hidden (opening 3)")) << m_output.toStdString();
     stop(process);
 }
 
