@@ -1,0 +1,372 @@
+#pragma once
+
+// The real bundle under the test display, shared by the bundle tests: the fixture that lays the
+// bundle out, starts and stops it and reads its output, and what reads the screen and the stored
+// library.
+
+#include "support/LoopbackHttp.h"
+#include "support/TestBundle.h"
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+#include <gtest/gtest.h>
+#include "StoredPlenix.h"
+#include "app/library/store/LibraryStore.h"
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <optional>
+#include <signal.h>
+#include <unistd.h>
+#include "support/XTestInput.h"
+
+namespace plenix::testing {
+
+namespace fs = std::filesystem;
+
+inline QGuiApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "plenix-bundle-test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+// Geometry of the viewable top-level windows of the display.
+inline std::vector<QRect> viewableWindows()
+{
+    QProcess list;
+    list.start("xwininfo", {"-root", "-children"});
+    list.waitForFinished(10000);
+    const QString text = QString::fromUtf8(list.readAllStandardOutput());
+    std::vector<QRect> windows;
+    static const QRegularExpression line(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s)");
+    for (const QString& row : text.split('\n')) {
+        const auto match = line.match(row);
+        if (!match.hasMatch())
+            continue;
+        QProcess info;
+        info.start("xwininfo", {"-id", match.captured(1)});
+        info.waitForFinished(10000);
+        if (!QString::fromUtf8(info.readAllStandardOutput()).contains("IsViewable"))
+            continue;
+        windows.emplace_back(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
+                             match.captured(3).toInt());
+    }
+    return windows;
+}
+
+// Frames without a page picture are drawn in one dark grey, which no backdrop has.
+inline bool framePixel(QRgb pixel)
+{
+    const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
+    return r >= 0x18 && r <= 0x28 && std::abs(r - g) < 4 && std::abs(g - b) < 4;
+}
+
+// What the grab shows of the board: the frames (their boxes) and whether the board is drawn
+// at all (not the GL view's black, not the opening screen's plain fill).
+struct DrawnBoard {
+    std::vector<QRect> frames;
+    bool black = true;
+};
+
+// Frames are the large connected areas of frame pixels, sampled every 4 pixels.
+inline DrawnBoard readBoard(const QImage& image, QRect area)
+{
+    constexpr int step = 4;
+    const int columns = area.width() / step;
+    const int rows = area.height() / step;
+    std::vector<char> seen(std::size_t(columns) * rows, 0);
+    const auto at = [&](int column, int row) { return image.pixel(area.left() + column * step, area.top() + row * step); };
+    DrawnBoard board;
+    int blackSamples = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            blackSamples += at(column, row) == qRgb(0, 0, 0) ? 1 : 0;
+            if (seen[std::size_t(row) * columns + column] || !framePixel(at(column, row)))
+                continue;
+            // One area, filled breadth first.
+            std::vector<std::pair<int, int>> open {{column, row}};
+            seen[std::size_t(row) * columns + column] = 1;
+            QRect box;
+            int samples = 0;
+            while (!open.empty()) {
+                const auto [c, r] = open.back();
+                open.pop_back();
+                ++samples;
+                box |= QRect(area.left() + c * step, area.top() + r * step, step, step);
+                for (const auto& [dc, dr] : {std::pair {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nc = c + dc, nr = r + dr;
+                    if (nc < 0 || nr < 0 || nc >= columns || nr >= rows || seen[std::size_t(nr) * columns + nc]
+                        || !framePixel(at(nc, nr)))
+                        continue;
+                    seen[std::size_t(nr) * columns + nc] = 1;
+                    open.emplace_back(nc, nr);
+                }
+            }
+            if (samples >= 400)
+                board.frames.push_back(box);
+        }
+    board.black = blackSamples * 4 > columns * rows;
+    return board;
+}
+
+// Whether the middle of the area is the backdrop alone: the opening screen's progress bar and
+// text sit there. The backdrop's gradient is compared row by row with the area's left side.
+inline bool plainMiddle(const QImage& image, QRect area)
+{
+    const QPoint middle = area.center();
+    for (int y = middle.y() - 40; y <= middle.y() + 40; y += 2)
+        for (int x = middle.x() - 120; x <= middle.x() + 120; x += 2) {
+            const QRgb here = image.pixel(x, y);
+            const QRgb side = image.pixel(area.left() + 30, y);
+            if (std::max({std::abs(qRed(here) - qRed(side)), std::abs(qGreen(here) - qGreen(side)),
+                    std::abs(qBlue(here) - qBlue(side))}) > 24)
+                return false;
+        }
+    return true;
+}
+
+// Pixels of a thin line between two frames: sharp steps from the smooth backdrop, counted
+// in the gap between the frames' boxes.
+inline int linePixels(const QImage& image, const QRect& left, const QRect& right)
+{
+    const QRect gap(QPoint(left.right() + 4, std::min(left.top(), right.top())),
+                    QPoint(right.left() - 4, std::max(left.bottom(), right.bottom())));
+    int count = 0;
+    for (int y = gap.top() + 8; y <= gap.bottom() - 8; ++y)
+        for (int x = gap.left(); x <= gap.right(); ++x) {
+            const QRgb here = image.pixel(x, y);
+            const QRgb above = image.pixel(x, y - 8);
+            const QRgb below = image.pixel(x, y + 8);
+            const auto step = [](QRgb a, QRgb b) {
+                return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            };
+            count += step(here, above) > 40 && step(here, below) > 40 ? 1 : 0;
+        }
+    return count;
+}
+
+class BundleWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        application();
+        m_root = fs::temp_directory_path() / ("app-host-bundle-window-" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "library");
+        fs::create_directories(m_root / "telemetry");
+        m_launcher = plenix::testing::makeTestBundle(m_root, CLIENT_LIBRARY);
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void start(QProcess& process)
+    {
+        auto environment = plenix::testing::testBundleEnvironment(m_root);
+        environment.insert("PLENIX_LIBRARY_PATH", QString::fromStdString((m_root / "library").string()));
+        // The window records its diagnosis there, and its library session its summary on quitting.
+        environment.insert("PLENIX_TELEMETRY_DIR", QString::fromStdString((m_root / "telemetry").string()));
+        ASSERT_TRUE(plenix::testing::startTestBundle(process, m_launcher, m_root, environment));
+    }
+
+    // Waits, reading the process's output, until `ready` holds or the process ends.
+    template <typename Ready>
+    bool waitFor(QProcess& process, Ready ready)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() > deadline || process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(200);
+            m_output += QString::fromUtf8(process.readAll());
+        }
+        return true;
+    }
+
+    void stop(QProcess& process)
+    {
+        // The launcher replaced itself with the engine host, so the pid is the host's.
+        ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The application host stopped"); }))
+            << m_output.toStdString();
+        ASSERT_TRUE(process.waitForFinished(60000));
+        m_output += QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << m_output.toStdString();
+    }
+
+    // Waits until the window shows the plenix the library opened with `frames` frames, then
+    // until its board is drawn with them, and grabs it to the artifacts as `name`.
+    DrawnBoard grabBoard(QProcess& process, const QString& name, std::size_t frames)
+    {
+        const QString shown = QStringLiteral(" with %1 frames").arg(frames);
+        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The application host started"); }))
+            << m_output.toStdString();
+        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains(shown); })) << m_output.toStdString();
+        std::optional<QRect> window;
+        EXPECT_TRUE(waitFor(process, [&] {
+            for (const QRect& viewable : viewableWindows())
+                if (viewable.width() >= 1000 && viewable.height() >= 600)
+                    window = viewable;
+            return window.has_value();
+        })) << m_output.toStdString();
+        if (!window)
+            return {};
+
+        // The plenix area lies inside the window's margins.
+        const QRect inside = window->intersected(application().primaryScreen()->geometry());
+        const QRect area = inside.adjusted(12, 12, -12, -12);
+        QImage screen;
+        DrawnBoard board;
+        // The same board twice in a row: the switch to the library's plenix has been drawn.
+        std::optional<std::vector<QRect>> last;
+        EXPECT_TRUE(waitFor(process, [&] {
+            screen = application().primaryScreen()->grabWindow(0).toImage();
+            board = readBoard(screen, area);
+            // An empty board is told from the opening screen by its plain middle.
+            const bool settled = !board.black && board.frames.size() == frames && last == board.frames
+                && (frames > 0 || plainMiddle(screen, area));
+            last = board.frames;
+            return settled;
+        })) << m_output.toStdString();
+        fs::create_directories(PLENIX_ARTIFACTS_DIR);
+        screen.copy(inside).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(name));
+        m_screen = screen;
+        EXPECT_FALSE(m_output.contains("Plenix Chromium startup:")) << m_output.toStdString();
+        return board;
+    }
+
+    QImage m_screen;
+    fs::path m_root;
+    fs::path m_launcher;
+    QString m_output;
+};
+
+// The library session's summary, written as its window quit.
+inline nlohmann::json librarySummary(const fs::path& telemetry)
+{
+    std::ifstream file(telemetry / "library-summary.json");
+    return nlohmann::json::parse(file, nullptr, false);
+}
+
+// The frames the library at `root` holds, as SQL reads them.
+inline int storedFrames(const fs::path& root)
+{
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2((root / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM frames", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// One text of the library at `root`, as SQL reads it; empty when there is none.
+inline std::string storedText(const fs::path& root, const char* query)
+{
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2((root / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW
+            && sqlite3_column_text(statement, 0) != nullptr)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return text;
+}
+
+// Plain-colour pages at http://127.0.0.1:<port>/<rrggbb>, served from a thread of their own, as
+// the test's waits read the bundle's output without running this thread's event loop. A click
+// anywhere on a page turns it yellow.
+class ColourPages {
+public:
+    ColourPages()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                if (path.size() != 7) {
+                    plenix::testing::LoopbackHttp::notFound(socket);
+                    return;
+                }
+                plenix::testing::LoopbackHttp::respond(socket, "text/html",
+                    "<html><body style='margin:0;height:100vh;background:#" + path.mid(1)
+                        + "' onclick=\"document.body.style.background='#ffff00'\"></body></html>");
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ColourPages()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
+};
+
+// Where a colour shows in an area of the screen: its bounding box and how many pixels of the
+// box, sampled every second pixel, have it.
+struct ColourArea {
+    QRect box;
+    int samples = 0;
+    int inBox = 0;
+    // Fills its box whole: a page showing in one frame body, not strewn about.
+    bool fillsBox() const { return !box.isEmpty() && samples * 10 >= inBox * 9; }
+};
+
+inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
+{
+    const auto near = [colour](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(colour)) < 16 && std::abs(qGreen(pixel) - qGreen(colour)) < 16
+            && std::abs(qBlue(pixel) - qBlue(colour)) < 16;
+    };
+    ColourArea found;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2)
+            if (near(image.pixel(x, y))) {
+                ++found.samples;
+                found.box |= QRect(x, y, 2, 2);
+            }
+    for (int y = found.box.top(); y < found.box.bottom(); y += 2)
+        for (int x = found.box.left(); x < found.box.right(); x += 2)
+            ++found.inBox;
+    return found;
+}
+
+
+// The largest viewable window of the display: the browser window.
+inline std::optional<QRect> browserWindow()
+{
+    std::optional<QRect> found;
+    for (const QRect& viewable : viewableWindows())
+        if (viewable.width() >= 1000 && viewable.height() >= 600)
+            found = viewable;
+    return found;
+}
+
+} // namespace plenix::testing
