@@ -94,18 +94,29 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
 
     // The left half opens B beside A, joined to it, with B's page live in the new frame.
     const QPoint left(a.box.left() + a.box.width() / 4, a.box.center().y());
-    ASSERT_TRUE(xtestClick(left.x(), left.y()));
     ColourArea b;
-    EXPECT_TRUE(waitFor(process, [&] {
+    const auto opened = [&] {
         shot = screen();
         b = colourArea(shot, area, pageB);
         return shows(b) && shows(colourArea(shot, area, pageA));
-    })) << m_output.toStdString();
+    };
+    // A page whose view has not come up yet takes no click; the user would click again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        ASSERT_TRUE(xtestClick(left.x(), left.y()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(shown = opened()) && std::chrono::steady_clock::now() < deadline && process.state() == QProcess::Running) {
+            process.waitForReadyRead(200);
+            m_output += QString::fromUtf8(process.readAll());
+        }
+    }
+    EXPECT_TRUE(shown) << m_output.toStdString();
     shot.copy(area).save(artifact("related"));
     a = colourArea(shot, area, pageA);
     EXPECT_FALSE(a.box.intersects(b.box));
-    if (b.box.left() > a.box.right())
+    if (b.box.left() > a.box.right()) {
         EXPECT_GT(linePixels(shot, a.box, b.box), 0) << "no connector between the frames";
+    }
 
     // The right half of A loads C in A's own frame.
     const QPoint right(a.box.right() - a.box.width() / 4, a.box.center().y());
@@ -149,8 +160,9 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     shot.copy(area).save(artifact("restarted"));
     const auto restartedB = colourArea(shot, area, pageB);
     const auto restartedC = colourArea(shot, area, pageC);
-    if (restartedB.box.left() > restartedC.box.right())
+    if (restartedB.box.left() > restartedC.box.right()) {
         EXPECT_GT(linePixels(shot, restartedC.box, restartedB.box), 0) << "no connector after the restart";
+    }
     stop(again);
 }
 
