@@ -5,16 +5,15 @@
 namespace plenix::library::testing {
 namespace {
 
-    class ContentRetirementTest : public ::testing::Test, public NavigatingWindow {
-    public:
-        ContentRetirementTest()
-        {
-            windows.attach(window->session, {});
-        }
+    // A regular window that joined the shared library.
+    struct JoinedWindow : NavigatingWindow {
+        JoinedWindow() { windows.attach(window->session, {}); }
         bool joined() { return std::ranges::count(windows.liveSessions(), window->session) == 1; }
         int finished = 0;
         void finish() { session().finishContent([this] { ++finished; }); }
     };
+
+    class ContentRetirementTest : public ::testing::Test, public JoinedWindow { };
 
     TEST_F(ContentRetirementTest, AnIdleSessionRetiresAtOnceAndLeavesTheSharedLibrary)
     {
@@ -57,10 +56,21 @@ namespace {
         auto running = session().media.peek();
         running[{3, 1}] = std::make_shared<MediaRuntime>();
         session().media.set(running);
-        session().creating.set(true);
         finish();
         EXPECT_EQ(finished, 1);
         EXPECT_NE(std::ranges::find(work.calls, std::string("unload media 1")), work.calls.end());
+
+        // The draft of "Other", begun from "Work", goes unless it is being committed.
+        for (const bool committing : {true, false}) {
+            JoinedWindow t;
+            const PlenixCreation draft {t.other, "Other", "", themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}.preference()};
+            t.session().temporaryPlenix.set(TemporaryPlenix {t.shown, draft});
+            t.session().selected.set(t.other);
+            t.session().creating.set(committing);
+            t.finish();
+            EXPECT_EQ(t.finished, 1);
+            EXPECT_EQ(t.session().temporaryPlenix.peek().has_value(), committing) << committing;
+        }
     }
 
 } // namespace
