@@ -166,10 +166,13 @@ namespace {
         // A background link that asked to return gives the keyboard back to its page.
         EXPECT_EQ(bridge().events.back(), "keyboardPage 70 2");
 
-        // A source on another plenix drops the remembered link.
+        // A source on another plenix drops the remembered link, and so does switching plenix.
         session().failedLink.set(PlenixLibrarySession::FailedLink {source.id, link, true, 2});
         session().selected.set(other);
         session().retryOpeningLink();
+        EXPECT_EQ(session().failedLink.peek(), std::nullopt);
+        session().failedLink.set(PlenixLibrarySession::FailedLink {source.id, link, true, 2});
+        session().activatePreparedPlenix(shown, *session().catalogIndex(shown), 3);
         EXPECT_EQ(session().failedLink.peek(), std::nullopt);
     }
 
