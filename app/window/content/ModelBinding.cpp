@@ -1,8 +1,30 @@
 #include "app/window/content/ModelBinding.h"
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "platform/Log.h"
 
 namespace plenix::window::content {
+
+class ModelBinding::StandInActions final : public WindowCommandActions {
+public:
+    void openNewTabPanel(const library::PlenixIdentity& plenix, bool, bool) override
+    {
+        static const platform::Log log("local.plenix.browser", "Host");
+        log.debug("The window opens the new tab panel on plenix " + plenix.text());
+    }
+    void editLocation(const FrameTarget&, bool) override { }
+    void reload(const FrameTarget&) override { }
+    void returnToPlenix(bool) override { }
+    void finishSwitcher() override { }
+    void dismissPanel(const std::optional<library::PlenixIdentity>&, bool, bool) override { }
+    void closeQuickLook() override { }
+    void requestBookmark(const std::optional<std::string>&) override { }
+    void focusDownloads() override { }
+    void closeDownloads() override { }
+    void openFeedback(std::function<void()>) override { }
+    void tidyBranch(const library::FrameIdentity&) override { }
+    void setKeepsBranchTidy(bool, const FrameTarget&) override { }
+};
 
 ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session)
     : m_model(model)
@@ -53,7 +75,14 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
         if (const auto& library = bound->library())
             library->cancelTabActivation();
     };
+    m_actions = std::make_unique<StandInActions>();
+    m_windowCommands = std::make_unique<WindowCommands>([bound] { return snapshotOf(*bound, WindowViewState {}); }, *m_actions);
+    m_commands.newTabCommand = [bound, commands = m_windowCommands.get()] {
+        return commands->newTabCommand(snapshotOf(*bound, WindowViewState {}));
+    };
 }
+
+ModelBinding::~ModelBinding() = default;
 
 void ModelBinding::refreshDock()
 {

@@ -12,6 +12,7 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,10 @@ class ChromeTooltipLabel;
 
 namespace plenix::library {
 class PlenixLibrarySession;
+}
+
+namespace plenix::frames::rail {
+class FrameNavigationBar;
 }
 
 namespace plenix::island {
@@ -81,6 +86,10 @@ struct PlenixContentState {
     Observable<bool> showsPlenixZoom {true};
     Observable<bool> feedbackEditing;
     Observable<bool> sharingCapture;
+    // The tab rail's commands for the menus as it last published them, and a count of its
+    // publications that readers observe.
+    TabRailCommandValues tabRailCommands;
+    Observable<std::uint64_t> tabRailCommandsRevision;
 };
 
 class PlenixContentView final : public QWidget {
@@ -109,6 +118,11 @@ public:
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
     island::PlenixSwipePresentation* swipe() const;
+    // Makes the window's tab rail in its place once the plenix area is built; none leaves the
+    // place empty.
+    using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
+    void setTabRail(TabRailFactory make);
+    frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -123,6 +137,7 @@ private:
     void refreshTrailing();
     void refreshFocusLayers();
     void refreshIsland();
+    void installTabRail();
     QWidget* place(const char* name);
 
     ContentWindow& m_window;
@@ -149,6 +164,8 @@ private:
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
+    TabRailFactory m_makeTabRail;
+    frames::rail::FrameNavigationBar* m_rail = nullptr;
     QWidget* m_recovery = nullptr;
     BrowserRecovery* m_recoveryNotices = nullptr;
     QWidget* m_dock = nullptr;
