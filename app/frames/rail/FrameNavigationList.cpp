@@ -64,8 +64,9 @@ FrameNavigationList::FrameNavigationList(FrameNavigationListInputs inputs, TabRo
     setWidget(m_content);
     // The scroll area paints its content's background; the rail's surface shows through.
     m_content->setAutoFillBackground(false);
-    m_mask = new uikit::ChromeScrollMask(Qt::Vertical, viewport());
-    viewport()->setGraphicsEffect(m_mask);
+    // The list is its visible area: no frame, no scroll bars.
+    m_mask = new uikit::ChromeScrollMask(Qt::Vertical, this);
+    setGraphicsEffect(m_mask);
     rebuildRows(false);
     applyGeometry();
     measure();
@@ -79,6 +80,7 @@ FrameNavigationList::~FrameNavigationList()
     *m_alive = nullptr;
     // Rows that go with the whole list do not hand focus on.
     for (auto& [id, slot] : m_slots) {
+        slot.row->removeEventFilter(this);
         auto inputs = slot.row->inputs();
         inputs.focusAfterRemoval = nullptr;
         slot.row->setInputs(std::move(inputs));
@@ -302,6 +304,8 @@ void FrameNavigationList::applyGeometry()
     m_content->resize(width, int(std::lround(content)));
     verticalScrollBar()->setRange(0, std::max(0, int(std::lround(content)) - height));
     verticalScrollBar()->setPageStep(std::max(height, 1));
+    // A wheel step moves a row.
+    verticalScrollBar()->setSingleStep(int(list_geometry::pitch / 3));
     m_mask->setLength(m_inputs.height);
 }
 

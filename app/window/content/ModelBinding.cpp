@@ -76,9 +76,11 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
             library->cancelTabActivation();
     };
     m_actions = std::make_unique<StandInActions>();
-    m_windowCommands = std::make_unique<WindowCommands>([bound] { return snapshotOf(*bound, WindowViewState {}); }, *m_actions);
-    m_commands.newTabCommand = [bound, commands = m_windowCommands.get()] {
-        return commands->newTabCommand(snapshotOf(*bound, WindowViewState {}));
+    // A command re-checks itself when it runs against the view state the content last gave.
+    m_windowCommands = std::make_unique<WindowCommands>([this] { return snapshotOf(m_model, m_view); }, *m_actions);
+    m_commands.newTabCommand = [this](const WindowViewState& view) {
+        m_view = view;
+        return m_windowCommands->newTabCommand(snapshotOf(m_model, view));
     };
 }
 

@@ -46,6 +46,7 @@ private:
     RecoveryBinding m_recovery;
     std::unique_ptr<StandInActions> m_actions;
     std::unique_ptr<WindowCommands> m_windowCommands;
+    WindowViewState m_view;
     std::vector<library::ObservationToken> m_observations;
 };
 

@@ -1,0 +1,214 @@
+// The tab rail in the real bundle: a plenix of frames on loopback pages, written by SQL, and
+// input at the window through XTest. The rail tells the host's log where it settles, which the
+// test reads to find its rows.
+
+#include "BundleSession.h"
+
+#include <QRegularExpression>
+
+
+namespace {
+
+using namespace plenix::testing;
+namespace fixture = plenix::library::testing;
+
+std::string frameId(std::size_t index)
+{
+    const std::string number = std::to_string(index + 1);
+    return "F" + std::string(7 - number.size(), '0') + number + "-0000-4000-8000-" + std::string(12 - number.size(), '0')
+        + number;
+}
+
+// One open plenix at scale 1 whose frames show the addresses, in rows of `perRow`.
+void writeTabs(const fs::path& root, const std::vector<std::string>& addresses, std::size_t perRow, int width, int height)
+{
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    fixture::FixtureFile file(root);
+    file.plenix(fixture::plenixB,
+        replaced(fixture::plenixPayload(fixture::plenixB, "Tabs", true), R"("scale":2.0)", R"("scale":1.0)"));
+    for (std::size_t index = 0; index < addresses.size(); ++index) {
+        const std::string id = frameId(index);
+        std::string payload = fixture::framePayload(id.c_str(), fixture::plenixB, index + 1, false);
+        payload = replaced(payload, "http://127.0.0.1/a", addresses[index]);
+        payload = replaced(payload, R"("height":300.0)", R"("height":)" + std::to_string(height) + ".0");
+        payload = replaced(payload, R"("width":400.0)", R"("width":)" + std::to_string(width) + ".0");
+        const std::size_t column = index % perRow, row = index / perRow;
+        payload = replaced(payload, R"("x":10.0,"y":20.0)",
+            R"("x":)" + std::to_string(80 + int(column) * (width + 30)) + R"(.0,"y":)"
+                + std::to_string(40 + int(row) * (height + 30)) + ".0");
+        file.frame(id.c_str(), fixture::plenixB, payload);
+    }
+}
+
+class BundleTabRail : public BundleWindow {
+protected:
+    // The rail the log last told of with `count` tabs, in the window's coordinates.
+    std::optional<QRect> railOf(QProcess& process, std::size_t count)
+    {
+        const QRegularExpression told(QStringLiteral("The tab rail lists %1 tabs at (\\d+),(\\d+) (\\d+)x(\\d+)").arg(count));
+        std::optional<QRect> found;
+        waitFor(process, [&] {
+            auto matches = told.globalMatch(m_output);
+            while (matches.hasNext()) {
+                const auto match = matches.next();
+                found = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                    match.captured(4).toInt());
+            }
+            return found.has_value();
+        });
+        return found;
+    }
+
+    QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
+};
+
+// How far a strip's pixels lie from its first pixel's colour, summed: how much a row shows.
+long ink(const QImage& image, const QRect& box)
+{
+    const QRgb ground = image.pixel(box.topLeft());
+    long sum = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb here = image.pixel(x, y);
+            sum += std::abs(qRed(here) - qRed(ground)) + std::abs(qGreen(here) - qGreen(ground))
+                + std::abs(qBlue(here) - qBlue(ground));
+        }
+    return sum;
+}
+
+TEST_F(BundleTabRail, FiveTabsStandAtTheLeadingEdgeAndArchiveTabTakesOneOffRailAndBoard)
+{
+    ColourPages pages;
+    const std::vector<QRgb> colours {qRgb(0xff, 0, 0), qRgb(0, 0xc0, 0), qRgb(0, 0, 0xff), qRgb(0xff, 0, 0xff),
+        qRgb(0, 0xc0, 0xc0)};
+    std::vector<std::string> addresses;
+    for (const QRgb colour : colours)
+        addresses.push_back(pages.address(colour));
+    writeTabs(m_root / "library", addresses, 5, 180, 140);
+
+    QProcess process;
+    start(process);
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 5 frames"); })) << m_output.toStdString();
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const auto rail = railOf(process, 5);
+    ASSERT_TRUE(rail) << m_output.toStdString();
+    // 5 rows: a list 33 × 5 + 11 high over the 42-point footer, 40 wide, flush with the leading edge.
+    EXPECT_EQ(rail->x(), 0);
+    EXPECT_EQ(rail->width(), 40);
+    EXPECT_EQ(rail->height(), 33 * 5 + 11 + 42);
+    const QRect onScreen = rail->translated(window->topLeft());
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+
+    QImage screen;
+    std::vector<ColourArea> shown;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grab();
+        shown.clear();
+        for (const QRgb colour : colours)
+            shown.push_back(colourArea(screen, area, colour));
+        return std::all_of(shown.begin(), shown.end(), [](const ColourArea& page) { return page.fillsBox(); });
+    })) << m_output.toStdString();
+    fs::create_directories(PLENIX_ARTIFACTS_DIR);
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-five.png"));
+    // The rail's surface and its rows stand over the board at the leading edge, beside no page.
+    for (const ColourArea& page : shown)
+        EXPECT_FALSE(page.box.intersects(onScreen));
+    for (int row = 0; row < 5; ++row)
+        EXPECT_GT(ink(screen, QRect(onScreen.left() + 4, onScreen.top() + 8 + 33 * row, 32, 32)), 2000) << row;
+
+    // The second row's context menu: its last item is "Archive Tab".
+    const QPoint second(onScreen.left() + 4 + 16, onScreen.top() + 8 + 33 + 16);
+    ASSERT_TRUE(xtestButton(second.x(), second.y(), 3));
+    QThread::msleep(400);
+    ASSERT_TRUE(xtestKeys({"Up", "Return"}));
+    ASSERT_TRUE(railOf(process, 4)) << m_output.toStdString();
+    // One page has left the board, the others stay.
+    int gone = -1;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grab();
+        std::size_t left = 0;
+        gone = -1;
+        for (std::size_t index = 0; index < colours.size(); ++index) {
+            if (colourArea(screen, area, colours[index]).fillsBox())
+                ++left;
+            else
+                gone = int(index);
+        }
+        return left == 4 && gone >= 0;
+    })) << m_output.toStdString();
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-archived.png"));
+
+    // New Tab, under the rows, runs the window's new-tab command.
+    const auto after = railOf(process, 4);
+    ASSERT_TRUE(after);
+    const QRect footer = after->translated(window->topLeft());
+    ASSERT_TRUE(xtestClick(footer.left() + 20, footer.bottom() - 4 - 16));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The window opens the new tab panel on plenix"); }))
+        << m_output.toStdString();
+    stop(process);
+
+    // The archived tab's record is archived in the file; the others are not.
+    const std::string archived = storedText(m_root / "library",
+        "SELECT group_concat(json_extract(payload, '$.content.webpage._0'), '|') FROM frames"
+        " WHERE json_extract(payload, '$.archivedAt') IS NOT NULL");
+    ASSERT_GE(gone, 0);
+    EXPECT_EQ(archived, addresses.at(std::size_t(gone)));
+}
+
+TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
+{
+    ColourPages pages;
+    std::vector<std::string> addresses;
+    for (int index = 0; index < 40; ++index)
+        addresses.push_back(pages.address(qRgb(0x20 + index * 5, 0x80, 0xff - index * 5)));
+    writeTabs(m_root / "library", addresses, 8, 90, 60);
+
+    QProcess process;
+    start(process);
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 40 frames"); })) << m_output.toStdString();
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const auto rail = railOf(process, 40);
+    ASSERT_TRUE(rail) << m_output.toStdString();
+    const QRect onScreen = rail->translated(window->topLeft());
+    // The list takes its share of the window and no more.
+    const int height = window->height();
+    const int list = int(std::min(height - 120.0, 0.8 * height) - 42);
+    EXPECT_EQ(rail->height(), list + 42);
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    QThread::msleep(1500);
+    QImage screen = grab();
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-forty-top.png"));
+
+    // Rows look alike, so a band of the list and the band three rows below or above it show
+    // the same; under a fade the band shows less.
+    const auto band = [&](int top) { return QRect(onScreen.left() + 4, onScreen.top() + top, 32, 16); };
+    const long bottomBand = ink(screen, band(list - 16));
+    const long bottomReference = ink(screen, band(list - 16 - 99));
+    EXPECT_GT(bottomReference, 500);
+    EXPECT_LT(bottomBand * 10, bottomReference * 8) << bottomBand << " vs " << bottomReference;
+    // Not scrolled: the top shows whole.
+    EXPECT_GE(ink(screen, band(0)) * 10, ink(screen, band(99)) * 9);
+
+    // The wheel over the list scrolls it: the rows move and the top fades too.
+    ASSERT_TRUE(xtestButton(onScreen.left() + 20, onScreen.top() + list / 2, 5, 10));
+    QImage scrolled;
+    EXPECT_TRUE(waitFor(process, [&] {
+        scrolled = grab();
+        return scrolled.copy(onScreen) != screen.copy(onScreen);
+    })) << m_output.toStdString();
+    QThread::msleep(500);
+    scrolled = grab();
+    scrolled.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-forty-scrolled.png"));
+    const long topBand = ink(scrolled, band(0));
+    const long topReference = ink(scrolled, band(99));
+    EXPECT_GT(topReference, 500);
+    EXPECT_LT(topBand * 10, topReference * 8) << topBand << " vs " << topReference;
+    stop(process);
+}
+
+} // namespace
