@@ -444,6 +444,9 @@ void FrameNavigationBar::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     uikit::ChromeNavigationSurface surface {*theme, {0, trailingRadius, trailingRadius, 0}};
+    // The rail has no room around it for the shadows: what of them falls inside its rectangle,
+    // under the rounded corners, would show as a grey corner.
+    painter.setClipPath(themes::surface::SurfaceShape {QRectF(rect()), 0, surface.corners}.path());
     surface.paint(painter, QRectF(rect()));
 }
 

@@ -304,8 +304,8 @@ void FrameNavigationList::applyGeometry()
     m_content->resize(width, int(std::lround(content)));
     verticalScrollBar()->setRange(0, std::max(0, int(std::lround(content)) - height));
     verticalScrollBar()->setPageStep(std::max(height, 1));
-    // A wheel step moves a row.
-    verticalScrollBar()->setSingleStep(int(list_geometry::pitch / 3));
+    // A wheel step of three lines moves 24 points, under a row's pitch.
+    verticalScrollBar()->setSingleStep(8);
     m_mask->setLength(m_inputs.height);
 }
 
@@ -436,6 +436,9 @@ void FrameNavigationList::scrollContentsBy(int dx, int dy)
 {
     QScrollArea::scrollContentsBy(dx, dy);
     measure();
+    // Moved content repaints only where it moved, past the mask: the whole list goes through it.
+    m_mask->update();
+    update();
 }
 
 void FrameNavigationList::resizeEvent(QResizeEvent* event)

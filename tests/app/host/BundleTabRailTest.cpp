@@ -65,13 +65,14 @@ protected:
     QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
 };
 
-// How far a strip's pixels lie from its first pixel's colour, summed: how much a row shows.
+// How far a strip's pixels lie from the rail's surface beside them (two pixels in from the
+// rail's leading edge, where no row reaches), summed: how much a row shows.
 long ink(const QImage& image, const QRect& box)
 {
-    const QRgb ground = image.pixel(box.topLeft());
     long sum = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb ground = image.pixel(box.left() - 2, y);
             const QRgb here = image.pixel(x, y);
             sum += std::abs(qRed(here) - qRed(ground)) + std::abs(qGreen(here) - qGreen(ground))
                 + std::abs(qBlue(here) - qBlue(ground));
@@ -186,7 +187,8 @@ TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
 
     // Rows look alike, so a band of the list and the band three rows below or above it show
     // the same; under a fade the band shows less.
-    const auto band = [&](int top) { return QRect(onScreen.left() + 4, onScreen.top() + top, 32, 16); };
+    // The middle of the column, clear of the rail's rounded trailing corners.
+    const auto band = [&](int top) { return QRect(onScreen.left() + 8, onScreen.top() + top, 24, 16); };
     const long bottomBand = ink(screen, band(list - 16));
     const long bottomReference = ink(screen, band(list - 16 - 99));
     EXPECT_GT(bottomReference, 500);
@@ -204,10 +206,12 @@ TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
     QThread::msleep(500);
     scrolled = grab();
     scrolled.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-forty-scrolled.png"));
-    const long topBand = ink(scrolled, band(0));
-    const long topReference = ink(scrolled, band(99));
+    // Ten steps of 24 points put a row's artwork under the top fade.
+    const auto topStrip = [&](int top) { return QRect(onScreen.left() + 8, onScreen.top() + top, 24, 12); };
+    const long topBand = ink(scrolled, topStrip(0));
+    const long topReference = ink(scrolled, topStrip(99));
     EXPECT_GT(topReference, 500);
-    EXPECT_LT(topBand * 10, topReference * 8) << topBand << " vs " << topReference;
+    EXPECT_LT(topBand * 10, topReference * 8) << topBand << " vs " << topReference << m_output.toStdString();
     stop(process);
 }
 
