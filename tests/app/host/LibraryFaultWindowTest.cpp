@@ -11,6 +11,7 @@
 #include "StoredPlenix.h"
 #include "support/EventLoopWait.h"
 #include "tests/app/library/store/FaultVfs.h"
+#include "WindowPartsFixture.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -30,59 +31,37 @@ namespace fs = std::filesystem;
 using library::testing::FaultVfs;
 using plenix::testing::waitFor;
 
-class NoPages final : public PlenixEmbeddedPageFactory {
-public:
-    std::shared_ptr<PlenixChromiumPage> makePage() override { return nullptr; }
-};
-
-class LibraryFaultWindow : public ::testing::Test {
+class LibraryFaultWindow : public testing::WindowPartsFixture {
 protected:
+    LibraryFaultWindow() : WindowPartsFixture("library-fault-window") {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        m_root = fs::temp_directory_path() / ("library-fault-window-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ::setenv("PLENIX_LIBRARY_PATH", m_root.c_str(), 1);
+        WindowPartsFixture::SetUp();
+        if (IsSkipped())
+            return;
         testing::writeOnePlenix(m_root);
         m_faults.setDefault(true);
     }
     void TearDown() override
     {
-        m_window.reset();
-        m_model.reset();
+        closeWindow();
         m_faults.setDefault(false);
-        ::unsetenv("PLENIX_LIBRARY_PATH");
-        fs::remove_all(m_root);
+        WindowPartsFixture::TearDown();
     }
 
     void open()
     {
-        RegularWindowModelHandlers handlers;
+        auto handlers = handlersNotingQuit();
         handlers.unsavedChanges = [this](const std::string& unsaved, std::function<void(bool)> answer) {
             askAboutUnsavedChanges(m_window.get(), unsaved, std::move(answer));
         };
-        handlers.finishEmbeddedSession = [this] { m_quitFinished = true; };
-        m_model = m_parts->makeModel(m_pages, nullptr, std::move(handlers));
-        ASSERT_NE(m_model, nullptr);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 800);
-        auto* content = m_parts->makeContent(*m_model);
-        ASSERT_NE(content, nullptr);
-        content->setParent(m_window.get());
-        content->resize(1280, 800);
-        m_window->show();
-        ASSERT_TRUE(waitFor([&] { return session() && session()->ready.peek() && session()->selected.peek(); }));
+        openWindow(std::move(handlers));
+        ASSERT_TRUE(sessionShowsAPlenix());
         // Opening queues nothing that must be written; the store is idle before a fault is armed.
         ASSERT_TRUE(waitFor([&] { return session()->dirty.empty() && !session()->saving; }));
     }
 
-    std::shared_ptr<library::PlenixLibrarySession> session() const
-    {
-        const auto open = library::openSessions();
-        return open.empty() ? nullptr : open.back();
-    }
     uikit::ChromeTooltipLabel* notice(const char* id) const
     {
         auto* label = m_window->findChild<uikit::ChromeTooltipLabel*>(QString::fromLatin1(id));
@@ -114,12 +93,6 @@ protected:
     }
 
     FaultVfs m_faults;
-    fs::path m_root;
-    std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
-    NoPages m_pages;
-    std::shared_ptr<RegularWindowModel> m_model;
-    std::unique_ptr<QWidget> m_window;
-    bool m_quitFinished = false;
 };
 
 TEST_F(LibraryFaultWindow, AFullDiskIsToldWithRetryWhichSavesEverythingOnceThereIsRoom)

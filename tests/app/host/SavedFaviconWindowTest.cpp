@@ -12,6 +12,7 @@
 #include "platform/MainThread.h"
 #include "support/LoopbackHttp.h"
 #include "tests/app/library/session/SceneFixtures.h"
+#include "WindowPartsFixture.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -65,39 +66,27 @@ private:
     std::shared_ptr<ChromiumPreviewCaptures> m_captures = std::make_shared<ChromiumPreviewCaptures>();
 };
 
-class SavedFaviconWindow : public ::testing::Test {
+class SavedFaviconWindow : public testing::WindowPartsFixture {
 protected:
+    SavedFaviconWindow() : WindowPartsFixture("saved-favicon-window", &m_enginePages) {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
+        WindowPartsFixture::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_EQ(testing::engine().failure, "");
-        m_root = fs::temp_directory_path() / ("saved-favicon-window-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ::setenv("PLENIX_LIBRARY_PATH", m_root.c_str(), 1);
     }
     void TearDown() override
     {
         close();
-        ::unsetenv("PLENIX_LIBRARY_PATH");
-        fs::remove_all(m_root);
+        WindowPartsFixture::TearDown();
     }
 
     void open()
     {
-        RegularWindowModelHandlers handlers;
-        handlers.finishEmbeddedSession = [this] { m_quitFinished = true; };
-        m_model = m_parts->makeModel(m_pages, nullptr, std::move(handlers));
-        ASSERT_NE(m_model, nullptr);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 800);
-        auto* content = m_parts->makeContent(*m_model);
-        ASSERT_NE(content, nullptr);
-        content->setParent(m_window.get());
-        content->resize(1280, 800);
-        m_window->show();
-        ASSERT_TRUE(waitFor([&] { return session() && session()->ready.peek() && session()->selected.peek(); }));
+        openWindow(handlersNotingQuit());
+        ASSERT_TRUE(sessionShowsAPlenix());
     }
     // Quits as the user does: everything is saved before the window goes.
     void close()
@@ -107,14 +96,8 @@ protected:
         m_quitFinished = false;
         m_model->quit();
         EXPECT_TRUE(waitFor([&] { return m_quitFinished; }, 20000));
-        m_window.reset();
-        m_model.reset();
+        closeWindow();
         EXPECT_TRUE(waitFor([] { return library::openSessions().empty(); }));
-    }
-    std::shared_ptr<library::PlenixLibrarySession> session() const
-    {
-        const auto open = library::openSessions();
-        return open.empty() ? nullptr : open.back();
     }
     std::optional<std::string> stored(const std::string& sql) const { return library::testing::storedText(m_root, sql); }
     void saveArtifact(const QString& name, const QImage& icon) const
@@ -128,12 +111,7 @@ protected:
         shot.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/") + name);
     }
 
-    fs::path m_root;
-    std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
-    EnginePages m_pages;
-    std::shared_ptr<RegularWindowModel> m_model;
-    std::unique_ptr<QWidget> m_window;
-    bool m_quitFinished = false;
+    EnginePages m_enginePages;
 };
 
 TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterARestart)

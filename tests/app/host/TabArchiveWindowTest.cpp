@@ -16,6 +16,7 @@
 #include "native/view/commands/FrameOperations.h"
 #include "support/EventLoopWait.h"
 #include "tests/app/library/session/SceneFixtures.h"
+#include "WindowPartsFixture.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,11 +40,6 @@ constexpr const char* tabB = fixtures::frame2;
 constexpr const char* tabC = fixtures::frame3;
 constexpr std::uint64_t handle = library::PlenixLibrarySession::firstPlenixHandle;
 
-class NoPages final : public PlenixEmbeddedPageFactory {
-public:
-    std::shared_ptr<PlenixChromiumPage> makePage() override { return nullptr; }
-};
-
 // One open plenix of three frames in a row, A, B and C; B is archived.
 void writeArchivedMiddle(const fs::path& root)
 {
@@ -63,52 +59,27 @@ void writeArchivedMiddle(const fs::path& root)
     }
 }
 
-class TabArchiveWindow : public ::testing::Test {
+class TabArchiveWindow : public testing::WindowPartsFixture {
 protected:
+    TabArchiveWindow() : WindowPartsFixture("tab-archive-window") {}
+
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        m_root = fs::temp_directory_path() / ("tab-archive-window-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ::setenv("PLENIX_LIBRARY_PATH", m_root.c_str(), 1);
+        WindowPartsFixture::SetUp();
+        if (IsSkipped())
+            return;
         writeArchivedMiddle(m_root);
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        m_model.reset();
-        ::unsetenv("PLENIX_LIBRARY_PATH");
-        fs::remove_all(m_root);
     }
 
     void open()
     {
-        RegularWindowModelHandlers handlers;
-        handlers.finishEmbeddedSession = [this] { m_quitFinished = true; };
-        m_model = m_parts->makeModel(m_pages, nullptr, std::move(handlers));
-        ASSERT_NE(m_model, nullptr);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 800);
-        m_content = dynamic_cast<window::content::BrowserWindowContent*>(m_parts->makeContent(*m_model));
-        ASSERT_NE(m_content, nullptr);
-        m_content->setParent(m_window.get());
-        m_content->resize(1280, 800);
-        m_window->show();
-        m_view = dynamic_cast<view::PlenixHostView*>(m_content->bridge().hostView());
-        ASSERT_NE(m_view, nullptr);
-        ASSERT_TRUE(waitFor([&] { return session() && session()->ready.peek() && session()->selected.peek(); }));
+        openWindow(handlersNotingQuit());
+        ASSERT_TRUE(sessionShowsAPlenix());
         ASSERT_TRUE(waitFor([&] { return boardFrames() == 2; }));
         m_tabs = dynamic_cast<frames::FrameNavigationSession*>(session()->tabModel());
         ASSERT_NE(m_tabs, nullptr);
     }
 
-    std::shared_ptr<library::PlenixLibrarySession> session() const
-    {
-        const auto open = library::openSessions();
-        return open.empty() ? nullptr : open.back();
-    }
     std::size_t boardFrames() const { return m_view->scenes().statusForPlenix(handle).frames; }
     library::PlenixIdentity plenix() const { return fixtures::plenixId(fixtures::plenixB); }
     static library::FrameIdentity frame(const char* uuid) { return library::FrameIdentity(*library::Uuid::parse(uuid)); }
@@ -163,15 +134,7 @@ protected:
         return failure.value_or("no answer");
     }
 
-    fs::path m_root;
-    std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
-    NoPages m_pages;
-    std::shared_ptr<RegularWindowModel> m_model;
-    std::unique_ptr<QWidget> m_window;
-    window::content::BrowserWindowContent* m_content = nullptr;
-    view::PlenixHostView* m_view = nullptr;
     frames::FrameNavigationSession* m_tabs = nullptr;
-    bool m_quitFinished = false;
 };
 
 TEST_F(TabArchiveWindow, TheArchivedFramesRowPutsTheTabBackBetweenItsNeighboursAndTheFileForgetsTheArchive)

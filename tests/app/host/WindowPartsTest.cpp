@@ -14,6 +14,7 @@
 #include "native/view/commands/FrameOperations.h"
 #include "native/view/ViewTestSupport.h"
 #include "StoredPlenix.h"
+#include "WindowPartsFixture.h"
 
 #include "platform/qt/MainQueue.h"
 #include "platform/qt/WorkerPool.h"
@@ -31,17 +32,6 @@ namespace plenix::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The window's host, which can make no page here; it counts the bridge's requests.
-class NoPages final : public PlenixEmbeddedPageFactory {
-public:
-    std::shared_ptr<PlenixChromiumPage> makePage() override
-    {
-        ++requests;
-        return nullptr;
-    }
-    int requests = 0;
-};
 
 struct CountingDialog final : ChromiumJavaScriptDialogRequest {
     std::shared_ptr<sdk::ChromiumPage> page() const override { return nullptr; }
@@ -64,40 +54,11 @@ struct CountingCapture final : ChromiumMediaPermissionRequest {
     int denied = 0;
 };
 
-class WindowParts : public ::testing::Test {
+class WindowParts : public testing::WindowPartsFixture {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
-        m_root = fs::temp_directory_path() / ("app-host-window-parts-" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root);
-        ::setenv("PLENIX_LIBRARY_PATH", m_root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        m_model.reset();
-        ::unsetenv("PLENIX_LIBRARY_PATH");
-        fs::remove_all(m_root);
-    }
+    WindowParts() : WindowPartsFixture("app-host-window-parts") {}
 
-    // Makes the model and shows its content in a window.
-    void open()
-    {
-        m_model = m_parts->makeModel(m_pages, nullptr, {});
-        ASSERT_NE(m_model, nullptr);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 800);
-        m_content = dynamic_cast<window::content::BrowserWindowContent*>(m_parts->makeContent(*m_model));
-        ASSERT_NE(m_content, nullptr);
-        m_content->setParent(m_window.get());
-        m_content->resize(1280, 800);
-        m_window->show();
-        m_view = dynamic_cast<view::PlenixHostView*>(m_content->bridge().hostView());
-        ASSERT_NE(m_view, nullptr);
-    }
+    void open() { openWindow({}); }
 
     // The window's library session once it has opened and shown a plenix; none after 10 s.
     static std::shared_ptr<library::PlenixLibrarySession> openedSession()
@@ -110,14 +71,6 @@ protected:
         });
         return opened ? session : nullptr;
     }
-
-    fs::path m_root;
-    std::shared_ptr<RegularWindowParts> m_parts = makeBrowserWindowParts();
-    NoPages m_pages;
-    std::shared_ptr<RegularWindowModel> m_model;
-    std::unique_ptr<QWidget> m_window;
-    window::content::BrowserWindowContent* m_content = nullptr;
-    view::PlenixHostView* m_view = nullptr;
 };
 
 TEST_F(WindowParts, AnEmptyLibraryIsCreatedAtTheRootAndTheModelHoldsNoLivePage)
@@ -220,7 +173,7 @@ TEST_F(WindowParts, TheBridgeAsksTheWindowsHostForItsLivePages)
     ASSERT_NE(bridge->embeddedPages(), nullptr);
     // A page the host cannot make is none for the bridge, which takes it as a refusal.
     EXPECT_EQ(bridge->embeddedPages()->makePage(), nullptr);
-    EXPECT_EQ(m_pages.requests, 1);
+    EXPECT_EQ(m_noPages.requests, 1);
 }
 
 TEST_F(WindowParts, PartsWithoutASubsystemRefusePlainly)
