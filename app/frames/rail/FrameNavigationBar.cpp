@@ -352,10 +352,15 @@ void FrameNavigationBar::rebuild()
                 [this](const QVariant& value) { applyShownHeight(value.toDouble()); });
         }
         m_heightMotion->animateTo(geometry.railHeight);
-    } else {
+    } else if (!m_heightMotion || m_heightMotion->state() == QAbstractAnimation::Stopped
+        || m_heightMotion->target().toDouble() != geometry.railHeight) {
+        // Other rebuilds leave a running move to its end; another height (a resized window)
+        // is taken at once.
         if (m_heightMotion)
             m_heightMotion->setValue(geometry.railHeight);
         applyShownHeight(geometry.railHeight);
+    } else {
+        layoutParts();
     }
     m_shown = true;
     show();
@@ -373,15 +378,6 @@ void FrameNavigationBar::rebuild()
         const auto selection = rail->selection(*selected, true).id();
         m_content.publish(RailCommands {true, rail->showTabsCommand(*selected),
             rail->navigationActions(*selected, selection, m_inputs.session->entries(*selected, m_inputs.fixtures), !focusMode)});
-    }
-    // Where the rail settles, in the content's coordinates, for whoever reads the host's log.
-    const int railHeight = int(std::lround(geometry.railHeight));
-    const std::string logged = "The tab rail lists " + std::to_string(m_listed) + " tabs at "
-        + std::to_string(m_area.left()) + "," + std::to_string(m_area.top() + (m_area.height() - railHeight) / 2) + " "
-        + std::to_string(int(std::lround(geometry.width))) + "x" + std::to_string(railHeight);
-    if (m_logged != logged) {
-        m_logged = logged;
-        hostLog().debug(logged);
     }
 }
 

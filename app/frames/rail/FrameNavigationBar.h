@@ -164,7 +164,6 @@ private:
     bool m_appeared = false;
     bool m_scheduled = false;
     bool m_rebuilding = false;
-    std::optional<std::string> m_logged;
     library::ObservationToken m_observation;
     std::shared_ptr<FrameNavigationBar*> m_alive;
 };

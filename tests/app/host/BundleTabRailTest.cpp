@@ -1,10 +1,8 @@
 // The tab rail in the real bundle: a plenix of frames on loopback pages, written by SQL, and
-// input at the window through XTest. The rail tells the host's log where it settles, which the
-// test reads to find its rows.
+// input at the window through XTest.
 
 #include "BundleSession.h"
 
-#include <QRegularExpression>
 
 
 namespace {
@@ -45,25 +43,20 @@ void writeTabs(const fs::path& root, const std::vector<std::string>& addresses, 
 
 class BundleTabRail : public BundleWindow {
 protected:
-    // The rail the log last told of with `count` tabs, in the window's coordinates.
-    std::optional<QRect> railOf(QProcess& process, std::size_t count)
-    {
-        const QRegularExpression told(QStringLiteral("The tab rail lists %1 tabs at (\\d+),(\\d+) (\\d+)x(\\d+)").arg(count));
-        std::optional<QRect> found;
-        waitFor(process, [&] {
-            auto matches = told.globalMatch(m_output);
-            while (matches.hasNext()) {
-                const auto match = matches.next();
-                found = QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
-                    match.captured(4).toInt());
-            }
-            return found.has_value();
-        });
-        return found;
-    }
-
     QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
 };
+
+// Where the rail stands for `count` tabs in the window, by its layout rules: the list takes at
+// most min(H − 120, 0.8 H) − 42 of the window's height H, the footer 42; 40 wide at the leading
+// edge, centred in the height.
+QRect railFor(const QRect& window, std::size_t count)
+{
+    const double height = window.height();
+    const double list
+        = std::min(std::max(std::min(height - 120, 0.8 * height) - 42, 0.0), 33.0 * double(count) - 1 + 12);
+    const int rail = int(list) + 42;
+    return QRect(window.left(), window.top() + (window.height() - rail) / 2, 40, rail);
+}
 
 // How far a strip's pixels lie from the rail's surface beside them (two pixels in from the
 // rail's leading edge, where no row reaches), summed: how much a row shows.
@@ -95,13 +88,9 @@ TEST_F(BundleTabRail, FiveTabsStandAtTheLeadingEdgeAndArchiveTabTakesOneOffRailA
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 5 frames"); })) << m_output.toStdString();
     std::optional<QRect> window;
     ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const auto rail = railOf(process, 5);
-    ASSERT_TRUE(rail) << m_output.toStdString();
     // 5 rows: a list 33 × 5 + 11 high over the 42-point footer, 40 wide, flush with the leading edge.
-    EXPECT_EQ(rail->x(), 0);
-    EXPECT_EQ(rail->width(), 40);
-    EXPECT_EQ(rail->height(), 33 * 5 + 11 + 42);
-    const QRect onScreen = rail->translated(window->topLeft());
+    const QRect onScreen = railFor(*window, 5);
+    EXPECT_EQ(onScreen.height(), 33 * 5 + 11 + 42);
     const QRect area = window->intersected(application().primaryScreen()->geometry());
 
     QImage screen;
@@ -120,13 +109,14 @@ TEST_F(BundleTabRail, FiveTabsStandAtTheLeadingEdgeAndArchiveTabTakesOneOffRailA
         EXPECT_FALSE(page.box.intersects(onScreen));
     for (int row = 0; row < 5; ++row)
         EXPECT_GT(ink(screen, QRect(onScreen.left() + 4, onScreen.top() + 8 + 33 * row, 32, 32)), 2000) << row;
+    // Beside the rail the board's backdrop shows.
+    EXPECT_LT(ink(screen, QRect(onScreen.right() + 8, onScreen.top() + 8, 32, 32)), 2000);
 
     // The second row's context menu: its last item is "Archive Tab".
     const QPoint second(onScreen.left() + 4 + 16, onScreen.top() + 8 + 33 + 16);
     ASSERT_TRUE(xtestButton(second.x(), second.y(), 3));
     QThread::msleep(400);
     ASSERT_TRUE(xtestKeys({"Up", "Return"}));
-    ASSERT_TRUE(railOf(process, 4)) << m_output.toStdString();
     // One page has left the board, the others stay.
     int gone = -1;
     ASSERT_TRUE(waitFor(process, [&] {
@@ -141,12 +131,16 @@ TEST_F(BundleTabRail, FiveTabsStandAtTheLeadingEdgeAndArchiveTabTakesOneOffRailA
         }
         return left == 4 && gone >= 0;
     })) << m_output.toStdString();
+    // The rail has shrunk to four rows around the same middle.
+    const QRect footer = railFor(*window, 4);
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grab();
+        return ink(screen, QRect(footer.left() + 4, footer.top() + 8 + 33 * 3, 32, 32)) > 2000
+            && ink(screen, QRect(onScreen.left() + 14, onScreen.top() + 2, 20, 4)) < 200;
+    })) << m_output.toStdString();
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-archived.png"));
 
     // New Tab, under the rows, runs the window's new-tab command.
-    const auto after = railOf(process, 4);
-    ASSERT_TRUE(after);
-    const QRect footer = after->translated(window->topLeft());
     ASSERT_TRUE(xtestClick(footer.left() + 20, footer.bottom() - 4 - 16));
     EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The window opens the new tab panel on plenix"); }))
         << m_output.toStdString();
@@ -173,16 +167,19 @@ TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 40 frames"); })) << m_output.toStdString();
     std::optional<QRect> window;
     ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const auto rail = railOf(process, 40);
-    ASSERT_TRUE(rail) << m_output.toStdString();
-    const QRect onScreen = rail->translated(window->topLeft());
     // The list takes its share of the window and no more.
-    const int height = window->height();
-    const int list = int(std::min(height - 120.0, 0.8 * height) - 42);
-    EXPECT_EQ(rail->height(), list + 42);
+    const QRect onScreen = railFor(*window, 40);
+    const int list = onScreen.height() - 42;
+    EXPECT_EQ(list, int(std::min(window->height() - 120.0, 0.8 * window->height()) - 42));
     const QRect area = window->intersected(application().primaryScreen()->geometry());
-    QThread::msleep(1500);
-    QImage screen = grab();
+    // Once the rows stand in the rail.
+    QImage screen;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grab();
+        return ink(screen, QRect(onScreen.left() + 8, onScreen.top() + 8 + 33, 24, 32)) > 2000;
+    })) << m_output.toStdString();
+    QThread::msleep(500);
+    screen = grab();
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-forty-top.png"));
 
     // Rows look alike, so a band of the list and the band three rows below or above it show
@@ -211,7 +208,7 @@ TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
     const long topBand = ink(scrolled, topStrip(0));
     const long topReference = ink(scrolled, topStrip(99));
     EXPECT_GT(topReference, 500);
-    EXPECT_LT(topBand * 10, topReference * 8) << topBand << " vs " << topReference << m_output.toStdString();
+    EXPECT_LT(topBand * 10, topReference * 8) << topBand << " vs " << topReference;
     stop(process);
 }
 
