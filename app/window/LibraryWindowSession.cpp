@@ -5,6 +5,7 @@
 #include "app/plenixes/emoji/EmojiCatalog.h"
 #include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
+#include "app/library/session/TabThumbnailService.h"
 
 namespace plenix::window {
 
@@ -54,6 +55,15 @@ void LibraryWindowSession::makeVisibleContent()
         return found == session->plenixHandles.end() ? 0 : found->second;
     };
     host.record = [session](const FrameTarget& target) { return session->record(target); };
+    host.raiseThumbnailDemand = [session] {
+        if (auto* thumbnails = session->thumbnails())
+            thumbnails->raiseDemand();
+    };
+    host.serviceThumbnails = [session] {
+        auto* thumbnails = session->thumbnails();
+        if (const auto& plenix = session->selected.peek(); thumbnails && plenix)
+            thumbnails->serviceThumbnails(*plenix);
+    };
     host.timers = m_services.timers;
     // The viewers themselves, their order, starts and unloads come with the window's media side.
     host.media.viewer = [session](const FrameTarget& target) -> std::shared_ptr<library::MediaRuntime> {

@@ -61,7 +61,13 @@ public:
     {
         m_session->flushBeforeClosing(std::move(completion));
     }
-    void finishContent(std::function<void()> completion) override { completion(); }
+    void finishContent(std::function<void()> completion) override
+    {
+        // The window closes: nothing in view is served any more.
+        if (m_visibleContent)
+            m_visibleContent->finish();
+        completion();
+    }
     void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
     {
         m_session->writeDiagnostics(file);
@@ -81,7 +87,13 @@ public:
     }
     const std::shared_ptr<library::VisibleContent>& visibleContentService() const { return m_visibleContent; }
 
-    void receive(const native::BrowserEvent& event) override { m_session->receive(event); }
+    void receive(const native::BrowserEvent& event) override
+    {
+        m_session->receive(event);
+        // A frame that went takes its preview bookkeeping with it.
+        if (m_visibleContent && event.eventKind() == native::BrowserEventKind::frameRemoved)
+            m_visibleContent->forget(FrameTarget {event.plenixID, event.frameID});
+    }
 
     bool traverseHistory(int offset, const FrameTarget& target, bool preservingFocus) override
     {

@@ -108,6 +108,9 @@ private:
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;
     bool m_documentReady = false;
+    // A navigation runs: the first one of a page has no address to show until its response
+    // arrives, and still loads.
+    bool m_loadRunning = false;
     int m_progress = 0;
     int32_t m_terminationStatus = -1;
     int64_t m_navigationID = 0;

@@ -210,6 +210,7 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     connect(this, &QWebEnginePage::titleChanged, this, changed);
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         m_documentReady = false;
+        m_loadRunning = true;
         m_progress = 0;
         scheduleState();
     });
@@ -219,6 +220,7 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_documentReady = ok;
+        m_loadRunning = false;
         scheduleState();
     });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
@@ -319,7 +321,7 @@ void EnginePage::sendState()
     record.struct_size = sizeof record;
     record.url_utf8 = url.constData();
     record.title_utf8 = title.constData();
-    const bool loading = !m_documentReady && m_terminationStatus < 0 && !url.isEmpty();
+    const bool loading = !m_documentReady && m_terminationStatus < 0 && (!url.isEmpty() || m_loadRunning);
     record.loading = loading ? 1 : 0;
     record.can_go_back = history->canGoBack() ? 1 : 0;
     record.can_go_forward = history->canGoForward() ? 1 : 0;

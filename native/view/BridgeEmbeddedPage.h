@@ -46,6 +46,8 @@ public:
     // Placed at its own size: a widget cannot be scaled, so at any other board zoom the page
     // view stays under the board, which draws the page's preview in its place.
     bool atPageScale() const;
+    // Placed in the current plenix at another zoom, so the board draws it from its preview.
+    bool drawnByBoard() const { return m_placed && !m_layerHidden && !atPageScale(); }
     QWidget* presentationView() const;
     std::shared_ptr<native::PlenixEmbeddedPage> page() const { return m_page.lock(); }
 

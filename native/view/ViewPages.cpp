@@ -262,7 +262,15 @@ void PlenixHostView::maintain()
         });
         const std::set<std::uint64_t> served = m_live->display().embeddedService();
         for (const std::uint64_t page : served) {
-            const NativePageState* state = m_live->table().record(page);
+            const auto found = m_live->table().pages().find(page);
+            NativePageState* state = found == m_live->table().pages().end() ? nullptr : &found->second;
+            // A page view tells no paints; while the board draws the page from its preview, the
+            // page counts as changing, so its picture is taken again once the spacing allows.
+            if (const BridgeEmbeddedPage* adapter = m_live->adapter(page); state != nullptr && adapter != nullptr
+                && adapter->drawnByBoard()) {
+                ++state->contentGeneration;
+                state->previewDirty = true;
+            }
             // The frame being resized is captured once it settles.
             const bool resizing = state != nullptr && m_capturedGrip.frame != 0 && m_capturedGrip.frame == state->frame
                 && state->plenix == m_scenes->plenixID();

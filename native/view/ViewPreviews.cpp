@@ -78,7 +78,8 @@ bool PlenixHostView::publishMediaPreview(std::span<const std::uint8_t> pixels, s
 std::uint32_t PlenixHostView::thumbnailSize(std::uint64_t frame, std::uint64_t plenix) const
 {
     const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    if (!hasRenderer() || m_closing || scene == nullptr)
+    // A focused frame covers the board, and only the shown plenix is drawn.
+    if (!hasRenderer() || m_closing || scene == nullptr || m_focusFrame != 0 || plenix != m_scenes->plenixID())
         return 0;
     return m_services.renderer->thumbnailSize(scene, frame, {double(width()), double(height())}, backingScale());
 }
@@ -87,7 +88,7 @@ bool PlenixHostView::publishSavedThumbnail(std::span<const std::uint8_t> pixels,
     std::uint64_t frame, std::uint64_t plenix)
 {
     PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
-    if (!hasRenderer() || m_closing || scene == nullptr
+    if (!hasRenderer() || m_closing || scene == nullptr || plenix != m_scenes->plenixID()
         || pixels.size() != std::size_t(width) * std::size_t(height) * 4)
         return false;
     if (!m_services.renderer->savedThumbnail(

@@ -60,6 +60,8 @@ void VisibleContent::unload(const FrameTarget& target)
 
 void VisibleContent::report(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)
 {
+    if (m_host.raiseThumbnailDemand)
+        m_host.raiseThumbnailDemand();
     std::vector<FrameTarget> targets;
     targets.reserve(frames.size());
     for (const std::uint64_t frame : frames)
@@ -103,6 +105,8 @@ void VisibleContent::service()
 {
     if (m_host.serviceable && !m_host.serviceable())
         return;
+    if (m_host.serviceThumbnails)
+        m_host.serviceThumbnails();
     std::erase_if(m_retiringWebPreparations, [this](const FrameTarget& target) {
         return !m_host.bridge->automaticPreparationPending(target.frame, target.plenix);
     });

@@ -58,6 +58,10 @@ struct VisibleContentHost {
     // The handle of the selected plenix; 0 for none.
     std::function<std::uint64_t()> selectedPlenix;
     std::function<std::optional<FrameRecord>(const FrameTarget&)> record;
+    // The tab thumbnails: a report raises their demand, and each pass lets their reader run
+    // for the selected plenix.
+    std::function<void()> raiseThumbnailDemand;
+    std::function<void()> serviceThumbnails;
     VisibleMediaHost media;
 };
 

@@ -1,6 +1,7 @@
 #include "app/plenixes/island/PlenixIsland.h"
 
 #include "app/plenixes/island/PlenixIslandIdentity.h"
+#include "app/plenixes/themes/ThemePickerButton.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeNavigationSurface.h"
 #include "app/uikit/ChromeMotion.h"
@@ -13,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainterPath>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <chrono>
@@ -235,7 +237,8 @@ void PlenixIslandSelectionDotView::paintEvent(QPaintEvent*)
 }
 
 PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePresentation& swipe,
-    PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent)
+    PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent,
+    themes::ThemePresentation* themeOwner)
     : QWidget(parent)
     , m_library(session)
     , m_swipe(swipe)
@@ -247,6 +250,7 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     , m_content(new QWidget(this))
     , m_separator(new IslandSeparator(m_content))
     , m_band(new QWidget(m_content))
+    , m_themeOwner(themeOwner)
 {
     setObjectName(QStringLiteral("plenix.island"));
     setAccessibleName(QStringLiteral("Plenixes"));
@@ -275,7 +279,7 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
 
     m_identity = new PlenixIslandIdentity(*m_state,
         {[&session](const std::string& emoji, const PlenixIdentity& plenix) { return session.setEmoji(emoji, plenix); },
-            [this] { rebuild(); }},
+            [this] { rebuild(); }, [this](const PlenixIdentity& plenix) { return themeButton(plenix); }},
         m_band);
     m_band->setGraphicsEffect(new QGraphicsOpacityEffect(m_band));
     m_identity->setGraphicsEffect(new QGraphicsBlurEffect(m_identity));
@@ -296,7 +300,48 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     rebuild();
 }
 
-PlenixIsland::~PlenixIsland() = default;
+PlenixIsland::~PlenixIsland()
+{
+    // The button's callbacks read the island's state, which goes before the children do.
+    delete m_themeButton.data();
+}
+
+QWidget* PlenixIsland::themeButton(const PlenixIdentity& plenix)
+{
+    if (!m_themeOwner)
+        return nullptr;
+    library::PlenixLibrarySession* session = &m_library.session();
+    const bool canChange = session->canChangeTheme(plenix);
+    themes::ThemePickerButton::Configuration configuration;
+    configuration.theme = m_themeOwner;
+    configuration.canSelectTheme = canChange;
+    // The session outlives the window's theme model, which may call this after the island is gone.
+    configuration.saveTheme = [session, plenix](const themes::ThemePreference& preference) {
+        return session->selected.peek() == plenix && session->commitTheme(preference);
+    };
+    configuration.presentation = [this] { return m_state->themePicker; };
+    configuration.setPresentation = [this](themes::ThemePickerPresentation presentation) {
+        m_state->themePicker = presentation;
+        rebuild();
+    };
+    configuration.identifier = QStringLiteral("plenix.identity.theme");
+    configuration.variant = uikit::ChromeButtonVariant::ghost;
+    configuration.size = uikit::ChromeButtonSize::large;
+    configuration.tooltip = QStringLiteral("Theme");
+    configuration.focus = [this](bool focused) {
+        if (m_state->themeFocused == focused)
+            return;
+        m_state->themeFocused = focused;
+        // Focus moves inside Qt's own handlers: the island follows once they have returned.
+        QTimer::singleShot(0, this, [this] { rebuild(); });
+    };
+    if (!m_themeButton)
+        m_themeButton = new themes::ThemePickerButton(std::move(configuration));
+    else
+        m_themeButton->setPicker(std::move(configuration));
+    m_themeButton->setEnabled(m_state->isExpanded() && canChange);
+    return m_themeButton;
+}
 
 double PlenixIsland::rowWidth(std::size_t count)
 {
@@ -498,6 +543,10 @@ void PlenixIsland::rebuild()
     const std::vector<PlenixNavigationItem> items = m_library.navigationItems();
     const std::optional<PlenixIdentity> selected = m_library.selected();
     const std::optional<std::size_t> selectedIndex = m_library.selectedPlenixIndex();
+    // Another plenix shown closes the theme picker.
+    if (m_built && selected != m_shownSelection)
+        state.themePicker = {};
+    m_shownSelection = selected;
 
     // Buttons follow their plenix by id, so a plenix keeps its button (and its focus).
     std::vector<uikit::ChromeButton*> buttons;
@@ -583,6 +632,9 @@ void PlenixIsland::rebuild()
     } else {
         m_dot->hide();
     }
+    // The band may not have asked for the button (no selection), and a closed picker still shows.
+    if (m_themeButton && !state.themePicker.isPresented && m_themeButton->selector())
+        m_themeButton->setPicker(m_themeButton->picker());
     expand(expanded);
 }
 

@@ -14,6 +14,7 @@
 #include "app/plenixes/island/PlenixIslandState.h"
 #include "app/plenixes/island/PlenixIslandSelector.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
+#include "app/plenixes/themes/ThemePickerButton.h"
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 namespace plenix::uikit {
 class ChromeButton;
 } // namespace plenix::uikit
+
 
 namespace plenix::island {
 
@@ -88,10 +90,11 @@ public:
     static constexpr double rowTop = 9.5;
     static constexpr double stripHeight = 39;
 
-    // The session, the presentation and the motion outlive the island. `reduceMotion` is read at
-    // each update.
+    // The session, the presentation, the motion and the window's theme model outlive the island.
+    // `reduceMotion` is read at each update. Without a theme model the theme slot stays empty.
     PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePresentation& swipe,
-        PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent);
+        PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent,
+        themes::ThemePresentation* themeOwner = nullptr);
     ~PlenixIsland() override;
 
     PlenixIslandState& state() { return *m_state; }
@@ -109,6 +112,8 @@ public:
     QWidget* strip() const { return m_viewport; }
     uikit::ChromeButton* createButton() const { return m_create; }
     PlenixIslandIdentity* identity() const { return m_identity; }
+    // The identity band's theme button, once built.
+    themes::ThemePickerButton* themeButton() const { return m_themeButton; }
     QWidget* band() const { return m_band; }
     const PlenixIslandSelectorGeometry& geometry() const { return m_geometry; }
     // The panel's frame as the motion shows it now, and the band's shown expansion.
@@ -126,6 +131,8 @@ protected:
 
 private:
     void rebuild();
+    // The theme button of the identity band for `plenix`, configured anew at each update.
+    QWidget* themeButton(const PlenixIdentity& plenix);
     // Moves the panel's frame and the band towards `expanded`.
     void expand(bool expanded);
     void placeFrame();
@@ -165,6 +172,10 @@ private:
     double m_bandShown = 0;
     uikit::ChromeSpringAnimation* m_frameMotion = nullptr;
     QAbstractAnimation* m_bandMotion = nullptr;
+    themes::ThemePresentation* m_themeOwner;
+    QPointer<themes::ThemePickerButton> m_themeButton;
+    // The selection the last update saw; another one closes the theme picker.
+    std::optional<PlenixIdentity> m_shownSelection;
     std::vector<library::ObservationToken> m_observations;
 };
 

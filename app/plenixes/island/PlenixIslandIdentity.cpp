@@ -2,7 +2,9 @@
 
 #include "app/plenixes/emoji/EmojiPicker.h"
 #include "app/plenixes/island/PlenixIslandSelector.h"
+#include "app/plenixes/themes/ThemePickerButton.h"
 #include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeTemplateImage.h"
 #include "app/uikit/ChromeTextField.h"
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <cmath>
@@ -50,22 +51,7 @@ void PlenixIslandGlyph::setInk(QColor ink)
 
 void PlenixIslandGlyph::draw(QPainter& painter, const QString& name, const QRectF& rect, const QColor& ink)
 {
-    QSvgRenderer svg(QStringLiteral(":/plenixes/island/%1.svg").arg(name));
-    if (!svg.isValid())
-        return;
-    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    QImage shape((rect.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    shape.setDevicePixelRatio(scale);
-    shape.fill(Qt::transparent);
-    {
-        QPainter p(&shape);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QSizeF size(16, 16);
-        svg.render(&p, QRectF(QPointF((rect.width() - size.width()) / 2, (rect.height() - size.height()) / 2), size));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(QPointF(0, 0), rect.size()), ink);
-    }
-    painter.drawImage(rect.topLeft(), shape);
+    uikit::drawTemplateImage(painter, QStringLiteral(":/plenixes/island/%1.svg").arg(name), rect, ink);
 }
 
 void PlenixIslandGlyph::paintEvent(QPaintEvent*)
@@ -111,7 +97,7 @@ PlenixIslandIdentity::PlenixIslandIdentity(PlenixIslandState& state, Actions act
     name.cancel = [this] { cancel(); };
     m_name = new uikit::ChromeTextField(std::move(name), m_live);
 
-    // The theme slot's button is built by the island's actions; until then it holds its place.
+    // The theme slot holds the button the island's actions build.
     m_theme->setObjectName(QStringLiteral("plenix.identity.themeSlot"));
     m_theme->setFixedSize(int(slot), int(slot));
 
@@ -188,6 +174,13 @@ void PlenixIslandIdentity::update(Inputs inputs)
         m_emoji->setGeometry(0, 0, int(slot), int(slot));
         m_name->setGeometry(int(slot + rowSpacing), 0, fieldWidth, int(slot));
         m_theme->move(int(slot + rowSpacing) + fieldWidth + int(rowSpacing), 0);
+        if (m_actions.themeButton) {
+            if (QWidget* button = m_actions.themeButton(item.id); button && button->parentWidget() != m_theme) {
+                button->setParent(m_theme);
+                button->setGeometry(0, 0, int(slot), int(slot));
+                button->show();
+            }
+        }
         m_delete->setGeometry(m_theme->x() + int(slot + rowSpacing), 0, int(slot), int(slot));
     }
     syncPicker();
@@ -344,7 +337,7 @@ void PlenixIslandIdentity::paintEvent(QPaintEvent*)
         painter.setPen(m_inputs.theme ? uikit::toQColor(uikit::roleColor(m_inputs.theme->shell, themes::ThemeRole::textPrimary))
                                       : palette().color(QPalette::WindowText));
         painter.drawText(name.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, row.name);
-        PlenixIslandGlyph::draw(painter, QStringLiteral("ThemePicker"), QRectF(name.right() + rowSpacing, box.top(), slot, slot), ink);
+        themes::ThemePickerButton::drawIcon(painter, QRectF(name.right() + rowSpacing, box.top(), slot, slot), ink);
         if (deletes)
             PlenixIslandGlyph::draw(painter, QStringLiteral("PlenixDelete"),
                 QRectF(name.right() + 2 * rowSpacing + slot, box.top(), slot, slot), ink);

@@ -28,7 +28,7 @@ namespace plenix::island {
 // A 16-point template image of the island's own, tinted.
 class PlenixIslandGlyph final : public QWidget {
 public:
-    // `name` is one of "PlenixCreate", "PlenixDelete", "ThemePicker".
+    // `name` is one of "PlenixCreate", "PlenixDelete".
     PlenixIslandGlyph(QString name, QWidget* parent = nullptr);
     void setInk(QColor ink);
     // Draws the image `name` in `ink` centred in `rect`.
@@ -63,6 +63,8 @@ public:
         std::function<bool(const std::string& emoji, const PlenixIdentity& plenix)> chooseEmoji;
         // The island's view state changed here.
         std::function<void()> changed;
+        // The theme button for a plenix, laid into the theme slot; none leaves the slot empty.
+        std::function<QWidget*(const PlenixIdentity& plenix)> themeButton;
     };
 
     // The island's state outlives the band.

@@ -25,7 +25,7 @@ PlenixIslandPlace::~PlenixIslandPlace()
     delete m_leaving.data();
 }
 
-void PlenixIslandPlace::show(library::PlenixLibrarySession* session)
+void PlenixIslandPlace::show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme)
 {
     if (!session) {
         if (m_island)
@@ -37,7 +37,7 @@ void PlenixIslandPlace::show(library::PlenixLibrarySession* session)
     if (m_island)
         retire();
     m_session = session;
-    m_island = new PlenixIsland(*session, *m_swipe, *m_motion, m_reduceMotion, m_place);
+    m_island = new PlenixIsland(*session, *m_swipe, *m_motion, m_reduceMotion, m_place, theme);
     connect(m_island, &PlenixIsland::regionChanged, this, &PlenixIslandPlace::regionChanged);
     m_island->show();
     m_place->setAttribute(Qt::WA_TransparentForMouseEvents, false);

@@ -19,6 +19,10 @@ namespace plenix::library {
 class PlenixLibrarySession;
 }
 
+namespace plenix::themes {
+class ThemePresentation;
+}
+
 namespace plenix::island {
 
 class PlenixIslandPlace final : public QObject {
@@ -32,8 +36,9 @@ public:
     PlenixSwipePresentation& swipe() const { return *m_swipe; }
     PlenixIsland* island() const { return m_island; }
 
-    // Builds the island over `session`, or takes it out when there is none to show.
-    void show(library::PlenixLibrarySession* session);
+    // Builds the island over `session` and the window's theme model, or takes it out when there
+    // is none to show. Both outlive the island.
+    void show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr);
     // Centres the island at the top of `area`, in the host's coordinates.
     void layout(const QRect& area);
     // Begins a swipe at the selected plenix and moves it by `fraction` of a plenix, unreleased;

@@ -9,6 +9,7 @@
 #include "app/library/records/Identity.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
+#include "app/plenixes/themes/ThemePickerPresentation.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,11 +81,7 @@ struct PlenixCreationPresentation {
 };
 
 // The window's theme picker as the island reads and binds it.
-struct ThemePickerPresentation {
-    bool isPresented = false;
-    bool returnsFocus = false;
-    friend bool operator==(const ThemePickerPresentation&, const ThemePickerPresentation&) = default;
-};
+using themes::ThemePickerPresentation;
 
 // What the island reads of the window's library session and asks of it.
 class PlenixIslandLibrary {

@@ -137,7 +137,7 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
         [this] { return uikit::accessibilityReduceMotion(this); }, options.sessionThemeID.value_or(PlenixIdentity {}));
 
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
-    m_content->setIslandLibrary(options.library);
+    m_content->setIslandLibrary(options.library, m_theme.get());
     m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
 
     connect(m_themeFlow.get(), &WindowThemeFlow::displayedThemeChanged, this, &BrowserContent::applyDisplayedTheme);

@@ -2,6 +2,7 @@
 
 #include "app/uikit/ChromeClock.h"
 #include "app/uikit/ChromeTooltip.h"
+#include "platform/Log.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -52,6 +53,14 @@ void BrowserRecovery::refresh()
         return;
     m_notices = std::move(next);
     rebuildLabels();
+    // The host's log names what the window tells, for whoever reads the process from outside.
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (log.isEnabled(platform::LogLevel::debug)) {
+        std::string told;
+        for (const auto& notice : m_notices)
+            told += " " + notice.id + " \"" + notice.text + "\"";
+        log.debug("The window's notices:" + (told.empty() ? std::string(" none") : told));
+    }
 }
 
 void BrowserRecovery::followPendingLoad(const std::optional<PendingLoad>& load)

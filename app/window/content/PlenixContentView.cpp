@@ -175,9 +175,10 @@ PlenixContentView::~PlenixContentView()
     delete m_islandPlace;
 }
 
-void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session)
+void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session, themes::ThemePresentation* theme)
 {
     m_islandLibrary = session;
+    m_islandTheme = theme;
     refreshIsland();
     layoutLayers();
 }
@@ -198,7 +199,7 @@ void PlenixContentView::refreshIsland()
         return;
     // Only regular windows with a library have one; focus mode takes it out with its states.
     const bool focus = m_window.hasFocusedWebpage.peek() || m_window.hasReturningFocusHeader.peek();
-    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr);
+    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr, m_islandTheme);
     if (m_window.testPlenixSwipeFraction)
         m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
 }

@@ -113,7 +113,8 @@ public:
     // The theme shown, for the views that draw with it; none until the first theme applies.
     void setDisplayedTheme(const std::optional<Applied>& displayed);
     // The library session the plenix island switches; none, as in a private window, shows none.
-    void setIslandLibrary(library::PlenixLibrarySession* session);
+    // The island's theme button picks through `theme`, the window's theme model.
+    void setIslandLibrary(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr);
     // The plenix island while it shows, and the window's swipe between plenixes once the
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
@@ -160,6 +161,7 @@ private:
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
     library::PlenixLibrarySession* m_islandLibrary = nullptr;
+    themes::ThemePresentation* m_islandTheme = nullptr;
     island::PlenixIslandPlace* m_islandPlace = nullptr;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;

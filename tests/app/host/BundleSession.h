@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <signal.h>
@@ -296,24 +297,30 @@ inline std::string storedText(const fs::path& root, const char* query)
 
 // Plain-colour pages at http://127.0.0.1:<port>/<rrggbb>, served from a thread of their own, as
 // the test's waits read the bundle's output without running this thread's event loop. A click
-// anywhere on a page turns it yellow.
+// anywhere on a page turns it yellow, unless the test gives pages of its own for the colours.
 class ColourPages {
 public:
-    ColourPages()
+    // The page for a colour given as "rrggbb".
+    using Page = std::function<QByteArray(const QByteArray& colour)>;
+
+    explicit ColourPages(Page page = clickedYellow)
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<plenix::testing::LoopbackHttp>([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        QMetaObject::invokeMethod(&m_context, [this, page = std::move(page)] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>([page](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
                 if (path.size() != 7) {
                     plenix::testing::LoopbackHttp::notFound(socket);
                     return;
                 }
-                plenix::testing::LoopbackHttp::respond(socket, "text/html",
-                    "<html><body style='margin:0;height:100vh;background:#" + path.mid(1)
-                        + "' onclick=\"document.body.style.background='#ffff00'\"></body></html>");
+                plenix::testing::LoopbackHttp::respond(socket, "text/html", page(path.mid(1)));
             });
         }, Qt::BlockingQueuedConnection);
+    }
+    static QByteArray clickedYellow(const QByteArray& colour)
+    {
+        return "<html><body style='margin:0;height:100vh;background:#" + colour
+            + "' onclick=\"document.body.style.background='#ffff00'\"></body></html>";
     }
     ~ColourPages()
     {
@@ -358,6 +365,19 @@ inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
     return found;
 }
 
+
+inline // Pixels of `image` inside `band` that differ from `reference` by more than a shade.
+QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
+{
+    QRect box;
+    for (int y = band.top(); y <= band.bottom(); y += 2)
+        for (int x = band.left(); x <= band.right(); x += 2) {
+            const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24)
+                box = box.united(QRect(x, y, 2, 2));
+        }
+    return box;
+}
 
 // The largest viewable window of the display: the browser window.
 inline std::optional<QRect> browserWindow()

@@ -500,19 +500,6 @@ TEST_F(BundleWindow, StoredFramesShowTheirLivePagesWhichTakeClicksAndShowAgainAf
     }
 }
 
-// Pixels of `image` inside `band` that differ from `reference` by more than a shade.
-QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
-{
-    QRect box;
-    for (int y = band.top(); y <= band.bottom(); y += 2)
-        for (int x = band.left(); x <= band.right(); x += 2) {
-            const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
-            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 24)
-                box = box.united(QRect(x, y, 2, 2));
-        }
-    return box;
-}
-
 class BundleFullDisk : public BundleWindow {
 protected:
     // Opens the stored plenix on a small disk, fills the disk and pans the board, a change the

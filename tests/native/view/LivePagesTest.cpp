@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,13 @@ public:
     {
         QObject::connect(view, &QWebEngineView::loadFinished, view, [this](bool ok) { m_loaded = ok; });
     }
-    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)>) override {}
+    // A small picture, later on the main thread, as the engine's captures come.
+    void copyPreview(std::function<void(std::optional<std::vector<std::uint8_t>>, std::uint32_t, std::uint32_t)> done) override
+    {
+        ++copies;
+        QTimer::singleShot(0, m_view, [done] { done(std::vector<std::uint8_t>(4 * 4 * 4, 0x80), 4, 4); });
+    }
+    int copies = 0;
     void readScroll(std::function<void(QPointF, bool)>) override {}
     void restoreScroll(QPointF) override {}
     void setPlenixProtected(bool) override {}
@@ -289,6 +296,52 @@ TEST_F(LivePagesTest, AtAnotherBoardZoomThePageViewLiesUnderTheBoardUntilTheZoom
         present();
         return pageShowsAt(inside);
     }));
+}
+
+TEST_F(LivePagesTest, APageTheBoardDrawsAtAnotherZoomIsPicturedAgainAfterEachSpacingButNotAtItsOwnSize)
+{
+    renderer->acceptsPreviews = true;
+    attachPage();
+    ASSERT_TRUE(handOff());
+    // Maintenance ticks over `spacings` half seconds, the pictures arriving between them.
+    const auto tick = [&](int spacings) {
+        for (int index = 0; index < spacings * 4; ++index) {
+            run(PreviewCaptures::captureSpacing / 4);
+            present();
+            view->maintain();
+        }
+    };
+    // At its own size the page shows itself: once its picture is current none is taken again.
+    tick(2);
+    const int atOwnSize = page->copies;
+    EXPECT_GE(atOwnSize, 1);
+    tick(3);
+    EXPECT_EQ(page->copies, atOwnSize);
+
+    // Drawn by the board at zoom 2, it is pictured again, at most once per spacing.
+    ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 2));
+    ASSERT_TRUE(waitFor([&] {
+        present();
+        return !pageShowsAt(pageView->geometry().topLeft() + belowField);
+    }));
+    const int zoomed = page->copies;
+    const std::size_t handed = renderer->previews.size();
+    tick(4);
+    EXPECT_GE(page->copies - zoomed, 3);
+    EXPECT_LE(page->copies - zoomed, 5);
+    EXPECT_GE(renderer->previews.size() - handed, 3u);
+
+    // Back at its own size, the live view shows again and the pictures stop.
+    ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 1));
+    ASSERT_TRUE(waitFor([&] {
+        present();
+        view->maintain();
+        return pageShowsAt(pageView->geometry().topLeft() + belowField);
+    }));
+    tick(2);
+    const int back = page->copies;
+    tick(3);
+    EXPECT_EQ(page->copies, back);
 }
 
 TEST_F(LivePagesTest, KeysTypedWhileAPageResumesReachItsTextFieldInOrder)

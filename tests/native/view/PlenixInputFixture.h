@@ -80,6 +80,16 @@ public:
         grips.emplace_back(frame, corner);
     }
     PageRenderer* pages() override { return pageRenderer; }
+    // Takes a page's pixels as its frame's preview when asked to; the pages it took, in order.
+    bool bitmapPreview(PlenixScene*, std::uint64_t, std::uint64_t page, std::uint32_t, std::uint32_t,
+        std::span<const std::uint8_t>, double, double) override
+    {
+        if (acceptsPreviews)
+            previews.push_back(page);
+        return acceptsPreviews;
+    }
+    bool acceptsPreviews = false;
+    std::vector<std::uint64_t> previews;
 };
 
 // The pages of the test: one live page view per bound frame.

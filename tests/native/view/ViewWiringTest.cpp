@@ -355,6 +355,11 @@ TEST_F(ViewWiringTest, PreviewsAndThumbnailsGoToTheRendererUntilShutdown)
         EXPECT_EQ(c.call(), c.answer) << c.name;
     EXPECT_EQ(log.mediaPreviews, std::vector<std::uint64_t>{frame});
     EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t>{frame});
+    // A plenix with a scene that is not shown wants no thumbnail and takes none.
+    ASSERT_TRUE(view->scenes().ensurePlenix(plenix + 5));
+    EXPECT_EQ(port->thumbnailSize(frame, plenix + 5), 0u);
+    EXPECT_FALSE(port->publishSavedThumbnail(whole, 4, 4, frame, plenix + 5));
+    EXPECT_EQ(log.thumbnails, std::vector<std::uint64_t>{frame});
 
     // Pages the view never placed have no preview to wait for: each finish runs at once.
     std::vector<int> finished;

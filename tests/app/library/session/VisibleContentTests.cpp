@@ -105,7 +105,9 @@ protected:
         host.bridge = &bridge;
         host.clock = &clock;
         host.mainQueue = &main;
-        host.serviceable = [] { return true; };
+        host.serviceable = [this] { return serviceable; };
+        host.raiseThumbnailDemand = [this] { ++thumbnailDemands; };
+        host.serviceThumbnails = [this] { ++thumbnailPasses; };
         host.selectedPlenix = [] { return shown; };
         host.record = [this](const FrameTarget& target) -> std::optional<FrameRecord> {
             if (target.frame == 0 || target.frame > frames)
@@ -195,6 +197,9 @@ protected:
     PreparingBridge bridge;
     std::uint64_t frames = 200;
     std::uint64_t mediaFrame = 0;
+    bool serviceable = true;
+    int thumbnailDemands = 0;
+    int thumbnailPasses = 0;
     std::shared_ptr<VisibleContent> visible;
 };
 
@@ -398,6 +403,54 @@ TEST_F(VisibleContentTest, AReplacedViewerPublishesNothingAndARefusedPreviewIsOf
     done(failure(std::string("The image could not be decoded.")));
     EXPECT_EQ(visible->mediaErrors().at({shown, 1}), "The image could not be decoded.");
     EXPECT_FALSE(visible->preparation().contains({shown, 1}));
+}
+
+TEST_F(VisibleContentTest, ReportsRaiseTheThumbnailDemandAndEachServiceablePassLetsTheThumbnailsRun)
+{
+    bridge.answer = 0;
+    visible->report(shown, {1, 2});
+    visible->report(shown, {1, 2});
+    EXPECT_EQ(thumbnailDemands, 2);
+    // Two reports, one deferred pass.
+    main.runUntilIdle();
+    EXPECT_EQ(thumbnailPasses, 1);
+    serviceable = false;
+    visible->service();
+    EXPECT_EQ(thumbnailPasses, 1);
+    serviceable = true;
+    visible->service();
+    EXPECT_EQ(thumbnailPasses, 2);
+}
+
+TEST_F(VisibleContentTest, FinishingEndsTheDemandAndPreviewTasksAndARemovedFrameTakesItsBookkeepingAlong)
+{
+    addImage(1);
+    addImage(2);
+    const auto first = install(1);
+    const auto second = install(2);
+    reportAndSettle({1, 2});
+    visible->service();
+    ASSERT_EQ(visible->previewTasks(), 2u);
+
+    // The first frame goes while its picture renders: the picture is never offered.
+    visible->forget({shown, 1});
+    EXPECT_EQ(visible->previewTasks(), 1u);
+    EXPECT_FALSE(visible->preparation().contains({shown, 1}));
+    first->deliver();
+    main.runUntilIdle();
+    EXPECT_TRUE(bridge.offered.empty());
+
+    // The window closes: no demand is left, and the second picture is never offered either.
+    visible->finish();
+    EXPECT_TRUE(visible->visibleTargets().empty());
+    EXPECT_EQ(visible->previewTasks(), 0u);
+    second->deliver();
+    main.runUntilIdle();
+    EXPECT_TRUE(bridge.offered.empty());
+    bridge.prepared.clear();
+    clock.advance(1s);
+    visible->service();
+    EXPECT_TRUE(bridge.prepared.empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/plenixes/emoji/EmojiPicker.h"
 #include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixIslandIdentity.h"
+#include "app/plenixes/themes/ThemePickerButton.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeTextField.h"
 
@@ -49,7 +50,9 @@ protected:
         session.selected.set(plenixes[0]);
         host.resize(400, 420);
         uikit::setBrowserTheme(&host, uikit::testing::presetTheme());
-        island = std::make_unique<PlenixIsland>(session, swipe, motion, [] { return true; }, &host);
+        island = std::make_unique<PlenixIsland>(session, swipe, motion, [] { return true; }, &host, &theme);
+        theme.select(plenixes[0], themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}, false);
+        main.runUntilIdle();
         island->setWindowWidth(400);
         island->move(40, 14);
         host.show();
@@ -77,6 +80,11 @@ protected:
     std::vector<PlenixIdentity> plenixes;
     PlenixSwipeSettleAnimation motion;
     PlenixSwipePresentation swipe {motion, uptime};
+    // Resolves at once; the result arrives through `main`.
+    themes::ThemePresentation theme {[](const themes::ThemeInput& input, themes::ThemePresentation::Completion completion) {
+                                         completion(themes::ThemeResolver::resolve(input));
+                                     },
+        main};
     QWidget host;
     std::unique_ptr<PlenixIsland> island;
 };
@@ -255,6 +263,54 @@ TEST_F(IslandPanelTest, ARefusedPendingRenameKeepsThePickerShut)
     EXPECT_FALSE(island->state().emojiTarget.has_value());
     EXPECT_EQ(island->identity()->picker(), nullptr);
     EXPECT_TRUE(island->state().renameDraft.has_value());
+}
+
+} // namespace
+} // namespace plenix::island
+
+namespace plenix::island {
+namespace {
+
+TEST_F(IslandPanelTest, TheThemeButtonOpensTheSelectorWhosePickIsStoredOnTheSelectedPlenix)
+{
+    themes::ThemePickerButton* button = island->themeButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->objectName(), "plenix.identity.theme");
+    EXPECT_EQ(button->parentWidget(), island->identity()->themeSlot());
+    EXPECT_EQ(button->accessibleName(), "Theme");
+    // Collapsed the button is disabled; expanded it may change the selected plenix's theme.
+    EXPECT_FALSE(button->isEnabled());
+    hover(true);
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(island->state().themePicker.isPresented);
+    themes::ThemeSelector* selector = button->selector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->parentWidget(), &host);
+    EXPECT_TRUE(selector->isVisible());
+    // The pointer leaving for the popover keeps the panel open.
+    hover(false);
+    EXPECT_TRUE(island->state().isExpanded());
+    EXPECT_EQ(island->size(), QSize(320, 96));
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->shownBand() == 1; }, 3000));
+    grab().save(PLENIX_ARTIFACTS_DIR "/island-panel-theme.png");
+
+    themes::ThemeSwatch* carbon = selector->swatch("carbon");
+    QTest::mouseClick(carbon, Qt::LeftButton, {}, carbon->rect().center());
+    main.runUntilIdle();
+    const auto stored = window.session->selectedTheme.peek();
+    ASSERT_TRUE(std::holds_alternative<themes::StoredThemePreference::Valid>(stored.value));
+    EXPECT_EQ(std::get<themes::StoredThemePreference::Valid>(stored.value).preference.preset, "carbon");
+    EXPECT_EQ(theme.committed().preset, "carbon");
+    EXPECT_TRUE(carbon->configuration().selected);
+
+    // Another plenix shown closes the picker; the old plenix's save stores nothing any more.
+    const auto saveOnFirst = button->picker().saveTheme;
+    window.session->selected.set(plenixes[1]);
+    EXPECT_FALSE(island->state().themePicker.isPresented);
+    EXPECT_EQ(button->selector(), nullptr);
+    const themes::ThemePreset& mist = themes::ThemePreset::all().back();
+    EXPECT_FALSE(saveOnFirst(mist.applying(themes::ThemePreset::defaultPlenixPreference())));
 }
 
 } // namespace
