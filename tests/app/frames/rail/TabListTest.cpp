@@ -218,12 +218,13 @@ protected:
         return made;
     }
 
-    QWidget window;
     ListRowModels models;
     ManualYield yield;
     Identity<PlenixTag> plenix;
     std::optional<ID> saved;
     double savedHeight = -1;
+    // Last, so the lists and rows go before the models they read.
+    QWidget window;
 };
 
 TEST_F(TabListTest, OpeningAnchorAndResizeRevealPutTheirRowOnTopAfterOneYield)
