@@ -64,10 +64,11 @@ void NativeContentBridge::clearWindowActions()
 
 namespace {
 
-BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session)
+BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session, BrowserModel& model)
 {
     BrowserContentOptions options;
     options.library = session;
+    options.model = &model;
     return options;
 }
 
@@ -77,7 +78,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     : QWidget(parent)
     , m_binding(model, session)
     , m_bridge(model.bridge())
-    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session), this))
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model), this))
 {
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;

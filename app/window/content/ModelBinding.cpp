@@ -1,30 +1,8 @@
 #include "app/window/content/ModelBinding.h"
 
 #include "app/library/session/PlenixLibrarySession.h"
-#include "platform/Log.h"
 
 namespace plenix::window::content {
-
-class ModelBinding::StandInActions final : public WindowCommandActions {
-public:
-    void openNewTabPanel(const library::PlenixIdentity& plenix, bool, bool) override
-    {
-        static const platform::Log log("local.plenix.browser", "Host");
-        log.debug("The window opens the new tab panel on plenix " + plenix.text());
-    }
-    void editLocation(const FrameTarget&, bool) override { }
-    void reload(const FrameTarget&) override { }
-    void returnToPlenix(bool) override { }
-    void finishSwitcher() override { }
-    void dismissPanel(const std::optional<library::PlenixIdentity>&, bool, bool) override { }
-    void closeQuickLook() override { }
-    void requestBookmark(const std::optional<std::string>&) override { }
-    void focusDownloads() override { }
-    void closeDownloads() override { }
-    void openFeedback(std::function<void()>) override { }
-    void tidyBranch(const library::FrameIdentity&) override { }
-    void setKeepsBranchTidy(bool, const FrameTarget&) override { }
-};
 
 ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session)
     : m_model(model)
@@ -75,16 +53,7 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
         if (const auto& library = bound->library())
             library->cancelTabActivation();
     };
-    m_actions = std::make_unique<StandInActions>();
-    // A command re-checks itself when it runs against the view state the content last gave.
-    m_windowCommands = std::make_unique<WindowCommands>([this] { return snapshotOf(m_model, m_view); }, *m_actions);
-    m_commands.newTabCommand = [this](const WindowViewState& view) {
-        m_view = view;
-        return m_windowCommands->newTabCommand(snapshotOf(m_model, view));
-    };
 }
-
-ModelBinding::~ModelBinding() = default;
 
 void ModelBinding::refreshDock()
 {

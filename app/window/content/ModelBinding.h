@@ -21,7 +21,6 @@ public:
     // `model` is borrowed and outlives the binding. `session` is the window's library session
     // when it is the real one; its readiness, failure, selection and theme are read from it.
     ModelBinding(BrowserModel& model, library::PlenixLibrarySession* session);
-    ~ModelBinding();
     BrowserModel& model() const { return m_model; }
     ModelBinding(const ModelBinding&) = delete;
     ModelBinding& operator=(const ModelBinding&) = delete;
@@ -33,10 +32,6 @@ public:
     void refreshDock();
 
 private:
-    // What the window's commands do before the command bar's panel is in the window: opening
-    // the new-tab panel is told to the host's log, the rest does nothing.
-    class StandInActions;
-
     void refresh();
 
     BrowserModel& m_model;
@@ -44,9 +39,6 @@ private:
     ContentWindow m_window;
     ContentCommands m_commands;
     RecoveryBinding m_recovery;
-    std::unique_ptr<StandInActions> m_actions;
-    std::unique_ptr<WindowCommands> m_windowCommands;
-    WindowViewState m_view;
     std::vector<library::ObservationToken> m_observations;
 };
 

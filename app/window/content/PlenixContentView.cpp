@@ -224,17 +224,7 @@ void PlenixContentView::installTabRail()
         m_tabRail->setGeometry(rail);
     });
     frames::rail::FrameNavigationBar::ContentInputs inputs;
-    inputs.creation = [this] {
-        if (!m_commands.newTabCommand)
-            return FrameNavigationAction {};
-        WindowViewState view;
-        view.displayedTheme = m_displayed.has_value();
-        view.panel = m_state.commandBar.get();
-        view.switcher = m_state.switcher.get();
-        view.bookmarkDragActive = m_window.bookmarkDragActive.get();
-        view.reduceMotion = uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion;
-        return m_commands.newTabCommand(view);
-    };
+    inputs.creation = [this] { return m_commands.newTabCommand ? m_commands.newTabCommand() : FrameNavigationAction {}; };
     inputs.swipe = [this] {
         frames::rail::RailSwipe read;
         if (m_islandPlace) {

@@ -140,10 +140,16 @@ TEST_F(BundleTabRail, FiveTabsStandAtTheLeadingEdgeAndArchiveTabTakesOneOffRailA
     })) << m_output.toStdString();
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-archived.png"));
 
-    // New Tab, under the rows, runs the window's new-tab command.
+    // New Tab, under the rows, opens the command bar for a new tab.
     ASSERT_TRUE(xtestClick(footer.left() + 20, footer.bottom() - 4 - 16));
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The window opens the new tab panel on plenix"); }))
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The tab rail runs New Tab"); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] {
+        return m_output.contains("The command bar is opening (opening 1) for a new tab with \"\"");
+    })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The command bar is visible (opening 1)"); }))
         << m_output.toStdString();
+    QThread::msleep(300);
+    grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-new-tab.png"));
     stop(process);
 
     // The archived tab's record is archived in the file; the others are not.
