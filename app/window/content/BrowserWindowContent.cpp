@@ -4,6 +4,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include "app/frames/rail/WindowTabRail.h"
+#include "app/frames/tabs/FrameNavigationSession.h"
+#include "app/library/session/PlenixLibrarySession.h"
 
 #include "app/uikit/UndoEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
@@ -81,6 +84,12 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     , m_bridge(model.bridge())
     , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model), this))
 {
+    // The tab rail lists the tabs of the window's tab model, which only the real session has.
+    auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
+    if (tabs) {
+        m_tabRail = std::make_unique<frames::rail::WindowTabRail>(model, *session, *tabs);
+        m_content->plenixContent().setTabRail([rail = m_tabRail.get()](QWidget* parent) { return rail->makeBar(parent); });
+    }
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
@@ -100,7 +109,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
 
 BrowserWindowContent::~BrowserWindowContent()
 {
-    // The content reads the binding and the bridge until it is gone, so it goes first.
+    // The content reads the binding, the bridge and the tab rail until it is gone, so it goes first.
     delete m_content;
 }
 

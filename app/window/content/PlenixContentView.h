@@ -27,6 +27,10 @@ namespace plenix::library {
 class PlenixLibrarySession;
 }
 
+namespace plenix::frames::rail {
+class FrameNavigationBar;
+}
+
 namespace plenix::island {
 class PlenixIsland;
 class PlenixIslandPlace;
@@ -86,6 +90,10 @@ struct PlenixContentState {
     Observable<bool> showsPlenixZoom {true};
     Observable<bool> feedbackEditing;
     Observable<bool> sharingCapture;
+    // The tab rail's commands for the menus as it last published them, and a count of its
+    // publications that readers observe.
+    TabRailCommandValues tabRailCommands;
+    Observable<std::uint64_t> tabRailCommandsRevision;
 };
 
 class PlenixContentView final : public QWidget {
@@ -120,6 +128,11 @@ public:
     using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
     void setFrameHeaders(FrameHeadersMaker make);
     frames::WebFrameHeaders* frameHeaders() const;
+    // Makes the window's tab rail in its place once the plenix area is built; none leaves the
+    // place empty.
+    using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
+    void setTabRail(TabRailFactory make);
+    frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +147,7 @@ private:
     void refreshTrailing();
     void refreshFocusLayers();
     void refreshIsland();
+    void installTabRail();
     QWidget* place(const char* name);
     void makeFrameHeaders();
     void refreshFrameHeaders();
@@ -165,6 +179,8 @@ private:
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
+    TabRailFactory m_makeTabRail;
+    frames::rail::FrameNavigationBar* m_rail = nullptr;
     QWidget* m_recovery = nullptr;
     BrowserRecovery* m_recoveryNotices = nullptr;
     QWidget* m_dock = nullptr;
