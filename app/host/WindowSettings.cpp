@@ -2,6 +2,7 @@
 
 #include "app/settings/CookieSettingsSheet.h"
 #include "app/settings/PasswordImportPane.h"
+#include "app/settings/ProfileSettingsLayout.h"
 #include "app/settings/ProfileSettingsSheet.h"
 #include "platform/Log.h"
 
@@ -66,6 +67,8 @@ void describe(const settings::ProfileSettingsSheet& sheet)
         if (!passwords->failureText().isEmpty())
             lines << QStringLiteral("Settings import failed: %1").arg(passwords->failureText());
     }
+    if (const auto* done = dialog->pane()->findChild<const settings::SettingsDoneButton*>(); done && done->isVisible())
+        lines << QStringLiteral("Settings done at %1").arg(centre(done));
     for (const QString& line : lines)
         hostLog().debug(line.toStdString());
 }
