@@ -7,6 +7,9 @@
 #include "platform/Log.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -64,6 +67,10 @@ void describe(const settings::ProfileSettingsSheet& sheet)
     }
     if (const auto* passwords = qobject_cast<const settings::PasswordImportPane*>(dialog->pane())) {
         lines << QStringLiteral("Settings import button %1 at %2").arg(passwords->importButton()->text(), centre(passwords->importButton()));
+        if (const QFileDialog* picker = passwords->picker(); picker && picker->isVisible())
+            if (const auto* buttons = picker->findChild<const QDialogButtonBox*>())
+                if (const QAbstractButton* open = buttons->button(QDialogButtonBox::Open))
+                    lines << QStringLiteral("Settings picker Open at %1").arg(centre(open));
         if (!passwords->failureText().isEmpty())
             lines << QStringLiteral("Settings import failed: %1").arg(passwords->failureText());
     }

@@ -587,6 +587,9 @@ void ProfileSettingsSheet::takeDown()
         m_watchedWindow->removeEventFilter(this);
     sheet->hide();
     sheet->deleteLater();
+    // The keyboard goes back to the window; without a window manager nothing else gives it back.
+    if (m_content && m_content->window()->isVisible())
+        m_content->window()->activateWindow();
     if (m_onDismiss)
         m_onDismiss();
 }

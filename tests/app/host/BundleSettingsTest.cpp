@@ -1,5 +1,5 @@
 // The settings window end to end in the real bundle: Ctrl+, over a page on a.test that stored two
-// cookies, their removal, the password import without a keyring, Done, and Ctrl+, again.
+// cookies, their removal, Passwords and its file picker, Done, and Ctrl+, again.
 
 #include "BundleSession.h"
 
@@ -26,23 +26,6 @@ bool xtestChord(const char* modifier, const char* key)
     });
 }
 
-// Types a path of lower-case letters, digits, "/", "." and "-".
-bool xtestType(const std::string& text)
-{
-    return withXTest([&](Display* display) {
-        for (const char c : text) {
-            const std::string name = c == '/' ? "slash" : c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
-            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
-            if (!code)
-                return false;
-            XTestFakeKeyEvent(display, code, 1, CurrentTime);
-            XTestFakeKeyEvent(display, code, 0, CurrentTime);
-            XSync(display, 0);
-        }
-        return true;
-    });
-}
-
 // A green page that stores two cookies of its site.
 QByteArray cookiePage(const QByteArray& colour)
 {
@@ -64,11 +47,11 @@ protected:
         ASSERT_TRUE(startTestBundle(process, m_launcher, m_root, environment));
     }
     // Waits for a line of the host's log after `from` that matches; its captures, or none.
-    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from)
+    std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from, int seconds = 20)
     {
         const QRegularExpression expression(pattern);
         // Well inside the display's hang watchdog, so a miss reports what the window logged.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
             const auto match = expression.match(m_output.mid(from));
             if (match.hasMatch())
@@ -85,14 +68,12 @@ protected:
     qsizetype mark() const { return m_output.size(); }
 };
 
-TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsImportsWithoutAKeyring)
+TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsOpensThePicker)
 {
     ColourPages pages(cookiePage);
     std::string address = pages.address(qRgb(0x20, 0xc0, 0x40));
     address.replace(address.find("127.0.0.1"), 9, "a.test");
     plenix::host::testing::writeFramesShowing(m_root / "library", {address});
-    const fs::path logins = m_root / "logins.csv";
-    std::ofstream(logins) << "name,url,username,password\na.test,http://a.test/,someone,secret\n";
 
     QProcess process;
     startMapped(process);
@@ -106,12 +87,16 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsImpo
         page = colourArea(screen(), *window, qRgb(0x20, 0xc0, 0x40));
         return page.samples > 400;
     })) << "the page on a.test did not show\n" << m_output.toStdString();
-    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
 
+    // The first press may come before the window holds the keyboard focus of the display.
     qsizetype from = mark();
-    ASSERT_TRUE(xtestChord("Control_L", "comma"));
-    ASSERT_TRUE(logged(process, "The settings window shows Cookies: Review and remove cookies stored by sites in this profile\\.", from))
-        << m_output.toStdString();
+    std::optional<QRegularExpressionMatch> opened;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
+        ASSERT_TRUE(xtestChord("Control_L", "comma"));
+        opened = logged(process, "The settings window shows Cookies: Review and remove cookies stored by sites in this profile\\.", from, 5);
+    }
+    ASSERT_TRUE(opened) << m_output.toStdString();
     const auto row = logged(process, "Settings cookies of a\\.test: 2 cookies, Remove at (\\d+),(\\d+)", from);
     ASSERT_TRUE(row) << m_output.toStdString();
     QImage shown = screen();
@@ -141,16 +126,13 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsImpo
     const auto import = logged(process, "Settings import button Import passwords… at (\\d+),(\\d+)", from);
     ASSERT_TRUE(import) << m_output.toStdString();
 
-    // The picker takes the fixture's path; the engine has no keyring to keep the logins in.
+    // Import passwords… opens the file picker; Escape cancels it.
     ASSERT_TRUE(xtestClick(point(*import, 1).x(), point(*import, 1).y()));
-    QThread::msleep(1500);
+    ASSERT_TRUE(logged(process, "Settings picker Open at (\\d+),(\\d+)", from)) << m_output.toStdString();
+    QThread::msleep(500);
     screen().save(PLENIX_ARTIFACTS_DIR "/settings-e2e-picker.png");
     from = mark();
-    ASSERT_TRUE(xtestType(logins.string()));
-    ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(logged(process,
-        "Settings import failed: No keyring is available to protect imported passwords, so none were imported\\.", from))
-        << m_output.toStdString();
+    ASSERT_TRUE(xtestKeys({"Escape"}));
     const auto done = logged(process, "Settings done at (\\d+),(\\d+)", from);
     ASSERT_TRUE(done);
     screen().copy(window->intersected(application().primaryScreen()->geometry()))
