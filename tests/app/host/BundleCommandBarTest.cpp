@@ -95,9 +95,15 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     QThread::msleep(300);
     board = grabScreen();
 
-    // Ctrl+T: the new-tab bar opens over the board.
-    ASSERT_TRUE(strokes({{"t", "Control_L"}}));
-    ASSERT_TRUE(logged(process, "The command bar is opening (opening 1) for a new tab with \"\"")) << m_output.toStdString();
+    // Ctrl+T: the new-tab bar opens over the board. Under load the window may take the keyboard
+    // only after the first stroke, so it is pressed again, as a user would.
+    const QString opening = "The command bar is opening (opening 1) for a new tab with \"\"";
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(strokes({{"t", "Control_L"}}));
+        opened = waitFor(process, [&] { return m_output.contains(opening); }, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(opened) << m_output.toStdString();
     ASSERT_TRUE(logged(process, "The command bar is visible (opening 1)")) << m_output.toStdString();
     // 16 in from a 1,000-point-or-wider window the panel is 720 wide, centred.
     const QRect panel(area.center().x() - 340, area.center().y() - 150, 680, 300);

@@ -206,9 +206,9 @@ protected:
 
     // Waits, reading the process's output, until `ready` holds or the process ends.
     template <typename Ready>
-    bool waitFor(QProcess& process, Ready ready)
+    bool waitFor(QProcess& process, Ready ready, std::chrono::seconds within = std::chrono::seconds(90))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const auto deadline = std::chrono::steady_clock::now() + within;
         while (!ready()) {
             if (std::chrono::steady_clock::now() > deadline || process.state() == QProcess::NotRunning)
                 return false;

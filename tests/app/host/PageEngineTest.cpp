@@ -134,8 +134,10 @@ TEST(PageAdapterEngine, ALoopbackPageBoundToAFrameReportsItsTitleAddressAndProgr
     EXPECT_LT(progress->progress, 1.0);
     EXPECT_EQ(progress->frameID, 3u);
     EXPECT_EQ(delegate.find(Kind::loadFinished), nullptr);
-    ASSERT_NE(delegate.find(Kind::navigationStarted), nullptr);
+    // A first load counts as loading before it has an address, so its start may come after.
+    ASSERT_TRUE(waitFor([&] { return delegate.find(Kind::navigationStarted) != nullptr; }));
     EXPECT_EQ(delegate.find(Kind::navigationStarted)->value, address);
+    EXPECT_EQ(delegate.find(Kind::loadFinished), nullptr);
 
     site.release();
     ASSERT_TRUE(waitFor([&] { return delegate.find(Kind::loadFinished) != nullptr; }));
