@@ -393,6 +393,11 @@ public:
         if (m_view)
             m_view->focusPlenix();
     }
+    void setMediaFocusFrame(std::uint64_t frame)
+    {
+        if (m_view)
+            m_view->setMediaFocusFrame(frame);
+    }
     std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
     std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
     std::uint64_t returnPage() const { return m_returnPage; }
