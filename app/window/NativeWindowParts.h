@@ -118,8 +118,17 @@ public:
     HostWindowState hostWindow() const override;
     bool pageHasMarkedText() const override { return false; }
     std::uint64_t plenixSelectedFrame() const override;
-    std::uint64_t locationFrameForPlenix(std::uint64_t) const override { return 0; }
-    void setLocationTargetChanged(std::function<void(std::uint64_t, std::uint64_t)>) override { }
+    // The frame the address commands speak of: the plenix view's, 0 without a view.
+    std::uint64_t locationFrameForPlenix(std::uint64_t plenix) const override
+    {
+        const auto* view = m_bridge->plenixView();
+        return view ? view->locationFrameForPlenix(plenix) : 0;
+    }
+    void setLocationTargetChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
+    {
+        if (auto* view = m_bridge->plenixView())
+            view->setLocationTargetChanged(std::move(changed));
+    }
 
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
         std::uint64_t generation, bool preservingFocus) override

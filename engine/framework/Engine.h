@@ -81,7 +81,9 @@ ProfileShare* regularShare(QVKContext* context, const char* privateText, void* u
 
 // Starts mirroring the profile's cookie store into share.cookies.
 void mirrorCookies(const std::shared_ptr<ProfileShare>& share);
-// The site a cookie counts under: its domain without the leading dot.
+// The host a cookie was set for: its domain without the leading dot, in lower case.
+QString cookieHost(const QNetworkCookie& cookie);
+// The site a cookie counts under: the registrable domain of its host.
 QString cookieSite(const QNetworkCookie& cookie);
 // Reads the profile's installed extensions back from its folder.
 void loadExtensions(ProfileShare& share);

@@ -6,6 +6,7 @@
 // extension would need scripts or popups for is refused with its own text.
 
 #include "engine/framework/Engine.h"
+#include "engine/framework/RegistrableSite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -160,15 +161,11 @@ bool hostIn(const QString& host, const QStringList& domains)
     });
 }
 
-// The site a host belongs to, as far as the engine can tell without a
-// public-suffix list: an address stands for itself, a name for its last two labels.
+// The site a host belongs to, so that a request between two hosts of one
+// registrable domain is first party.
 QString siteOf(const QString& host)
 {
-    static const QRegularExpression dottedNumbers(QStringLiteral("^[0-9.]+$"));
-    if (host.contains(QLatin1Char(':')) || dottedNumbers.match(host).hasMatch())
-        return host;
-    const QStringList labels = host.split(QLatin1Char('.'));
-    return labels.size() <= 2 ? host : labels.mid(labels.size() - 2).join(QLatin1Char('.'));
+    return QString::fromStdString(registrableSite(host.toStdString()));
 }
 
 struct Request {

@@ -3,6 +3,7 @@
 // made and kept in step with the store's reports and our own writes.
 
 #include "engine/framework/Engine.h"
+#include "engine/framework/RegistrableSite.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -55,8 +56,8 @@ bool isCanonicalHost(const QString& host)
 // Whether the cookie is sent to `host`: its own host, or a domain above it.
 bool belongsTo(const QNetworkCookie& cookie, const QString& host)
 {
-    const QString site = cookieSite(cookie);
-    return site == host || (cookie.domain().startsWith(QLatin1Char('.')) && host.endsWith(QLatin1Char('.') + site));
+    const QString own = cookieHost(cookie);
+    return own == host || (cookie.domain().startsWith(QLatin1Char('.')) && host.endsWith(QLatin1Char('.') + own));
 }
 
 QString sameSiteText(QNetworkCookie::SameSite sameSite)
@@ -200,12 +201,17 @@ ProfileShare* regularShare(QVKContext* context, const char* privateText, void* u
     return context->share.get();
 }
 
-QString cookieSite(const QNetworkCookie& cookie)
+QString cookieHost(const QNetworkCookie& cookie)
 {
     QString domain = cookie.domain().toLower();
     if (domain.startsWith(QLatin1Char('.')))
         domain.remove(0, 1);
     return domain;
+}
+
+QString cookieSite(const QNetworkCookie& cookie)
+{
+    return QString::fromStdString(registrableSite(cookieHost(cookie).toStdString()));
 }
 
 void mirrorCookies(const std::shared_ptr<ProfileShare>& share)
@@ -343,8 +349,8 @@ void website_data_remove(QVKContext* context, const QVKWebsiteDataRemovalV1* rem
     if (siteData) {
         if (domain)
             deleteCookies(*share, [&](const QNetworkCookie& cookie) {
-                const QString site = cookieSite(cookie);
-                return site == *domain || site.endsWith(QLatin1Char('.') + *domain);
+                const QString host = cookieHost(cookie);
+                return host == *domain || host.endsWith(QLatin1Char('.') + *domain);
             });
         else
             deleteCookies(*share, [](const QNetworkCookie&) { return true; });

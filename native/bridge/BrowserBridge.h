@@ -398,6 +398,12 @@ public:
         if (m_view)
             m_view->setMediaFocusFrame(frame);
     }
+    // Whether a panel over the plenix owns input: 0 none, 1 it does, 2 it is closing.
+    void setOverlayInput(std::uint32_t state)
+    {
+        if (m_view)
+            m_view->setOverlayInput(state);
+    }
     std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
     std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
     std::uint64_t returnPage() const { return m_returnPage; }

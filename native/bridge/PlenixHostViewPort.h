@@ -183,6 +183,8 @@ public:
     virtual std::uint64_t createFrame(std::uint32_t /*kind*/, double /*inset*/, bool /*reducedMotion*/) { return 0; }
     // Whether an overlay takes the input, so a failure notice would not be seen.
     virtual bool overlayInput() const { return false; }
+    // 0 no panel over the plenix, 1 a panel owns keyboard and pointer, 2 a panel is closing.
+    virtual void setOverlayInput(std::uint32_t /*state*/) {}
     virtual void switchPlenix(std::uint64_t /*plenix*/) {}
     virtual void retryPresentation(std::uint64_t /*pageID*/) {}
     // A slot for an image dropped from `frame`; all zero for none.

@@ -383,7 +383,7 @@ public:
     std::uint64_t keyboardPage() const override;
     bool pageInputFocused() const override;
     // 1: an overlay such as the command bar holds the keyboard; the view then refuses focus.
-    void setOverlayInput(std::uint32_t overlay);
+    void setOverlayInput(std::uint32_t overlay) override;
     bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
     // Asked when Space is released over a frame: the action that enters it, or none.
     using SpaceFocusAction = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;

@@ -1,11 +1,20 @@
 #include "app/window/content/BrowserContent.h"
 
+#include "app/commandbar/panel/CommandBarHost.h"
+#include "app/library/session/PlenixLibrarySession.h"
 #include "app/plenixes/themes/ShellSurface.h"
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
+#include "app/window/BrowserModel.h"
+#include "native/bridge/BrowserBridge.h"
+#include "platform/Log.h"
+#include "platform/qt/MainQueue.h"
+#include "platform/qt/WorkerPool.h"
 
 #include <QTimer>
+#include <QAction>
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -81,6 +90,54 @@ void call(const std::function<void()>& action)
         action();
 }
 
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+PanelPhase panelPhase(commandbar::BrowserPanelPresentation::Phase phase)
+{
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
+    switch (phase) {
+    case Phase::hidden:
+        return PanelPhase::hidden;
+    case Phase::opening:
+        return PanelPhase::opening;
+    case Phase::visible:
+        return PanelPhase::visible;
+    case Phase::closing:
+        return PanelPhase::closing;
+    }
+    return PanelPhase::hidden;
+}
+
+const char* phaseName(PanelPhase phase)
+{
+    switch (phase) {
+    case PanelPhase::hidden:
+        return "hidden";
+    case PanelPhase::opening:
+        return "opening";
+    case PanelPhase::visible:
+        return "visible";
+    case PanelPhase::closing:
+        return "closing";
+    }
+    return "hidden";
+}
+
+commandbar::CommandBarSession::Environment processEnvironment()
+{
+    commandbar::CommandBarSession::Environment environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : system.keys()) {
+        if (key.startsWith(QLatin1String("PLENIX_")))
+            environment.emplace(key.toStdString(), system.value(key).toStdString());
+    }
+    return environment;
+}
+
 } // namespace
 
 PageUnloadConfirmation::PageUnloadConfirmation(QWidget* host, ContentWindow& window, ContentCommands& commands,
@@ -138,6 +195,9 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
 
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
     m_content->setIslandLibrary(options.library, m_theme.get());
+    m_library = options.library;
+    m_model = options.model;
+    buildCommandBar();
     m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
 
     connect(m_themeFlow.get(), &WindowThemeFlow::displayedThemeChanged, this, &BrowserContent::applyDisplayedTheme);
@@ -235,6 +295,8 @@ void BrowserContent::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_content->setGeometry(rect());
+    if (m_commandBarHost)
+        m_commandBarHost->setGeometry(rect());
     if (m_backdrop)
         m_backdrop->setGeometry(rect());
     scheduleViewBackdrop();
@@ -295,6 +357,9 @@ void BrowserContent::disappear()
     call(m_commands.cancelPendingBookmark);
     call(m_commands.cancelTabActivation);
     dismissCommandBar();
+    // The window's view goes away: nothing of the panel outlives it.
+    if (m_panelBridge)
+        m_commandBar->detach(*m_panelBridge, false);
 }
 
 void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next)
@@ -313,8 +378,165 @@ void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previ
 
 void BrowserContent::dismissCommandBar()
 {
-    m_state.commandBar.set(PanelPhase::hidden);
+    m_windowCommands->dismissCommandBar();
+    // The state follows the panel: with no panel held, nothing is over the window.
+    if (m_commandBar->phase() == commandbar::BrowserPanelPresentation::Phase::hidden)
+        m_state.commandBar.set(PanelPhase::hidden);
 }
+
+// The command bar.
+
+void BrowserContent::buildCommandBar()
+{
+    commandbar::BrowserPanelPresentation::Services services;
+    services.environment = processEnvironment();
+    services.sessions = {&platform::MainQueue::executor(), &platform::WorkerPool::userInitiated()};
+    m_commandBar = new commandbar::BrowserPanelPresentation(std::move(services), this);
+    if (m_model) {
+        if (native::BrowserBridge* native = m_model->bridge().nativeBridge())
+            m_panelBridge = commandbar::panelBridge(*native);
+    }
+    m_windowCommands = std::make_unique<WindowCommands>([this] { return commandSnapshot(); }, *this);
+    connect(m_commandBar, &commandbar::BrowserPanelPresentation::phaseChanged, this, &BrowserContent::commandBarPhaseChanged);
+
+    // Window shortcuts until the application menus carry them.
+    m_newTabAction = new QAction(QStringLiteral("New Tab"), this);
+    m_newTabAction->setObjectName(QStringLiteral("window.newTab"));
+    m_newTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_newTabAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_newTabAction, &QAction::triggered, this, [this] {
+        const FrameNavigationAction command = m_windowCommands->newTabCommand(commandSnapshot());
+        if (command.isEnabled && command.perform)
+            command.perform();
+    });
+    addAction(m_newTabAction);
+    m_editLocationAction = new QAction(QStringLiteral("Edit Location"), this);
+    m_editLocationAction->setObjectName(QStringLiteral("window.editLocation"));
+    m_editLocationAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_editLocationAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_editLocationAction, &QAction::triggered, this, [this] {
+        const WindowSnapshot now = commandSnapshot();
+        const FrameNavigationAction command = m_windowCommands->editLocationCommand(now, now.currentWebpageTarget);
+        if (command.isEnabled && command.perform)
+            command.perform();
+    });
+    addAction(m_editLocationAction);
+}
+
+WindowSnapshot BrowserContent::commandSnapshot() const
+{
+    return m_commands.snapshot ? m_commands.snapshot(viewState()) : WindowSnapshot {};
+}
+
+void BrowserContent::commandBarPhaseChanged()
+{
+    const PanelPhase phase = panelPhase(m_commandBar->phase());
+    if (hostLog().isEnabled(platform::LogLevel::debug)) {
+        std::string line = std::string("The command bar is ") + phaseName(phase) + " (opening "
+            + std::to_string(m_commandBar->generation()) + ")";
+        if (phase == PanelPhase::opening) {
+            const auto target = m_commandBar->target();
+            const bool replacing = target && std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value);
+            line += std::string(replacing ? " to replace a frame" : " for a new tab") + " with \""
+                + m_commandBar->session().query() + "\"";
+        }
+        hostLog().debug(line);
+    }
+    m_state.commandBar.set(phase);
+    mountCommandBar();
+}
+
+void BrowserContent::mountCommandBar()
+{
+    const auto& displayed = m_themeFlow->displayedTheme();
+    const bool mounted = m_commandBar->phase() != commandbar::BrowserPanelPresentation::Phase::hidden && displayed.has_value();
+    if (!mounted) {
+        if (m_commandBarHost) {
+            m_commandBarHost->hide();
+            m_commandBarHost->deleteLater();
+            m_commandBarHost = nullptr;
+        }
+        return;
+    }
+    if (m_commandBarHost)
+        return;
+    const QPointer<BrowserContent> self = this;
+    m_commandBarHost = new commandbar::CommandBarHost(*m_commandBar, displayed->theme, reducedMotion(commandSnapshot()),
+        [self] {
+            if (self)
+                self->dismissCommandBar();
+        },
+        [self](const commandbar::CommandBarIntent& intent, std::int64_t generation) {
+            if (self)
+                self->submitCommandBar(intent, generation);
+        },
+        this);
+    m_commandBarHost->setGeometry(rect());
+    m_commandBarHost->show();
+    m_commandBarHost->raise();
+}
+
+void BrowserContent::submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation)
+{
+    if (generation != m_commandBar->generation())
+        return;
+    // The road from here to the library session comes with the window's panel; until then a
+    // chosen row is only reported.
+    if (hostLog().isEnabled(platform::LogLevel::debug))
+        hostLog().debug("The command bar chose " + intent.label(m_commandBar->target()));
+}
+
+std::shared_ptr<commandbar::CommandBarLiveSource> BrowserContent::liveCommandSearch() const
+{
+    if (!m_library)
+        return nullptr;
+    commandbar::CommandBarLiveSource* live = m_library->commandSearch().liveSource();
+    return live ? live->shared_from_this() : nullptr;
+}
+
+void BrowserContent::openNewTabPanel(const library::PlenixIdentity& plenix, bool privateInput, bool reducedMotion)
+{
+    if (!m_panelBridge)
+        return;
+    const commandbar::CommandBarTarget target {commandbar::CommandBarTarget::NewTab {plenix}};
+    m_commandBar->open(commandbar::BrowserPanelPresentation::Destination {target}, std::string(),
+        privateInput ? nullptr : liveCommandSearch(), privateInput, plenix, *m_panelBridge, reducedMotion);
+}
+
+void BrowserContent::editLocation(const FrameTarget& target, bool reducedMotion)
+{
+    if (!m_panelBridge || !m_model)
+        return;
+    const auto location = m_model->location(target);
+    if (!location)
+        return;
+    const bool privateInput = m_window.isPrivate;
+    const commandbar::CommandBarTarget replaced {commandbar::CommandBarTarget::Replace {location->plenix, location->frame}};
+    m_commandBar->open(commandbar::BrowserPanelPresentation::Destination {replaced}, location->address,
+        privateInput ? nullptr : liveCommandSearch(), privateInput, location->plenix, *m_panelBridge, reducedMotion);
+}
+
+void BrowserContent::dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool reducedMotion)
+{
+    if (m_panelBridge)
+        m_commandBar->dismiss(*m_panelBridge, plenix, restoreFocus, false, reducedMotion, {});
+}
+
+void BrowserContent::returnToPlenix(bool fit)
+{
+    m_bridge.returnToPlenixFittingSwitchedTab(fit);
+}
+
+// The views these commands reach come with their own issues; until then they do nothing.
+void BrowserContent::reload(const FrameTarget&) { }
+void BrowserContent::finishSwitcher() { }
+void BrowserContent::closeQuickLook() { }
+void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
+void BrowserContent::focusDownloads() { }
+void BrowserContent::closeDownloads() { }
+void BrowserContent::openFeedback(std::function<void()>) { }
+void BrowserContent::tidyBranch(const library::FrameIdentity&) { }
+void BrowserContent::setKeepsBranchTidy(bool, const FrameTarget&) { }
 
 WindowViewState BrowserContent::viewState() const
 {
@@ -323,6 +545,13 @@ WindowViewState BrowserContent::viewState() const
     view.plenixTransitionActive = m_state.swipeActive.peek();
     view.bookmarkDragActive = m_window.bookmarkDragActive.peek();
     view.panel = m_state.commandBar.peek();
+    view.archiveRequest = m_commandBar->archiveRequest().has_value();
+    view.quickLookSource = m_commandBar->quickLookSource().has_value();
+    view.blocksSourceInput = m_commandBar->blocksSourceInput();
+    if (const auto target = m_commandBar->target()) {
+        const auto* newTab = std::get_if<commandbar::CommandBarTarget::NewTab>(&target->value);
+        view.panelShowsNewTab = newTab && m_selected && newTab->plenix == *m_selected;
+    }
     view.switcher = m_state.switcher.peek();
     view.reduceMotion = uikit::accessibilityReduceMotion(this);
     return view;
@@ -396,6 +625,9 @@ void BrowserContent::applyDisplayedTheme()
         palette.setColor(QPalette::Highlight, *accent);
     setPalette(palette);
     m_content->setDisplayedTheme(displayed);
+    if (m_commandBarHost)
+        m_commandBarHost->setTheme(displayed->theme);
+    mountCommandBar();
     // A window without a displayed theme takes no commands; with one it may.
     availabilityChanged();
 }

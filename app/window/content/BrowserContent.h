@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/commandbar/panel/CommandBarHost.h"
+#include "app/window/WindowCommands.h"
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/PlenixContentView.h"
 #include "app/window/content/ThemeFlow.h"
@@ -29,6 +32,12 @@ namespace plenix::library {
 class PlenixLibrarySession;
 } // namespace plenix::library
 
+class QAction;
+
+namespace plenix::window {
+class BrowserModel;
+} // namespace plenix::window
+
 namespace plenix::window::content {
 
 class PageUnloadConfirmation;
@@ -42,9 +51,11 @@ struct BrowserContentOptions {
     bool observeSystemBus = true;
     // The window's library session, which outlives the content; none shows no plenix island.
     library::PlenixLibrarySession* library = nullptr;
+    // The window's model, which outlives the content; none opens no command bar.
+    BrowserModel* model = nullptr;
 };
 
-class BrowserContent final : public QWidget {
+class BrowserContent final : public QWidget, public WindowCommandActions {
     Q_OBJECT
 public:
     // `window`, `commands` and `bridge` are borrowed and outlive the content.
@@ -71,6 +82,30 @@ public:
 
     // Feeds the system's appearance, contrast and transparency into the theme.
     void updateThemeEnvironment();
+
+    // The window's panel, its host view while it is mounted, and the commands that open it.
+    commandbar::BrowserPanelPresentation& commandBar() { return *m_commandBar; }
+    commandbar::CommandBarHost* commandBarHost() const { return m_commandBarHost; }
+    const WindowCommands& windowCommands() const { return *m_windowCommands; }
+    QAction* newTabAction() const { return m_newTabAction; }
+    QAction* editLocationAction() const { return m_editLocationAction; }
+    // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
+    void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
+
+    // What the window's commands do once their guards hold.
+    void openNewTabPanel(const library::PlenixIdentity& plenix, bool privateInput, bool reducedMotion) override;
+    void editLocation(const FrameTarget& target, bool reducedMotion) override;
+    void reload(const FrameTarget& target) override;
+    void returnToPlenix(bool fit) override;
+    void finishSwitcher() override;
+    void dismissPanel(const std::optional<library::PlenixIdentity>& plenix, bool restoreFocus, bool reducedMotion) override;
+    void closeQuickLook() override;
+    void requestBookmark(const std::optional<std::string>& bookmark) override;
+    void focusDownloads() override;
+    void closeDownloads() override;
+    void openFeedback(std::function<void()> restoreOpener) override;
+    void tidyBranch(const library::FrameIdentity& root) override;
+    void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +135,11 @@ private:
     void watchAvailability();
     void availabilityChanged();
     bool inThisWindow(QObject* receiver) const;
+    void buildCommandBar();
+    void commandBarPhaseChanged();
+    void mountCommandBar();
+    WindowSnapshot commandSnapshot() const;
+    std::shared_ptr<commandbar::CommandBarLiveSource> liveCommandSearch() const;
 
     ContentWindow& m_window;
     ContentCommands& m_commands;
@@ -112,6 +152,14 @@ private:
     PlenixContentView* m_content = nullptr;
     QPointer<QMessageBox> m_releaseAlert;
     std::unique_ptr<PageUnloadConfirmation> m_leave;
+    library::PlenixLibrarySession* m_library = nullptr;
+    BrowserModel* m_model = nullptr;
+    std::unique_ptr<commandbar::PanelBridge> m_panelBridge;
+    commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
+    QPointer<commandbar::CommandBarHost> m_commandBarHost;
+    std::unique_ptr<WindowCommands> m_windowCommands;
+    QAction* m_newTabAction = nullptr;
+    QAction* m_editLocationAction = nullptr;
 
     bool m_appeared = false;
     bool m_backdropScheduled = false;

@@ -60,10 +60,11 @@ void NativeContentBridge::clearWindowActions()
 
 namespace {
 
-BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session)
+BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session, BrowserModel& model)
 {
     BrowserContentOptions options;
     options.library = session;
+    options.model = &model;
     return options;
 }
 
@@ -73,7 +74,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     : QWidget(parent)
     , m_binding(model, session)
     , m_bridge(model.bridge())
-    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session), this))
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model), this))
 {
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());

@@ -121,6 +121,12 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "document.cookie = 'second=2; path=/';"
          "document.title = 'Cookies set';"
          "</script></body></html>"},
+        // Sets one cookie for the host it is served from.
+        {"/one-cookie.html",
+         "<!doctype html><html><head><title>Cookie</title></head><body><script>"
+         "document.cookie = 'visit=1; path=/';"
+         "document.title = 'Cookie set';"
+         "</script></body></html>"},
         // Shows the cookies it is sent, sorted, in its title.
         {"/show-cookies.html",
          "<!doctype html><html><head><title>Show</title></head><body><script>"
@@ -133,6 +139,12 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "                                    () => { document.title = 'blocked'; });"
          "</script></body></html>"},
         {"/blocked-resource.txt", "resource"},
+        // Asks for that resource from the host named after its '#', on its own port.
+        {"/fetch-from.html",
+         "<!doctype html><html><head><title>Fetch</title></head><body><script>"
+         "fetch('http://' + location.hash.slice(1) + ':' + location.port + '/blocked-resource.txt', {mode: 'no-cors'})"
+         "  .then(() => { document.title = 'loaded'; }, () => { document.title = 'blocked'; });"
+         "</script></body></html>"},
         // Asks to stay on the first leave-page question only, once the user clicked.
         {"/unload.html",
          "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
@@ -1282,6 +1294,33 @@ TEST_F(EngineFramework, CookiesAPageSetAreCountedRemovedAndReplaced)
     EXPECT_EQ(cookieCount("127.0.0.1"), 0);
 }
 
+// Cookies count under the registrable domain of their host, and removing a
+// site takes the cookies of its subdomains with it.
+TEST_F(EngineFramework, CookiesCountUnderTheirRegistrableDomain)
+{
+    std::vector<std::shared_ptr<ChromiumPage>> pages;
+    for (const char* host : {"www.a.test", "a.test", "b.test"}) {
+        std::string url = engine().server.url("/one-cookie.html");
+        url.replace(url.find("127.0.0.1"), 9, host);
+        auto page = engine().regular->makePage(url, hostWindow());
+        ASSERT_TRUE(page) << host;
+        auto made = *page;
+        ASSERT_TRUE(waitFor([&] { return made->title() == "Cookie set"; })) << host << " did not load: " << made->title();
+        pages.push_back(made);
+    }
+    ASSERT_TRUE(waitFor([] { return cookieCount("a.test") == 2 && cookieCount("b.test") == 1; }))
+        << cookieCount("a.test").value_or(-1) << " " << cookieCount("b.test").value_or(-1);
+    EXPECT_EQ(cookieCount("www.a.test"), 0) << "a subdomain is no site of its own";
+
+    using Done = std::expected<void, ChromiumError>;
+    const auto removed = settle<Done>([](auto done) { removeCookies(*engine().regular, {"a.test", 2}, done); });
+    ASSERT_TRUE(removed && *removed);
+    EXPECT_EQ(cookieCount("a.test"), 0);
+    EXPECT_EQ(cookieCount("b.test"), 1);
+    for (const auto& page : pages)
+        closeAndWait(page);
+}
+
 // Expiry times at the edges of what a date can hold: a cookie is set while
 // its time fits, and one beyond it or already past is refused.
 TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
@@ -1338,10 +1377,11 @@ TEST_F(EngineFramework, CookieExpiryTimesAtTheEdgesAreSetOrRefused)
 }
 
 // Writes the rule extension's files into `folder`.
-bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions)
+bool writeRuleExtension(const QTemporaryDir& folder, const std::vector<std::string>& exceptions,
+                        const std::string& rules =
+                            R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])")
 {
-    const auto files = ChromiumBlockingRules::files(
-        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt"}}])", exceptions);
+    const auto files = ChromiumBlockingRules::files(rules, exceptions);
     if (!files)
         return false;
     for (const auto& [name, bytes] : *files) {
@@ -1421,6 +1461,48 @@ TEST_F(EngineFramework, AnUnpackedRulesExtensionBlocksTheRequestItNamesWhileEnab
     ASSERT_TRUE(again && !*again) << "an unknown extension is a plain failure";
     EXPECT_TRUE(std::holds_alternative<ChromiumExtensionError>(again->error()));
     context.setOnExtensionsChanged(nullptr);
+}
+
+// A third-party rule blocks a request between two sites, never one between two
+// hosts of one registrable domain, by the public suffix list.
+TEST_F(EngineFramework, AThirdPartyRuleTellsSitesApartByTheirRegistrableDomain)
+{
+    auto& runtime = *engine().runtime;
+    auto& context = *engine().regular;
+    QTemporaryDir folder;
+    ASSERT_TRUE(writeRuleExtension(
+        folder, {},
+        R"([{"id":1,"action":{"type":"block"},"condition":{"urlFilter":"/blocked-resource.txt","domainType":"thirdParty"}}])"));
+    const auto installed = settle<std::expected<std::string, ChromiumExtensionFailure>>(
+        [&](auto done) { installUnpackedExtension(runtime, fileURL(folder.path()), context, done); });
+    ASSERT_TRUE(installed && *installed) << description(installed->error());
+
+    struct Row {
+        const char* page;
+        const char* resource;
+        const char* title;
+    };
+    const Row rows[] = {
+        {"www.a.test", "a.test", "loaded"},
+        {"x.example.co.uk", "y.example.co.uk", "loaded"},
+        {"a.co.uk", "b.co.uk", "blocked"},
+        {"a.test", "b.test", "blocked"},
+    };
+    const std::string origin = engine().server.url("");
+    const std::string port = origin.substr(origin.rfind(':') + 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.page) + " asks " + row.resource);
+        auto page = context.makePage(std::string("http://") + row.page + ":" + port + "/fetch-from.html#" + row.resource,
+                                     hostWindow());
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(waitFor([&] { return (*page)->title() == "loaded" || (*page)->title() == "blocked"; }))
+            << (*page)->title();
+        EXPECT_EQ((*page)->title(), row.title);
+        closeAndWait(*page);
+    }
+    using Done = std::expected<void, ChromiumExtensionFailure>;
+    const auto removed = settle<Done>([&](auto reply) { removeExtension(runtime, **installed, context, reply); });
+    EXPECT_TRUE(removed && *removed);
 }
 
 TEST_F(EngineFramework, AnExemptedSiteLoadsWhatTheRulesBlockElsewhere)
@@ -1902,12 +1984,23 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The engine reads its profile root from the process's arguments.
     static std::string userDataDir = "--user-data-dir=" + userDataRoot();
-    static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
-    static int count = 2;
     const bool root = ::geteuid() == 0;
     // Fake capture devices, so a media request reaches the permission question.
     const auto flags = plenix::engine::host::chromiumFlags("--use-fake-device-for-media-stream", {}, root);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+    // The switches go on the command line, after the marker that hands them to the
+    // engine, rather than in its environment variable, which is split at blanks:
+    // every *.test and *.co.uk host is this machine, so pages of several sites come
+    // from the loopback server.
+    static std::vector<std::string> switches{argv[0], userDataDir, "--webEngineArgs",
+                                             "--host-resolver-rules=MAP *.test 127.0.0.1,MAP *.co.uk 127.0.0.1"};
+    for (const QString& flag : QString::fromStdString(flags).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        switches.push_back(flag.toStdString());
+    static std::vector<char*> arguments;
+    for (std::string& entry : switches)
+        arguments.push_back(entry.data());
+    arguments.push_back(nullptr);
+    static int count = static_cast<int>(switches.size());
+    unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (root)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
