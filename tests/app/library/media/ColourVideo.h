@@ -22,6 +22,7 @@ namespace plenix::testing {
 inline bool writeColourVideo(const std::filesystem::path& file, const std::vector<QColor>& colours)
 {
     constexpr int width = 160, height = 96, rate = 10;
+    av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
         codec = avcodec_find_encoder(AV_CODEC_ID_H264);
