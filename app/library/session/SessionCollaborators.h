@@ -276,10 +276,6 @@ public:
     virtual bool cancelAcquisition(const std::string& /*token*/, bool /*onlyCommitting*/) { return false; }
     // Unloads the frame's media viewer and clears its errors, so a fresh one starts.
     virtual void reloadMedia(const FrameTarget&) { }
-    // Closes the frame's media viewer, keeping where the user left it; not the user's doing.
-    virtual void unloadMedia(const FrameTarget&) { }
-    // Opens the viewer of the media the frame now shows.
-    virtual void activateMedia(const FrameTarget&, bool /*focus*/) { }
     // Told of a verified favicon the session is about to persist.
     virtual void persistFavicon(const FrameRecord&, const FrameTarget&) { }
     // Told of a private window's favicon, which the session keeps in memory only.
