@@ -145,6 +145,10 @@ void ViewSessionBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uin
 
 bool ViewSessionBridge::hasPreview(std::uint64_t frame, std::uint64_t plenix) { return m_bridge.hasPreview(frame, plenix); }
 
+void ViewSessionBridge::focusPlenix() { m_bridge.focusPlenix(); }
+
+void ViewSessionBridge::setMediaFocusFrame(std::uint64_t frame) { m_bridge.setMediaFocusFrame(frame); }
+
 bool ViewSessionBridge::publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
     std::uint64_t frame, std::uint64_t plenix)
 {

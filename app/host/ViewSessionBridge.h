@@ -44,6 +44,8 @@ public:
     bool automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) override;
     void cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix) override;
     bool hasPreview(std::uint64_t frame, std::uint64_t plenix) override;
+    void focusPlenix() override;
+    void setMediaFocusFrame(std::uint64_t frame) override;
     bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
         std::uint64_t frame, std::uint64_t plenix) override;
     std::optional<native::BrowserSavedFrame> fitImage(std::uint64_t frame, std::uint64_t plenix, double width,

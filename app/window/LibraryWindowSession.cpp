@@ -6,6 +6,7 @@
 #include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/TabThumbnailService.h"
+#include "app/library/session/MediaViewer.h"
 
 namespace plenix::window {
 
@@ -33,7 +34,26 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
     library::registerOpenSession(m_session);
+    makeMedia();
     makeVisibleContent();
+    if (m_media)
+        m_media->setPreviews(m_visibleContent);
+}
+
+void LibraryWindowSession::makeMedia()
+{
+    if (!m_services.main)
+        return;
+    library::MediaViewerContext context;
+    context.main = m_services.main;
+    context.timers = m_services.timers;
+    context.openDelay = library::mediaOpenDelay(m_services.environment ? m_services.environment : platform::environmentValue);
+    library::SessionMediaHost host;
+    host.main = m_services.main;
+    host.makeViewer = [context](const FrameTarget& target, const library::FrameRecord& record, const library::MediaSource& source)
+        -> std::shared_ptr<library::MediaRuntime> { return library::MediaViewer::make(target, record, source, context); };
+    m_media = library::SessionMedia::make(m_session, std::move(host));
+    m_session->frameWork = m_media.get();
 }
 
 void LibraryWindowSession::makeVisibleContent()
@@ -76,16 +96,36 @@ void LibraryWindowSession::makeVisibleContent()
     host.media.dropRunning = [session](const FrameTarget& target) {
         return session->imageDrop.has_value() && session->imageDrop->target == target;
     };
+    if (const auto media = std::weak_ptr(m_media); m_media) {
+        host.media.order = [media] {
+            const auto self = media.lock();
+            return self ? self->order() : std::vector<FrameTarget> {};
+        };
+        host.media.activate = [media](const FrameTarget& target) {
+            if (const auto self = media.lock())
+                self->activateMedia(target, false);
+        };
+        host.media.unload = [media](const FrameTarget& target) {
+            if (const auto self = media.lock())
+                self->unloadMedia(target);
+        };
+        host.media.suppressed = [media](const FrameTarget& target, const library::Identity<library::ArtifactTag>& artifact) {
+            const auto self = media.lock();
+            return self && self->suppressed(target, artifact);
+        };
+    }
     host.media.store = [session](const FrameTarget& target, const library::FrameRecord& record) {
         session->records.insert_or_assign(target, record);
         session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
     };
     m_visibleContent = library::VisibleContent::make(std::move(host));
-    m_session->activityCounts = [session, weak = std::weak_ptr(m_visibleContent)] {
+    m_session->activityCounts = [session, weak = std::weak_ptr(m_visibleContent), weakMedia = std::weak_ptr(m_media)] {
         library::PlenixLibrarySession::ActivityCounts counts;
         counts.mediaViewers = std::int64_t(session->media.peek().size());
         counts.retiringViewers = std::int64_t(session->retiring.size());
         counts.remoteAcquisitions = std::int64_t(session->acquisitions.size());
+        if (const auto media = weakMedia.lock())
+            counts.automaticMediaStarts = media->automaticMediaStarts();
         if (const auto visible = weak.lock()) {
             counts.peakVisiblePreparations = std::int64_t(visible->peakPreparations());
             counts.visiblePreparations = std::int64_t(visible->preparationsInFlight());

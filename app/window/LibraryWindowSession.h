@@ -5,6 +5,7 @@
 // would when the session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
 #include "app/window/WindowServices.h"
 #include "platform/Executor.h"
@@ -29,6 +30,12 @@ struct LibrarySessionServices {
 class LibraryWindowSession final : public WindowLibrarySession {
 public:
     LibraryWindowSession(const WindowSessionRequest& request, LibrarySessionServices services);
+    ~LibraryWindowSession() override
+    {
+        // The session may outlive the window in the shared library.
+        if (m_session->frameWork == m_media.get())
+            m_session->frameWork = nullptr;
+    }
 
     library::PlenixLibrarySession& session() const { return *m_session; }
     const std::shared_ptr<library::PlenixLibrarySession>& shared() const { return m_session; }
@@ -94,6 +101,7 @@ public:
             m_visibleContent->report(plenix, frames);
     }
     const std::shared_ptr<library::VisibleContent>& visibleContentService() const { return m_visibleContent; }
+    const std::shared_ptr<library::SessionMedia>& media() const { return m_media; }
 
     void receive(const native::BrowserEvent& event) override
     {
@@ -147,6 +155,7 @@ public:
 
 private:
     void makeVisibleContent();
+    void makeMedia();
 
     LibrarySessionServices m_services;
     std::shared_ptr<library::PlenixLibrarySession> m_session;
@@ -154,6 +163,8 @@ private:
     // Builds the emoji catalogue off the main thread while a regular window's library opens.
     std::unique_ptr<platform::SerialQueue> m_emojiWarmUp;
     std::shared_ptr<library::VisibleContent> m_visibleContent;
+    // The window's media frames; the session's frame work while the window lives.
+    std::shared_ptr<library::SessionMedia> m_media;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

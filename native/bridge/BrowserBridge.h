@@ -395,6 +395,11 @@ public:
         if (m_view)
             m_view->focusPlenix();
     }
+    void setMediaFocusFrame(std::uint64_t frame)
+    {
+        if (m_view)
+            m_view->setMediaFocusFrame(frame);
+    }
     // Whether a panel over the plenix owns input: 0 none, 1 it does, 2 it is closing.
     void setOverlayInput(std::uint32_t state)
     {

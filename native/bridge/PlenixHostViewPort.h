@@ -126,6 +126,8 @@ public:
     virtual void selectFrame(std::uint64_t /*frame*/) {}
     virtual void focusPage() {}
     virtual void focusPlenix() {}
+    // The frame holding the window's media focus; 0 for none.
+    virtual void setMediaFocusFrame(std::uint64_t /*frame*/) {}
     virtual void plenixCommand(std::uint32_t /*command*/, bool /*reducedMotion*/) {}
     virtual void setScalePreset(double /*scale*/, bool /*offset*/) {}
     virtual void setPageWidth(std::int32_t /*width*/, std::int32_t /*height*/) {}

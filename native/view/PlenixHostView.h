@@ -372,7 +372,7 @@ public:
     const std::optional<FrameBodyPress>& pendingWebPress() const { return m_pendingWebPress; }
 
     // Media frames and related-frame travel, as the window's monitor sees them.
-    void setMediaFocusFrame(std::uint64_t frame);
+    void setMediaFocusFrame(std::uint64_t frame) override;
     std::uint64_t mediaWheelFrame() const { return m_mediaWheelFrame; }
     void setRelatedFocus(bool engaged) { m_relatedFocus = engaged; }
     bool relatedFocus() const { return m_relatedFocus; }

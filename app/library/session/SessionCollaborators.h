@@ -19,6 +19,8 @@
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/ViewerRestoration.h"
 #include "app/library/records/Expected.h"
+#include "app/library/media/DecodedImage.h"
+#include "app/library/media/MediaPreview.h"
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/session/BookmarkFixture.h"
 #include "native/bridge/BridgeRecords.h"
@@ -28,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,7 +116,11 @@ public:
     virtual bool automaticPreparationPending(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
     virtual void cancelAutomaticPreparation(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
     virtual bool hasPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
-    // Hands the renderer a media frame's picture (BGRA premultiplied, rows of width × 4 bytes).
+    // Takes the keyboard for the board itself, away from any page.
+    virtual void focusPlenix() { }
+    // The frame holding the window's media focus; 0 for none.
+    virtual void setMediaFocusFrame(std::uint64_t /*frame*/) { }
+    // Hands the renderer a media frame's picture (RGBA premultiplied, rows of width × 4 bytes).
     virtual bool publishMediaPreview(std::span<const std::uint8_t> /*pixels*/, std::uint32_t /*width*/,
         std::uint32_t /*height*/, std::uint64_t /*frame*/, std::uint64_t /*plenix*/)
     {
@@ -184,17 +191,12 @@ public:
 };
 
 
-// A media frame's picture for the renderer: BGRA premultiplied, rows of width × 4 bytes.
-struct MediaPreview {
-    std::vector<std::uint8_t> pixels;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
 // A media viewer the window runs for a frame; the window's media side makes them.
 class MediaRuntime {
 public:
     virtual ~MediaRuntime() = default;
+    // The frame the viewer was made for.
+    virtual FrameTarget target() const { return {}; }
     virtual bool ready() const { return false; }
     virtual bool playing() const { return false; }
     // The text of the viewer's failure, once it failed.
@@ -212,6 +214,21 @@ public:
     {
         done(failure(std::string("No preview is available.")));
     }
+
+    // Opening, once: the file the session leased, or a private window's picture.
+    virtual void open(const std::filesystem::path& /*file*/) { }
+    virtual void open(DecodedImage /*picture*/) { }
+    // Stops at once, telling the listener where the user left the medium one last time.
+    virtual void close() { }
+    // Runs `done` on the main thread once the viewer's own work has ended and its decoder closed.
+    virtual void finishClose(std::function<void()> done) { done(); }
+    virtual bool contentFocused() const { return false; }
+    virtual void setContentFocused(bool) { }
+    // The one listener of position changes.
+    virtual void setChanged(std::function<void(const ViewerRestoration&)>) { }
+
+    // The session holds one lease on the medium's asset for this viewer.
+    bool ownsAssetLease = false;
 };
 
 // The window's media, previews and imports, as far as the session core reaches into them.

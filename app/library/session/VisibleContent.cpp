@@ -331,6 +331,24 @@ void VisibleContent::finish()
     m_cachedMedia.clear();
 }
 
+bool VisibleContent::retirePreview(const FrameTarget& target)
+{
+    bool preparing = m_preparation.erase(target) != 0;
+    if (const auto found = m_previewTasks.find(target); found != m_previewTasks.end()) {
+        found->second.retry.cancel();
+        m_previewTasks.erase(found);
+        preparing = true;
+    }
+    m_previewSubmitted.erase(target);
+    return preparing;
+}
+
+std::optional<ViewerRestoration> VisibleContent::previewRestoration(const FrameTarget& target) const
+{
+    const auto found = m_previewRestorations.find(target);
+    return found == m_previewRestorations.end() ? std::nullopt : std::optional(found->second);
+}
+
 void VisibleContent::forget(const FrameTarget& target)
 {
     m_cachedMedia.erase(target);

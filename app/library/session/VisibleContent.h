@@ -91,6 +91,13 @@ public:
     void forget(const FrameTarget& target);
     // The viewer's state moved away from the one its preview was rendered with.
     void markPreviewDirty(const FrameTarget& target) { m_dirtyPreviews.insert(target); }
+    // The frame's viewer retires: its preview work ends. True when that counted as a preparation.
+    bool retirePreview(const FrameTarget& target);
+    // Where the viewer was when its published preview was rendered.
+    std::optional<ViewerRestoration> previewRestoration(const FrameTarget& target) const;
+    // The failure text shown on a media frame; a frame with one is not started again by a pass.
+    void setMediaError(const FrameTarget& target, std::string text) { m_mediaErrors.insert_or_assign(target, std::move(text)); }
+    void clearMediaError(const FrameTarget& target) { m_mediaErrors.erase(target); }
 
     const std::vector<FrameTarget>& visibleTargets() const { return m_targets; }
     std::size_t visibleCursor() const { return m_cursor; }

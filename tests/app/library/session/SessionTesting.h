@@ -116,6 +116,10 @@ public:
     }
     void removeFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("removeFrame " + std::to_string(frame)); }
     void selectFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("selectFrame " + std::to_string(frame)); }
+    void focusPlenix() override { events.push_back("focusPlenix"); }
+    void setMediaFocusFrame(std::uint64_t frame) override { events.push_back("mediaFocus " + std::to_string(frame)); }
+    bool hasPreview(std::uint64_t frame, std::uint64_t) override { return previewed.contains(frame); }
+    std::set<std::uint64_t> previewed;
     void activateFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("activateFrame " + std::to_string(frame)); }
     void setContentKind(std::uint32_t kind, std::uint64_t, std::uint64_t frame) override
     {
