@@ -257,6 +257,11 @@ void BrowserBridge::installViewCallbacks()
     // The view belongs to this bridge and goes first when it is destroyed, so its callbacks may
     // hold the bridge directly.
     PlenixHostViewCallbacks callbacks;
+    // The app learns when a page's own view is up (or its picture is ready) only from these.
+    callbacks.pixelsChanged = [this](std::uint64_t pageID, bool shown, bool preview) {
+        if (const auto live = page(pageID))
+            live->emitEvent(BrowserEventKind::preview, preview ? "preview" : "pixels", 0, shown);
+    };
     callbacks.plenixFocused = [this] { emitEvent(BrowserEventKind::focusTarget, "plenix"); };
     callbacks.frameResizeEnded = [this](std::uint64_t plenix, std::uint64_t frame) {
         BrowserEvent event;

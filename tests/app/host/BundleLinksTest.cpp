@@ -112,6 +112,13 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     }
     EXPECT_TRUE(shown) << m_output.toStdString();
     shot.copy(area).save(artifact("related"));
+    // Both pages are up: past the pending-load delay the window tells of no view still to come.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < settled && process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        m_output += QString::fromUtf8(process.readAll());
+    }
+    EXPECT_FALSE(m_output.contains("page.display")) << m_output.toStdString();
     a = colourArea(shot, area, pageA);
     EXPECT_FALSE(a.box.intersects(b.box));
     if (b.box.left() > a.box.right()) {
