@@ -32,6 +32,8 @@ class ChromeTextField;
 
 namespace plenix::commandbar {
 
+class CommandBarRows;
+
 // Speaks short texts to assistive technologies. Qt has no announcement call, so the text goes
 // on a hidden label that raises an alert; what was said is kept for whoever asks.
 class Announcer final : public QLabel {
@@ -92,6 +94,7 @@ public:
     // The rows column and the preview card's place; the rows view and the preview fill them.
     QWidget* rowsArea() const { return m_rows; }
     QWidget* previewArea() const { return m_preview; }
+    CommandBarRows* rowsView() const { return m_rowsView; }
     QLabel* emptyState() const { return m_empty; }
     QLabel* unavailable() const { return m_unavailable; }
     QLabel* submissionError() const { return m_error; }
@@ -120,6 +123,7 @@ private:
     void phaseChanged();
     void generationChanged();
     void errorChanged();
+    void logRows();
     void revealIfOpening();
     bool arrowKey(QKeyEvent* key);
     void escape();
@@ -141,6 +145,8 @@ private:
     QWidget* m_inputRule = nullptr;
     QWidget* m_rowsArea = nullptr;
     QWidget* m_rows = nullptr;
+    CommandBarRows* m_rowsView = nullptr;
+    std::string m_loggedRows;
     QWidget* m_divider = nullptr;
     QWidget* m_preview = nullptr;
     QLabel* m_empty = nullptr;
