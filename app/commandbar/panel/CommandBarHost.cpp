@@ -374,6 +374,7 @@ void CommandBarHost::refresh()
 
     m_rowsView->setTarget(m_presentation.target());
     m_rowsView->refresh();
+    m_rowsArea->update();
     logRows();
 
     const std::optional<CommandBarResult> selected = session.selected();

@@ -137,7 +137,8 @@ ResultRow::ResultRow(CommandBarResult row, const CommandBarResultList::Layout& l
     m_fade->setEasingCurve(emphasis.curve);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_backing = value.toDouble();
-        update();
+        if (parentWidget())
+            parentWidget()->update(geometry());
     });
 }
 
@@ -334,6 +335,8 @@ void CommandBarRows::refresh()
     const auto& highlighted = m_session.highlighted();
     for (ResultRow* row : rows())
         row->setHighlighted(highlighted && *highlighted == row->result().id(), same);
+    // The panel is drawn through an effect that does not always see its children change.
+    m_content->update();
 }
 
 void CommandBarRows::rebuild()
