@@ -300,6 +300,8 @@ CommandBarRows::CommandBarRows(CommandBarSession& session, themes::ResolvedTheme
     m_stack->setSpacing(0);
     m_stack->addStretch(1);
     setWidget(m_content);
+    // The panel's raised surface shows through: the scroll area fills its content otherwise.
+    m_content->setAutoFillBackground(false);
     refresh();
 }
 
