@@ -1,5 +1,6 @@
 #include "app/commandbar/panel/CommandBarHost.h"
 
+#include "app/commandbar/panel/CommandBarPreview.h"
 #include "app/commandbar/panel/CommandBarRows.h"
 
 #include "app/uikit/ChromeActionButtonStyle.h"
@@ -208,6 +209,7 @@ void CommandBarHost::build()
     m_preview = new QWidget(m_rowsArea);
     m_preview->setObjectName(QStringLiteral("commandBar.preview"));
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_previewCard = new CommandBarPreview(m_theme, m_preview);
     m_empty = new QLabel(QStringLiteral("Tabs you open and searches you submit appear here."), m_rowsArea);
     m_empty->setObjectName(QStringLiteral("commandBar.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -261,6 +263,7 @@ void CommandBarHost::restyle()
 {
     uikit::setBrowserTheme(this, m_theme);
     m_rowsView->setTheme(m_theme);
+    m_previewCard->setTheme(m_theme);
     const QColor border = uikit::toQColor(m_theme.dialog.border);
     for (QWidget* rule : {m_inputRule, m_footerRule, m_divider})
         fill(rule, border);
@@ -318,6 +321,7 @@ void CommandBarHost::layoutRows()
     const int previewWidth = static_cast<int>(0.6 * w);
     m_preview->setGeometry(w - previewWidth, 0, previewWidth, area.height());
     m_preview->setVisible(m_split);
+    m_previewCard->setGeometry(m_preview->rect());
     m_empty->setGeometry(area);
     m_unavailable->setGeometry(area.adjusted(rulePadding, 0, -rulePadding, 0));
 }
@@ -378,6 +382,9 @@ void CommandBarHost::refresh()
     logRows();
 
     const std::optional<CommandBarResult> selected = session.selected();
+    m_previewCard->setRow(split ? selected : std::nullopt);
+    m_preview->update();
+    logPreview();
     m_enter->setEnabled(selected.has_value());
     m_enter->setText(selected ? QString::fromStdString(selected->intent().label(m_presentation.target()))
                               : QStringLiteral("Enter"));
@@ -409,6 +416,25 @@ void CommandBarHost::logRows()
         return;
     m_loggedRows = text;
     log.debug("The command bar lists " + text);
+}
+
+void CommandBarHost::logPreview()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (!log.isEnabled(platform::LogLevel::debug))
+        return;
+    const auto& row = m_previewCard->row();
+    std::string text;
+    if (row) {
+        const auto page = row->page();
+        text = m_previewCard->card()->objectName().toStdString() + " \"" + row->title() + "\""
+            + (page && !page->address.empty() ? " at \"" + page->address + "\"" : std::string());
+    }
+    if (text == m_loggedPreview)
+        return;
+    m_loggedPreview = text;
+    if (!text.empty())
+        log.debug("The command bar previews " + text);
 }
 
 void CommandBarHost::errorChanged()

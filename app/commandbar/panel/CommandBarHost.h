@@ -32,6 +32,7 @@ class ChromeTextField;
 
 namespace plenix::commandbar {
 
+class CommandBarPreview;
 class CommandBarRows;
 
 // Speaks short texts to assistive technologies. Qt has no announcement call, so the text goes
@@ -95,6 +96,7 @@ public:
     QWidget* rowsArea() const { return m_rows; }
     QWidget* previewArea() const { return m_preview; }
     CommandBarRows* rowsView() const { return m_rowsView; }
+    CommandBarPreview* previewCard() const { return m_previewCard; }
     QLabel* emptyState() const { return m_empty; }
     QLabel* unavailable() const { return m_unavailable; }
     QLabel* submissionError() const { return m_error; }
@@ -124,6 +126,7 @@ private:
     void generationChanged();
     void errorChanged();
     void logRows();
+    void logPreview();
     void revealIfOpening();
     bool arrowKey(QKeyEvent* key);
     void escape();
@@ -146,6 +149,8 @@ private:
     QWidget* m_rowsArea = nullptr;
     QWidget* m_rows = nullptr;
     CommandBarRows* m_rowsView = nullptr;
+    CommandBarPreview* m_previewCard = nullptr;
+    std::string m_loggedPreview;
     std::string m_loggedRows;
     QWidget* m_divider = nullptr;
     QWidget* m_preview = nullptr;

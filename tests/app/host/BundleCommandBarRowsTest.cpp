@@ -69,6 +69,13 @@ TEST_F(BundleCommandBar, TypingPartOfAFramesTitleListsItsTabHighlightedAndDownMo
             && sections.back().second.value(sections.back().second.size() - 1) == QStringLiteral("commandBar.google");
     })) << m_output.toStdString();
     const QString tab = highlightedRow(m_output);
+    // Beside the rows, the preview card shows the frame's title and address.
+    EXPECT_TRUE(waitFor(process, [&] {
+        const qsizetype at = m_output.lastIndexOf(QStringLiteral("The command bar previews "));
+        const QString line = m_output.mid(at).section(QLatin1Char('\n'), 0, 0);
+        return at >= 0 && line.contains(QStringLiteral("commandBar.preview.F1000000-0000-4000-8000-000000000001 \""))
+            && line.endsWith(QStringLiteral(" at \"%1\"").arg(QString::fromStdString(pages.address(red))));
+    })) << m_output.toStdString();
     QThread::msleep(300);
     save(grabScreen(), area, "bundle-command-bar-rows-typed");
 
