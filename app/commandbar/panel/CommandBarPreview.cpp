@@ -1,11 +1,13 @@
 #include "app/commandbar/panel/CommandBarPreview.h"
 
+#include "app/commandbar/panel/CommandBarCovers.h"
 #include "app/commandbar/panel/CommandBarResultArtwork.h"
 #include "app/uikit/ChromeTypography.h"
 #include "app/uikit/ThemeQt.h"
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -230,7 +232,23 @@ void CommandBarPreview::setRow(std::optional<CommandBarResult> row)
         m_card->setAccessibleName(QString::fromStdString(m_row->accessibleName()));
     }
     request();
+    waitForFixtureCovers();
     place();
+}
+
+void CommandBarPreview::waitForFixtureCovers()
+{
+    const auto page = m_row ? m_row->page() : std::nullopt;
+    if (!page || !page->cover || !m_fixtureCovers.empty() || m_waitingForCovers)
+        return;
+    m_waitingForCovers = true;
+    auto* watcher = new QFutureWatcher<CommandBarCovers::Covers>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        m_waitingForCovers = false;
+        setFixtureCovers(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(CommandBarCovers::loaded());
 }
 
 void CommandBarPreview::request()

@@ -76,6 +76,7 @@ protected:
 private:
     friend class PreviewCard;
     void request();
+    void waitForFixtureCovers();
     void place();
 
     themes::ResolvedTheme m_theme;
@@ -86,6 +87,7 @@ private:
     std::int64_t m_requestCount = 0;
     std::optional<std::pair<CoverRequest, QImage>> m_loaded;
     std::map<QString, QImage> m_fixtureCovers;
+    bool m_waitingForCovers = false;
     QWidget* m_card = nullptr;
 };
 

@@ -96,8 +96,9 @@ namespace {
     QImage assetImage(const QString& name)
     {
         QImage image(QStringLiteral(":/assets/") + name);
-        if (image.isNull())
-            image = QImage(QStringLiteral(":/assets/") + name + QStringLiteral(".png"));
+        for (const char* suffix : {".svg", ".png"})
+            if (image.isNull())
+                image = QImage(QStringLiteral(":/assets/") + name + QLatin1String(suffix));
         return image;
     }
 

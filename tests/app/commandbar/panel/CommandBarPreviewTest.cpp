@@ -1,6 +1,7 @@
 // The preview card beside the rows: which card a row gets, its identifiers, the cover requests
 // and their late answers, and the two shadows.
 
+#include "app/commandbar/panel/CommandBarCovers.h"
 #include "app/commandbar/panel/CommandBarPreview.h"
 
 #include "app/plenixes/themes/ThemePreset.h"
@@ -9,6 +10,8 @@
 #include "app/uikit/ThemeQt.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace plenix::commandbar::testing {
@@ -101,6 +104,46 @@ namespace {
         const QImage shown = preview.grab().toImage();
         EXPECT_EQ(QColor(shown.pixel(card.center().toPoint().x(), static_cast<int>(card.bottom()) - 3)).rgb(),
             uikit::toQColor(light.shell[themes::ThemeRole::elevated].display).rgb());
+    }
+
+    TEST(CommandBarCovers, TheDelayNeedsBothVariablesToBeOne)
+    {
+        struct Case {
+            std::map<std::string, std::string> environment;
+            bool delayed;
+        };
+        const Case cases[] = {
+            {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}, true},
+            {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DELAY_COMMAND_COVERS", "0"}}, false},
+            {{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DELAY_COMMAND_COVERS", "true"}}, false},
+            {{{"PLENIX_TEST_MODE", "1"}}, false},
+            {{{"PLENIX_TEST_MODE", "0"}, {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}, false},
+            {{{"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}, false},
+            {{}, false},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(CommandBarCovers::delayed(c.environment), c.delayed);
+    }
+
+    TEST(CommandBarCovers, AFolderWithOnePictureYieldsOneEntryAndTheProcessHasBoth)
+    {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QImage picture(38, 21, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(folder.filePath(CommandBarCovers::chat + QStringLiteral(".png"))));
+        const auto covers = CommandBarCovers::load(folder.path() + QLatin1Char('/'));
+        ASSERT_EQ(covers.size(), 1u);
+        EXPECT_EQ(covers.begin()->first, CommandBarCovers::chat);
+        EXPECT_EQ(covers.begin()->second.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(covers.begin()->second.size(), QSize(38, 21));
+        EXPECT_TRUE(CommandBarCovers::load(QDir::tempPath() + QStringLiteral("/no-such-folder/")).empty());
+        auto loaded = CommandBarCovers::loaded();
+        loaded.waitForFinished();
+        EXPECT_EQ(loaded.result().size(), 2u);
+        EXPECT_EQ(loaded.result().at(CommandBarCovers::roadmap).size(), QSize(382, 211));
+        EXPECT_EQ(CommandBarCovers::loaded().result().at(CommandBarCovers::roadmap).cacheKey(),
+            loaded.result().at(CommandBarCovers::roadmap).cacheKey()) << "loaded once per process";
     }
 
 } // namespace
