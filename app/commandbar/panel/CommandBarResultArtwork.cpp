@@ -1,11 +1,10 @@
 #include "app/commandbar/panel/CommandBarResultArtwork.h"
 
+#include "app/uikit/ChromeContentArtwork.h"
 #include "app/uikit/ChromeTemplateImage.h"
 
 #include <QFont>
-#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace plenix::commandbar {
 
@@ -93,24 +92,6 @@ namespace {
         CommandBarResultArtwork operator()(const CommandBarResult::ChangeTheme&) const { return glyph("UtilityBroom"); }
     };
 
-    QImage assetImage(const QString& name)
-    {
-        QImage image(QStringLiteral(":/assets/") + name);
-        for (const char* suffix : {".svg", ".png"})
-            if (image.isNull())
-                image = QImage(QStringLiteral(":/assets/") + name + QLatin1String(suffix));
-        return image;
-    }
-
-    // An icon keeps its proportions inside the square.
-    void drawLetterBoxed(QPainter& painter, const QImage& image, const QRectF& square)
-    {
-        const QSizeF fitted = QSizeF(image.size()).scaled(square.size(), Qt::KeepAspectRatio);
-        QRectF at(QPointF(), fitted);
-        at.moveCenter(square.center());
-        painter.drawImage(at, image);
-    }
-
 } // namespace
 
 CommandBarResultArtwork CommandBarResultArtwork::of(const CommandBarResult& row, const ArtworkLookups& lookups)
@@ -145,24 +126,7 @@ void drawResultArtwork(QPainter& painter, const CommandBarResultArtwork& artwork
         square.moveCenter(rect.center());
         uikit::drawTemplateImage(painter, glyphArt->asset, square, ink);
     } else if (const auto* shown = std::get_if<CommandBarResultArtwork::Content>(&artwork.value)) {
-        QRectF square(0, 0, 18, 18);
-        square.moveCenter(rect.center());
-        QPainterPath clip;
-        clip.addRoundedRect(square, 4, 4);
-        painter.setClipPath(clip);
-        const Source& source = shown->source;
-        QImage image;
-        if (const auto* named = std::get_if<Source::Favicon>(&source.value))
-            image = assetImage(named->name);
-        else if (const auto* site = std::get_if<Source::Site>(&source.value))
-            image = site->image;
-        if (!image.isNull()) {
-            drawLetterBoxed(painter, image, square);
-        } else {
-            QColor dim = ink;
-            dim.setAlphaF(ink.alphaF() * 0.5);
-            uikit::drawTemplateImage(painter, QStringLiteral(":/assets/ContentUnavailable.svg"), square, dim);
-        }
+        uikit::drawContentArtwork(painter, shown->source, uikit::ChromeContentArtworkSize::recent, rect, ink);
     }
     painter.restore();
 }
