@@ -1,5 +1,10 @@
 #include "app/window/content/BrowserWindowContent.h"
 
+#include "app/frames/header/FrameHeaders.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "app/uikit/UndoEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/bridge/BrowserBridge.h"
@@ -79,6 +84,18 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
+    // The board's frame headers, over the real bridge only.
+    m_content->plenixContent().setFrameHeaders([&model](QWidget* area) -> frames::WebFrameHeaders* {
+        native::BrowserBridge* bridge = model.bridge().nativeBridge();
+        if (!bridge)
+            return nullptr;
+        frames::HeaderCallbacks callbacks;
+        callbacks.copyURL = [&model](const FrameTarget& target) {
+            if (const auto address = model.copyAddress(target))
+                QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
+        };
+        return new frames::WebFrameHeaders(model, *bridge, std::move(callbacks), area);
+    });
 }
 
 BrowserWindowContent::~BrowserWindowContent()

@@ -1,5 +1,7 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/frames/header/FrameHeaders.h"
+
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/window/content/BrowserRecovery.h"
@@ -230,7 +232,7 @@ void PlenixContentView::buildPlenixArea()
     m_focusedHeader = new QWidget(m_area);
     m_focusedHeader->setObjectName(QStringLiteral("window.focusedPageHeader"));
     // Empty places take no pointer input, so the plenix view under them gets it.
-    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders, m_focusedHeader}) {
+    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders.data(), m_focusedHeader}) {
         if (!guides)
             continue;
         guides->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -238,6 +240,7 @@ void PlenixContentView::buildPlenixArea()
     }
     m_area->installEventFilter(this);
     m_area->show();
+    makeFrameHeaders();
 
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
@@ -352,8 +355,54 @@ void PlenixContentView::refreshFocusLayers()
     // Headers of the plenix step aside in focus mode, where the focused page's header shows.
     if (m_frameHeaders)
         m_frameHeaders->setVisible(!focused);
+    refreshFrameHeaders();
     m_focusedHeader->setVisible(m_displayed && (focused || m_window.hasReturningFocusHeader.peek()));
     m_mediaPickups->setVisible(m_displayed.has_value());
+}
+
+void PlenixContentView::setFrameHeaders(FrameHeadersMaker make)
+{
+    m_makeHeaders = std::move(make);
+    makeFrameHeaders();
+}
+
+frames::WebFrameHeaders* PlenixContentView::frameHeaders() const
+{
+    return static_cast<frames::WebFrameHeaders*>(m_headerOverlay.data());
+}
+
+void PlenixContentView::makeFrameHeaders()
+{
+    if (!m_area || !m_frameHeaders || m_headerOverlay || !m_makeHeaders)
+        return;
+    // The overlay takes the empty place's spot, under the focused page's header.
+    frames::WebFrameHeaders* made = m_makeHeaders(m_area);
+    if (!made)
+        return;
+    m_headerOverlay = made;
+    delete m_frameHeaders;
+    m_frameHeaders = m_headerOverlay;
+    m_frameHeaders->stackUnder(m_focusedHeader);
+    m_frameHeaders->setGeometry(QRect(QPoint(0, 0), m_area->size()));
+    m_frameHeaders->show();
+    const auto observe = [this](const library::ObservableBase& value) {
+        m_observations.push_back(value.subscribe([this] { refreshFrameHeaders(); }));
+    };
+    observe(m_state.commandBar);
+    observe(m_state.swipeActive);
+    observe(m_window.hasFocusedWebpage);
+    observe(m_window.bookmarkDragActive);
+    refreshFrameHeaders();
+}
+
+void PlenixContentView::refreshFrameHeaders()
+{
+    frames::WebFrameHeaders* headers = frameHeaders();
+    if (!headers)
+        return;
+    headers->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
+    headers->setAcceptsInput(!m_window.hasFocusedWebpage.peek() && m_state.commandBar.peek() == PanelPhase::hidden
+        && !m_state.swipeActive.peek() && !m_window.bookmarkDragActive.peek());
 }
 
 void PlenixContentView::refreshTrailing()

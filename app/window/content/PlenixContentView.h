@@ -12,6 +12,7 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,10 @@ class PlenixIsland;
 class PlenixIslandPlace;
 class PlenixSwipePresentation;
 } // namespace plenix::island
+
+namespace plenix::frames {
+class WebFrameHeaders;
+}
 
 namespace plenix::window::content {
 
@@ -110,6 +115,11 @@ public:
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
     island::PlenixSwipePresentation* swipe() const;
+    // Makes the frame header overlay inside the plenix area of a board window; without one the
+    // place stays empty.
+    using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
+    void setFrameHeaders(FrameHeadersMaker make);
+    frames::WebFrameHeaders* frameHeaders() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -125,6 +135,8 @@ private:
     void refreshFocusLayers();
     void refreshIsland();
     QWidget* place(const char* name);
+    void makeFrameHeaders();
+    void refreshFrameHeaders();
 
     ContentWindow& m_window;
     ContentCommands& m_commands;
@@ -141,7 +153,9 @@ private:
     BrowserSurface* m_surface = nullptr;
     QWidget* m_connectorGuides = nullptr;
     QWidget* m_outlineGuides = nullptr;
-    QWidget* m_frameHeaders = nullptr;
+    QPointer<QWidget> m_frameHeaders;
+    FrameHeadersMaker m_makeHeaders;
+    QPointer<QWidget> m_headerOverlay; // the frame header overlay, once made
     QWidget* m_focusedHeader = nullptr;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
