@@ -1,5 +1,8 @@
 #include "app/commandbar/panel/CommandBarHost.h"
 
+#include "app/commandbar/panel/CommandBarPreview.h"
+#include "app/commandbar/panel/CommandBarRows.h"
+
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeFieldComposition.h"
@@ -192,10 +195,21 @@ void CommandBarHost::build()
     m_rowsArea->setObjectName(QStringLiteral("commandBar.rowsArea"));
     m_rows = new QWidget(m_rowsArea);
     m_rows->setObjectName(QStringLiteral("commandBar.rows"));
+    m_rowsView = new CommandBarRows(
+        m_presentation.session(), m_theme,
+        [this](const CommandBarResult::ID& id) {
+            // Only an opening or shown panel follows the pointer.
+            const auto phase = m_presentation.phase();
+            if (phase == BrowserPanelPresentation::Phase::opening || phase == BrowserPanelPresentation::Phase::visible)
+                m_presentation.hover(id);
+        },
+        [this](const CommandBarResult::ID& id) { activate(id, m_presentation.generation()); }, m_rows);
+    m_scrollTo = [this](const CommandBarResult::ID& id) { m_rowsView->scrollToRow(id); };
     m_divider = makeRule(m_rowsArea);
     m_preview = new QWidget(m_rowsArea);
     m_preview->setObjectName(QStringLiteral("commandBar.preview"));
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_previewCard = new CommandBarPreview(m_theme, m_preview);
     m_empty = new QLabel(QStringLiteral("Tabs you open and searches you submit appear here."), m_rowsArea);
     m_empty->setObjectName(QStringLiteral("commandBar.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -248,6 +262,8 @@ void CommandBarHost::setTheme(themes::ResolvedTheme theme)
 void CommandBarHost::restyle()
 {
     uikit::setBrowserTheme(this, m_theme);
+    m_rowsView->setTheme(m_theme);
+    m_previewCard->setTheme(m_theme);
     const QColor border = uikit::toQColor(m_theme.dialog.border);
     for (QWidget* rule : {m_inputRule, m_footerRule, m_divider})
         fill(rule, border);
@@ -299,11 +315,13 @@ void CommandBarHost::layoutRows()
     const int w = area.width();
     const int rowsWidth = m_split ? static_cast<int>(0.4 * w) : w;
     m_rows->setGeometry(0, 0, rowsWidth, area.height());
+    m_rowsView->setGeometry(m_rows->rect());
     m_divider->setGeometry(rowsWidth - 1, 0, 1, area.height());
     m_divider->setVisible(m_split);
     const int previewWidth = static_cast<int>(0.6 * w);
     m_preview->setGeometry(w - previewWidth, 0, previewWidth, area.height());
     m_preview->setVisible(m_split);
+    m_previewCard->setGeometry(m_preview->rect());
     m_empty->setGeometry(area);
     m_unavailable->setGeometry(area.adjusted(rulePadding, 0, -rulePadding, 0));
 }
@@ -358,7 +376,15 @@ void CommandBarHost::refresh()
             log.debug("The command bar shows \"" + unavailable->message + "\"");
     }
 
+    m_rowsView->setTarget(m_presentation.target());
+    m_rowsView->refresh();
+    m_rowsArea->update();
+    logRows();
+
     const std::optional<CommandBarResult> selected = session.selected();
+    m_previewCard->setRow(split ? selected : std::nullopt);
+    m_preview->update();
+    logPreview();
     m_enter->setEnabled(selected.has_value());
     m_enter->setText(selected ? QString::fromStdString(selected->intent().label(m_presentation.target()))
                               : QStringLiteral("Enter"));
@@ -367,6 +393,48 @@ void CommandBarHost::refresh()
     if (m_panel->width() > 0)
         layoutPanel();
     watchSession();
+}
+
+void CommandBarHost::logRows()
+{
+    // What the rows list, for whoever reads the host's log: each section's title and its rows'
+    // identifiers, the highlighted one marked.
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (!log.isEnabled(platform::LogLevel::debug))
+        return;
+    const CommandBarSession& session = m_presentation.session();
+    std::string text;
+    for (const auto& section : session.list().sections) {
+        text += text.empty() ? "" : " | ";
+        text += section.title + ":";
+        for (const auto& row : section.rows) {
+            const bool highlighted = session.highlighted() && *session.highlighted() == row.id();
+            text += " " + row.id().identifier() + (highlighted ? "*" : "");
+        }
+    }
+    if (text == m_loggedRows)
+        return;
+    m_loggedRows = text;
+    log.debug("The command bar lists " + text);
+}
+
+void CommandBarHost::logPreview()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (!log.isEnabled(platform::LogLevel::debug))
+        return;
+    const auto& row = m_previewCard->row();
+    std::string text;
+    if (row) {
+        const auto page = row->page();
+        text = m_previewCard->card()->objectName().toStdString() + " \"" + row->title() + "\""
+            + (page && !page->address.empty() ? " at \"" + page->address + "\"" : std::string());
+    }
+    if (text == m_loggedPreview)
+        return;
+    m_loggedPreview = text;
+    if (!text.empty())
+        log.debug("The command bar previews " + text);
 }
 
 void CommandBarHost::errorChanged()

@@ -32,6 +32,9 @@ class ChromeTextField;
 
 namespace plenix::commandbar {
 
+class CommandBarPreview;
+class CommandBarRows;
+
 // Speaks short texts to assistive technologies. Qt has no announcement call, so the text goes
 // on a hidden label that raises an alert; what was said is kept for whoever asks.
 class Announcer final : public QLabel {
@@ -92,6 +95,8 @@ public:
     // The rows column and the preview card's place; the rows view and the preview fill them.
     QWidget* rowsArea() const { return m_rows; }
     QWidget* previewArea() const { return m_preview; }
+    CommandBarRows* rowsView() const { return m_rowsView; }
+    CommandBarPreview* previewCard() const { return m_previewCard; }
     QLabel* emptyState() const { return m_empty; }
     QLabel* unavailable() const { return m_unavailable; }
     QLabel* submissionError() const { return m_error; }
@@ -120,6 +125,8 @@ private:
     void phaseChanged();
     void generationChanged();
     void errorChanged();
+    void logRows();
+    void logPreview();
     void revealIfOpening();
     bool arrowKey(QKeyEvent* key);
     void escape();
@@ -141,6 +148,10 @@ private:
     QWidget* m_inputRule = nullptr;
     QWidget* m_rowsArea = nullptr;
     QWidget* m_rows = nullptr;
+    CommandBarRows* m_rowsView = nullptr;
+    CommandBarPreview* m_previewCard = nullptr;
+    std::string m_loggedPreview;
+    std::string m_loggedRows;
     QWidget* m_divider = nullptr;
     QWidget* m_preview = nullptr;
     QLabel* m_empty = nullptr;

@@ -2,40 +2,10 @@
 // address it refuses shows why, Escape gives the board back, and Ctrl+L on a selected frame
 // opens it on that frame's address. The panel's phases are read from the host's debug log.
 
-#include "BundleSession.h"
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "BundleCommandBar.h"
 
 namespace plenix::testing {
 namespace {
-
-    // Presses the keys of X key symbol names, holding `modifier` (a key symbol name) around
-    // each one that asks for it.
-    struct Stroke {
-        const char* key;
-        const char* modifier = nullptr;
-    };
-
-    bool strokes(std::initializer_list<Stroke> keys)
-    {
-        return withXTest([&](Display* display) {
-            for (const Stroke& stroke : keys) {
-                const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(stroke.key));
-                const KeyCode held = stroke.modifier ? XKeysymToKeycode(display, XStringToKeysym(stroke.modifier)) : 0;
-                if (!code || (stroke.modifier && !held))
-                    return false;
-                if (held)
-                    XTestFakeKeyEvent(display, held, 1, CurrentTime);
-                XTestFakeKeyEvent(display, code, 1, CurrentTime);
-                XTestFakeKeyEvent(display, code, 0, CurrentTime);
-                if (held)
-                    XTestFakeKeyEvent(display, held, 0, CurrentTime);
-                XSync(display, 0);
-            }
-            return true;
-        });
-    }
 
     // How many pixels of `box`, sampled every fourth, differ by more than a faint shade: the light
     // panel stands only a little apart from a light board.
@@ -53,22 +23,7 @@ namespace {
         return count;
     }
 
-    QImage grabScreen() { return application().primaryScreen()->grabWindow(0).toImage(); }
-
 } // namespace
-
-class BundleCommandBar : public BundleWindow {
-protected:
-    bool logged(QProcess& process, const QString& line)
-    {
-        return waitFor(process, [&] { return m_output.contains(line); });
-    }
-    void save(const QImage& screen, const QRect& window, const char* name)
-    {
-        fs::create_directories(PLENIX_ARTIFACTS_DIR);
-        screen.copy(window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(QLatin1String(name)));
-    }
-};
 
 TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItAndCtrlLEditsTheSelectedFrame)
 {

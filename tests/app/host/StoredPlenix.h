@@ -18,8 +18,10 @@ inline void writeOnePlenix(const std::filesystem::path& root)
     library::testing::writeConnectedPair(root, false);
 }
 
-// Frames of 300 × 220 points, 40 apart, left to right in the order of `addresses` (at most 3).
-inline void writeFramesShowing(const std::filesystem::path& root, const std::vector<std::string>& addresses)
+// Frames of 300 × 220 points, 40 apart, left to right in the order of `addresses` (at most 3),
+// named by `names` where given.
+inline void writeFramesShowing(const std::filesystem::path& root, const std::vector<std::string>& addresses,
+    const std::vector<std::string>& names = {})
 {
     namespace fixture = library::testing;
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
@@ -32,6 +34,8 @@ inline void writeFramesShowing(const std::filesystem::path& root, const std::vec
     for (std::size_t index = 0; index < addresses.size() && index < 3; ++index) {
         std::string payload = fixture::framePayload(frames[index], fixture::plenixB, index + 1, false);
         payload = replaced(payload, "http://127.0.0.1/a", addresses[index]);
+        if (index < names.size())
+            payload = replaced(payload, R"("name":"A page")", R"("name":")" + names[index] + R"(")");
         payload = replaced(payload, R"("height":300.0)", R"("height":220.0)");
         payload = replaced(payload, R"("width":400.0)", R"("width":300.0)");
         payload = replaced(payload, R"("x":10.0,"y":20.0)",

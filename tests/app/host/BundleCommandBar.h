@@ -1,0 +1,60 @@
+#pragma once
+
+// The command bar of the real bundle as its tests drive it: keys pressed at the test display
+// through XTest by their X key symbol names, and the host's log and the screen read back.
+
+#include "BundleSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <initializer_list>
+
+namespace plenix::testing {
+
+// Presses the keys of X key symbol names, holding `modifier` (a key symbol name) around
+// each one that asks for it.
+struct Stroke {
+    const char* key;
+    const char* modifier = nullptr;
+};
+
+inline bool strokes(std::initializer_list<Stroke> keys)
+{
+    return withXTest([&](Display* display) {
+        for (const Stroke& stroke : keys) {
+            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(stroke.key));
+            const KeyCode held = stroke.modifier ? XKeysymToKeycode(display, XStringToKeysym(stroke.modifier)) : 0;
+            if (!code || (stroke.modifier && !held))
+                return false;
+            if (held)
+                XTestFakeKeyEvent(display, held, 1, CurrentTime);
+            XTestFakeKeyEvent(display, code, 1, CurrentTime);
+            XTestFakeKeyEvent(display, code, 0, CurrentTime);
+            if (held)
+                XTestFakeKeyEvent(display, held, 0, CurrentTime);
+            XSync(display, 0);
+        }
+        return true;
+    });
+}
+
+inline QImage grabScreen()
+{
+    return application().primaryScreen()->grabWindow(0).toImage();
+}
+
+class BundleCommandBar : public BundleWindow {
+protected:
+    bool logged(QProcess& process, const QString& line)
+    {
+        return waitFor(process, [&] { return m_output.contains(line); });
+    }
+    void save(const QImage& screen, const QRect& window, const char* name)
+    {
+        fs::create_directories(PLENIX_ARTIFACTS_DIR);
+        screen.copy(window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(QLatin1String(name)));
+    }
+};
+
+} // namespace plenix::testing
