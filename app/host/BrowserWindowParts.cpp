@@ -168,6 +168,84 @@ window::NativeWindowServices nativeServices()
     return services;
 }
 
+// A link the window model accepted, as the host holds it until the engine's page arrives.
+class ModelAcceptedLink final : public AcceptedLink {
+public:
+    explicit ModelAcceptedLink(window::AcceptedLink accepted) : link(std::move(accepted)) { }
+    void finish() override { link.finish(); }
+    const window::AcceptedLink link;
+};
+
+// The drops of the window's pickups over its library session. Dropped links land beside their
+// source frame; keeping them and dropping images are not offered yet and are refused.
+class SessionDropLibrary final : public PickupDropLibrary {
+public:
+    explicit SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session) : m_session(std::move(session)) { }
+
+    void refuseImageDrop(std::string message) override
+    {
+        if (auto session = m_session.lock())
+            session->refuseImageDrop(std::move(message));
+    }
+    bool admitsDropFrom(std::uint64_t plenix, std::uint64_t frame) const override
+    {
+        auto session = m_session.lock();
+        const auto record = session ? session->record({plenix, frame}) : std::nullopt;
+        return record && !record->archivedAt
+            && session->newTabAdmission(record->plenix) == library::PlenixLibrarySession::NewTabAdmission::admitted;
+    }
+    bool imageDropInProgress() const override
+    {
+        auto session = m_session.lock();
+        return session && session->imageDrop.has_value();
+    }
+    std::size_t mediaOwnerCount() const override
+    {
+        auto session = m_session.lock();
+        return session ? session->mediaOwnerCount() : 0;
+    }
+    bool startImageDrop(const std::string&, std::uint64_t, std::uint64_t, const PlenixSavedGeometry&, const std::string&,
+        ImageRead, ImageLand, std::function<void()> complete) override
+    {
+        refuseImageDrop(std::string(unavailableText));
+        if (complete)
+            complete();
+        return false;
+    }
+    void cancelImageDrop(const std::string&) override { }
+    std::expected<LinkDropPlacement, library::LibraryFailure> reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame,
+        const PlenixSavedGeometry& geometry) override
+    {
+        auto session = m_session.lock();
+        if (!session)
+            return std::unexpected(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+        const auto placed = session->reserveLinkDrop({plenix, frame},
+            native::BrowserSavedFrame {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height});
+        if (!placed)
+            return std::unexpected(placed.error());
+        LinkDropPlacement placement;
+        placement.originPlenix = placed->origin.plenix;
+        placement.originFrame = placed->origin.frame;
+        placement.targetPlenix = placed->target.plenix;
+        placement.targetFrame = placed->target.frame;
+        placement.child = placed->child.text();
+        placement.edgePlenix = placed->target.plenix;
+        placement.bounds = QRectF(placed->bounds.x, placed->bounds.y, placed->bounds.width, placed->bounds.height);
+        return placement;
+    }
+    std::function<void()> keepLink(const LinkDropPlacement&, std::uint64_t, const std::string&, std::uint64_t, std::uint64_t,
+        std::function<void(std::optional<library::LibraryFailure>)> done) override
+    {
+        if (done)
+            done(library::LibraryFailure {std::string(unavailableText)});
+        return [] { };
+    }
+
+private:
+    static constexpr std::string_view unavailableText = "This drop is not available in this window yet.";
+    std::weak_ptr<library::PlenixLibrarySession> m_session;
+};
+
 // The window model as the host reads it.
 class BrowserWindowModel final : public RegularWindowModel {
 public:
@@ -207,10 +285,31 @@ public:
     }
     bool showsReleaseConfirmation() const override { return model->showsReleaseConfirmation.peek(); }
     bool showsUnloadConfirmation() const override { return model->showsUnloadConfirmation.peek(); }
-    std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t, std::uint64_t, bool) override { return nullptr; }
-    bool adoptLink(const std::shared_ptr<PlenixChromiumPage>&, std::uint64_t, const std::shared_ptr<AcceptedLink>&) override
+    // Links the opener's page opens go to the window model, which sets a slot beside it aside.
+    std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t request, std::uint64_t opener, bool foreground) override
     {
-        return false;
+        native::BrowserBridge* bridge = model->bridge().nativeBridge();
+        const auto page = bridge ? bridge->page(opener) : nullptr;
+        const auto* embedded = page ? page->embeddedPage().get() : nullptr;
+        auto accepted = model->acceptLink(request, opener, embedded, foreground);
+        return accepted ? std::make_shared<ModelAcceptedLink>(std::move(*accepted)) : nullptr;
+    }
+    bool adoptLink(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t opener,
+        const std::shared_ptr<AcceptedLink>& link) override
+    {
+        const auto* accepted = dynamic_cast<const ModelAcceptedLink*>(link.get());
+        if (!page || !accepted)
+            return false;
+        return model->adoptLink(PlenixChromiumPage::embedded(page), opener, accepted->link);
+    }
+    std::shared_ptr<PickupDropLibrary> dropLibrary() const override
+    {
+        const auto* real = dynamic_cast<const window::LibraryWindowSession*>(model->library().get());
+        if (!real)
+            return nullptr;
+        if (!m_drops)
+            m_drops = std::make_shared<SessionDropLibrary>(real->shared());
+        return m_drops;
     }
     void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }
     void inputNotice(sdk::ChromiumUUID, const std::string&) override { }
@@ -233,6 +332,8 @@ public:
     std::shared_ptr<window::BrowserModel> model;
 
 private:
+    // The window holds it weakly.
+    mutable std::shared_ptr<SessionDropLibrary> m_drops;
     window::NativeWindowServices servicesForThis()
     {
         auto services = nativeServices();

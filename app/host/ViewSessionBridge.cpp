@@ -2,6 +2,7 @@
 
 #include "app/library/session/PlenixLibrarySession.h"
 #include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserPage.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
 #include "native/view/commands/FrameOperations.h"
@@ -207,6 +208,65 @@ void ViewSessionBridge::preparePlenixDeletion(std::uint64_t plenix, std::functio
 void ViewSessionBridge::endPlenixDeletion(std::uint64_t plenix)
 {
     m_bridge.endPlenixDeletion(plenix);
+}
+
+void ViewSessionBridge::reserveLink(std::uint64_t order, std::uint64_t opener, std::uint64_t plenix, double inset)
+{
+    operations().reserveLink(order, opener, plenix, inset);
+}
+
+library::LibrarySessionBridge::PlacedLink ViewSessionBridge::placeLink(std::uint64_t opener, std::uint64_t plenix, double inset,
+    std::uint64_t order)
+{
+    const auto placed = operations().placeLink(opener, plenix, inset, order);
+    return {placed.frame, placed.noSpace};
+}
+
+bool ViewSessionBridge::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order)
+{
+    return operations().connectOrigin(origin, child, plenix, order);
+}
+
+std::int64_t ViewSessionBridge::loadRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground)
+{
+    return m_bridge.loadRelatedFrame(frame, plenix, foreground);
+}
+
+std::string ViewSessionBridge::linkAdmissionMessage(std::int64_t reason)
+{
+    return reason < 1 || reason > 7 ? std::string() : native::BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(reason));
+}
+
+void ViewSessionBridge::selectAdmittedFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_bridge.selectAdmittedFrame(frame, plenix);
+}
+
+void ViewSessionBridge::revealSelectedAdmission(std::uint64_t frame, std::uint64_t plenix)
+{
+    m_bridge.revealSelectedAdmission(frame, plenix);
+}
+
+void ViewSessionBridge::restoreKeyboardPage(std::uint64_t page, std::uint64_t generation)
+{
+    m_bridge.restoreKeyboardPage(page, generation);
+}
+
+bool ViewSessionBridge::hasUndoWindow()
+{
+    // Every window of this build carries the window model's undo manager.
+    return m_view.window() != nullptr;
+}
+
+native::BrowserFrameInfo ViewSessionBridge::selectedFrame()
+{
+    return m_bridge.selectedFrame();
+}
+
+bool ViewSessionBridge::reserveLanding(const native::BrowserSavedFrame& geometry, std::uint64_t plenix, double inset)
+{
+    const PlenixSavedGeometry at {geometry.frameID, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height};
+    return operations().reserveLanding(at, plenix, inset);
 }
 
 } // namespace plenix::host

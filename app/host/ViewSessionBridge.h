@@ -59,6 +59,17 @@ public:
         std::uint64_t frame, std::uint64_t plenix, const std::string& address) override;
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
                       std::uint64_t generation, bool preservingFocus) override;
+    void reserveLink(std::uint64_t order, std::uint64_t opener, std::uint64_t plenix, double inset) override;
+    PlacedLink placeLink(std::uint64_t opener, std::uint64_t plenix, double inset, std::uint64_t order) override;
+    bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) override;
+    std::int64_t loadRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground) override;
+    std::string linkAdmissionMessage(std::int64_t reason) override;
+    void selectAdmittedFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    void revealSelectedAdmission(std::uint64_t frame, std::uint64_t plenix) override;
+    void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override;
+    bool hasUndoWindow() override;
+    native::BrowserFrameInfo selectedFrame() override;
+    bool reserveLanding(const native::BrowserSavedFrame& geometry, std::uint64_t plenix, double inset) override;
     void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override;
     void endPlenixDeletion(std::uint64_t plenix) override;
 

@@ -47,15 +47,7 @@ std::optional<WebNavigationAction> webNavigationAction(std::uint32_t rawValue);
 std::string help(WebNavigationAction action);
 
 // A link offered from a page's context menu.
-struct WebLinkIntent {
-    std::string url;
-    std::string referrer;
-    std::string mediaURL;
-    std::uint64_t page = 0;
-    std::uint64_t generation = 0;
-    bool returnToPage = false;
-    friend bool operator==(const WebLinkIntent&, const WebLinkIntent&) = default;
-};
+using WebLinkIntent = library::WebLinkIntent;
 
 // The link a page's context menu offers: its value is a JSON object of texts with at least
 // "url" and "referrer" ("media" optional). Anything else offers no link.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window model's library session over the real PlenixLibrarySession. What the session does
-// not offer yet answers its plain refusal here (no slot for a link, no tab activation, no related
-// frame), so the model behaves as it would when the session declines.
+// not offer yet answers its plain refusal here (no tab activation), so the model behaves as it
+// would when the session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/VisibleContent.h"
@@ -54,7 +54,11 @@ public:
 
     void cancelPendingBookmark() override { }
     bool suspendsBranchEdits() const override { return m_suspendsBranchEdits.peek(); }
-    void setSuspendsBranchEdits(bool suspends) override { m_suspendsBranchEdits.set(suspends); }
+    void setSuspendsBranchEdits(bool suspends) override
+    {
+        m_session->suspendsBranchEdits = suspends;
+        m_suspendsBranchEdits.set(suspends);
+    }
     void cancelTabActivation() override { }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
     void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion) override
@@ -66,7 +70,7 @@ public:
         // The window closes: nothing in view is served any more.
         if (m_visibleContent)
             m_visibleContent->finish();
-        completion();
+        m_session->finishContent(std::move(completion));
     }
     void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
     {
@@ -78,8 +82,12 @@ public:
     void queueBookmarkCover(const QImage&, const BookmarkCoverKey&) override { }
     void discardPendingBookmarkCovers() override { }
     void retryVisibleThumbnails() override { m_session->retryVisibleThumbnails(); }
-    std::optional<std::uint64_t> createRelatedFrame(const FrameTarget&, std::uint64_t) override { return std::nullopt; }
-    bool admittedLink(const FrameTarget&, bool) override { return false; }
+    std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) override
+    {
+        const auto made = m_session->createRelatedFrame(from, order);
+        return made ? std::optional(made->frameID) : std::nullopt;
+    }
+    bool admittedLink(const FrameTarget& target, bool foreground) override { return m_session->admittedLink(target, foreground); }
     void visibleContent(std::uint64_t plenix, const std::vector<std::uint64_t>& frames) override
     {
         if (m_visibleContent)
@@ -120,7 +128,7 @@ public:
     void userInteracted(const std::optional<FrameTarget>& target) override { m_session->userInteracted(target); }
     void noteInteraction() override { ++m_session->interactionRevision; }
 
-    std::optional<std::uint64_t> reserveLink(const FrameTarget&) override { return std::nullopt; }
+    std::optional<std::uint64_t> reserveLink(const FrameTarget& opener) override { return m_session->reserveLink(opener); }
     void clearDeferredLinkReveal() override { }
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const override
     {

@@ -163,7 +163,12 @@ public:
     {
         return m_bridge->frameForEmbeddedPage(page, pageID);
     }
-    void releaseLink(std::uint64_t, std::uint64_t) override { }
+    // The slot a link reserved beside its opener is given back once the link is settled.
+    void releaseLink(std::uint64_t order, std::uint64_t plenix) override
+    {
+        if (auto* view = m_bridge->plenixView())
+            view->releaseLink(order, plenix);
+    }
     std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const override
     {
         return m_bridge->residentPageForFrame(frame, plenix);

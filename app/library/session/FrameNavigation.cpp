@@ -14,9 +14,6 @@ namespace {
         "This webpage is no longer available. Close the command bar and choose another tab.";
     constexpr std::string_view closingText = "This webpage cannot navigate right now. Try again once it is ready.";
     constexpr std::string_view unsupportedIntentText = "Choose a web address or a Google search.";
-    constexpr std::string_view inactiveText = "This plenix is no longer active. Open New Tab in the current plenix.";
-    constexpr std::string_view busyText = "The plenix is busy. Try again once it is ready.";
-    constexpr std::string_view fullText = "This plenix is full. Archive a tab and try again.";
     constexpr std::string_view unopenedText = "Open the plenix and try again.";
     constexpr std::string_view unplacedText = "A frame could not be placed. Finish any plenix gesture and try again.";
     constexpr std::string_view unrecordedText = "The new tab could not be added to this plenix. Try again.";

@@ -69,8 +69,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     }
 
     if (event.eventKind() == Kind::pageMessage) {
-        if (frameWork)
-            frameWork->receiveNavigation(event, target);
+        receiveNavigation(event, target);
         return;
     }
 

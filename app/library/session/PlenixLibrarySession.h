@@ -463,6 +463,9 @@ public:
     // Navigating and new web frames.
     enum class NewTabAdmission { admitted = 0, inactive = 1, busy = 2, full = 3 };
     static constexpr std::size_t maximumTabs = 256;
+    static constexpr std::string_view inactiveText = "This plenix is no longer active. Open New Tab in the current plenix.";
+    static constexpr std::string_view busyText = "The plenix is busy. Try again once it is ready.";
+    static constexpr std::string_view fullText = "This plenix is full. Archive a tab and try again.";
     static constexpr double newFrameInset = 88.0;
     static constexpr std::uint32_t webpageContentKind = 1;
     static constexpr std::size_t maximumAddressBytes = 16384;
@@ -538,10 +541,65 @@ public:
     // A link that could not be opened, shown until its source frame goes.
     struct FailedLink {
         Identity<FrameTag> source;
-        std::string address;
+        WebLinkIntent link;
+        bool foreground = false;
+        std::int64_t reason = 0; // the bridge's refusal, 1 to 7
         friend bool operator==(const FailedLink&, const FailedLink&) = default;
     };
     Observable<std::optional<FailedLink>> failedLink;
+
+    // Navigation messages of a frame's page: restores, engine histories and acquisition steps.
+    static constexpr std::string_view restoreFailedText = "The saved browser history could not be restored. Retry the address.";
+    void receiveNavigation(const native::BrowserEvent& event, const FrameTarget& target);
+    void reportRestoreFailure(const std::string& message, FrameNavigationState& state, const FrameTarget& target);
+
+    // Links a page opens beside its frame: connected frames of the opener's branch.
+    static constexpr double linkInset = 88.0;
+    static constexpr std::string_view sourceUnavailableText = "The source frame is unavailable or editing is paused.";
+    static constexpr std::string_view ordersFullText = "The tab opening order is full.";
+    static constexpr std::string_view noClearSpaceText = "No clear space nearby";
+    static constexpr std::string_view placementPausedText = "Cannot add a tab while editing is paused.";
+    static constexpr std::string_view unconnectedText = "The new tab could not be connected.";
+    // A frame placed and connected beside its opener, recorded but neither published nor saved.
+    struct RelatedFrame {
+        native::BrowserFrameInfo info;
+        FrameRecord record;
+        FrameConnector connector;
+    };
+    // The opening order set aside for a link the opener's page opens; none refuses the link.
+    std::optional<std::uint64_t> reserveLink(const FrameTarget& opener);
+    Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener, const std::string& address,
+        std::uint64_t order);
+    void publishRelatedFrame(const RelatedFrame& related);
+    // The frame for a page's new browsing context; none (its sentence in `operationError`) refuses it.
+    std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener, std::uint64_t order);
+    // Whether the session took over the admitted frame's selection and reveal.
+    bool admittedLink(const FrameTarget& target, bool foreground);
+    bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
+    void retryOpeningLink();
+    std::optional<std::string> linkError() const;
+    // Whether the window holds branch edits back (while it quits).
+    bool suspendsBranchEdits = false;
+    // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
+    std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
+
+    // A dropped link landing beside the frame of the page it came from.
+    static constexpr std::string_view dropSourceUnavailableText = "The source plenix is unavailable.";
+    static constexpr std::string_view landingBusyText = "Another item is still landing. Try again.";
+    struct LinkDropPlacement {
+        FrameTarget origin;
+        FrameTarget target;
+        Identity<FrameTag> child;
+        FrameConnector edge;
+        Placement bounds;
+        friend bool operator==(const LinkDropPlacement&, const LinkDropPlacement&) = default;
+    };
+    Expected<LinkDropPlacement, LibraryFailure> reserveLinkDrop(const FrameTarget& source, const native::BrowserSavedFrame& geometry);
+
+    // Brings the session to rest before its window closes; `completion` runs once, on the main
+    // thread, when every retiring viewer has gone.
+    static constexpr auto retiringPoll = std::chrono::milliseconds(20);
+    void finishContent(std::function<void()> completion);
     // Told when a private window's plenix lost its last frame.
     std::function<void()> privatePlenixEmptied;
     // The wall clock of archive dates; the system's when none.
@@ -615,6 +673,10 @@ private:
     std::unordered_map<std::uint64_t, platform::Timer> m_waits;
     std::uint64_t m_nextWait = 0;
     void after(std::chrono::milliseconds delay, std::function<void()> work);
+    // The end of the window: each step of `finishContent` after what it awaits.
+    platform::Timer m_retirementWait;
+    void pollRetirement(std::function<bool()> waiting, std::function<void()> next);
+    void retireMedia(std::function<void()> completion);
 
     void openRegular(platform::TimerService& timers, platform::Executor& main);
     void openingFailed(std::string description);

@@ -385,6 +385,9 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
     const auto theme = storedThemes.find(plenix);
     selectedTheme.set(theme != storedThemes.end() ? theme->second
                                                   : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    // A refused link belongs to the plenix it was opened on.
+    if (selected.peek() != plenix)
+        failedLink.set(std::nullopt);
     selected.set(plenix);
     if (index < m_plenixes.peek().size() && !m_plenixes.peek()[index].open) {
         m_plenixes.mutate([&](std::vector<PlenixRecord>& list) { list[index].open = true; });

@@ -12,6 +12,7 @@
 #include "app/commandbar/CommandBarValues.h"
 #include "app/library/records/FrameMetadata.h"
 #include "app/library/records/FrameRecord.h"
+#include "app/library/records/HistoryEntry.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/SavedBookmark.h"
@@ -49,6 +50,18 @@ struct FrameTarget {
 
     friend bool operator==(const FrameTarget&, const FrameTarget&) = default;
     friend auto operator<=>(const FrameTarget&, const FrameTarget&) = default;
+};
+
+// A link a page asks to open: the page and document it came from, and whether keyboard focus
+// goes back to that page when the link does not open in front.
+struct WebLinkIntent {
+    std::string url;
+    std::string referrer;
+    std::string mediaURL;
+    std::uint64_t page = 0;
+    std::uint64_t generation = 0;
+    bool returnToPage = false;
+    friend bool operator==(const WebLinkIntent&, const WebLinkIntent&) = default;
 };
 
 // The calls of the window's BrowserBridge that the session core makes.
@@ -131,6 +144,39 @@ public:
     }
     virtual void frameCommand(std::uint32_t /*code*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/,
         std::uint64_t /*page*/, std::uint64_t /*generation*/, bool /*preservingFocus*/) { }
+    // Links a page opens beside its frame. Sets a slot beside the opener aside under `order`.
+    virtual void reserveLink(std::uint64_t /*order*/, std::uint64_t /*opener*/, std::uint64_t /*plenix*/, double /*inset*/) { }
+    // Places the link reserved under `order` (0: none) beside the opener; frame 0 when nothing
+    // was placed, with `noSpace` set when there was no clear space.
+    struct PlacedLink {
+        std::uint64_t frame = 0;
+        bool noSpace = false;
+    };
+    virtual PlacedLink placeLink(std::uint64_t /*opener*/, std::uint64_t /*plenix*/, double /*inset*/, std::uint64_t /*order*/)
+    {
+        return {};
+    }
+    virtual bool connectOrigin(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/, std::uint64_t /*order*/)
+    {
+        return false;
+    }
+    // Loads a related frame's page; 0 when admitted, else the refusal's code (1 to 7).
+    virtual std::int64_t loadRelatedFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*foreground*/) { return 1; }
+    // The sentence the window shows for a refused link admission; empty outside 1 to 7.
+    virtual std::string linkAdmissionMessage(std::int64_t /*reason*/) { return {}; }
+    virtual void selectAdmittedFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    virtual void revealSelectedAdmission(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Gives keyboard focus back to the page while it still shows that document.
+    virtual void restoreKeyboardPage(std::uint64_t /*page*/, std::uint64_t /*generation*/) { }
+    // Whether the view is in a window that has an undo manager.
+    virtual bool hasUndoWindow() { return false; }
+    // The frame the view has selected; zeros when none.
+    virtual native::BrowserFrameInfo selectedFrame() { return {}; }
+    // Sets a landing for a dropped link aside; false while another one lands there.
+    virtual bool reserveLanding(const native::BrowserSavedFrame& /*geometry*/, std::uint64_t /*plenix*/, double /*inset*/)
+    {
+        return false;
+    }
     // Closes every page of a plenix about to be deleted; answers once, true when all closed.
     virtual void preparePlenixDeletion(std::uint64_t, std::function<void(bool)> completion) { completion(true); }
     // Ends the deletion mark of the plenix; a close still pending answers false.
@@ -198,8 +244,16 @@ public:
     virtual void finishBookmarkCreation() { }
     // Drops the deferred branch arrangements waiting on the frame.
     virtual void consumeDeferred(const Identity<FrameTag>& /*frame*/) { }
-    // An engine history message of the frame's page.
-    virtual void receiveNavigation(const native::BrowserEvent& /*event*/, const FrameTarget& /*target*/) { }
+    // A remote acquisition step among a page's navigation messages ("candidate", "progress",
+    // "acquired", "failed", "canceled"), with the message's text as the page sent it.
+    virtual void acquisitionMessage(const std::string& /*kind*/, const std::string& /*message*/, const FrameTarget& /*target*/) { }
+    // Offers the entry an applied history selected to the acquisition committing under the
+    // frame's token; true when that acquisition installed its viewer.
+    virtual bool completeAcquisition(const FrameTarget&, const HistoryEntry&) { return false; }
+    // Closes the frame's media viewer, keeping where the user left it; not the user's doing.
+    virtual void unloadMedia(const FrameTarget&) { }
+    // Opens the viewer of the media the frame now shows.
+    virtual void activateMedia(const FrameTarget&, bool /*focus*/) { }
     // Cancels the remote download under the token, when there is one (only one being
     // committed, when asked); true when one was cancelled.
     virtual bool cancelAcquisition(const std::string& /*token*/, bool /*onlyCommitting*/) { return false; }

@@ -76,9 +76,14 @@ public:
     void finishBookmarkCreation() override { calls.push_back("finish bookmark"); }
     void cancelPendingBookmark() override { calls.push_back("cancel bookmark"); }
     void consumeDeferred(const Identity<FrameTag>&) override { calls.push_back("consume deferred"); }
-    void receiveNavigation(const native::BrowserEvent& event, const FrameTarget& target) override
+    void acquisitionMessage(const std::string& kind, const std::string&, const FrameTarget& target) override
     {
-        calls.push_back("navigation " + std::to_string(target.frame) + " " + event.value);
+        calls.push_back("acquisition " + kind + " " + std::to_string(target.frame));
+    }
+    void unloadMedia(const FrameTarget& target) override { calls.push_back("unload media " + std::to_string(target.frame)); }
+    void activateMedia(const FrameTarget& target, bool focus) override
+    {
+        calls.push_back("activate media " + std::to_string(target.frame) + (focus ? " focus" : ""));
     }
     bool cancelAcquisition(const std::string& token, bool onlyCommitting) override
     {

@@ -317,7 +317,7 @@ namespace {
         session().incidentConnectors[second.id].insert(page.id);
         session().unreadTabs().admit(page);
         ASSERT_TRUE(session().unreadTabs()[page.id]);
-        session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, "https://x.test/"});
+        session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, WebLinkIntent {"https://x.test/"}});
         session().calendar = [] { return Date {12345.0}; };
         int archived = 0;
         session().pendingArchives[{3, 2}] = [&] { ++archived; };
@@ -402,9 +402,9 @@ namespace {
         EXPECT_EQ(feed().focusedFrames.back(), page.id);
         EXPECT_EQ(feed().log.back(), "navigating 70");
 
-        // Engine history goes to the navigation intake even without a record.
-        session().receive(event(Kind::pageMessage, 44, 1, 1, "history"));
-        EXPECT_EQ(work.calls, (std::vector<std::string> {"navigation 44 history"}));
+        // A canceled download reaches the navigation intake even without a record.
+        session().receive(event(Kind::pageMessage, 44, 1, 1, R"({"kind":"canceled","token":"t"})"));
+        EXPECT_EQ(work.calls, (std::vector<std::string> {"acquisition canceled 44"}));
         session().receive(event(Kind::notice, 1, 70));
         session().receive(event(static_cast<Kind>(41), 1, 70));
         EXPECT_EQ(work.calls.size(), 1u);

@@ -155,6 +155,52 @@ public:
         published.push_back({frame, address, width, height, pixels.size()});
         return acceptsThumbnails;
     }
+    void reserveLink(std::uint64_t order, std::uint64_t opener, std::uint64_t, double inset) override
+    {
+        events.push_back("reserveLink " + std::to_string(order) + " " + std::to_string(opener) + " "
+            + std::to_string(static_cast<int>(inset)));
+    }
+    PlacedLink placeLink(std::uint64_t opener, std::uint64_t, double inset, std::uint64_t order) override
+    {
+        events.push_back("placeLink " + std::to_string(opener) + " " + std::to_string(static_cast<int>(inset)) + " "
+            + std::to_string(order));
+        if (placeNothing)
+            return {0, *placeNothing};
+        return {nextFrame++, false};
+    }
+    bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t, std::uint64_t order) override
+    {
+        events.push_back("connect " + std::to_string(origin) + " " + std::to_string(child) + " " + std::to_string(order));
+        return !refusesConnection;
+    }
+    std::int64_t loadRelatedFrame(std::uint64_t frame, std::uint64_t, bool foreground) override
+    {
+        events.push_back("loadRelated " + std::to_string(frame) + (foreground ? " foreground" : ""));
+        return admission;
+    }
+    std::string linkAdmissionMessage(std::int64_t reason) override { return "refused " + std::to_string(reason); }
+    void selectAdmittedFrame(std::uint64_t frame, std::uint64_t) override { events.push_back("selectAdmitted " + std::to_string(frame)); }
+    void revealSelectedAdmission(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("revealAdmitted " + std::to_string(frame));
+    }
+    void restoreKeyboardPage(std::uint64_t page, std::uint64_t generation) override
+    {
+        events.push_back("keyboardPage " + std::to_string(page) + " " + std::to_string(generation));
+    }
+    bool hasUndoWindow() override { return undoWindow; }
+    native::BrowserFrameInfo selectedFrame() override { return selection; }
+    bool reserveLanding(const native::BrowserSavedFrame& geometry, std::uint64_t, double inset) override
+    {
+        events.push_back("reserveLanding " + std::to_string(geometry.frameID) + " " + std::to_string(static_cast<int>(inset)));
+        return landingFree;
+    }
+    std::optional<bool> placeNothing; // the no-space flag of a placement that placed nothing
+    bool refusesConnection = false;
+    std::int64_t admission = 0;
+    bool undoWindow = true;
+    bool landingFree = true;
+    native::BrowserFrameInfo selection;
     struct PublishedThumbnail {
         std::uint64_t frame;
         std::string address;

@@ -1,0 +1,169 @@
+// Links in the real bundle: a stored frame's page opens a link in a new browsing context, which
+// becomes a second frame joined to it on the board, and follows a link in its own frame; both are
+// saved and shown again after a restart.
+
+#include "BundleSession.h"
+
+#include "tests/app/library/session/SceneFixtures.h"
+
+#include <QColor>
+#include <QThread>
+
+namespace plenix::testing {
+namespace {
+
+    constexpr QRgb pageA = qRgb(0xff, 0, 0);
+    constexpr QRgb pageB = qRgb(0, 0xc0, 0);
+    constexpr QRgb pageC = qRgb(0, 0, 0xff);
+
+    // Page A: its left half is a link to B in a new browsing context, its right half a link to C
+    // in the same frame; B and C are plain colours.
+    class LinkPages {
+    public:
+        LinkPages()
+        {
+            m_context.moveToThread(&m_thread);
+            m_thread.start();
+            QMetaObject::invokeMethod(&m_context, [this] {
+                m_http = std::make_unique<LoopbackHttp>([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                    const auto plain = [](QRgb colour, const QByteArray& inside) {
+                        return "<html><head><title>" + QColor(colour).name().toUtf8() + "</title></head>"
+                            + "<body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>"
+                            + inside + "</body></html>";
+                    };
+                    const QByteArray block = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
+                    if (path == "/a")
+                        LoopbackHttp::respond(socket, "text/html",
+                            plain(pageA,
+                                "<a href='/b' target='_blank' style='" + block + "left:0'></a>"
+                                "<a href='/c' style='" + block + "left:50vw'></a>"));
+                    else if (path == "/b")
+                        LoopbackHttp::respond(socket, "text/html", plain(pageB, {}));
+                    else if (path == "/c")
+                        LoopbackHttp::respond(socket, "text/html", plain(pageC, {}));
+                    else
+                        LoopbackHttp::notFound(socket);
+                });
+            }, Qt::BlockingQueuedConnection);
+        }
+        ~LinkPages()
+        {
+            QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+            m_thread.quit();
+            m_thread.wait();
+        }
+        std::string address(const char* path) const { return m_http->url(path); }
+
+    private:
+        QThread m_thread;
+        QObject m_context;
+        std::unique_ptr<LoopbackHttp> m_http;
+    };
+
+    QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
+
+    bool shows(const ColourArea& page) { return page.fillsBox() && page.box.width() > 150 && page.box.height() > 100; }
+
+    std::string storedCount(const fs::path& root, const char* table)
+    {
+        return storedText(root, (std::string("SELECT CAST(count(*) AS TEXT) FROM ") + table).c_str());
+    }
+
+} // namespace
+
+TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedLinkMovesItsFrame)
+{
+    LinkPages pages;
+    plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address("/a")});
+    const auto artifact = [](const QString& name) { return QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-links-%1.png").arg(name); };
+    fs::create_directories(PLENIX_ARTIFACTS_DIR);
+
+    QProcess process;
+    start(process);
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 1 frames"); })) << m_output.toStdString();
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    QImage shot;
+    ColourArea a;
+    ASSERT_TRUE(waitFor(process, [&] {
+        shot = screen();
+        return shows(a = colourArea(shot, area, pageA));
+    })) << m_output.toStdString();
+    shot.copy(area).save(artifact("opener"));
+
+    // The left half opens B beside A, joined to it, with B's page live in the new frame.
+    const QPoint left(a.box.left() + a.box.width() / 4, a.box.center().y());
+    ColourArea b;
+    const auto opened = [&] {
+        shot = screen();
+        b = colourArea(shot, area, pageB);
+        return shows(b) && shows(colourArea(shot, area, pageA));
+    };
+    // A page whose view has not come up yet takes no click; the user would click again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+        ASSERT_TRUE(xtestClick(left.x(), left.y()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(shown = opened()) && std::chrono::steady_clock::now() < deadline && process.state() == QProcess::Running) {
+            process.waitForReadyRead(200);
+            m_output += QString::fromUtf8(process.readAll());
+        }
+    }
+    EXPECT_TRUE(shown) << m_output.toStdString();
+    shot.copy(area).save(artifact("related"));
+    a = colourArea(shot, area, pageA);
+    EXPECT_FALSE(a.box.intersects(b.box));
+    if (b.box.left() > a.box.right()) {
+        EXPECT_GT(linePixels(shot, a.box, b.box), 0) << "no connector between the frames";
+    }
+
+    // The right half of A loads C in A's own frame.
+    const QPoint right(a.box.right() - a.box.width() / 4, a.box.center().y());
+    ASSERT_TRUE(xtestClick(right.x(), right.y()));
+    ColourArea c;
+    EXPECT_TRUE(waitFor(process, [&] {
+        shot = screen();
+        c = colourArea(shot, area, pageC);
+        return shows(c) && shows(colourArea(shot, area, pageB)) && colourArea(shot, area, pageA).samples == 0;
+    })) << m_output.toStdString();
+    shot.copy(area).save(artifact("followed"));
+    EXPECT_TRUE(c.box.intersects(a.box));
+
+    stop(process);
+    EXPECT_TRUE(m_output.contains("The application host stopped"));
+
+    // Both frames are stored, the new one joined to A, and A shows C.
+    const auto library = m_root / "library";
+    using namespace plenix::library::testing;
+    EXPECT_EQ(storedFrames(library), 2);
+    EXPECT_EQ(storedCount(library, "frame_connectors"), "1");
+    EXPECT_EQ(storedText(library, "SELECT origin FROM frame_connectors"), frame1);
+    const auto child = storedText(library, "SELECT child FROM frame_connectors");
+    EXPECT_EQ(storedText(library, ("SELECT id FROM frames WHERE id = '" + child + "'").c_str()), child);
+    const auto payloadOf = [&](const std::string& id) {
+        return storedText(library, ("SELECT CAST(payload AS TEXT) FROM frames WHERE id = '" + id + "'").c_str());
+    };
+    EXPECT_NE(payloadOf(frame1).find(pages.address("/c")), std::string::npos) << payloadOf(frame1);
+    EXPECT_NE(payloadOf(child).find(pages.address("/b")), std::string::npos) << payloadOf(child);
+    EXPECT_GE(std::stoi("0" + storedCount(library, "history_entries")), 2);
+
+    // The same board again after a restart: C in A's place, B beside it.
+    m_output.clear();
+    QProcess again;
+    start(again);
+    ASSERT_TRUE(waitFor(again, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(again, [&] {
+        shot = screen();
+        return shows(colourArea(shot, area, pageC)) && shows(colourArea(shot, area, pageB));
+    })) << m_output.toStdString();
+    shot.copy(area).save(artifact("restarted"));
+    const auto restartedB = colourArea(shot, area, pageB);
+    const auto restartedC = colourArea(shot, area, pageC);
+    if (restartedB.box.left() > restartedC.box.right()) {
+        EXPECT_GT(linePixels(shot, restartedC.box, restartedB.box), 0) << "no connector after the restart";
+    }
+    stop(again);
+}
+
+} // namespace plenix::testing
