@@ -4,6 +4,7 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
+#include "app/host/WindowSettings.h"
 #include "app/library/session/LiveCommandBarFeed.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/uikit/ChromeClock.h"
@@ -117,13 +118,6 @@ private:
     SessionCaptureRules m_rules;
     NoSharing m_sharing;
     std::uint64_t m_sequence = 0;
-};
-
-class NoSettings final : public ProfileSettings {
-public:
-    bool showsSection() const override { return false; }
-    void selectCookies() override { }
-    void finishBeforeClosingProfile(std::function<void()> done) override { done(); }
 };
 
 // The live pages the bridge asks for, made by the window's host; a page the host cannot make
@@ -368,9 +362,11 @@ public:
     AttachmentPicker& attachments() override { return m_attachments; }
     LinkPreview& quickLook() override { return m_preview; }
     CapturePermission& capturePermission() override { return m_capture; }
-    std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>&) override
+    std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) override
     {
-        return std::make_shared<NoSettings>();
+        auto made = std::make_shared<WindowSettings>(context);
+        m_settings = made;
+        return made;
     }
 
     std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages, const std::shared_ptr<SharedPageBudget>&,
@@ -396,7 +392,11 @@ public:
     QWidget* makeContent(RegularWindowModel& model) override
     {
         auto& browser = static_cast<BrowserWindowModel&>(model);
-        return new window::content::BrowserWindowContent(*browser.model, browser.session());
+        auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session());
+        // The sheet covers the plenix content, whose theme it takes.
+        if (const auto settings = m_settings.lock())
+            presentSettings(*settings, &content->content().plenixContent());
+        return content;
     }
 
     // Each window's bridge keeps its own page budget for now.
@@ -414,6 +414,7 @@ private:
     NoAttachments m_attachments;
     NoPreview m_preview;
     DenyingCapture m_capture;
+    std::weak_ptr<WindowSettings> m_settings;
 };
 
 } // namespace

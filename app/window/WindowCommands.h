@@ -215,6 +215,19 @@ private:
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
+// The tab rail's commands for its selected tab.
+struct FrameNavigationCommands {
+    FrameNavigationAction archive;
+    FrameNavigationAction reopen;
+    FrameNavigationAction bookmark;
+};
+
+// What the tab rail publishes for the menus: none while it shows nothing.
+struct TabRailCommandValues {
+    std::optional<FrameNavigationAction> showTabsCommand;
+    std::optional<FrameNavigationCommands> frameNavigation;
+};
+
 // The values the key window offers the application menus; a window that is not key offers
 // nothing.
 struct FocusedCommandValues {

@@ -74,6 +74,18 @@ void BrowserBridge::prioritizeHeader(std::uint64_t frame, std::uint64_t plenix)
         m_view->prioritizeHeader(frame, plenix);
 }
 
+void BrowserBridge::chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift)
+{
+    if (m_view)
+        m_view->chromeDrag(phase, frame, x, y, shift);
+}
+
+void BrowserBridge::setResizeInteractionEnabled(bool enabled, bool reducedMotion)
+{
+    if (m_view)
+        m_view->setResizeInteractionEnabled(enabled, reducedMotion);
+}
+
 void BrowserBridge::setHeaderState(PlenixHeaderState state, std::uint64_t plenix, std::uint64_t frame)
 {
     if (m_view)

@@ -297,6 +297,8 @@ public:
     void renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name);
     // Frame headers, handed unchanged to the plenix view (records by copy).
     void prioritizeHeader(std::uint64_t frame, std::uint64_t plenix);
+    void chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift);
+    void setResizeInteractionEnabled(bool enabled, bool reducedMotion);
     void setHeaderState(PlenixHeaderState state, std::uint64_t plenix, std::uint64_t frame);
     void setHeaderSkin(const QImage& picture, double scale, PlenixSkinMetrics metrics);
     // No picture clears the frame's caption.

@@ -274,6 +274,9 @@ public:
     }
     virtual void setHeaderState(const PlenixHeaderState& /*state*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) {}
     virtual void prioritizeHeader(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    // Caption drags of the headers (phase 0 begin, 1 move, 2 end, 3 cancel) and corner resizing.
+    virtual void chromeDrag(std::uint32_t /*phase*/, std::uint64_t /*frame*/, double /*x*/, double /*y*/, bool /*shift*/) {}
+    virtual void setResizeInteractionEnabled(bool /*enabled*/, bool /*reducedMotion*/) {}
     // Reveals that wait for the chrome, and the frame the address field speaks of.
     virtual void revealOpenedTab(std::uint64_t /*frame*/, bool /*reducedMotion*/) {}
     virtual void completeRevealLayout(QSizeF /*size*/, bool /*contextual*/) {}

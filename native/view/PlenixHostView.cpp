@@ -311,6 +311,11 @@ void PlenixHostView::paintGL()
     m_painted.reset();
     const std::uint64_t rendered = m_services.renderer->statistics().rendered;
     m_services.renderer->paint();
+    // Qt also paints the view on its own (an expose, a clear widget above it changing). Such a
+    // paint can take the loop's pending draw and leave fades moving, a caption fading in, while
+    // the loop sleeps; the loop is woken to carry them on.
+    if (m_loop && m_loop->idle() && m_services.renderer->needsService())
+        requestRender();
     // Only a new board needs the backdrop beneath it; a kept framebuffer has it already.
     if (!m_backdrop.empty() && m_services.renderer->statistics().rendered != rendered) {
         const double scale = devicePixelRatioF();

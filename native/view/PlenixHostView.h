@@ -308,7 +308,7 @@ public:
     // promoting reports the hover to the bridge.
     std::uint64_t readyPageAt(QPointF point, bool promote);
     // Caption drags of the app's frame headers: phase 0 begin, 1 move, 2 end, 3 cancel.
-    void chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift);
+    void chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift) override;
     void reportSelectionClick(std::uint64_t frame, bool extending);
     void updateHeaderPointer(std::uint64_t frame);
     void setHandTool(bool on);
@@ -328,7 +328,7 @@ public:
     void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
 
     // Corner resizing.
-    void setResizeInteractionEnabled(bool enabled, bool reducedMotion);
+    void setResizeInteractionEnabled(bool enabled, bool reducedMotion) override;
     ResizeGrip resizeHitAt(QPointF point) const;
     void showResizeGrip(ResizeGrip grip);
     void refreshResizeHover();

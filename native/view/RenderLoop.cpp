@@ -45,6 +45,8 @@ bool RenderLoop::armed() const
 
 void RenderLoop::wake(const std::shared_ptr<State>& state)
 {
+    // Awake before the wake is taken, so that the loop never reads as idle in between.
+    state->asleep.store(false);
     state->wakePending.store(false);
     // A wake moves the next draw to now, whether the timer slept or ran.
     schedule(state, std::chrono::nanoseconds{0});
@@ -60,8 +62,10 @@ void RenderLoop::schedule(const std::shared_ptr<State>& state, std::chrono::nano
 
 void RenderLoop::drawStep(const std::shared_ptr<State>& state)
 {
-    if (state->closing.load())
+    if (state->closing.load()) {
+        state->asleep.store(true);
         return;
+    }
     const PlenixStatistics before = state->driver.statistics();
     state->driver.draw();
     state->draws.fetch_add(1);
@@ -75,6 +79,7 @@ void RenderLoop::drawStep(const std::shared_ptr<State>& state)
     // Nothing moves: sleep until the next request.
     std::lock_guard lock(state->mutex);
     state->timer.cancel();
+    state->asleep.store(true);
 }
 
 } // namespace plenix::view

@@ -51,8 +51,10 @@ public:
     void shutdown();
 
     bool armed() const;
-    // No draw waits: no wake is queued and the timer sleeps.
-    bool idle() const { return !m_state->wakePending.load() && !armed(); }
+    // No draw waits: no wake is queued and the loop went to sleep after its last draw. A timer
+    // that fired is not armed while its draw still waits on the render queue, so this is not
+    // read from the timer.
+    bool idle() const { return !m_state->wakePending.load() && m_state->asleep.load(); }
     std::uint64_t draws() const { return m_state->draws.load(); }
 
 private:
@@ -63,6 +65,7 @@ private:
         std::function<void()> maintain;
         std::atomic<bool> wakePending = false;
         std::atomic<bool> closing = false;
+        std::atomic<bool> asleep = true;
         std::atomic<std::uint64_t> draws = 0;
         mutable std::mutex mutex; // guards the timer, which shutdown cancels from the main thread
         platform::Timer timer;

@@ -56,6 +56,18 @@ inline bool xtestMove(int x, int y)
     });
 }
 
+// Moves the pointer to a point of the root window, pressing (down true) or releasing (down false)
+// the left button there when `down` is given; false without a display or the extension.
+inline bool xtestPointer(int x, int y, int down = -1)
+{
+    return withXTest([&](Display* display) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        if (down >= 0)
+            XTestFakeButtonEvent(display, 1, down ? 1 : 0, CurrentTime);
+        return true;
+    });
+}
+
 // Presses and releases the keys of X key symbol names ("w", "Return") in turn, into the window
 // with the keyboard focus; false at a name the keyboard has no key for.
 inline bool xtestKeys(std::initializer_list<const char*> names)

@@ -26,7 +26,8 @@ namespace {
 
     QAccessibleInterface* headerButtonFactory(const QString&, QObject* object)
     {
-        if (auto* button = dynamic_cast<HeaderButton*>(object))
+        // Not dynamic_cast: the engine's own objects come here too, built without type information.
+        if (auto* button = qobject_cast<HeaderButton*>(object))
             return new HeaderButtonAccessible(button);
         return nullptr;
     }

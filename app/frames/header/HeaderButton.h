@@ -3,9 +3,11 @@
 // The one recipe of every transparent header control: a clear button over the renderer's drawn
 // control, masked to where the frame is on screen, reporting hover and press to its header.
 
-#include "app/frames/header/HeaderControl.h"
-
+// Qt's headers come first: moc reads the standard library's concepts header wrongly unless
+// Qt's own set-up is seen before it.
 #include <QAbstractButton>
+
+#include "app/frames/header/HeaderControl.h"
 
 #include <functional>
 #include <optional>
@@ -43,6 +45,7 @@ struct HeaderButtonSpec {
 };
 
 class HeaderButton final : public QAbstractButton {
+    Q_OBJECT
 public:
     HeaderButton(HeaderButtonSpec spec, HeaderButtonContext context, QWidget* parent = nullptr);
 

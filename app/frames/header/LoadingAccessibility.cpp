@@ -49,7 +49,8 @@ namespace {
 
     QAccessibleInterface* loadingFactory(const QString&, QObject* object)
     {
-        if (auto* element = dynamic_cast<LoadingElement*>(object))
+        // Not dynamic_cast: the engine's own objects come here too, built without type information.
+        if (auto* element = qobject_cast<LoadingElement*>(object))
             return new LoadingAccessible(element);
         return nullptr;
     }

@@ -3,10 +3,12 @@
 // Invisible accessibility elements that announce a loading page: the frame's loading status over
 // its caption, and the focus-mode loading backdrop.
 
-#include "app/frames/header/HeaderControl.h"
-
+// Qt's headers come first: moc reads the standard library's concepts header wrongly unless
+// Qt's own set-up is seen before it.
 #include <QLocale>
 #include <QWidget>
+
+#include "app/frames/header/HeaderControl.h"
 
 #include <optional>
 
@@ -18,6 +20,7 @@ QString progressPercent(double progress, const QLocale& locale = QLocale());
 // A clear widget whose accessible element is a progress bar with a label, a value text and an
 // identifier; `progress` none makes it indeterminate.
 class LoadingElement : public QWidget {
+    Q_OBJECT
 public:
     explicit LoadingElement(QWidget* parent = nullptr);
 

@@ -240,6 +240,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
 
 BrowserContent::~BrowserContent()
 {
+    // The binding's commands outlive the window's commands they reach.
+    m_commands.newTabCommand = nullptr;
     disappear();
     closeQuietly(m_releaseAlert);
     m_leave.reset();
@@ -401,6 +403,8 @@ void BrowserContent::buildCommandBar()
             m_panelBridge = commandbar::panelBridge(*native);
     }
     m_windowCommands = std::make_unique<WindowCommands>([this] { return commandSnapshot(); }, *this);
+    // The tab rail's New Tab runs the same command.
+    m_commands.newTabCommand = [this] { return m_windowCommands->newTabCommand(commandSnapshot()); };
     connect(m_commandBar, &commandbar::BrowserPanelPresentation::phaseChanged, this, &BrowserContent::commandBarPhaseChanged);
 
     // Window shortcuts until the application menus carry them.

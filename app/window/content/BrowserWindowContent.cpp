@@ -1,5 +1,13 @@
 #include "app/window/content/BrowserWindowContent.h"
 
+#include "app/frames/header/FrameHeaders.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include "app/frames/rail/WindowTabRail.h"
+#include "app/frames/tabs/FrameNavigationSession.h"
+#include "app/library/session/PlenixLibrarySession.h"
+
 #include "app/uikit/UndoEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/bridge/BrowserBridge.h"
@@ -76,14 +84,32 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     , m_bridge(model.bridge())
     , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model), this))
 {
+    // The tab rail lists the tabs of the window's tab model, which only the real session has.
+    auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
+    if (tabs) {
+        m_tabRail = std::make_unique<frames::rail::WindowTabRail>(model, *session, *tabs);
+        m_content->plenixContent().setTabRail([rail = m_tabRail.get()](QWidget* parent) { return rail->makeBar(parent); });
+    }
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
+    // The board's frame headers, over the real bridge only.
+    m_content->plenixContent().setFrameHeaders([&model](QWidget* area) -> frames::WebFrameHeaders* {
+        native::BrowserBridge* bridge = model.bridge().nativeBridge();
+        if (!bridge)
+            return nullptr;
+        frames::HeaderCallbacks callbacks;
+        callbacks.copyURL = [&model](const FrameTarget& target) {
+            if (const auto address = model.copyAddress(target))
+                QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
+        };
+        return new frames::WebFrameHeaders(model, *bridge, std::move(callbacks), area);
+    });
 }
 
 BrowserWindowContent::~BrowserWindowContent()
 {
-    // The content reads the binding and the bridge until it is gone, so it goes first.
+    // The content reads the binding, the bridge and the tab rail until it is gone, so it goes first.
     delete m_content;
 }
 

@@ -20,6 +20,10 @@ namespace plenix::library {
 class PlenixLibrarySession;
 }
 
+namespace plenix::frames::rail {
+class WindowTabRail;
+}
+
 namespace plenix::window::content {
 
 // The content's bridge over the window model's bridge and the native plenix view it made.
@@ -68,6 +72,7 @@ private:
     ModelBinding m_binding;
     NativeContentBridge m_bridge;
     BrowserContent* m_content;
+    std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
 };
 
 } // namespace plenix::window::content

@@ -120,6 +120,8 @@ struct ContentCommands {
     std::function<WindowSnapshot(const WindowViewState& view)> snapshot;
     // The window's keyboard shortcuts: true when the key event was taken.
     std::function<bool(QObject* receiver, QEvent* event)> consumeWindowShortcut;
+    // The window's New Tab command as it stands now; unset, New Tab is disabled.
+    std::function<FrameNavigationAction()> newTabCommand;
 };
 
 } // namespace plenix::window::content

@@ -1,5 +1,8 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/frames/header/FrameHeaders.h"
+
+#include "app/frames/rail/FrameNavigationBar.h"
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/window/content/BrowserRecovery.h"
@@ -203,6 +206,57 @@ void PlenixContentView::refreshIsland()
         m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
 }
 
+void PlenixContentView::setTabRail(TabRailFactory make)
+{
+    m_makeTabRail = std::move(make);
+    installTabRail();
+    layoutLayers();
+}
+
+void PlenixContentView::installTabRail()
+{
+    if (!m_tabRail || m_rail || !m_makeTabRail)
+        return;
+    m_rail = m_makeTabRail(m_tabRail);
+    if (!m_rail)
+        return;
+    // The place takes the rail's size, so the plenix around it keeps its pointer input.
+    m_tabRail->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    connect(m_rail, &frames::rail::FrameNavigationBar::placed, m_tabRail, [this](const QRect& rail) {
+        m_tabRail->setGeometry(rail);
+    });
+    frames::rail::FrameNavigationBar::ContentInputs inputs;
+    inputs.creation = [this] { return m_commands.newTabCommand ? m_commands.newTabCommand() : FrameNavigationAction {}; };
+    inputs.swipe = [this] {
+        frames::rail::RailSwipe read;
+        if (m_islandPlace) {
+            auto& swipe = m_islandPlace->swipe();
+            read.showsPreview = swipe.showsPreview.get();
+            read.anchor = swipe.anchor.get();
+            read.position = swipe.position.get();
+        }
+        return read;
+    };
+    // Rows are not used while the window's panel is up.
+    inputs.canSelect = [this] { return m_state.commandBar.get() == PanelPhase::hidden; };
+    inputs.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
+    inputs.onPlenix = [this] { return !m_window.hasFocusedWebpage.get() && !m_window.hasReturningFocusHeader.get(); };
+    inputs.bottomChromeExtent = [this] {
+        return dockHeight(m_window.dockEntries.get(), m_window.bookmarkDragActive.get());
+    };
+    inputs.publish = [this](const frames::rail::RailCommands& commands) {
+        TabRailCommandValues values;
+        values.showTabsCommand = commands.showTabsCommand;
+        if (commands.shown)
+            values.frameNavigation = FrameNavigationCommands {commands.frameNavigation.archive,
+                commands.frameNavigation.reopen, commands.frameNavigation.bookmark};
+        m_state.tabRailCommands = std::move(values);
+        m_state.tabRailCommandsRevision.set(m_state.tabRailCommandsRevision.peek() + 1);
+    };
+    m_rail->setContentInputs(std::move(inputs));
+    m_rail->show();
+}
+
 QWidget* PlenixContentView::place(const char* name)
 {
     // The place of a view that a later part of the window fills: no pixels, no pointer input.
@@ -230,7 +284,7 @@ void PlenixContentView::buildPlenixArea()
     m_focusedHeader = new QWidget(m_area);
     m_focusedHeader->setObjectName(QStringLiteral("window.focusedPageHeader"));
     // Empty places take no pointer input, so the plenix view under them gets it.
-    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders, m_focusedHeader}) {
+    for (QWidget* guides : {m_connectorGuides, m_outlineGuides, m_frameHeaders.data(), m_focusedHeader}) {
         if (!guides)
             continue;
         guides->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -238,6 +292,7 @@ void PlenixContentView::buildPlenixArea()
     }
     m_area->installEventFilter(this);
     m_area->show();
+    makeFrameHeaders();
 
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
@@ -249,6 +304,7 @@ void PlenixContentView::buildPlenixArea()
     m_observations.push_back(m_islandPlace->swipe().active.subscribe(
         [this] { m_state.swipeActive.set(m_islandPlace->swipe().active.peek()); }));
     m_tabRail = place("window.tabRail");
+    installTabRail();
     if (m_window.recovery) {
         m_recoveryNotices = new BrowserRecovery(*m_window.recovery, this);
         m_recoveryNotices->setReduced(m_window.testReducesMotion);
@@ -294,6 +350,9 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
     refreshTrailing();
     refreshFocusLayers();
     layoutLayers();
+    // The rail's New Tab reads whether a theme shows.
+    if (m_rail)
+        m_rail->refreshNow();
 }
 
 void PlenixContentView::refresh()
@@ -352,8 +411,54 @@ void PlenixContentView::refreshFocusLayers()
     // Headers of the plenix step aside in focus mode, where the focused page's header shows.
     if (m_frameHeaders)
         m_frameHeaders->setVisible(!focused);
+    refreshFrameHeaders();
     m_focusedHeader->setVisible(m_displayed && (focused || m_window.hasReturningFocusHeader.peek()));
     m_mediaPickups->setVisible(m_displayed.has_value());
+}
+
+void PlenixContentView::setFrameHeaders(FrameHeadersMaker make)
+{
+    m_makeHeaders = std::move(make);
+    makeFrameHeaders();
+}
+
+frames::WebFrameHeaders* PlenixContentView::frameHeaders() const
+{
+    return static_cast<frames::WebFrameHeaders*>(m_headerOverlay.data());
+}
+
+void PlenixContentView::makeFrameHeaders()
+{
+    if (!m_area || !m_frameHeaders || m_headerOverlay || !m_makeHeaders)
+        return;
+    // The overlay takes the empty place's spot, under the focused page's header.
+    frames::WebFrameHeaders* made = m_makeHeaders(m_area);
+    if (!made)
+        return;
+    m_headerOverlay = made;
+    delete m_frameHeaders;
+    m_frameHeaders = m_headerOverlay;
+    m_frameHeaders->stackUnder(m_focusedHeader);
+    m_frameHeaders->setGeometry(QRect(QPoint(0, 0), m_area->size()));
+    m_frameHeaders->show();
+    const auto observe = [this](const library::ObservableBase& value) {
+        m_observations.push_back(value.subscribe([this] { refreshFrameHeaders(); }));
+    };
+    observe(m_state.commandBar);
+    observe(m_state.swipeActive);
+    observe(m_window.hasFocusedWebpage);
+    observe(m_window.bookmarkDragActive);
+    refreshFrameHeaders();
+}
+
+void PlenixContentView::refreshFrameHeaders()
+{
+    frames::WebFrameHeaders* headers = frameHeaders();
+    if (!headers)
+        return;
+    headers->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
+    headers->setAcceptsInput(!m_window.hasFocusedWebpage.peek() && m_state.commandBar.peek() == PanelPhase::hidden
+        && !m_state.swipeActive.peek() && !m_window.bookmarkDragActive.peek());
 }
 
 void PlenixContentView::refreshTrailing()
@@ -414,7 +519,10 @@ void PlenixContentView::layoutLayers()
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
     m_islandPlace->layout(m_area->geometry());
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
-    m_tabRail->setGeometry(0, 0, 0, whole.height());
+    if (m_rail)
+        m_rail->place(QRect(QPoint(0, 0), whole.size()));
+    else
+        m_tabRail->setGeometry(0, 0, 0, whole.height());
     if (m_recoveryNotices)
         m_recoveryNotices->place(whole, dock);
     else

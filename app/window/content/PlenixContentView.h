@@ -12,6 +12,7 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,11 +27,19 @@ namespace plenix::library {
 class PlenixLibrarySession;
 }
 
+namespace plenix::frames::rail {
+class FrameNavigationBar;
+}
+
 namespace plenix::island {
 class PlenixIsland;
 class PlenixIslandPlace;
 class PlenixSwipePresentation;
 } // namespace plenix::island
+
+namespace plenix::frames {
+class WebFrameHeaders;
+}
 
 namespace plenix::window::content {
 
@@ -81,6 +90,10 @@ struct PlenixContentState {
     Observable<bool> showsPlenixZoom {true};
     Observable<bool> feedbackEditing;
     Observable<bool> sharingCapture;
+    // The tab rail's commands for the menus as it last published them, and a count of its
+    // publications that readers observe.
+    TabRailCommandValues tabRailCommands;
+    Observable<std::uint64_t> tabRailCommandsRevision;
 };
 
 class PlenixContentView final : public QWidget {
@@ -110,6 +123,16 @@ public:
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
     island::PlenixSwipePresentation* swipe() const;
+    // Makes the frame header overlay inside the plenix area of a board window; without one the
+    // place stays empty.
+    using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
+    void setFrameHeaders(FrameHeadersMaker make);
+    frames::WebFrameHeaders* frameHeaders() const;
+    // Makes the window's tab rail in its place once the plenix area is built; none leaves the
+    // place empty.
+    using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
+    void setTabRail(TabRailFactory make);
+    frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -124,7 +147,10 @@ private:
     void refreshTrailing();
     void refreshFocusLayers();
     void refreshIsland();
+    void installTabRail();
     QWidget* place(const char* name);
+    void makeFrameHeaders();
+    void refreshFrameHeaders();
 
     ContentWindow& m_window;
     ContentCommands& m_commands;
@@ -141,7 +167,9 @@ private:
     BrowserSurface* m_surface = nullptr;
     QWidget* m_connectorGuides = nullptr;
     QWidget* m_outlineGuides = nullptr;
-    QWidget* m_frameHeaders = nullptr;
+    QPointer<QWidget> m_frameHeaders;
+    FrameHeadersMaker m_makeHeaders;
+    QPointer<QWidget> m_headerOverlay; // the frame header overlay, once made
     QWidget* m_focusedHeader = nullptr;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
@@ -151,6 +179,8 @@ private:
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
+    TabRailFactory m_makeTabRail;
+    frames::rail::FrameNavigationBar* m_rail = nullptr;
     QWidget* m_recovery = nullptr;
     BrowserRecovery* m_recoveryNotices = nullptr;
     QWidget* m_dock = nullptr;

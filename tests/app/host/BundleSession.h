@@ -159,6 +159,27 @@ inline int linePixels(const QImage& image, const QRect& left, const QRect& right
     return count;
 }
 
+// A board that stays the same for 400 ms has settled. Reads come as fast as the bundle writes
+// lines, so two equal reads in a row can both fall within one camera move.
+class BoardSettling {
+public:
+    bool settles(const std::vector<QRect>& frames)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_last || *m_last != frames) {
+            m_last = frames;
+            m_since = now;
+            return false;
+        }
+        return now - m_since >= std::chrono::milliseconds(400);
+    }
+    const std::optional<std::vector<QRect>>& last() const { return m_last; }
+
+private:
+    std::optional<std::vector<QRect>> m_last;
+    std::chrono::steady_clock::time_point m_since;
+};
+
 class BundleWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -232,16 +253,14 @@ protected:
         const QRect area = inside.adjusted(12, 12, -12, -12);
         QImage screen;
         DrawnBoard board;
-        // The same board twice in a row: the switch to the library's plenix has been drawn.
-        std::optional<std::vector<QRect>> last;
+        // The same board for a while: the switch to the library's plenix has been drawn.
+        BoardSettling settling;
         EXPECT_TRUE(waitFor(process, [&] {
             screen = application().primaryScreen()->grabWindow(0).toImage();
             board = readBoard(screen, area);
+            const bool stable = settling.settles(board.frames);
             // An empty board is told from the opening screen by its plain middle.
-            const bool settled = !board.black && board.frames.size() == frames && last == board.frames
-                && (frames > 0 || plainMiddle(screen, area));
-            last = board.frames;
-            return settled;
+            return stable && !board.black && board.frames.size() == frames && (frames > 0 || plainMiddle(screen, area));
         })) << m_output.toStdString();
         fs::create_directories(PLENIX_ARTIFACTS_DIR);
         screen.copy(inside).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(name));

@@ -171,17 +171,17 @@ TEST_F(BundleWindow, TheIslandShowsAButtonPerPlenixAndAClickOnTheThirdShowsItsBo
     const qsizetype shown = m_output.count(" with 1 frames");
     ASSERT_TRUE(plenix::testing::xtestClick(buttonCentre(2).x(), buttonCentre(2).y()));
     EXPECT_TRUE(waitFor(process, [&] { return m_output.count(" with 1 frames") > shown; })) << m_output.toStdString();
-    // The third plenix's frame, drawn twice in the same place, and the dot under its button.
-    std::optional<std::vector<QRect>> last;
+    // The third plenix's frame, settled in one place, and the dot under its button.
+    BoardSettling settling;
     QImage after;
     EXPECT_TRUE(waitFor(process, [&] {
         after = application().primaryScreen()->grabWindow(0).toImage();
         const DrawnBoard board = readBoard(after, window->adjusted(12, 12, -12, -12));
-        const bool settled = board.frames.size() == 1 && board.frames != first.frames && last == board.frames
+        const bool stable = settling.settles(board.frames);
+        return stable && board.frames.size() == 1 && board.frames != first.frames
             && markedPixels(after, dotCentre(2), 1, beside, dotContrast) > 0;
-        last = board.frames;
-        return settled;
     })) << m_output.toStdString();
+    const auto& last = settling.last();
     after.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/island-third-plenix.png");
     after.copy(strip.adjusted(-40, -10, 40, 10)).scaled(320, 118).save(PLENIX_ARTIFACTS_DIR "/island-strip-third.png");
     ASSERT_TRUE(last && last->size() == 1);

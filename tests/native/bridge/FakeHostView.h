@@ -57,6 +57,12 @@ public:
         // Focus mode and the window.
         bool windowKey = true;
         bool sheet = false;
+        // What the frame headers sent.
+        int headerSkins = 0;
+        int captionImages = 0;
+        int headerStates = 0;
+        // Caption drags ("drag <phase>[ shift]") and caption clears ("clear <frame>"), in order.
+        std::vector<std::string> headerCalls;
         std::uint64_t keyboardPage = 0;
         PlenixFocusControl focusedControl;
         std::set<std::uint64_t> shownControls; // controls that can take keyboard focus
@@ -97,6 +103,19 @@ public:
     std::uint64_t plenixHandle() const override { return m_plenix; }
     QWidget* widget() const override { return nullptr; }
     void setMemoryPressureOutput(bool on) override { m_record->pressureOutputs.push_back(on); }
+    void setHeaderSkin(const QImage&, double, const PlenixSkinMetrics&) override { ++m_record->headerSkins; }
+    void setCaptionImage(const QImage* picture, double, const PlenixCaptionMetrics&, std::span<const std::uint8_t>,
+        std::uint64_t, std::uint64_t frame) override
+    {
+        ++m_record->captionImages;
+        if (!picture)
+            m_record->headerCalls.push_back("clear " + std::to_string(frame));
+    }
+    void chromeDrag(std::uint32_t phase, std::uint64_t, double, double, bool shift) override
+    {
+        m_record->headerCalls.push_back("drag " + std::to_string(phase) + (shift ? " shift" : ""));
+    }
+    void setHeaderState(const PlenixHeaderState&, std::uint64_t, std::uint64_t) override { ++m_record->headerStates; }
     void setHostsEmbeddedPages(bool hosts) override { m_record->hostsEmbeddedPages.push_back(hosts); }
     void startRenderer() override { ++m_record->rendererStarts; }
     void setCallbacks(PlenixHostViewCallbacks callbacks) override { m_record->callbacks = std::move(callbacks); }

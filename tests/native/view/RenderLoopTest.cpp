@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace plenix::view {
 namespace {
@@ -96,6 +97,25 @@ TEST_F(RenderLoopTest, wakeWhileArmedMovesTheNextDrawToNow)
     loop.requestRender();
     run(0ns);
     EXPECT_EQ(renderer.draws, 2);
+}
+
+// A fired timer whose draw still waits on the render queue is no longer armed, but the loop
+// is not idle: a draw is coming.
+TEST_F(RenderLoopTest, aDrawWaitingOnTheQueueIsNotIdle)
+{
+    EXPECT_TRUE(loop.idle());
+    renderer.framesLeft = 2;
+    loop.requestRender();
+    EXPECT_FALSE(loop.idle());
+    run(0ns);
+    EXPECT_EQ(renderer.draws, 1);
+    // Fired off the render queue, the timer posts its draw there.
+    std::thread([this] { clock.advance(RenderLoop::drawInterval); }).join();
+    EXPECT_FALSE(loop.armed());
+    EXPECT_FALSE(loop.idle());
+    queue.runUntilIdle();
+    EXPECT_EQ(renderer.draws, 2);
+    EXPECT_TRUE(loop.idle());
 }
 
 TEST_F(RenderLoopTest, shutdownStopsTheLoopForGood)

@@ -6,6 +6,7 @@
 
 #include "app/window/NativeWindowParts.h"
 #include "app/window/WindowFakes.h"
+#include "app/frames/header/FrameHeaders.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
@@ -99,6 +100,14 @@ protected:
         ASSERT_NE(frame, 0u) << "the new plenix has its first frame";
         ASSERT_TRUE(view::testing::waitFor(
             [&] { return hostView->presentationLayer().displayedSequence() > 0 && hostView->renderLoop()->idle(); }));
+        // These tests drive the road to the renderer themselves, so the window's own headers, which
+        // send captions and states too, go once they have shown theirs: what the renderer draws
+        // next is the tests' alone.
+        WebFrameHeaders* headers = content->content().plenixContent().frameHeaders();
+        ASSERT_NE(headers, nullptr);
+        ASSERT_TRUE(view::testing::waitFor([&] { return !headers->headers().empty(); }));
+        delete headers;
+        ASSERT_TRUE(view::testing::waitFor([&] { return hostView->renderLoop()->idle(); }));
     }
 
     void TearDown() override

@@ -1,0 +1,49 @@
+#pragma once
+
+// The tab rail of a live browser window: the rail's logic, its rows' models and its view over
+// the window model, the window's library session and its tab model. The window's content owns
+// one and asks it for the rail view once its plenix area is built.
+
+#include "app/frames/rail/FrameNavigationBar.h"
+#include "app/frames/rail/LibraryTabRail.h"
+#include "app/window/BrowserModel.h"
+
+#include <memory>
+
+namespace plenix::frames::rail {
+
+// The window model as the rail reads it. The models that come later (bookmarks dock, drags,
+// flights, sharing, hover preview) answer as absent.
+class BrowserTabRailWindow final : public TabRailWindow {
+public:
+    explicit BrowserTabRailWindow(window::BrowserModel& model) : m_model(model) { }
+    std::optional<FrameTarget> focusedWebpage() const override;
+    bool selectFocusedTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix) override;
+    bool quitting() const override { return m_model.quitting(); }
+
+private:
+    window::BrowserModel& m_model;
+};
+
+class WindowTabRail {
+public:
+    // All three outlive the rail.
+    WindowTabRail(window::BrowserModel& model, library::PlenixLibrarySession& session, FrameNavigationSession& tabs);
+    ~WindowTabRail();
+    WindowTabRail(const WindowTabRail&) = delete;
+    WindowTabRail& operator=(const WindowTabRail&) = delete;
+
+    FrameNavigationBar* makeBar(QWidget* parent);
+    TabRail& rail() { return m_rail; }
+
+private:
+    window::BrowserModel& m_model;
+    std::weak_ptr<library::PlenixLibrarySession> m_session;
+    FrameNavigationSession& m_tabs;
+    BrowserTabRailWindow m_window;
+    LibraryTabRail m_library;
+    LibraryTabRow m_rows;
+    TabRail m_rail;
+};
+
+} // namespace plenix::frames::rail

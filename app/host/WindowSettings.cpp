@@ -1,0 +1,116 @@
+#include "app/host/WindowSettings.h"
+
+#include "app/settings/CookieSettingsSheet.h"
+#include "app/settings/PasswordImportPane.h"
+#include "app/settings/ProfileSettingsLayout.h"
+#include "app/settings/ProfileSettingsSheet.h"
+#include "platform/Log.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace plenix::host {
+
+namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+QString centre(const QWidget* widget, QRect local)
+{
+    const QPoint point = widget->mapToGlobal(local.center());
+    return QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+}
+
+QString centre(const QWidget* widget) { return centre(widget, widget->rect()); }
+
+// What the sheet shows, as it shows it, with where its controls sit on the screen.
+void describe(const settings::ProfileSettingsSheet& sheet)
+{
+    const settings::ProfileSettingsDialog* dialog = sheet.dialog();
+    if (!sheet.sheet() || !dialog || !sheet.sheet()->isVisible()) {
+        hostLog().debug("The settings window is closed");
+        return;
+    }
+    QStringList lines;
+    lines << QStringLiteral("The settings window shows %1: %2")
+                 .arg(dialog->titleLabel()->text(), dialog->descriptionLabel()->text());
+    const QListView* list = dialog->sectionList();
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        lines << QStringLiteral("Settings section %1 at %2").arg(index.data().toString(), centre(list->viewport(), list->visualRect(index)));
+    }
+    if (const auto* cookies = qobject_cast<const settings::CookieSettingsSheet*>(dialog->pane())) {
+        const QListView* sites = cookies->list();
+        for (int row = 0; row < sites->model()->rowCount(); ++row) {
+            const QModelIndex index = sites->model()->index(row, 0);
+            lines << QStringLiteral("Settings cookies of %1: %2, Remove at %3")
+                         .arg(index.data(settings::CookieSiteListModel::siteRole).toString(),
+                             index.data(settings::CookieSiteListModel::countTextRole).toString(),
+                             centre(sites->viewport(), settings::CookieSiteDelegate::removeButtonRect(sites->visualRect(index))));
+        }
+        if (cookies->emptyText()->isVisible())
+            lines << QStringLiteral("Settings cookies: %1").arg(cookies->emptyText()->text());
+        if (const QMessageBox* alert = cookies->alert())
+            for (const QAbstractButton* button : alert->buttons())
+                lines << QStringLiteral("Settings alert button %1 at %2").arg(button->text(), centre(button));
+    }
+    if (const auto* passwords = qobject_cast<const settings::PasswordImportPane*>(dialog->pane())) {
+        lines << QStringLiteral("Settings import button %1 at %2").arg(passwords->importButton()->text(), centre(passwords->importButton()));
+        if (const QFileDialog* picker = passwords->picker(); picker && picker->isVisible())
+            if (const auto* buttons = picker->findChild<const QDialogButtonBox*>())
+                if (const QAbstractButton* open = buttons->button(QDialogButtonBox::Open))
+                    lines << QStringLiteral("Settings picker Open at %1").arg(centre(open));
+        if (!passwords->failureText().isEmpty())
+            lines << QStringLiteral("Settings import failed: %1").arg(passwords->failureText());
+    }
+    if (const auto* done = dialog->pane()->findChild<const settings::SettingsDoneButton*>(); done && done->isVisible())
+        lines << QStringLiteral("Settings done at %1").arg(centre(done));
+    for (const QString& line : lines)
+        hostLog().debug(line.toStdString());
+}
+
+} // namespace
+
+WindowSettings::WindowSettings(const std::shared_ptr<sdk::ChromiumContext>& context)
+    : m_model(std::make_unique<settings::ProfileSettings>(context))
+{
+}
+
+WindowSettings::~WindowSettings() = default;
+
+bool WindowSettings::showsSection() const { return m_model->section().has_value(); }
+
+void WindowSettings::selectCookies() { m_model->select(settings::ProfileSettings::Section::cookies); }
+
+void WindowSettings::finishBeforeClosingProfile(std::function<void()> done) { m_model->finishBeforeClosingProfile(std::move(done)); }
+
+void presentSettings(WindowSettings& windowSettings, QWidget* content)
+{
+    settings::ProfileSettings* model = &windowSettings.model();
+    // No Site Permissions pane yet: the section is left out.
+    auto* sheet = new settings::ProfileSettingsSheet(model, nullptr, [] {}, content);
+    if (!hostLog().isEnabled(platform::LogLevel::debug))
+        return;
+    // Described once things have settled after a change: layouts and the fade run first.
+    auto* later = new QTimer(sheet);
+    later->setSingleShot(true);
+    later->setInterval(400);
+    QObject::connect(later, &QTimer::timeout, sheet, [sheet] { describe(*sheet); });
+    const auto schedule = [later] { later->start(); };
+    QObject::connect(model, &settings::ProfileSettings::sectionChanged, sheet, schedule);
+    QObject::connect(&model->cookies(), &settings::SiteCookies::changed, sheet, schedule);
+    QObject::connect(&model->passwords(), &settings::PasswordImport::phaseChanged, sheet, schedule);
+}
+
+} // namespace plenix::host
