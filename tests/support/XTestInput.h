@@ -5,9 +5,11 @@
 // Link X11 and Xtst.
 
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace plenix::testing {
 
@@ -77,6 +79,49 @@ inline bool xtestKeys(std::initializer_list<const char*> names)
                 return false;
             XTestFakeKeyEvent(display, code, 1, CurrentTime);
             XTestFakeKeyEvent(display, code, 0, CurrentTime);
+            XSync(display, 0);
+        }
+        return true;
+    });
+}
+
+// Presses `key` while `modifier` is held ("l" with "Control_L"); false at a name the keyboard
+// has no key for.
+inline bool xtestChord(const char* modifier, const char* key)
+{
+    return withXTest([&](Display* display) {
+        const KeyCode held = XKeysymToKeycode(display, XStringToKeysym(modifier));
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key));
+        if (!held || !code)
+            return false;
+        XTestFakeKeyEvent(display, held, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 1, CurrentTime);
+        XTestFakeKeyEvent(display, code, 0, CurrentTime);
+        XTestFakeKeyEvent(display, held, 0, CurrentTime);
+        XSync(display, 0);
+        return true;
+    });
+}
+
+// Types printable ASCII text key by key, with Shift for the characters on a key's second level;
+// false at a character the keyboard has no key for.
+inline bool xtestType(const std::string& text)
+{
+    return withXTest([&](Display* display) {
+        const KeyCode shift = XKeysymToKeycode(display, XStringToKeysym("Shift_L"));
+        for (const char c : text) {
+            // Printable ASCII key symbols have the character's own code.
+            const KeySym symbol = static_cast<unsigned char>(c);
+            const KeyCode code = XKeysymToKeycode(display, symbol);
+            if (!code || c < 0x20 || c > 0x7e)
+                return false;
+            const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
+            if (shifted)
+                XTestFakeKeyEvent(display, shift, 1, CurrentTime);
+            XTestFakeKeyEvent(display, code, 1, CurrentTime);
+            XTestFakeKeyEvent(display, code, 0, CurrentTime);
+            if (shifted)
+                XTestFakeKeyEvent(display, shift, 0, CurrentTime);
             XSync(display, 0);
         }
         return true;

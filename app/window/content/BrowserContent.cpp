@@ -2,6 +2,7 @@
 
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/window/content/SessionPanelLibrary.h"
 #include "app/plenixes/themes/ShellSurface.h"
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -196,6 +197,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
     m_content->setIslandLibrary(options.library, m_theme.get());
     m_library = options.library;
+    if (m_library)
+        m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
     m_model = options.model;
     buildCommandBar();
     m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
@@ -388,6 +391,7 @@ void BrowserContent::dismissCommandBar()
 
 // The command bar.
 
+
 void BrowserContent::buildCommandBar()
 {
     commandbar::BrowserPanelPresentation::Services services;
@@ -482,12 +486,36 @@ void BrowserContent::mountCommandBar()
 
 void BrowserContent::submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation)
 {
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
     if (generation != m_commandBar->generation())
         return;
-    // The road from here to the library session comes with the window's panel; until then a
-    // chosen row is only reported.
+    if (m_commandBar->phase() != Phase::opening && m_commandBar->phase() != Phase::visible)
+        return;
     if (hostLog().isEnabled(platform::LogLevel::debug))
         hostLog().debug("The command bar chose " + intent.label(m_commandBar->target()));
+    if (submissionLeavesFocus(intent, m_commandBar->invocation()))
+        m_bridge.returnToPlenixFittingSwitchedTab(false);
+    if (!m_panelBridge)
+        return;
+    const QPointer<BrowserContent> self = this;
+    m_commandBar->submit(intent, generation, m_panelLibrary.get(), *m_panelBridge, reducedMotion(commandSnapshot()),
+        [self](const library::PlenixIdentity& plenix) {
+            if (self)
+                self->showThemePicker(plenix);
+        },
+        [self](std::function<void()> restoreOpener) {
+            if (self)
+                self->openFeedback(std::move(restoreOpener));
+        });
+}
+
+void BrowserContent::showThemePicker(const library::PlenixIdentity& plenix)
+{
+    if (!canOfferTheme(commandSnapshot()) || !m_library || m_library->selected.peek() != plenix)
+        return;
+    // The island owns the picker and has no way in from outside yet.
+    if (hostLog().isEnabled(platform::LogLevel::debug))
+        hostLog().debug("The command bar asks for the theme picker");
 }
 
 std::shared_ptr<commandbar::CommandBarLiveSource> BrowserContent::liveCommandSearch() const

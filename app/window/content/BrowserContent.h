@@ -126,6 +126,8 @@ private:
     void refreshViewBackdrop();
     void refreshReleaseAlert();
     void dismissCommandBar();
+    // Opens the theme picker for the plenix once the bar that asked for it has closed.
+    void showThemePicker(const library::PlenixIdentity& plenix);
     bool monitorEvent(QObject* watched, QEvent* event);
     // The window losing key status, a sheet beginning on it and a menu opening anywhere.
     void windowNotification(QObject* watched, QEvent* event);
@@ -155,6 +157,7 @@ private:
     library::PlenixLibrarySession* m_library = nullptr;
     BrowserModel* m_model = nullptr;
     std::unique_ptr<commandbar::PanelBridge> m_panelBridge;
+    std::unique_ptr<commandbar::PanelLibrary> m_panelLibrary;
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
     std::unique_ptr<WindowCommands> m_windowCommands;

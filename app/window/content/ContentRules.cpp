@@ -4,6 +4,19 @@
 
 namespace plenix::window::content {
 
+bool submissionLeavesFocus(
+    const commandbar::CommandBarIntent& intent, const commandbar::BrowserPanelPresentation::Invocation& invocation)
+{
+    using Intent = commandbar::CommandBarIntent;
+    if (std::holds_alternative<Intent::SwitchPlenix>(intent.value) || std::holds_alternative<Intent::Reveal>(intent.value)
+        || std::holds_alternative<Intent::Reopen>(intent.value))
+        return true;
+    if (std::holds_alternative<Intent::SendFeedback>(intent.value))
+        return false;
+    const auto* destination = std::get_if<commandbar::BrowserPanelPresentation::Destination>(&invocation);
+    return destination && std::holds_alternative<commandbar::CommandBarTarget::NewTab>(destination->target.value);
+}
+
 bool closeWindowEnabled(const CloseWindowInputs& inputs)
 {
     return !inputs.commandBarShown && (!inputs.hasLibrary || inputs.canEdit) && !inputs.showsUnloadConfirmation

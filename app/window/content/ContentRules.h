@@ -4,6 +4,7 @@
 // be closed, what the plenix area shows before the browser is ready, the camera fit insets, the
 // two page confirmations and the layout of the trailing utilities.
 
+#include "app/commandbar/panel/BrowserPanelPresentation.h"
 #include "app/window/content/ContentServices.h"
 
 #include <string>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace plenix::window::content {
+
+// Whether a command-bar submission leaves focus mode before it is handed on: always for the
+// plenix moves, never for feedback, and for the rest only when the panel opened for a new tab.
+bool submissionLeavesFocus(
+    const commandbar::CommandBarIntent& intent, const commandbar::BrowserPanelPresentation::Invocation& invocation);
 
 struct CloseWindowInputs {
     bool commandBarShown = false;

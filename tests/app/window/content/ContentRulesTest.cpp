@@ -127,5 +127,35 @@ TEST(TrailingUtilitiesTest, RowOnTheOverviewAndStackElsewhere)
         EXPECT_EQ(trailingLayout(row.inputs), row.layout) << row.name;
 }
 
+TEST(SubmissionFocusTest, LeavesFocusModeByIntentAndPanel)
+{
+    using Intent = commandbar::CommandBarIntent;
+    using Panel = commandbar::BrowserPanelPresentation;
+    const library::PlenixIdentity plenix = library::PlenixIdentity();
+    const library::FrameIdentity frame = library::FrameIdentity();
+    const Panel::Invocation newTab = Panel::Destination {{commandbar::CommandBarTarget::NewTab {plenix}}};
+    const Panel::Invocation replace = Panel::Destination {{commandbar::CommandBarTarget::Replace {plenix, frame}}};
+    const Panel::Invocation preview = Panel::Preview {};
+    struct Row {
+        const char* name;
+        Intent intent;
+        bool fromNewTab, fromReplace, fromPreview;
+    };
+    const Row rows[] = {
+        {"open URL", {Intent::OpenURL {"http://127.0.0.1/"}}, true, false, false},
+        {"search", {Intent::SearchOnGoogle {"words"}}, true, false, false},
+        {"change theme", {Intent::ChangeTheme {}}, true, false, false},
+        {"send feedback", {Intent::SendFeedback {}}, false, false, false},
+        {"switch plenix", {Intent::SwitchPlenix {plenix}}, true, true, true},
+        {"reveal", {Intent::Reveal {plenix, frame, true}}, true, true, true},
+        {"reopen", {Intent::Reopen {plenix, frame}}, true, true, true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(submissionLeavesFocus(row.intent, newTab), row.fromNewTab) << row.name;
+        EXPECT_EQ(submissionLeavesFocus(row.intent, replace), row.fromReplace) << row.name;
+        EXPECT_EQ(submissionLeavesFocus(row.intent, preview), row.fromPreview) << row.name;
+    }
+}
+
 } // namespace
 } // namespace plenix::window::content

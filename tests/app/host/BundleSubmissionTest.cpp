@@ -1,0 +1,108 @@
+// A command-bar submission in the real bundle, with keys at the window: Ctrl+L on a frame with
+// another address shows that page in the same frame, and Ctrl+T with a typed address places a
+// new frame for it on the board.
+
+#include "BundleSession.h"
+
+namespace plenix::testing {
+
+class BundleSubmission : public BundleWindow {
+protected:
+    bool logged(QProcess& process, const QString& line)
+    {
+        return waitFor(process, [&] { return m_output.contains(line); });
+    }
+    void save(const QImage& screen, const QRect& window, const char* name)
+    {
+        fs::create_directories(PLENIX_ARTIFACTS_DIR);
+        screen.copy(window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(QLatin1String(name)));
+    }
+    static QImage grabScreen() { return application().primaryScreen()->grabWindow(0).toImage(); }
+
+    // Return only acts once the typed address's row is on show, which the bar fills in a
+    // little later: Return again until the bar has chosen.
+    bool chooseWithReturn(QProcess& process, int choice)
+    {
+        const QString chose = QStringLiteral("The command bar chose ");
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QThread::msleep(250);
+            if (!xtestKeys({"Return"}))
+                return false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < until && process.state() != QProcess::NotRunning) {
+                process.waitForReadyRead(100);
+                m_output += QString::fromUtf8(process.readAll());
+                if (m_output.count(chose) >= choice)
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnAddressRecordsANewFrame)
+{
+    ColourPages pages;
+    const QRgb red = qRgb(0xff, 0, 0), green = qRgb(0, 0xff, 0), blue = qRgb(0, 0, 0xff);
+    plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address(red)});
+    QProcess process;
+    start(process);
+    ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    QImage screen;
+    ColourArea page;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        page = colourArea(screen, area, red);
+        return page.fillsBox() && page.box.width() > 100;
+    })) << m_output.toStdString();
+
+    // Ctrl+L on the frame, chosen by a click on its header band, and the blue page's address:
+    // the same frame shows the blue page.
+    const std::string redAddress = pages.address(red);
+    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.top() - 30));
+    QThread::msleep(500);
+    ASSERT_TRUE(xtestChord("Control_L", "l"));
+    ASSERT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 1) to replace a frame with \"%1\"")
+                                    .arg(QString::fromStdString(redAddress))))
+        << m_output.toStdString();
+    ASSERT_TRUE(logged(process, "The command bar is visible (opening 1)")) << m_output.toStdString();
+    ASSERT_TRUE(xtestChord("Control_L", "a"));
+    ASSERT_TRUE(xtestType(pages.address(blue)));
+    ASSERT_TRUE(chooseWithReturn(process, 1)) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, "The command bar is hidden (opening 1)")) << m_output.toStdString();
+    ColourArea replaced;
+    EXPECT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        replaced = colourArea(screen, area, blue);
+        return replaced.fillsBox() && colourArea(screen, area, red).samples == 0;
+    })) << m_output.toStdString();
+    save(screen, area, "bundle-submission-replaced");
+    EXPECT_LT((replaced.box.center() - page.box.center()).manhattanLength(), 40);
+    EXPECT_EQ(storedFrames(m_root / "library"), 1);
+
+    // Ctrl+T, the green page's address and Return: a second frame on the board, recorded
+    // with that address.
+    const QImage before = grabScreen();
+    ASSERT_TRUE(xtestClick(area.center().x(), area.bottom() - 120));
+    QThread::msleep(300);
+    const std::string greenAddress = pages.address(green);
+    ASSERT_TRUE(xtestChord("Control_L", "t"));
+    ASSERT_TRUE(logged(process, "The command bar is visible (opening 2)")) << m_output.toStdString();
+    ASSERT_TRUE(xtestType(greenAddress));
+    ASSERT_TRUE(chooseWithReturn(process, 2)) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, "The command bar is hidden (opening 2)")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 2; })) << storedFrames(m_root / "library");
+    const char* addresses = "SELECT group_concat(CAST(payload AS TEXT), '|') FROM frames";
+    EXPECT_TRUE(waitFor(process, [&] { return storedText(m_root / "library", addresses).find(greenAddress) != std::string::npos; }))
+        << storedText(m_root / "library", addresses);
+    QThread::msleep(1000);
+    screen = grabScreen();
+    save(screen, area, "bundle-submission-new-frame");
+    EXPECT_GT(colourArea(screen, area, qRgb(0x20, 0x20, 0x20)).samples + colourArea(screen, area, green).samples, 10000);
+    stop(process);
+}
+
+} // namespace plenix::testing
