@@ -44,6 +44,24 @@ void writeTabs(const fs::path& root, const std::vector<std::string>& addresses, 
 class BundleTabRail : public BundleWindow {
 protected:
     QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
+    // The screen once the rail shows the same for 500 ms: its rows arrive, spring and scroll in
+    // steps, which a loaded machine spreads out.
+    QImage settledRail(QProcess& process, const QRect& rail)
+    {
+        QImage last = grab();
+        auto since = std::chrono::steady_clock::now();
+        EXPECT_TRUE(waitFor(process, [&] {
+            QThread::msleep(50);
+            QImage now = grab();
+            if (now.copy(rail) != last.copy(rail)) {
+                last = std::move(now);
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(500);
+        })) << m_output.toStdString();
+        return last;
+    }
 };
 
 // Where the rail stands for `count` tabs in the window, by its layout rules: the list takes at
@@ -184,8 +202,7 @@ TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
         screen = grab();
         return ink(screen, QRect(onScreen.left() + 8, onScreen.top() + 8 + 33, 24, 32)) > 2000;
     })) << m_output.toStdString();
-    QThread::msleep(500);
-    screen = grab();
+    screen = settledRail(process, onScreen);
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-forty-top.png"));
 
     // Rows look alike, so a band of the list and the band three rows below or above it show
@@ -206,8 +223,7 @@ TEST_F(BundleTabRail, FortyTabsScrollInTheListWhichFadesItsEdges)
         scrolled = grab();
         return scrolled.copy(onScreen) != screen.copy(onScreen);
     })) << m_output.toStdString();
-    QThread::msleep(500);
-    scrolled = grab();
+    scrolled = settledRail(process, onScreen);
     scrolled.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-rail-forty-scrolled.png"));
     // Ten steps of 24 points put a row's artwork under the top fade.
     const auto topStrip = [&](int top) { return QRect(onScreen.left() + 8, onScreen.top() + top, 24, 12); };
