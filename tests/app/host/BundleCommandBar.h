@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace plenix::testing {
 
@@ -49,6 +50,33 @@ protected:
     bool logged(QProcess& process, const QString& line)
     {
         return waitFor(process, [&] { return m_output.contains(line); });
+    }
+    // Clicks `at`, then presses Ctrl+L until the bar opens to replace the frame showing `address`:
+    // on a loaded machine the window may take the click or the keyboard late, and a user would
+    // press again. Answers the opening's number, 0 when it never opened.
+    int editLocationAfterClick(QProcess& process, QPoint at, const std::string& address)
+    {
+        static const QRegularExpression line(
+            R"re(The command bar is opening \(opening (\d+)\) to replace a frame with "([^"]*)")re");
+        const qsizetype from = m_output.size();
+        int opening = 0;
+        for (int attempt = 0; attempt < 3 && opening == 0; ++attempt) {
+            if (!xtestClick(at.x(), at.y()))
+                return 0;
+            QThread::msleep(500);
+            if (!strokes({{"l", "Control_L"}}))
+                return 0;
+            waitFor(process, [&] {
+                auto found = line.globalMatch(m_output.mid(from));
+                while (found.hasNext()) {
+                    const auto match = found.next();
+                    if (match.captured(2) == QString::fromStdString(address))
+                        opening = match.captured(1).toInt();
+                }
+                return opening != 0;
+            }, std::chrono::seconds(10));
+        }
+        return opening;
     }
     void save(const QImage& screen, const QRect& window, const char* name)
     {

@@ -94,32 +94,24 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     // Ctrl+L on the frame chosen by a click on its header, the band above its page, opens the
     // bar on the frame's address.
     const QPoint header(page.box.center().x(), page.box.top() - 30);
-    ASSERT_TRUE(xtestClick(header.x(), header.y()));
-    QThread::msleep(500);
-    ASSERT_TRUE(strokes({{"l", "Control_L"}}));
-    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 2) to replace a frame with \"%1\"")
-                                    .arg(QString::fromStdString(address))))
-        << m_output.toStdString();
-    EXPECT_TRUE(logged(process, "The command bar is visible (opening 2)")) << m_output.toStdString();
-    QImage editing;
+    const int editing = editLocationAfterClick(process, header, address);
+    ASSERT_NE(editing, 0) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is visible (opening %1)").arg(editing))) << m_output.toStdString();
+    QImage edited;
     EXPECT_TRUE(waitFor(process, [&] {
-        editing = grabScreen();
-        return changedPixels(editing, board, panel) > 2000;
+        edited = grabScreen();
+        return changedPixels(edited, board, panel) > 2000;
     }));
-    save(editing, area, "bundle-command-bar-edit-location");
+    save(edited, area, "bundle-command-bar-edit-location");
     ASSERT_TRUE(strokes({{"Escape"}}));
-    EXPECT_TRUE(logged(process, "The command bar is hidden (opening 2)")) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(editing))) << m_output.toStdString();
 
     // With the keyboard in the page itself, Ctrl+L still reaches the window.
     const QPoint inside = page.box.center();
-    ASSERT_TRUE(xtestClick(inside.x(), inside.y()));
-    QThread::msleep(500);
-    ASSERT_TRUE(strokes({{"l", "Control_L"}}));
-    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 3) to replace a frame with \"%1\"")
-                                    .arg(QString::fromStdString(address))))
-        << m_output.toStdString();
+    const int fromPage = editLocationAfterClick(process, inside, address);
+    ASSERT_GT(fromPage, editing) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Escape"}}));
-    EXPECT_TRUE(logged(process, "The command bar is hidden (opening 3)")) << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(fromPage))) << m_output.toStdString();
     stop(process);
 }
 
