@@ -53,15 +53,22 @@ protected:
     }
     // Clicks `at`, then presses Ctrl+L until the bar opens to replace the frame showing `address`:
     // on a loaded machine the window may take the click or the keyboard late, and a user would
-    // press again. Answers the opening's number, 0 when it never opened.
-    int editLocationAfterClick(QProcess& process, QPoint at, const std::string& address)
+    // press again; a bar opened for something else is closed first, and later tries click
+    // `fallback`. Answers the opening's number, 0 when it never opened.
+    int editLocationAfterClick(QProcess& process, QPoint at, QPoint fallback, const std::string& address)
     {
         static const QRegularExpression line(
             R"re(The command bar is opening \(opening (\d+)\) to replace a frame with "([^"]*)")re");
         const qsizetype from = m_output.size();
         int opening = 0;
         for (int attempt = 0; attempt < 3 && opening == 0; ++attempt) {
-            if (!xtestClick(at.x(), at.y()))
+            if (attempt > 0) {
+                if (!strokes({{"Escape"}}))
+                    return 0;
+                QThread::msleep(500);
+            }
+            const QPoint click = attempt == 0 ? at : fallback;
+            if (!xtestClick(click.x(), click.y()))
                 return 0;
             QThread::msleep(500);
             if (!strokes({{"l", "Control_L"}}))

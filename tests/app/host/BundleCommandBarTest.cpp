@@ -94,7 +94,7 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     // Ctrl+L on the frame chosen by a click on its header, the band above its page, opens the
     // bar on the frame's address.
     const QPoint header(page.box.center().x(), page.box.top() - 30);
-    const int editing = editLocationAfterClick(process, header, address);
+    const int editing = editLocationAfterClick(process, header, page.box.center(), address);
     ASSERT_NE(editing, 0) << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The command bar is visible (opening %1)").arg(editing))) << m_output.toStdString();
     QImage edited;
@@ -108,7 +108,7 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
 
     // With the keyboard in the page itself, Ctrl+L still reaches the window.
     const QPoint inside = page.box.center();
-    const int fromPage = editLocationAfterClick(process, inside, address);
+    const int fromPage = editLocationAfterClick(process, inside, inside, address);
     ASSERT_GT(fromPage, editing) << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Escape"}}));
     EXPECT_TRUE(logged(process, QStringLiteral("The command bar is hidden (opening %1)").arg(fromPage))) << m_output.toStdString();
