@@ -509,6 +509,11 @@ TEST_F(BridgeOperationsTest, AFailedEntryGivesKeyboardFocusBack)
         {"page", true, true, 2, 3, {}},
         {"selection clipped to the text", false, true, 2, 100, {{2, 8}}},
         {"selection past the text", false, true, 50, 4, {{10, 0}}},
+        // Restored values come from outside: the extremes clamp without overflowing.
+        {"the longest selection", false, true, 2, INT64_MAX, {{2, 8}}},
+        {"a negative length", false, true, 2, INT64_MIN, {{2, 0}}},
+        {"a negative location", false, true, INT64_MIN, INT64_MAX, {{0, 10}}},
+        {"the furthest location", false, true, INT64_MAX - 1, INT64_MAX, {{10, 0}}},
         {"no selection", false, true, PlenixFocusControl::noSelection, 0, {}},
         {"hidden control", false, false, 2, 3, {}},
     };
