@@ -160,6 +160,7 @@ TEST(FrameActions, TheSourceLeadsTheItemsOnlyForAStoredFrameWithASource)
     QMenu bare;
     FrameActionItems {true, *window.model, unrecorded, [] {}, {}}.addTo(bare);
     EXPECT_EQ(bare.actions().front()->text().toStdString(), "Name and Size…");
+    EXPECT_EQ(item(bare, QStringLiteral("Tidy Branch"))->toolTip().toStdString(), "Select one tab to arrange its branch");
 }
 
 TEST(FrameActions, TheTidyItemSaysWhyItIsUnavailableInOrderOfPrecedence)
