@@ -182,7 +182,6 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     m_favicon->setTheme(m_theme);
     m_plainTitle = new FocusPlainTitle(this);
     QFont plain = m_plainTitle->font();
-    plain.setPointSizeF(14 * 0.75);
     plain.setPixelSize(14);
     m_plainTitle->setFont(plain);
 

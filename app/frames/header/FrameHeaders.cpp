@@ -176,6 +176,8 @@ WebFrameHeader::WebFrameHeader(WebFrameHeaders& overlay, std::shared_ptr<FramePr
 
 WebFrameHeader::~WebFrameHeader()
 {
+    // The popover goes first, while this header can still hear it go.
+    delete m_inspector;
     // Leaving: a running drag is cancelled, the shared hover forgets this frame and the caption goes.
     cancelDrag();
     if (m_overlay.hoveredActions() == m_frame->id())

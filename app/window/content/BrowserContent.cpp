@@ -248,6 +248,8 @@ BrowserContent::~BrowserContent()
     disappear();
     closeQuietly(m_releaseAlert);
     m_leave.reset();
+    // The sheet clears the view state as it goes, which must still be there.
+    delete m_inspectorSheet;
 }
 
 QMessageBox* BrowserContent::leaveAlert() const
