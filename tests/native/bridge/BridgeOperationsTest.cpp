@@ -559,6 +559,8 @@ TEST_F(BridgeOperationsTest, CommittingAVisit)
         {"image frame", [&] { view->mediaFrames.insert(3); }, 3},
         {"blank frame in focus mode", [&] { view->focusFrame = 3; }, 6},
         {"overview reveal refused", [&] { view->overviewRevealAnswer = false; }, 3},
+        // A tab whose close is under way must not be visited and loaded again.
+        {"being closed", [&] { BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 3)); }, 3},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.name);
@@ -567,11 +569,15 @@ TEST_F(BridgeOperationsTest, CommittingAVisit)
         view->mediaFrames.clear();
         view->focusFrame = 0;
         view->overviewRevealAnswer = true;
+        BrowserBridgeTestAccess::clearRemoval(bridge(), frameKey(plenix, 3));
         c.setUp();
         bridge().selectPlenix(plenix, 9);
+        const int requests = factory.requests;
         EXPECT_FALSE(bridge().commitVisitedFrame(c.frame, plenix, false, false));
         EXPECT_EQ(bridge().targetFrame(), 9u);
+        EXPECT_EQ(factory.requests, requests) << "no page is asked for";
     }
+    BrowserBridgeTestAccess::clearRemoval(bridge(), frameKey(plenix, 3));
     view->windowKey = true;
     view->sheet = false;
     view->mediaFrames.clear();
