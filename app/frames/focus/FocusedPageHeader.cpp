@@ -2,6 +2,7 @@
 
 #include "app/frames/actions/FrameActions.h"
 #include "app/frames/header/LoadingVisuals.h"
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeContentArtwork.h"
 #include "app/uikit/ChromeTemplateImage.h"
@@ -164,11 +165,7 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
     , m_reduced(reduced)
     , m_actions(std::move(actions))
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(focusTitleFactory);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(focusTitleFactory);
     setObjectName(QStringLiteral("webpage.focusHeader"));
     setFixedHeight(height);
     setAttribute(Qt::WA_Hover);
