@@ -103,9 +103,9 @@ window::TidyBranchCommand frameTidyBranchCommand(BrowserModel& model, const Fram
     return command;
 }
 
-void FrameActionItems::addTo(QMenu& menu) const
+std::vector<FrameActionItem> FrameActionItems::items() const
 {
-    menu.setToolTipsVisible(true);
+    std::vector<FrameActionItem> items;
     const std::shared_ptr<FramePresentation> frame = this->frame;
     const std::weak_ptr<BrowserModel> owner = model.weak_from_this();
     // Every action finds the model again and asks whether this frame model is still current.
@@ -117,89 +117,137 @@ void FrameActionItems::addTo(QMenu& menu) const
     if (const auto& library = model.library()) {
         if (const auto record = library->record(frame->id())) {
             if (const auto source = library->tabSource(record->id)) {
-                QAction* go = addItem(menu, QStringLiteral("Go to Source — ") + fromUtf8(source->title), true,
-                    [owner, source = *source] {
-                        if (const auto model = owner.lock())
-                            model->goToSource(source, false);
-                    });
-                go->setObjectName(QStringLiteral("frame.goToSource"));
-                menu.addSeparator();
+                FrameActionItem go {"Go to Source — " + source->title, true, [owner, source = *source] {
+                    if (const auto model = owner.lock())
+                        model->goToSource(source, false);
+                }};
+                go.objectName = "frame.goToSource";
+                items.push_back(std::move(go));
+                items.push_back(FrameActionItem::divider());
             }
         }
     }
 
-    addItem(menu, QStringLiteral("Name and Size…"), true, [current, inspect = inspect] {
+    items.push_back({"Name and Size…", true, [current, inspect = inspect] {
         if (current() && inspect)
             inspect();
-    });
+    }});
 
     const window::TidyBranchCommand tidy = frameTidyBranchCommand(model, *frame, allowsBranchEditing, tidyBranch);
-    QAction* tidyItem = addItem(menu, QStringLiteral("Tidy Branch"), tidy.enabled(), tidy.perform);
-    if (tidy.disabledReason)
-        tidyItem->setToolTip(fromUtf8(*tidy.disabledReason));
+    FrameActionItem tidyItem {"Tidy Branch", tidy.enabled(), tidy.perform};
+    tidyItem.reason = tidy.disabledReason;
+    items.push_back(std::move(tidyItem));
 
     if (frame->webpage.peek()) {
-        QAction* keep = menu.addAction(QStringLiteral("Keep Running"));
-        keep->setCheckable(true);
-        keep->setChecked(frame->keepsRunning.peek());
-        keep->setObjectName(keepRunningIdentifier(frame->id()));
-        QObject::connect(keep, &QAction::toggled, &menu, [current, frame](bool on) {
+        const bool on = !frame->keepsRunning.peek();
+        FrameActionItem keep {"Keep Running", true, [current, frame, on] {
             const auto model = current();
             if (!model)
                 return;
             model->command(on ? keepRunningCommand : stopKeepingRunningCommand, *frame, false);
             frame->keepsRunning.set(on);
-        });
+        }};
+        keep.checked = !on;
+        keep.objectName = keepRunningIdentifier(frame->id()).toStdString();
+        items.push_back(std::move(keep));
 
-        const bool ready = frame->state.peek().ready;
-        addItem(menu, QStringLiteral("Release Page…"), ready, [current, frame] {
+        items.push_back({"Release Page…", frame->state.peek().ready, [current, frame] {
             const auto model = current();
             if (model && frame->state.peek().ready)
                 model->requestRelease(*frame);
-        });
+        }});
     }
 
-    QAction* remove = addItem(menu, QStringLiteral("Remove Tab"), true, [current, frame] {
+    FrameActionItem remove {"Remove Tab", true, [current, frame] {
         const auto model = current();
         if (!model)
             return;
         frame->editing.set(false);
         model->bridge().removeFrame(frame->id().frame, frame->id().plenix);
-    });
-    remove->setProperty(destructiveProperty, true);
-    reportMenu(menu, frame->id());
+    }};
+    remove.destructive = true;
+    items.push_back(std::move(remove));
+    return items;
 }
 
-void WebFrameMenuActions::addTo(QMenu& menu) const
+std::vector<FrameActionItem> WebFrameMenuActions::items() const
 {
-    menu.setToolTipsVisible(true);
+    std::vector<FrameActionItem> items;
     const std::shared_ptr<FramePresentation> frame = this->frame;
     const std::weak_ptr<BrowserModel> owner = model.weak_from_this();
 
     for (const WebNavigationAction action : {WebNavigationAction::back, WebNavigationAction::forward, frame->loadAction()}) {
         if (action == WebNavigationAction::reload && !includesReload)
             continue;
-        addItem(menu, navigationTitle(action), frame->supports(action), [owner, frame, action] {
+        items.push_back({navigationTitle(action).toStdString(), frame->supports(action), [owner, frame, action] {
             const auto model = owner.lock();
             if (!model || !model->isCurrent(*frame) || !frame->hasDetachedHeader() || !frame->supports(action))
                 return;
             model->cancelLinkReveal();
             model->command(static_cast<std::uint32_t>(action), *frame, true);
-        });
+        }});
     }
 
     // In focus mode the menu offers no second way in.
     if (!model.focusedWebpage.peek()) {
-        addItem(menu, QStringLiteral("Enter Focus Mode"), model.canEnterFocus(*frame), [owner, frame] {
+        items.push_back({"Enter Focus Mode", model.canEnterFocus(*frame), [owner, frame] {
             const auto model = owner.lock();
             if (model && model->canEnterFocus(*frame))
                 (void)model->bridge().enterFocusFrame(frame->id().frame, frame->id().plenix, BrowserModel::focusHeaderHeight);
-        });
+        }});
     }
 
-    addItem(menu, QStringLiteral("Copy URL"), frame->copyAddress().has_value(), copy);
-    menu.addSeparator();
-    FrameActionItems {allowsBranchEditing, model, frame, inspect, tidyBranch}.addTo(menu);
+    items.push_back({"Copy URL", frame->copyAddress().has_value(), copy});
+    items.push_back(FrameActionItem::divider());
+    for (FrameActionItem& item : FrameActionItems {allowsBranchEditing, model, frame, inspect, tidyBranch}.items())
+        items.push_back(std::move(item));
+    return items;
+}
+
+void addFrameActions(QMenu& menu, const std::vector<FrameActionItem>& items, const FrameTarget& frame)
+{
+    menu.setToolTipsVisible(true);
+    for (const FrameActionItem& item : items) {
+        if (item.title.empty()) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = addItem(menu, fromUtf8(item.title), item.enabled, item.perform);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(*item.checked);
+        }
+        if (!item.objectName.empty())
+            action->setObjectName(fromUtf8(item.objectName));
+        if (item.reason)
+            action->setToolTip(fromUtf8(*item.reason));
+        if (item.destructive)
+            action->setProperty(destructiveProperty, true);
+    }
+    reportMenu(menu, frame);
+}
+
+void FrameActionItems::addTo(QMenu& menu) const { addFrameActions(menu, items(), frame->id()); }
+
+void WebFrameMenuActions::addTo(QMenu& menu) const { addFrameActions(menu, items(), frame->id()); }
+
+window::FrameMenuSection menuSection(const std::vector<FrameActionItem>& items)
+{
+    window::FrameMenuSection section;
+    for (const FrameActionItem& item : items) {
+        if (item.title.empty()) {
+            section.push_back(window::FrameMenuEntry::divider());
+            continue;
+        }
+        window::FrameMenuEntry entry;
+        entry.title = item.title;
+        entry.objectName = item.objectName;
+        entry.enabled = item.enabled;
+        entry.perform = item.enabled ? item.perform : std::function<void()>();
+        entry.checked = item.checked;
+        section.push_back(std::move(entry));
+    }
+    return section;
 }
 
 } // namespace plenix::frames

@@ -8,12 +8,16 @@
 // frame, so a menu left open over a replaced frame does nothing. Main thread only.
 
 #include "app/window/BrowserModel.h"
+#include "app/window/FrameMenuItems.h"
 #include "app/window/WindowCommands.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QMenu;
 
@@ -32,6 +36,20 @@ QString keepRunningIdentifier(const FrameTarget& target);
 // Set on the "Remove Tab" action: menus that can draw it apart show it as destructive.
 inline constexpr const char* destructiveProperty = "destructive";
 
+// One item of a frame menu before it becomes a QAction or an entry of a menu made from data.
+struct FrameActionItem {
+    std::string title; // empty: a divider
+    bool enabled = true;
+    // Runs the item; a toggle's sets the other value.
+    std::function<void()> perform;
+    std::optional<bool> checked; // present for a toggle
+    std::string objectName;
+    std::optional<std::string> reason; // why the item is disabled
+    bool destructive = false;
+
+    static FrameActionItem divider() { return {}; }
+};
+
 struct FrameActionItems {
     // Whether branches may be arranged in the window's current mode.
     bool allowsBranchEditing = false;
@@ -42,6 +60,7 @@ struct FrameActionItems {
     // Tidies the branch under a root; none leaves the item's action empty.
     std::function<void(const library::FrameIdentity& root)> tidyBranch;
 
+    std::vector<FrameActionItem> items() const;
     void addTo(QMenu& menu) const;
 };
 
@@ -55,8 +74,14 @@ struct WebFrameMenuActions {
     bool allowsBranchEditing = false;
     std::function<void(const library::FrameIdentity& root)> tidyBranch;
 
+    std::vector<FrameActionItem> items() const;
     void addTo(QMenu& menu) const;
 };
+
+// Adds the items to the menu as QActions, with the reasons of disabled ones as tooltips.
+void addFrameActions(QMenu& menu, const std::vector<FrameActionItem>& items, const FrameTarget& frame);
+// The items as entries of a menu made from data, as the window's tab menu is.
+window::FrameMenuSection menuSection(const std::vector<FrameActionItem>& items);
 
 // The tidy item's command for a frame: the reason it is unavailable, in order of precedence,
 // or what it runs.

@@ -280,6 +280,29 @@ TEST(FrameActions, EachActionSendsWhatItNamesAndAReplacedFramesActionsDoNothing)
     EXPECT_FALSE(window.model->showsReleaseConfirmation.peek());
 }
 
+TEST(FrameActions, TheTabMenusSectionHoldsTheSameItemsAndTheyActAlike)
+{
+    TestWindow window;
+    const auto frame = window.webpage(7);
+    const WebFrameMenuActions actions {*window.model, frame, true, [] {}, [] {}, true, {}};
+    QMenu menu;
+    actions.addTo(menu);
+    const window::FrameMenuSection section = menuSection(actions.items());
+    std::vector<std::string> titles;
+    for (const auto& entry : section)
+        titles.push_back(entry.kind == window::FrameMenuEntry::Kind::divider ? "-"
+                                                                              : entry.title + (entry.enabled ? "" : " (off)"));
+    EXPECT_EQ(titles, items(menu));
+    const auto keep = std::find_if(section.begin(), section.end(), [](const auto& entry) { return entry.title == "Keep Running"; });
+    ASSERT_NE(keep, section.end());
+    EXPECT_EQ(keep->objectName, "webpage.keepRunning.3.7");
+    EXPECT_EQ(keep->checked, std::optional(false));
+    window.take();
+    keep->perform();
+    EXPECT_TRUE(frame->keepsRunning.peek());
+    EXPECT_EQ(window.take(), (std::vector<std::string> {"bridge.frameCommand 6 3:7 page 0 gen 0 move"}));
+}
+
 TEST(FrameActions, TheInspectorNamesTheFrameReadsItsSizeAndSendsWhatItParses)
 {
     TestWindow window;
