@@ -25,19 +25,6 @@ QKeySequence key(QKeyCombination combination) { return QKeySequence(combination)
 
 } // namespace
 
-FrameMenuEntry menuEntry(std::string title, QList<QKeySequence> keys, std::string objectName,
-    const std::optional<FrameNavigationAction>& action)
-{
-    FrameMenuEntry entry;
-    entry.title = std::move(title);
-    entry.shortcuts = std::move(keys);
-    entry.objectName = std::move(objectName);
-    entry.enabled = action && action->isEnabled;
-    if (entry.enabled && action->perform)
-        entry.perform = action->perform;
-    return entry;
-}
-
 ChromiumPlenixMenus::ChromiumPlenixMenus(QMainWindow& window, MenuSources sources)
     : QObject(&window)
     , m_window(window)
@@ -168,7 +155,7 @@ FrameMenuSection ChromiumPlenixMenus::fileMenu() const
     section.push_back(FrameMenuEntry::divider());
     append(section, items.filing());
     section.push_back(FrameMenuEntry::divider());
-    section.push_back(menuEntry(std::string(menuText::quit), {key(Qt::CTRL | Qt::Key_Q)}, "app.quit", ask(m_sources.quit)));
+    section.push_back(FrameMenuEntry::item(std::string(menuText::quit), {key(Qt::CTRL | Qt::Key_Q)}, "app.quit", ask(m_sources.quit)));
     return section;
 }
 
@@ -184,18 +171,18 @@ FrameMenuSection ChromiumPlenixMenus::editMenu() const
         return m_sources.edit(slot);
     };
     return {
-        menuEntry(titled("Undo", m_sources.undoName), {QKeySequence::Undo}, "edit.undo", ask(m_sources.undo)),
-        menuEntry(titled("Redo", m_sources.redoName), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, "edit.redo",
+        FrameMenuEntry::item(titled("Undo", m_sources.undoName), {QKeySequence::Undo}, "edit.undo", ask(m_sources.undo)),
+        FrameMenuEntry::item(titled("Redo", m_sources.redoName), {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, "edit.redo",
             ask(m_sources.redo)),
         FrameMenuEntry::divider(),
-        menuEntry("Cut", {QKeySequence::Cut}, "edit.cut", edit("cut")),
-        menuEntry("Copy", {QKeySequence::Copy}, "edit.copy", edit("copy")),
-        menuEntry("Paste", {QKeySequence::Paste}, "edit.paste", edit("paste")),
-        menuEntry("Select All", {QKeySequence::SelectAll}, "edit.selectAll", edit("selectAll")),
+        FrameMenuEntry::item("Cut", {QKeySequence::Cut}, "edit.cut", edit("cut")),
+        FrameMenuEntry::item("Copy", {QKeySequence::Copy}, "edit.copy", edit("copy")),
+        FrameMenuEntry::item("Paste", {QKeySequence::Paste}, "edit.paste", edit("paste")),
+        FrameMenuEntry::item("Select All", {QKeySequence::SelectAll}, "edit.selectAll", edit("selectAll")),
         FrameMenuEntry::divider(),
         FrameMenuItems::command(FrameNavigationCommand::copyURL, ask(m_sources.copyURL), false),
         FrameMenuEntry::divider(),
-        menuEntry(std::string(menuText::settings), {key(Qt::CTRL | Qt::Key_Comma)}, "app.settings",
+        FrameMenuEntry::item(std::string(menuText::settings), {key(Qt::CTRL | Qt::Key_Comma)}, "app.settings",
             ask(m_sources.settings)),
     };
 }
@@ -207,7 +194,7 @@ FrameMenuSection ChromiumPlenixMenus::viewMenu() const
     std::optional<FrameNavigationAction> tidy;
     if (values.tidyBranch)
         tidy = FrameNavigationAction {values.tidyBranch->enabled(), values.tidyBranch->perform};
-    section.push_back(menuEntry("Tidy Branch", {}, "view.tidyBranch", tidy));
+    section.push_back(FrameMenuEntry::item("Tidy Branch", {}, "view.tidyBranch", tidy));
     std::optional<FrameNavigationAction> keep;
     if (values.keepBranchTidy) {
         const BoolBinding binding = *values.keepBranchTidy;
@@ -216,16 +203,16 @@ FrameMenuSection ChromiumPlenixMenus::viewMenu() const
                                               binding.set(!binding.value);
                                       }};
     }
-    FrameMenuEntry keepEntry = menuEntry("Keep Branch Tidy", {}, "view.keepBranchTidy", keep);
+    FrameMenuEntry keepEntry = FrameMenuEntry::item("Keep Branch Tidy", {}, "view.keepBranchTidy", keep);
     keepEntry.checked = values.keepBranchTidy && values.keepBranchTidy->value;
     section.push_back(std::move(keepEntry));
-    section.push_back(menuEntry("Show Downloads", {}, "view.showDownloads", values.showDownloads));
+    section.push_back(FrameMenuEntry::item("Show Downloads", {}, "view.showDownloads", values.showDownloads));
     section.push_back(FrameMenuEntry::divider());
     const bool full = m_sources.fullScreen && m_sources.fullScreen();
     std::optional<FrameNavigationAction> toggle;
     if (m_sources.setFullScreen)
         toggle = FrameNavigationAction {true, [set = m_sources.setFullScreen, full] { set(!full); }};
-    section.push_back(menuEntry(std::string(full ? menuText::exitFullScreen : menuText::enterFullScreen),
+    section.push_back(FrameMenuEntry::item(std::string(full ? menuText::exitFullScreen : menuText::enterFullScreen),
         {key(Qt::Key_F11), key(Qt::CTRL | Qt::META | Qt::Key_F)}, "view.fullScreen", toggle));
     return section;
 }
@@ -235,31 +222,31 @@ FrameMenuSection ChromiumPlenixMenus::bookmarksMenu() const
     const FocusedCommandValues values = m_sources.windowValues ? m_sources.windowValues() : FocusedCommandValues {};
     FrameMenuSection section;
     if (values.showBookmarksCommand) {
-        section.push_back(menuEntry("Show Bookmarks Dock", {}, "bookmarks.show", values.showBookmarksCommand));
+        section.push_back(FrameMenuEntry::item("Show Bookmarks Dock", {}, "bookmarks.show", values.showBookmarksCommand));
         section.push_back(FrameMenuEntry::divider());
     }
     // Moving and removing come with the dock's own selection; until then they stay disabled.
     section.push_back(
-        menuEntry("Move Bookmark Earlier", {key(Qt::CTRL | Qt::ALT | Qt::Key_Left)}, "bookmarks.moveEarlier", std::nullopt));
+        FrameMenuEntry::item("Move Bookmark Earlier", {key(Qt::CTRL | Qt::ALT | Qt::Key_Left)}, "bookmarks.moveEarlier", std::nullopt));
     section.push_back(
-        menuEntry("Move Bookmark Later", {key(Qt::CTRL | Qt::ALT | Qt::Key_Right)}, "bookmarks.moveLater", std::nullopt));
+        FrameMenuEntry::item("Move Bookmark Later", {key(Qt::CTRL | Qt::ALT | Qt::Key_Right)}, "bookmarks.moveLater", std::nullopt));
     section.push_back(FrameMenuEntry::divider());
-    section.push_back(menuEntry("Remove Bookmark", {key(Qt::Key_Delete)}, "bookmarks.remove", std::nullopt));
+    section.push_back(FrameMenuEntry::item("Remove Bookmark", {key(Qt::Key_Delete)}, "bookmarks.remove", std::nullopt));
     return section;
 }
 
 FrameMenuSection ChromiumPlenixMenus::developmentMenu() const
 {
     return {
-        menuEntry("Preview Command Bar", {}, "development.previewCommandBar", std::nullopt),
-        menuEntry("Preview Quick Look", {}, "development.previewQuickLook", std::nullopt),
-        menuEntry("Preview TabSwitcher", {}, "development.previewSwitcher", std::nullopt),
+        FrameMenuEntry::item("Preview Command Bar", {}, "development.previewCommandBar", std::nullopt),
+        FrameMenuEntry::item("Preview Quick Look", {}, "development.previewQuickLook", std::nullopt),
+        FrameMenuEntry::item("Preview TabSwitcher", {}, "development.previewSwitcher", std::nullopt),
     };
 }
 
 FrameMenuSection ChromiumPlenixMenus::helpMenu() const
 {
-    return {menuEntry(std::string(menuText::about), {}, "help.about", ask(m_sources.about))};
+    return {FrameMenuEntry::item(std::string(menuText::about), {}, "help.about", ask(m_sources.about))};
 }
 
 } // namespace plenix::window::content

@@ -97,8 +97,4 @@ private:
     std::vector<Hosted> m_menus;
 };
 
-// One item: enabled when the action is present and enabled, performing it only then.
-FrameMenuEntry menuEntry(std::string title, QList<QKeySequence> keys, std::string objectName,
-    const std::optional<FrameNavigationAction>& action);
-
 } // namespace plenix::window::content
