@@ -89,7 +89,7 @@ std::shared_ptr<CountedPages> counting(std::unique_ptr<ColourPages>& pages)
     return counted;
 }
 
-TEST_F(BundleKeys, CtrlTOpensTheBarReloadKeysFetchThePageAndAltArrowsGoBackAndForward)
+TEST_F(BundleKeys, CtrlTOpensTheBarAndF5AndCtrlREachFetchThePageOnceMore)
 {
     std::unique_ptr<ColourPages> pages;
     const auto counted = counting(pages);
@@ -118,6 +118,19 @@ TEST_F(BundleKeys, CtrlTOpensTheBarReloadKeysFetchThePageAndAltArrowsGoBackAndFo
     ASSERT_TRUE(xtestChord("Control_L", "r"));
     EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 2; })) << m_output.toStdString();
     ASSERT_TRUE(shows(process, area, red));
+    stop(process);
+}
+
+TEST_F(BundleKeys, AfterAFollowedLinkAltLeftGoesBackAndAltRightForward)
+{
+    std::unique_ptr<ColourPages> pages;
+    const auto counted = counting(pages);
+    QProcess process;
+    QRect area;
+    ColourArea page;
+    open(process, *pages, area, page);
+    if (HasFatalFailure())
+        return;
 
     // The link to green, then Alt+Left shows red again and Alt+Right green.
     ASSERT_TRUE(clickUntilShown(process, page.box.center(), area, green)) << m_output.toStdString();
