@@ -742,6 +742,12 @@ bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
     // the focus.
     if (event->type() == QEvent::ShortcutOverride)
         return m_commands.consumeWindowShortcut && m_commands.consumeWindowShortcut(watched, event);
+    // Composed text decides whether the window's keys act: the shortcuts watch its preedit.
+    if (event->type() == QEvent::InputMethod) {
+        if (m_commands.consumeWindowShortcut)
+            (void)m_commands.consumeWindowShortcut(watched, event);
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

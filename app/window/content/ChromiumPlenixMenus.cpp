@@ -34,6 +34,7 @@ ChromiumPlenixMenus::ChromiumPlenixMenus(QMainWindow& window, MenuSources source
     m_bar->setObjectName(QStringLiteral("window.menuBar"));
     // The bar is drawn in the window; no desktop-wide bar takes it away.
     m_bar->setNativeMenuBar(false);
+    m_bar->setFixedHeight(barHeight);
     host("menu.file", "File", [this] { return fileMenu(); });
     host("menu.edit", "Edit", [this] { return editMenu(); });
     host("menu.view", "View", [this] { return viewMenu(); });

@@ -62,6 +62,10 @@ inline constexpr std::string_view about = "About Plenix";
 
 class ChromiumPlenixMenus final : public QObject {
 public:
+    // The bar's height, the same under every style and font, so the content below it has a
+    // known place.
+    static constexpr int barHeight = 24;
+
     ChromiumPlenixMenus(QMainWindow& window, MenuSources sources);
     ~ChromiumPlenixMenus() override;
 

@@ -1,5 +1,6 @@
 #include "app/window/content/WindowShortcuts.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
@@ -197,9 +198,30 @@ bool WindowShortcutMonitor::inWindow(QObject* receiver) const
     return false;
 }
 
+bool WindowShortcutMonitor::composing() const
+{
+    return m_preedit && m_preedit->hasFocus();
+}
+
+ShortcutScene WindowShortcutMonitor::scene() const
+{
+    ShortcutScene made = m_scene();
+    made.composing = made.composing || composing();
+    return made;
+}
+
 bool WindowShortcutMonitor::handle(QObject* receiver, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::InputMethod && inWindow(receiver)) {
+        // The preedit is the text still being composed; a commit or an empty preedit ends it.
+        const auto* input = static_cast<const QInputMethodEvent*>(event);
+        if (!input->preeditString().isEmpty())
+            m_preedit = qobject_cast<QWidget*>(receiver);
+        else if (m_preedit == receiver)
+            m_preedit.clear();
+        return false;
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     if (!inWindow(receiver))
@@ -207,7 +229,7 @@ bool WindowShortcutMonitor::handle(QObject* receiver, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::KeyRelease) {
         m_taken.reset();
-        (void)consumeWindowShortcut(*key, m_scene(), m_parts, m_commands);
+        (void)consumeWindowShortcut(*key, scene(), m_parts, m_commands);
         return false;
     }
     // A press reaches the window and then its widgets, after its override: decided once.
@@ -216,7 +238,7 @@ bool WindowShortcutMonitor::handle(QObject* receiver, QEvent* event)
             event->accept();
         return m_taken->consumed;
     }
-    const bool consumed = consumeWindowShortcut(*key, m_scene(), m_parts, m_commands);
+    const bool consumed = consumeWindowShortcut(*key, scene(), m_parts, m_commands);
     m_taken = Taken {consumed, key->key(), key->timestamp()};
     if (consumed) {
         event->accept();

@@ -8,6 +8,8 @@
 #include "app/window/FrameMenuItems.h"
 
 #include <QKeyCombination>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +18,6 @@
 class QEvent;
 class QKeyEvent;
 class QObject;
-class QWidget;
 
 namespace plenix::window::content {
 
@@ -94,11 +95,14 @@ public:
     // Qt's shortcut matching, so the menu items it may match are current.
     WindowShortcutMonitor(std::function<QWidget*()> window, std::function<ShortcutScene()> scene, ShortcutParts& parts,
         ShortcutCommands commands, std::function<void()> beforeMatch = {});
-    // True when the event was taken.
+    // True when the event was taken. Input method events are watched, never taken.
     bool handle(QObject* receiver, QEvent* event);
+    // A field of the window holds uncommitted input method text and still has the focus.
+    bool composing() const;
 
 private:
     bool inWindow(QObject* receiver) const;
+    ShortcutScene scene() const;
 
     std::function<QWidget*()> m_window;
     std::function<ShortcutScene()> m_scene;
@@ -111,6 +115,7 @@ private:
         std::uint64_t timestamp = 0;
     };
     std::optional<Taken> m_taken;
+    QPointer<QWidget> m_preedit;
 };
 
 } // namespace plenix::window::content

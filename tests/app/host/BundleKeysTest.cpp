@@ -176,11 +176,11 @@ TEST_F(BundleKeys, F11TogglesFullScreenCtrlWArchivesCtrlZRestoresAndCtrlQQuits)
     EXPECT_TRUE(logged(process, "The window performs \"edit.undo\" for its key")) << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] { return archivedCount() == "0"; })) << archivedCount();
 
-    // The File menu from the bar at the window's top left, shown and looked at.
-    ASSERT_TRUE(xtestClick(area.left() + 20, area.top() + 10));
+    // The File menu from the bar over the content's top left, shown and looked at.
+    ASSERT_TRUE(xtestClick(area.left() + 20, area.top() - windowMenuBarHeight / 2));
     QThread::msleep(1500);
     fs::create_directories(PLENIX_ARTIFACTS_DIR);
-    grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-keys-file-menu.png"));
+    grab().copy(area.adjusted(0, -windowMenuBarHeight, 0, 0)).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-keys-file-menu.png"));
     ASSERT_TRUE(xtestKeys({"Escape"}));
     QThread::msleep(500);
 

@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -273,6 +275,33 @@ TEST(WindowShortcutMonitorTest, CtrlWArchivesInTheActiveWindowOnlyAndOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(second.archives, 1);
     EXPECT_EQ(first.archives, 0);
+}
+
+TEST(WindowShortcutMonitorTest, CtrlWDuringAPreeditIsSwallowedAndArchivesNothing)
+{
+    KeyedWindow keyed;
+    auto* field = new QLineEdit(&keyed.window);
+    keyed.window.setCentralWidget(field);
+    keyed.window.show();
+    keyed.window.activateWindow();
+    ASSERT_TRUE(plenix::testing::waitFor([&] { return QApplication::activeWindow() == &keyed.window; }, 10000));
+    field->setFocus();
+    ASSERT_TRUE(plenix::testing::waitFor([&] { return field->hasFocus(); }, 5000));
+
+    QInputMethodEvent preedit(QStringLiteral("あ"), {});
+    QApplication::sendEvent(field, &preedit);
+    ASSERT_TRUE(keyed.monitor.composing());
+    QTest::keyClick(keyed.window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keyed.archives, 0);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("あ"));
+    QApplication::sendEvent(field, &commit);
+    EXPECT_FALSE(keyed.monitor.composing());
+    QTest::keyClick(keyed.window.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return keyed.archives == 1; }, 5000));
 }
 
 } // namespace
