@@ -354,6 +354,29 @@ private:
     }
 };
 
+// The application's commands in a window's menus, through the one application host.
+window::content::WindowHostCommands hostMenuCommands()
+{
+    const auto with = [](void (*run)(MainPlenixChromiumHost&)) {
+        return [run] {
+            if (const auto host = MainPlenixChromiumHost::active)
+                run(*host);
+        };
+    };
+    window::content::WindowHostCommands commands;
+    commands.newWindow = with([](MainPlenixChromiumHost& host) { host.newRegularWindow(); });
+    commands.newPrivateWindow = with([](MainPlenixChromiumHost& host) { (void)host.openPrivateWindow(); });
+    commands.quit = with([](MainPlenixChromiumHost& host) {
+        if (!host.quittingAll() && !host.finishing()) {
+            host.setQuittingAll(true);
+            host.closeNextWindow();
+        }
+    });
+    commands.settings = with([](MainPlenixChromiumHost& host) { host.openSettings(); });
+    commands.about = with([](MainPlenixChromiumHost& host) { host.showPlenixAbout(); });
+    return commands;
+}
+
 class BrowserWindowParts final : public RegularWindowParts {
 public:
     ContentBlocker& blocker() override { return m_blocker; }
@@ -393,6 +416,7 @@ public:
     {
         auto& browser = static_cast<BrowserWindowModel&>(model);
         auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session());
+        content->setHostCommands(hostMenuCommands());
         // The sheet covers the plenix content, whose theme it takes.
         if (const auto settings = m_settings.lock())
             presentSettings(*settings, &content->content().plenixContent());

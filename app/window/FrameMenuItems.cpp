@@ -10,19 +10,6 @@
 namespace plenix::window {
 namespace {
 
-FrameMenuEntry actionEntry(std::string title, QList<QKeySequence> keys, std::string objectName,
-    const std::optional<FrameNavigationAction>& action)
-{
-    FrameMenuEntry entry;
-    entry.title = std::move(title);
-    entry.shortcuts = std::move(keys);
-    entry.objectName = std::move(objectName);
-    entry.enabled = action && action->isEnabled;
-    if (entry.enabled && action->perform)
-        entry.perform = action->perform;
-    return entry;
-}
-
 std::optional<FrameNavigationAction> member(const std::optional<FrameNavigationCommands>& actions,
     FrameNavigationAction FrameNavigationCommands::*field)
 {
@@ -46,13 +33,26 @@ FrameMenuEntry switcherEntry(const std::optional<TabSwitcherActions>& switcher, 
 
 } // namespace
 
+FrameMenuEntry FrameMenuEntry::item(std::string title, QList<QKeySequence> keys, std::string objectName,
+    const std::optional<FrameNavigationAction>& action)
+{
+    FrameMenuEntry entry;
+    entry.title = std::move(title);
+    entry.shortcuts = std::move(keys);
+    entry.objectName = std::move(objectName);
+    entry.enabled = action && action->isEnabled;
+    if (entry.enabled && action->perform)
+        entry.perform = action->perform;
+    return entry;
+}
+
 FrameMenuEntry FrameMenuItems::command(FrameNavigationCommand command,
     const std::optional<FrameNavigationAction>& action, bool privateWindow)
 {
     std::string shown(title(command));
     if (privateWindow && command == FrameNavigationCommand::bookmark)
         shown = std::string(frameMenuText::privateBookmark);
-    return actionEntry(std::move(shown), shortcuts(command), std::string(rawValue(command)), action);
+    return FrameMenuEntry::item(std::move(shown), shortcuts(command), std::string(rawValue(command)), action);
 }
 
 FrameMenuSection FrameMenuItems::creation() const
@@ -99,9 +99,9 @@ FrameMenuSection FrameMenuItems::tabs() const
         section.push_back(FrameMenuEntry::text(std::string(frameMenuText::selectWebpage)));
     }
     if (showTabs)
-        section.push_back(actionEntry(std::string(frameMenuText::showTabBar), {}, "frame.showTabs", showTabs));
+        section.push_back(FrameMenuEntry::item(std::string(frameMenuText::showTabBar), {}, "frame.showTabs", showTabs));
     if (returnToPlenix) {
-        section.push_back(actionEntry(std::string(frameMenuText::returnToPlenix),
+        section.push_back(FrameMenuEntry::item(std::string(frameMenuText::returnToPlenix),
             {QKeySequence(returnToPlenixShortcut)}, "focus.returnToPlenix", returnToPlenix));
     }
     return section;

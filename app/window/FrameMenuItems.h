@@ -42,6 +42,9 @@ struct FrameMenuEntry {
     std::function<void()> perform;
     std::optional<bool> checked;
 
+    // An item: enabled when the action is present and enabled, performing it only then.
+    static FrameMenuEntry item(std::string title, QList<QKeySequence> keys, std::string objectName,
+        const std::optional<FrameNavigationAction>& action);
     static FrameMenuEntry divider() { return {Kind::divider, {}, {}, {}, false, {}, {}}; }
     static FrameMenuEntry text(std::string line) { return {Kind::text, std::move(line), {}, {}, false, {}, {}}; }
 };

@@ -412,28 +412,6 @@ void BrowserContent::buildCommandBar()
     m_commands.newTabCommand = [this] { return m_windowCommands->newTabCommand(commandSnapshot()); };
     connect(m_commandBar, &commandbar::BrowserPanelPresentation::phaseChanged, this, &BrowserContent::commandBarPhaseChanged);
 
-    // Window shortcuts until the application menus carry them.
-    m_newTabAction = new QAction(QStringLiteral("New Tab"), this);
-    m_newTabAction->setObjectName(QStringLiteral("window.newTab"));
-    m_newTabAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    m_newTabAction->setShortcutContext(Qt::WindowShortcut);
-    connect(m_newTabAction, &QAction::triggered, this, [this] {
-        const FrameNavigationAction command = m_windowCommands->newTabCommand(commandSnapshot());
-        if (command.isEnabled && command.perform)
-            command.perform();
-    });
-    addAction(m_newTabAction);
-    m_editLocationAction = new QAction(QStringLiteral("Edit Location"), this);
-    m_editLocationAction->setObjectName(QStringLiteral("window.editLocation"));
-    m_editLocationAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    m_editLocationAction->setShortcutContext(Qt::WindowShortcut);
-    connect(m_editLocationAction, &QAction::triggered, this, [this] {
-        const WindowSnapshot now = commandSnapshot();
-        const FrameNavigationAction command = m_windowCommands->editLocationCommand(now, now.currentWebpageTarget);
-        if (command.isEnabled && command.perform)
-            command.perform();
-    });
-    addAction(m_editLocationAction);
 }
 
 WindowSnapshot BrowserContent::commandSnapshot() const
@@ -565,7 +543,11 @@ void BrowserContent::returnToPlenix(bool fit)
 }
 
 // The views these commands reach come with their own issues; until then they do nothing.
-void BrowserContent::reload(const FrameTarget&) { }
+void BrowserContent::reload(const FrameTarget& target)
+{
+    if (m_model)
+        m_model->reloadFromMenu(target);
+}
 void BrowserContent::finishSwitcher() { }
 void BrowserContent::closeQuickLook() { }
 void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
@@ -804,6 +786,16 @@ bool BrowserContent::eventFilter(QObject* watched, QEvent* event)
 
 bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
 {
+    // The window's keys are decided before Qt matches any shortcut, at whichever widget has
+    // the focus.
+    if (event->type() == QEvent::ShortcutOverride)
+        return m_commands.consumeWindowShortcut && m_commands.consumeWindowShortcut(watched, event);
+    // Composed text decides whether the window's keys act: the shortcuts watch its preedit.
+    if (event->type() == QEvent::InputMethod) {
+        if (m_commands.consumeWindowShortcut)
+            (void)m_commands.consumeWindowShortcut(watched, event);
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -88,8 +88,6 @@ public:
     commandbar::BrowserPanelPresentation& commandBar() { return *m_commandBar; }
     commandbar::CommandBarHost* commandBarHost() const { return m_commandBarHost; }
     const WindowCommands& windowCommands() const { return *m_windowCommands; }
-    QAction* newTabAction() const { return m_newTabAction; }
-    QAction* editLocationAction() const { return m_editLocationAction; }
     // Whether the window's branches may be arranged now, as the frame menus offer it.
     bool allowsBranchEditing() const;
     // The commands that show the bookmarks dock, the tab rail and the downloads, as the
@@ -100,6 +98,8 @@ public:
     // Shows the frame's inspector as a sheet on the window until "Done".
     void inspect(std::shared_ptr<FramePresentation> frame);
     QDialog* inspectorSheet() const { return m_inspectorSheet; }
+    // What the window's commands read now, with the content's view state.
+    WindowSnapshot commandSnapshot() const;
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
 
@@ -151,7 +151,6 @@ private:
     void buildCommandBar();
     void commandBarPhaseChanged();
     void mountCommandBar();
-    WindowSnapshot commandSnapshot() const;
     std::shared_ptr<commandbar::CommandBarLiveSource> liveCommandSearch() const;
 
     ContentWindow& m_window;
@@ -173,8 +172,6 @@ private:
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
     std::unique_ptr<WindowCommands> m_windowCommands;
-    QAction* m_newTabAction = nullptr;
-    QAction* m_editLocationAction = nullptr;
 
     bool m_appeared = false;
     bool m_backdropScheduled = false;

@@ -17,6 +17,12 @@
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/commands/FrameOperations.h"
 
+#include "platform/Log.h"
+#include "platform/UndoManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
 #include <QResizeEvent>
 
 namespace plenix::window::content {
@@ -161,8 +167,231 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
 BrowserWindowContent::~BrowserWindowContent()
 {
     m_observations.clear();
+
+    // The keys and menus read the content: they go before it.
+    m_binding.commands().consumeWindowShortcut = nullptr;
+    m_shortcuts.reset();
+    delete m_menus.data();
     // The content reads the binding, the bridge and the tab rail until it is gone, so it goes first.
     delete m_content;
+}
+
+namespace {
+
+// The window's parts that are not built yet answer for no key.
+class UnbuiltShortcutParts final : public ShortcutParts { };
+
+bool hasSheet(const QWidget* window)
+{
+    for (const QObject* child : window->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && widget->isWindow() && widget->isVisible() && widget->windowModality() != Qt::NonModal)
+            return true;
+    }
+    return false;
+}
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+FrameNavigationAction hostAction(const std::function<void()>& command)
+{
+    return {bool(command), command};
+}
+
+// The field that has the keyboard in the window, when it edits text of its own.
+QWidget* editingField(const QWidget* window, const char* slot)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        return nullptr;
+    const QByteArray signature = QByteArray(slot) + "()";
+    return focus->metaObject()->indexOfSlot(signature.constData()) >= 0 ? focus : nullptr;
+}
+
+} // namespace
+
+void BrowserWindowContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    installMenus();
+}
+
+bool BrowserWindowContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && watched == window() && m_menus) {
+        m_menus->refresh();
+        if (QAction* item = m_menus->action("view.fullScreen"))
+            hostLog().debug("The full-screen item reads \"" + item->text().toStdString() + "\"");
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserWindowContent::installMenus()
+{
+    auto* main = qobject_cast<QMainWindow*>(window());
+    if (m_menus || !main)
+        return;
+    m_menus = new ChromiumPlenixMenus(*main, menuSources());
+    // Full screen is this window's own state: the View item follows its state changes only.
+    main->installEventFilter(this);
+    m_shortcutParts = std::make_unique<UnbuiltShortcutParts>();
+    ShortcutCommands commands;
+    commands.entries = [this] {
+        FrameMenuSection all;
+        if (!m_menus)
+            return all;
+        for (auto& [title, section] : m_menus->entries()) {
+            for (FrameMenuEntry& entry : section)
+                all.push_back(std::move(entry));
+        }
+        for (FrameMenuEntry& entry : m_menus->keyOnlyEntries())
+            all.push_back(std::move(entry));
+        for (FrameMenuEntry& entry : all) {
+            if (!entry.perform)
+                continue;
+            entry.perform = [name = entry.objectName, perform = std::move(entry.perform)] {
+                hostLog().debug("The window performs \"" + name + "\" for its key");
+                perform();
+            };
+        }
+        return all;
+    };
+    m_shortcuts = std::make_unique<WindowShortcutMonitor>(
+        [main = QPointer<QMainWindow>(main)]() -> QWidget* { return main.data(); }, [this] { return shortcutScene(); },
+        *m_shortcutParts, std::move(commands), [this] {
+            if (m_menus)
+                m_menus->refresh();
+        });
+    m_binding.commands().consumeWindowShortcut = [this](QObject* receiver, QEvent* event) {
+        return m_shortcuts && m_shortcuts->handle(receiver, event);
+    };
+}
+
+FrameMenuItems BrowserWindowContent::frameItems()
+{
+    BrowserContent& content = *m_content;
+    const WindowSnapshot snapshot = content.commandSnapshot();
+    const WindowCommands& commands = content.windowCommands();
+    FrameMenuItems items;
+    items.privateWindow = snapshot.isPrivate;
+    const TabRailCommandValues& rail = content.state().tabRailCommands;
+    items.showTabs = rail.showTabsCommand;
+    items.actions = rail.frameNavigation;
+    items.returnToPlenix = commands.returnToPlenixCommand(snapshot);
+    items.reload = commands.reloadCommand(snapshot, snapshot.currentWebpageTarget);
+    items.editLocation = commands.editLocationCommand(snapshot, snapshot.currentWebpageTarget);
+    items.newTab = commands.newTabCommand(snapshot);
+    items.closeWindow = content.browserWindowClosing();
+    items.webpage = webFrameCommandContext(m_binding.model(), [this] { return window(); });
+    return items;
+}
+
+MenuSources BrowserWindowContent::menuSources()
+{
+    BrowserModel& model = m_binding.model();
+    MenuSources sources;
+    sources.frameItems = [this] { return frameItems(); };
+    sources.windowValues = [this] {
+        return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
+    };
+    sources.newWindow = [this] { return hostAction(m_host.newWindow); };
+    sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };
+    sources.quit = [this] { return hostAction(m_host.quit); };
+    sources.settings = [this] { return hostAction(m_host.settings); };
+    sources.about = [this] { return hostAction(m_host.about); };
+    // Undo and redo are the focused field's own, the page's while it holds the keyboard, and
+    // else the window's steps.
+    const auto step = [this, &model](bool undo) -> FrameNavigationAction {
+        if (QWidget* field = editingField(window(), undo ? "undo" : "redo")) {
+            return {true, [field = QPointer<QWidget>(field), undo] {
+                        if (field)
+                            QMetaObject::invokeMethod(field, undo ? "undo" : "redo");
+                    }};
+        }
+        if (model.bridge().pageInputFocused())
+            return {};
+        const std::weak_ptr<platform::UndoManager> weak = model.undoManager();
+        const auto manager = weak.lock();
+        if (!manager)
+            return {};
+        return {undo ? manager->canUndo() : manager->canRedo(), [weak, undo] {
+                    const auto now = weak.lock();
+                    if (!now)
+                        return;
+                    if (undo && now->canUndo())
+                        now->undo();
+                    else if (!undo && now->canRedo())
+                        now->redo();
+                }};
+    };
+    sources.undo = [step] { return step(true); };
+    sources.redo = [step] { return step(false); };
+    const auto stepName = [this, &model](bool undo) -> std::string {
+        if (editingField(window(), undo ? "undo" : "redo") || model.bridge().pageInputFocused())
+            return {};
+        const auto& manager = model.undoManager();
+        if (!manager || !(undo ? manager->canUndo() : manager->canRedo()))
+            return {};
+        return undo ? manager->undoActionName() : manager->redoActionName();
+    };
+    sources.undoName = [stepName] { return stepName(true); };
+    sources.redoName = [stepName] { return stepName(false); };
+    sources.edit = [this](const char* slot) -> FrameNavigationAction {
+        QWidget* field = editingField(window(), slot);
+        if (!field)
+            return {};
+        return {true, [field = QPointer<QWidget>(field), name = std::string(slot)] {
+                    if (field)
+                        QMetaObject::invokeMethod(field, name.c_str());
+                }};
+    };
+    sources.copyURL = [this, &model] {
+        return webFrameCommandContext(model, [this] { return window(); }).copyURLShortcut();
+    };
+    const auto navigation = [&model](bool back) -> FrameNavigationAction {
+        std::shared_ptr<FramePresentation> frame = model.focusedWebpage.peek();
+        if (!frame)
+            frame = model.selectedWebpage();
+        if (!frame)
+            return {};
+        const WebNavigationAction action = back ? WebNavigationAction::back : WebNavigationAction::forward;
+        const std::weak_ptr<FramePresentation> weak = frame;
+        return {frame->supports(action), [&model, weak, back, action] {
+                    const auto now = weak.lock();
+                    if (now && now->supports(action))
+                        model.command(back ? BrowserModel::commandBack : BrowserModel::commandForward, *now, false);
+                }};
+    };
+    sources.back = [navigation] { return navigation(true); };
+    sources.forward = [navigation] { return navigation(false); };
+    sources.fullScreen = [this] { return window()->isFullScreen(); };
+    sources.setFullScreen = [this](bool full) {
+        if (full)
+            window()->showFullScreen();
+        else
+            window()->showNormal();
+    };
+    return sources;
+}
+
+ShortcutScene BrowserWindowContent::shortcutScene()
+{
+    const WindowSnapshot snapshot = m_content->commandSnapshot();
+    QWidget* main = window();
+    ShortcutScene scene;
+    scene.keyWindow = QApplication::activeWindow() == main;
+    scene.sheet = hasSheet(main);
+    scene.modalWindow = QApplication::activeModalWidget() != nullptr;
+    scene.composing = snapshot.compositionPending || m_binding.model().bridge().pageHasMarkedText();
+    scene.panelHidden = snapshot.view.panel == PanelPhase::hidden;
+    scene.pageInputFocused = m_binding.model().bridge().pageInputFocused();
+    scene.quickLook = snapshot.view.quickLookSource;
+    scene.returnToPlenix = m_content->windowCommands().returnToPlenixCommand(snapshot);
+    return scene;
 }
 
 void BrowserWindowContent::resizeEvent(QResizeEvent* event)

@@ -11,6 +11,8 @@
 
 #include "app/window/BrowserModel.h"
 #include "app/window/content/BrowserContent.h"
+#include "app/window/content/ChromiumPlenixMenus.h"
+#include "app/window/content/WindowShortcuts.h"
 #include "app/window/content/ModelBinding.h"
 #include "app/window/content/PlenixViewBridge.h"
 
@@ -65,9 +67,15 @@ public:
     BrowserContent& content() const { return *m_content; }
     ModelBinding& binding() { return m_binding; }
     NativeContentBridge& bridge() { return m_bridge; }
+    // The application's commands for the window's menus; set before the window shows.
+    void setHostCommands(WindowHostCommands commands) { m_host = std::move(commands); }
+    // The window's menu bar, made once the content is shown in its main window.
+    ChromiumPlenixMenus* menus() const { return m_menus; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ModelBinding m_binding;
@@ -75,6 +83,16 @@ private:
     BrowserContent* m_content;
     std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
     std::vector<library::ObservationToken> m_observations;
+
+    WindowHostCommands m_host;
+    QPointer<ChromiumPlenixMenus> m_menus;
+    std::unique_ptr<ShortcutParts> m_shortcutParts;
+    std::unique_ptr<WindowShortcutMonitor> m_shortcuts;
+
+    void installMenus();
+    MenuSources menuSources();
+    FrameMenuItems frameItems();
+    ShortcutScene shortcutScene();
 };
 
 } // namespace plenix::window::content

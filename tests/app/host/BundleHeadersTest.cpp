@@ -158,7 +158,8 @@ TEST_F(BundleWindow, HeadersShowTitlesRevealOnHoverReloadTheirPageAndDragTheirFr
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
     std::optional<QRect> window;
     ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QPoint origin = window->topLeft();
+    // The window logs in its own coordinates, whose top is its menu bar's.
+    const QPoint origin = window->topLeft() - QPoint(0, windowMenuBarHeight);
     const QRect area = window->intersected(application().primaryScreen()->geometry());
 
     // Both headers read their page's title once the board has loaded the pages, which show red

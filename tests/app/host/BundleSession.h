@@ -181,6 +181,9 @@ private:
     std::chrono::steady_clock::time_point m_since;
 };
 
+// The browser window's menu bar stands over its content, this high; the tests measure the content.
+inline constexpr int windowMenuBarHeight = 24;
+
 class BundleWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -243,7 +246,7 @@ protected:
         EXPECT_TRUE(waitFor(process, [&] {
             for (const QRect& viewable : viewableWindows())
                 if (viewable.width() >= 1000 && viewable.height() >= 600)
-                    window = viewable;
+                    window = viewable.adjusted(0, windowMenuBarHeight, 0, 0);
             return window.has_value();
         })) << m_output.toStdString();
         if (!window)
@@ -431,13 +434,13 @@ QRect changedBox(const QImage& image, const QImage& reference, const QRect& band
     return box;
 }
 
-// The largest viewable window of the display: the browser window.
+// The largest viewable window of the display: the browser window, its content below the menu bar.
 inline std::optional<QRect> browserWindow()
 {
     std::optional<QRect> found;
     for (const QRect& viewable : viewableWindows())
         if (viewable.width() >= 1000 && viewable.height() >= 600)
-            found = viewable;
+            found = viewable.adjusted(0, windowMenuBarHeight, 0, 0);
     return found;
 }
 

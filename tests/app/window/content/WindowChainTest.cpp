@@ -61,7 +61,8 @@ TEST(WindowChainTest, TheModelsOwnPlenixViewShowsInTheWindowContent)
         ASSERT_NE(operations, nullptr);
         EXPECT_EQ(operations->cameraFitInsets(), (view::CameraFitInsets {102, 32, 44, 0}));
         ASSERT_TRUE(operations->measuredViewport());
-        EXPECT_EQ(operations->measuredViewport()->size, (view::ViewSize {1264, 784}));
+        // The window's menu bar takes its height off the top.
+        EXPECT_EQ(operations->measuredViewport()->size, (view::ViewSize {1264, 784.0 - ChromiumPlenixMenus::barHeight}));
         EXPECT_EQ(hostView->configuration().theme_revision, shown->content().displayedTheme()->revision);
         QDir().mkpath(QStringLiteral(PLENIX_ARTIFACTS_DIR));
         window.grab().save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/window-content-model-window.png"));

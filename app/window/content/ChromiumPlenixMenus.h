@@ -1,0 +1,104 @@
+#pragma once
+
+// The menu bar of one browser window. Linux has no application-wide bar, so each window's bar
+// serves its own window: its items read that window's command values, made afresh whenever a
+// menu opens and whenever a key that one of its items carries is about to be matched, so an
+// enabled state never lags the window (a disabled QAction also never fires its key).
+
+#include "app/window/FrameMenuItems.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+
+namespace plenix::window::content {
+
+// Where the window's menu values come from; each is asked when a menu is made.
+struct MenuSources {
+    std::function<FrameMenuItems()> frameItems;
+    std::function<FocusedCommandValues()> windowValues;
+    std::function<FrameNavigationAction()> newWindow;
+    std::function<FrameNavigationAction()> newPrivateWindow;
+    std::function<FrameNavigationAction()> quit;
+    std::function<FrameNavigationAction()> settings;
+    std::function<FrameNavigationAction()> about;
+    std::function<FrameNavigationAction()> undo;
+    std::function<FrameNavigationAction()> redo;
+    // "Undo Archive Tab": the undo manager's name for the step, empty for the plain title.
+    std::function<std::string()> undoName;
+    std::function<std::string()> redoName;
+    std::function<FrameNavigationAction(const char* slot)> edit;
+    std::function<FrameNavigationAction()> copyURL;
+    std::function<FrameNavigationAction()> back;
+    std::function<FrameNavigationAction()> forward;
+    std::function<bool()> fullScreen;
+    std::function<void(bool)> setFullScreen;
+};
+
+// The application's commands that a window's menus offer: none leaves the item disabled.
+struct WindowHostCommands {
+    std::function<void()> newWindow;
+    std::function<void()> newPrivateWindow;
+    std::function<void()> quit;
+    std::function<void()> settings;
+    std::function<void()> about;
+};
+
+namespace menuText {
+inline constexpr std::string_view quit = "Quit Plenix";
+inline constexpr std::string_view settings = "Settings\u2026";
+inline constexpr std::string_view enterFullScreen = "Enter Full Screen";
+inline constexpr std::string_view exitFullScreen = "Exit Full Screen";
+inline constexpr std::string_view about = "About Plenix";
+} // namespace menuText
+
+class ChromiumPlenixMenus final : public QObject {
+public:
+    // The bar's height, the same under every style and font, so the content below it has a
+    // known place.
+    static constexpr int barHeight = 24;
+
+    ChromiumPlenixMenus(QMainWindow& window, MenuSources sources);
+    ~ChromiumPlenixMenus() override;
+
+    QMenuBar* bar() const { return m_bar; }
+    QMenu* menu(const std::string& objectName) const;
+    // Every menu's entries as they stand now, menu by menu.
+    std::vector<std::pair<std::string, FrameMenuSection>> entries() const;
+    // The window's commands that have keys but no menu item of their own (Back and Forward
+    // live in the page's own menus).
+    FrameMenuSection keyOnlyEntries() const;
+    // Makes every menu again from the current values.
+    void refresh();
+    // The item under its object name in the bar, or none.
+    QAction* action(const std::string& objectName) const;
+
+private:
+    struct Hosted {
+        QMenu* menu;
+        std::function<FrameMenuSection()> make;
+    };
+    void host(const char* objectName, const char* title, std::function<FrameMenuSection()> make);
+    void fill(const Hosted& hosted);
+    FrameMenuSection fileMenu() const;
+    FrameMenuSection editMenu() const;
+    FrameMenuSection viewMenu() const;
+    FrameMenuSection bookmarksMenu() const;
+    FrameMenuSection developmentMenu() const;
+    FrameMenuSection helpMenu() const;
+
+    QMainWindow& m_window;
+    MenuSources m_sources;
+    QMenuBar* m_bar;
+    std::vector<Hosted> m_menus;
+};
+
+} // namespace plenix::window::content
