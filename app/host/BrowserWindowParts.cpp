@@ -4,6 +4,7 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
+#include "app/host/WindowPageDialogs.h"
 #include "app/host/WindowSettings.h"
 #include "app/library/session/LiveCommandBarFeed.h"
 #include "app/library/store/LibraryStore.h"
@@ -57,14 +58,6 @@ public:
     void retireSession() override { }
     void sourceChanged(const PagePointer&) override { }
     void sourceClosed(const PagePointer&) override { }
-};
-
-class NoDialogs final : public PageDialogs {
-public:
-    bool showsRequest() const override { return false; }
-    // No dialog can be shown, so the page hears the question cancelled.
-    void present(const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) override { request->cancel(); }
-    void finish(bool) override { }
 };
 
 class NoAttachments final : public AttachmentPicker {
@@ -381,7 +374,7 @@ class BrowserWindowParts final : public RegularWindowParts {
 public:
     ContentBlocker& blocker() override { return m_blocker; }
     RegularDownloads& transfers() override { return m_downloads; }
-    PageDialogs& dialogs() override { return m_dialogs; }
+    PageDialogs& dialogs() override { return *m_dialogs; }
     AttachmentPicker& attachments() override { return m_attachments; }
     LinkPreview& quickLook() override { return m_preview; }
     CapturePermission& capturePermission() override { return m_capture; }
@@ -434,7 +427,9 @@ public:
 private:
     NoBlocker m_blocker;
     NoDownloads m_downloads;
-    NoDialogs m_dialogs;
+    // The parts serve every window; a question shows only over the active window, one at a time.
+    std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
+    PageDialogPresenter m_dialogPresenter{m_dialogs};
     NoAttachments m_attachments;
     NoPreview m_preview;
     DenyingCapture m_capture;

@@ -57,6 +57,11 @@ public:
     virtual Kind kind() const = 0;
     virtual bool accept(const std::optional<std::string>& promptText) = 0;
     virtual bool cancel() = 0;
+    virtual std::string requestingOrigin() const { return {}; }
+    virtual std::string message() const { return {}; }
+    virtual std::string defaultText() const { return {}; }
+    // Still waiting for its answer.
+    virtual bool isPending() const { return true; }
     // Run once by the runtime when the engine withdraws the question.
     std::function<void()> onCancel;
 };
@@ -127,7 +132,8 @@ public:
     void setOnCaptureDeviceFailure(CaptureDeviceFailure handler) override { onCaptureDeviceFailure = std::move(handler); }
     void setOnDownload(Download) override;
     void setOnFileChooserRequest(FileChooserRequest handler) override { onFileChooserRequest = std::move(handler); }
-    void setOnJavaScriptDialog(JavaScriptDialog handler) override { onJavaScriptDialog = std::move(handler); }
+    // Also given the runtime's script dialogs, each as the question of its page.
+    void setOnJavaScriptDialog(JavaScriptDialog handler) override;
     void setOnWillStop(Action) override;
 
     MediaPermissionRequest onMediaPermissionRequest;

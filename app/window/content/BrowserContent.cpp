@@ -173,6 +173,8 @@ void PageUnloadConfirmation::refresh()
         m_alert = nullptr;
         return;
     }
+    if (hostLog().isEnabled(platform::LogLevel::debug))
+        hostLog().debug("The window asks \"" + leaveConfirmation().title + "\"");
     m_alert = openAlert(m_host, leaveConfirmation(), "window.leaveConfirmation", [this](std::optional<std::size_t> chosen) {
         m_alert = nullptr;
         // The first button stays; any dismissal without a choice stays too.

@@ -176,10 +176,13 @@ TEST_F(WindowParts, TheBridgeAsksTheWindowsHostForItsLivePages)
     EXPECT_EQ(m_noPages.requests, 1);
 }
 
-TEST_F(WindowParts, PartsWithoutASubsystemRefusePlainly)
+TEST_F(WindowParts, PartsWithoutASubsystemRefusePlainlyAndPageQuestionsWaitForTheirAnswer)
 {
+    // Page questions are shown until answered.
     const auto dialog = std::make_shared<CountingDialog>();
     m_parts->dialogs().present(dialog);
+    EXPECT_TRUE(m_parts->dialogs().showsRequest());
+    m_parts->dialogs().finish(false);
     EXPECT_EQ(dialog->cancelled, 1);
     EXPECT_EQ(dialog->accepted, 0);
     EXPECT_FALSE(m_parts->dialogs().showsRequest());
