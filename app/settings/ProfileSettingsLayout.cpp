@@ -1,5 +1,6 @@
 #include "app/settings/ProfileSettingsLayout.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -148,11 +149,7 @@ SettingsPane::SettingsPane(bool scrolls, std::function<void()> dismiss, QWidget*
 
 SettingsHeading::SettingsHeading(const QString& title, QWidget* parent) : QLabel(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(headingFactory);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(headingFactory);
     setTextFormat(Qt::PlainText);
     setText(title);
     setFont(settingsFont(16, QFont::DemiBold));
