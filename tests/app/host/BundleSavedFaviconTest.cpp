@@ -1,10 +1,13 @@
-// Saved favicons in the real bundle: a page on 127.0.0.1 with an icon is shown in a frame, the
-// window saves the icon to the library and quits; started again with the page no longer served,
-// the tab rail's row and the command bar's row of that frame draw the icon from the library.
+// Saved favicons and tab thumbnails in the real bundle: a page on 127.0.0.1 with an icon is
+// shown in a frame, the window saves the icon to the library and quits; started again with the
+// page no longer served, the tab rail's row and the command bar's row of that frame draw the icon
+// from the library. A thumbnail stored for a frame whose page is not served is drawn in its body.
 
 #include "BundleCommandBar.h"
 
 #include <QBuffer>
+
+#include <sqlite3.h>
 
 namespace plenix::testing {
 namespace {
@@ -166,6 +169,72 @@ namespace {
         EXPECT_LE(inBar.box.height(), 24);
         ASSERT_TRUE(strokes({{"Escape"}}));
         EXPECT_TRUE(logged(process, "The command bar is hidden (opening 1)")) << m_output.toStdString();
+        stop(process);
+    }
+
+
+    // Stores `picture` as the tab thumbnail of every frame of the library at `root`, under the
+    // frame's artifact and address, as the window saves one.
+    bool storeThumbnails(const fs::path& root, const QImage& picture)
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "JPEG", 90))
+            return false;
+        sqlite3* db = nullptr;
+        bool stored = false;
+        if (sqlite3_open((root / "library.sqlite").c_str(), &db) == SQLITE_OK) {
+            sqlite3_stmt* insert = nullptr;
+            if (sqlite3_prepare_v2(db,
+                    "INSERT INTO tab_thumbnails(frame,artifact,address,image) SELECT id,"
+                    "json_extract(CAST(payload AS TEXT),'$.artifact.rawValue'),"
+                    "json_extract(CAST(payload AS TEXT),'$.content.webpage._0'),?1 FROM frames",
+                    -1, &insert, nullptr)
+                    == SQLITE_OK
+                && sqlite3_bind_blob(insert, 1, jpeg.constData(), int(jpeg.size()), SQLITE_TRANSIENT) == SQLITE_OK)
+                stored = sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(db) > 0;
+            sqlite3_finalize(insert);
+        }
+        sqlite3_close(db);
+        return stored;
+    }
+
+    TEST_F(BundleSavedFavicon, AStoredThumbnailIsDrawnInTheBodyOfAFrameWhosePageIsNotServed)
+    {
+        constexpr QRgb thumbnailColour = qRgb(0xc0, 0x30, 0xa0);
+        std::string address;
+        {
+            // A port that served once and serves no more.
+            IconSite gone;
+            address = gone.address();
+        }
+        host::testing::writeFramesShowing(m_root / "library", {address}, {"Saffron Icon"});
+        {
+            // The window's first start brings the library to the current form.
+            QProcess first;
+            start(first);
+            ASSERT_TRUE(logged(first, " with 1 frames")) << m_output.toStdString();
+            stop(first);
+        }
+        QImage picture(300, 220, QImage::Format_RGB32);
+        picture.fill(QColor(thumbnailColour));
+        ASSERT_TRUE(storeThumbnails(m_root / "library", picture));
+
+        QProcess process;
+        start(process);
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+        const QRect area = window->intersected(application().primaryScreen()->geometry());
+        QImage screen;
+        ColourArea shown;
+        EXPECT_TRUE(waitFor(process, [&] {
+            screen = grabScreen();
+            shown = colourArea(screen, area, thumbnailColour);
+            return shown.fillsBox() && shown.box.width() > 200 && shown.box.height() > 150;
+        })) << m_output.toStdString() << " thumbnail box " << shown.box.width() << "x" << shown.box.height();
+        save(screen, area, "bundle-saved-thumbnail");
         stop(process);
     }
 
