@@ -264,8 +264,14 @@ void WebFrameHeader::refresh()
         m_pinned = holds ? std::optional(computedArrangement(m_anchor)) : std::nullopt;
     m_heldLayout = holds;
 
-    if (const auto& theme = m_overlay.theme())
-        m_upload.update(captionArtwork(*m_frame, *theme, m_overlay.displayScale()));
+    if (const auto& theme = m_overlay.theme()) {
+        m_captionObservations.clear();
+        library::ObservationScope scope;
+        CaptionArtwork artwork = captionArtwork(*m_frame, *theme, m_overlay.displayScale());
+        for (const library::ObservableBase* value : scope.accessed())
+            m_captionObservations.push_back(value->subscribe([this] { scheduleRefresh(); }));
+        m_upload.update(std::move(artwork));
+    }
 
     const HeaderPresentation now = presentation();
     if (!m_shown || m_sent != now) {

@@ -1,7 +1,7 @@
 // Saved favicons and tab thumbnails in the real bundle: a page on 127.0.0.1 with an icon is
-// shown in a frame, the window saves the icon to the library and quits; started again with the
-// page no longer served, the tab rail's row and the command bar's row of that frame draw the icon
-// from the library. A thumbnail stored for a frame whose page is not served is drawn in its body.
+// shown in a frame, its header and its rail row show the icon, the window saves it to the library
+// and quits; started again with the page no longer served, the tab rail's row, the frame's header
+// and the command bar's row of that frame draw the icon from the library. A thumbnail stored for a frame whose page is not served is drawn in its body.
 
 #include "BundleCommandBar.h"
 
@@ -93,6 +93,13 @@ namespace {
         return QRect(window.left() + 4, top + 8, 32, 32);
     }
 
+    // The window beside the rail's column.
+    QRect besideRail(const QRect& window, const QRect& area)
+    {
+        const int left = firstRailRow(window).right() + 8;
+        return QRect(left, area.top(), area.right() - left, area.height());
+    }
+
     class BundleSavedFavicon : public BundleCommandBar { };
 
     TEST_F(BundleSavedFavicon, APagesIconIsSavedAndDrawnByTheRailAndTheCommandBarAfterARestartWithoutThePage)
@@ -118,6 +125,13 @@ namespace {
                 screen = grabScreen();
                 return colourArea(screen, area, pageColour).fillsBox();
             })) << m_output.toStdString();
+            // The delivered icon shows in the frame's header caption as well as in the rail.
+            IconPixels inHeader;
+            EXPECT_TRUE(waitFor(process, [&] {
+                screen = grabScreen();
+                inHeader = iconPixels(screen, besideRail(*window, area));
+                return inHeader.count >= 150;
+            })) << m_output.toStdString() << " icon pixels beside the rail: " << inHeader.count;
             save(screen, area, "bundle-saved-favicon-first-run");
             stop(process);
         }
@@ -142,6 +156,15 @@ namespace {
         // The icon fits the row's artwork square.
         EXPECT_LE(inRail.box.width(), 22);
         EXPECT_LE(inRail.box.height(), 22);
+        // The frame's header caption shows it too.
+        IconPixels inHeader;
+        EXPECT_TRUE(waitFor(process, [&] {
+            screen = grabScreen();
+            inHeader = iconPixels(screen, besideRail(*window, area));
+            return inHeader.count >= 150;
+        })) << m_output.toStdString() << " icon pixels beside the rail: " << inHeader.count;
+        EXPECT_LE(inHeader.box.width(), 22);
+        EXPECT_LE(inHeader.box.height(), 22);
 
         // The command bar's row of the frame draws it too, inside the panel: at most 720 × 450,
         // centred in the window, clear of the rail and of the frame's header.
