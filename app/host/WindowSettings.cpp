@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -71,6 +72,13 @@ void describe(const settings::ProfileSettingsSheet& sheet)
             if (const auto* buttons = picker->findChild<const QDialogButtonBox*>())
                 if (const QAbstractButton* open = buttons->button(QDialogButtonBox::Open))
                     lines << QStringLiteral("Settings picker Open at %1").arg(centre(open));
+        if (const QFileDialog* picker = passwords->picker(); picker && picker->isVisible())
+            if (const auto* name = picker->findChild<const QLineEdit*>(QStringLiteral("fileNameEdit")))
+                lines << QStringLiteral("Settings picker file name at %1").arg(centre(name));
+        if (!passwords->importingText().isEmpty())
+            lines << QStringLiteral("Settings import status: %1").arg(passwords->importingText());
+        if (const QStringList result = passwords->resultTexts(); !result.isEmpty())
+            lines << QStringLiteral("Settings import result: %1").arg(result.join(QStringLiteral(" | ")));
         if (!passwords->failureText().isEmpty())
             lines << QStringLiteral("Settings import failed: %1").arg(passwords->failureText());
     }

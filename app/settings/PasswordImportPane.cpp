@@ -163,9 +163,13 @@ void PasswordImportPane::startImport()
     picker->setWindowModality(Qt::WindowModal);
     m_picker = picker;
     const QUuid own = *ticket;
-    connect(picker, &QFileDialog::urlsSelected, this, [this, own](const QList<QUrl>& urls) {
-        if (m_importer)
-            m_importer->selected(std::vector<QUrl>(urls.begin(), urls.end()), own);
+    // Read on acceptance: the widget-based picker never emits urlsSelected, only the
+    // platform's own does, so a file chosen in it would never reach the import.
+    connect(picker, &QDialog::accepted, this, [this, own, picker] {
+        if (!m_importer)
+            return;
+        const QList<QUrl> urls = picker->selectedUrls();
+        m_importer->selected(std::vector<QUrl>(urls.begin(), urls.end()), own);
     });
     connect(picker, &QDialog::rejected, this, [this, own] {
         if (!m_importer)
