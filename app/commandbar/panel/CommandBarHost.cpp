@@ -165,6 +165,11 @@ CommandBarHost::~CommandBarHost()
         disconnect(connection);
 }
 
+void CommandBarHost::setArtworkLookups(ArtworkLookups lookups)
+{
+    m_rowsView->setArtworkLookups(std::move(lookups));
+}
+
 void CommandBarHost::build()
 {
     m_surface = new uikit::ChromeSurfaceView(uikit::ChromeRaisedSurface {m_theme, cornerRadius}, this);

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/commandbar/panel/CommandBarResultArtwork.h"
 #include "app/library/observation/Observation.h"
 #include "app/uikit/ThemeQt.h"
 
@@ -87,6 +88,8 @@ public:
 
     void setTheme(themes::ResolvedTheme theme);
     void setReduced(bool reduced) { m_reduced = reduced; }
+    // Where the rows' icons come from: the window's favicons; none show placeholders.
+    void setArtworkLookups(ArtworkLookups lookups);
     // Where the rows of a row id are brought into view; the rows view sets it.
     void setScrollTo(std::function<void(const CommandBarResult::ID&)> scroll) { m_scrollTo = std::move(scroll); }
 

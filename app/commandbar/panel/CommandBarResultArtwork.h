@@ -37,6 +37,8 @@ struct ArtworkLookups {
     std::function<std::optional<QImage>(const library::FrameIdentity&)> archiveFavicon;
     // The dock's bookmarks, in their order.
     std::function<std::vector<DockBookmark>()> dockBookmarks;
+    // Reads the saved favicon of an address into the window's cache; `done` runs once it is known.
+    std::function<void(const std::string& address, std::function<void()> done)> prepare;
 };
 
 struct CommandBarResultArtwork {

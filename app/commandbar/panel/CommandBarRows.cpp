@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -231,7 +232,7 @@ void ResultRow::paintEvent(QPaintEvent*)
         painter.setOpacity(1);
     }
     const Lines at = lines();
-    drawResultArtwork(painter, CommandBarResultArtwork::of(m_row), QRectF(at.artwork),
+    drawResultArtwork(painter, artwork(), QRectF(at.artwork),
         uikit::toQColor(m_theme.actionButton.secondaryText));
     painter.setFont(titleFont());
     painter.setPen(uikit::toQColor(m_theme.textInput.text));
@@ -246,6 +247,43 @@ void ResultRow::paintEvent(QPaintEvent*)
         painter.setPen(uikit::toQColor(m_theme.raisedLoud.sectionHeading));
         painter.drawText(at.owner, Qt::AlignLeft | Qt::AlignVCenter, ownerShown());
     }
+}
+
+CommandBarResultArtwork ResultRow::artwork() const
+{
+    return m_lookups ? CommandBarResultArtwork::of(m_row, *m_lookups) : CommandBarResultArtwork::of(m_row);
+}
+
+void ResultRow::setArtworkLookups(std::shared_ptr<const ArtworkLookups> lookups)
+{
+    m_lookups = std::move(lookups);
+    m_faviconAsked = false;
+    if (isVisible())
+        loadFavicon();
+    update();
+}
+
+void ResultRow::showEvent(QShowEvent* event)
+{
+    QAbstractButton::showEvent(event);
+    loadFavicon();
+}
+
+void ResultRow::loadFavicon()
+{
+    const auto address = CommandBarResultArtwork::faviconAddress(m_row);
+    if (m_faviconAsked || !address || !m_lookups || !m_lookups->prepare)
+        return;
+    m_faviconAsked = true;
+    const QPointer<ResultRow> self = this;
+    m_lookups->prepare(*address, [self] {
+        if (!self)
+            return;
+        self->update();
+        // The panel is drawn through an effect that does not always see a child change.
+        if (QWidget* content = self->parentWidget())
+            content->update();
+    });
 }
 
 void ResultRow::enterEvent(QEnterEvent* event)
@@ -318,6 +356,13 @@ void CommandBarRows::setTheme(themes::ResolvedTheme theme)
     refresh();
 }
 
+void CommandBarRows::setArtworkLookups(ArtworkLookups lookups)
+{
+    m_lookups = std::make_shared<const ArtworkLookups>(std::move(lookups));
+    for (ResultRow* row : rows())
+        row->setArtworkLookups(m_lookups);
+}
+
 void CommandBarRows::refresh()
 {
     const CommandBarResultList& list = m_session.list();
@@ -353,6 +398,7 @@ void CommandBarRows::rebuild()
         }
         for (const CommandBarResult& result : results) {
             auto* row = new ResultRow(result, *m_shownLayout, m_target, m_theme, m_content);
+            row->setArtworkLookups(m_lookups);
             connect(row, &ResultRow::hovered, this, [this](const CommandBarResult::ID& id) {
                 if (m_hover)
                     m_hover(id);

@@ -13,9 +13,11 @@
 
 #include "app/commandbar/CommandBarResultList.h"
 #include "app/commandbar/CommandBarSession.h"
+#include "app/commandbar/panel/CommandBarResultArtwork.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +64,9 @@ public:
     bool drawsBorder() const;
     QVariantAnimation* backingAnimation() const { return m_fade; }
     void setTheme(const themes::ResolvedTheme& theme);
+    // Where the artwork's icons come from; a shown row asks for its address's saved favicon.
+    void setArtworkLookups(std::shared_ptr<const ArtworkLookups> lookups);
+    CommandBarResultArtwork artwork() const;
 
     QString titleShown() const;
     QString detailShown() const;
@@ -74,6 +79,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
@@ -86,8 +92,11 @@ private:
         QRect owner;
     };
     Lines lines() const;
+    void loadFavicon();
 
     CommandBarResult m_row;
+    std::shared_ptr<const ArtworkLookups> m_lookups;
+    bool m_faviconAsked = false;
     themes::ResolvedTheme m_theme;
     QString m_title;
     QString m_detail;
@@ -115,6 +124,7 @@ public:
 
     void setTarget(std::optional<CommandBarTarget> target);
     void setTheme(themes::ResolvedTheme theme);
+    void setArtworkLookups(ArtworkLookups lookups);
     // Takes up the session's list and highlight; rows that stay keep their widgets, so a moved
     // highlight fades.
     void refresh();
@@ -130,6 +140,7 @@ private:
     CommandBarSession& m_session;
     themes::ResolvedTheme m_theme;
     std::optional<CommandBarTarget> m_target;
+    std::shared_ptr<const ArtworkLookups> m_lookups = std::make_shared<const ArtworkLookups>();
     std::function<void(const CommandBarResult::ID&)> m_hover;
     std::function<void(const CommandBarResult::ID&)> m_activate;
     QWidget* m_content = nullptr;

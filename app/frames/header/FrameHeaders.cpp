@@ -271,8 +271,19 @@ void WebFrameHeader::refresh()
         m_pinned = holds ? std::optional(computedArrangement(m_anchor)) : std::nullopt;
     m_heldLayout = holds;
 
-    if (const auto& theme = m_overlay.theme())
-        m_upload.update(captionArtwork(*m_frame, *theme, m_overlay.displayScale()));
+    if (const auto& theme = m_overlay.theme()) {
+        // The icon is re-read when the frame's favicon or the one saved for its address changes.
+        m_captionObservations.clear();
+        std::optional<uikit::ChromeContentArtworkSource> icon;
+        {
+            library::ObservationScope scope;
+            icon = m_frame->favicon();
+            for (const library::ObservableBase* value : scope.accessed())
+                m_captionObservations.push_back(value->subscribe([this] { scheduleRefresh(); }));
+        }
+        m_upload.update(captionArtwork(QString::fromStdString(m_frame->captionTitle()),
+            QString::fromStdString(m_frame->captionDomain()), std::move(*icon), *theme, m_overlay.displayScale()));
+    }
 
     const HeaderPresentation now = presentation();
     if (!m_shown || m_sent != now) {

@@ -149,6 +149,8 @@ private:
     bool m_refreshQueued = false;
     std::string m_reported;
     std::vector<library::ObservationToken> m_observations;
+    // What the caption read last: its icon follows the frame's favicon and the saved one.
+    std::vector<library::ObservationToken> m_captionObservations;
 };
 
 // The transparent overlay over the plenix view. Its mask is the union of its controls' hit

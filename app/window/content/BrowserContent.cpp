@@ -142,6 +142,32 @@ commandbar::CommandBarSession::Environment processEnvironment()
     return environment;
 }
 
+
+// The command bar's artwork over the window's favicons; the lookups hold them weakly, as the
+// rows may outlive the content for a turn.
+commandbar::ArtworkLookups artworkLookups(const std::shared_ptr<WindowFavicons>& favicons)
+{
+    const std::weak_ptr<WindowFavicons> held = favicons;
+    commandbar::ArtworkLookups lookups;
+    lookups.frameFavicon = [held](const library::FrameIdentity& frame, const std::optional<std::string>& address) {
+        const auto reach = held.lock();
+        return reach ? reach->favicon(frame, address) : std::nullopt;
+    };
+    lookups.visitFavicon = [held](const commandbar::CommandBarVisit& visit) {
+        const auto reach = held.lock();
+        return reach ? reach->favicon(visit.document.frame, visit.address) : std::nullopt;
+    };
+    lookups.savedFavicon = [held](const std::string& address) {
+        const auto reach = held.lock();
+        return reach ? reach->savedFavicon(address) : std::nullopt;
+    };
+    lookups.prepare = [held](const std::string& address, std::function<void()> done) {
+        if (const auto reach = held.lock())
+            reach->prepare(address, std::move(done));
+    };
+    return lookups;
+}
+
 } // namespace
 
 PageUnloadConfirmation::PageUnloadConfirmation(QWidget* host, ContentWindow& window, ContentCommands& commands,
@@ -205,6 +231,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     if (m_library)
         m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
     m_model = options.model;
+    if (m_model && m_library)
+        m_favicons = std::make_shared<WindowFavicons>(*m_model, m_library->weak_from_this());
     buildCommandBar();
     m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
 
@@ -464,6 +492,8 @@ void BrowserContent::mountCommandBar()
                 self->submitCommandBar(intent, generation);
         },
         this);
+    if (m_favicons)
+        m_commandBarHost->setArtworkLookups(artworkLookups(m_favicons));
     m_commandBarHost->setGeometry(rect());
     m_commandBarHost->show();
     m_commandBarHost->raise();

@@ -15,6 +15,7 @@
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/window/WindowCommands.h"
+#include "app/window/WindowFavicons.h"
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/PlenixContentView.h"
 #include "app/window/content/ThemeFlow.h"
@@ -167,6 +168,8 @@ private:
     std::unique_ptr<PageUnloadConfirmation> m_leave;
     library::PlenixLibrarySession* m_library = nullptr;
     BrowserModel* m_model = nullptr;
+    // The icons the command bar's rows draw; none without a window model and a library.
+    std::shared_ptr<WindowFavicons> m_favicons;
     std::unique_ptr<commandbar::PanelBridge> m_panelBridge;
     std::unique_ptr<commandbar::PanelLibrary> m_panelLibrary;
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;

@@ -1,4 +1,5 @@
 #include "app/window/LibraryWindowSession.h"
+#include "app/window/WindowFavicons.h"
 #include "app/window/WindowFakes.h"
 
 #include "tests/app/library/session/SceneFixtures.h"
@@ -154,6 +155,74 @@ TEST(LibraryWindowSession, QuitFlushesTheLibraryAndWritesItsSummary)
     const auto summary = nlohmann::json::parse(file, nullptr, false);
     ASSERT_FALSE(summary.is_discarded());
     EXPECT_TRUE(summary.is_object());
+}
+
+
+// A raster of one colour, red-green-blue, side × side.
+library::FaviconRaster solidRaster(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t side = 4)
+{
+    std::vector<std::uint8_t> data {side, side};
+    for (int pixel = 0; pixel < side * side; ++pixel)
+        data.insert(data.end(), {red, green, blue, 0xff});
+    return *library::FaviconRaster::create(std::move(data));
+}
+
+// The red of a site source's image, -1 for any other source or none.
+int siteRed(const std::optional<uikit::ChromeContentArtworkSource>& source)
+{
+    if (!source)
+        return -1;
+    const auto* site = std::get_if<uikit::ChromeContentArtworkSource::Site>(&source->value);
+    return site ? qRed(site->image.pixel(0, 0)) : -1;
+}
+
+TEST(WindowFavicons, ALiveFrameGivesItsVerifiedIconOnlyForTheAddressItShowsAndTheSavedOneOtherwise)
+{
+    LibraryWindow window({});
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    const library::FrameIdentity id(*library::Uuid::parse(library::testing::frame1));
+    const auto target = window.session().target(id);
+    ASSERT_TRUE(target.has_value());
+    window.parts.bridge->addFrame(*target);
+    const auto frame = window.model->presentation(*target);
+    ASSERT_NE(frame, nullptr);
+    const auto shown = frame->displayedAddress();
+    ASSERT_TRUE(shown.has_value());
+    const std::string other = "https://other.test/";
+    const auto cache = window.session().favicons();
+    cache->install(solidRaster(0x10, 0, 0), library::BookmarkIconUpdate::preserve(), *shown);
+    cache->install(solidRaster(0x20, 0, 0), library::BookmarkIconUpdate::preserve(), other);
+    const WindowFavicons favicons(*window.model, window.session().weak_from_this());
+
+    EXPECT_EQ(favicons.savedFavicon(std::nullopt), std::nullopt);
+    EXPECT_EQ(favicons.favicon(id, std::nullopt), std::nullopt);
+    EXPECT_EQ(siteRed(favicons.savedFavicon("https://unknown.test/")), -1);
+    // No live icon yet: the saved one of the shown address.
+    EXPECT_EQ(siteRed(favicons.favicon(id, shown)), 0x10);
+
+    QImage live(4, 4, QImage::Format_RGBA8888_Premultiplied);
+    live.fill(QColor(0x30, 0, 0));
+    frame->liveFavicon.set(uikit::ChromeContentArtworkSource::site(live));
+    frame->faviconWaiting.set(false);
+    EXPECT_EQ(siteRed(favicons.favicon(id, shown)), 0x30) << "the live icon of the shown address";
+    EXPECT_EQ(siteRed(favicons.favicon(id, other)), 0x20) << "another address gives its saved icon";
+    const library::FrameIdentity unknown(*library::Uuid::parse("F9999999-0000-4000-8000-000000000009"));
+    EXPECT_EQ(siteRed(favicons.favicon(unknown, other)), 0x20);
+
+    // A waiting icon: the verified one falls back to the saved icon.
+    frame->liveFavicon.set(uikit::ChromeContentArtworkSource::pending());
+    frame->faviconWaiting.set(true);
+    EXPECT_EQ(siteRed(favicons.favicon(id, shown)), 0x10);
+
+    // Not a web page any more: the saved icon, whatever the frame had.
+    frame->liveFavicon.set(uikit::ChromeContentArtworkSource::site(live));
+    frame->faviconWaiting.set(false);
+    frame->webpage.set(false);
+    EXPECT_EQ(siteRed(favicons.favicon(id, shown)), 0x10);
+
+    bool done = false;
+    favicons.prepare(std::nullopt, [&] { done = true; });
+    EXPECT_TRUE(done) << "nothing to read ends at once";
 }
 
 } // namespace

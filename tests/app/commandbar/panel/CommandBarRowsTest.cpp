@@ -5,11 +5,14 @@
 #include "app/commandbar/panel/CommandBarRows.h"
 
 #include "PanelFakes.h"
+#include "support/EventLoopWait.h"
 #include "app/plenixes/themes/ThemePreset.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 
 #include <QMouseEvent>
 #include <QVariantAnimation>
+
+#include <set>
 
 namespace plenix::commandbar::testing {
 namespace {
@@ -177,6 +180,54 @@ namespace {
         ASSERT_FALSE(hovered.empty());
         EXPECT_EQ(hovered.back(), row->result().id());
         EXPECT_FALSE(presentation->session().highlighted() == row->result().id() && hovered.empty());
+    }
+
+    TEST_F(Rows, AShownRowAsksOnceForItsAddressesSavedIconAndDrawsItWhenTheReadEnds)
+    {
+        std::set<std::string> loaded;
+        std::vector<std::string> asked;
+        std::vector<std::function<void()>> reads;
+        QImage icon(16, 16, QImage::Format_RGBA8888_Premultiplied);
+        icon.fill(QColor(0xd0, 0x20, 0x20));
+        auto lookups = std::make_shared<ArtworkLookups>();
+        lookups->frameFavicon = [&loaded, icon](const library::FrameIdentity&, const std::optional<std::string>& address) {
+            return address && loaded.contains(*address) ? std::optional(Source::site(icon)) : std::nullopt;
+        };
+        lookups->prepare = [&](const std::string& address, std::function<void()> done) {
+            asked.push_back(address);
+            reads.push_back([&loaded, address, done = std::move(done)] {
+                loaded.insert(address);
+                done();
+            });
+        };
+        ResultRow row(placement("https://a.test/"), Layout {Layout::Split {}}, std::nullopt, theme(themes::ThemeContrast::normal),
+            &window);
+        row.setGeometry(0, 0, 400, ResultRow::rowHeight);
+        row.setArtworkLookups(lookups);
+        EXPECT_TRUE(asked.empty()) << "a row not shown reads nothing";
+        window.show();
+        row.show();
+        ASSERT_TRUE(plenix::testing::waitFor([&] { return row.isVisible(); }, 5000));
+        EXPECT_EQ(asked, std::vector<std::string> {"https://a.test/"});
+        const QPoint middle(ResultRow::padding + ResultRow::artworkSide / 2, ResultRow::rowHeight / 2);
+        const auto showsIcon = [&] {
+            const QColor pixel = row.grab().toImage().pixelColor(middle);
+            return std::abs(pixel.red() - 0xd0) < 8 && std::abs(pixel.green() - 0x20) < 8;
+        };
+        EXPECT_FALSE(showsIcon()) << "nothing read yet: the placeholder";
+        for (const auto& read : reads)
+            read();
+        EXPECT_TRUE(plenix::testing::waitFor(showsIcon, 5000)) << "the icon shows once its read has ended";
+        row.hide();
+        row.show();
+        EXPECT_EQ(asked.size(), 1u) << "shown again with the same address, it asks no more";
+
+        // A row without a page address asks nothing.
+        ResultRow action({CommandBarResult::Google {"w", false}}, Layout {Layout::Split {}}, std::nullopt,
+            theme(themes::ThemeContrast::normal), &window);
+        action.setArtworkLookups(lookups);
+        action.show();
+        EXPECT_EQ(asked.size(), 1u);
     }
 
     TEST(ResultArtwork, EachKindOfRowGivesItsArtwork)
