@@ -17,6 +17,17 @@
 
 namespace plenix::settings {
 
+QWidget* settingsStack(int spacing, std::initializer_list<QWidget*> widgets, int top, int bottom)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, top, 0, bottom);
+    column->setSpacing(spacing);
+    for (QWidget* widget : widgets)
+        column->addWidget(widget);
+    return box;
+}
+
 namespace {
 
 QFrame* divider(QWidget* parent)
