@@ -1,5 +1,7 @@
 #include "app/frames/header/FrameHeaders.h"
 
+#include "app/frames/actions/FrameInspector.h"
+
 #include "app/frames/header/HeaderBridge.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "app/window/ShortcutLabel.h"
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QFrame>
 #include <QMenu>
+#include <QVBoxLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -145,6 +149,7 @@ struct WebFrameHeader::Layout {
     std::optional<HeaderControl> keyboardFocus;
     std::optional<HeaderControl> accessibilityFocus;
     bool tracksMenu = false;
+    bool showsInspector = false;
     friend bool operator==(const Layout&, const Layout&) = default;
 };
 
@@ -171,6 +176,8 @@ WebFrameHeader::WebFrameHeader(WebFrameHeaders& overlay, std::shared_ptr<FramePr
 
 WebFrameHeader::~WebFrameHeader()
 {
+    // The popover goes first, while this header can still hear it go.
+    delete m_inspector;
     // Leaving: a running drag is cancelled, the shared hover forgets this frame and the caption goes.
     cancelDrag();
     if (m_overlay.hoveredActions() == m_frame->id())
@@ -182,7 +189,7 @@ bool WebFrameHeader::holdsLayout() const
 {
     const FrameTarget id = m_frame->id();
     return controlOf(m_inputs.keyboardFocus, id) || controlOf(m_inputs.accessibilityFocus, id) || m_inputs.tracksMenu
-        || m_dragging;
+        || m_dragging || m_inspector;
 }
 
 bool WebFrameHeader::revealed() const
@@ -190,7 +197,7 @@ bool WebFrameHeader::revealed() const
     const FrameTarget id = m_frame->id();
     return m_anchor.selected || m_frame->headerMenuOpen.peek() || controlOf(m_inputs.keyboardFocus, id)
         || controlOf(m_inputs.accessibilityFocus, id) || m_hovered.has_value() || m_dragging
-        || m_frame->headerHovered.peek();
+        || m_frame->headerHovered.peek() || m_inspector;
 }
 
 CaptionGeometry WebFrameHeader::caption() const
@@ -288,6 +295,7 @@ void WebFrameHeader::refresh()
     layout.accessibilityFocus
         = controlOf(m_inputs.accessibilityFocus, m_frame->id()) ? m_inputs.accessibilityFocus : std::nullopt;
     layout.tracksMenu = m_inputs.tracksMenu;
+    layout.showsInspector = m_inspector;
     // The caption under a press keeps its button, which holds the pointer, until the release.
     if (layout == *m_layout || m_pressAt || m_dragging)
         return;
@@ -418,7 +426,7 @@ void WebFrameHeader::rebuildButtons()
         const bool compact = arrangement.compactActions;
         actions.identifierPrefix = compact ? QStringLiteral("webpage.compactActions") : QStringLiteral("webpage.actions");
         // The tracked menu holds the actions control.
-        const bool tracked = m_layout->tracksMenu;
+        const bool tracked = m_layout->tracksMenu || m_layout->showsInspector;
         if (!actions.offered && tracked)
             actions.offered = true;
         const std::size_t before = m_buttons.size();
@@ -469,11 +477,44 @@ void WebFrameHeader::openActions(HeaderButton* button, bool compact)
     const auto& make = m_overlay.callbacks().actionsMenu;
     if (!make)
         return;
-    QMenu* menu = make(m_frame->id(), compact, button);
+    const QPointer<WebFrameHeader> self = this;
+    QMenu* menu = make(m_frame->id(), compact, [self] {
+        // After the menu has closed, so that the popover does not close with it.
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self)
+                self->showInspector();
+        });
+    }, &m_overlay);
+    // The overlay holds the menu: the header rebuilds its buttons as the menu begins tracking.
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void WebFrameHeader::showInspector()
+{
+    if (m_inspector)
+        return;
+    // A popover of the platform's kind: a popup that closes on a press outside it.
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setObjectName(frameIdentifier(QStringLiteral("webpage.inspector"), m_frame->id()));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popover);
+    layout->addWidget(new FrameInspector(m_overlay.model(), m_frame, popover));
+    popover->setFixedWidth(320);
+    popover->adjustSize();
+    // Under the actions control, centred on it; the control's rectangle is the frame's, this
+    // widget starts at the top left of the frame and its header.
+    const QRectF control = toolbarControlRect(m_anchor.headerBounds, HeaderControl::Tool::actions)
+                               .translated(-(m_anchor.bounds | m_anchor.headerBounds).topLeft());
+    popover->move(mapToGlobal(QPoint(int(control.center().x()) - 160, int(control.bottom()) + 4)));
+    m_inspector = popover;
+    // Closing the popover lets the actions control go.
+    connect(popover, &QObject::destroyed, this, [this] { scheduleRefresh(); });
+    popover->show();
+    scheduleRefresh();
 }
 
 QRegion WebFrameHeader::hitRegion() const

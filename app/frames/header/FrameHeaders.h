@@ -70,8 +70,9 @@ struct HeaderInputs {
 struct HeaderCallbacks {
     std::function<void(const FrameTarget&)> copyURL;
     std::function<void(const FrameTarget&)> editLocation;
-    // The menu of a frame's actions control; none opens nothing.
-    std::function<QMenu*(const FrameTarget& frame, bool compact, QWidget* parent)> actionsMenu;
+    // The menu of a frame's actions control, whose "Name and Size…" runs `inspect`; none opens
+    // nothing.
+    std::function<QMenu*(const FrameTarget& frame, bool compact, std::function<void()> inspect, QWidget* parent)> actionsMenu;
 };
 
 class WebFrameHeaders;
@@ -103,6 +104,10 @@ public:
     QRegion hitRegion() const;
     // Drops a caption drag under way, sending a cancel.
     void cancelDrag();
+    // The inspector popover at the actions control, while it is shown.
+    QWidget* inspector() const { return m_inspector; }
+    // Opens the inspector popover at the actions control, which it holds while open.
+    void showInspector();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +140,7 @@ private:
     bool m_dragging = false;
     std::optional<QPoint> m_pressAt; // global point of a press on the caption
     QPointer<HeaderButton> m_dragButton;
+    QPointer<QWidget> m_inspector;
     QMetaObject::Connection m_dragFocusWatch;
     CaptionUpload m_upload;
     std::optional<HeaderPresentation> m_sent;

@@ -2,6 +2,7 @@
 
 #include "app/frames/rail/FrameNavigationMotion.h"
 #include "app/uikit/ChromeMotion.h"
+#include "platform/Log.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -243,6 +244,22 @@ void FrameNavigationList::rebuildRows(bool countChanged)
             previous = slot.capture;
         }
     }
+    reportRows();
+}
+
+void FrameNavigationList::reportRows()
+{
+    // The window's own list, not a preview's: whoever reads the host's log learns its order.
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (m_inputs.isPreview || !log.isEnabled(platform::LogLevel::debug))
+        return;
+    std::string text;
+    for (const auto& entry : m_inputs.entries)
+        text += " " + entry.id.rawValue;
+    if (text == m_reportedRows)
+        return;
+    m_reportedRows = text;
+    log.debug("The tab rail lists" + text);
 }
 
 void FrameNavigationList::refreshCapture(const FrameNavigationFixture& entry, Slot& slot)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -119,6 +120,8 @@ private:
 
     FrameNavigationEntryInputs rowInputs(const FrameNavigationFixture& entry);
     void rebuildRows(bool countChanged);
+    // Logs the rows' tabs in order when they changed.
+    void reportRows();
     void refreshCapture(const FrameNavigationFixture& entry, Slot& slot);
     void placeRow(Slot& slot, QPoint target, bool animated);
     static void moveSlot(Slot& slot, QPoint at);
@@ -143,6 +146,7 @@ private:
     std::optional<double> m_lastViewportHeight;
     std::uint64_t m_revealGeneration = 0;
     bool m_disappeared = false;
+    std::string m_reportedRows;
     RevealSelectedTab m_reveal;
     std::shared_ptr<FrameNavigationList*> m_alive;
 };

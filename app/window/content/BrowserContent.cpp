@@ -1,5 +1,7 @@
 #include "app/window/content/BrowserContent.h"
 
+#include "app/frames/actions/FrameInspector.h"
+
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/content/SessionPanelLibrary.h"
@@ -18,6 +20,7 @@
 #include <QProcessEnvironment>
 #include <QDialog>
 #include <QMenu>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QNativeGestureEvent>
 #include <QPushButton>
@@ -245,6 +248,8 @@ BrowserContent::~BrowserContent()
     disappear();
     closeQuietly(m_releaseAlert);
     m_leave.reset();
+    // The sheet clears the view state as it goes, which must still be there.
+    delete m_inspectorSheet;
 }
 
 QMessageBox* BrowserContent::leaveAlert() const
@@ -570,9 +575,52 @@ void BrowserContent::openFeedback(std::function<void()>) { }
 void BrowserContent::tidyBranch(const library::FrameIdentity&) { }
 void BrowserContent::setKeepsBranchTidy(bool, const FrameTarget&) { }
 
+bool BrowserContent::allowsBranchEditing() const
+{
+    return m_commands.snapshot && branchCommandsEnabled(commandSnapshot());
+}
+
+std::optional<FrameNavigationAction> BrowserContent::showBookmarksCommand() const
+{
+    return m_windowCommands ? m_windowCommands->showBookmarksCommand(commandSnapshot()) : std::nullopt;
+}
+
+std::optional<FrameNavigationAction> BrowserContent::showTabsCommand() const
+{
+    return m_state.tabRailCommands.showTabsCommand;
+}
+
+std::optional<FrameNavigationAction> BrowserContent::showDownloadsCommand() const
+{
+    return m_windowCommands ? m_windowCommands->showDownloadsCommand(commandSnapshot()) : std::nullopt;
+}
+
+void BrowserContent::inspect(std::shared_ptr<FramePresentation> frame)
+{
+    if (!frame || !m_model || m_inspectorSheet)
+        return;
+    m_state.inspectedFrame.set(frame);
+    // A sheet: modal to this window only, 320 wide, the form and "Done" at the trailing edge.
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("window.frameInspector"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setFixedWidth(320);
+    auto* column = new QVBoxLayout(sheet);
+    column->addWidget(new frames::FrameInspector(*m_model, std::move(frame), sheet));
+    auto* done = new QPushButton(QStringLiteral("Done"), sheet);
+    done->setDefault(true);
+    column->addWidget(done, 0, Qt::AlignRight);
+    connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    connect(sheet, &QObject::destroyed, this, [this] { m_state.inspectedFrame.set(nullptr); });
+    m_inspectorSheet = sheet;
+    sheet->open();
+}
+
 WindowViewState BrowserContent::viewState() const
 {
     WindowViewState view;
+    view.inspectedFrame = m_state.inspectedFrame.peek() != nullptr;
     view.displayedTheme = m_themeFlow->displayedTheme().has_value();
     view.plenixTransitionActive = m_state.swipeActive.peek();
     view.bookmarkDragActive = m_window.bookmarkDragActive.peek();

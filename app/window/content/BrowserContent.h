@@ -7,6 +7,7 @@
 
 // Qt's headers come first: moc reads the standard library's concepts header wrongly unless
 // Qt's own set-up is seen before it.
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -89,6 +90,16 @@ public:
     const WindowCommands& windowCommands() const { return *m_windowCommands; }
     QAction* newTabAction() const { return m_newTabAction; }
     QAction* editLocationAction() const { return m_editLocationAction; }
+    // Whether the window's branches may be arranged now, as the frame menus offer it.
+    bool allowsBranchEditing() const;
+    // The commands that show the bookmarks dock, the tab rail and the downloads, as the
+    // focused page's header offers them; none where the window has no such command.
+    std::optional<FrameNavigationAction> showBookmarksCommand() const;
+    std::optional<FrameNavigationAction> showTabsCommand() const;
+    std::optional<FrameNavigationAction> showDownloadsCommand() const;
+    // Shows the frame's inspector as a sheet on the window until "Done".
+    void inspect(std::shared_ptr<FramePresentation> frame);
+    QDialog* inspectorSheet() const { return m_inspectorSheet; }
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
 
@@ -153,6 +164,7 @@ private:
     themes::ShellSurface* m_backdrop = nullptr;
     PlenixContentView* m_content = nullptr;
     QPointer<QMessageBox> m_releaseAlert;
+    QPointer<QDialog> m_inspectorSheet;
     std::unique_ptr<PageUnloadConfirmation> m_leave;
     library::PlenixLibrarySession* m_library = nullptr;
     BrowserModel* m_model = nullptr;

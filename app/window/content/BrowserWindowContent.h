@@ -15,6 +15,7 @@
 #include "app/window/content/PlenixViewBridge.h"
 
 #include <memory>
+#include <vector>
 
 namespace plenix::library {
 class PlenixLibrarySession;
@@ -73,6 +74,7 @@ private:
     NativeContentBridge m_bridge;
     BrowserContent* m_content;
     std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
+    std::vector<library::ObservationToken> m_observations;
 };
 
 } // namespace plenix::window::content

@@ -1,5 +1,6 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/header/FrameHeaders.h"
 
 #include "app/frames/rail/FrameNavigationBar.h"
@@ -413,7 +414,50 @@ void PlenixContentView::refreshFocusLayers()
         m_frameHeaders->setVisible(!focused);
     refreshFrameHeaders();
     m_focusedHeader->setVisible(m_displayed && (focused || m_window.hasReturningFocusHeader.peek()));
+    placeFocusedHeader();
     m_mediaPickups->setVisible(m_displayed.has_value());
+}
+
+void PlenixContentView::setFocusedPageHeader(FocusedHeaderMaker make)
+{
+    m_makeFocusedHeader = std::move(make);
+    refreshFocusedHeader();
+}
+
+frames::FocusedPageHeader* PlenixContentView::focusedPageHeader() const
+{
+    return static_cast<frames::FocusedPageHeader*>(m_focusedPage.data());
+}
+
+void PlenixContentView::refreshFocusedHeader()
+{
+    // Another page focused: its own header, with its own hover and focus state.
+    delete m_focusedPage;
+    placeFocusedHeader();
+}
+
+void PlenixContentView::placeFocusedHeader()
+{
+    if (!m_area)
+        return;
+    const bool shown = m_focusedHeader->isVisibleTo(m_area) && m_displayed && m_makeFocusedHeader;
+    if (!shown) {
+        delete m_focusedPage;
+    } else if (!m_focusedPage) {
+        m_focusedPage = m_makeFocusedHeader(m_focusedHeader, m_displayed->theme,
+            uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
+        if (m_focusedPage)
+            m_focusedPage->show();
+    } else {
+        focusedPageHeader()->setTheme(m_displayed->theme);
+    }
+    // The place takes the pointer only while it holds a header, 36 high.
+    m_focusedHeader->setAttribute(Qt::WA_TransparentForMouseEvents, !m_focusedPage);
+    const int height = m_focusedPage ? frames::FocusedPageHeader::height : 0;
+    m_focusedHeader->setGeometry(0, 0, m_area->width(), height);
+    if (m_focusedPage)
+        m_focusedPage->setGeometry(0, 0, m_area->width(), height);
+    m_focusedHeader->raise();
 }
 
 void PlenixContentView::setFrameHeaders(FrameHeadersMaker make)
@@ -498,7 +542,9 @@ bool PlenixContentView::eventFilter(QObject* watched, QEvent* event)
             if (child)
                 child->setGeometry(QRect(QPoint(0, 0), size));
         }
-        m_focusedHeader->setGeometry(0, 0, size.width(), 0);
+        m_focusedHeader->setGeometry(0, 0, size.width(), m_focusedPage ? frames::FocusedPageHeader::height : 0);
+        if (m_focusedPage)
+            m_focusedPage->setGeometry(0, 0, size.width(), frames::FocusedPageHeader::height);
         if (m_reportedSize != size) {
             m_reportedSize = size;
             m_bridge.completeRevealLayout(QSizeF(size), false);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/window/FramePresentation.h"
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
@@ -39,7 +40,8 @@ class PlenixSwipePresentation;
 
 namespace plenix::frames {
 class WebFrameHeaders;
-}
+class FocusedPageHeader;
+} // namespace plenix::frames
 
 namespace plenix::window::content {
 
@@ -94,6 +96,8 @@ struct PlenixContentState {
     // publications that readers observe.
     TabRailCommandValues tabRailCommands;
     Observable<std::uint64_t> tabRailCommandsRevision;
+    // The frame whose inspector sheet shows.
+    Observable<std::shared_ptr<FramePresentation>> inspectedFrame;
 };
 
 class PlenixContentView final : public QWidget {
@@ -128,6 +132,14 @@ public:
     using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
     void setFrameHeaders(FrameHeadersMaker make);
     frames::WebFrameHeaders* frameHeaders() const;
+    // Makes the header of the page the window focuses (or is returning from) inside its place,
+    // with the shown theme and the motion setting; none makes nothing there.
+    using FocusedHeaderMaker
+        = std::function<frames::FocusedPageHeader*(QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)>;
+    void setFocusedPageHeader(FocusedHeaderMaker make);
+    // The focused page changed: its header is made again.
+    void refreshFocusedHeader();
+    frames::FocusedPageHeader* focusedPageHeader() const;
     // Makes the window's tab rail in its place once the plenix area is built; none leaves the
     // place empty.
     using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
@@ -150,6 +162,7 @@ private:
     void installTabRail();
     QWidget* place(const char* name);
     void makeFrameHeaders();
+    void placeFocusedHeader();
     void refreshFrameHeaders();
 
     ContentWindow& m_window;
@@ -171,6 +184,8 @@ private:
     FrameHeadersMaker m_makeHeaders;
     QPointer<QWidget> m_headerOverlay; // the frame header overlay, once made
     QWidget* m_focusedHeader = nullptr;
+    FocusedHeaderMaker m_makeFocusedHeader;
+    QPointer<QWidget> m_focusedPage; // the header inside the place, while one is made
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
     library::PlenixLibrarySession* m_islandLibrary = nullptr;

@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plenix::testing {
 
@@ -38,6 +40,25 @@ inline bool strokes(std::initializer_list<Stroke> keys)
         }
         return true;
     });
+}
+
+// The sections of the host's last "The command bar lists" line: title, then the row
+// identifiers with the highlighted one ending in "*".
+inline std::vector<std::pair<QString, QStringList>> listedRows(const QString& output)
+{
+    const QString marker = QStringLiteral("The command bar lists ");
+    const qsizetype at = output.lastIndexOf(marker);
+    if (at < 0)
+        return {};
+    const QString line = output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
+    std::vector<std::pair<QString, QStringList>> sections;
+    for (const QString& part : line.split(QStringLiteral(" | "))) {
+        const qsizetype colon = part.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        sections.emplace_back(part.left(colon), part.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    }
+    return sections;
 }
 
 inline QImage grabScreen()

@@ -9,25 +9,6 @@
 namespace plenix::testing {
 namespace {
 
-    // The sections of the host's last "The command bar lists" line: title, then the row
-    // identifiers with the highlighted one ending in "*".
-    std::vector<std::pair<QString, QStringList>> listedRows(const QString& output)
-    {
-        const QString marker = QStringLiteral("The command bar lists ");
-        const qsizetype at = output.lastIndexOf(marker);
-        if (at < 0)
-            return {};
-        const QString line = output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
-        std::vector<std::pair<QString, QStringList>> sections;
-        for (const QString& part : line.split(QStringLiteral(" | "))) {
-            const qsizetype colon = part.indexOf(QLatin1Char(':'));
-            if (colon < 0)
-                continue;
-            sections.emplace_back(part.left(colon), part.mid(colon + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        }
-        return sections;
-    }
-
     QString highlightedRow(const QString& output)
     {
         for (const auto& [title, rows] : listedRows(output))

@@ -1,8 +1,11 @@
 // Caption drags on a window's header overlay: the threshold, one begin, moves, exactly one end
-// or cancel, and a header that goes cancels its drag before it clears its caption. A window
+// or cancel, and a header that goes cancels its drag before it clears its caption; the
+// inspector popover holds the actions control while it is open. A window
 // model over fake collaborators reports the anchor; the overlay sends through a real bridge to
 // a view that records what arrives.
 #include "app/frames/header/FrameHeaders.h"
+
+#include "app/frames/actions/FrameInspector.h"
 
 #include "HeaderTestSupport.h"
 
@@ -127,6 +130,28 @@ TEST_F(HeaderDragTest, EscapeCancelsOnceAndAGoneHeaderCancelsBeforeItClearsItsCa
     mouse(QEvent::MouseMove, {10, 0});
     mount(false);
     EXPECT_EQ(record->headerCalls, (Calls {"drag 0", "drag 1", "drag 3", "clear 1"}));
+}
+
+TEST_F(HeaderDragTest, TheInspectorPopoverHoldsTheActionsControlUntilItCloses)
+{
+    WebFrameHeader* header = overlay->header({3, 1});
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->holdsLayout());
+    header->showInspector();
+    ASSERT_NE(header->inspector(), nullptr);
+    EXPECT_EQ(header->inspector()->width(), 320);
+    EXPECT_NE(header->inspector()->findChild<FrameInspector*>(), nullptr);
+    EXPECT_TRUE(header->holdsLayout());
+    // A second request keeps the one popover.
+    QWidget* shown = header->inspector();
+    header->showInspector();
+    EXPECT_EQ(header->inspector(), shown);
+
+    header->inspector()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->inspector(), nullptr);
+    EXPECT_FALSE(header->holdsLayout());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "app/uikit/ViewEnvironment.h"
 #include "app/window/content/BrowserContent.h"
 
+#include "app/frames/focus/FocusedPageHeader.h"
+#include "app/window/WindowFakes.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +24,7 @@ namespace plenix::window::content {
 namespace {
 
 using namespace testing;
+using window::testing::TestWindow;
 
 // One window with the content as its whole content, over a recording bridge.
 class BrowserContentTest : public ::testing::Test {
@@ -478,6 +482,42 @@ TEST_F(BrowserContentTest, ThePlacesOfLaterViewsLeaveThePointerToThePlenixView)
     window.hasReturningFocusHeader.set(true);
     EXPECT_TRUE(headers->isVisible());
     EXPECT_TRUE(focused->isVisible());
+}
+
+TEST_F(BrowserContentTest, TheFocusedPagesHeaderFillsItsPlaceThirtySixHighWhileAPageIsFocused)
+{
+    window.libraryReady.set(true);
+    open({900, 600});
+    TestWindow model;
+    const auto page = model.webpage(7);
+    int made = 0;
+    content->plenixContent().setFocusedPageHeader([&](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced) {
+        ++made;
+        return new frames::FocusedPageHeader(*model.model, page, theme, reduced, {}, parent);
+    });
+    auto* place = content->findChild<QWidget*>(QStringLiteral("window.focusedPageHeader"));
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(content->plenixContent().focusedPageHeader(), nullptr);
+    EXPECT_EQ(place->height(), 0);
+
+    window.hasFocusedWebpage.set(true);
+    frames::FocusedPageHeader* header = content->plenixContent().focusedPageHeader();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->parentWidget(), place);
+    EXPECT_EQ(place->height(), 36);
+    EXPECT_EQ(header->geometry(), QRect(0, 0, place->width(), 36));
+    EXPECT_EQ(place->width(), content->plenixContent().plenixArea()->width());
+    // Over the page's header the pointer reaches its controls, not the plenix view.
+    EXPECT_FALSE(place->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Other changes of the content keep the same header.
+    window.dockEntries.set(2);
+    EXPECT_EQ(content->plenixContent().focusedPageHeader(), header);
+    EXPECT_EQ(made, 1);
+
+    window.hasFocusedWebpage.set(false);
+    EXPECT_EQ(content->plenixContent().focusedPageHeader(), nullptr);
+    EXPECT_EQ(place->height(), 0);
+    EXPECT_TRUE(place->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST_F(BrowserContentTest, CommandAvailabilityTurningOffEndsWhatNeedsIt)
