@@ -3,6 +3,7 @@
 #include "launcher/EngineArguments.h"
 #include "launcher/LaunchFailure.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,13 @@ void Launcher::main(const LaunchEnvironment& environment)
         }
     }
 
+    if (environment.alphaSignup && !environment.alphaSignup->completed()) {
+        // The welcome relaunches this program after a sign-up; closing it starts nothing.
+        if (!environment.runWelcome || !environment.runWelcome())
+            environment.showFailure(welcomeFailureMessage);
+        return;
+    }
+
     const auto arguments = engineArguments(environment.arguments);
     environment.exec((contents / "MacOS/Chromium").string(), arguments);
     const int error = errno;
@@ -59,6 +67,19 @@ LaunchEnvironment Launcher::processEnvironment(int argc, char** argv, const Proc
     environment.showFailure = [arguments = environment.arguments](const std::string& message) {
         LaunchFailure::message = message;
         LaunchFailure::run(arguments);
+    };
+    environment.alphaSignup = currentAlphaSignup();
+    environment.runWelcome = [contents = environment.bundle.contents()] {
+        const auto library = contents / "Frameworks/OstrelChromiumClient.dylib";
+        void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return false;
+        using Entry = void (*)();
+        const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "PlenixRunAlphaWelcome"));
+        if (entry == nullptr)
+            return false;
+        entry();
+        return true;
     };
     return environment;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/AlphaSignupRecord.h"
 #include "launcher/RunningInstance.h"
 #include "platform/qt/Bundle.h"
 
@@ -26,11 +27,19 @@ struct LaunchEnvironment {
     // Replaces the process; returns only on failure, with errno set.
     std::function<void(const std::string& path, const std::vector<std::string>& arguments)> exec;
     std::function<void(const std::string& message)> showFailure;
+    // The sign-up this launch must finish before the browser starts, when there is one.
+    std::optional<AlphaSignupRecord> alphaSignup;
+    // Runs the client library's welcome window to its end; false when it cannot be loaded.
+    std::function<bool()> runWelcome;
 };
+
+inline constexpr const char* welcomeFailureMessage =
+    "Plenix couldn’t open its welcome window. Reinstall the app and try again.";
 
 namespace Launcher {
 
-// The start-up sequence: bring a running owner forward, check the siblings, hand off to Chromium.
+// The start-up sequence: bring a running owner forward, check the siblings, ask for the alpha
+// sign-up while it is not complete, else hand off to Chromium.
 void main(const LaunchEnvironment& environment);
 
 // The process's real environment.

@@ -76,13 +76,16 @@ std::optional<std::string> writeFileAtomically(
     }
     // The rename itself lasts once the folder is synced.
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    // Some filesystems cannot sync a folder, and a folder can be writable yet unreadable: the
+    // rename stands then, and only a real failure to sync is reported.
+    const auto cannotSync = [](int code) { return code == EINVAL || code == ENOTSUP || code == EACCES || code == EPERM; };
     const int directory = calls.openFolder(folder.string());
     if (directory < 0)
-        return describe(path, errno);
+        return cannotSync(errno) ? std::nullopt : std::optional(describe(path, errno));
     if (calls.sync(directory) != 0) {
         const int code = errno;
         calls.close(directory);
-        return describe(path, code);
+        return cannotSync(code) ? std::nullopt : std::optional(describe(path, code));
     }
     calls.close(directory);
     return std::nullopt;

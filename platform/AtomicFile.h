@@ -32,8 +32,9 @@ public:
 
 // None when written, else why not ("<path>: <reason>"); a failure leaves no temporary behind.
 // The file gets `mode` (0600 for what only the user may read). When only the last step, the
-// folder's sync, fails, the file already holds the new contents but may not keep them through a
-// power cut: that is reported too.
+// folder's sync, fails with an I/O error, the file already holds the new contents but may not keep
+// them through a power cut: that is reported too. A folder that cannot be synced at all (its
+// filesystem refuses, or it cannot be opened for reading) is no failure.
 std::optional<std::string> writeFileAtomically(
     const std::filesystem::path& path, std::string_view contents, unsigned mode = 0644);
 std::optional<std::string> writeFileAtomically(

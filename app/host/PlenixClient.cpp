@@ -3,6 +3,7 @@
 #include "app/host/BrowserWindowParts.h"
 #include "app/host/MainPlenix.h"
 #include "app/host/TerminationFlush.h"
+#include "launcher/AlphaSignupRecord.h"
 #include "launcher/LaunchFailure.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
@@ -24,23 +25,6 @@ namespace {
 
 constexpr const char* safeStorageMessage =
     "Plenix could not access its Safe Storage item. Unlock your Keychain or allow access, then try again.";
-
-// The process's own argument vector, unchanged, for "Try again".
-std::vector<std::string> processArguments()
-{
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    std::string::size_type start = 0;
-    while (start < bytes.size()) {
-        const auto end = bytes.find('\0', start);
-        arguments.push_back(bytes.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return arguments;
-}
 
 void writeStartupFailure(const std::string& description)
 {
@@ -86,7 +70,7 @@ std::int32_t plenixClientMain(void* launcherFrameworkHandle)
     const auto status = ClientStartup::lookUpSafeStorage(*identifier + " Safe Storage", *identifier);
     if (!safeStorageAllowsStartup(status)) {
         launcher::LaunchFailure::message = safeStorageMessage;
-        launcher::LaunchFailure::run(processArguments());
+        launcher::LaunchFailure::run(launcher::processArgumentVector());
         return -1;
     }
 

@@ -75,7 +75,7 @@ TEST_F(AtomicFileTest, AFailureNamesTheFileAndLeavesNothing)
 // The real calls, each one written down by name; the chosen step fails with EIO instead.
 class RecordingCalls : public FileCalls {
 public:
-    explicit RecordingCalls(std::string failing = {}) : m_failing(std::move(failing)) { }
+    explicit RecordingCalls(std::string failing = {}, int code = EIO) : m_failing(std::move(failing)), m_code(code) { }
     std::vector<std::string> steps;
 
     int makeTemporary(std::string& pattern) override
@@ -124,10 +124,11 @@ private:
         steps.push_back(step);
         if (step != m_failing)
             return false;
-        errno = EIO;
+        errno = m_code;
         return true;
     }
     std::string m_failing;
+    int m_code;
     int m_file = -1;
 };
 
@@ -161,6 +162,23 @@ TEST_F(AtomicFileTest, TheDataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
             outcomes.push_back(dataSynced ? "new" : "");
         for (const std::string& outcome : outcomes)
             EXPECT_TRUE(outcome == "old" || outcome == "new") << "a reader could find \"" << outcome << "\"";
+    }
+}
+
+TEST_F(AtomicFileTest, AFolderThatCannotBeSyncedAtAllIsNoFailure)
+{
+    struct Case {
+        const char* step;
+        int code;
+    };
+    const std::vector<Case> cases {
+        {"open folder", EACCES}, {"sync folder", EINVAL}, {"sync folder", ENOTSUP}, {"sync folder", EPERM}};
+    const fs::path file = folder / "summary.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.code));
+        RecordingCalls calls(c.step, c.code);
+        EXPECT_EQ(writeFileAtomically(file, "new", 0644, calls), std::nullopt);
+        EXPECT_EQ(read(file), "new");
     }
 }
 

@@ -21,35 +21,7 @@ using namespace plenix::testing;
 using plenix::services::testing::LoopbackService;
 using plenix::services::testing::ReceivedRequest;
 
-// The loopback usage service on a thread of its own, so it answers while the test waits.
-class UsageReceiver {
-public:
-    UsageReceiver()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] { m_service = std::make_unique<LoopbackService>(); },
-                                  Qt::BlockingQueuedConnection);
-    }
-    ~UsageReceiver()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString url() const { return m_service->url().toString(); }
-    QList<ReceivedRequest> requests()
-    {
-        QList<ReceivedRequest> copy;
-        QMetaObject::invokeMethod(&m_context, [&] { copy = m_service->requests; }, Qt::BlockingQueuedConnection);
-        return copy;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    std::unique_ptr<LoopbackService> m_service;
-};
+using UsageReceiver = plenix::services::testing::ThreadedLoopbackService;
 
 class BundleUsage : public BundleWindow {
 protected:
@@ -124,7 +96,7 @@ TEST_F(BundleUsage, TheFirstWindowSendsOneBatchAndTheSwitchTurnsStatisticsOff)
     ColourPages pages;
     plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address(qRgb(0x20, 0x40, 0xc0))});
     QProcess process;
-    startWith(process, receiver.url());
+    startWith(process, receiver.url().toString());
     grabBoard(process, "usage-e2e-board", 1);
     const std::optional<QRect> window = browserWindow();
     ASSERT_TRUE(window.has_value());

@@ -8,7 +8,10 @@
 #include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
+
+#include <memory>
 
 namespace plenix::services::testing {
 
@@ -74,6 +77,40 @@ public:
 
 private:
     QTcpServer m_server;
+};
+
+// The service on a thread of its own, so it answers while a test blocks on another process.
+class ThreadedLoopbackService {
+public:
+    ThreadedLoopbackService()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] { m_service = std::make_unique<LoopbackService>(); },
+                                  Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedLoopbackService()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_service.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QUrl url(const QString& path = QStringLiteral("/batch/")) const { return m_service->url(path); }
+    QList<ReceivedRequest> requests()
+    {
+        QList<ReceivedRequest> copy;
+        QMetaObject::invokeMethod(&m_context, [&] { copy = m_service->requests; }, Qt::BlockingQueuedConnection);
+        return copy;
+    }
+    void setResponse(const QByteArray& response)
+    {
+        QMetaObject::invokeMethod(&m_context, [&] { m_service->response = response; }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LoopbackService> m_service;
 };
 
 } // namespace plenix::services::testing
