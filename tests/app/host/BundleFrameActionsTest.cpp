@@ -71,11 +71,13 @@ protected:
     bool openMenu(QProcess& process, const QRect& window)
     {
         const qsizetype from = m_output.size();
+        // The window logs in its own coordinates, whose top is its menu bar's.
+        const QPoint origin = window.topLeft() - QPoint(0, windowMenuBarHeight);
         const std::optional<LoggedHeader> header = loggedHeader(m_output);
         if (!header)
             return false;
         if (!header->revealed) {
-            const QRect shown = header->rect.translated(window.topLeft());
+            const QRect shown = header->rect.translated(origin);
             if (!xtestMove(shown.left() + 60, shown.center().y()))
                 return false;
             if (!waitFor(process, [&] {
@@ -84,7 +86,7 @@ protected:
                 }))
                 return false;
         }
-        const QRect revealed = loggedHeader(m_output)->rect.translated(window.topLeft());
+        const QRect revealed = loggedHeader(m_output)->rect.translated(origin);
         const QPoint actions(revealed.right() - 34 + 16, revealed.center().y());
         if (!xtestMove(actions.x(), actions.y()))
             return false;

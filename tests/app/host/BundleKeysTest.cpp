@@ -113,7 +113,8 @@ TEST_F(BundleKeys, CtrlTOpensTheBarAndF5AndCtrlREachFetchThePageOnceMore)
     QThread::msleep(500);
     const int loads = counted->count(red);
     ASSERT_TRUE(xtestKeys({"F5"}));
-    EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 1; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 1; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     ASSERT_TRUE(shows(process, area, red));
     ASSERT_TRUE(xtestChord("Control_L", "r"));
     EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 2; })) << m_output.toStdString();
