@@ -73,6 +73,10 @@ public:
     void tryHeldPickup(const QMouseEvent& press) override;
     // Set by the page's pickup channel: lifts what lies at a point of the page's view.
     std::function<void(QPointF)> liftAt;
+    // The page reports the pointer over an image or a link: only a press there is held for a
+    // pickup, every other press goes as it always did.
+    bool overLiftable = false;
+    bool offersHeldPickup() const override { return overLiftable && liftAt != nullptr; }
 
     std::weak_ptr<PlenixChromiumPage> owner;
     bool isQuickLookPreview() const { return m_quickLook; }

@@ -55,6 +55,13 @@ constexpr const char* pickupScript = R"JS(
     if (event.defaultPrevented || !event.isTrusted) return;
     if (lift(event.target, event.clientX, event.clientY)) event.preventDefault();
   }, true);
+  let liftable = false;
+  function hover(target) {
+    const now = !!(target && (target.tagName === 'IMG' || (target.closest && target.closest('a[href]'))));
+    if (pickup && now !== liftable) { liftable = now; pickup.hoverLiftable(now); }
+  }
+  document.addEventListener('mouseover', function (event) { hover(event.target); }, true);
+  document.addEventListener('mouseout', function (event) { if (!event.relatedTarget) hover(null); }, true);
   // A press held still lifts what lies under it; only this world can call it.
   window.plenixLiftAt = function (x, y) { lift(document.elementFromPoint(x, y), x, y); };
 })();
@@ -96,6 +103,12 @@ bool PagePickupChannel::install(PlenixChromiumPage& adapter, Documents documents
     if (documents == Documents::currentToo)
         page->runJavaScript(script.sourceCode(), QWebEngineScript::ApplicationWorld);
     return true;
+}
+
+void PagePickupChannel::hoverLiftable(bool over)
+{
+    if (m_clip)
+        m_clip->overLiftable = over;
 }
 
 bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,

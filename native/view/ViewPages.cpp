@@ -223,7 +223,7 @@ HeldPickupResponder* PlenixHostView::heldPickup(QWidget* target) const
     // The page view the target lies in answers for it.
     for (QWidget* view = target; view != nullptr && view != this; view = view->parentWidget()) {
         if (auto* responder = dynamic_cast<HeldPickupResponder*>(view))
-            return responder;
+            return responder->offersHeldPickup() ? responder : nullptr;
     }
     return nullptr;
 }

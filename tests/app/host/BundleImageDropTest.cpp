@@ -85,12 +85,16 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     const QRect pageBox = page.box.united(picture.box);
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-before.png"));
 
-    // Press on the picture and hold still until the hold lifts it out of the page, then drag it
-    // over the empty board to its right and let go there.
+    // The pointer rests on the picture, then presses and holds still until the hold lifts the
+    // picture out of the page; it is dragged over the empty board to its right and let go there.
     const QPoint grip = picture.box.center();
     const QPoint target(pageBox.right() + 260, pageBox.center().y());
     ASSERT_LT(target.x(), area.right() - 150);
+    ASSERT_TRUE(xtestPointer(grip.x() - 12, grip.y()));
     ASSERT_TRUE(xtestPointer(grip.x(), grip.y()));
+    QElapsedTimer resting;
+    resting.start();
+    waitFor(process, [&] { return resting.elapsed() > 1000; });
     ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 1));
     QElapsedTimer holding;
     holding.start();
