@@ -1,6 +1,7 @@
 #include "app/host/BrowserWindowParts.h"
 
 #include "app/frames/tabs/FrameNavigationSession.h"
+#include "app/host/BridgePickups.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
@@ -164,10 +165,14 @@ public:
 };
 
 // The drops of the window's pickups over its library session. Dropped links land beside their
-// source frame; keeping them and dropping images are not offered yet and are refused.
+// source frame, and so do dropped images as media frames; keeping a link is not offered yet.
 class SessionDropLibrary final : public PickupDropLibrary {
 public:
-    explicit SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session) : m_session(std::move(session)) { }
+    SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session, std::weak_ptr<library::ImageDrops> images)
+        : m_session(std::move(session))
+        , m_images(std::move(images))
+    {
+    }
 
     void refuseImageDrop(std::string message) override
     {
@@ -191,15 +196,25 @@ public:
         auto session = m_session.lock();
         return session ? session->mediaOwnerCount() : 0;
     }
-    bool startImageDrop(const std::string&, std::uint64_t, std::uint64_t, const PlenixSavedGeometry&, const std::string&,
-        ImageRead, ImageLand, std::function<void()> complete) override
+    bool startImageDrop(const std::string& id, std::uint64_t plenix, std::uint64_t frame, const PlenixSavedGeometry& geometry,
+        const std::string& address, ImageRead read, ImageLand land, std::function<void()> complete) override
     {
-        refuseImageDrop(std::string(unavailableText));
-        if (complete)
-            complete();
-        return false;
+        const auto images = m_images.lock();
+        if (!images)
+            return false;
+        const native::BrowserSavedFrame at {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height};
+        auto landing = [land = std::move(land)](const native::BrowserSavedFrame& saved, const library::DecodedImage& image) {
+            if (land)
+                land(PlenixSavedGeometry {saved.frameID, saved.stacking, saved.x, saved.y, saved.width, saved.height},
+                    DecodedImage {image.image, image.intrinsicSize});
+        };
+        return images->startImageDrop(id, {plenix, frame}, at, address, std::move(read), std::move(landing), std::move(complete));
     }
-    void cancelImageDrop(const std::string&) override { }
+    void cancelImageDrop(const std::string& id) override
+    {
+        if (const auto images = m_images.lock())
+            images->cancelImageDrop(id);
+    }
     std::expected<LinkDropPlacement, library::LibraryFailure> reserveLinkDrop(std::uint64_t plenix, std::uint64_t frame,
         const PlenixSavedGeometry& geometry) override
     {
@@ -231,6 +246,7 @@ public:
 private:
     static constexpr std::string_view unavailableText = "This drop is not available in this window yet.";
     std::weak_ptr<library::PlenixLibrarySession> m_session;
+    std::weak_ptr<library::ImageDrops> m_images;
 };
 
 // The window model as the host reads it.
@@ -289,13 +305,35 @@ public:
             return false;
         return model->adoptLink(PlenixChromiumPage::embedded(page), opener, accepted->link);
     }
+    // Pickups ask the window's bridge for frames and slots, and its view for the camera and the
+    // release of a landing.
+    std::shared_ptr<PickupBridge> pickupBridge() const override
+    {
+        native::BrowserBridge* bridge = model->bridge().nativeBridge();
+        if (!bridge)
+            return nullptr;
+        if (!m_pickups) {
+            BridgePickupHandlers handlers;
+            handlers.savedCamera = [bridge](std::uint64_t plenix) {
+                const auto* view = bridge->plenixView();
+                const auto camera = view ? view->cameraToSave(plenix) : std::nullopt;
+                return camera ? native::BrowserSavedCamera {camera->x, camera->y, camera->scale} : native::BrowserSavedCamera {};
+            };
+            handlers.releaseLanding = [bridge](std::uint64_t frame, std::uint64_t plenix) {
+                if (auto* view = bridge->plenixView())
+                    view->releaseLanding(frame, plenix);
+            };
+            m_pickups = bridgePickups(*bridge, std::move(handlers));
+        }
+        return m_pickups;
+    }
     std::shared_ptr<PickupDropLibrary> dropLibrary() const override
     {
         const auto* real = dynamic_cast<const window::LibraryWindowSession*>(model->library().get());
         if (!real)
             return nullptr;
         if (!m_drops)
-            m_drops = std::make_shared<SessionDropLibrary>(real->shared());
+            m_drops = std::make_shared<SessionDropLibrary>(real->shared(), real->imageDrops());
         return m_drops;
     }
     void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }
@@ -321,6 +359,7 @@ public:
 private:
     // The window holds it weakly.
     mutable std::shared_ptr<SessionDropLibrary> m_drops;
+    mutable std::shared_ptr<PickupBridge> m_pickups;
     window::NativeWindowServices servicesForThis()
     {
         auto services = nativeServices();

@@ -1,9 +1,12 @@
 #include "app/host/PageEdge.h"
 
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumPage.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWebEngineView>
 #include <QPainterPath>
 #include <QRegion>
 #include <QWindow>
@@ -90,6 +93,19 @@ void ChromiumPageEdge::paintEvent(QPaintEvent*)
 ChromiumViewportClip::ChromiumViewportClip(QWidget* parent)
     : ChromiumPageEdge(parent)
 {
+}
+
+void ChromiumViewportClip::tryHeldPickup(const QMouseEvent& press)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    auto* view = findChild<QWebEngineView*>();
+    if (!liftAt || !view || isQuickLookPreview())
+        return;
+    const QPointF at = view->mapFromGlobal(press.globalPosition());
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug("A press held still in a page lifts what lies at " + std::to_string(int(at.x())) + ","
+        + std::to_string(int(at.y())));
+    liftAt(at);
 }
 
 void ChromiumViewportClip::setCornerRadius(double radius)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "native/view/PageDirectory.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -62,9 +64,19 @@ private:
 class PlenixChromiumPage;
 
 // The outer view of a page adapter: it masks the page to its bounds and stretches its bottom edge.
-class ChromiumViewportClip final : public ChromiumPageEdge {
+class ChromiumViewportClip final : public ChromiumPageEdge, public view::HeldPickupResponder {
 public:
     explicit ChromiumViewportClip(QWidget* parent = nullptr);
+
+    // A press held still on the page lifts the image or link under it; the held press itself
+    // already reached the page, so a drag from there lifts it too.
+    void tryHeldPickup(const QMouseEvent& press) override;
+    // Set by the page's pickup channel: lifts what lies at a point of the page's view.
+    std::function<void(QPointF)> liftAt;
+    // The page reports the pointer over an image or a link: only a press there is held for a
+    // pickup, every other press goes as it always did.
+    bool overLiftable = false;
+    bool offersHeldPickup() const override { return overLiftable && liftAt != nullptr; }
 
     std::weak_ptr<PlenixChromiumPage> owner;
     bool isQuickLookPreview() const { return m_quickLook; }

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -26,12 +27,11 @@ constexpr const char* pickupScript = R"JS(
 (function () {
   let pickup = null;
   new QWebChannel(qt.webChannelTransport, function (channel) { pickup = channel.objects.plenixPickup; });
-  document.addEventListener('dragstart', function (event) {
-    if (!pickup || event.defaultPrevented || !event.isTrusted) return;
-    const target = event.target;
-    if (target && target.tagName === 'IMG') {
+  function lift(target, clientX, clientY) {
+    if (!pickup || !target) return false;
+    if (target.tagName === 'IMG') {
       const box = target.getBoundingClientRect();
-      if (box.width <= 0 || box.height <= 0) return;
+      if (box.width <= 0 || box.height <= 0) return false;
       let png = '';
       try {
         const canvas = document.createElement('canvas');
@@ -40,18 +40,30 @@ constexpr const char* pickupScript = R"JS(
         canvas.getContext('2d').drawImage(target, 0, 0);
         png = canvas.toDataURL('image/png');
       } catch (error) { png = ''; }
-      event.preventDefault();
-      pickup.beginImagePickup(target.currentSrc || target.src, (event.clientX - box.left) / box.width,
-        (event.clientY - box.top) / box.height, box.left, box.top, box.width, box.height, png);
-      return;
+      pickup.beginImagePickup(target.currentSrc || target.src, (clientX - box.left) / box.width,
+        (clientY - box.top) / box.height, box.left, box.top, box.width, box.height, png);
+      return true;
     }
-    const link = target && target.closest ? target.closest('a[href]') : null;
-    if (!link) return;
+    const link = target.closest ? target.closest('a[href]') : null;
+    if (!link) return false;
     const box = link.getBoundingClientRect();
-    if (box.width <= 0 || box.height <= 0) return;
-    event.preventDefault();
-    pickup.beginLinkPickup(link.href, (event.clientX - box.left) / box.width, (event.clientY - box.top) / box.height);
+    if (box.width <= 0 || box.height <= 0) return false;
+    pickup.beginLinkPickup(link.href, (clientX - box.left) / box.width, (clientY - box.top) / box.height);
+    return true;
+  }
+  document.addEventListener('dragstart', function (event) {
+    if (event.defaultPrevented || !event.isTrusted) return;
+    if (lift(event.target, event.clientX, event.clientY)) event.preventDefault();
   }, true);
+  let liftable = false;
+  function hover(target) {
+    const now = !!(target && (target.tagName === 'IMG' || (target.closest && target.closest('a[href]'))));
+    if (pickup && now !== liftable) { liftable = now; pickup.hoverLiftable(now); }
+  }
+  document.addEventListener('mouseover', function (event) { hover(event.target); }, true);
+  document.addEventListener('mouseout', function (event) { if (!event.relatedTarget) hover(null); }, true);
+  // A press held still lifts what lies under it; only this world can call it.
+  window.plenixLiftAt = function (x, y) { lift(document.elementFromPoint(x, y), x, y); };
 })();
 )JS";
 
@@ -71,6 +83,16 @@ bool PagePickupChannel::install(PlenixChromiumPage& adapter, Documents documents
     auto* channel = new QWebChannel(page);
     channel->registerObject(QString::fromLatin1(channelName), new PagePickupChannel(adapter.clip(), channel));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
+    // A hold at a point of the view lifts what the page shows there.
+    adapter.clip()->liftAt = [weak = QPointer<QWebEngineView>(view)](QPointF at) {
+        if (!weak || !weak->page())
+            return;
+        const double zoom = weak->zoomFactor() > 0 ? weak->zoomFactor() : 1;
+        weak->page()->runJavaScript(QStringLiteral("window.plenixLiftAt && window.plenixLiftAt(%1, %2);")
+                                        .arg(at.x() / zoom)
+                                        .arg(at.y() / zoom),
+            QWebEngineScript::ApplicationWorld);
+    };
     QWebEngineScript script;
     script.setName(QStringLiteral("plenix-pickup"));
     script.setWorldId(QWebEngineScript::ApplicationWorld);
@@ -81,6 +103,12 @@ bool PagePickupChannel::install(PlenixChromiumPage& adapter, Documents documents
     if (documents == Documents::currentToo)
         page->runJavaScript(script.sourceCode(), QWebEngineScript::ApplicationWorld);
     return true;
+}
+
+void PagePickupChannel::hoverLiftable(bool over)
+{
+    if (m_clip)
+        m_clip->overLiftable = over;
 }
 
 bool PagePickupChannel::beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,

@@ -31,6 +31,8 @@ public:
     // Answers whether the pickup began.
     // The image's box in the page's view, and its bytes as a PNG data address when the page may
     // read them.
+    // The pointer went onto or off an image or a link of the page.
+    Q_INVOKABLE void hoverLiftable(bool over);
     Q_INVOKABLE bool beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,
                                       double width, double height, const QString& pngURL);
     Q_INVOKABLE bool beginLinkPickup(const QString& address, double gripX, double gripY);

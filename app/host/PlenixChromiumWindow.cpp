@@ -3,6 +3,7 @@
 #include "app/host/PageEdge.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/library/records/SavedBookmark.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
@@ -25,6 +26,13 @@ namespace plenix::host {
 namespace {
 
 std::string newIdentity() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
+
+// Pickups and drops are told in the host's debug log.
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
 
 bool inside(const QWidget* widget, const QWidget* ancestor)
 {
@@ -336,6 +344,8 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     if (!projector)
         return false;
     top.lift(owner, std::move(card), std::move(*projector), *clip.pickupPress);
+    hostLog().debug(std::string("A pickup of ") + (top.card->content == PickupCard::Content::link ? "a link" : "an image")
+        + " began in frame " + std::to_string(frame->frameID));
     clip.pickupPress.reset();
     clip.carriedPickup = pickups.topPointer();
     clip.mediaPickup = true;
@@ -433,6 +443,7 @@ bool PlenixChromiumWindow::dropPickup(QPointF location)
         slot, size.width(), size.height(), top.card->fraction.x(), top.card->fraction.y(), pickupDropInset);
     if (geometry.frame == 0)
         return false;
+    hostLog().debug("A pickup is let go over the board at " + std::to_string(int(at.x())) + "," + std::to_string(int(at.y())));
     return link ? dropLink(source, *frame, geometry) : dropImage(*frame, geometry);
 }
 
@@ -551,8 +562,12 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
             presentation->finishLanding(id);
     };
     if (!library->startImageDrop(id, frame.plenixID, frame.frameID, geometry, original.address, std::move(read),
-                                 std::move(land), std::move(complete)))
+                                 std::move(land), std::move(complete))) {
+        hostLog().debug("An image dropped beside frame " + std::to_string(frame.frameID) + " was refused");
         return false;
+    }
+    hostLog().debug("An image dropped beside frame " + std::to_string(frame.frameID) + " lands as frame "
+        + std::to_string(geometry.frame));
     // A drop the library ended before it answered has no landing left to hold: the card goes
     // when its pickup ends.
     if (*ended)

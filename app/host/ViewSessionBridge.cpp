@@ -273,4 +273,16 @@ bool ViewSessionBridge::reserveLanding(const native::BrowserSavedFrame& geometry
     return operations().reserveLanding(at, plenix, inset);
 }
 
+void ViewSessionBridge::releaseLanding(std::uint64_t frame, std::uint64_t plenix)
+{
+    operations().releaseLanding(frame, plenix);
+}
+
+bool ViewSessionBridge::presentedImageDrop(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.presentedImageDrop(frame, plenix);
+}
+
+bool ViewSessionBridge::inPlenixOverview() { return m_bridge.inPlenixOverview(); }
+
 } // namespace plenix::host

@@ -72,6 +72,9 @@ public:
     bool hasUndoWindow() override;
     native::BrowserFrameInfo selectedFrame() override;
     bool reserveLanding(const native::BrowserSavedFrame& geometry, std::uint64_t plenix, double inset) override;
+    void releaseLanding(std::uint64_t frame, std::uint64_t plenix) override;
+    bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) override;
+    bool inPlenixOverview() override;
     void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override;
     void endPlenixDeletion(std::uint64_t plenix) override;
 

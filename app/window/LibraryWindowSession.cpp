@@ -7,6 +7,7 @@
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/MediaViewer.h"
+#include "app/library/session/ImageDrops.h"
 
 namespace plenix::window {
 
@@ -38,6 +39,19 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     makeVisibleContent();
     if (m_media)
         m_media->setPreviews(m_visibleContent);
+    makeImageDrops();
+}
+
+void LibraryWindowSession::makeImageDrops()
+{
+    if (!m_services.main || !m_services.timers)
+        return;
+    library::ImageDropHost host;
+    host.main = m_services.main;
+    host.timers = m_services.timers;
+    host.media = m_media;
+    host.previews = m_visibleContent;
+    m_drops = library::ImageDrops::make(m_session, std::move(host));
 }
 
 void LibraryWindowSession::makeMedia()

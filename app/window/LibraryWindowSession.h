@@ -5,6 +5,7 @@
 // would when the session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/ImageDrops.h"
 #include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
 #include "app/window/WindowServices.h"
@@ -77,6 +78,8 @@ public:
         // The window closes: nothing in view is served any more.
         if (m_visibleContent)
             m_visibleContent->finish();
+        if (m_drops)
+            m_drops->releasePrivateImages();
         m_session->finishContent(std::move(completion));
     }
     void writeDiagnostics(const std::filesystem::path& file, std::function<void()> completion) override
@@ -102,6 +105,8 @@ public:
     }
     const std::shared_ptr<library::VisibleContent>& visibleContentService() const { return m_visibleContent; }
     const std::shared_ptr<library::SessionMedia>& media() const { return m_media; }
+    // Images dropped on the board; none without the main queue and its timers.
+    const std::shared_ptr<library::ImageDrops>& imageDrops() const { return m_drops; }
 
     void receive(const native::BrowserEvent& event) override
     {
@@ -156,6 +161,7 @@ public:
 private:
     void makeVisibleContent();
     void makeMedia();
+    void makeImageDrops();
 
     LibrarySessionServices m_services;
     std::shared_ptr<library::PlenixLibrarySession> m_session;
@@ -165,6 +171,7 @@ private:
     std::shared_ptr<library::VisibleContent> m_visibleContent;
     // The window's media frames; the session's frame work while the window lives.
     std::shared_ptr<library::SessionMedia> m_media;
+    std::shared_ptr<library::ImageDrops> m_drops;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -21,6 +21,8 @@ class HeldPickupResponder {
 public:
     virtual ~HeldPickupResponder() = default;
     virtual void tryHeldPickup(const QMouseEvent& press) = 0;
+    // Whether a press there now would be held for a pickup (the pointer is over something to lift).
+    virtual bool offersHeldPickup() const { return true; }
 };
 
 class PageDirectory {

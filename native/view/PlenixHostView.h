@@ -177,6 +177,8 @@ public:
     bool isWebpage(std::uint64_t frame, std::uint64_t plenix) const override;
     bool resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
     bool fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height) override;
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize,
+        bool reserve) override;
     void setContentKind(std::uint32_t kind, std::uint64_t plenix, std::uint64_t frame) override;
     void removeFrame(std::uint64_t frame, std::uint64_t plenix) override;
     // Kind 0 places the frame in the view's middle; any other kind fills the whole view.
@@ -426,6 +428,7 @@ public:
     std::uint64_t currentPage() const override;
     const std::map<std::uint64_t, std::uint64_t>& displayedPages() const override;
     QWidget* presentationView(std::uint64_t page) const override;
+    HeldPickupResponder* heldPickup(QWidget* target) const override;
     void focus(std::uint64_t page) override;
 
     // Input held while the current page resumes, replayed in order once it is live.

@@ -142,6 +142,13 @@ bool PlenixHostView::resizeFrame(std::uint64_t frame, std::uint64_t plenix, doub
     return m_operations->resizeFrame(frame, plenix, width, height);
 }
 
+PlenixSavedGeometry PlenixHostView::imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize,
+    bool reserve)
+{
+    return m_operations->imageDropSlot(
+        frame, plenix, at.x(), at.y(), {placementSize.width(), placementSize.height()}, reserve);
+}
+
 bool PlenixHostView::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
 {
     return m_operations->fitImage(frame, plenix, {width, height});

@@ -216,6 +216,18 @@ QWidget* PlenixHostView::presentationView(std::uint64_t page) const
     return m_pages == this ? m_live->presentationView(page) : m_pages != nullptr ? m_pages->presentationView(page) : nullptr;
 }
 
+HeldPickupResponder* PlenixHostView::heldPickup(QWidget* target) const
+{
+    if (m_pages != this)
+        return m_pages != nullptr ? m_pages->heldPickup(target) : nullptr;
+    // The page view the target lies in answers for it.
+    for (QWidget* view = target; view != nullptr && view != this; view = view->parentWidget()) {
+        if (auto* responder = dynamic_cast<HeldPickupResponder*>(view))
+            return responder->offersHeldPickup() ? responder : nullptr;
+    }
+    return nullptr;
+}
+
 void PlenixHostView::focus(std::uint64_t page)
 {
     if (m_pages != this) {

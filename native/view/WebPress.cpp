@@ -153,9 +153,13 @@ bool PlenixHostView::routePendingWebPress(QMouseEvent* mouse)
                 deliverMouse(target, *mouse, QEvent::MouseButtonRelease);
         return true;
     }
-    // The press reaches the page now, and its release follows it there.
-    deliverWebPress(press, false);
-    return false;
+    // Let go before the hold: a click, which goes as a frame's click does, replayed to the page
+    // once its frame is chosen.
+    if (targetForWebPress(press) == nullptr)
+        return false;
+    beginBodyPress(*press.event, plenixPoint(press.event->position()), press.frame, press.page, press.embeddedTarget);
+    releaseBodyPress(*mouseEventFor(this, *mouse, type));
+    return true;
 }
 
 } // namespace plenix::view

@@ -184,6 +184,12 @@ public:
     {
         return false;
     }
+    // Lets the landing set aside at the frame id go.
+    virtual void releaseLanding(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { }
+    // Whether the renderer has shown the dropped image's picture in its landed frame.
+    virtual bool presentedImageDrop(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    // No frame fills the window.
+    virtual bool inPlenixOverview() { return true; }
     // Closes every page of a plenix about to be deleted; answers once, true when all closed.
     virtual void preparePlenixDeletion(std::uint64_t, std::function<void(bool)> completion) { completion(true); }
     // Ends the deletion mark of the plenix; a close still pending answers false.

@@ -109,6 +109,8 @@ public:
     // Viewer retirements under way that count as preparations.
     std::size_t retiringPreparations = 0;
     const std::set<FrameTarget>& cachedMedia() const { return m_cachedMedia; }
+    // The renderer shows a picture for the frame that someone else handed it (a landed drop).
+    void markCached(const FrameTarget& target) { m_cachedMedia.insert(target); }
     const std::set<FrameTarget>& dirtyPreviews() const { return m_dirtyPreviews; }
     const std::map<FrameTarget, std::string>& mediaErrors() const { return m_mediaErrors; }
     std::size_t previewTasks() const { return m_previewTasks.size(); }

@@ -398,6 +398,16 @@ bool FrameOperations::fitImage(std::uint64_t frame, std::uint64_t plenix, ViewSi
     return true;
 }
 
+PlenixSavedGeometry FrameOperations::imageDropSlot(std::uint64_t frame, std::uint64_t plenix, double x, double y,
+    ViewSize placement, bool reserve)
+{
+    if (closing() || !isCurrent(plenix))
+        return {};
+    const PlenixRect viewport = cameraViewportForSize(bounds());
+    return plenix_scene_image_drop_slot(
+        sceneOf(plenix), frame, reserve, x, y, viewport.width, viewport.height, placement.width, placement.height);
+}
+
 // ------------------------------------------------------------------ reveals
 
 bool FrameOperations::revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion)

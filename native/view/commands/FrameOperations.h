@@ -203,6 +203,10 @@ public:
     ViewSize frameSize(std::uint64_t frame, std::uint64_t plenix) const;
     bool resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height);
     bool fitImage(std::uint64_t frame, std::uint64_t plenix, ViewSize naturalSize);
+    // A slot beside `frame` for an image let go at a view point; with `reserve` its frame id
+    // and stacking are set aside. All zero for none.
+    PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, double x, double y, ViewSize placement,
+        bool reserve);
 
     // Reveals.
     bool revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion);

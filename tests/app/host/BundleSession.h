@@ -318,6 +318,32 @@ inline std::string storedText(const fs::path& root, const char* query)
     return text;
 }
 
+// A loopback server answering from a thread of its own, as the test's waits read the bundle's
+// output without running this thread's event loop.
+class ThreadedSite {
+public:
+    explicit ThreadedSite(plenix::testing::LoopbackHttp::Handler handler)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this, handler = std::move(handler)] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>(handler);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~ThreadedSite()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    std::string url(const char* path) const { return m_http->url(path); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
+};
+
 // Plain-colour pages at http://127.0.0.1:<port>/<rrggbb>, served from a thread of their own, as
 // the test's waits read the bundle's output without running this thread's event loop. A click
 // anywhere on a page turns it yellow, unless the test gives pages of its own for the colours.

@@ -199,6 +199,23 @@ public:
         events.push_back("reserveLanding " + std::to_string(geometry.frameID) + " " + std::to_string(static_cast<int>(inset)));
         return landingFree;
     }
+    void releaseLanding(std::uint64_t frame, std::uint64_t) override { events.push_back("releaseLanding " + std::to_string(frame)); }
+    bool presentedImageDrop(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("presented? " + std::to_string(frame));
+        return presentsDrops;
+    }
+    bool inPlenixOverview() override { return overview; }
+    bool publishMediaPreview(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, std::uint64_t frame,
+        std::uint64_t) override
+    {
+        events.push_back("publishPreview " + std::to_string(frame) + " " + std::to_string(width) + "x" + std::to_string(height)
+            + (pixels.size() == std::size_t(width) * height * 4 ? "" : " torn"));
+        return acceptsPreviews;
+    }
+    bool presentsDrops = true;
+    bool overview = true;
+    bool acceptsPreviews = true;
     std::optional<bool> placeNothing; // the no-space flag of a placement that placed nothing
     bool refusesConnection = false;
     std::int64_t admission = 0;

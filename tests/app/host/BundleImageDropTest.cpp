@@ -1,0 +1,154 @@
+// The real bundle on a stored plenix of one web page frame whose loopback page shows a picture.
+// The user drags the picture out of the page with the real pointer (XTest) and lets go over the
+// board: it becomes an image frame of its own beside the page's frame, joined to it, saved in
+// the library with its file, and drawn again from that file after a restart.
+
+#include "BundleSession.h"
+#include "StoredPlenix.h"
+#include "support/XTestInput.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+
+namespace {
+
+using namespace plenix::testing;
+
+const QRgb pageColour = qRgb(0, 0, 0xff);
+const QRgb pictureColour = qRgb(0xff, 0, 0xff);
+
+QByteArray picturePNG()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(QColor(pictureColour));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A page on 127.0.0.1 with the picture in its top left corner, and the picture.
+std::unique_ptr<ThreadedSite> pictureSite()
+{
+    return std::make_unique<ThreadedSite>([png = picturePNG()](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/page")
+            LoopbackHttp::respond(socket, "text/html",
+                "<html><head><title>Picture</title></head><body style='margin:0;height:100vh;background:#0000ff'>"
+                "<img src='/picture.png' width='160' height='120' style='position:absolute;left:0;top:0'>"
+                "</body></html>");
+        else if (path == "/picture.png")
+            LoopbackHttp::respond(socket, "image/png", png);
+        else
+            LoopbackHttp::notFound(socket);
+    });
+}
+
+// The picture's colour outside a box of the screen.
+ColourArea pictureOutside(const QImage& screen, const QRect& area, const QRect& page)
+{
+    ColourArea found;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2) {
+            if (page.contains(x, y))
+                continue;
+            const QRgb pixel = screen.pixel(x, y);
+            if (std::abs(qRed(pixel) - 0xff) < 24 && qGreen(pixel) < 24 && std::abs(qBlue(pixel) - 0xff) < 24) {
+                ++found.samples;
+                found.box |= QRect(x, y, 2, 2);
+            }
+        }
+    return found;
+}
+
+TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImageFrameKeptAfterARestart)
+{
+    const auto site = pictureSite();
+    const fs::path library = m_root / "library";
+    plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
+    QProcess process;
+    start(process);
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 1 frames"); })) << m_output.toStdString();
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+
+    // The live page shows the blue body with the picture at its top left.
+    ColourArea page, picture;
+    QImage screen;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = application().primaryScreen()->grabWindow(0).toImage();
+        page = colourArea(screen, area, pageColour);
+        picture = colourArea(screen, area, pictureColour);
+        return page.box.width() > 200 && page.box.height() > 120 && picture.fillsBox() && picture.box.width() > 100;
+    })) << m_output.toStdString();
+    const QRect pageBox = page.box.united(picture.box);
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-before.png"));
+
+    // The pointer rests on the picture, then presses and holds still until the hold lifts the
+    // picture out of the page; it is dragged over the empty board to its right and let go there.
+    const QPoint grip = picture.box.center();
+    const QPoint target(pageBox.right() + 260, pageBox.center().y());
+    ASSERT_LT(target.x(), area.right() - 150);
+    ASSERT_TRUE(xtestPointer(grip.x() - 12, grip.y()));
+    ASSERT_TRUE(xtestPointer(grip.x(), grip.y()));
+    QElapsedTimer resting;
+    resting.start();
+    waitFor(process, [&] { return resting.elapsed() > 1000; });
+    ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 1));
+    QElapsedTimer holding;
+    holding.start();
+    waitFor(process, [&] { return holding.elapsed() > 1500; });
+    QElapsedTimer moving;
+    moving.start();
+    for (int step = 1; step <= 40; ++step) {
+        const QPoint at = grip + (target - grip) * step / 40;
+        ASSERT_TRUE(xtestPointer(at.x(), at.y()));
+        waitFor(process, [&] { return moving.elapsed() > step * 40; });
+    }
+    // Held still over the board a moment, as a hand would, then let go.
+    waitFor(process, [&] { return moving.elapsed() > 2400; });
+    ASSERT_TRUE(xtestPointer(target.x(), target.y(), 0));
+
+    // The picture lands as a frame of its own beside the page, drawn outside the page's box.
+    ColourArea landed;
+    const bool drawn = waitFor(process, [&] {
+        screen = application().primaryScreen()->grabWindow(0).toImage();
+        landed = pictureOutside(screen, area, pageBox.adjusted(-4, -4, 4, 4));
+        return landed.samples > 1500 && storedFrames(library) == 2;
+    }, std::chrono::seconds(40));
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-landed.png"));
+    ASSERT_TRUE(drawn) << "picture samples outside the page " << landed.samples << ", frames "
+                       << storedFrames(library) << "\n" << m_output.toStdString();
+    EXPECT_GT(landed.box.left(), pageBox.right()) << "right of the page, where it was let go";
+
+    // Saved: an image frame whose file is in the library, connected to the page's frame.
+    const std::string asset = storedText(library, "SELECT asset FROM frames WHERE asset IS NOT NULL");
+    ASSERT_FALSE(asset.empty());
+    const std::string filename = storedText(library, ("SELECT filename FROM assets WHERE id='" + asset + "'").c_str());
+    ASSERT_FALSE(filename.empty());
+    EXPECT_TRUE(fs::exists(library / "RemoteCache" / filename)) << filename;
+    const std::string payload = storedText(library, ("SELECT CAST(payload AS TEXT) FROM frames WHERE asset='" + asset + "'").c_str());
+    EXPECT_NE(payload.find(R"("kind":"image")"), std::string::npos) << payload;
+    EXPECT_NE(payload.find("picture.png"), std::string::npos) << payload;
+    EXPECT_NE(storedText(library, "SELECT count(*) FROM frame_connectors"), "0");
+    stop(process);
+
+    // After a restart the board draws both frames again, the picture from its stored file.
+    m_output.clear();
+    QProcess again;
+    start(again);
+    ASSERT_TRUE(waitFor(again, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(again, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const bool redrawn = waitFor(again, [&] {
+        screen = application().primaryScreen()->grabWindow(0).toImage();
+        page = colourArea(screen, area, pageColour);
+        landed = pictureOutside(screen, area, page.box.adjusted(-4, -4, 4, 4));
+        return page.box.width() > 200 && landed.samples > 1500;
+    }, std::chrono::seconds(60));
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-restarted.png"));
+    EXPECT_TRUE(redrawn) << "picture samples outside the page " << landed.samples << "\n" << m_output.toStdString();
+    stop(again);
+}
+
+} // namespace
