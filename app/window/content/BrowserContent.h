@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/plenixes/sheets/PlenixDeletionSheet.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/window/WindowCommands.h"
 #include "app/window/content/ContentRules.h"
@@ -41,6 +42,7 @@ class BrowserModel;
 namespace plenix::window::content {
 
 class PageUnloadConfirmation;
+class DeletionUnloadPrompt;
 
 struct BrowserContentOptions {
     // The window's theme presentation; none makes one with the standard resolver.
@@ -154,6 +156,7 @@ private:
     PlenixContentView* m_content = nullptr;
     QPointer<QMessageBox> m_releaseAlert;
     std::unique_ptr<PageUnloadConfirmation> m_leave;
+    std::unique_ptr<DeletionUnloadPrompt> m_unloadPrompt;
     library::PlenixLibrarySession* m_library = nullptr;
     BrowserModel* m_model = nullptr;
     std::unique_ptr<commandbar::PanelBridge> m_panelBridge;
@@ -181,6 +184,18 @@ private:
     std::optional<Availability> m_availability;
     library::ObservationToken m_availabilityWatch;
     bool m_availabilityPosted = false;
+};
+
+// The window's leave-page confirmation as the plenix deletion sheet hosts it.
+class DeletionUnloadPrompt final : public sheets::PlenixUnloadPrompt {
+public:
+    DeletionUnloadPrompt(ContentWindow& window, ContentCommands& commands);
+    void setHostedByDeletion(bool hosted) override;
+    QObject* attachConfirmation(QWidget* host) override;
+
+private:
+    ContentWindow& m_window;
+    ContentCommands& m_commands;
 };
 
 // The leave-page confirmation, which the window shows while it is its host and the plenix

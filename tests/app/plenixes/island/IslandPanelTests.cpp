@@ -58,6 +58,11 @@ protected:
         host.show();
         island->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        // In the window the board holds focus, not the island's create button.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        main.runUntilIdle();
+        QApplication::processEvents();
     }
 
     void hover(bool in)
@@ -98,8 +103,8 @@ TEST_F(IslandPanelTest, ThePillGrowsIntoThePanelOnHoverAndShrinksBack)
     uikit::ChromeButton* create = island->createButton();
     EXPECT_EQ(create->objectName(), "plenix.create");
     EXPECT_EQ(create->accessibleName(), "Create new plenix");
-    // Creating is not reachable yet.
-    EXPECT_FALSE(create->isEnabled());
+    // The library may create a plenix now.
+    EXPECT_TRUE(create->isEnabled());
     // Collapsed the band is neither shown nor exposed; the strip sits 8 in from the pill's edge.
     EXPECT_FALSE(island->band()->isVisible());
     EXPECT_EQ(island->strip()->mapTo(island.get(), QPoint(0, 0)), QPoint(8, 0));
@@ -169,7 +174,8 @@ TEST_F(IslandPanelTest, TheLiveRowHasTheDeleteButtonOnlyWithTwoOrMorePlenixes)
     EXPECT_EQ(identity.nameField()->text(), "Work");
     EXPECT_EQ(identity.deleteButton()->objectName(), "plenix.delete");
     EXPECT_TRUE(identity.deleteButton()->isVisible());
-    EXPECT_FALSE(identity.deleteButton()->isEnabled());
+    // Three plenixes, one selected: it may be deleted.
+    EXPECT_TRUE(identity.deleteButton()->isEnabled());
 
     build({"Only"});
     hover(true);
