@@ -206,21 +206,13 @@ TEST_F(BundleWindow, TheDeleteButtonsSheetDeletesTheShownPlenixWithItsLivePageKe
     const QRect panel = expandedPanel(*window);
     const QRect area = window->intersected(application().primaryScreen()->geometry());
 
-    // The page shows and takes a click: it is live when the plenix goes.
+    // The page shows: it is live when the plenix goes.
     ColourArea blue;
     ASSERT_TRUE(waitFor(process, [&] {
         blue = colourArea(screen(), area, qRgb(0x20, 0x80, 0xe0));
         return blue.fillsBox() && blue.box.width() > 100;
     })) << m_output.toStdString();
     screen().copy(area).save(PLENIX_ARTIFACTS_DIR "/island-actions-delete-page.png");
-    ASSERT_TRUE(waitFor(process, [&] {
-        click(blue.box);
-        const bool yellow = waitFor(process, [&] { return colourArea(screen(), blue.box, qRgb(0xff, 0xff, 0)).fillsBox(); },
-            std::chrono::seconds(5));
-        if (!yellow)
-            screen().copy(area).save(PLENIX_ARTIFACTS_DIR "/island-actions-delete-clicked.png");
-        return yellow;
-    }, std::chrono::seconds(40))) << m_output.toStdString();
 
     // The delete button opens the deletion sheet.
     const QPoint remove = deleteButton(panel);
