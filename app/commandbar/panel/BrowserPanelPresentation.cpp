@@ -1,5 +1,6 @@
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
 
+#include "app/uikit/ChromeDialog.h"
 #include "app/uikit/ChromeMotion.h"
 #include "native/bridge/BrowserBridge.h"
 
@@ -49,6 +50,8 @@ namespace {
             QWidget* shown = window();
             if (!shown)
                 return false;
+            if (uikit::ChromeSheet::isAttached(shown))
+                return true;
             for (QDialog* dialog : shown->findChildren<QDialog*>()) {
                 if (dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
                     return true;

@@ -896,4 +896,32 @@ bool EmojiPicker::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void placeUnder(EmojiPicker& picker, const QWidget& anchor)
+{
+    QWidget* host = anchor.window();
+    const QPoint below = anchor.mapTo(host, QPoint(anchor.width() / 2, anchor.height() + 6));
+    const QSize size = picker.sizeHint().expandedTo(picker.minimumSizeHint());
+    const int left = std::clamp(below.x() - size.width() / 2, 8, std::max(8, host->width() - size.width() - 8));
+    picker.setGeometry(left, below.y(), size.width(), size.height());
+    picker.raise();
+    picker.show();
+}
+
+bool pressedOutside(const QPoint& global, const QWidget* picker, const QWidget* anchor)
+{
+    const auto inside = [&](const QWidget* widget) {
+        return widget && widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(global));
+    };
+    return !inside(picker) && !inside(anchor);
+}
+
+void closeLater(QPointer<EmojiPicker>& picker)
+{
+    if (picker) {
+        picker->hide();
+        picker->deleteLater();
+    }
+    picker = nullptr;
+}
+
 } // namespace plenix::emoji

@@ -209,4 +209,13 @@ private:
     QLabel* m_errorLabel;
 };
 
+// The picker as a popover of `anchor` inside the anchor's window (no top-level: no compositor
+// under Xvfb): centred 6 under the anchor, kept 8 inside the window, over its other children.
+void placeUnder(EmojiPicker& picker, const QWidget& anchor);
+// Whether a press at `global` fell outside both the picker and its anchor.
+bool pressedOutside(const QPoint& global, const QWidget* picker, const QWidget* anchor);
+// Hides the picker and deletes it once the event loop is back; the pointer is cleared.
+void closeLater(QPointer<EmojiPicker>& picker);
+
+
 } // namespace plenix::emoji

@@ -1,7 +1,12 @@
 #include "app/plenixes/island/PlenixIsland.h"
 
+#include "app/plenixes/emoji/EmojiCatalog.h"
 #include "app/plenixes/island/PlenixIslandIdentity.h"
+#include "app/plenixes/sheets/PlenixCreationSheet.h"
+#include "app/plenixes/sheets/PlenixDeletionSheet.h"
+#include "app/plenixes/sheets/SheetParts.h"
 #include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/plenixes/themes/ThemePreset.h"
 #include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeNavigationSurface.h"
@@ -10,7 +15,11 @@
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QPainterPath>
@@ -98,6 +107,17 @@ QAccessibleInterface* dotAccessibility(const QString& className, QObject* object
 }
 
 } // namespace
+
+const std::array<std::string_view, 20>& PlenixCreationDefaults::names()
+{
+    static const std::array<std::string_view, 20> value {"Tabsolutely fabulous", "Too many tabs, too little time",
+        "The tab hoarder", "Organized chaos", "Ctrl + tab + chaos", "Tabs of our lives", "The rabbit hole",
+        "I'll read this later", "404: Focus not found", "The tabiverse", "Open tabs, open problems",
+        "A series of unclosed tabs", "The procrasti-nation", "Tabs anonymous", "Just one more tab",
+        "The great tab escape", "My digital junk drawer", "Tabocalypse now", "Where tabs go to die",
+        "Definitely important stuff"};
+    return value;
+}
 
 double uptime()
 {
@@ -235,7 +255,7 @@ void PlenixIslandSelectionDotView::paintEvent(QPaintEvent*)
 
 PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePresentation& swipe,
     PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent,
-    themes::ThemePresentation* themeOwner)
+    themes::ThemePresentation* themeOwner, sheets::PlenixUnloadPrompt* unloadPrompt)
     : QWidget(parent)
     , m_library(session)
     , m_swipe(swipe)
@@ -248,6 +268,7 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     , m_separator(new IslandSeparator(m_content))
     , m_band(new QWidget(m_content))
     , m_themeOwner(themeOwner)
+    , m_unloadPrompt(unloadPrompt)
 {
     setObjectName(QStringLiteral("plenix.island"));
     setAccessibleName(QStringLiteral("Plenixes"));
@@ -257,7 +278,6 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     m_row->setObjectName(QStringLiteral("plenix.strip"));
     uikit::installAccessibleFactory(hiddenAccessibility);
 
-    // Creating a plenix is the island's action, not yet reachable from here.
     uikit::ChromeButton::Configuration create;
     create.title = QStringLiteral("Create new plenix");
     create.identifier = QStringLiteral("plenix.create");
@@ -267,12 +287,16 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     create.showsHelp = true;
     create.tooltip = QStringLiteral("Create new plenix");
     create.focusOnActivation = true;
+    create.action = [this] { openCreation(); };
     m_create = new uikit::ChromeButton(std::move(create), new PlenixIslandGlyph(QStringLiteral("PlenixCreate")), m_content);
     m_create->setEnabled(false);
+    // The island stays open while the create button holds focus.
+    m_create->installEventFilter(this);
 
     m_identity = new PlenixIslandIdentity(*m_state,
         {[&session](const std::string& emoji, const PlenixIdentity& plenix) { return session.setEmoji(emoji, plenix); },
-            [this] { rebuild(); }, [this](const PlenixIdentity& plenix) { return themeButton(plenix); }},
+            [this] { rebuild(); }, [this](const PlenixIdentity& plenix) { return themeButton(plenix); },
+            [this] { openDeletion(); }},
         m_band);
     m_band->setGraphicsEffect(new QGraphicsOpacityEffect(m_band));
     m_identity->setGraphicsEffect(new QGraphicsBlurEffect(m_identity));
@@ -295,8 +319,284 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
 
 PlenixIsland::~PlenixIsland()
 {
-    // The button's callbacks read the island's state, which goes before the children do.
+    // The button's and the sheets' callbacks read the island's state, which goes before the
+    // children do.
     delete m_themeButton.data();
+    delete m_creationSheet.data();
+    delete m_deletionSheet.data();
+    if (m_creationAlert) {
+        m_creationAlert->disconnect(this);
+        m_creationAlert->deleteLater();
+    }
+}
+
+library::PlenixCreation PlenixIsland::randomDraft(themes::ThemeAppearance appearance)
+{
+    // Name, emoji, preset: in this order, each uniform.
+    QRandomGenerator& random = *QRandomGenerator::global();
+    const auto& names = PlenixCreationDefaults::names();
+    const std::string name(names[random.bounded(quint32(names.size()))]);
+    const auto& emoji = emoji::EmojiCatalog::all();
+    const std::string symbol = emoji.empty() ? std::string(emoji::EmojiCatalog::fallbackSymbol)
+                                             : emoji[random.bounded(quint32(emoji.size()))].symbol;
+    const auto& presets = themes::ThemePreset::all();
+    themes::ThemePreference theme = themes::ThemePreset::defaultPlenixPreference();
+    if (!presets.empty()) {
+        const themes::ThemePreset& preset = presets[random.bounded(quint32(presets.size()))];
+        theme = themes::ThemePreference(preset.seed, preset.id, appearance, preset.background);
+    } else {
+        theme.appearance = appearance;
+    }
+    theme.schema = themes::ThemePreference::currentSchema;
+    theme.recipe = themes::ThemePreference::currentRecipe;
+    // A new identity is a fresh random UUID.
+    return library::PlenixCreation {PlenixIdentity {}, name, symbol, std::move(theme)};
+}
+
+void PlenixIsland::openCreation()
+{
+    library::PlenixLibrarySession& session = m_library.session();
+    if (!session.canEdit() || session.persistenceError.peek() || !m_themeOwner)
+        return;
+    if (!m_state->finishRename()) {
+        rebuild();
+        return;
+    }
+    leaveForSheet();
+    const library::PlenixCreation draft = randomDraft(session.selectedTheme.peek().preference().appearance);
+    // The island's update animates the new plenix in with the expansion spring (none with
+    // reduced motion).
+    const auto outcome = session.beginCreation(draft);
+    if (!outcome) {
+        m_state->creationError = outcome.error().message;
+        showCreationError();
+    }
+    rebuild();
+}
+
+void PlenixIsland::leaveForSheet()
+{
+    // A sheet starts: the swipe, the emoji picker and the media focus end.
+    m_swipe.reset();
+    m_state->emojiTarget.reset();
+    m_state->returnsEmojiFocus = false;
+    m_state->emojiFocused = false;
+    m_library.session().userInteracted(std::nullopt);
+}
+
+bool PlenixIsland::cancelCreation()
+{
+    return m_library.session().cancelCreation();
+}
+
+void PlenixIsland::showCreationError()
+{
+    if (!m_state->creationError || m_creationAlert)
+        return;
+    auto* alert = new QMessageBox(window());
+    alert->setObjectName(QStringLiteral("plenix.create.error.alert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::NoIcon);
+    alert->setText(QStringLiteral("Couldn’t create plenix"));
+    alert->setInformativeText(QString::fromStdString(*m_state->creationError));
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    // "OK" and any other way of closing clear the message.
+    connect(alert, &QMessageBox::finished, this, [this] {
+        m_state->creationError.reset();
+        m_creationAlert = nullptr;
+        rebuild();
+    });
+    m_creationAlert = alert;
+    alert->open();
+}
+
+void PlenixIsland::scheduleCreation()
+{
+    const auto& temporary = m_library.session().temporaryPlenix.peek();
+    const std::optional<PlenixIdentity> key = temporary ? std::optional(temporary->draft.id) : std::nullopt;
+    if (key == m_creationKey)
+        return;
+    // A new key cancels the wait of the old one.
+    m_creationKey = key;
+    const std::uint64_t run = ++m_creationRun;
+    if (!temporary)
+        return;
+    const library::PlenixCreation draft = temporary->draft;
+    QTimer::singleShot(m_state->reduceMotion ? 0 : 350, this, [this, run, draft] {
+        library::PlenixLibrarySession& session = m_library.session();
+        if (run != m_creationRun || !session.ready.peek())
+            return;
+        const auto& now = session.temporaryPlenix.peek();
+        if (!now || now->draft.id != draft.id)
+            return;
+        if (m_themeOwner)
+            m_themeOwner->landed(draft.id);
+        m_state->creation = PlenixCreationPresentation {draft};
+        presentCreation(draft);
+        rebuild();
+    });
+}
+
+void PlenixIsland::presentCreation(const library::PlenixCreation& draft)
+{
+    if (!m_themeOwner || m_creationSheet || !window())
+        return;
+    auto* sheet = new sheets::PlenixCreationSheet(m_library.session(), draft, *m_themeOwner,
+        [this] { return cancelCreation(); }, [this] { QTimer::singleShot(0, this, [this] { closeCreation(); }); });
+    uikit::setBrowserTheme(sheet, uikit::browserThemeRef(this));
+    m_creationSheet = uikit::ChromeSheet::present(sheet, window());
+    QTimer::singleShot(0, sheet, [sheet] { sheets::reportSheet(sheet); });
+}
+
+void PlenixIsland::closeCreation()
+{
+    // However the sheet went: a temporary plenix still open goes, and focus returns to Create.
+    if (m_creationSheet) {
+        m_creationSheet->dismiss();
+        sheets::reportSheetClosed(QStringLiteral("plenix.create.sheet"));
+    }
+    m_creationSheet = nullptr;
+    m_state->creation.reset();
+    (void)cancelCreation();
+    m_state->createFocused = true;
+    rebuild();
+    if (m_create->isEnabled())
+        m_create->setFocus(Qt::OtherFocusReason);
+}
+
+void PlenixIsland::openDeletion()
+{
+    library::PlenixLibrarySession& session = m_library.session();
+    if (!session.canDeletePlenix())
+        return;
+    if (!m_state->finishRename()) {
+        rebuild();
+        return;
+    }
+    const auto index = m_library.selectedPlenixIndex();
+    const auto items = m_library.navigationItems();
+    if (!index || *index >= items.size() || !window())
+        return;
+    leaveForSheet();
+    m_state->deletion = items[*index];
+
+    // The removal runs in the island's update; the island stays open until its motion is
+    // logically complete. The session may outlive the island, so the callback holds neither.
+    std::weak_ptr<library::PlenixLibrarySession> weak = session.weak_from_this();
+    const bool reduced = m_state->reduceMotion;
+    const int settle = int(std::lround(PlenixIslandMotion::expansion().duration * 1000));
+    auto publish = [weak, reduced, settle](const std::function<void()>& removal) {
+        auto session = weak.lock();
+        if (!session) {
+            removal();
+            return;
+        }
+        session->deletionLanding.set(session->deletingPlenix.peek());
+        const auto landing = session->deletionLanding.peek();
+        removal();
+        if (reduced) {
+            session->finishDeletionLanding(landing);
+            return;
+        }
+        QTimer::singleShot(settle, qApp, [weak, landing] {
+            if (auto alive = weak.lock())
+                alive->finishDeletionLanding(landing);
+        });
+    };
+    auto* sheet = new sheets::PlenixDeletionSheet(*m_state->deletion, session, m_unloadPrompt, std::move(publish),
+        [this] { QTimer::singleShot(0, this, [this] { closeDeletion(); }); });
+    uikit::setBrowserTheme(sheet, uikit::browserThemeRef(this));
+    m_deletionSheet = uikit::ChromeSheet::present(sheet, window());
+    QTimer::singleShot(0, sheet, [sheet] { sheets::reportSheet(sheet); });
+    rebuild();
+}
+
+void PlenixIsland::closeDeletion()
+{
+    if (m_deletionSheet) {
+        m_deletionSheet->dismiss();
+        sheets::reportSheetClosed(QStringLiteral("plenix.delete.sheet"));
+    }
+    m_deletionSheet = nullptr;
+    m_state->deletion.reset();
+    rebuild();
+    if (m_library.navigationItems().size() < 2) {
+        m_state->emojiFocused = true;
+        if (m_identity->emojiButton()->isEnabled())
+            m_identity->emojiButton()->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_state->deleteFocused = true;
+        if (m_identity->deleteButton()->isEnabled())
+            m_identity->deleteButton()->setFocus(Qt::OtherFocusReason);
+    }
+    rebuild();
+}
+
+bool PlenixIsland::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_create && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (m_state->createFocused != focused) {
+            m_state->createFocused = focused;
+            // Focus moves inside Qt's own handlers: the island follows once they have returned.
+            QTimer::singleShot(0, this, [this] { rebuild(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlenixIsland::react()
+{
+    PlenixIslandState& state = *m_state;
+    library::PlenixLibrarySession& session = m_library.session();
+    const auto index = m_library.selectedPlenixIndex();
+    const auto revision = m_library.navigationRevision();
+    const bool first = !m_reacted;
+    m_reacted = true;
+    // What was seen goes first: the effects below may update the island again.
+    const bool nameChanged = state.nameFocused != m_seenNameFocused;
+    const bool emojiChanged = state.emojiFocused != m_seenEmojiFocused;
+    const bool indexChanged = index != m_seenIndex;
+    const bool revisionChanged = revision != m_seenRevision;
+    m_seenNameFocused = state.nameFocused;
+    m_seenEmojiFocused = state.emojiFocused;
+    m_seenIndex = index;
+    m_seenRevision = revision;
+    if (first)
+        return;
+    if (nameChanged) {
+        if (state.nameFocused) {
+            const auto items = m_library.navigationItems();
+            if (index && *index < items.size()) {
+                if (!state.renameDraft) {
+                    const std::string shown = displayName(items[*index].name);
+                    state.renameDraft = PlenixRenameDraft {items[*index].id, shown, shown};
+                }
+                session.userInteracted(std::nullopt);
+            }
+        } else {
+            (void)state.commitRename();
+        }
+    }
+    if (indexChanged) {
+        state.emojiTarget.reset();
+        state.returnsEmojiFocus = false;
+        state.emojiFocused = false;
+        m_seenEmojiFocused = false;
+        (void)state.finishRename();
+        m_seenNameFocused = state.nameFocused;
+        const auto expected = m_swipe.expected();
+        const std::optional<std::int64_t> landed = index ? std::optional(std::int64_t(*index)) : std::nullopt;
+        if (landed != expected)
+            m_swipe.reset();
+    }
+    if (revisionChanged && revision != state.swipeRevision)
+        m_swipe.reset();
+    if (emojiChanged && state.emojiFocused)
+        state.returnsEmojiFocus = false;
 }
 
 QWidget* PlenixIsland::themeButton(const PlenixIdentity& plenix)
@@ -533,6 +833,8 @@ void PlenixIsland::rebuild()
 {
     PlenixIslandState& state = *m_state;
     state.reduceMotion = m_reduceMotion && m_reduceMotion();
+    react();
+    scheduleCreation();
     const std::vector<PlenixNavigationItem> items = m_library.navigationItems();
     const std::optional<PlenixIdentity> selected = m_library.selected();
     const std::optional<std::size_t> selectedIndex = m_library.selectedPlenixIndex();
@@ -607,7 +909,13 @@ void PlenixIsland::rebuild()
     m_viewport->setGeometry(top, 0, strip, int(stripHeight));
     m_separator->move(top + strip + 4, 0);
     m_create->setGeometry(top + strip + 11, int(std::lround(rowTop)), int(buttonSide), int(buttonSide));
-    m_create->setEnabled(false);
+    {
+        auto configuration = m_create->configuration();
+        configuration.isPresented = state.creation.has_value();
+        m_create->setConfiguration(std::move(configuration));
+    }
+    m_create->setEnabled(m_themeOwner && m_library.session().canEdit() && !m_library.session().persistenceError.peek()
+        && !state.deletion);
     const bool expanded = state.isExpanded();
     const auto& theme = uikit::browserThemeRef(this);
     m_identity->update({items, selectedIndex, m_geometry.bandWidth, theme,

@@ -6,19 +6,27 @@
 
 // Qt's headers come first: moc reads the standard library's concepts header wrongly unless
 // Qt's own set-up is seen before it.
+#include <QMessageBox>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "app/uikit/ChromeDialog.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/plenixes/island/PlenixIslandState.h"
 #include "app/plenixes/island/PlenixIslandSelector.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
 #include "app/plenixes/themes/ThemePickerButton.h"
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+namespace plenix::sheets {
+class PlenixUnloadPrompt;
+} // namespace plenix::sheets
 
 namespace plenix::uikit {
 class ChromeButton;
@@ -28,6 +36,12 @@ class ChromeButton;
 namespace plenix::island {
 
 class PlenixIslandIdentity;
+
+// The names a new plenix's name is drawn from.
+struct PlenixCreationDefaults {
+    PlenixCreationDefaults() = delete;
+    static const std::array<std::string_view, 20>& names();
+};
 
 // The steady clock in seconds, the time base of swipes and click switches.
 double uptime();
@@ -91,10 +105,12 @@ public:
     static constexpr double stripHeight = 39;
 
     // The session, the presentation, the motion and the window's theme model outlive the island.
-    // `reduceMotion` is read at each update. Without a theme model the theme slot stays empty.
+    // `reduceMotion` is read at each update. Without a theme model the theme slot stays empty and
+    // no plenix is created here; without an unload prompt the deletion sheet hosts no leave-page
+    // confirmation.
     PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePresentation& swipe,
         PlenixSwipeSettleAnimation& motion, std::function<bool()> reduceMotion, QWidget* parent,
-        themes::ThemePresentation* themeOwner = nullptr);
+        themes::ThemePresentation* themeOwner = nullptr, sheets::PlenixUnloadPrompt* unloadPrompt = nullptr);
     ~PlenixIsland() override;
 
     PlenixIslandState& state() { return *m_state; }
@@ -122,15 +138,41 @@ public:
 
     QSize sizeHint() const override;
 
+    // The create button's action: a temporary plenix from a random draft; its sheet follows
+    // once the library reports it.
+    void openCreation();
+    // Releases the temporary plenix; true when none is left.
+    bool cancelCreation();
+    // The delete button's action: the deletion sheet for the selected plenix.
+    void openDeletion();
+    // A random draft of a new plenix over the selected plenix's appearance.
+    static library::PlenixCreation randomDraft(themes::ThemeAppearance appearance);
+
+    // The sheets and the creation error alert while they are up.
+    uikit::ChromeSheet* creationSheet() const { return m_creationSheet; }
+    uikit::ChromeSheet* deletionSheet() const { return m_deletionSheet; }
+    QMessageBox* creationAlert() const { return m_creationAlert; }
+
 signals:
     void regionChanged();
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
+    // The island's reactions to focus, selection and catalogue changes since the last update.
+    void react();
+    // Shows the creation sheet 0.35 s after a temporary plenix appears (at once with reduced
+    // motion), unless it has ended or changed by then.
+    void scheduleCreation();
+    void leaveForSheet();
+    void presentCreation(const library::PlenixCreation& draft);
+    void closeCreation();
+    void showCreationError();
+    void closeDeletion();
     // The theme button of the identity band for `plenix`, configured anew at each update.
     QWidget* themeButton(const PlenixIdentity& plenix);
     // Moves the panel's frame and the band towards `expanded`.
@@ -176,6 +218,19 @@ private:
     QPointer<themes::ThemePickerButton> m_themeButton;
     // The selection the last update saw; another one closes the theme picker.
     std::optional<PlenixIdentity> m_shownSelection;
+    sheets::PlenixUnloadPrompt* m_unloadPrompt;
+    QPointer<uikit::ChromeSheet> m_creationSheet;
+    QPointer<uikit::ChromeSheet> m_deletionSheet;
+    QPointer<QMessageBox> m_creationAlert;
+    // The temporary plenix the creation wait is for, and the wait's run.
+    std::optional<PlenixIdentity> m_creationKey;
+    std::uint64_t m_creationRun = 0;
+    // What the change handlers saw last.
+    bool m_reacted = false;
+    bool m_seenNameFocused = false;
+    bool m_seenEmojiFocused = false;
+    std::optional<std::size_t> m_seenIndex;
+    std::uint64_t m_seenRevision = 0;
     std::vector<library::ObservationToken> m_observations;
 };
 

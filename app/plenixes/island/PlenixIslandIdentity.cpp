@@ -96,6 +96,17 @@ PlenixIslandIdentity::PlenixIslandIdentity(PlenixIslandState& state, Actions act
     };
     name.cancel = [this] { cancel(); };
     m_name = new uikit::ChromeTextField(std::move(name), m_live);
+    // The island's focus state and rename draft follow the field.
+    connect(m_name, &uikit::ChromeTextField::focusChanged, this, [this](bool focused) {
+        if (m_state.nameFocused == focused)
+            return;
+        m_state.nameFocused = focused;
+        if (m_actions.changed)
+            QTimer::singleShot(0, this, [this] { m_actions.changed(); });
+    });
+    connect(m_name, &uikit::ChromeTextField::textEdited, this, [this](const QString& text) {
+        m_state.setNameText(m_inputs.items, m_inputs.selectedIndex, text.toStdString());
+    });
 
     // The theme slot holds the button the island's actions build.
     m_theme->setObjectName(QStringLiteral("plenix.identity.themeSlot"));
@@ -110,7 +121,12 @@ PlenixIslandIdentity::PlenixIslandIdentity(PlenixIslandState& state, Actions act
     remove.showsHelp = true;
     remove.tooltip = QStringLiteral("Delete plenix");
     remove.focusOnActivation = true;
+    remove.action = [this] {
+        if (m_actions.openDeletion)
+            m_actions.openDeletion();
+    };
     m_delete = new uikit::ChromeButton(std::move(remove), new PlenixIslandGlyph(QStringLiteral("PlenixDelete")), m_live);
+    m_delete->installEventFilter(this);
 
     const auto redraw = [this] { update(m_inputs); };
     m_observations.push_back(state.swipe().anchor.subscribe(redraw));
@@ -159,11 +175,14 @@ void PlenixIslandIdentity::update(Inputs inputs)
         m_emoji->setAccessibleDescription(QString::fromStdString(item.emoji));
         m_emoji->setEnabled(m_inputs.canEdit);
         const QString text = QString::fromStdString(m_state.nameText(m_inputs.items, selected));
-        if (!m_name->lineEdit()->hasFocus() && m_name->text() != text)
+        // A draft just begun shows its text ("Home" for the library's own name) in the field.
+        if ((!m_name->lineEdit()->hasFocus() || m_state.renameDraft) && m_name->text() != text)
             m_name->setText(text);
         m_name->setEnabled(m_inputs.canEdit);
-        // Deleting is the island's action, not yet reachable from here.
-        m_delete->setEnabled(false);
+        // A finished rename takes focus out of the field.
+        if (!m_state.nameFocused && m_name->lineEdit()->hasFocus())
+            m_name->setFocusBinding(false);
+        m_delete->setEnabled(m_inputs.canDelete);
         m_delete->setVisible(count >= 2);
         if (auto* glyph = dynamic_cast<PlenixIslandGlyph*>(m_delete->label()))
             glyph->setInk(iconInk(m_inputs.theme, this));
@@ -220,11 +239,7 @@ void PlenixIslandIdentity::openEmoji()
 void PlenixIslandIdentity::closePicker()
 {
     qApp->removeEventFilter(this);
-    if (m_picker) {
-        m_picker->hide();
-        m_picker->deleteLater();
-    }
-    m_picker = nullptr;
+    emoji::closeLater(m_picker);
 }
 
 void PlenixIslandIdentity::syncPicker()
@@ -261,12 +276,7 @@ void PlenixIslandIdentity::syncPicker()
         m_picker->setConfiguration(std::move(configuration));
     }
     uikit::setBrowserTheme(m_picker, m_inputs.theme);
-    const QPoint below = m_emoji->mapTo(window(), QPoint(m_emoji->width() / 2, m_emoji->height() + 6));
-    const QSize size = m_picker->sizeHint().expandedTo(m_picker->minimumSizeHint());
-    const int left = std::clamp(below.x() - size.width() / 2, 8, std::max(8, window()->width() - size.width() - 8));
-    m_picker->setGeometry(left, below.y(), size.width(), size.height());
-    m_picker->raise();
-    m_picker->show();
+    emoji::placeUnder(*m_picker, *m_emoji);
 }
 
 void PlenixIslandIdentity::returnFocus()
@@ -285,6 +295,14 @@ void PlenixIslandIdentity::returnFocus()
 
 bool PlenixIslandIdentity::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_delete && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        if (m_state.deleteFocused != focused) {
+            m_state.deleteFocused = focused;
+            if (m_actions.changed)
+                QTimer::singleShot(0, this, [this] { m_actions.changed(); });
+        }
+    }
     if (watched == m_emoji && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool focused = event->type() == QEvent::FocusIn;
         if (m_state.emojiFocused != focused) {
@@ -294,14 +312,9 @@ bool PlenixIslandIdentity::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (event->type() == QEvent::MouseButtonPress && m_picker) {
-        auto* press = static_cast<QMouseEvent*>(event);
-        const QPoint global = press->globalPosition().toPoint();
-        const auto inside = [&](const QWidget* widget) {
-            return widget && widget->isVisible() && widget->rect().contains(widget->mapFromGlobal(global));
-        };
         // The button's own press toggles; any other outside press closes, without asking the
         // picker and so without giving focus back.
-        if (!inside(m_picker) && !inside(m_emoji)) {
+        if (emoji::pressedOutside(static_cast<QMouseEvent*>(event)->globalPosition().toPoint(), m_picker, m_emoji)) {
             m_state.emojiTarget.reset();
             closePicker();
             if (m_actions.changed)

@@ -65,6 +65,8 @@ public:
         std::function<void()> changed;
         // The theme button for a plenix, laid into the theme slot; none leaves the slot empty.
         std::function<QWidget*(const PlenixIdentity& plenix)> themeButton;
+        // The delete button's action.
+        std::function<void()> openDeletion;
     };
 
     // The island's state outlives the band.

@@ -25,7 +25,8 @@ PlenixIslandPlace::~PlenixIslandPlace()
     delete m_leaving.data();
 }
 
-void PlenixIslandPlace::show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme)
+void PlenixIslandPlace::show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme,
+    sheets::PlenixUnloadPrompt* unloadPrompt)
 {
     if (!session) {
         if (m_island)
@@ -37,7 +38,7 @@ void PlenixIslandPlace::show(library::PlenixLibrarySession* session, themes::The
     if (m_island)
         retire();
     m_session = session;
-    m_island = new PlenixIsland(*session, *m_swipe, *m_motion, m_reduceMotion, m_place, theme);
+    m_island = new PlenixIsland(*session, *m_swipe, *m_motion, m_reduceMotion, m_place, theme, unloadPrompt);
     connect(m_island, &PlenixIsland::regionChanged, this, &PlenixIslandPlace::regionChanged);
     m_island->show();
     m_place->setAttribute(Qt::WA_TransparentForMouseEvents, false);

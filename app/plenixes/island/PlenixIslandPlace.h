@@ -38,7 +38,8 @@ public:
 
     // Builds the island over `session` and the window's theme model, or takes it out when there
     // is none to show. Both outlive the island.
-    void show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr);
+    void show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr,
+        sheets::PlenixUnloadPrompt* unloadPrompt = nullptr);
     // Centres the island at the top of `area`, in the host's coordinates.
     void layout(const QRect& area);
     // Begins a swipe at the selected plenix and moves it by `fraction` of a plenix, unreleased;

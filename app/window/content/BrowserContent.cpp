@@ -1,6 +1,7 @@
 #include "app/window/content/BrowserContent.h"
 
 #include "app/frames/actions/FrameInspector.h"
+#include "app/uikit/ChromeDialog.h"
 
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/library/session/PlenixLibrarySession.h"
@@ -208,6 +209,36 @@ void PageUnloadConfirmation::refresh()
         if (m_commands.confirmLeavingPage && m_window.unloadConfirmationHost.peek() == m_enabledFor)
             m_commands.confirmLeavingPage(leave);
     });
+    // Where its buttons are, once it is placed, for the bundle's tests.
+    QTimer::singleShot(100, m_alert, [alert = m_alert, host = m_host] {
+        static const platform::Log log("local.plenix.browser", "Host");
+        if (!alert || !log.isEnabled(platform::LogLevel::debug))
+            return;
+        std::string line = "Leave-page confirmation on " + host->objectName().toStdString();
+        for (QAbstractButton* button : alert->buttons()) {
+            const QRect r(button->mapToGlobal(QPoint(0, 0)), button->size());
+            line += ", \"" + button->text().toStdString() + "\" at " + std::to_string(r.x()) + "," + std::to_string(r.y())
+                + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+        }
+        log.debug(line);
+    });
+}
+
+DeletionUnloadPrompt::DeletionUnloadPrompt(ContentWindow& window, ContentCommands& commands)
+    : m_window(window)
+    , m_commands(commands)
+{
+}
+
+void DeletionUnloadPrompt::setHostedByDeletion(bool hosted)
+{
+    if (m_commands.setUnloadConfirmationHost)
+        m_commands.setUnloadConfirmationHost(hosted ? UnloadConfirmationHost::plenixDeletion : UnloadConfirmationHost::window);
+}
+
+QObject* DeletionUnloadPrompt::attachConfirmation(QWidget* host)
+{
+    return new PageUnloadConfirmation(host, m_window, m_commands, UnloadConfirmationHost::plenixDeletion);
 }
 
 BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands, ContentBridge& bridge,
@@ -226,7 +257,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
         [this] { return uikit::accessibilityReduceMotion(this); }, options.sessionThemeID.value_or(PlenixIdentity {}));
 
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
-    m_content->setIslandLibrary(options.library, m_theme.get());
+    m_unloadPrompt = std::make_unique<DeletionUnloadPrompt>(m_window, m_commands);
+    m_content->setIslandLibrary(options.library, m_theme.get(), m_unloadPrompt.get());
     m_library = options.library;
     if (m_library)
         m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
@@ -779,8 +811,10 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
         return;
     }
     auto* dialog = qobject_cast<QDialog*>(watched);
-    if (dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
-        && dialog->parentWidget()->window() == m_watchedWindow) {
+    auto* sheet = qobject_cast<uikit::ChromeSheet*>(watched);
+    if ((dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+            && dialog->parentWidget()->window() == m_watchedWindow)
+        || (sheet && sheet->parentWidget() == m_watchedWindow)) {
         // A sheet begins on this window.
         call(m_commands.cancelPendingBookmark);
         call(m_commands.cancelTabActivation);

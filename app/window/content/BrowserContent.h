@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/plenixes/sheets/PlenixDeletionSheet.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/window/WindowCommands.h"
 #include "app/window/WindowFavicons.h"
@@ -43,6 +44,7 @@ class BrowserModel;
 namespace plenix::window::content {
 
 class PageUnloadConfirmation;
+class DeletionUnloadPrompt;
 
 struct BrowserContentOptions {
     // The window's theme presentation; none makes one with the standard resolver.
@@ -166,6 +168,7 @@ private:
     QPointer<QMessageBox> m_releaseAlert;
     QPointer<QDialog> m_inspectorSheet;
     std::unique_ptr<PageUnloadConfirmation> m_leave;
+    std::unique_ptr<DeletionUnloadPrompt> m_unloadPrompt;
     library::PlenixLibrarySession* m_library = nullptr;
     BrowserModel* m_model = nullptr;
     // The icons the command bar's rows draw; none without a window model and a library.
@@ -193,6 +196,18 @@ private:
     std::optional<Availability> m_availability;
     library::ObservationToken m_availabilityWatch;
     bool m_availabilityPosted = false;
+};
+
+// The window's leave-page confirmation as the plenix deletion sheet hosts it.
+class DeletionUnloadPrompt final : public sheets::PlenixUnloadPrompt {
+public:
+    DeletionUnloadPrompt(ContentWindow& window, ContentCommands& commands);
+    void setHostedByDeletion(bool hosted) override;
+    QObject* attachConfirmation(QWidget* host) override;
+
+private:
+    ContentWindow& m_window;
+    ContentCommands& m_commands;
 };
 
 // The leave-page confirmation, which the window shows while it is its host and the plenix

@@ -1,6 +1,7 @@
 #include "app/window/content/BrowserDesktop.h"
 
 #include "app/host/RegularWindowHost.h"
+#include "app/uikit/ChromeDialog.h"
 #include "app/window/content/BrowserWindowContent.h"
 
 #include <QApplication>
@@ -11,9 +12,11 @@ namespace plenix::window::content {
 
 namespace {
 
-// A visible window-modal dialog over `window`: the sheet of that window.
+// A visible window-modal dialog over `window`, or a sheet inside it: the sheet of that window.
 bool hasSheet(const QWidget* window)
 {
+    if (uikit::ChromeSheet::isAttached(window))
+        return true;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         const auto* dialog = qobject_cast<const QDialog*>(top);
         if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()

@@ -106,6 +106,8 @@ struct ContentCommands {
     std::function<void()> releasePage;
     std::function<void(bool shows)> setShowsReleaseConfirmation;
     std::function<void(bool leave)> confirmLeavingPage;
+    // Moves the window's leave-page confirmation between the window and the deletion sheet.
+    std::function<void(UnloadConfirmationHost host)> setUnloadConfirmationHost;
     std::function<void()> quit;
     std::function<void()> cancelLinkReveal;
     std::function<void()> cancelPendingBookmark;

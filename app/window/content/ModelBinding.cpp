@@ -42,6 +42,11 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
     m_commands.releasePage = [bound] { bound->releasePage(); };
     m_commands.setShowsReleaseConfirmation = [bound](bool shows) { bound->showsReleaseConfirmation.set(shows); };
     m_commands.confirmLeavingPage = [bound](bool leave) { bound->confirmLeavingPage(leave); };
+    m_commands.setUnloadConfirmationHost = [bound](UnloadConfirmationHost host) {
+        bound->unloadConfirmationHost.set(host == UnloadConfirmationHost::window
+                ? BrowserModel::UnloadConfirmationHost::window
+                : BrowserModel::UnloadConfirmationHost::plenixDeletion);
+    };
     m_commands.quit = [bound] { bound->quit(); };
     m_commands.cancelLinkReveal = [bound] { bound->cancelLinkReveal(); };
     m_commands.cancelPendingBookmark = [bound] {

@@ -178,10 +178,12 @@ PlenixContentView::~PlenixContentView()
     delete m_islandPlace;
 }
 
-void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session, themes::ThemePresentation* theme)
+void PlenixContentView::setIslandLibrary(library::PlenixLibrarySession* session, themes::ThemePresentation* theme,
+    sheets::PlenixUnloadPrompt* unloadPrompt)
 {
     m_islandLibrary = session;
     m_islandTheme = theme;
+    m_islandPrompt = unloadPrompt;
     refreshIsland();
     layoutLayers();
 }
@@ -202,7 +204,7 @@ void PlenixContentView::refreshIsland()
         return;
     // Only regular windows with a library have one; focus mode takes it out with its states.
     const bool focus = m_window.hasFocusedWebpage.peek() || m_window.hasReturningFocusHeader.peek();
-    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr, m_islandTheme);
+    m_islandPlace->show(!m_window.isPrivate && !focus ? m_islandLibrary : nullptr, m_islandTheme, m_islandPrompt);
     if (m_window.testPlenixSwipeFraction)
         m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
 }

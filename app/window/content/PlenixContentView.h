@@ -32,6 +32,10 @@ namespace plenix::frames::rail {
 class FrameNavigationBar;
 }
 
+namespace plenix::sheets {
+class PlenixUnloadPrompt;
+} // namespace plenix::sheets
+
 namespace plenix::island {
 class PlenixIsland;
 class PlenixIslandPlace;
@@ -122,7 +126,8 @@ public:
     void setDisplayedTheme(const std::optional<Applied>& displayed);
     // The library session the plenix island switches; none, as in a private window, shows none.
     // The island's theme button picks through `theme`, the window's theme model.
-    void setIslandLibrary(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr);
+    void setIslandLibrary(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr,
+        sheets::PlenixUnloadPrompt* unloadPrompt = nullptr);
     // The plenix island while it shows, and the window's swipe between plenixes once the
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
@@ -190,6 +195,7 @@ private:
     QWidget* m_island = nullptr;
     library::PlenixLibrarySession* m_islandLibrary = nullptr;
     themes::ThemePresentation* m_islandTheme = nullptr;
+    sheets::PlenixUnloadPrompt* m_islandPrompt = nullptr;
     island::PlenixIslandPlace* m_islandPlace = nullptr;
     QWidget* m_feedbackIsland = nullptr;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;

@@ -3,6 +3,8 @@
 // the button, the preview strip during a swipe and no island without a theme.
 
 #include "app/plenixes/emoji/EmojiPicker.h"
+#include "app/plenixes/sheets/PlenixCreationSheet.h"
+#include "app/plenixes/themes/ThemePreset.h"
 #include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixIslandIdentity.h"
 #include "app/plenixes/themes/ThemePickerButton.h"
@@ -16,7 +18,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +55,7 @@ protected:
         session.selected.set(plenixes[0]);
         host.resize(400, 420);
         uikit::setBrowserTheme(&host, uikit::testing::presetTheme());
-        island = std::make_unique<PlenixIsland>(session, swipe, motion, [] { return true; }, &host, &theme);
+        island = std::make_unique<PlenixIsland>(session, swipe, motion, [this] { return reduceMotion; }, &host, &theme);
         theme.select(plenixes[0], themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}, false);
         main.runUntilIdle();
         island->setWindowWidth(400);
@@ -58,6 +63,11 @@ protected:
         host.show();
         island->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        // In the window the board holds focus, not the island's create button.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        main.runUntilIdle();
+        QApplication::processEvents();
     }
 
     void hover(bool in)
@@ -78,6 +88,7 @@ protected:
             parameters.emojiCatalogue = [](std::string_view) { return true; };
         }};
     std::vector<PlenixIdentity> plenixes;
+    bool reduceMotion = true;
     PlenixSwipeSettleAnimation motion;
     PlenixSwipePresentation swipe {motion, uptime};
     // Resolves at once; the result arrives through `main`.
@@ -98,8 +109,8 @@ TEST_F(IslandPanelTest, ThePillGrowsIntoThePanelOnHoverAndShrinksBack)
     uikit::ChromeButton* create = island->createButton();
     EXPECT_EQ(create->objectName(), "plenix.create");
     EXPECT_EQ(create->accessibleName(), "Create new plenix");
-    // Creating is not reachable yet.
-    EXPECT_FALSE(create->isEnabled());
+    // The library may create a plenix now.
+    EXPECT_TRUE(create->isEnabled());
     // Collapsed the band is neither shown nor exposed; the strip sits 8 in from the pill's edge.
     EXPECT_FALSE(island->band()->isVisible());
     EXPECT_EQ(island->strip()->mapTo(island.get(), QPoint(0, 0)), QPoint(8, 0));
@@ -169,7 +180,8 @@ TEST_F(IslandPanelTest, TheLiveRowHasTheDeleteButtonOnlyWithTwoOrMorePlenixes)
     EXPECT_EQ(identity.nameField()->text(), "Work");
     EXPECT_EQ(identity.deleteButton()->objectName(), "plenix.delete");
     EXPECT_TRUE(identity.deleteButton()->isVisible());
-    EXPECT_FALSE(identity.deleteButton()->isEnabled());
+    // Three plenixes, one selected: it may be deleted.
+    EXPECT_TRUE(identity.deleteButton()->isEnabled());
 
     build({"Only"});
     hover(true);
@@ -311,6 +323,160 @@ TEST_F(IslandPanelTest, TheThemeButtonOpensTheSelectorWhosePickIsStoredOnTheSele
     EXPECT_EQ(button->selector(), nullptr);
     const themes::ThemePreset& mist = themes::ThemePreset::all().back();
     EXPECT_FALSE(saveOnFirst(mist.applying(themes::ThemePreset::defaultPlenixPreference())));
+}
+
+} // namespace
+} // namespace plenix::island
+
+namespace plenix::island {
+namespace {
+
+TEST_F(IslandPanelTest, OpenCreationDoesNothingAtAllWhileTheLibraryMayNotEditOrASaveFailed)
+{
+    struct Row {
+        const char* label;
+        std::function<void(library::PlenixLibrarySession&)> refuse;
+    };
+    const Row rows[] = {
+        {"not ready", [](library::PlenixLibrarySession& s) { s.ready.set(false); }},
+        {"a save failed", [](library::PlenixLibrarySession& s) { s.persistenceError.set("The disk is full."); }},
+    };
+    for (const Row& row : rows) {
+        build({"Work", "Trips"});
+        hover(true);
+        swipe.begin(0, 2, 1);
+        row.refuse(*window.session);
+        island->openCreation();
+        EXPECT_FALSE(window.session->temporaryPlenix.peek().has_value()) << row.label;
+        EXPECT_TRUE(swipe.active.peek()) << row.label;
+        EXPECT_EQ(island->creationAlert(), nullptr) << row.label;
+        swipe.reset();
+    }
+}
+
+TEST_F(IslandPanelTest, ARefusedPendingRenameStopsOpenCreationBeforeAnythingElse)
+{
+    hover(true);
+    swipe.begin(0, 3, 1);
+    island->state().renameDraft = PlenixRenameDraft {library::testing::plenix("Gone", "🌊").id, "Gone", "New"};
+    island->openCreation();
+    EXPECT_TRUE(swipe.active.peek());
+    EXPECT_FALSE(window.session->temporaryPlenix.peek().has_value());
+    EXPECT_EQ(island->creationAlert(), nullptr);
+    EXPECT_TRUE(island->state().renameDraft.has_value());
+}
+
+TEST_F(IslandPanelTest, EachDraftHasOneOfTheTwentyNamesACatalogueEmojiAndAPresetInTheGivenAppearance)
+{
+    const auto& names = PlenixCreationDefaults::names();
+    EXPECT_EQ(names.front(), "Tabsolutely fabulous");
+    EXPECT_EQ(names.back(), "Definitely important stuff");
+    std::set<std::string> seen;
+    for (const auto appearance : {themes::ThemeAppearance::system, themes::ThemeAppearance::light, themes::ThemeAppearance::dark}) {
+        for (int run = 0; run < 40; ++run) {
+            const library::PlenixCreation draft = PlenixIsland::randomDraft(appearance);
+            EXPECT_NE(std::find(names.begin(), names.end(), draft.name), names.end()) << draft.name;
+            EXPECT_NE(emoji::EmojiCatalog::entry(draft.emoji), nullptr) << draft.emoji;
+            const auto& presets = themes::ThemePreset::all();
+            const auto preset = std::find_if(presets.begin(), presets.end(),
+                [&](const themes::ThemePreset& p) { return draft.theme.preset == p.id; });
+            ASSERT_NE(preset, presets.end());
+            EXPECT_EQ(draft.theme.seed, preset->seed);
+            EXPECT_EQ(draft.theme.background, preset->background);
+            EXPECT_EQ(draft.theme.appearance, appearance);
+            EXPECT_EQ(draft.theme.schema, 1);
+            EXPECT_EQ(draft.theme.recipe, 1);
+            EXPECT_TRUE(seen.insert(draft.id.rawValue.text()).second);
+        }
+    }
+    EXPECT_EQ(themes::ThemePreset::all().size(), 54u);
+}
+
+TEST_F(IslandPanelTest, WithReducedMotionTheSheetShowsAtOnceAndItsCancelGoesBackToTheOrigin)
+{
+    hover(true);
+    QTest::mouseClick(island->createButton(), Qt::LeftButton);
+    const auto temporary = window.session->temporaryPlenix.peek();
+    ASSERT_TRUE(temporary.has_value());
+    EXPECT_EQ(window.session->selected.peek(), temporary->draft.id);
+    ASSERT_TRUE(plenix::testing::waitFor([&] { return island->creationSheet() != nullptr; }, 3000));
+    auto* sheet = qobject_cast<sheets::PlenixCreationSheet*>(island->creationSheet()->dialog());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->draft(), temporary->draft);
+    EXPECT_TRUE(island->createButton()->configuration().isPresented);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(plenix::testing::waitFor([&] { return island->creationSheet() == nullptr; }, 3000));
+    EXPECT_FALSE(window.session->temporaryPlenix.peek().has_value());
+    EXPECT_EQ(window.session->selected.peek(), plenixes[0]);
+    EXPECT_FALSE(island->state().creation.has_value());
+    EXPECT_TRUE(island->state().createFocused);
+}
+
+TEST_F(IslandPanelTest, ACreationCancelledWithinItsWaitNeverShowsTheSheet)
+{
+    reduceMotion = false;
+    hover(true);
+    island->openCreation();
+    ASSERT_TRUE(window.session->temporaryPlenix.peek().has_value());
+    EXPECT_EQ(island->creationSheet(), nullptr);
+    EXPECT_TRUE(island->cancelCreation());
+    QTest::qWait(500);
+    EXPECT_EQ(island->creationSheet(), nullptr);
+    EXPECT_FALSE(island->state().creation.has_value());
+    // Left alone, the wait ends in the sheet.
+    island->openCreation();
+    EXPECT_EQ(island->creationSheet(), nullptr);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->creationSheet() != nullptr; }, 3000));
+}
+
+TEST_F(IslandPanelTest, FocusingTheNameOfTheLibrarysOwnPlenixStartsTheDraftHome)
+{
+    window.session->selected.set(plenixes[1]);
+    hover(true);
+    QLineEdit* field = island->identity()->nameField()->lineEdit();
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(plenix::testing::waitFor([&] { return island->state().renameDraft.has_value(); }, 3000));
+    EXPECT_EQ(island->state().renameDraft->original, "Home");
+    EXPECT_EQ(island->state().renameDraft->value, "Home");
+    EXPECT_EQ(field->text(), "Home");
+    // Typed and submitted, the name is the plenix's.
+    field->selectAll();
+    QTest::keyClicks(field, "Attic");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(window.session->navigationItems().peek()[1].name, "Attic");
+    EXPECT_FALSE(island->state().renameDraft.has_value());
+}
+
+TEST_F(IslandPanelTest, ASelectionChangeClosesThePickersFinishesTheRenameAndResetsAnUnexpectedSwipe)
+{
+    hover(true);
+    island->state().renameDraft = PlenixRenameDraft {plenixes[0], "Work", "Office"};
+    island->state().emojiTarget = window.session->navigationItems().peek()[0];
+    island->state().themePicker.isPresented = true;
+    swipe.begin(0, 3, 1);
+    window.session->selected.set(plenixes[2]);
+    EXPECT_FALSE(island->state().emojiTarget.has_value());
+    EXPECT_FALSE(island->state().themePicker.isPresented);
+    EXPECT_FALSE(island->state().renameDraft.has_value());
+    EXPECT_EQ(window.session->navigationItems().peek()[0].name, "Office");
+    EXPECT_FALSE(swipe.active.peek());
+}
+
+TEST_F(IslandPanelTest, ARefusedCreationShowsItsAlertUntilOk)
+{
+    hover(true);
+    // A library that cannot make another scene refuses the creation.
+    window.bridge.refusesScene = true;
+    island->openCreation();
+    ASSERT_NE(island->creationAlert(), nullptr);
+    EXPECT_EQ(island->creationAlert()->text(), "Couldn’t create plenix");
+    EXPECT_EQ(island->creationAlert()->informativeText(),
+        QString::fromUtf8(library::PlenixLibrarySession::creationCapacityText.data(),
+            qsizetype(library::PlenixLibrarySession::creationCapacityText.size())));
+    EXPECT_EQ(island->state().creationError, std::string(library::PlenixLibrarySession::creationCapacityText));
+    island->creationAlert()->buttons().front()->click();
+    EXPECT_FALSE(island->state().creationError.has_value());
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->creationAlert() == nullptr; }, 3000));
 }
 
 } // namespace

@@ -128,8 +128,8 @@ TEST_F(IslandViewTest, ARowWiderThanTheAreaScrollsTheSelectionToTheMiddle)
     EXPECT_EQ(island->scrollOffset(), 0);
     window.session->selected.set(plenixes[2]);
     EXPECT_EQ(island->scrollOffset(), 16);
-    // Not while a switch runs; once it ends.
-    swipe.begin(2, 3, 1);
+    // Not while a switch that expects this selection runs; once it ends.
+    swipe.click(2, 1, true, 1, [](std::int64_t, std::function<void(bool)>) {});
     window.session->selected.set(plenixes[1]);
     EXPECT_EQ(island->scrollOffset(), 16);
     swipe.reset();

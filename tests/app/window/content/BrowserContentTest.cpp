@@ -284,6 +284,29 @@ TEST_F(BrowserContentTest, LeaveConfirmationAnswersOnceAndOnlyWhereItIsHosted)
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(BrowserContentTest, TheDeletionSheetsPromptMovesTheLeaveConfirmationOntoTheSheetAndBack)
+{
+    commands.setUnloadConfirmationHost = [this](UnloadConfirmationHost host) { window.unloadConfirmationHost.set(host); };
+    open();
+    QWidget sheet(content.get());
+    DeletionUnloadPrompt prompt(window, commands);
+    prompt.attachConfirmation(&sheet);
+    prompt.setHostedByDeletion(true);
+    EXPECT_EQ(window.unloadConfirmationHost.peek(), UnloadConfirmationHost::plenixDeletion);
+    calls.clear();
+    window.showsUnloadConfirmation.set(true);
+    // Shown on the sheet, not on the window; the answer reaches the page.
+    EXPECT_EQ(content->leaveAlert(), nullptr);
+    auto* box = sheet.findChild<QMessageBox*>(QStringLiteral("window.leaveConfirmation"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Leave this page?"));
+    button(box, QStringLiteral("Stay on Page"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "stay"), calls.end());
+    prompt.setHostedByDeletion(false);
+    EXPECT_EQ(window.unloadConfirmationHost.peek(), UnloadConfirmationHost::window);
+}
+
 TEST_F(BrowserContentTest, EventMonitorInterruptsOnScrollsOfItsWindowAndTakesShortcuts)
 {
     window.libraryReady.set(true);

@@ -115,9 +115,12 @@ TEST_F(PlenixIslandJoinTest, InTestModeTheContentSwipesOnceByTheConfiguredFracti
     EXPECT_TRUE(swipe.showsPreview.peek());
     EXPECT_DOUBLE_EQ(swipe.position.peek().value_or(0), 0.4);
     EXPECT_EQ(swipe.anchor.peek(), 0);
-    // Later updates leave the unreleased swipe where it is.
-    library.session->selected.set(library.session->navigationItems().peek()[1].id);
+    // Later updates of the island leave the unreleased swipe where it is (a selection it does not
+    // expect would end it).
+    content->resize(1000, 640);
+    QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(swipe.position.peek().value_or(0), 0.4);
+    EXPECT_TRUE(swipe.active.peek());
 }
 
 } // namespace
