@@ -398,6 +398,18 @@ QRect changedBox(const QImage& image, const QImage& reference, const QRect& band
     return box;
 }
 
+// Where the rail stands for `count` tabs in the window, by its layout rules: the list takes at
+// most min(H − 120, 0.8 H) − 42 of the window's height H, the footer 42; 40 wide at the leading
+// edge, centred in the height.
+inline QRect railFor(const QRect& window, std::size_t count)
+{
+    const double height = window.height();
+    const double list
+        = std::min(std::max(std::min(height - 120, 0.8 * height) - 42, 0.0), 33.0 * double(count) - 1 + 12);
+    const int rail = int(list) + 42;
+    return QRect(window.left(), window.top() + (window.height() - rail) / 2, 40, rail);
+}
+
 // The largest viewable window of the display: the browser window.
 inline std::optional<QRect> browserWindow()
 {
