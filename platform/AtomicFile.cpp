@@ -18,20 +18,41 @@ std::string describe(const std::filesystem::path& path, int code)
 
 } // namespace
 
+int FileCalls::makeTemporary(std::string& pattern) { return mkostemp(pattern.data(), O_CLOEXEC); }
+ssize_t FileCalls::write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+int FileCalls::setMode(int fd, mode_t mode) { return fchmod(fd, mode); }
+int FileCalls::sync(int fd) { return fsync(fd); }
+int FileCalls::close(int fd) { return ::close(fd); }
+int FileCalls::rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
+int FileCalls::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int FileCalls::openFolder(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+FileCalls& FileCalls::system()
+{
+    static FileCalls calls;
+    return calls;
+}
+
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents, unsigned mode)
 {
+    return writeFileAtomically(path, contents, mode, FileCalls::system());
+}
+
+std::optional<std::string> writeFileAtomically(
+    const std::filesystem::path& path, std::string_view contents, unsigned mode, FileCalls& calls)
+{
     std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = calls.makeTemporary(temporary);
     if (fd < 0)
         return describe(path, errno);
     const auto fail = [&](int code) {
-        close(fd);
-        unlink(temporary.c_str());
+        calls.close(fd);
+        calls.unlink(temporary);
         return describe(path, code);
     };
     std::size_t done = 0;
     while (done < contents.size()) {
-        const ssize_t wrote = write(fd, contents.data() + done, contents.size() - done);
+        const ssize_t wrote = calls.write(fd, contents.data() + done, contents.size() - done);
         if (wrote < 0) {
             if (errno == EINTR)
                 continue;
@@ -39,25 +60,31 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
         }
         done += static_cast<std::size_t>(wrote);
     }
-    // Files made by mkostemp are private to the owner; these get the mode asked for.
-    if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || fsync(fd) != 0)
+    // Files made by mkostemp are private to the owner; these get the mode asked for. The data is
+    // synced before the rename: a rename that outlives a power cut must not name an empty file.
+    if (calls.setMode(fd, static_cast<mode_t>(mode)) != 0 || calls.sync(fd) != 0)
         return fail(errno);
-    if (close(fd) != 0) {
+    if (calls.close(fd) != 0) {
         const int code = errno;
-        unlink(temporary.c_str());
+        calls.unlink(temporary);
         return describe(path, code);
     }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    if (calls.rename(temporary, path.string()) != 0) {
         const int code = errno;
-        unlink(temporary.c_str());
+        calls.unlink(temporary);
         return describe(path, code);
     }
     // The rename itself lasts once the folder is synced.
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    if (const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); directory >= 0) {
-        fsync(directory);
-        close(directory);
+    const int directory = calls.openFolder(folder.string());
+    if (directory < 0)
+        return describe(path, errno);
+    if (calls.sync(directory) != 0) {
+        const int code = errno;
+        calls.close(directory);
+        return describe(path, code);
     }
+    calls.close(directory);
     return std::nullopt;
 }
 

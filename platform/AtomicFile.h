@@ -4,6 +4,8 @@
 // are synced, and the temporary is renamed over the file, so a reader (or a crash) sees the old
 // file or the whole new one. The folder must exist; it is never created.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +13,30 @@
 
 namespace plenix::platform {
 
+// The system calls behind an atomic write, each answering as the call does (−1 with errno set on
+// failure). Tests put their own in to see the order of the calls and to fail any one of them.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual int makeTemporary(std::string& pattern);  // mkostemp: fills in the pattern's XXXXXX
+    virtual ssize_t write(int fd, const char* data, std::size_t size);
+    virtual int setMode(int fd, mode_t mode);
+    virtual int sync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::string& from, const std::string& to);
+    virtual int unlink(const std::string& path);
+    virtual int openFolder(const std::string& path);
+
+    static FileCalls& system();
+};
+
 // None when written, else why not ("<path>: <reason>"); a failure leaves no temporary behind.
-// The file gets `mode` (0600 for what only the user may read).
+// The file gets `mode` (0600 for what only the user may read). When only the last step, the
+// folder's sync, fails, the file already holds the new contents but may not keep them through a
+// power cut: that is reported too.
 std::optional<std::string> writeFileAtomically(
     const std::filesystem::path& path, std::string_view contents, unsigned mode = 0644);
+std::optional<std::string> writeFileAtomically(
+    const std::filesystem::path& path, std::string_view contents, unsigned mode, FileCalls& calls);
 
 } // namespace plenix::platform

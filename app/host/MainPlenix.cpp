@@ -1,5 +1,6 @@
 #include "app/host/MainPlenix.h"
 
+#include "app/host/HostUsage.h"
 #include "app/host/PlenixAbout.h"
 #include "app/host/RegularWindowParts.h"
 #include "platform/Log.h"
@@ -669,22 +670,31 @@ void MainPlenixChromiumHost::openProfile(ProfileCompletion done)
             return;
         }
         host->m_neighbours.rules->open(context, *directory / "Plenix Capture Permissions.json",
-                                       [weak, context, done](std::optional<std::string> error) {
+                                       [weak, context, done, profileDirectory = *directory](std::optional<std::string> error) {
             const auto host = weak.lock();
             if (error || !host) {
                 done(std::unexpected(sdk::ReadyWaitError(
                     sdk::ChromiumError::unavailable(error.value_or("The browser profile closed.")))));
                 return;
             }
+            if (!host->m_usage)
+                host->m_usage = HostUsage::configured(profileDirectory, host->bundle());
             host->m_profile = context;
             done(context);
         });
     });
 }
 
-void MainPlenixChromiumHost::installed(QWidget*, std::shared_ptr<SharedPageBudget> budget)
+void MainPlenixChromiumHost::installed(QWidget* window, std::shared_ptr<SharedPageBudget> budget)
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    // The first regular window starts the statistics; a later one counts when it is key.
+    if (m_usage && window) {
+        if (!m_hasBudget)
+            m_usage->start(window);
+        else if (window->isActiveWindow())
+            m_usage->windowBecameKey(window);
+    }
     m_hasBudget = true;
     if (!m_budget)
         m_budget = std::move(budget);

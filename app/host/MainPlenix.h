@@ -26,6 +26,7 @@ class ChromiumRuntime;
 
 namespace plenix::host {
 
+class HostUsage;
 class SharedPageBudget;
 
 // A regular window's host as the application host drives it and routes its pages' requests.
@@ -78,6 +79,8 @@ public:
     // The one gate of page preview reads, shared by every window of the process.
     const std::shared_ptr<ChromiumPreviewCaptures>& previewCaptures() const { return m_previewCaptures; }
     const std::shared_ptr<IncognitoSession>& privateSession() const { return m_privateSession; }
+    // Set while the profile opens, when statistics can be configured.
+    const std::shared_ptr<HostUsage>& usage() const { return m_usage; }
     const std::shared_ptr<CaptureSiteRules>& privateCaptureRules() const { return m_privateCaptureRules; }
 
     void setNeighbours(HostNeighbours neighbours) { m_neighbours = std::move(neighbours); }
@@ -137,6 +140,7 @@ private:
     HostNeighbours m_neighbours;
     bool m_hasBudget = false;
     std::shared_ptr<SharedPageBudget> m_budget;
+    std::shared_ptr<HostUsage> m_usage;
     std::shared_ptr<ChromiumPreviewCaptures> m_previewCaptures = std::make_shared<ChromiumPreviewCaptures>();
     std::unique_ptr<QObject> m_quitMonitor;
     QPointer<QWidget> m_aboutWindow;

@@ -156,6 +156,10 @@ bool PlenixChromiumWindow::overHostView(QPointF windowPoint) const
 
 bool PlenixChromiumWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::WindowActivate) {
+        if (const auto statistics = usage.lock())
+            statistics->windowBecameKey(this);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -34,6 +34,8 @@ class UsageStatistics {
 public:
     virtual ~UsageStatistics() = default;
     virtual void foregroundActivity() = 0;
+    // The window became the key window: it gates activity from now on.
+    virtual void windowBecameKey(QWidget*) {}
 };
 
 // A dropped link that is still landing.

@@ -1,5 +1,6 @@
 #include "app/host/RegularWindowHost.h"
 
+#include "app/host/HostUsage.h"
 #include "app/host/UnsavedChangesAlert.h"
 
 #include "platform/Environment.h"
@@ -131,6 +132,11 @@ public:
     {
         const auto host = m_host.lock();
         return host ? host->previewCaptures() : nullptr;
+    }
+    std::shared_ptr<HostUsage> usage() const override
+    {
+        const auto host = m_host.lock();
+        return host ? host->usage() : nullptr;
     }
 
 private:
@@ -341,6 +347,9 @@ void RegularWindowHost::opened(const std::shared_ptr<sdk::ChromiumContext>& cont
 void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& context)
 {
     m_settings = m_parts->makeSettings(context);
+    const auto usage = m_owner->usage();
+    if (m_settings && usage)
+        m_settings->setUsage(usage);
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
     RegularWindowModelHandlers handlers;
     handlers.quitCancelled = [weak] {
@@ -374,6 +383,8 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
         m_window->setBridge(m_model->pickupBridge());
         m_window->dropModel = m_model->dropLibrary();
         m_window->usage = m_model->usageStatistics();
+        if (m_window->usage.expired() && usage)
+            m_window->usage = usage;
     }
     if (m_window)
         m_window->present(m_model ? m_parts->makeContent(*m_model) : new QWidget);

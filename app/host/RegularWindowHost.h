@@ -33,6 +33,8 @@ public:
     virtual std::string displayName() const = 0;
     // The process's one preview read limiter.
     virtual std::shared_ptr<ChromiumPreviewCaptures> previewCaptures() const = 0;
+    // The process's usage statistics; none when they are not configured.
+    virtual std::shared_ptr<HostUsage> usage() const { return nullptr; }
 };
 
 // The host of one regular window: its window, its opening, its pages and its close sequence,

@@ -23,6 +23,10 @@ class ChromiumContext;
 class ChromiumDownload;
 } // namespace plenix::sdk
 
+namespace plenix::settings {
+class SettingsSectionSource;
+}
+
 namespace plenix::host {
 
 class UsageStatistics;
@@ -137,6 +141,8 @@ public:
     virtual bool showsSection() const = 0;
     virtual void selectCookies() = 0;
     virtual void finishBeforeClosingProfile(std::function<void()> done) = 0;
+    // The profile's usage statistics, whose section the settings list when given.
+    virtual void setUsage(std::shared_ptr<settings::SettingsSectionSource>) {}
 };
 
 // The maker of a window's parts.

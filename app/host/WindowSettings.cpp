@@ -1,5 +1,8 @@
 #include "app/host/WindowSettings.h"
 
+#include "app/host/HostUsage.h"
+#include "app/services/UsagePreference.h"
+#include "app/services/UsageStatistics.h"
 #include "app/settings/CookieSettingsSheet.h"
 #include "app/settings/PasswordImportPane.h"
 #include "app/settings/ProfileSettingsLayout.h"
@@ -11,6 +14,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -71,8 +75,22 @@ void describe(const settings::ProfileSettingsSheet& sheet)
             if (const auto* buttons = picker->findChild<const QDialogButtonBox*>())
                 if (const QAbstractButton* open = buttons->button(QDialogButtonBox::Open))
                     lines << QStringLiteral("Settings picker Open at %1").arg(centre(open));
+        if (const QFileDialog* picker = passwords->picker(); picker && picker->isVisible())
+            if (const auto* name = picker->findChild<const QLineEdit*>(QStringLiteral("fileNameEdit")))
+                lines << QStringLiteral("Settings picker file name at %1").arg(centre(name));
+        if (!passwords->importingText().isEmpty())
+            lines << QStringLiteral("Settings import status: %1").arg(passwords->importingText());
+        if (const QStringList result = passwords->resultTexts(); !result.isEmpty())
+            lines << QStringLiteral("Settings import result: %1").arg(result.join(QStringLiteral(" | ")));
         if (!passwords->failureText().isEmpty())
             lines << QStringLiteral("Settings import failed: %1").arg(passwords->failureText());
+    }
+    if (const auto* usage = qobject_cast<const services::UsagePreference*>(dialog->pane())) {
+        lines << QStringLiteral("Settings usage switch %1 %2 at %3")
+                     .arg(usage->toggle()->accessibleName(), usage->toggle()->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
+                          centre(usage->toggle()));
+        if (!usage->failureText().isEmpty())
+            lines << QStringLiteral("Settings usage failed: %1").arg(usage->failureText());
     }
     if (const auto* done = dialog->pane()->findChild<const settings::SettingsDoneButton*>(); done && done->isVisible())
         lines << QStringLiteral("Settings done at %1").arg(centre(done));
@@ -95,6 +113,8 @@ void WindowSettings::selectCookies() { m_model->select(settings::ProfileSettings
 
 void WindowSettings::finishBeforeClosingProfile(std::function<void()> done) { m_model->finishBeforeClosingProfile(std::move(done)); }
 
+void WindowSettings::setUsage(std::shared_ptr<settings::SettingsSectionSource> usage) { m_model->setUsage(std::move(usage)); }
+
 void presentSettings(WindowSettings& windowSettings, QWidget* content)
 {
     settings::ProfileSettings* model = &windowSettings.model();
@@ -111,6 +131,8 @@ void presentSettings(WindowSettings& windowSettings, QWidget* content)
     QObject::connect(model, &settings::ProfileSettings::sectionChanged, sheet, schedule);
     QObject::connect(&model->cookies(), &settings::SiteCookies::changed, sheet, schedule);
     QObject::connect(&model->passwords(), &settings::PasswordImport::phaseChanged, sheet, schedule);
+    if (const auto usage = std::dynamic_pointer_cast<HostUsage>(model->usage()))
+        QObject::connect(&usage->statistics(), &services::UsageStatistics::changed, sheet, schedule);
 }
 
 } // namespace plenix::host

@@ -23,6 +23,7 @@ public:
     bool showsSection() const override;
     void selectCookies() override;
     void finishBeforeClosingProfile(std::function<void()> done) override;
+    void setUsage(std::shared_ptr<settings::SettingsSectionSource> usage) override;
 
     settings::ProfileSettings& model() const { return *m_model; }
 

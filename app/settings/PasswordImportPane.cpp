@@ -35,17 +35,6 @@ QLabel* plainText(QWidget* parent = nullptr)
     return label;
 }
 
-QWidget* stack(int spacing, std::initializer_list<QWidget*> widgets, int verticalPadding = 0)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
-    column->setSpacing(spacing);
-    for (QWidget* widget : widgets)
-        column->addWidget(widget);
-    return box;
-}
-
 } // namespace
 
 QString passwordImportSummary(const sdk::ChromiumPasswordImportCounts& counts)
@@ -65,7 +54,7 @@ PasswordImportPane::PasswordImportPane(PasswordImport* importer, std::function<v
     m_import->setFocusPolicy(Qt::StrongFocus);
     m_import->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    auto* label = stack(4, {mediumText(tr("Password file")),
+    auto* label = settingsStack(4, {mediumText(tr("Password file")),
                             new SettingsDetail(QStringLiteral("Choose a CSV exported from your browser or password "
                                                               "manager. Plenix imports every supported login."))});
     m_field = new SettingsFieldStyle(label, m_import);
@@ -77,10 +66,10 @@ PasswordImportPane::PasswordImportPane(PasswordImport* importer, std::function<v
     auto* group = new SettingsGroup;
     group->addRow(fileRow);
     group->addDivider();
-    group->addRow(stack(4, {mediumText(tr("Existing passwords")),
+    group->addRow(settingsStack(4, {mediumText(tr("Existing passwords")),
                             new SettingsDetail(QStringLiteral("If a password conflicts with one already in this "
                                                               "profile, Plenix keeps the saved password."))},
-                        16));
+                        16, 16));
 
     // The status area: one of progress, result or failure, or nothing.
     auto* progress = new QProgressBar;
@@ -100,7 +89,7 @@ PasswordImportPane::PasswordImportPane(PasswordImport* importer, std::function<v
     m_conflictNote->setText(tr("Plenix kept the saved passwords for conflicting rows."));
     m_emptyNote = plainText();
     m_emptyNote->setText(tr("The CSV contained no login rows."));
-    m_result = stack(6, {new SettingsHeading(QStringLiteral("Import result")), m_summary, m_conflictNote, m_emptyNote});
+    m_result = settingsStack(6, {new SettingsHeading(QStringLiteral("Import result")), m_summary, m_conflictNote, m_emptyNote});
     m_failure = plainText();
     auto* status = new QWidget;
     auto* statusColumn = new QVBoxLayout(status);
@@ -163,9 +152,13 @@ void PasswordImportPane::startImport()
     picker->setWindowModality(Qt::WindowModal);
     m_picker = picker;
     const QUuid own = *ticket;
-    connect(picker, &QFileDialog::urlsSelected, this, [this, own](const QList<QUrl>& urls) {
-        if (m_importer)
-            m_importer->selected(std::vector<QUrl>(urls.begin(), urls.end()), own);
+    // Read on acceptance: the widget-based picker never emits urlsSelected, only the
+    // platform's own does, so a file chosen in it would never reach the import.
+    connect(picker, &QDialog::accepted, this, [this, own, picker] {
+        if (!m_importer)
+            return;
+        const QList<QUrl> urls = picker->selectedUrls();
+        m_importer->selected(std::vector<QUrl>(urls.begin(), urls.end()), own);
     });
     connect(picker, &QDialog::rejected, this, [this, own] {
         if (!m_importer)

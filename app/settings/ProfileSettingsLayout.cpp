@@ -1,5 +1,6 @@
 #include "app/settings/ProfileSettingsLayout.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -15,6 +16,17 @@
 #include <QShortcut>
 
 namespace plenix::settings {
+
+QWidget* settingsStack(int spacing, std::initializer_list<QWidget*> widgets, int top, int bottom)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, top, 0, bottom);
+    column->setSpacing(spacing);
+    for (QWidget* widget : widgets)
+        column->addWidget(widget);
+    return box;
+}
 
 namespace {
 
@@ -148,11 +160,7 @@ SettingsPane::SettingsPane(bool scrolls, std::function<void()> dismiss, QWidget*
 
 SettingsHeading::SettingsHeading(const QString& title, QWidget* parent) : QLabel(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(headingFactory);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(headingFactory);
     setTextFormat(Qt::PlainText);
     setText(title);
     setFont(settingsFont(16, QFont::DemiBold));

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QBoxLayout;
 class QScrollArea;
@@ -21,6 +22,9 @@ namespace plenix::settings {
 
 // The system font at a pixel size and weight, as the settings texts use it.
 QFont settingsFont(int pixels, QFont::Weight weight);
+
+// Widgets in a column `spacing` apart, aligned leading, with `top` and `bottom` space.
+QWidget* settingsStack(int spacing, std::initializer_list<QWidget*> widgets, int top = 0, int bottom = 0);
 
 // A settings action: ChromeActionButtonStyle, primary or secondary without a press callback.
 uikit::ChromeActionButtonStyle settingsAction(bool primary);

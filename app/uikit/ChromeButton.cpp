@@ -1,5 +1,6 @@
 #include "app/uikit/ChromeButton.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTextField.h"
 #include "app/uikit/ThemeQt.h"
@@ -133,11 +134,7 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 
 void installKitAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(accessibleFactory);
 }
 
 // ---- ChromeButtonStyle

@@ -1,5 +1,6 @@
 #include "app/uikit/ChromeDialog.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeTypography.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -72,11 +73,7 @@ namespace {
 
     void markAsHeading(QLabel* label)
     {
-        static const bool installed = [] {
-            QAccessible::installFactory(headingAccessible);
-            return true;
-        }();
-        (void)installed;
+        installAccessibleFactory(headingAccessible);
         label->setProperty(headingProperty, true);
     }
 

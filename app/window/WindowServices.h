@@ -302,6 +302,8 @@ public:
     virtual void dismissOpenedTab(const library::FrameIdentity& frame) = 0;
     // Offers to reopen a tab's archived source.
     virtual void presentArchivedSource(const TabSource& source, const library::Uuid& id) = 0;
+    // A page's address went to the clipboard; a window without an island shows nothing.
+    virtual void copiedURL(const library::Uuid& id) { (void)id; }
 };
 
 // The window's artwork work that lives beside the model: the tab thumbnail queue and the

@@ -135,4 +135,8 @@ private:
 // with nothing instead of with another entry now at that place.
 std::optional<QWebEngineHistoryItem> historyEntry(const QWebEngineHistory& history, int32_t id);
 
+// Answers `reply` with a PNG of the page's view, scaled down to `largestSide` pixels on its longer
+// side when it is larger.
+void captureViewportPNG(QVKPage* page, void* user_data, QVKBytesReply reply, std::optional<int> largestSide);
+
 } // namespace plenix::engine

@@ -227,13 +227,20 @@ void page_copy_initial_find_text(QVKPage* page, void* user_data, QVKBytesReply r
 
 void page_capture_viewport_png(QVKPage* page, void* user_data, QVKBytesReply reply)
 {
+    captureViewportPNG(page, user_data, reply, std::nullopt);
+}
+
+void captureViewportPNG(QVKPage* page, void* user_data, QVKBytesReply reply, std::optional<int> largestSide)
+{
     if (!reply)
         return;
     auto* handle = livePage(page);
     if (!handle || handle->closed || !handle->view)
         return replyClosed(user_data, reply);
     // A hidden view shows its last frame, or a blank one before its first.
-    const QImage image = handle->view->grab().toImage();
+    QImage image = handle->view->grab().toImage();
+    if (largestSide && !image.isNull() && (image.width() > *largestSide || image.height() > *largestSide))
+        image = image.scaled(*largestSide, *largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -24,6 +24,7 @@ EnginePage* plenixPage(QVKPage* page)
 // QtWebEngine shows zoom factors from 0.25 to 5 only.
 constexpr double minimumScale = 0.25;
 constexpr double maximumScale = 5.0;
+constexpr int previewLargestSide = 512;
 
 } // namespace
 
@@ -81,7 +82,9 @@ QVKPlenixPageStatus plenix_page_inspect(QVKPage* page)
 
 void plenix_page_preview(QVKPage* page, void* user_data, QVKBytesReply reply)
 {
-    page_capture_viewport_png(page, user_data, reply);
+    // The board takes page pictures of at most 512 pixels a side; a page view the size of the
+    // window is larger, and unscaled its picture would be refused and the frame stay dark.
+    captureViewportPNG(page, user_data, reply, previewLargestSide);
 }
 
 void plenix_cancel_pending_link(QVKPage* page, uint64_t link_number)

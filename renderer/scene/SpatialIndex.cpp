@@ -261,8 +261,19 @@ std::uint32_t SpatialIndex::rotate(std::uint32_t node)
 
 std::string SpatialIndex::check_invariants() const
 {
-    if (root_ == none)
-        return leaves_.empty() ? std::string() : "empty tree with registered keys";
+    std::vector<std::uint8_t> freed(nodes_.size(), 0);
+    for (const std::uint32_t position : free_) {
+        if (position >= nodes_.size())
+            return "free slot out of range";
+        if (freed[position])
+            return "slot freed twice";
+        freed[position] = 1;
+    }
+    if (root_ == none) {
+        if (!leaves_.empty())
+            return "empty tree with registered keys";
+        return free_.size() == nodes_.size() ? std::string() : "slot neither reachable nor free";
+    }
     if (nodes_[root_].parent != none)
         return "root has a parent";
 
@@ -310,9 +321,12 @@ std::string SpatialIndex::check_invariants() const
     }
     if (leaf_count != leaves_.size())
         return "registered keys without a leaf";
-    for (const std::uint32_t position : free_)
-        if (reachable[position])
+    for (std::size_t position = 0; position < nodes_.size(); ++position) {
+        if (reachable[position] && freed[position])
             return "free slot reachable from the root";
+        if (!reachable[position] && !freed[position])
+            return "slot neither reachable nor free";
+    }
     return {};
 }
 

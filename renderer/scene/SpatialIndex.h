@@ -96,6 +96,8 @@ public:
     std::size_t size() const { return leaves_.size(); }
     std::uint32_t height() const { return empty() ? 0 : nodes_[root_].height; }
     std::size_t node_count() const { return nodes_.size() - free_.size(); }
+    // Every slot held, in use or free: what the index's storage costs.
+    std::size_t slot_count() const { return nodes_.size(); }
     bool contains(std::uint64_t key) const { return leaves_.contains(key); }
     const Rect* bounds(std::uint64_t key) const;
 

@@ -232,5 +232,47 @@ TEST(ChromiumProfileLocation, LastUserDataDirWinsElseTheProductFolder)
     EXPECT_EQ(ChromiumProfileLocation::userData(*bare, {"p"}), std::nullopt);
 }
 
+// A second launch must find the first one's socket whatever its working folder, so the socket's
+// path never depends on it, whatever XDG_RUNTIME_DIR says.
+TEST(ActivationSocket, ThePathIsAbsoluteForEveryRuntimeFolder)
+{
+    TemporaryFolder folder;
+    const std::filesystem::path profile = folder.path() / "profile";
+    const std::filesystem::path start = std::filesystem::current_path();
+    const char* saved = ::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> original = saved ? std::optional<std::string>(saved) : std::nullopt;
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtime;
+        std::filesystem::path folder; // where the socket goes
+    };
+    const std::vector<Case> cases {
+        {"unset", std::nullopt, "/tmp"},
+        {"empty", "", "/tmp"},
+        {"relative", "run/user", "/tmp"},
+        {"dot", ".", "/tmp"},
+        {"absolute", folder.path().string(), folder.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime)
+            ::setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::current_path(start);
+        const std::filesystem::path first = activationSocketPath(profile);
+        std::filesystem::current_path(folder.path());
+        const std::filesystem::path second = activationSocketPath(profile);
+        EXPECT_TRUE(first.is_absolute()) << first;
+        EXPECT_EQ(first, second) << "a launch from another folder looks elsewhere";
+        EXPECT_EQ(first.parent_path(), c.folder);
+    }
+    std::filesystem::current_path(start);
+    if (original)
+        ::setenv("XDG_RUNTIME_DIR", original->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 } // namespace
 } // namespace plenix::launcher

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace plenix::platform {
 namespace {
@@ -68,6 +70,129 @@ TEST_F(AtomicFileTest, AFailureNamesTheFileAndLeavesNothing)
     EXPECT_TRUE(writeFileAtomically(taken, "x"));
     EXPECT_TRUE(fs::is_directory(taken));
     EXPECT_EQ(entries(), 1u);
+}
+
+// The real calls, each one written down by name; the chosen step fails with EIO instead.
+class RecordingCalls : public FileCalls {
+public:
+    explicit RecordingCalls(std::string failing = {}) : m_failing(std::move(failing)) { }
+    std::vector<std::string> steps;
+
+    int makeTemporary(std::string& pattern) override
+    {
+        if (refused("create"))
+            return -1;
+        m_file = FileCalls::makeTemporary(pattern);
+        return m_file;
+    }
+    ssize_t write(int fd, const char* data, std::size_t size) override
+    {
+        return refused("write") ? -1 : FileCalls::write(fd, data, size);
+    }
+    int setMode(int fd, mode_t mode) override { return refused("mode") ? -1 : FileCalls::setMode(fd, mode); }
+    int sync(int fd) override
+    {
+        return refused(fd == m_file ? "sync file" : "sync folder") ? -1 : FileCalls::sync(fd);
+    }
+    int close(int fd) override
+    {
+        // The folder's descriptor may take the closed file's number.
+        const bool file = fd == m_file;
+        m_file = file ? -1 : m_file;
+        const int closed = refused(file ? "close file" : "close folder") ? -1 : FileCalls::close(fd);
+        if (closed != 0)
+            FileCalls::close(fd); // a failed close still releases the descriptor
+        return closed;
+    }
+    int rename(const std::string& from, const std::string& to) override
+    {
+        return refused("rename") ? -1 : FileCalls::rename(from, to);
+    }
+    int unlink(const std::string& path) override
+    {
+        steps.push_back("unlink");
+        return FileCalls::unlink(path);
+    }
+    int openFolder(const std::string& path) override
+    {
+        return refused("open folder") ? -1 : FileCalls::openFolder(path);
+    }
+
+private:
+    bool refused(const std::string& step)
+    {
+        steps.push_back(step);
+        if (step != m_failing)
+            return false;
+        errno = EIO;
+        return true;
+    }
+    std::string m_failing;
+    int m_file = -1;
+};
+
+TEST_F(AtomicFileTest, TheDataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
+{
+    const fs::path file = folder / "summary.json";
+    ASSERT_EQ(writeFileAtomically(file, "old"), std::nullopt);
+    RecordingCalls calls;
+    ASSERT_EQ(writeFileAtomically(file, "new", 0644, calls), std::nullopt);
+    EXPECT_EQ(calls.steps, (std::vector<std::string> {"create", "write", "mode", "sync file", "close file", "rename",
+                               "open folder", "sync folder", "close folder"}));
+
+    // A power cut after any step: unsynced data may be lost (a renamed file can come back empty),
+    // and a rename may be undone until its folder is synced. Every outcome is the old file or the
+    // whole new one.
+    for (std::size_t cut = 0; cut <= calls.steps.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " steps");
+        bool dataSynced = false;
+        bool renamed = false;
+        bool renameSynced = false;
+        for (std::size_t i = 0; i < cut; ++i) {
+            const std::string& step = calls.steps[i];
+            dataSynced = dataSynced || step == "sync file";
+            renamed = renamed || step == "rename";
+            renameSynced = renameSynced || (renamed && step == "sync folder");
+        }
+        std::vector<std::string> outcomes;
+        if (!renameSynced)
+            outcomes.push_back("old");
+        if (renamed)
+            outcomes.push_back(dataSynced ? "new" : "");
+        for (const std::string& outcome : outcomes)
+            EXPECT_TRUE(outcome == "old" || outcome == "new") << "a reader could find \"" << outcome << "\"";
+    }
+}
+
+TEST_F(AtomicFileTest, AFailureAtEveryStepIsReportedAndLeavesNoTemporary)
+{
+    struct Case {
+        const char* step;
+        const char* contents; // what the file holds afterwards
+    };
+    const std::vector<Case> cases {
+        {"create", "old"},
+        {"write", "old"},
+        {"mode", "old"},
+        {"sync file", "old"},
+        {"close file", "old"},
+        {"rename", "old"},
+        // Renamed already: the new contents are in place, but not known to outlast a power cut.
+        {"open folder", "new"},
+        {"sync folder", "new"},
+    };
+    const fs::path file = folder / "summary.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_EQ(writeFileAtomically(file, "old"), std::nullopt);
+        RecordingCalls calls(c.step);
+        const auto failed = writeFileAtomically(file, "new", 0644, calls);
+        ASSERT_TRUE(failed) << "reported as written";
+        EXPECT_EQ(failed->rfind(file.string() + ": ", 0), 0u) << *failed;
+        EXPECT_NE(failed->find("Input/output error"), std::string::npos) << *failed;
+        EXPECT_EQ(read(file), c.contents);
+        EXPECT_EQ(entries(), 1u) << "a temporary is left beside the file";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/commandbar/panel/CommandBarRows.h"
 
 #include "app/commandbar/panel/CommandBarResultArtwork.h"
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTypography.h"
 #include "app/uikit/ThemeQt.h"
@@ -112,11 +113,7 @@ ResultRow::ResultRow(CommandBarResult row, const CommandBarResultList::Layout& l
     const std::optional<CommandBarTarget>& target, const themes::ResolvedTheme& theme, QWidget* parent)
     : QAbstractButton(parent), m_row(std::move(row)), m_theme(theme)
 {
-    static const bool factory = [] {
-        QAccessible::installFactory(resultRowAccessible);
-        return true;
-    }();
-    (void)factory;
+    uikit::installAccessibleFactory(resultRowAccessible);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,7 @@
 #include "app/frames/header/HeaderButton.h"
 
+#include "app/uikit/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -39,11 +41,7 @@ HeaderButton::HeaderButton(HeaderButtonSpec spec, HeaderButtonContext context, Q
     , m_spec(std::move(spec))
     , m_context(std::move(context))
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(headerButtonFactory);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(headerButtonFactory);
     m_regions = visibleRegions(m_spec.bounds, m_spec.headerBounds, m_spec.exposed, m_spec.offered, m_spec.acceptsInput);
     setToolTip(m_spec.help);
     setEnabled(usable());

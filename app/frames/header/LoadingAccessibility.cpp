@@ -1,5 +1,7 @@
 #include "app/frames/header/LoadingAccessibility.h"
 
+#include "app/uikit/AccessibleFactory.h"
+
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
@@ -66,11 +68,7 @@ QString progressPercent(double progress, const QLocale& locale)
 LoadingElement::LoadingElement(QWidget* parent)
     : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(loadingFactory);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(loadingFactory);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
 }

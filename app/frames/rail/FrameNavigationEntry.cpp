@@ -3,6 +3,7 @@
 #include "app/commandbar/UnreadTabs.h"
 #include "app/frames/rail/UnreadTabMark.h"
 #include "app/library/records/SavedBookmark.h"
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 
@@ -97,11 +98,7 @@ QAccessibleInterface* entryAccessibility(const QString& className, QObject* obje
 
 void installEntryAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(entryAccessibility);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(entryAccessibility);
 }
 
 QString fromUtf8(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }

@@ -1,5 +1,6 @@
 #include "app/frames/rail/UnreadTabMark.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ThemeQt.h"
@@ -42,11 +43,7 @@ QAccessibleInterface* markAccessibility(const QString& className, QObject* objec
 
 void installMarkAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(markAccessibility);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(markAccessibility);
 }
 
 } // namespace

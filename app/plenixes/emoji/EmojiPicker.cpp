@@ -1,5 +1,6 @@
 #include "app/plenixes/emoji/EmojiPicker.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeTextField.h"
 #include "app/uikit/ChromeTypography.h"
@@ -321,11 +322,7 @@ namespace {
 
     void installPickerAccessibility()
     {
-        static const bool installed = [] {
-            QAccessible::installFactory(pickerAccessibleFactory);
-            return true;
-        }();
-        (void)installed;
+        uikit::installAccessibleFactory(pickerAccessibleFactory);
     }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/plenixes/island/PlenixIslandIdentity.h"
 #include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeNavigationSurface.h"
 #include "app/uikit/ChromeMotion.h"
@@ -164,11 +165,7 @@ PlenixIslandSelectionDotView::PlenixIslandSelectionDotView(PlenixSwipePresentati
     , m_swipe(swipe)
     , m_motion(motion)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(dotAccessibility);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(dotAccessibility);
     setObjectName(QStringLiteral("plenix.selectionDot"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -258,11 +255,7 @@ PlenixIsland::PlenixIsland(library::PlenixLibrarySession& session, PlenixSwipePr
     m_viewport->setParent(m_content);
     m_viewport->setObjectName(QStringLiteral("plenix.strip.frame"));
     m_row->setObjectName(QStringLiteral("plenix.strip"));
-    static const bool installed = [] {
-        QAccessible::installFactory(hiddenAccessibility);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(hiddenAccessibility);
 
     // Creating a plenix is the island's action, not yet reachable from here.
     uikit::ChromeButton::Configuration create;

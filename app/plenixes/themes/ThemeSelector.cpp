@@ -1,5 +1,6 @@
 #include "app/plenixes/themes/ThemeSelector.h"
 
+#include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeDialog.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTypography.h"
@@ -62,11 +63,7 @@ QAccessibleInterface* selectorAccessibility(const QString& className, QObject* o
 
 void installSelectorAccessibility()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(selectorAccessibility);
-        return true;
-    }();
-    (void)installed;
+    uikit::installAccessibleFactory(selectorAccessibility);
 }
 
 // One segment of the appearance choice: the tint fills the chosen one.

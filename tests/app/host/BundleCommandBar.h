@@ -85,6 +85,25 @@ protected:
         }
         return opening;
     }
+    // Return only acts once the typed address's row is on show, which the bar fills in a
+    // little later: Return again until the bar has made its `choice`th choice of the run.
+    bool chooseWithReturn(QProcess& process, int choice)
+    {
+        const QString chose = QStringLiteral("The command bar chose ");
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QThread::msleep(250);
+            if (!xtestKeys({"Return"}))
+                return false;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (std::chrono::steady_clock::now() < until && process.state() != QProcess::NotRunning) {
+                process.waitForReadyRead(100);
+                m_output += QString::fromUtf8(process.readAll());
+                if (m_output.count(chose) >= choice)
+                    return true;
+            }
+        }
+        return false;
+    }
     void save(const QImage& screen, const QRect& window, const char* name)
     {
         fs::create_directories(PLENIX_ARTIFACTS_DIR);

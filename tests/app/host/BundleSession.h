@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <signal.h>
@@ -348,6 +349,38 @@ public:
         m_thread.wait();
     }
     std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
+};
+
+// Named pages served on the loopback from a thread of their own, so that they answer while the
+// test waits: a path the map does not hold is not found.
+class LoopbackPages {
+public:
+    explicit LoopbackPages(std::map<QByteArray, QByteArray> pages)
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this, pages = std::move(pages)] {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>([pages](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                const auto found = pages.find(path);
+                if (found == pages.end())
+                    plenix::testing::LoopbackHttp::notFound(socket);
+                else
+                    plenix::testing::LoopbackHttp::respond(socket, "text/html", found->second);
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~LoopbackPages()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    std::string address(const char* path) const { return m_http->url(path); }
 
 private:
     QThread m_thread;

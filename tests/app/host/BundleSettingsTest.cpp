@@ -1,9 +1,13 @@
 // The settings window end to end in the real bundle: Ctrl+, over a page on a.test that stored two
-// cookies, their removal, Passwords and its file picker, Done, and Ctrl+, again.
+// cookies, their removal, Passwords and its file picker, Done, and Ctrl+, again; and a CSV
+// typed into that picker, which reaches the engine's import.
 
+#include "BundleHostLog.h"
 #include "BundleSession.h"
 
 #include <QRegularExpression>
+
+#include <fstream>
 
 namespace {
 
@@ -49,22 +53,9 @@ protected:
     // Waits for a line of the host's log after `from` that matches; its captures, or none.
     std::optional<QRegularExpressionMatch> logged(QProcess& process, const QString& pattern, qsizetype from, int seconds = 20)
     {
-        const QRegularExpression expression(pattern);
-        // Well inside the display's hang watchdog, so a miss reports what the window logged.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
-            const auto match = expression.match(m_output.mid(from));
-            if (match.hasMatch())
-                return match;
-            process.waitForReadyRead(200);
-            m_output += QString::fromUtf8(process.readAll());
-        }
-        return std::nullopt;
+        return loggedAfter(process, m_output, pattern, from, seconds);
     }
-    static QPoint point(const QRegularExpressionMatch& match, int first)
-    {
-        return {match.captured(first).toInt(), match.captured(first + 1).toInt()};
-    }
+    static QPoint point(const QRegularExpressionMatch& match, int first) { return capturedPoint(match, first); }
     qsizetype mark() const { return m_output.size(); }
 };
 
@@ -146,6 +137,68 @@ TEST_F(BundleSettings, CtrlCommaOpensCookiesWhereASiteIsRemovedThenPasswordsOpen
     from = mark();
     ASSERT_TRUE(xtestChord("Control_L", "comma"));
     ASSERT_TRUE(logged(process, "The settings window shows Cookies: ", from)) << m_output.toStdString();
+    stop(process);
+}
+
+TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineAnswer)
+{
+    ColourPages pages;
+    plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address(qRgb(0x20, 0xc0, 0x40))});
+    const fs::path csv = m_root / "exported_logins.csv";
+    {
+        std::ofstream file(csv);
+        file << "name,url,username,password\nA,https://a.test/,ann,secret\n";
+    }
+    QProcess process;
+    startMapped(process);
+    grabBoard(process, "settings-import-board", 1);
+    const std::optional<QRect> window = browserWindow();
+    ASSERT_TRUE(window.has_value());
+    const auto screen = [] { return application().primaryScreen()->grabWindow(0).toImage(); };
+    ColourArea page;
+    ASSERT_TRUE(waitFor(process, [&] {
+        page = colourArea(screen(), *window, qRgb(0x20, 0xc0, 0x40));
+        return page.samples > 400;
+    })) << m_output.toStdString();
+
+    qsizetype from = mark();
+    std::optional<QRegularExpressionMatch> passwordsRow;
+    for (int attempt = 0; attempt < 3 && !passwordsRow; ++attempt) {
+        ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
+        ASSERT_TRUE(xtestChord("Control_L", "comma"));
+        passwordsRow = logged(process, "Settings section Passwords at (\\d+),(\\d+)", from, 5);
+    }
+    ASSERT_TRUE(passwordsRow) << m_output.toStdString();
+    from = mark();
+    ASSERT_TRUE(xtestClick(point(*passwordsRow, 1).x(), point(*passwordsRow, 1).y()));
+    const auto import = logged(process, "Settings import button Import passwords… at (\\d+),(\\d+)", from);
+    ASSERT_TRUE(import) << m_output.toStdString();
+
+    // Typed key by key into the picker's name field, then Open.
+    from = mark();
+    ASSERT_TRUE(xtestClick(point(*import, 1).x(), point(*import, 1).y()));
+    const auto open = logged(process, "Settings picker Open at (\\d+),(\\d+)", from);
+    ASSERT_TRUE(open) << m_output.toStdString();
+    const auto name = logged(process, "Settings picker file name at (\\d+),(\\d+)", from);
+    ASSERT_TRUE(name) << m_output.toStdString();
+    ASSERT_TRUE(xtestClick(point(*name, 1).x(), point(*name, 1).y()));
+    ASSERT_TRUE(xtestType(csv.string()));
+    QThread::msleep(300);
+    screen().save(PLENIX_ARTIFACTS_DIR "/settings-e2e-typed.png");
+    // The name completer lists the typed file; a click beside that list first only closes it.
+    const QString answer = "Settings import failed: No keyring is available to protect imported passwords, so none were "
+                           "imported\\.";
+    from = mark();
+    std::optional<QRegularExpressionMatch> imported;
+    for (int attempt = 0; attempt < 2 && !imported; ++attempt) {
+        ASSERT_TRUE(xtestClick(point(*open, 1).x(), point(*open, 1).y()));
+        imported = logged(process, "Settings import (status|failed|result)", from, 4);
+    }
+    ASSERT_TRUE(imported) << m_output.toStdString();
+    // The test profile has no keyring, so the engine imports nothing and says why.
+    ASSERT_TRUE(logged(process, answer, from, 30)) << m_output.toStdString();
+    screen().copy(window->intersected(application().primaryScreen()->geometry()))
+        .save(PLENIX_ARTIFACTS_DIR "/settings-e2e-import.png");
     stop(process);
 }
 

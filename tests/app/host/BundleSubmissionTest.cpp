@@ -2,43 +2,11 @@
 // another address shows that page in the same frame, and Ctrl+T with a typed address places a
 // new frame for it on the board.
 
-#include "BundleSession.h"
+#include "BundleCommandBar.h"
 
 namespace plenix::testing {
 
-class BundleSubmission : public BundleWindow {
-protected:
-    bool logged(QProcess& process, const QString& line)
-    {
-        return waitFor(process, [&] { return m_output.contains(line); });
-    }
-    void save(const QImage& screen, const QRect& window, const char* name)
-    {
-        fs::create_directories(PLENIX_ARTIFACTS_DIR);
-        screen.copy(window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(QLatin1String(name)));
-    }
-    static QImage grabScreen() { return application().primaryScreen()->grabWindow(0).toImage(); }
-
-    // Return only acts once the typed address's row is on show, which the bar fills in a
-    // little later: Return again until the bar has chosen.
-    bool chooseWithReturn(QProcess& process, int choice)
-    {
-        const QString chose = QStringLiteral("The command bar chose ");
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QThread::msleep(250);
-            if (!xtestKeys({"Return"}))
-                return false;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-            while (std::chrono::steady_clock::now() < until && process.state() != QProcess::NotRunning) {
-                process.waitForReadyRead(100);
-                m_output += QString::fromUtf8(process.readAll());
-                if (m_output.count(chose) >= choice)
-                    return true;
-            }
-        }
-        return false;
-    }
-};
+using BundleSubmission = BundleCommandBar;
 
 TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnAddressRecordsANewFrame)
 {

@@ -97,15 +97,16 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
         chosen = meanColour(shown, *backdrop, 4);
         return channelDistance(chosen, original) > 12;
     })) << "the backdrop stayed " << original.name().toStdString();
-    // Settled: the same colour twice, a moment apart.
+    // Settled: the same rose colour twice, a moment apart. Under load the board can skip frames for
+    // longer than the moment, so two equal reads alone may still be mid-change.
     ASSERT_TRUE(waitFor(process, [&] {
         QThread::msleep(300);
         shown = screen();
         const QColor again = meanColour(shown, *backdrop, 4);
         const bool same = channelDistance(again, chosen) <= 2;
         chosen = again;
-        return same;
-    }));
+        return same && chosen.red() > chosen.green();
+    })) << chosen.name().toStdString();
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
     shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
     // Escape closes the selector: the rose disc gives way to the board again.

@@ -12,14 +12,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -309,15 +314,38 @@ protected:
         pane = new PasswordImportPane(importer, [this] { ++dismissals; });
         show(pane);
     }
+    // Pastes `path` into the picker's file name field and clicks Open, as a user does. (Typed
+    // key by key here, without the display's focus in the field, the picker would select every
+    // folder on the way; the bundle test types it for real.)
+    static void typeIntoPicker(QFileDialog* picker, const QString& path)
+    {
+        auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(name);
+        name->setText(path);
+        auto* buttons = picker->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Open));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    }
     // Presses the button and answers the picker with one file.
     void importFile()
     {
         pane->importButton()->click();
         ASSERT_TRUE(pane->picker());
-        emit pane->picker()->urlsSelected({QUrl::fromLocalFile(QStringLiteral("/tmp/logins.csv"))});
-        static_cast<QDialog*>(pane->picker())->done(QDialog::Accepted);
+        QPointer<QFileDialog> picker = pane->picker();
+        typeIntoPicker(picker, csv);
+        ASSERT_TRUE(!picker || !picker->isVisible()) << "the picker took the typed file";
+        ASSERT_FALSE(engine->files.empty());
+        EXPECT_EQ(engine->files.back(), QUrl::fromLocalFile(csv).toString(QUrl::FullyEncoded).toStdString());
     }
 
+    QTemporaryDir folder;
+    const QString csv = [this] {
+        const QString path = folder.filePath(QStringLiteral("logins.csv"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("name,url,username,password\nA,https://a.test/,ann,secret\n");
+        return path;
+    }();
     testing::HeldPasswordImport* engine;
     PasswordImport* importer;
     PasswordImportPane* pane;
@@ -396,10 +424,9 @@ TEST_F(PasswordPaneTest, ReturnImportsEscapeIsDoneAndLeavingEndsTheChoice)
     EXPECT_TRUE(std::holds_alternative<PasswordImport::Choosing>(importer->phase()));
     pane->hide();
     EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready{})) << "the pane left the screen";
-    emit pane->picker()->urlsSelected({QUrl::fromLocalFile(QStringLiteral("/tmp/logins.csv"))});
+    typeIntoPicker(pane->picker(), csv);
     EXPECT_EQ(importer->phase(), PasswordImport::Phase(PasswordImport::Ready{})) << "the old picker's answer";
     EXPECT_TRUE(engine->files.empty());
-    static_cast<QDialog*>(pane->picker())->done(QDialog::Accepted);
     pane->show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

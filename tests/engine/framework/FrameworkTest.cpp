@@ -1028,6 +1028,34 @@ TEST_F(EngineFramework, ScrollRestoresAndReadsBack)
     closeAndWait(page);
 }
 
+TEST_F(EngineFramework, APreviewOfAWindowSizedPageFitsFiveHundredAndTwelvePixelsWhileItsSnapshotKeepsItsSize)
+{
+    auto page = openPage("/a.html", "A");
+    ASSERT_TRUE(page);
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    view->resize(1272, 792);
+    page->setVisible(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const auto image = [](const std::vector<std::uint8_t>& png) {
+        QImage decoded;
+        decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
+        return decoded;
+    };
+    std::optional<std::optional<ChromiumPage::Bytes>> preview;
+    page->copyPlenixPreview([&](std::optional<ChromiumPage::Bytes> bytes) { preview = std::move(bytes); });
+    ASSERT_TRUE(waitFor([&] { return preview.has_value(); }));
+    ASSERT_TRUE(*preview);
+    const QImage small = image(**preview);
+    const double ratio = view->devicePixelRatioF();
+    EXPECT_EQ(small.width(), 512);
+    EXPECT_NEAR(small.height(), 512.0 * 792 / 1272, 1.0);
+    const auto png = await<ChromiumPage::Bytes>([&](auto done) { page->snapshotPNG(done); });
+    ASSERT_TRUE(png && *png);
+    EXPECT_EQ(image(**png).size(), QSize(1272, 792) * ratio);
+    page->setVisible(false);
+    closeAndWait(page);
+}
+
 TEST_F(EngineFramework, PinchScalesThePageAndSettlesOnce)
 {
     auto page = openPage("/a.html", "A");

@@ -509,6 +509,11 @@ TEST_F(BridgeOperationsTest, AFailedEntryGivesKeyboardFocusBack)
         {"page", true, true, 2, 3, {}},
         {"selection clipped to the text", false, true, 2, 100, {{2, 8}}},
         {"selection past the text", false, true, 50, 4, {{10, 0}}},
+        // Restored values come from outside: the extremes clamp without overflowing.
+        {"the longest selection", false, true, 2, INT64_MAX, {{2, 8}}},
+        {"a negative length", false, true, 2, INT64_MIN, {{2, 0}}},
+        {"a negative location", false, true, INT64_MIN, INT64_MAX, {{0, 10}}},
+        {"the furthest location", false, true, INT64_MAX - 1, INT64_MAX, {{10, 0}}},
         {"no selection", false, true, PlenixFocusControl::noSelection, 0, {}},
         {"hidden control", false, false, 2, 3, {}},
     };
@@ -559,6 +564,8 @@ TEST_F(BridgeOperationsTest, CommittingAVisit)
         {"image frame", [&] { view->mediaFrames.insert(3); }, 3},
         {"blank frame in focus mode", [&] { view->focusFrame = 3; }, 6},
         {"overview reveal refused", [&] { view->overviewRevealAnswer = false; }, 3},
+        // A tab whose close is under way must not be visited and loaded again.
+        {"being closed", [&] { BrowserBridgeTestAccess::markRemoving(bridge(), frameKey(plenix, 3)); }, 3},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.name);
@@ -567,11 +574,15 @@ TEST_F(BridgeOperationsTest, CommittingAVisit)
         view->mediaFrames.clear();
         view->focusFrame = 0;
         view->overviewRevealAnswer = true;
+        BrowserBridgeTestAccess::clearRemoval(bridge(), frameKey(plenix, 3));
         c.setUp();
         bridge().selectPlenix(plenix, 9);
+        const int requests = factory.requests;
         EXPECT_FALSE(bridge().commitVisitedFrame(c.frame, plenix, false, false));
         EXPECT_EQ(bridge().targetFrame(), 9u);
+        EXPECT_EQ(factory.requests, requests) << "no page is asked for";
     }
+    BrowserBridgeTestAccess::clearRemoval(bridge(), frameKey(plenix, 3));
     view->windowKey = true;
     view->sheet = false;
     view->mediaFrames.clear();

@@ -240,6 +240,42 @@ TEST_F(ConnectorSnapshot, MovingConnectorsFollowTheShownFramesOnce)
     EXPECT_NEAR(scene.presented_frame(2)->bounds.y, 500, 1e-9);
 }
 
+// The board's hit rule lives in three places: the scene's own hit test, the hit on what was last
+// displayed, and the pickup's "over empty board" check. One table holds all three to it: the upper
+// of two overlapping frames takes the point, and a shared edge belongs to the frame that starts there.
+TEST(HitRule, EveryPlaceAgreesOnOverlapsAndSharedEdges)
+{
+    // 1 under 2; 3 starts on 2's right edge, 4 on its bottom edge.
+    Scene scene = scene_with({make_frame(1, {0, 0, 400, 300}), make_frame(2, {200, 100, 400, 300}),
+        make_frame(3, {600, 100, 200, 300}), make_frame(4, {200, 400, 400, 100})});
+    const Snapshot displayed = scene.snapshot(1000, 1000);
+    struct Case {
+        const char* name;
+        ScenePoint point;
+        std::uint64_t frame; // 0: empty board
+    };
+    const std::vector<Case> cases {
+        {"the lower frame alone", {100, 50}, 1},
+        {"the overlap goes to the upper frame", {300, 200}, 2},
+        {"the lower frame's own right edge", {400, 50}, 0},
+        {"just inside the upper frame's right edge", {599.999, 200}, 2},
+        {"the shared right edge", {600, 200}, 3},
+        {"the shared bottom edge", {300, 400}, 4},
+        {"the shared corner", {600, 400}, 0},
+        {"just before the upper frame's left edge", {199.999, 350}, 0},
+        {"the last frame's right edge", {800, 200}, 0},
+        {"the last frame's bottom edge", {300, 500}, 0},
+        {"the first frame's top-left corner", {0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scene.hit(c.point.x, c.point.y).value_or(0), c.frame);
+        EXPECT_EQ(displayed.displayed_body_hit(c.point.x, c.point.y).frame, c.frame);
+        // A pickup from frame 1 lands only on empty board.
+        EXPECT_EQ(accepts_pickup(scene, 1, c.point), c.frame == 0);
+    }
+}
+
 TEST(Pickup, AcceptanceAndLandingConnector)
 {
     Scene scene = scene_with({webpage_frame(1, {0, 0, 400, 392}), make_frame(2, {600, 0, 200, 200})});

@@ -165,6 +165,44 @@ TEST(SpatialIndex, BulkBuildSplitsAlongTheLongerSide)
     EXPECT_EQ(index.query(StrictOverlap {{-1, -1, 100, 10}}).keys, std::vector<std::uint64_t>({1, 2, 3, 4, 5}));
 }
 
+// A board edited for a long time keeps storage for what it holds, not for what it ever held.
+TEST(SpatialIndex, StorageStaysBoundedByTheLiveEntriesOverManyEdits)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> position(-5000, 5000);
+    std::uniform_real_distribution<double> extent(1, 400);
+    SpatialIndex index;
+    std::vector<std::uint64_t> live;
+    std::size_t peak = 0;
+    std::uint64_t next_key = 1;
+    for (int step = 0; step < 100000; ++step) {
+        // Grows to about a thousand entries, then churns around that.
+        const bool grow = live.size() < 1000 ? random() % 4 != 0 : random() % 2 == 0;
+        if (grow || live.empty()) {
+            ASSERT_TRUE(index.reserve());
+            index.insert(next_key, {position(random), position(random), extent(random), extent(random)});
+            live.push_back(next_key++);
+        } else {
+            const std::size_t at = random() % live.size();
+            index.remove(live[at]);
+            live[at] = live.back();
+            live.pop_back();
+        }
+        peak = std::max(peak, live.size());
+        // A leaf and an internal node per entry: 2n − 1 slots for n entries.
+        ASSERT_LE(index.slot_count(), 2 * peak) << "after step " << step;
+        if (step % 5000 == 0) {
+            ASSERT_EQ(index.check_invariants(), "") << "after step " << step;
+        }
+    }
+    EXPECT_EQ(index.check_invariants(), "");
+    EXPECT_EQ(index.node_count(), live.empty() ? 0 : 2 * live.size() - 1);
+    for (const std::uint64_t key : live)
+        index.remove(key);
+    EXPECT_EQ(index.check_invariants(), "") << "emptied";
+    EXPECT_LE(index.slot_count(), 2 * peak);
+}
+
 // Random edits against a brute-force scan of the same boxes: every query must agree, and the tree
 // must stay balanced with exact boxes after every step.
 TEST(SpatialIndex, RandomEditsMatchABruteForceScan)

@@ -5,7 +5,9 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/records/SavedBookmark.h"
 
+#include "app/library/records/JSONCoding.h"
 #include "app/library/records/RecordTesting.h"
+#include "tests/support/Int64Bounds.h"
 
 #include <nlohmann/json.hpp>
 
@@ -248,6 +250,20 @@ TEST(RecordsEncoding, TextThatIsNotUTF8IsRefused)
     ASSERT_TRUE(record);
     record->name = "bad \xC3\x28 name";
     EXPECT_FALSE(encodeRecord(*record));
+}
+
+TEST(RecordIntegers, TheLastValueInsideTheRangeReadsAndTheFirstOutsideIsRefused)
+{
+    for (const auto& bound : plenix::testing::int64Bounds()) {
+        SCOPED_TRACE(bound.text);
+        const auto decoded = coding::Codec<std::int64_t>::decode(json::parse(bound.text), coding::Path {});
+        ASSERT_EQ(decoded.has_value(), bound.value.has_value());
+        if (bound.value) {
+            EXPECT_EQ(*decoded, *bound.value);
+        } else {
+            EXPECT_EQ(decoded.error().kind, Kind::dataCorrupted);
+        }
+    }
 }
 
 } // namespace

@@ -364,6 +364,41 @@ namespace {
         EXPECT_EQ(queued.history.entries.size(), 1u);
     }
 
+    TEST_F(RefusingStoreTest, AnEditDuringTheRefusedSaveGetsItsOwnAttemptAndIsWritten)
+    {
+        auto edited = frameOn(plenix, "bad");
+        const auto key = queueFrame(edited);
+        queueFrame(frameOn(plenix));
+        session().save();
+        ASSERT_EQ(store->waiting.size(), 1u);
+        // The user edits the frame while the save that will refuse it is still out.
+        edited.name = "fine now";
+        queueFrame(edited);
+        store->drain();
+
+        EXPECT_FALSE(session().setAside.contains(key)) << "set aside with the old failure";
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(stored.contains(edited.id));
+        const auto written = std::find_if(store->written.rbegin(), store->written.rend(), [&](const LibraryChange& change) {
+            const auto* record = frameOf(change);
+            return record && record->id == edited.id;
+        });
+        ASSERT_NE(written, store->written.rend());
+        EXPECT_EQ(frameOf(*written)->name, "fine now");
+        EXPECT_TRUE(session().notices.peek().empty()) << "a notice for a change since written";
+    }
+
+    TEST_F(RefusingStoreTest, ASaveSplitIntoSeveralCommitsAcknowledgesTheHighestRevisionWritten)
+    {
+        queueFrame(frameOn(plenix, "bad"));
+        for (int index = 0; index < 7; ++index)
+            queueFrame(frameOn(plenix));
+        session().save();
+        EXPECT_GT(store->drain(), 2) << "the refusal was looked for in pieces";
+        EXPECT_EQ(session().acknowledgedRevision, store->revision);
+        EXPECT_GT(store->revision, 1);
+    }
+
     TEST_F(RefusingStoreTest, WholeDatabaseFailuresHaltWithoutLookingForOneChange)
     {
         for (const auto* text : {"database or disk is full", "database is locked", "disk I/O error"}) {

@@ -105,5 +105,20 @@ namespace {
         EXPECT_EQ(count("favicon_images"), "2");
     }
 
+    TEST_F(SiteIconTest, AnAddressWithAZeroByteIsCutThereOnSaveAndOnLookup)
+    {
+        using namespace std::string_literals;
+        const std::string address = "https://nul.test/a\0b"s;
+        showWithIcon(address, raster(7));
+        EXPECT_EQ(icons(), (std::vector<std::string> {"https://nul.test/a|0|" + hex(sha256(raster(7).data()))}));
+        for (const std::string& asked : {address, "https://nul.test/a"s, "https://nul.test/a\0c"s}) {
+            SCOPED_TRACE(asked);
+            auto read = store_->siteIcons({asked});
+            ASSERT_TRUE(read.has_value());
+            ASSERT_EQ(read->size(), 1u) << "the icon saved under the address is not found by it";
+            EXPECT_EQ(read->begin()->second.page, raster(7));
+        }
+    }
+
 } // namespace
 } // namespace plenix::library::testing

@@ -2,6 +2,7 @@
 #include "app/plenixes/themes/ThemeCoding.h"
 
 #include "app/plenixes/themes/ThemeTestSupport.h"
+#include "tests/support/Int64Bounds.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,18 @@ TEST(ThemePaletteTest, SubscriptAndUnorderedEquality)
     EXPECT_EQ(first, second);
     second.checks.push_back(second.checks.front());
     EXPECT_NE(first, second);
+}
+
+TEST(ThemeIntegerTest, TheLastValueInsideTheRangeReadsAndTheFirstOutsideIsRefused)
+{
+    for (const auto& bound : plenix::testing::int64Bounds()) {
+        SCOPED_TRACE(bound.text);
+        const auto decoded = decodeJSON<std::int64_t>(ThemeJSON::parse(bound.text));
+        ASSERT_EQ(decoded.has_value(), bound.value.has_value());
+        if (bound.value) {
+            EXPECT_EQ(*decoded, *bound.value);
+        }
+    }
 }
 
 } // namespace

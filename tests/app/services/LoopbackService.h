@@ -1,0 +1,79 @@
+#pragma once
+
+// A usage service on 127.0.0.1 for tests: it keeps every request and answers each with the
+// response the test set.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace plenix::services::testing {
+
+struct ReceivedRequest {
+    QByteArray method;
+    QByteArray path;
+    QMap<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+};
+
+class LoopbackService : public QObject {
+public:
+    LoopbackService()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    const qsizetype end = buffer->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    ReceivedRequest request;
+                    const QList<QByteArray> lines = buffer->left(end).split('\n');
+                    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                    request.method = first.value(0);
+                    request.path = first.value(1);
+                    for (qsizetype index = 1; index < lines.size(); ++index) {
+                        const qsizetype colon = lines[index].indexOf(':');
+                        if (colon > 0)
+                            request.headers.insert(lines[index].left(colon).trimmed().toLower(), lines[index].mid(colon + 1).trimmed());
+                    }
+                    const qsizetype length = request.headers.value("content-length").toLongLong();
+                    if (buffer->size() < end + 4 + length)
+                        return;
+                    request.body = buffer->mid(end + 4, length);
+                    buffer->clear();
+                    requests.append(request);
+                    socket->write(response);
+                    socket->flush();
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QUrl url(const QString& path = QStringLiteral("/batch/")) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+
+    // The whole HTTP answer; connection closed after it.
+    static QByteArray answer(int status, const QByteArray& body, const QByteArray& extraHeaders = {})
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+    }
+
+    QByteArray response = answer(200, R"({"status":"Ok"})");
+    QList<ReceivedRequest> requests;
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace plenix::services::testing
