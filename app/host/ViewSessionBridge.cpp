@@ -285,4 +285,100 @@ bool ViewSessionBridge::presentedImageDrop(std::uint64_t frame, std::uint64_t pl
 
 bool ViewSessionBridge::inPlenixOverview() { return m_bridge.inPlenixOverview(); }
 
+
+// Visits of tabs.
+
+std::uint64_t ViewSessionBridge::residentPageForFrame(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.residentPageForFrame(frame, plenix);
+}
+
+std::int64_t ViewSessionBridge::prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground)
+{
+    return m_bridge.prepareFrame(frame, plenix, address, foreground);
+}
+
+void ViewSessionBridge::retirePreparedPage(std::uint64_t page, std::uint64_t plenix, std::uint64_t frame)
+{
+    m_bridge.retirePreparedPage(page, plenix, frame);
+}
+
+std::uint32_t ViewSessionBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted)
+{
+    return m_bridge.visitedFrameReadiness(frame, plenix, std::move(whenPainted));
+}
+
+bool ViewSessionBridge::canRevealAttachedPage(std::uint64_t page) { return m_bridge.canRevealAttachedPage(page); }
+
+bool ViewSessionBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal)
+{
+    const bool shown = m_bridge.commitVisitedFrame(frame, plenix, reducedMotion, deferOverviewReveal);
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug(std::string(shown ? "The window shows" : "The window cannot show") + " the visited tab of frame "
+        + std::to_string(frame) + " on plenix " + std::to_string(plenix));
+    return shown;
+}
+
+bool ViewSessionBridge::deliverVisitedKeys(const std::vector<library::TabInput>& keys, std::uint64_t page)
+{
+    std::vector<native::PlenixVisitedKey> copies;
+    copies.reserve(keys.size());
+    for (const auto& key : keys)
+        copies.push_back({key.key, key.modifiers, key.text, key.kind != library::TabInput::Kind::keyRelease});
+    return m_bridge.deliverVisitedKeys(copies, page);
+}
+
+bool ViewSessionBridge::revealTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion)
+{
+    const bool revealed = m_bridge.revealTab(frame, plenix, reducedMotion);
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug(std::string(revealed ? "The window reveals" : "The window does not reveal") + " the tab of frame "
+        + std::to_string(frame) + " on plenix " + std::to_string(plenix));
+    return revealed;
+}
+
+bool ViewSessionBridge::selectTabForReveal(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_bridge.selectTabForReveal(frame, plenix);
+}
+
+void ViewSessionBridge::revealOpenedTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion)
+{
+    if (m_view.plenixHandle() == plenix)
+        m_view.revealOpenedTab(frame, reducedMotion);
+}
+
+void ViewSessionBridge::fitSelectedTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion)
+{
+    if (m_view.selectedFrame() == frame)
+        m_view.revealFrame(frame, plenix, false, reducedMotion);
+}
+
+void ViewSessionBridge::fitTab(std::uint32_t slot, std::uint64_t plenix, const library::EdgeInsets& insets, bool reduced)
+{
+    m_view.fitTab(slot, plenix, native::PlenixFitInsets {insets.top, insets.left, insets.bottom, insets.right}, reduced);
+}
+
+void ViewSessionBridge::setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t plenix)
+{
+    m_view.setTabSlots(tabSlots, plenix);
+}
+
+void ViewSessionBridge::updateCameraFitInsets(const library::EdgeInsets& insets)
+{
+    m_view.setCameraFitInsets(native::PlenixFitInsets {insets.top, insets.left, insets.bottom, insets.right});
+}
+
+std::uint64_t ViewSessionBridge::createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap,
+    bool reveal)
+{
+    return m_view.createFrameAdjacent(source, plenix, inset, gap, reveal);
+}
+
+bool ViewSessionBridge::overlayInput() { return m_view.overlayInput(); }
+
+bool ViewSessionBridge::switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) { return m_bridge.switchFocusFrame(frame, plenix); }
+
+bool ViewSessionBridge::pageInputFocused() { return m_bridge.pageInputFocused(); }
+
 } // namespace plenix::host

@@ -75,6 +75,25 @@ public:
     void releaseLanding(std::uint64_t frame, std::uint64_t plenix) override;
     bool presentedImageDrop(std::uint64_t frame, std::uint64_t plenix) override;
     bool inPlenixOverview() override;
+
+    std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    std::int64_t prepareFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground) override;
+    void retirePreparedPage(std::uint64_t page, std::uint64_t plenix, std::uint64_t frame) override;
+    std::uint32_t visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted) override;
+    bool canRevealAttachedPage(std::uint64_t page) override;
+    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal) override;
+    bool deliverVisitedKeys(const std::vector<library::TabInput>& keys, std::uint64_t page) override;
+    bool revealTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion) override;
+    bool selectTabForReveal(std::uint64_t frame, std::uint64_t plenix) override;
+    void revealOpenedTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion) override;
+    void fitSelectedTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion) override;
+    void fitTab(std::uint32_t slot, std::uint64_t plenix, const library::EdgeInsets& insets, bool reduced) override;
+    void setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t plenix) override;
+    void updateCameraFitInsets(const library::EdgeInsets& insets) override;
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t plenix, double inset, double gap, bool reveal) override;
+    bool overlayInput() override;
+    bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) override;
+    bool pageInputFocused() override;
     void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override;
     void endPlenixDeletion(std::uint64_t plenix) override;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window model's library session over the real PlenixLibrarySession. What the session does
-// not offer yet answers its plain refusal here (no tab activation), so the model behaves as it
-// would when the session declines.
+// not offer yet answers its plain refusal here, so the model behaves as it would when the
+// session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/ImageDrops.h"
@@ -60,14 +60,15 @@ public:
         return m_session->activeTarget(frame, plenix);
     }
 
-    void cancelPendingBookmark() override { }
+    void cancelPendingBookmark() override { m_session->cancelPendingBookmark(); }
     bool suspendsBranchEdits() const override { return m_suspendsBranchEdits.peek(); }
     void setSuspendsBranchEdits(bool suspends) override
     {
         m_session->suspendsBranchEdits = suspends;
         m_suspendsBranchEdits.set(suspends);
     }
-    void cancelTabActivation() override { }
+    void cancelTabActivation() override { m_session->cancelTabActivation(std::nullopt, false); }
+    bool routePendingTabInput(const library::TabInput& input) override { return m_session->routePendingTabInput(input); }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
     void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion) override
     {
@@ -142,16 +143,17 @@ public:
     void noteInteraction() override { ++m_session->interactionRevision; }
 
     std::optional<std::uint64_t> reserveLink(const FrameTarget& opener) override { return m_session->reserveLink(opener); }
-    void clearDeferredLinkReveal() override { }
+    void clearDeferredLinkReveal() override { m_session->deferredLinkReveal.reset(); }
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const override
     {
         return m_session->openingOrder(frame);
     }
     std::optional<library::FrameConnector> sourceEdge(const library::FrameIdentity& child) const override;
-    std::optional<TabSource> tabSource(const library::FrameIdentity&) const override { return std::nullopt; }
-    bool reopenSource(const TabSource&) override { return false; }
+    std::optional<TabSource> tabSource(const library::FrameIdentity& child) const override { return m_session->tabSource(child); }
+    bool reopenSource(const TabSource& source) override { return m_session->reopenSource(source); }
     void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
         const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
+    // The switch to a tab a link opened keeps the window's own reveal of the related frame.
     bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool, std::function<bool()>,
         std::function<void()>) override
     {

@@ -200,6 +200,8 @@ public:
     virtual bool suspendsBranchEdits() const = 0;
     virtual void setSuspendsBranchEdits(bool suspends) = 0;
     virtual void cancelTabActivation() = 0;
+    // Whether a pending tab activation took the window's input event.
+    virtual bool routePendingTabInput(const library::TabInput&) { return false; }
     // Writes everything pending; false when something stays unsaved.
     virtual void flush(std::function<void(bool saved)> completion) = 0;
     // The flush of a window about to close: none once everything is written, else what the

@@ -184,6 +184,27 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
     return true;
 }
 
+bool BrowserBridge::revealTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion)
+{
+    // The scene's fit selects the frame itself; a view selection now would end the camera's travel.
+    if (!m_view || plenix != m_view->plenixHandle() || !m_view->revealFrame(frame, plenix, false, reducedMotion))
+        return false;
+    m_view->focusPlenix();
+    selectPlenix(plenix, frame);
+    emitEvent(BrowserEventKind::focusChanged, std::string());
+    return true;
+}
+
+bool BrowserBridge::selectTabForReveal(std::uint64_t frame, std::uint64_t plenix)
+{
+    if (!m_view || plenix != m_view->plenixHandle() || m_view->focusFrame() != 0)
+        return false;
+    m_view->selectFrame(frame);
+    selectPlenix(plenix, frame);
+    m_view->focusPlenix();
+    return true;
+}
+
 void BrowserBridge::focusPage()
 {
     if (!m_view)

@@ -370,6 +370,10 @@ public:
     bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal);
     void focusPage();
     bool inPlenixOverview() const { return !m_view || m_view->focusFrame() == 0; }
+    // A tab of the shown plenix: the camera moves to its frame, which is selected and focused.
+    bool revealTab(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion);
+    // Selects and focuses a frame of the shown plenix outside focus mode; its reveal follows.
+    bool selectTabForReveal(std::uint64_t frame, std::uint64_t plenix);
     // Visit readiness: preparing, ready, or unavailable.
     static constexpr std::uint32_t visitPreparing = 1;
     static constexpr std::uint32_t visitReady = 2;

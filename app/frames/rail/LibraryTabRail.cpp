@@ -44,16 +44,19 @@ std::optional<Identity<FrameTag>> LibraryTabRail::record(const FrameTarget& targ
 void LibraryTabRail::cancelPendingBookmark()
 {
     if (const auto session = m_session.lock())
-        session->pendingBookmark.reset();
+        session->cancelPendingBookmark();
 }
 
-void LibraryTabRail::fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets, bool reduced)
+void LibraryTabRail::fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets, bool reduced)
 {
-    const auto session = m_session.lock();
-    if (!session || !tab.savedID || !session->revealTab)
-        return;
-    if (const auto target = frameTarget(*tab.savedID))
-        session->revealTab(*target, plenix, reduced);
+    if (const auto session = m_session.lock())
+        session->fitTab(tab, plenix, library::EdgeInsets {insets.top, insets.left, insets.bottom, insets.right}, reduced);
+}
+
+void LibraryTabRail::setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix)
+{
+    if (const auto session = m_session.lock())
+        session->setTabDestinations(entries, plenix);
 }
 
 std::uint64_t LibraryTabRail::navigationRevision() const

@@ -1,8 +1,7 @@
 #pragma once
 
 // The window's library session as the tab rail and its rows read it. What the session cannot
-// do yet answers as a library without it: test tabs are not fitted into view, the spatial
-// slots of the rail's order are not sent, and no tab has a branch or a source.
+// do yet answers as a library without it: no tab has a branch or a source.
 
 #include "app/frames/rail/FrameNavigationEntry.h"
 #include "app/frames/rail/TabRail.h"
@@ -23,9 +22,8 @@ public:
     std::optional<std::uint64_t> plenixHandle(const Identity<PlenixTag>& plenix) const override;
     std::optional<Identity<FrameTag>> record(const FrameTarget& target) const override;
     void cancelPendingBookmark() override;
-    // Saved tabs come into view through the session's reveal of their loaded frame.
     void fitTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix, FitInsets insets, bool reduced) override;
-    void setTabDestinations(const std::vector<FrameNavigationFixture>&, const Identity<PlenixTag>&) override { }
+    void setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix) override;
     std::uint64_t navigationRevision() const override;
     std::set<Identity<PlenixTag>> navigationItems() const override;
 

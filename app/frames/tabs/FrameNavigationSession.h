@@ -38,7 +38,7 @@ public:
     FrameNavigationSession& operator=(const FrameNavigationSession&) = delete;
 
     // The tabs to show: the draft's, else the test set's for a fixture plenix, else none.
-    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet fixtures) const;
+    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& plenix, FrameNavigationFixtureSet fixtures) const override;
     const Drafts& drafts() const { return m_drafts.get(); }
     const Archives& archives() const { return m_archives.get(); }
     const std::set<Identity<PlenixTag>>& fixturePlenixes() const { return m_fixturePlenixes.get(); }

@@ -200,8 +200,8 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
             // Never replay a form submission: the user enters the address again.
             state.error.set(std::string(freshNavigationText));
             // Only an activation waiting for the page the frame shows now fails with it.
-            if (tabActivation && tabActivation->target == target && tabActivation->page == state.page && frameWork)
-                frameWork->endTabActivation(std::string(freshNavigationText), true);
+            if (tabActivation && tabActivation->target == target && tabActivation->page == state.page)
+                cancelTabActivation(std::string(freshNavigationText), true);
         }
     } else {
         state.destination = *destination;
@@ -301,10 +301,10 @@ void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std
         return;
     const auto& record = found->second;
     const auto index = navigationIndex(record.plenix);
-    if (!index || *index >= m_plenixes.peek().size() || !valid || !valid() || !frameWork)
+    if (!index || *index >= m_plenixes.peek().size() || !valid || !valid())
         return;
     const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)), m_plenixes.peek()[*index].name, std::nullopt};
-    frameWork->activateVisitedTab(tab, false, reducesMotion && reducesMotion(), std::move(valid), [] {});
+    activateVisitedTab(tab, false, reducesMotion && reducesMotion(), std::move(valid), [] {});
 }
 
 } // namespace plenix::library

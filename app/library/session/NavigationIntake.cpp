@@ -251,8 +251,8 @@ void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, 
 void PlenixLibrarySession::reportRestoreFailure(const std::string& message, FrameNavigationState& state, const FrameTarget& target)
 {
     state.error.set(message);
-    if (tabActivation && tabActivation->target == target && tabActivation->page == state.page && frameWork)
-        frameWork->endTabActivation(message, true);
+    if (tabActivation && tabActivation->target == target && tabActivation->page == state.page)
+        cancelTabActivation(message, true);
 }
 
 } // namespace plenix::library

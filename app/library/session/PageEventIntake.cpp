@@ -42,8 +42,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         && (event.eventKind() == Kind::frameRemoved || (tabActivation->page != 0 && tabActivation->page == event.pageID))) {
         if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
                 Kind::frameRemoved})) {
-            if (frameWork)
-                frameWork->endTabActivation(std::string(destinationUnavailableText), true);
+            cancelTabActivation(std::string(destinationUnavailableText), true);
         } else if (isKind(event, {Kind::closeCancelled, Kind::lifecycleState, Kind::documentAvailable, Kind::preview})) {
             checkActivationReadiness();
         }
@@ -52,12 +51,9 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     if (pendingBookmark && pendingBookmark->target == target) {
         const auto pending = *pendingBookmark;
         if (event.eventKind() == Kind::created) {
-            if (frameWork)
-                frameWork->finishBookmarkCreation();
+            finishBookmarkCreation(pending);
         } else if (isKind(event, {Kind::pageReleased, Kind::creationFailed})) {
-            if (frameWork)
-                frameWork->cancelPendingBookmark();
-            pendingBookmark.reset();
+            cancelPendingBookmark();
             // The page the bookmark opened into an existing frame goes; a frame made for it
             // goes with the bookmark.
             if (event.eventKind() == Kind::creationFailed && !pending.newFrame)
@@ -213,8 +209,8 @@ void PlenixLibrarySession::checkActivationReadiness()
         if (!held)
             return;
         held->checking = false;
-        if (auto self = weak.lock(); self && self->frameWork)
-            self->frameWork->completeVisitedTab();
+        if (auto self = weak.lock())
+            self->completeVisitedTab(held);
     });
 }
 
@@ -287,8 +283,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
 void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const FrameTarget& target, FrameRecord record)
 {
     m_unread->clear(record.id);
-    if (frameWork)
-        frameWork->consumeDeferred(record.id);
+    consumeDeferred(record.id);
     dropFavicon(target);
     if (const auto& link = failedLink.peek(); link && link->source == record.id)
         failedLink.set(std::nullopt);
@@ -333,10 +328,8 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
     if (!isPrivate())
         return;
     if (frameCount.peek() != 0) {
-        if (const auto shown = m_tabs ? m_tabs->selectedFrame(record.plenix) : std::nullopt; shown && revealTab) {
-            if (const auto loaded = frameTargets.find(*shown); loaded != frameTargets.end())
-                revealTab(loaded->second, record.plenix, true);
-        }
+        if (const auto shown = m_tabs ? m_tabs->selectedFrame(record.plenix) : std::nullopt)
+            revealTab(*shown, record.plenix, true);
     } else if (privatePlenixEmptied) {
         privatePlenixEmptied();
     }

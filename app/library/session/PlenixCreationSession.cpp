@@ -31,8 +31,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
     if (!record)
         return failure(record.error());
 
-    if (frameWork)
-        frameWork->cancelPendingBookmark();
+    cancelPendingBookmark();
     collectGeometry();
     if (resident.size() >= maximumResidentScenes) {
         evictCleanScene();

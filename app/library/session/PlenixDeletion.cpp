@@ -66,8 +66,7 @@ void PlenixLibrarySession::deletePlenix(const Identity<PlenixTag>& plenix,
     deletion->publish = std::move(publish);
     deletion->completion = std::move(completion);
 
-    if (frameWork)
-        frameWork->cancelTabActivation();
+    cancelTabActivation(std::nullopt, false);
     deletingPlenix.set(plenix);
     drainForDeletion(deletion, [this, deletion] { chooseRemaining(deletion); });
 }

@@ -17,6 +17,7 @@
 #include "app/library/records/Identity.h"
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/PlenixRecord.h"
+#include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixNavigationItem.h"
@@ -364,8 +365,6 @@ public:
     // shows, or none when the switch is done or under way.
     std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
         const commandbar::CommandBarTarget& from, bool reduced);
-    // Shows a loaded frame's tab on the selected plenix (set by the window model).
-    std::function<void(const FrameTarget&, const Identity<PlenixTag>&, bool)> revealTab;
 
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
@@ -525,19 +524,105 @@ public:
     void persistFavicon(const FrameRecord& record, const FrameTarget& target);
     // Starts reading the saved icons of the addresses the records show.
     void prepareFavicons(const std::vector<FrameRecord>& frames);
-    // A visited tab being activated, and the frame whose page it waits for.
+    // Tab activation: a tab picked outside the plenix in front is shown only once its plenix is
+    // loaded and its page has painted; keys typed meanwhile are kept for the page.
+    static constexpr std::size_t maximumPendingTabKeys = 64;
+    static constexpr std::int64_t maximumPendingTabInputBytes = 262144;
+    static constexpr auto tabActivationTimeout = std::chrono::seconds(30);
+    static constexpr std::string_view tabUnavailableText = "This tab is no longer available.";
+    static constexpr std::string_view pageNotPreparedText = "The page could not be prepared.";
+    static constexpr std::string_view pageNotActivatedText = "The page could not be activated.";
+    static constexpr std::string_view tabNotActivatedText = "This tab cannot be activated right now.";
+    static constexpr std::string_view pageNotReadyText = "The page did not become ready. Try switching again.";
+    static constexpr std::string_view inputOverflowText = "Input was not delivered. Try typing again once the page is ready.";
+    static constexpr std::string_view inputUndeliveredText =
+        "Input was not delivered because the tab switch ended. Try typing again.";
     struct TabActivation {
+        Identity<PlenixTag> origin;
+        commandbar::VisitedTab tab;
+        bool openedLink = false;
+        bool reduced = false;
+        std::function<bool()> valid;
+        std::function<void()> restore;
         std::optional<FrameTarget> target;
         std::uint64_t page = 0;
+        bool createdPage = false;
+        platform::Timer timeout;
         bool checking = false;
+        std::vector<TabInput> input;
+        std::int64_t inputBytes = 0;
     };
     std::shared_ptr<TabActivation> tabActivation;
-    // A bookmark being opened into a frame.
+    // Observed by the views: an activation is loading the plenix of its tab.
+    Observable<bool> hydratingVisitedPlenix;
+    // An opened tab whose reveal waits for its branch to be arranged.
+    std::optional<FrameTarget> deferredLinkReveal;
+    void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
+        std::function<void()> restore);
+    // False when nothing was started; the caller shows its own feedback then.
+    bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
+        std::function<bool()> valid, std::function<void()> restore);
+    void cancelTabActivation(const std::optional<std::string>& error, bool restore);
+    // Whether the window event was taken by the pending activation.
+    bool routePendingTabInput(const TabInput& input);
+    void completeVisitedTab(const std::shared_ptr<TabActivation>& activation);
+    // The go-to-source control of a tab opened from another frame.
+    std::optional<TabSource> tabSource(const Identity<FrameTag>& frame) const;
+    bool reopenSource(const TabSource& source);
+    // Drops the deferred arrangements waiting below the frame (of one owner when given).
+    void consumeDeferred(const Identity<FrameTag>& frame, const std::optional<Identity<FrameTag>>& owner = std::nullopt);
+    struct DeferredArrangement {
+        Identity<FrameTag> root;
+    };
+    std::optional<DeferredArrangement> deferredArrangement(const FrameRecord& record) const;
+    void arrangeBeforeTabFit(const DeferredArrangement& arrangement, const FrameTarget& target,
+        const Identity<PlenixTag>& plenix, bool reducedMotion);
+
+    // Tab reveal and fit on the selected plenix; they never switch plenixes.
+    bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion);
+    void fitTab(const FrameNavigationFixture& entry, const Identity<PlenixTag>& plenix, const EdgeInsets& insets, bool reduced);
+    void setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix);
+
+    // Bookmarks of the dock opened on the selected plenix: into the frame that shows the
+    // address, else into a new frame beside the focused or selected one.
+    struct BookmarkPresentation {
+        struct Overview {
+            bool reducedMotion;
+            friend bool operator==(const Overview&, const Overview&) = default;
+        };
+        struct Focused {
+            FrameTarget target;
+            friend bool operator==(const Focused&, const Focused&) = default;
+        };
+        std::variant<Overview, Focused> value {Overview {false}};
+        friend bool operator==(const BookmarkPresentation&, const BookmarkPresentation&) = default;
+    };
     struct PendingBookmark {
         FrameTarget target;
         bool newFrame = false;
+        bool ownsPreparation = false;
+        std::string id;
+        std::string address;
+        Identity<PlenixTag> plenix;
+        BookmarkPresentation presentation;
+        std::uint64_t selection = 0;
     };
     std::optional<PendingBookmark> pendingBookmark;
+    static constexpr double bookmarkGap = 32.0;
+    static constexpr std::string_view bookmarkNotPlacedText = "The bookmarked page could not be placed on the plenix.";
+    static constexpr std::string_view focusNotSwitchedText = "This page could not be activated. Try opening the bookmark again.";
+    static constexpr std::string_view gestureUnderWayText = "Finish the plenix gesture and open the bookmark again.";
+    static constexpr std::string_view bookmarkNotAddedText = "The bookmarked page could not be added to this plenix.";
+    void openBookmark(const BookmarkFixture& bookmark, const Identity<PlenixTag>& plenix, const BookmarkPresentation& presentation);
+    // Abandons the bookmark being opened, removing the frame or the page it made.
+    void cancelPendingBookmark();
+    // A window event while a bookmark opens: input on the board, or a key, abandons it.
+    struct BookmarkInterruption {
+        enum class Kind { pointerOnBoard, pointerElsewhere, key, other };
+        Kind kind = Kind::other;
+        int key = 0; // Qt::Key of a key press
+    };
+    void interruptBookmarkOpen(const BookmarkInterruption& event);
     // A link that could not be opened, shown until its source frame goes.
     struct FailedLink {
         Identity<FrameTag> source;
@@ -713,6 +798,17 @@ private:
         bool reducedMotion);
     void saveRereadRecord(const FrameRecord& record, const FrameTarget& target);
     void checkActivationReadiness();
+    void prepareVisitedTab(const std::shared_ptr<TabActivation>& activation);
+    std::optional<FrameTarget> bookmarkMatch(const std::string& address, const Identity<PlenixTag>& plenix,
+        const FrameTarget& selectedFrame, const BookmarkPresentation& presentation);
+    bool revealBookmark(const FrameTarget& target, const BookmarkPresentation& presentation);
+    void finishBookmarkCreation(const PendingBookmark& pending);
+    bool dockHolds(const std::string& id, const std::string& address) const;
+    bool visitedTabHolds(const TabActivation& activation, std::optional<std::size_t>& index) const;
+    void finishTabHydration();
+    // The plenix load an activation started; a later activation waits for it.
+    bool m_hydratingTab = false;
+    std::uint64_t m_hydration = 0;
     void frameRemoved(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record);

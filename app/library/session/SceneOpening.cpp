@@ -355,11 +355,9 @@ std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<Plen
     if (selected.peek() == plenix) {
         if (!frame)
             return std::nullopt;
-        const auto target = activeTarget(*frame, plenix);
-        if (!target)
+        if (!activeTarget(*frame, plenix))
             return LibraryFailure {std::string(frameClosedText)};
-        if (revealTab)
-            revealTab(*target, plenix, reduced);
+        revealTab(*frame, plenix, reduced);
         return std::nullopt;
     }
     // The selection may move before the task runs; it is checked again there.
@@ -372,8 +370,8 @@ std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<Plen
             auto self = weak.lock();
             if (!self || !selectedNow || self->selected.peek() != plenix || !frame)
                 return;
-            if (const auto target = self->activeTarget(*frame, plenix); target && self->revealTab)
-                self->revealTab(*target, plenix, reduced);
+            if (self->activeTarget(*frame, plenix))
+                self->revealTab(*frame, plenix, reduced);
         });
     });
     return std::nullopt;

@@ -23,6 +23,7 @@
 #include "app/library/media/MediaPreview.h"
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/session/BookmarkFixture.h"
+#include "app/library/session/FrameTabEntry.h"
 #include "native/bridge/BridgeRecords.h"
 
 #include <QImage>
@@ -65,6 +66,24 @@ struct WebLinkIntent {
     std::uint64_t generation = 0;
     bool returnToPage = false;
     friend bool operator==(const WebLinkIntent&, const WebLinkIntent&) = default;
+};
+
+// An input event of the window offered to a pending tab activation: a copy of a key event, or
+// the kind of any other.
+struct TabInput {
+    enum class Kind { keyPress, keyRelease, modifiers, other };
+    Kind kind = Kind::other;
+    int key = 0;                 // Qt::Key
+    std::uint32_t modifiers = 0; // Qt::KeyboardModifiers
+    std::string text;            // UTF-8
+    bool autoRepeat = false;
+    friend bool operator==(const TabInput&, const TabInput&) = default;
+};
+
+// The part of the plenix view the chrome covers, in points.
+struct EdgeInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
 // The calls of the window's BrowserBridge that the session core makes.
@@ -190,6 +209,52 @@ public:
     virtual bool presentedImageDrop(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
     // No frame fills the window.
     virtual bool inPlenixOverview() { return true; }
+
+    // Visits of a tab: the page bound to a frame (0: none), its background preparation (0 when
+    // admitted, else the refusal's code), the retirement of a page prepared for nothing, and
+    // its readiness (0 or 1 waiting, 2 ready; `whenPainted` may run later on the main thread).
+    virtual std::uint64_t residentPageForFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return 0; }
+    virtual std::int64_t prepareFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/,
+        bool /*foreground*/)
+    {
+        return 1;
+    }
+    virtual void retirePreparedPage(std::uint64_t /*page*/, std::uint64_t /*plenix*/, std::uint64_t /*frame*/) { }
+    virtual std::uint32_t visitedFrameReadiness(std::uint64_t /*frame*/, std::uint64_t /*plenix*/,
+        std::function<void()> /*whenPainted*/)
+    {
+        return 4;
+    }
+    virtual bool canRevealAttachedPage(std::uint64_t /*page*/) { return false; }
+    // Switches the view to the frame's plenix when needed and admits and selects its page.
+    virtual bool commitVisitedFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/,
+        bool /*deferOverviewReveal*/)
+    {
+        return false;
+    }
+    virtual void endVisitedViewportPreparation(std::uint64_t /*page*/) { }
+    // Hands keys typed during a visit to its page, in order; false at the first refusal.
+    virtual bool deliverVisitedKeys(const std::vector<TabInput>& /*keys*/, std::uint64_t /*page*/) { return false; }
+    // Moves the camera to a frame of the shown plenix, selects and focuses it; false when not.
+    virtual bool revealTab(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { return false; }
+    // Selects and focuses a frame of the shown plenix outside focus mode, for a reveal to come.
+    virtual bool selectTabForReveal(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    virtual void revealOpenedTab(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { }
+    virtual void fitSelectedTab(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, bool /*reducedMotion*/) { }
+    // Fits the frame of a tab slot into the viewport the insets leave.
+    virtual void fitTab(std::uint32_t /*slot*/, std::uint64_t /*plenix*/, const EdgeInsets& /*insets*/, bool /*reduced*/) { }
+    virtual void setTabSlots(const std::vector<std::uint32_t>& /*tabSlots*/, std::uint64_t /*plenix*/) { }
+    virtual void updateCameraFitInsets(const EdgeInsets& /*insets*/) { }
+    // Bookmarks: a new frame beside `source` (0 when none was placed), whether an overlay holds
+    // the input, focus mode's move to another frame, and whether a page's text input has focus.
+    virtual std::uint64_t createFrameAdjacent(std::uint64_t /*source*/, std::uint64_t /*plenix*/, double /*inset*/,
+        double /*gap*/, bool /*reveal*/)
+    {
+        return 0;
+    }
+    virtual bool overlayInput() { return false; }
+    virtual bool switchFocusFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    virtual bool pageInputFocused() { return false; }
     // Closes every page of a plenix about to be deleted; answers once, true when all closed.
     virtual void preparePlenixDeletion(std::uint64_t, std::function<void(bool)> completion) { completion(true); }
     // Ends the deletion mark of the plenix; a close still pending answers false.
@@ -250,23 +315,6 @@ public:
     virtual void forget(const FrameTarget&) { }
     // Drops the archive artwork of the plenix.
     virtual void forgetArtwork(const Identity<PlenixTag>&) { }
-    // Abandons a bookmark being opened.
-    virtual void cancelPendingBookmark() { }
-    // Cancels a pending tab activation, without a message and without restoring.
-    virtual void cancelTabActivation() { }
-
-    // Ends a pending tab activation with a message, restoring what it changed when asked.
-    virtual void endTabActivation(const std::string& /*error*/, bool /*restore*/) { }
-    // Finishes a tab activation whose page is ready.
-    virtual void completeVisitedTab() { }
-    // Shows a tab, loading its plenix and preparing its page first; `valid` is asked again at
-    // the later steps, `restore` runs when the activation is undone.
-    virtual void activateVisitedTab(const commandbar::VisitedTab& /*tab*/, bool /*openedLink*/, bool /*reduced*/,
-        std::function<bool()> /*valid*/, std::function<void()> /*restore*/) { }
-    // Completes the bookmark whose page was created.
-    virtual void finishBookmarkCreation() { }
-    // Drops the deferred branch arrangements waiting on the frame.
-    virtual void consumeDeferred(const Identity<FrameTag>& /*frame*/) { }
     // A remote acquisition step among a page's navigation messages ("candidate", "progress",
     // "acquired", "failed", "canceled"), with the message's text as the page sent it.
     virtual void acquisitionMessage(const std::string& /*kind*/, const std::string& /*message*/, const FrameTarget& /*target*/) { }
@@ -344,6 +392,11 @@ public:
     virtual void selectTab(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/) { }
     // The saved frame behind the selected tab of the plenix's draft.
     virtual std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>& /*plenix*/) { return std::nullopt; }
+    // The plenix's tabs in the model's order.
+    virtual std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>& /*plenix*/, FrameNavigationFixtureSet /*fixtures*/) const
+    {
+        return {};
+    }
     // Puts the frame's archived tab back into the plenix's list; whether it did.
     virtual bool reopen(const Identity<FrameTag>& /*frame*/, const Identity<PlenixTag>& /*plenix*/,
         bool /*switchingPlenix*/, bool /*reducedMotion*/, bool /*revealOnPlenix*/)

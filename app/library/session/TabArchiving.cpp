@@ -22,14 +22,12 @@ public:
 
     bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion) override
     {
-        const auto session = m_session.lock();
-        if (!session)
-            return false;
-        const auto target = session->frameTargets.find(frame);
-        if (target == session->frameTargets.end() || !session->revealTab)
-            return false;
-        session->revealTab(target->second, plenix, reducedMotion);
-        return true;
+        // The tab model's own reveal of its selection stays off in the window: the board's
+        // camera follows the rail, the command bar and the session, not every selection change.
+        (void)frame;
+        (void)plenix;
+        (void)reducedMotion;
+        return false;
     }
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion) override
     {
@@ -76,15 +74,14 @@ void PlenixLibrarySession::archiveTab(
     const auto geometry = m_bridge->savedFrame(target.frame, target.plenix);
     if (geometry.frameID == 0)
         return;
-    if (tabActivation && tabActivation->target == target && frameWork)
-        frameWork->endTabActivation({}, true);
+    if (tabActivation && tabActivation->target == target)
+        cancelTabActivation(std::nullopt, true);
     auto& record = stored->second;
     record.placement = {geometry.x, geometry.y, geometry.width, geometry.height, geometry.stacking};
     m_commandSearch->removeFrame(record.id, record.plenix);
     if (m_windows)
         m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
-    if (frameWork)
-        frameWork->consumeDeferred(record.id);
+    consumeDeferred(record.id);
     m_bridge->retireTidyRequests();
     pendingArchives.insert_or_assign(target, std::move(completion));
     m_bridge->removeFrame(target.frame, target.plenix);

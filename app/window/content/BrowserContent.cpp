@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -850,6 +851,35 @@ bool BrowserContent::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool BrowserContent::routeTabInput(QObject* watched, QEvent* event)
+{
+    if (!m_commands.routePendingTabInput || event->type() == QEvent::MouseButtonRelease || !inThisWindow(watched))
+        return false;
+    library::TabInput input;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            input.kind = library::TabInput::Kind::modifiers;
+            break;
+        default:
+            input.kind = event->type() == QEvent::KeyPress ? library::TabInput::Kind::keyPress : library::TabInput::Kind::keyRelease;
+        }
+        input.key = key->key();
+        input.modifiers = static_cast<std::uint32_t>(key->modifiers().toInt());
+        input.text = key->text().toStdString();
+        input.autoRepeat = key->isAutoRepeat();
+    }
+    return m_commands.routePendingTabInput(input);
+}
+
 bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
 {
     // The window's keys are decided before Qt matches any shortcut, at whichever widget has
@@ -877,6 +907,8 @@ bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
     // it once, at the window, before any widget sees it.
     if (!qobject_cast<QWindow*>(watched))
         return false;
+    if (routeTabInput(watched, event))
+        return true;
     if (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture) {
         bool interrupts = false;
         if (event->type() == QEvent::Wheel)

@@ -143,6 +143,8 @@ private:
     // Opens the theme picker for the plenix once the bar that asked for it has closed.
     void showThemePicker(const library::PlenixIdentity& plenix);
     bool monitorEvent(QObject* watched, QEvent* event);
+    // Keys typed while a tab is being shown are kept for its page; other input ends the wait.
+    bool routeTabInput(QObject* watched, QEvent* event);
     // The window losing key status, a sheet beginning on it and a menu opening anywhere.
     void windowNotification(QObject* watched, QEvent* event);
     bool switcherEngaged() const;

@@ -114,6 +114,8 @@ struct ContentCommands {
     // A scroll or pinch in the window interrupts a bookmark that is opening.
     std::function<void()> interruptBookmarkOpen;
     std::function<void()> cancelTabActivation;
+    // Offers a window input event to a pending tab activation: true when it took it.
+    std::function<bool(const library::TabInput& input)> routePendingTabInput;
     std::function<void()> dismissTabFeedback;
     // Asks the window's host window to close, as its close button does.
     std::function<void()> performClose;

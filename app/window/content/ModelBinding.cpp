@@ -58,6 +58,10 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
         if (const auto& library = bound->library())
             library->cancelTabActivation();
     };
+    m_commands.routePendingTabInput = [bound](const library::TabInput& input) {
+        const auto& library = bound->library();
+        return library && library->routePendingTabInput(input);
+    };
 }
 
 void ModelBinding::refreshDock()

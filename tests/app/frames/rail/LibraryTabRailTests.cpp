@@ -45,10 +45,13 @@ TEST_F(LibraryTabRailTest, ReadsTheSessionsSelectionTargetsHandlesAndMarks)
     library.cancelPendingBookmark();
     EXPECT_FALSE(session().pendingBookmark);
 
-    std::vector<FrameTarget> revealed;
-    session().revealTab = [&](const FrameTarget& target, const Identity<PlenixTag>&, bool) { revealed.push_back(target); };
-    library.fitTab(FrameNavigationFixture(page), shown, {}, false);
-    EXPECT_EQ(revealed, (std::vector<FrameTarget> {{3, 1}}));
+    // A tab without a live page is revealed on the board, with the rail's insets.
+    bridge().events.clear();
+    library.fitTab(FrameNavigationFixture(page), shown, {102, 32, 200, 0}, false);
+    EXPECT_EQ(bridge().events, (std::vector<std::string> {"revealTab 1"}));
+    EXPECT_EQ(bridge().fitInsets, (std::vector<library::EdgeInsets> {{102, 32, 200, 0}}));
+    library.setTabDestinations({FrameNavigationFixture(page)}, shown);
+    EXPECT_EQ(bridge().slotLists, (std::vector<std::vector<std::uint32_t>> {{}}));
 
     // In focus mode the rail selects the focused frame by its record's UUID.
     FrameNavigationSession tabs;

@@ -37,7 +37,7 @@ namespace {
             {true, true, 0, Admission::admitted},
         };
         for (const auto& row : rows) {
-            window->tabs.entries = row.tabs;
+            window->tabs.entryTotal = row.tabs;
             session().loading.set(!row.editing);
             EXPECT_EQ(session().newTabAdmission(row.onShown ? shown : other), row.expected) << row.tabs;
         }
@@ -77,7 +77,7 @@ namespace {
                 "This plenix is no longer active. Open New Tab in the current plenix."},
             {"loading", [](FrameNavigationTest& t) { t.session().loading.set(true); }, false,
                 "The plenix is busy. Try again once it is ready."},
-            {"a full plenix", [](FrameNavigationTest& t) { t.window->tabs.entries = 256; }, false,
+            {"a full plenix", [](FrameNavigationTest& t) { t.window->tabs.entryTotal = 256; }, false,
                 "This plenix is full. Archive a tab and try again."},
             {"no handle", [](FrameNavigationTest& t) { t.session().plenixHandles.erase(t.shown); }, false,
                 "Open the plenix and try again."},
@@ -324,9 +324,12 @@ namespace {
             {"a plenix outside the catalogue", {4, 1}, true, false, false},
             {"a download that is no longer current", {3, 1}, false, false, false},
         };
+        // The page stays preparing, so the activation stays pending for a look at it.
+        bridge().residentPages[1] = 70;
+        bridge().readiness = 1;
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
-            work.visited.clear();
+            session().cancelTabActivation(std::nullopt, false);
             int asked = 0;
             session().reducesMotion = [&] { return row.reduced; };
             session().returnToDownloadSource(row.target, [&, holds = row.holds] {
@@ -334,11 +337,11 @@ namespace {
                 return holds;
             });
             if (!row.activates) {
-                EXPECT_TRUE(work.visited.empty());
+                EXPECT_FALSE(session().tabActivation);
                 continue;
             }
-            ASSERT_EQ(work.visited.size(), 1u);
-            const auto& activation = work.visited[0];
+            ASSERT_TRUE(session().tabActivation);
+            const auto& activation = *session().tabActivation;
             const auto& shown = activation.tab.frame;
             EXPECT_EQ(shown.id, source.id);
             EXPECT_EQ(shown.plenix, source.plenix);
@@ -355,14 +358,18 @@ namespace {
             EXPECT_EQ(activation.reduced, row.reduced);
             // The same check goes along for the activation's later steps.
             ASSERT_TRUE(activation.valid);
+            const int before = asked;
             EXPECT_TRUE(activation.valid());
-            EXPECT_EQ(asked, 2);
+            EXPECT_EQ(asked, before + 1);
+            EXPECT_GE(before, 3); // here, at the start and while preparing
             ASSERT_TRUE(activation.restore);
             activation.restore();
         }
+        session().cancelTabActivation(std::nullopt, false);
+        bridge().events.clear();
         // Without a check there is nothing to hold.
         session().returnToDownloadSource({3, 1}, {});
-        EXPECT_TRUE(work.visited.empty());
+        EXPECT_FALSE(session().tabActivation);
         EXPECT_TRUE(bridge().events.empty());
         EXPECT_TRUE(session().dirty.empty());
     }
@@ -432,7 +439,6 @@ namespace {
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
-            work.calls.clear();
             auto& state = session().navigation({3, 1});
             state.history = FrameHistory({posted, current}, current.id);
             state.page = row.boundPage;
@@ -442,9 +448,10 @@ namespace {
             session().tabActivation->page = row.awaitedPage;
             EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
             EXPECT_EQ(session().navigationStates.at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
-            const auto ended = std::count(work.calls.begin(), work.calls.end(),
-                "end activation " + std::string(PlenixLibrarySession::freshNavigationText) + " restoring");
-            EXPECT_EQ(ended, row.ends ? 1 : 0);
+            EXPECT_EQ(!session().tabActivation, row.ends);
+            EXPECT_EQ(session().operationError.peek(),
+                row.ends ? std::optional<std::string>(PlenixLibrarySession::freshNavigationText) : std::nullopt);
+            session().operationError.set(std::nullopt);
         }
     }
 

@@ -242,8 +242,8 @@ namespace {
         send(R"({"kind":"restoreFailed"})");
         EXPECT_FALSE(state().restoring);
         EXPECT_EQ(state().error.peek(), "The saved browser history could not be restored. Retry the address.");
-        EXPECT_EQ(work.calls,
-            (std::vector<std::string> {"end activation The saved browser history could not be restored. Retry the address. restoring"}));
+        EXPECT_FALSE(session().tabActivation);
+        EXPECT_EQ(session().operationError.peek(), "The saved browser history could not be restored. Retry the address.");
         send(R"({"kind":"unavailable","message":"No page."})");
         EXPECT_EQ(state().error.peek(), "No page.");
         send(R"({"kind":"unavailable"})");

@@ -62,20 +62,6 @@ public:
     }
     void forget(const FrameTarget& target) override { forgotten.push_back(target); }
     void forgetArtwork(const Identity<PlenixTag>& plenix) override { artwork.push_back(plenix); }
-    void cancelTabActivation() override { ++activationsCancelled; }
-    void endTabActivation(const std::string& error, bool restore) override
-    {
-        calls.push_back("end activation " + error + (restore ? " restoring" : ""));
-    }
-    void completeVisitedTab() override { calls.push_back("complete activation"); }
-    void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
-        std::function<void()> restore) override
-    {
-        visited.push_back({tab, openedLink, reduced, std::move(valid), std::move(restore)});
-    }
-    void finishBookmarkCreation() override { calls.push_back("finish bookmark"); }
-    void cancelPendingBookmark() override { calls.push_back("cancel bookmark"); }
-    void consumeDeferred(const Identity<FrameTag>&) override { calls.push_back("consume deferred"); }
     void acquisitionMessage(const std::string& kind, const std::string&, const FrameTarget& target) override
     {
         calls.push_back("acquisition " + kind + " " + std::to_string(target.frame));
@@ -102,21 +88,12 @@ public:
     void forgetPrivateImage(const Identity<AssetTag>&) override { calls.push_back("forget private image"); }
     void abandonArchiveArtwork(const Identity<FrameTag>&) override { calls.push_back("abandon artwork"); }
 
-    struct Activation {
-        commandbar::VisitedTab tab;
-        bool openedLink = false;
-        bool reduced = false;
-        std::function<bool()> valid;
-        std::function<void()> restore;
-    };
-    std::vector<Activation> visited;
     std::vector<FrameTarget> stopped, forgotten;
     std::vector<std::uint64_t> asked;
     std::vector<Identity<PlenixTag>> artwork;
     std::vector<std::string> calls;
     std::set<std::string> downloads, committing;
     int busyPolls = 0;
-    int activationsCancelled = 0;
 };
 
 inline FrameContent imageContent()

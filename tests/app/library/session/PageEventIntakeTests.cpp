@@ -412,31 +412,48 @@ namespace {
 
     TEST_F(PageEventTest, AVisitedTabActivationEndsOrIsCheckedOnceAtATime)
     {
-        session().tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
-        session().tabActivation->target = FrameTarget {3, 1};
+        // An activation of frame 1 waiting for its page to paint.
+        const auto pending = [&](std::uint64_t pageID) {
+            auto activation = std::make_shared<PlenixLibrarySession::TabActivation>();
+            activation->origin = shown;
+            activation->tab.frame.id = this->page.id;
+            activation->tab.frame.plenix = shown;
+            activation->valid = [] { return true; };
+            activation->target = FrameTarget {3, 1};
+            activation->page = pageID;
+            session().tabActivation = activation;
+            return activation;
+        };
+        bridge().residentPages[1] = 70;
+        bridge().readiness = 1;
+        pending(0);
         session().receive(event(Kind::loadFailed, 1, 70)); // its page is not known yet
-        EXPECT_TRUE(work.calls.empty());
-        session().tabActivation->page = 70;
+        EXPECT_TRUE(session().tabActivation);
+        pending(70);
         session().receive(event(Kind::lifecycleState, 1, 70));
         session().receive(event(Kind::documentAvailable, 1, 70));
         EXPECT_TRUE(session().tabActivation->checking);
         main.runUntilIdle();
         EXPECT_FALSE(session().tabActivation->checking);
-        EXPECT_EQ(work.calls, (std::vector<std::string> {"complete activation"}));
+        // Checked once: the page is still preparing.
+        EXPECT_EQ(std::count(bridge().events.begin(), bridge().events.end(), "readiness 1"), 1);
 
         session().receive(event(Kind::renderProcessTerminated, 1, 70));
-        EXPECT_EQ(work.calls.back(), "end activation The destination page is unavailable. restoring");
-        session().tabActivation->page = 0;
+        EXPECT_FALSE(session().tabActivation);
+        EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::destinationUnavailableText);
+        session().operationError.set(std::nullopt);
+        pending(0);
         session().receive(event(Kind::frameRemoved, 1));
-        EXPECT_EQ(std::count(work.calls.begin(), work.calls.end(), "end activation The destination page is unavailable. restoring"), 2);
+        EXPECT_FALSE(session().tabActivation);
+        EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::destinationUnavailableText);
 
         // A check whose activation ended meanwhile does nothing.
-        session().tabActivation->page = 71;
-        session().tabActivation->target = FrameTarget {3, 7};
-        session().receive(event(Kind::preview, 7, 71));
+        auto ended = pending(70);
+        session().receive(event(Kind::preview, 1, 70));
         session().tabActivation.reset();
+        ended.reset();
         main.runUntilIdle();
-        EXPECT_EQ(std::count(work.calls.begin(), work.calls.end(), "complete activation"), 1);
+        EXPECT_EQ(std::count(bridge().events.begin(), bridge().events.end(), "readiness 1"), 1);
     }
 
     TEST_F(PageEventTest, APendingBookmarkCompletesOrFails)
@@ -444,15 +461,16 @@ namespace {
         const struct {
             Kind kind;
             bool newFrame;
-            std::vector<std::string> calls;
+            std::vector<std::string> undone; // what the bridge was asked to take back
             bool released;
             bool message;
         } rows[] = {
-            {Kind::created, false, {"finish bookmark"}, false, false},
-            {Kind::creationFailed, false, {"cancel bookmark"}, true, true},
-            {Kind::creationFailed, true, {"cancel bookmark"}, false, true},
-            {Kind::pageReleased, false, {"cancel bookmark"}, false, true},
-            {Kind::frameRemoved, false, {"consume deferred"}, false, false},
+            {Kind::created, false, {}, false, false},
+            {Kind::creationFailed, false, {}, true, true},
+            {Kind::creationFailed, true, {"removeFrame 1"}, false, true},
+            {Kind::pageReleased, false, {}, false, true},
+            {Kind::pageReleased, true, {"removeFrame 1"}, false, true},
+            {Kind::frameRemoved, true, {}, false, false},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(static_cast<int>(row.kind));
@@ -461,17 +479,16 @@ namespace {
             } t;
             t.session().pendingBookmark = PlenixLibrarySession::PendingBookmark {{3, 1}, row.newFrame};
             t.session().receive(event(row.kind, 1, 70, 2));
-            auto calls = t.work.calls;
-            std::erase_if(calls, [](const std::string& call) { return call.starts_with("end activation") || call.starts_with("cancel download"); });
-            EXPECT_EQ(calls, row.calls);
             const auto& events = t.bridge().events;
+            std::vector<std::string> undone;
+            std::copy_if(events.begin(), events.end(), std::back_inserter(undone),
+                [](const std::string& e) { return e.starts_with("removeFrame") || e.starts_with("retire"); });
+            EXPECT_EQ(undone, row.undone);
+            EXPECT_FALSE(t.session().pendingBookmark.has_value());
             EXPECT_EQ(std::find(events.begin(), events.end(), "frameCommand 5 1 70 2 preserving") != events.end(), row.released);
             EXPECT_EQ(t.session().operationError.peek().has_value(), row.message);
             if (row.message) {
                 EXPECT_EQ(t.session().operationError.peek(), PlenixLibrarySession::bookmarkPageFailedText);
-            }
-            if (row.kind == Kind::frameRemoved) {
-                EXPECT_FALSE(t.session().pendingBookmark.has_value());
             }
         }
     }
@@ -543,16 +560,13 @@ namespace {
         EXPECT_FALSE(session.favicons()->cached("https://b.test/"));
         EXPECT_TRUE(session.dirty.empty());
 
-        std::vector<FrameTarget> revealed;
-        session.revealTab = [&](const FrameTarget& target, const Identity<PlenixTag>&, bool reduced) {
-            EXPECT_TRUE(reduced);
-            revealed.push_back(target);
-        };
         int emptied = 0;
         session.privatePlenixEmptied = [&] { ++emptied; };
         window.window->tabs.selection = second.id;
+        window.bridge().events.clear();
         session.receive(event(Kind::frameRemoved, 1));
-        EXPECT_EQ(revealed, (std::vector<FrameTarget> {{3, 2}}));
+        const auto& events = window.bridge().events;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "revealTab 2 reduced"), 1);
         EXPECT_EQ(emptied, 0);
         window.window->tabs.selection.reset();
         session.receive(event(Kind::frameRemoved, 2));

@@ -135,9 +135,16 @@ namespace {
             (std::map<std::string, std::int64_t> {
                 {"plenixes", 1}, {"frames", 3}, {"history", 2}, {"connectors", 1}, {"thumbnails", 3}, {"themes", 1}}));
         deleting.bridge().events.clear();
+        // A tab activation waiting for a page is cancelled, quietly.
+        session.tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
+        session.tabActivation->origin = research;
+        bool restored = false;
+        session.tabActivation->restore = [&] { restored = true; };
 
         const auto result = deleting.run(plenixB);
         ASSERT_TRUE(result) << result.error().message;
+        EXPECT_FALSE(session.tabActivation);
+        EXPECT_FALSE(restored);
         EXPECT_EQ(rowsOf(deleting.root, plenixB),
             (std::map<std::string, std::int64_t> {
                 {"plenixes", 0}, {"frames", 0}, {"history", 0}, {"connectors", 0}, {"thumbnails", 0}, {"themes", 0}}));
@@ -160,7 +167,6 @@ namespace {
         EXPECT_EQ(deleting.work.stopped.size(), 3u);
         EXPECT_EQ(deleting.work.forgotten, deleting.work.stopped);
         EXPECT_EQ(deleting.work.artwork, (std::vector<Identity<PlenixTag>> {research}));
-        EXPECT_EQ(deleting.work.activationsCancelled, 1);
         EXPECT_EQ(deleting.evicted.back(), 3u);
         EXPECT_EQ(deleting.published, 1);
         EXPECT_EQ(session.deletionLanding.peek(), research);

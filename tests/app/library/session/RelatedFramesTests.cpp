@@ -206,7 +206,7 @@ namespace {
             {"no frame id", [](OpenerWindow&) { }, native::BrowserSavedFrame {0, 9, 1, 2, 3, 4}, "The source plenix is unavailable."},
             {"orders full", [](OpenerWindow& t) { t.session().lastOpeningOrder = lastOrder; }, geometry,
                 "The source plenix is unavailable."},
-            {"full", [](OpenerWindow& t) { t.window->tabs.entries = 256; }, geometry, "This plenix is full. Archive a tab and try again."},
+            {"full", [](OpenerWindow& t) { t.window->tabs.entryTotal = 256; }, geometry, "This plenix is full. Archive a tab and try again."},
             {"landing busy", [](OpenerWindow& t) { t.bridge().landingFree = false; }, geometry, "Another item is still landing. Try again."},
         };
         for (const auto& row : rows) {

@@ -126,10 +126,13 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
     const auto research = plenixId(plenixB);
     const auto closed = plenixId(plenixA);
     const auto later = plenixId(plenixC);
-    std::vector<std::pair<FrameTarget, bool>> revealed;
-    session.revealTab = [&](const FrameTarget& target, const Identity<PlenixTag>& plenix, bool reduced) {
-        EXPECT_EQ(plenix, session.selected.peek());
-        revealed.emplace_back(target, reduced);
+    // The reveals the bridge was asked for.
+    const auto revealed = [&] {
+        std::vector<std::string> asked;
+        for (const auto& event : opened.window->bridge.events)
+            if (event.starts_with("revealTab"))
+                asked.push_back(event);
+        return asked;
     };
     using Target = commandbar::CommandBarTarget;
     const Target fromResearch {Target::NewTab {research}};
@@ -137,7 +140,7 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
 
     EXPECT_EQ(session.switchTo(research, std::nullopt, fromResearch, false), std::nullopt);
     EXPECT_EQ(session.switchTo(research, frame(frame1), fromResearch, true), std::nullopt);
-    EXPECT_EQ(revealed, (std::vector<std::pair<FrameTarget, bool>> {{FrameTarget {3, 1}, true}}));
+    EXPECT_EQ(revealed(), (std::vector<std::string> {"revealTab 1 reduced"}));
     EXPECT_EQ(session.switchTo(research, frame(frame3), fromResearch, false),
         LibraryFailure {"This frame is no longer open."});
     EXPECT_EQ(session.switchTo(closed, std::nullopt, Target {Target::Replace {later, *frame(frame1)}}, false),
@@ -153,7 +156,7 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
     ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.resident.contains(later) && !session.loading.peek(); }));
     EXPECT_EQ(session.selected.peek(), closed);
     EXPECT_EQ(session.operationError.peek(), "This frame is no longer open.");
-    EXPECT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed().size(), 1u);
 }
 
 TEST(SceneOpening, aConnectorToAMissingFrameFailsTheWholeScene)

@@ -216,6 +216,92 @@ public:
     bool presentsDrops = true;
     bool overview = true;
     bool acceptsPreviews = true;
+
+    // Visits of tabs.
+    std::uint64_t residentPageForFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        return residentPages.contains(frame) ? residentPages.at(frame) : 0;
+    }
+    std::int64_t prepareFrame(std::uint64_t frame, std::uint64_t, const std::string& address, bool foreground) override
+    {
+        events.push_back("prepare " + std::to_string(frame) + " [" + address + "]" + (foreground ? " foreground" : ""));
+        if (prepareRefusal == 0 && !residentPages.contains(frame) && preparedPage != 0)
+            residentPages[frame] = preparedPage++;
+        return prepareRefusal;
+    }
+    void retirePreparedPage(std::uint64_t page, std::uint64_t, std::uint64_t frame) override
+    {
+        events.push_back("retire " + std::to_string(page) + " " + std::to_string(frame));
+    }
+    std::uint32_t visitedFrameReadiness(std::uint64_t frame, std::uint64_t, std::function<void()> whenPainted) override
+    {
+        events.push_back("readiness " + std::to_string(frame));
+        painted = std::move(whenPainted);
+        return readiness;
+    }
+    bool canRevealAttachedPage(std::uint64_t) override { return attachedReveal; }
+    bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool defer) override
+    {
+        events.push_back("commit " + std::to_string(plenix) + ":" + std::to_string(frame) + (reducedMotion ? " reduced" : "")
+            + (defer ? " deferring" : ""));
+        return commits;
+    }
+    void endVisitedViewportPreparation(std::uint64_t page) override { events.push_back("endViewport " + std::to_string(page)); }
+    bool deliverVisitedKeys(const std::vector<TabInput>& keys, std::uint64_t page) override
+    {
+        events.push_back("deliver " + std::to_string(keys.size()) + " to " + std::to_string(page));
+        delivered = keys;
+        return deliversKeys;
+    }
+    bool revealTab(std::uint64_t frame, std::uint64_t, bool reducedMotion) override
+    {
+        events.push_back("revealTab " + std::to_string(frame) + (reducedMotion ? " reduced" : ""));
+        return reveals;
+    }
+    bool selectTabForReveal(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("selectForReveal " + std::to_string(frame));
+        return selectsForReveal;
+    }
+    void revealOpenedTab(std::uint64_t frame, std::uint64_t, bool) override { events.push_back("revealOpened " + std::to_string(frame)); }
+    void fitSelectedTab(std::uint64_t frame, std::uint64_t, bool) override { events.push_back("fitSelected " + std::to_string(frame)); }
+    void fitTab(std::uint32_t slot, std::uint64_t plenix, const EdgeInsets& insets, bool) override
+    {
+        events.push_back("fitTab slot " + std::to_string(slot) + " of " + std::to_string(plenix));
+        fitInsets.push_back(insets);
+    }
+    void setTabSlots(const std::vector<std::uint32_t>& tabSlots, std::uint64_t) override { slotLists.push_back(tabSlots); }
+    void updateCameraFitInsets(const EdgeInsets& insets) override { fitInsets.push_back(insets); }
+    std::uint64_t createFrameAdjacent(std::uint64_t source, std::uint64_t, double inset, double gap, bool reveal) override
+    {
+        events.push_back("adjacent " + std::to_string(source) + " " + std::to_string(static_cast<int>(inset)) + " "
+            + std::to_string(static_cast<int>(gap)) + (reveal ? " revealing" : ""));
+        return refusesFrames ? 0 : nextFrame++;
+    }
+    bool overlayInput() override { return overlay; }
+    bool switchFocusFrame(std::uint64_t frame, std::uint64_t) override
+    {
+        events.push_back("switchFocus " + std::to_string(frame));
+        return switchesFocus;
+    }
+    bool pageInputFocused() override { return inputFocused; }
+    bool overlay = false;
+    bool switchesFocus = true;
+    bool inputFocused = false;
+    std::map<std::uint64_t, std::uint64_t> residentPages;
+    std::uint64_t preparedPage = 500; // the next page prepareFrame binds; 0 binds none
+    std::int64_t prepareRefusal = 0;
+    std::uint32_t readiness = 2;
+    std::function<void()> painted;
+    bool attachedReveal = false;
+    bool commits = true;
+    bool deliversKeys = true;
+    std::vector<TabInput> delivered;
+    bool reveals = true;
+    bool selectsForReveal = true;
+    std::vector<EdgeInsets> fitInsets;
+    std::vector<std::vector<std::uint32_t>> slotLists;
+
     std::optional<bool> placeNothing; // the no-space flag of a placement that placed nothing
     bool refusesConnection = false;
     std::int64_t admission = 0;
@@ -271,12 +357,14 @@ public:
         installed.emplace_back(plenix, frames.size());
     }
     std::vector<std::pair<Identity<PlenixTag>, std::size_t>> installed;
-    std::size_t entryCount(const Identity<PlenixTag>&, FrameNavigationFixtureSet) override { return entries; }
+    std::size_t entryCount(const Identity<PlenixTag>&, FrameNavigationFixtureSet) override { return entryTotal; }
     void update(const FrameRecord& record) override { updated.push_back(record); }
     void remove(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { removed.push_back(frame); }
     void selectTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>&) override { selectedTabs.push_back(frame); }
     std::optional<Identity<FrameTag>> selectedFrame(const Identity<PlenixTag>&) override { return selection; }
-    std::size_t entries = 0;
+    std::vector<FrameNavigationFixture> entries(const Identity<PlenixTag>&, FrameNavigationFixtureSet) const override { return list; }
+    std::vector<FrameNavigationFixture> list;
+    std::size_t entryTotal = 0;
     std::vector<FrameRecord> updated;
     std::vector<Identity<FrameTag>> removed, selectedTabs;
     std::optional<Identity<FrameTag>> selection;
@@ -400,6 +488,7 @@ inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const st
     session.plenixHandles[record.id] = handle;
     session.plenixIDs[handle] = record.id;
     session.resident.insert(record.id);
+    session.storedThemes.insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     return record.id;
 }
 

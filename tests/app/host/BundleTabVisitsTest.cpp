@@ -1,0 +1,149 @@
+// Picking tabs in the rail of the real bundle: a tab off screen comes into view with its page
+// live, and a tab whose page is live is shown with the keyboard in its page, where the text
+// typed right after the click lands. Pages are served on loopback, input goes through XTest.
+
+#include "BundleSession.h"
+#include "BundleTabRail.h"
+
+#include <QMutex>
+#include <QUrl>
+
+namespace {
+
+using namespace plenix::testing;
+namespace fixture = plenix::library::testing;
+
+// Colour pages whose text field reports every change to the server: /rrggbb is a page,
+// /typed?<text> a report.
+class TypingPages {
+public:
+    TypingPages()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                if (path.startsWith("/typed?")) {
+                    QMutexLocker lock(&m_mutex);
+                    m_typed.push_back(QUrl::fromPercentEncoding(path.mid(7)).toStdString());
+                    LoopbackHttp::respond(socket, "text/plain", "ok");
+                    return;
+                }
+                if (path.size() != 7) {
+                    LoopbackHttp::notFound(socket);
+                    return;
+                }
+                LoopbackHttp::respond(socket, "text/html",
+                    "<html><body style='margin:0;height:100vh;background:#" + path.mid(1)
+                        + "'><input id=f autofocus style='margin:8px;width:120px;font-size:18px'>"
+                          "<script>const f=document.getElementById('f');"
+                          "f.addEventListener('input',()=>fetch('/typed?'+encodeURIComponent(f.value)));"
+                          "window.addEventListener('focus',()=>f.focus());f.focus();</script></body></html>");
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~TypingPages()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+    bool typed(const std::string& text)
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::find(m_typed.begin(), m_typed.end(), text) != m_typed.end();
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LoopbackHttp> m_http;
+    QMutex m_mutex;
+    std::vector<std::string> m_typed;
+};
+
+// One open plenix at scale 1: each address in a frame of 300 × 220 at the point given.
+void writeTabs(const fs::path& root, const std::vector<std::pair<std::string, QPoint>>& frames)
+{
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const char* ids[] = {fixture::frame1, fixture::frame2, fixture::frame3};
+    fixture::FixtureFile file(root);
+    file.plenix(fixture::plenixB,
+        replaced(fixture::plenixPayload(fixture::plenixB, "Visits", true), R"("scale":2.0)", R"("scale":1.0)"));
+    for (std::size_t index = 0; index < frames.size() && index < 3; ++index) {
+        std::string payload = fixture::framePayload(ids[index], fixture::plenixB, index + 1, false);
+        payload = replaced(payload, "http://127.0.0.1/a", frames[index].first);
+        payload = replaced(payload, R"("height":300.0)", R"("height":220.0)");
+        payload = replaced(payload, R"("width":400.0)", R"("width":300.0)");
+        payload = replaced(payload, R"("x":10.0,"y":20.0)",
+            R"("x":)" + std::to_string(frames[index].second.x()) + R"(.0,"y":)" + std::to_string(frames[index].second.y())
+                + ".0");
+        file.frame(ids[index], fixture::plenixB, payload);
+    }
+}
+
+// A row's middle in the rail: rows of 33 under an 8-point top inset.
+QPoint row(const QRect& rail, int index) { return {rail.left() + 20, rail.top() + 8 + 33 * index + 16}; }
+
+class BundleTabVisits : public BundleWindow {
+protected:
+    QImage grab() { return application().primaryScreen()->grabWindow(0).toImage(); }
+    // Waits up to `within` for the colour to fill a box of the window's area.
+    bool shows(QProcess& process, const QRect& area, QRgb colour, std::chrono::seconds within)
+    {
+        return waitFor(process, [&] { return colourArea(grab(), area, colour).fillsBox(); }, within);
+    }
+};
+
+TEST_F(BundleTabVisits, ARailTabOffScreenComesIntoViewLiveAndTextTypedAfterAVisitLandsInItsPage)
+{
+    TypingPages pages;
+    const QRgb red = qRgb(0xe0, 0x20, 0x20), green = qRgb(0x20, 0xb0, 0x40);
+    writeTabs(m_root / "library", {{pages.address(red), {80, 40}}, {pages.address(green), {4200, 2600}}});
+
+    QProcess process;
+    start(process);
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
+    std::optional<QRect> window;
+    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    ASSERT_TRUE(shows(process, area, red, std::chrono::seconds(90))) << m_output.toStdString();
+    // The green tab lies far off screen: nothing of it is drawn, and no page was made for it.
+    EXPECT_TRUE(colourArea(grab(), area, green).box.isEmpty());
+    const QRect rail = railFor(*window, 2);
+    fs::create_directories(PLENIX_ARTIFACTS_DIR);
+    grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-start.png"));
+
+    // The rail lists the tabs in their stored order; the green one is the second row. A click
+    // on a freshly shown window may reach it late under load: the click is tried again.
+    bool revealed = false;
+    for (int click = 0; click < 3 && !revealed; ++click) {
+        ASSERT_TRUE(xtestClick(row(rail, 1).x(), row(rail, 1).y()));
+        revealed = waitFor(process, [&] { return m_output.contains("The window reveals the tab of frame 2 on plenix"); },
+            std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(revealed) << m_output.toStdString();
+    // The camera moved to it and its page came live: its colour fills its frame.
+    const bool live = shows(process, area, green, std::chrono::seconds(30));
+    QImage screen = grab();
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-revealed.png"));
+    ASSERT_TRUE(live) << m_output.toStdString();
+    EXPECT_TRUE(colourArea(screen, area, red).box.isEmpty()) << "the red tab is now off screen";
+
+    // The red tab's page is still live: a click on its row shows it as a visit, the keyboard
+    // goes to its page, and what is typed at once lands in its field.
+    ASSERT_TRUE(xtestClick(row(rail, 0).x(), row(rail, 0).y()));
+    ASSERT_TRUE(xtestType("hello"));
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The window shows the visited tab of frame 1 on plenix"); },
+        std::chrono::seconds(60))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return pages.typed("hello"); }, std::chrono::seconds(60))) << m_output.toStdString();
+    EXPECT_TRUE(shows(process, area, red, std::chrono::seconds(60))) << m_output.toStdString();
+    grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-typed.png"));
+    stop(process);
+}
+
+} // namespace
