@@ -190,7 +190,7 @@ TEST(ImageDropTest, RefusalsSayWhyOnlyForABusyDropAndNeverComplete)
                     drops.session->retiring.push_back(std::make_shared<MediaRuntime>());
             },
             ImageDrops::anotherImageText},
-        {"a full plenix", [](Drops& drops) { drops.ownWindow->tabs.entries = 256; }, PlenixLibrarySession::fullText},
+        {"a full plenix", [](Drops& drops) { drops.ownWindow->tabs.entryTotal = 256; }, PlenixLibrarySession::fullText},
         {"a landing still taken", [](Drops& drops) { drops.bridge->landingFree = false; }, PlenixLibrarySession::landingBusyText},
         {"focus mode", [](Drops& drops) { drops.bridge->overview = false; }, std::nullopt},
         {"another plenix selected",
