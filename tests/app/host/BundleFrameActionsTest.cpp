@@ -88,12 +88,19 @@ protected:
         }
         const QRect revealed = loggedHeader(m_output)->rect.translated(origin);
         const QPoint actions(revealed.right() - 34 + 16, revealed.center().y());
-        if (!xtestMove(actions.x(), actions.y()))
-            return false;
-        QThread::msleep(300);
-        if (!xtestClick(actions.x(), actions.y()))
-            return false;
-        return waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The frame menu of "), from) >= 0; });
+        // Clicked again when the menu has not opened: just after a menu closed, the header may still
+        // be rebuilding its controls and the first click can miss.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!xtestMove(actions.x(), actions.y()))
+                return false;
+            QThread::msleep(300);
+            if (!xtestClick(actions.x(), actions.y()))
+                return false;
+            if (waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The frame menu of "), from) >= 0; },
+                    std::chrono::seconds(8)))
+                return true;
+        }
+        return false;
     }
     // Moves the highlight down to the item, one step at a time as the log confirms each.
     bool highlight(QProcess& process, const QString& item)
