@@ -224,6 +224,8 @@ public:
     virtual bool stageVisitedPage(std::uint64_t /*pageID*/) { return true; }
     // NO while the viewport still has to paint; `whenPainted` then runs once it has.
     virtual bool prepareFocusViewport(std::uint64_t /*pageID*/, std::function<void()> /*whenPainted*/) { return true; }
+    // Ends a preparation: the page goes back to its frame's viewport unless it is focused now.
+    virtual void endFocusViewportPreparation(std::uint64_t /*pageID*/) {}
     // Travels from the focused frame to its child; `leave` runs when the source is left and
     // `land` on arrival. Whether the travel began.
     virtual bool travelFromFocusedFrame(std::uint64_t /*source*/, std::uint64_t /*child*/, std::function<void()> /*leave*/,

@@ -2,6 +2,8 @@
 // press where it belongs: a page view takes events only inside its presented body, and a
 // press the plenix keeps from a page reaches the page whole or not at all.
 #include "native/view/PlenixHostView.h"
+
+#include <QCursor>
 #include "native/bridge/BridgeProtocols.h"
 
 #include <QAbstractScrollArea>
@@ -81,7 +83,9 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     case QEvent::KeyPress:
         break;
     default:
-        return false;
+        if (event->type() != pinchCancelEventType())
+            return false;
+        break;
     }
     // Each event is decided once, where it enters the window, before Qt picks its widget and
     // grabs the mouse for it.
@@ -99,6 +103,14 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         if (record != nullptr && record->placedGeneration != 0)
             m_pages->userInteracted(page);
         return false;
+    }
+    if (event->type() == pinchCancelEventType()) {
+        // At the pointer, where the gesture it cancels was.
+        const QPointF global = QCursor::pos();
+        const QPointF windowPoint = window()->mapFromGlobal(global);
+        QWidget* hit = window()->childAt(windowPoint.toPoint());
+        const std::optional<MagnifyRecord> pinch = m_magnifySequencer.cancel(windowPoint, global);
+        return pinch && routeWindowMagnify(hit != nullptr ? hit : window(), *pinch, nullptr);
     }
     auto* pointer = static_cast<QSinglePointEvent*>(event);
     const QPointF windowPoint = pointer->position();

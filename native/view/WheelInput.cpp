@@ -69,6 +69,24 @@ WheelRecord WheelSequencer::take(const QWheelEvent& event, QPointF windowPositio
     return record;
 }
 
+QEvent::Type pinchCancelEventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+std::optional<MagnifyRecord> MagnifySequencer::cancel(QPointF windowPosition, QPointF globalPosition)
+{
+    if (!m_open)
+        return std::nullopt;
+    m_open = false;
+    MagnifyRecord record;
+    record.phase = phaseCancelled;
+    record.windowPosition = windowPosition;
+    record.globalPosition = globalPosition;
+    return record;
+}
+
 std::optional<MagnifyRecord> MagnifySequencer::take(const QNativeGestureEvent& event, QPointF windowPosition)
 {
     MagnifyRecord record;

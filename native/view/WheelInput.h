@@ -84,11 +84,17 @@ struct MagnifyRecord {
     QPointF globalPosition;
 };
 
+// Qt's native gestures have no cancelled phase: this event, sent to the window before the
+// gesture's end, cancels the pinch in progress, and the end that follows is dropped.
+QEvent::Type pinchCancelEventType();
+
 // Tracks whether a native gesture sequence is open, so zoom steps inside one are phased.
 class MagnifySequencer {
 public:
     // None for native gestures that are not magnification.
     std::optional<MagnifyRecord> take(const QNativeGestureEvent& event, QPointF windowPosition);
+    // The cancel of the open sequence; none when no sequence is open.
+    std::optional<MagnifyRecord> cancel(QPointF windowPosition, QPointF globalPosition);
 
 private:
     bool m_open = false;
