@@ -15,6 +15,7 @@
 #include "app/window/content/WindowShortcuts.h"
 #include "app/window/content/ModelBinding.h"
 #include "app/window/content/PlenixViewBridge.h"
+#include "app/plenixes/island/PlenixSwipeTracking.h"
 
 #include <memory>
 #include <vector>
@@ -30,7 +31,7 @@ class WindowTabRail;
 namespace plenix::window::content {
 
 // The content's bridge over the window model's bridge and the native plenix view it made.
-class NativeContentBridge final : public ContentBridge {
+class NativeContentBridge final : public ContentBridge, public island::ChromeScrollHost {
 public:
     explicit NativeContentBridge(WindowBridge& bridge);
     ~NativeContentBridge() override;
@@ -43,6 +44,9 @@ public:
     void clearWindowActions() override;
     void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge.returnToPlenixFittingSwitchedTab(fit); }
     void setBoardBackdrop(const QImage& picture) override;
+    island::ChromeScrollHost* chromeScrollHost() override { return this; }
+    bool setChromeScroll(Callback callback) override;
+    void clearChromeScroll() override;
 
     // None when the bridge made no plenix view (the single development page).
     view::FrameOperations* frameOperations() const { return m_view ? &m_view->operations() : nullptr; }
