@@ -119,7 +119,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         hit = window();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        return routeWindowWheel(hit, wheelSequencer().take(*wheel, windowPoint), wheel);
+        return routeWindowWheel(hit, wheelSequencer().take(*wheel, window(), windowPoint), wheel);
     }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
@@ -334,7 +334,8 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const bool own = hit == this;
     if (m_focusFrame != 0 || overlayState() != 0 || m_closing || scene == nullptr)
         return false;
-    if (event != nullptr && m_callbacks.chromeScroll && m_callbacks.chromeScroll(const_cast<QWheelEvent*>(event)))
+    // The chrome sees the derived ends too, so a gesture it took ends where it began.
+    if (m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
     QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;

@@ -80,6 +80,21 @@ void NativeContentBridge::setBoardBackdrop(const QImage& picture)
         m_viewBridge->setBoardBackdrop(picture);
 }
 
+bool NativeContentBridge::setChromeScroll(Callback callback)
+{
+    native::BrowserBridge* native = m_bridge.nativeBridge();
+    if (!native)
+        return false;
+    native->chromeScroll = std::move(callback);
+    return true;
+}
+
+void NativeContentBridge::clearChromeScroll()
+{
+    if (native::BrowserBridge* native = m_bridge.nativeBridge())
+        native->chromeScroll = nullptr;
+}
+
 void NativeContentBridge::clearWindowActions()
 {
     if (viewAlive())

@@ -15,6 +15,7 @@
 #include "app/window/content/WindowShortcuts.h"
 #include "app/window/content/ModelBinding.h"
 #include "app/window/content/PlenixViewBridge.h"
+#include "app/plenixes/island/PlenixSwipeTracking.h"
 
 #include <memory>
 #include <vector>
@@ -34,7 +35,7 @@ class PinchEventFixture;
 namespace plenix::window::content {
 
 // The content's bridge over the window model's bridge and the native plenix view it made.
-class NativeContentBridge final : public ContentBridge {
+class NativeContentBridge final : public ContentBridge, public island::ChromeScrollHost {
 public:
     explicit NativeContentBridge(WindowBridge& bridge);
     ~NativeContentBridge() override;
@@ -49,6 +50,10 @@ public:
     void setBoardBackdrop(const QImage& picture) override;
     // What a pinch out of the focused page at its unzoomed scale runs.
     void setPinchReturnAction(std::function<void()> action);
+
+    island::ChromeScrollHost* chromeScrollHost() override { return this; }
+    bool setChromeScroll(Callback callback) override;
+    void clearChromeScroll() override;
 
     // None when the bridge made no plenix view (the single development page).
     view::FrameOperations* frameOperations() const { return m_view ? &m_view->operations() : nullptr; }

@@ -303,6 +303,7 @@ void PlenixContentView::buildPlenixArea()
     m_island = place("window.plenixIsland");
     m_islandPlace = new island::PlenixIslandPlace(m_island, this,
         [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; });
+    m_islandPlace->setChromeScrollHost(m_bridge.chromeScrollHost());
     connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { layoutLayers(); });
     // Other plenix interactions hold back while a swipe or click switch runs.
     m_observations.push_back(m_islandPlace->swipe().active.subscribe(
