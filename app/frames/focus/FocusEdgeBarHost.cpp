@@ -72,6 +72,14 @@ bool FocusEdgeBarHost::eventFilter(QObject* watched, QEvent* event)
         if (m_window && watched == m_window())
             movePointer(std::nullopt);
         break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // A control of the bar with the keyboard holds it, in focus mode only.
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_inputs.control) {
+            if (const std::optional<std::string> control = m_inputs.control(widget))
+                m_bar.controlFocused(*control, event->type() == QEvent::FocusIn, m_tracking);
+        }
+        break;
     case QEvent::Show:
     case QEvent::Hide:
         // Any menu of the application counts: one opened while the bar shows keeps it.

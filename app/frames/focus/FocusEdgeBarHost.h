@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -28,6 +29,8 @@ public:
         std::function<QRect()> trackingBox;
         std::function<double()> passageBelow;
         std::function<void(bool revealed)> revealedChanged;
+        // The control of the bar a widget is (its name), none for a widget outside the bar.
+        std::function<std::optional<std::string>(const QWidget* widget)> control;
     };
     // `window` names the window whose moves count, looked up as they come.
     FocusEdgeBarHost(std::function<QWidget*()> window, Inputs inputs);

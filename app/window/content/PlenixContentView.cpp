@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 
 namespace plenix::window::content {
 
@@ -284,6 +285,13 @@ void PlenixContentView::installRailEdge()
             log.debug(revealed ? "The tab rail is revealed in focus mode" : "The tab rail is hidden in focus mode");
         if (m_rail)
             m_rail->refreshNow();
+    };
+    // Each focusable control of the rail is itself for the bar: its object name, else its address.
+    edge.control = [this](const QWidget* widget) -> std::optional<std::string> {
+        if (!m_tabRail || !m_tabRail->isAncestorOf(widget))
+            return std::nullopt;
+        return widget->objectName().isEmpty() ? std::to_string(reinterpret_cast<std::uintptr_t>(widget))
+                                              : widget->objectName().toStdString();
     };
     m_railEdge = std::make_unique<frames::FocusEdgeBarHost>([this] { return window(); }, std::move(edge));
 }
