@@ -220,8 +220,9 @@ void FrameNavigationBar::rebuild()
     const auto selected = library ? library->selected.get() : std::nullopt;
     const auto selectedIndex = library ? library->selectedPlenixIndex() : std::nullopt;
     const bool onPlenix = !m_content.onPlenix || m_content.onPlenix();
-    // Until the focus-mode host takes the rail as its edge bar, it shows on the plenix only.
-    if (!rail || !library || !selected || !selectedIndex || !theme || m_area.isEmpty() || !onPlenix) {
+    // In focus mode the rail shows only while the window's edge bar host reveals it.
+    const bool shown = onPlenix || (m_content.focusRevealed && m_content.focusRevealed());
+    if (!rail || !library || !selected || !selectedIndex || !theme || m_area.isEmpty() || !shown) {
         clear();
         m_shown = false;
         hide();

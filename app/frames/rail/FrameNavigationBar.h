@@ -103,6 +103,8 @@ public:
         std::function<bool()> reduceMotion;
         // Neither a focused page nor a focus header on its way back.
         std::function<bool()> onPlenix;
+        // In focus mode, whether the window's edge bar host reveals the rail.
+        std::function<bool()> focusRevealed;
         std::function<double()> bottomChromeExtent;
         std::function<void(const RailCommands&)> publish;
     };

@@ -1,5 +1,6 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/frames/focus/FocusEdgeBarHost.h"
 #include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/header/FrameHeaders.h"
 
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 
 namespace plenix::window::content {
 
@@ -245,6 +247,7 @@ void PlenixContentView::installTabRail()
     inputs.canSelect = [this] { return m_state.commandBar.get() == PanelPhase::hidden; };
     inputs.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
     inputs.onPlenix = [this] { return !m_window.hasFocusedWebpage.get() && !m_window.hasReturningFocusHeader.get(); };
+    inputs.focusRevealed = [this] { return m_railEdge && m_railEdge->tracking() && m_railEdge->revealed(); };
     inputs.bottomChromeExtent = [this] {
         return dockHeight(m_window.dockEntries.get(), m_window.bookmarkDragActive.get());
     };
@@ -259,6 +262,38 @@ void PlenixContentView::installTabRail()
     };
     m_rail->setContentInputs(std::move(inputs));
     m_rail->show();
+    installRailEdge();
+}
+
+void PlenixContentView::installRailEdge()
+{
+    frames::FocusEdgeBarHost::Inputs edge;
+    edge.edge = frames::FocusBarEdge::leading;
+    edge.onPlenix = [this] { return !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek(); };
+    // The tracker covers the rail's box where it last stood, with the passage hanging below it.
+    edge.trackingBox = [this]() -> QRect {
+        if (!m_rail || !m_tabRail || !window())
+            return {};
+        const frames::rail::FocusRailHostValues& values = m_rail->hostValues();
+        const QPoint at = m_tabRail->mapTo(window(), QPoint(0, 0));
+        return QRect(at.x(), at.y(), int(values.tracking.width()), int(values.tracking.height() + values.passageBelow));
+    };
+    edge.passageBelow = [this] { return m_rail ? m_rail->hostValues().passageBelow : 0.0; };
+    edge.revealedChanged = [this](bool revealed) {
+        static const platform::Log log("local.plenix.browser", "Host");
+        if (m_railEdge && m_railEdge->tracking())
+            log.debug(revealed ? "The tab rail is revealed in focus mode" : "The tab rail is hidden in focus mode");
+        if (m_rail)
+            m_rail->refreshNow();
+    };
+    // Each focusable control of the rail is itself for the bar: its object name, else its address.
+    edge.control = [this](const QWidget* widget) -> std::optional<std::string> {
+        if (!m_tabRail || !m_tabRail->isAncestorOf(widget))
+            return std::nullopt;
+        return widget->objectName().isEmpty() ? std::to_string(reinterpret_cast<std::uintptr_t>(widget))
+                                              : widget->objectName().toStdString();
+    };
+    m_railEdge = std::make_unique<frames::FocusEdgeBarHost>([this] { return window(); }, std::move(edge));
 }
 
 QWidget* PlenixContentView::place(const char* name)
@@ -413,6 +448,8 @@ void PlenixContentView::refreshFocusLayers()
     if (!m_area)
         return;
     const bool focused = m_window.hasFocusedWebpage.peek();
+    if (m_railEdge)
+        m_railEdge->update();
     // Headers of the plenix step aside in focus mode, where the focused page's header shows.
     if (m_frameHeaders)
         m_frameHeaders->setVisible(!focused);

@@ -28,6 +28,10 @@ namespace plenix::library {
 class PlenixLibrarySession;
 }
 
+namespace plenix::frames {
+class FocusEdgeBarHost;
+}
+
 namespace plenix::frames::rail {
 class FrameNavigationBar;
 }
@@ -169,6 +173,7 @@ private:
     void makeFrameHeaders();
     void placeFocusedHeader();
     void reportFocusedHeader();
+    void installRailEdge();
     void refreshFrameHeaders();
 
     ContentWindow& m_window;
@@ -192,6 +197,8 @@ private:
     QWidget* m_focusedHeader = nullptr;
     FocusedHeaderMaker m_makeFocusedHeader;
     QPointer<QWidget> m_focusedPage; // the header inside the place, while one is made
+    // Reveals the tab rail in focus mode while something holds it.
+    std::unique_ptr<frames::FocusEdgeBarHost> m_railEdge;
     // The focused header's place as last told to the host's log.
     std::string m_reportedFocusedHeader;
     QWidget* m_mediaPickups = nullptr;

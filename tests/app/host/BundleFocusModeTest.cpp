@@ -218,6 +218,17 @@ TEST_F(BundleFocusMode, EnterFocusModeFillsTheViewBelowTheHeaderAndShiftEscapeRe
     EXPECT_EQ(page.lastSize()->width(), header.width()) << page.reports().join(' ').toStdString();
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-focused");
 
+    // The pointer at the leading edge, where the rail stands centred in the height, reveals the
+    // rail over the page; back in the page's middle it hides again.
+    ASSERT_TRUE(xtestMove(shown.box.center().x(), shown.box.center().y()));
+    QThread::msleep(200);
+    ASSERT_TRUE(xtestMove(m_window.left() + 4, m_window.center().y()));
+    EXPECT_TRUE(logged(process, "The tab rail is revealed in focus mode")) << m_output.toStdString();
+    QThread::msleep(400);
+    save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-rail");
+    ASSERT_TRUE(xtestMove(shown.box.center().x(), shown.box.center().y()));
+    EXPECT_TRUE(logged(process, "The tab rail is hidden in focus mode")) << m_output.toStdString();
+
     // Shift+Escape returns to the plenix: the header goes and the page is its frame's size again.
     ASSERT_TRUE(strokes({{"Escape", "Shift_L"}}));
     EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The focused page header is hidden"); }))
