@@ -70,11 +70,9 @@ Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySessio
 void PlenixLibrarySession::publishRelatedFrame(const RelatedFrame& related)
 {
     const auto& connector = related.connector;
-    connectors.insert_or_assign(connector.child, connector);
-    incidentConnectors[connector.origin].insert(connector.child);
-    incidentConnectors[connector.child].insert(connector.origin);
     const FrameTarget target {related.info.plenixID, related.info.frameID};
     publishFrame(related.record, target, false);
+    retainConnector(connector);
     navigation(target).sourceFrame = connector.origin;
 }
 

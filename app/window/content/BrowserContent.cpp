@@ -619,8 +619,16 @@ void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
 void BrowserContent::focusDownloads() { }
 void BrowserContent::closeDownloads() { }
 void BrowserContent::openFeedback(std::function<void()>) { }
-void BrowserContent::tidyBranch(const library::FrameIdentity&) { }
-void BrowserContent::setKeepsBranchTidy(bool, const FrameTarget&) { }
+void BrowserContent::tidyBranch(const library::FrameIdentity& root)
+{
+    if (m_model && m_model->library())
+        m_model->library()->tidyBranch(root, m_model->undoManager(), m_model->windowFeedback());
+}
+void BrowserContent::setKeepsBranchTidy(bool keeps, const FrameTarget& target)
+{
+    if (m_model && m_model->library())
+        m_model->library()->setKeepsBranchTidy(keeps, target);
+}
 
 bool BrowserContent::allowsBranchEditing() const
 {
