@@ -1,5 +1,6 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/window/BrowserModel.h"
 #include "platform/Log.h"
 
 #include "app/commandbar/CommandBarSubmission.h"
@@ -219,6 +220,8 @@ void LibraryWindowSession::tidyBranch(const library::FrameIdentity& root, const 
     if (!m_branchFeedback)
         m_branchFeedback = std::make_shared<BranchFeedback>();
     m_branchFeedback->window = &feedback;
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug("The window tidies the branch of " + root.text());
     m_session->branchTidy().tidyBranch(root, undo, m_branchFeedback);
 }
 

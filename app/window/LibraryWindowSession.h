@@ -49,6 +49,7 @@ public:
     void tidyBranch(const library::FrameIdentity& root, const std::shared_ptr<platform::UndoManager>& undo,
         WindowFeedback& feedback) override;
     void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override { m_session->setKeepsBranchTidy(keeps, target); }
+    void setUndoManager(const std::shared_ptr<platform::UndoManager>& undo) override { m_session->branchTidy().windowUndo = undo; }
 
     void open() override;
     void setSwitched(std::function<void(std::uint64_t)> switched) override { m_session->switched = std::move(switched); }

@@ -191,6 +191,8 @@ public:
     virtual void tidyBranch(const library::FrameIdentity& /*root*/, const std::shared_ptr<platform::UndoManager>& /*undo*/,
         WindowFeedback& /*feedback*/) { }
     virtual void setKeepsBranchTidy(bool /*keeps*/, const FrameTarget& /*target*/) { }
+    // The window's undo manager, which the branches opened into a kept-tidy root register with.
+    virtual void setUndoManager(const std::shared_ptr<platform::UndoManager>& /*undo*/) { }
 
     virtual void open() = 0;
     virtual void setSwitched(std::function<void(std::uint64_t plenix)> switched) = 0;

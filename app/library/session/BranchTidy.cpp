@@ -307,4 +307,12 @@ void BranchTidy::retireBranchUndo(const std::optional<Identity<PlenixTag>>& plen
     }
 }
 
+void BranchTidy::arrangeThen(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix, const FrameTarget& opened,
+    std::function<void()> then)
+{
+    const auto undo = windowUndo.lock();
+    if (!undo || !arrange(root, plenix, undo, nullptr, opened, then))
+        then();
+}
+
 } // namespace plenix::library

@@ -57,6 +57,8 @@ public:
     // The board's gap between tidied frames; the window sets it once.
     double gap = 0;
     OfferMaker makeOffer;
+    // The window's undo manager, which automatic tidies register with; none plans none.
+    std::weak_ptr<platform::UndoManager> windowUndo;
 
     [[nodiscard]] bool hasBranch(const Identity<FrameTag>& frame) const;
     void tidyBranch(const Identity<FrameTag>& root, const std::shared_ptr<platform::UndoManager>& undo,
@@ -70,6 +72,10 @@ public:
         const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback);
     void undoBranch(const Uuid& offer, const std::shared_ptr<platform::UndoManager>& undo);
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix);
+    // An automatic tidy of the root's branch for a frame opened below it, then `then`; `then`
+    // runs at once when there is no undo manager or the board plans nothing now.
+    void arrangeThen(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix, const FrameTarget& opened,
+        std::function<void()> then);
 
     // A name shown in the blocker notice: at most 48 user-perceived characters.
     static std::string shortenedName(const std::string& name);

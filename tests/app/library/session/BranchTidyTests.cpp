@@ -449,5 +449,33 @@ namespace {
         EXPECT_TRUE(undo->canRedo());
     }
 
+    TEST_F(BranchTidyTest, AForegroundLinkBelowAKeptTidyRootIsRevealedOnceItsBranchIsArranged)
+    {
+        session().tidyRoots.set({a.id});
+        bridge().selection.frameID = 3;
+        // Without the window's undo manager nothing is planned and the frame shows at once.
+        EXPECT_TRUE(session().admittedLink({3, 3}, true));
+        EXPECT_TRUE(bridge().plans.empty());
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"selectAdmitted 3", "revealAdmitted 3"}));
+
+        bridge().events.clear();
+        tidy().windowUndo = undo;
+        EXPECT_TRUE(session().admittedLink({3, 3}, true));
+        ASSERT_EQ(bridge().plans.size(), 1u);
+        EXPECT_TRUE(bridge().plans[0].automatic);
+        EXPECT_EQ(bridge().plans[0].root, 1u);
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"selectAdmitted 3"}));
+        answer(BranchPlanStatus::solved, {{2, 0, 0, 400, 0}, {3, 0, 0, 800, 0}});
+        EXPECT_EQ(bridge().applied.size(), 1u);
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"selectAdmitted 3", "revealAdmitted 3"}));
+        main.runUntilIdle();
+        EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
+
+        bridge().events.clear();
+        bridge().refusesPlans = true;
+        EXPECT_TRUE(session().admittedLink({3, 3}, true));
+        EXPECT_EQ(bridge().events, (std::vector<std::string> {"selectAdmitted 3", "revealAdmitted 3"}));
+    }
+
 } // namespace
 } // namespace plenix::library::testing
