@@ -93,7 +93,7 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
 
     // Ctrl+L on the frame chosen by a click on its header, the band above its page, opens the
     // bar on the frame's address.
-    const QPoint header(page.box.center().x(), page.box.top() - 30);
+    const QPoint header = headerBand(page);
     const int editing = editLocationAfterClick(process, header, page.box.center(), address);
     ASSERT_NE(editing, 0) << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The command bar is visible (opening %1)").arg(editing))) << m_output.toStdString();

@@ -446,6 +446,14 @@ struct ColourArea {
     bool fillsBox() const { return !box.isEmpty() && samples * 10 >= inBox * 9; }
 };
 
+// A point of the header band above a page shown in a frame body, past the header's caption and
+// before its actions control: a click there chooses the frame, where one on the caption of a
+// revealed header edits the frame's location.
+inline QPoint headerBand(const ColourArea& page)
+{
+    return {page.box.left() + page.box.width() * 3 / 4, page.box.top() - 30};
+}
+
 inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
 {
     const auto near = [colour](QRgb pixel) {

@@ -30,7 +30,7 @@ TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnA
     // Ctrl+L on the frame, chosen by a click on its header band, and the blue page's address:
     // the same frame shows the blue page.
     const std::string redAddress = pages.address(red);
-    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.top() - 30));
+    ASSERT_TRUE(xtestClick(headerBand(page).x(), headerBand(page).y()));
     QThread::msleep(500);
     ASSERT_TRUE(xtestChord("Control_L", "l"));
     ASSERT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 1) to replace a frame with \"%1\"")

@@ -132,10 +132,11 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
     saveScreen(*area, "bundle-tidy-branch-messy");
 
     // A made the window's frame by a click on its page, the board given the keys back by a click
-    // on its header band, then View ▸ Tidy Branch: the View menu is two to the right of File.
+    // on its header band past the caption, then View ▸ Tidy Branch: the View menu is two to the right of File.
     ASSERT_TRUE(xtestClick((*messy)[0].center().x(), (*messy)[0].center().y()));
     QThread::msleep(1000);
-    ASSERT_TRUE(xtestClick((*messy)[0].center().x(), (*messy)[0].top() - 30));
+    const QPoint band = headerBand(ColourArea {(*messy)[0]});
+    ASSERT_TRUE(xtestClick(band.x(), band.y()));
     QThread::msleep(500);
     ASSERT_TRUE(xtestClick(area->left() + 20, area->top() - windowMenuBarHeight / 2));
     QThread::msleep(800);
