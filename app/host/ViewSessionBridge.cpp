@@ -8,6 +8,7 @@
 #include "native/view/commands/FrameOperations.h"
 #include "platform/Log.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <variant>
@@ -380,5 +381,57 @@ bool ViewSessionBridge::overlayInput() { return m_view.overlayInput(); }
 bool ViewSessionBridge::switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) { return m_bridge.switchFocusFrame(frame, plenix); }
 
 bool ViewSessionBridge::pageInputFocused() { return m_bridge.pageInputFocused(); }
+
+bool ViewSessionBridge::planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic,
+    library::BranchPlanVisit visit)
+{
+    return m_view.planTidyBranch(plenix, root, gap, automatic,
+        [visit = std::move(visit)](std::uint32_t status, const PlenixBranchPlacement* placements, std::uint64_t count,
+            std::uint64_t frame) {
+            std::vector<library::BranchFrameMove> moves;
+            moves.reserve(placements ? count : 0);
+            for (std::uint64_t index = 0; placements && index < count; ++index) {
+                const auto& placement = placements[index];
+                moves.push_back({placement.frame, placement.from_x, placement.from_y, placement.to_x, placement.to_y});
+            }
+            visit(status, moves, frame);
+        });
+}
+
+bool ViewSessionBridge::hasBranch(std::uint64_t frame, std::uint64_t plenix)
+{
+    return m_view.hasBranch(frame, plenix);
+}
+
+std::uint64_t ViewSessionBridge::branchEpoch()
+{
+    return m_view.branchEpoch();
+}
+
+void ViewSessionBridge::retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix)
+{
+    m_view.retireAutomaticTidy(root, plenix);
+}
+
+bool ViewSessionBridge::applyBranch(const std::vector<library::BranchFrameMove>& moves, std::uint64_t plenix)
+{
+    std::vector<PlenixBranchPlacement> placements;
+    placements.reserve(moves.size());
+    for (const auto& move : moves)
+        placements.push_back({move.frame, move.fromX, move.fromY, move.toX, move.toY});
+    return m_view.applyBranch(placements.data(), placements.size(), plenix);
+}
+
+std::uint64_t ViewSessionBridge::plenixSelectedFrame()
+{
+    return m_view.selectedFrame();
+}
+
+bool ViewSessionBridge::undoWindowFree()
+{
+    // A window-modal dialog on the window is modal for the application's input as well.
+    const QWidget* window = m_view.window();
+    return window && window->isActiveWindow() && QApplication::activeModalWidget() == nullptr;
+}
 
 } // namespace plenix::host

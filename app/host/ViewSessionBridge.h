@@ -94,6 +94,13 @@ public:
     bool overlayInput() override;
     bool switchFocusFrame(std::uint64_t frame, std::uint64_t plenix) override;
     bool pageInputFocused() override;
+    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, library::BranchPlanVisit visit) override;
+    bool hasBranch(std::uint64_t frame, std::uint64_t plenix) override;
+    std::uint64_t branchEpoch() override;
+    void retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix) override;
+    bool applyBranch(const std::vector<library::BranchFrameMove>& moves, std::uint64_t plenix) override;
+    std::uint64_t plenixSelectedFrame() override;
+    bool undoWindowFree() override;
     void preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion) override;
     void endPlenixDeletion(std::uint64_t plenix) override;
 

@@ -176,8 +176,10 @@ bool BrowserModel::construct(WindowParts& parts)
         request.startsNewPlenix = m_options.sharedBudget != nullptr;
         m_library = parts.makeSession(request);
     }
-    if (m_library)
+    if (m_library) {
+        m_library->setUndoManager(m_undoManager);
         installSessionHooks();
+    }
 
     if (!m_options.embeddedPages && !startStandaloneRuntime(parts, libraryWindow))
         return true;

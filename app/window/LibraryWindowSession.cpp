@@ -1,5 +1,8 @@
 #include "app/window/LibraryWindowSession.h"
 
+#include "app/window/BrowserModel.h"
+#include "platform/Log.h"
+
 #include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/plenixes/emoji/EmojiCatalog.h"
@@ -34,6 +37,7 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
         m_services.environment ? m_services.environment : platform::environmentValue);
     m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
+    m_session->branchTidy().gap = FrameAppearance::tidyBranchGap();
     library::registerOpenSession(m_session);
     makeMedia();
     makeVisibleContent();
@@ -200,14 +204,44 @@ LibraryCommandState LibraryWindowSession::commandState() const
 
 BranchState LibraryWindowSession::branchState(const FrameTarget& selection) const
 {
-    // The session keeps no branch commands yet: a selected frame is its own root without a branch.
     BranchState state;
     if (const auto record = m_session->record(selection)) {
         state.root = record->id;
         state.rootHasTarget = m_session->target(record->id).has_value();
-        state.keepsBranchTidy = record->keepsBranchTidy.value_or(false);
+        state.hasBranch = m_session->branchTidy().hasBranch(record->id);
+        state.keepsBranchTidy = m_session->keepsBranchTidy(selection);
     }
     return state;
+}
+
+void LibraryWindowSession::tidyBranch(const library::FrameIdentity& root, const std::shared_ptr<platform::UndoManager>& undo,
+    WindowFeedback& feedback)
+{
+    if (!m_branchFeedback)
+        m_branchFeedback = std::make_shared<BranchFeedback>();
+    m_branchFeedback->window = &feedback;
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug("The window tidies the branch of " + root.text());
+    m_session->branchTidy().tidyBranch(root, undo, m_branchFeedback);
+}
+
+void LibraryWindowSession::BranchFeedback::inputNotice(const library::Uuid& id, const std::string& text)
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug("branch notice: " + text);
+    if (window)
+        window->inputNotice(text, id);
+}
+
+void LibraryWindowSession::BranchFeedback::branchBlocked(
+    const library::Uuid& id, const library::FrameIdentity&, const std::string& name, std::uint64_t)
+{
+    inputNotice(id, name + std::string(library::branchText::blocks));
+}
+
+void LibraryWindowSession::BranchFeedback::branchTidied(const library::Uuid& id)
+{
+    inputNotice(id, "Branch tidied");
 }
 
 std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntry(const FrameTarget& target) const

@@ -36,6 +36,9 @@ public:
         // The session may outlive the window in the shared library.
         if (m_session->frameWork == m_media.get())
             m_session->frameWork = nullptr;
+        // A plan still out may answer after the window went.
+        if (m_branchFeedback)
+            m_branchFeedback->window = nullptr;
     }
 
     library::PlenixLibrarySession& session() const { return *m_session; }
@@ -43,6 +46,10 @@ public:
 
     LibraryCommandState commandState() const override;
     BranchState branchState(const FrameTarget& selection) const override;
+    void tidyBranch(const library::FrameIdentity& root, const std::shared_ptr<platform::UndoManager>& undo,
+        WindowFeedback& feedback) override;
+    void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override { m_session->setKeepsBranchTidy(keeps, target); }
+    void setUndoManager(const std::shared_ptr<platform::UndoManager>& undo) override { m_session->branchTidy().windowUndo = undo; }
 
     void open() override;
     void setSwitched(std::function<void(std::uint64_t)> switched) override { m_session->switched = std::move(switched); }
@@ -174,6 +181,15 @@ private:
     // The window's media frames; the session's frame work while the window lives.
     std::shared_ptr<library::SessionMedia> m_media;
     std::shared_ptr<library::ImageDrops> m_drops;
+    // A tidy's notices, on the window's feedback while it lives.
+    struct BranchFeedback final : library::BranchTidyFeedback {
+        WindowFeedback* window = nullptr;
+        void inputNotice(const library::Uuid& id, const std::string& text) override;
+        void branchBlocked(const library::Uuid& id, const library::FrameIdentity& frame, const std::string& name,
+            std::uint64_t epoch) override;
+        void branchTidied(const library::Uuid& id) override;
+    };
+    std::shared_ptr<BranchFeedback> m_branchFeedback;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -177,6 +177,8 @@ struct BookmarkCoverKey {
 };
 
 // The window's library session, as the window model uses it.
+class WindowFeedback;
+
 class WindowLibrarySession {
 public:
     virtual ~WindowLibrarySession() = default;
@@ -184,6 +186,13 @@ public:
     // What the window's commands read of the session.
     virtual LibraryCommandState commandState() const = 0;
     virtual BranchState branchState(const FrameTarget& selection) const = 0;
+    // Tidies the root's branch: notices go to the feedback, the step to the undo manager. A
+    // session without branches does nothing.
+    virtual void tidyBranch(const library::FrameIdentity& /*root*/, const std::shared_ptr<platform::UndoManager>& /*undo*/,
+        WindowFeedback& /*feedback*/) { }
+    virtual void setKeepsBranchTidy(bool /*keeps*/, const FrameTarget& /*target*/) { }
+    // The window's undo manager, which the branches opened into a kept-tidy root register with.
+    virtual void setUndoManager(const std::shared_ptr<platform::UndoManager>& /*undo*/) { }
 
     virtual void open() = 0;
     virtual void setSwitched(std::function<void(std::uint64_t plenix)> switched) = 0;

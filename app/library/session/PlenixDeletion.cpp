@@ -35,21 +35,6 @@ void PlenixLibrarySession::finishDeletionLanding(const std::optional<Identity<Pl
         deletionLanding.set(std::nullopt);
 }
 
-void PlenixLibrarySession::retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix)
-{
-    std::vector<std::shared_ptr<BranchUndoTarget>> removed;
-    std::erase_if(branchUndoTargets, [&](const std::shared_ptr<BranchUndoTarget>& target) {
-        if (plenix && target->plenix != *plenix)
-            return false;
-        removed.push_back(target);
-        return true;
-    });
-    for (const auto& target : removed) {
-        if (const auto manager = target->manager.lock())
-            manager->removeAllActions(*target);
-    }
-}
-
 void PlenixLibrarySession::deletePlenix(const Identity<PlenixTag>& plenix,
     std::function<void(const std::function<void()>&)> publish, std::function<void(Outcome)> completion)
 {

@@ -17,6 +17,7 @@
 #include "app/library/records/Identity.h"
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/PlenixRecord.h"
+#include "app/library/session/BranchTidy.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
@@ -201,6 +202,17 @@ public:
     // favicon's owner is the first dock bookmark at its address.
     LibraryChange changeForSave(const LibraryChange& change) const;
     void updateTidyRoot(const FrameRecord& record);
+    // Connectors and tidy roots. Retaining stores the connector under its child and joins both
+    // endpoints' incident sets; it draws nothing.
+    void retainConnector(const FrameConnector& connector);
+    // Draws a connector whose endpoints are loaded: true without drawing while either endpoint
+    // is archived, false when one is not loaded or the bridge refuses.
+    [[nodiscard]] bool connectActiveEndpoints(const FrameConnector& connector);
+    [[nodiscard]] bool keepsBranchTidy(const FrameTarget& target) const;
+    // Only for the single selected frame of the selected plenix while editing; silent otherwise.
+    void setKeepsBranchTidy(bool keeps, const FrameTarget& target);
+    // Tidying branches and their undo steps.
+    BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
     std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
@@ -457,7 +469,7 @@ public:
     void finishDeletionLanding(const std::optional<Identity<PlenixTag>>& plenix);
     std::vector<std::shared_ptr<BranchUndoTarget>> branchUndoTargets;
     // Forgets the undo targets of one plenix, or of all when none is given.
-    void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix);
+    void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix) { m_branchTidy->retireBranchUndo(plenix); }
 
     // Navigating and new web frames.
     enum class NewTabAdmission { admitted = 0, inactive = 1, busy = 2, full = 3 };
@@ -712,6 +724,7 @@ private:
     explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);
 
     LibrarySessionBridge* m_bridge;
+    std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
     std::optional<std::filesystem::path> m_root;
     bool m_mediaPresentationAvailable;
     FrameTabModel* m_tabs;

@@ -70,11 +70,9 @@ Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySessio
 void PlenixLibrarySession::publishRelatedFrame(const RelatedFrame& related)
 {
     const auto& connector = related.connector;
-    connectors.insert_or_assign(connector.child, connector);
-    incidentConnectors[connector.origin].insert(connector.child);
-    incidentConnectors[connector.child].insert(connector.origin);
     const FrameTarget target {related.info.plenixID, related.info.frameID};
     publishFrame(related.record, target, false);
+    retainConnector(connector);
     navigation(target).sourceFrame = connector.origin;
 }
 
@@ -116,9 +114,12 @@ bool PlenixLibrarySession::admittedLink(const FrameTarget& target, bool foregrou
     m_bridge->selectAdmittedFrame(target.frame, target.plenix);
     if (!activeTarget(*owner, record.plenix))
         return true;
-    // The board arranges branches through its own tidy; until the session plans one here the
-    // admitted frame is revealed at once.
-    m_bridge->revealSelectedAdmission(target.frame, target.plenix);
+    // The branch is arranged around the new frame first, then the frame is revealed.
+    const std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    m_branchTidy->arrangeThen(*owner, record.plenix, target, [weak, target] {
+        if (const auto self = weak.lock())
+            self->m_bridge->revealSelectedAdmission(target.frame, target.plenix);
+    });
     return true;
 }
 

@@ -61,19 +61,6 @@ void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
     });
 }
 
-void PlenixLibrarySession::removeConnectors(const Identity<FrameTag>& id)
-{
-    if (const auto incident = incidentConnectors.find(id); incident != incidentConnectors.end()) {
-        for (const auto& other : incident->second) {
-            connectors.erase(other);
-            if (auto back = incidentConnectors.find(other); back != incidentConnectors.end())
-                back->second.erase(id);
-        }
-        incidentConnectors.erase(incident);
-    }
-    connectors.erase(id);
-}
-
 void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, std::function<void(Prepared)> completion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
@@ -230,15 +217,11 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
                     self->failPreparation(preparation, std::string(connectorText), true);
                     return;
                 }
-                const bool placed = !self->records.at(origin->second).archivedAt && !self->records.at(child->second).archivedAt;
-                if (placed && !self->m_bridge->connectFrames(
-                                  origin->second.frame, child->second.frame, handle, connector.openingOrder)) {
+                if (!self->connectActiveEndpoints(connector)) {
                     self->failPreparation(preparation, std::string(connectorText), true);
                     return;
                 }
-                self->connectors.insert_or_assign(connector.child, connector);
-                self->incidentConnectors[connector.origin].insert(connector.child);
-                self->incidentConnectors[connector.child].insert(connector.origin);
+                self->retainConnector(connector);
             }
             const auto index = self->catalogIndex(preparation->plenix);
             if (self->retired.peek() || !index) {

@@ -25,6 +25,7 @@
 #include "app/library/session/BookmarkFixture.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "native/bridge/BridgeRecords.h"
+#include "platform/UndoManager.h"
 
 #include <QImage>
 
@@ -85,6 +86,19 @@ struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
     friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
+
+// The answer of a tidy plan. Reported by the plenix view: never renumber.
+enum class BranchPlanStatus : std::uint32_t { none = 0, solved = 1, stale = 2, blocked = 3, unverified = 4 };
+
+// One frame a tidy moves, in plenix coordinates of its placement's origin.
+struct BranchFrameMove {
+    std::uint64_t frame = 0;
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+    friend bool operator==(const BranchFrameMove&, const BranchFrameMove&) = default;
+};
+
+// status, the planned moves (valid during the call only), the blocking frame (0 for none).
+using BranchPlanVisit = std::function<void(std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker)>;
 
 // The calls of the window's BrowserBridge that the session core makes.
 class LibrarySessionBridge {
@@ -255,6 +269,22 @@ public:
     virtual bool overlayInput() { return false; }
     virtual bool switchFocusFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
     virtual bool pageInputFocused() { return false; }
+    // Branch tidies. A plan answers `visit` at most once, on the main thread, with the status
+    // (BranchPlanStatus), the moves and the blocking frame; a refused plan never answers.
+    virtual bool planTidyBranch(std::uint64_t /*plenix*/, std::uint64_t /*root*/, double /*gap*/, bool /*automatic*/,
+        BranchPlanVisit /*visit*/)
+    {
+        return false;
+    }
+    virtual bool hasBranch(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) { return false; }
+    // Advances whenever a branch of any plenix changes.
+    virtual std::uint64_t branchEpoch() { return 0; }
+    virtual void retireAutomaticTidy(std::uint64_t /*root*/, std::uint64_t /*plenix*/) { }
+    virtual bool applyBranch(const std::vector<BranchFrameMove>& /*moves*/, std::uint64_t /*plenix*/) { return false; }
+    // The plenix's single selected frame; 0 when none or several.
+    virtual std::uint64_t plenixSelectedFrame() { return selectedFrame().frameID; }
+    // The window of the view is key, has no sheet attached, and no modal window is up.
+    virtual bool undoWindowFree() { return false; }
     // Closes every page of a plenix about to be deleted; answers once, true when all closed.
     virtual void preparePlenixDeletion(std::uint64_t, std::function<void(bool)> completion) { completion(true); }
     // Ends the deletion mark of the plenix; a close still pending answers false.
@@ -340,19 +370,31 @@ public:
     virtual void abandonArchiveArtwork(const Identity<FrameTag>& /*frame*/) { }
 };
 
-struct BranchUndoTarget;
-
-// An undo manager holding the undo actions of tidy branches.
-class BranchUndoActions {
+// Where a tidy's notices go: the window's feedback island.
+class BranchTidyFeedback {
 public:
-    virtual ~BranchUndoActions() = default;
-    virtual void removeAllActions(const BranchUndoTarget& target) = 0;
+    virtual ~BranchTidyFeedback() = default;
+    virtual void inputNotice(const Uuid& id, const std::string& text) = 0;
+    // `name` is already shortened; `epoch` is the bridge's branch epoch when it was shown.
+    virtual void branchBlocked(const Uuid& id, const Identity<FrameTag>& frame, const std::string& name, std::uint64_t epoch) = 0;
+    virtual void branchTidied(const Uuid& id) = 0;
 };
 
-// The target of the undo actions of one plenix's tidy branches.
+// The undo offer of a user tidy's notice; made by the feedback island.
+class BranchUndoOffer {
+public:
+    virtual ~BranchUndoOffer() = default;
+    virtual Uuid id() const = 0;
+    // Still live for the manager, and its action is the one undo would run.
+    virtual bool matches(const platform::UndoManager& manager) const = 0;
+};
+
+// The target the undo actions of one tidy are registered for, compared by identity.
 struct BranchUndoTarget {
     Identity<PlenixTag> plenix;
-    std::weak_ptr<BranchUndoActions> manager;
+    std::weak_ptr<platform::UndoManager> manager;
+    std::int64_t count = 0;
+    std::shared_ptr<BranchUndoOffer> offer;
 };
 
 // Which test tab set a window shows.

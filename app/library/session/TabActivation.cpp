@@ -193,12 +193,18 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
 
     if (overviewLink && deferred) {
         deferredLinkReveal = target;
-        // The arrangement is the board's; until it plans one here the reveal follows at once.
-        if (activeTarget(deferred->root, plenix) && deferredLinkReveal == target && selected.peek() == plenix
-            && activeTarget(record.id, plenix) == target && activation->valid()) {
-            deferredLinkReveal.reset();
-            m_bridge->revealOpenedTab(target.frame, target.plenix, activation->reduced);
-        }
+        if (!activeTarget(deferred->root, plenix))
+            return;
+        const std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+        m_branchTidy->arrangeThen(deferred->root, plenix, target,
+            [weak, target, plenix, id = record.id, valid = activation->valid, reduced = activation->reduced] {
+                const auto self = weak.lock();
+                if (!self || self->deferredLinkReveal != target || self->selected.peek() != plenix
+                    || self->activeTarget(id, plenix) != target || !valid || !valid())
+                    return;
+                self->deferredLinkReveal.reset();
+                self->m_bridge->revealOpenedTab(target.frame, target.plenix, reduced);
+            });
     } else if (overviewLink) {
         m_bridge->revealOpenedTab(target.frame, target.plenix, activation->reduced);
     } else if (deferred) {
@@ -326,9 +332,11 @@ void PlenixLibrarySession::arrangeBeforeTabFit(const DeferredArrangement& arrang
 {
     if (!activeTarget(arrangement.root, plenix))
         return;
-    // The branch arrangement is the board's to plan; until it does, the tab is fitted at once,
-    // as when the bridge declines to plan.
-    m_bridge->fitSelectedTab(target.frame, target.plenix, reducedMotion);
+    const std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    m_branchTidy->arrangeThen(arrangement.root, plenix, target, [weak, target, reducedMotion] {
+        if (const auto self = weak.lock())
+            self->m_bridge->fitSelectedTab(target.frame, target.plenix, reducedMotion);
+    });
 }
 
 // ------------------------------------------------------------------ tab sources

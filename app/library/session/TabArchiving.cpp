@@ -109,31 +109,18 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
         frameWork->abandonArchiveArtwork(record.id);
     m_commandSearch->update(record);
     records.insert_or_assign(target, record);
-    // Connectors to frames on the board are drawn again.
-    const auto onBoard = [this](const Identity<FrameTag>& id) -> std::optional<FrameTarget> {
+    // The connectors listed under the frame are drawn again where both ends are on the board.
+    const auto beingArchived = [this](const Identity<FrameTag>& id) {
         const auto at = frameTargets.find(id);
-        if (at == frameTargets.end())
-            return std::nullopt;
-        const auto other = records.find(at->second);
-        if (other == records.end() || other->second.archivedAt || pendingArchives.contains(at->second))
-            return std::nullopt;
-        return at->second;
+        return at != frameTargets.end() && pendingArchives.contains(at->second);
     };
     if (const auto incident = incidentConnectors.find(record.id); incident != incidentConnectors.end()) {
         for (const auto& key : incident->second) {
-            const auto asOrigin = connectors.find(key);
-            const auto asChild = connectors.find(record.id);
-            const FrameConnector* connector = nullptr;
-            if (asOrigin != connectors.end() && asOrigin->second.origin == record.id)
-                connector = &asOrigin->second;
-            else if (asChild != connectors.end() && asChild->second.origin == key)
-                connector = &asChild->second;
-            if (!connector)
+            const auto connector = connectors.find(key);
+            if (connector == connectors.end() || beingArchived(connector->second.origin) || beingArchived(connector->second.child))
                 continue;
-            const auto origin = onBoard(connector->origin);
-            const auto child = onBoard(connector->child);
-            if (origin && child && origin->plenix == child->plenix)
-                m_bridge->connectFrames(origin->frame, child->frame, origin->plenix, connector->openingOrder);
+            // A connector that cannot be drawn leaves the tab restored without it.
+            (void)connectActiveEndpoints(connector->second);
         }
     }
     enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));

@@ -1,4 +1,5 @@
 #include "app/window/content/BrowserContent.h"
+#include "app/window/content/BranchNotices.h"
 
 #include "app/frames/actions/FrameInspector.h"
 #include "app/uikit/ChromeDialog.h"
@@ -623,8 +624,55 @@ void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
 void BrowserContent::focusDownloads() { }
 void BrowserContent::closeDownloads() { }
 void BrowserContent::openFeedback(std::function<void()>) { }
-void BrowserContent::tidyBranch(const library::FrameIdentity&) { }
-void BrowserContent::setKeepsBranchTidy(bool, const FrameTarget&) { }
+void BrowserContent::tidyBranch(const library::FrameIdentity& root)
+{
+    if (m_model && m_model->library())
+        m_model->library()->tidyBranch(root, m_model->undoManager(), m_model->windowFeedback());
+}
+void BrowserContent::setKeepsBranchTidy(bool keeps, const FrameTarget& target)
+{
+    if (m_model && m_model->library())
+        m_model->library()->setKeepsBranchTidy(keeps, target);
+}
+
+void BrowserContent::switchToOpenedTab(const library::FrameIdentity& tab)
+{
+    const WindowSnapshot snapshot = commandSnapshot();
+    if (!m_model || !canPresentCommandBar(snapshot) || m_state.commandBar.peek() != PanelPhase::hidden)
+        return;
+    m_model->switchToOpenedTab(tab, reducedMotion(snapshot), std::nullopt);
+}
+
+void BrowserContent::showBranchBlocker(const library::FrameIdentity& frame, std::uint64_t epoch)
+{
+    const WindowSnapshot snapshot = commandSnapshot();
+    BlockerNoticeState state;
+    state.canPresentCommandBar = canPresentCommandBar(snapshot);
+    state.panelHidden = m_state.commandBar.peek() == PanelPhase::hidden;
+    if (m_library) {
+        state.selected = m_library->selected.peek();
+        state.branchEpoch = m_library->bridge().branchEpoch();
+        if (state.selected)
+            state.activeTarget = m_library->activeTarget(frame, *state.selected);
+        state.editableWebpage = state.activeTarget && m_library->editableWebpage(*state.activeTarget).has_value();
+    }
+    switch (blockerNoticeAction(state, epoch)) {
+    case BlockerNoticeAction::none:
+        return;
+    case BlockerNoticeAction::switchToTab:
+        switchToOpenedTab(frame);
+        return;
+    case BlockerNoticeAction::revealFrame:
+        (void)m_library->revealTab(frame, *state.selected, reducedMotion(snapshot)); // a frame that cannot be shown stays put
+        return;
+    }
+}
+
+void BrowserContent::undoBranch(const library::Uuid& offer)
+{
+    if (m_model && m_library)
+        m_library->branchTidy().undoBranch(offer, m_model->undoManager());
+}
 
 bool BrowserContent::allowsBranchEditing() const
 {

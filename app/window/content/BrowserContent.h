@@ -127,6 +127,12 @@ public:
     void tidyBranch(const library::FrameIdentity& root) override;
     void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override;
 
+    // The feedback island's actions: the tab a link opened, the frame that blocked a tidy (while
+    // the plenix's branches are still at `epoch`), and the undo of a tidy by its offer.
+    void switchToOpenedTab(const library::FrameIdentity& tab);
+    void showBranchBlocker(const library::FrameIdentity& frame, std::uint64_t epoch);
+    void undoBranch(const library::Uuid& offer);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

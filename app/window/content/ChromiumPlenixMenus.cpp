@@ -2,6 +2,8 @@
 
 #include "app/frames/actions/FrameActions.h"
 
+#include "platform/Log.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -217,8 +219,12 @@ FrameMenuSection ChromiumPlenixMenus::viewMenu() const
     const FocusedCommandValues values = m_sources.windowValues ? m_sources.windowValues() : FocusedCommandValues {};
     FrameMenuSection section;
     std::optional<FrameNavigationAction> tidy;
-    if (values.tidyBranch)
+    if (values.tidyBranch) {
         tidy = FrameNavigationAction {values.tidyBranch->enabled(), values.tidyBranch->perform};
+        // Why the item is off, for whoever reads the host's log.
+        static const platform::Log log("local.plenix.browser", "Host");
+        log.debug("The Tidy Branch item reads \"" + values.tidyBranch->disabledReason.value_or("enabled") + "\"");
+    }
     section.push_back(FrameMenuEntry::item("Tidy Branch", {}, "view.tidyBranch", tidy));
     std::optional<FrameNavigationAction> keep;
     if (values.keepBranchTidy) {

@@ -312,9 +312,7 @@ namespace {
         session().frameCount.set(2);
         session().navigation({3, 1});
         session().navigation({3, 2});
-        session().connectors[second.id] = FrameConnector {shown, page.id, second.id, 3};
-        session().incidentConnectors[page.id].insert(second.id);
-        session().incidentConnectors[second.id].insert(page.id);
+        session().retainConnector(FrameConnector {shown, page.id, second.id, 3});
         session().unreadTabs().admit(page);
         ASSERT_TRUE(session().unreadTabs()[page.id]);
         session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, WebLinkIntent {"https://x.test/"}});

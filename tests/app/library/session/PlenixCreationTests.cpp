@@ -528,32 +528,36 @@ namespace {
 
     TEST(DeletionState, RetiredBranchUndoTargetsLoseTheirActions)
     {
-        struct Manager final : BranchUndoActions {
-            void removeAllActions(const BranchUndoTarget& target) override { removed.push_back(&target); }
-            std::vector<const BranchUndoTarget*> removed;
-        };
         platform::ManualExecutor main;
         RegularWindowLibrary windows {main};
         Window window(&windows);
         auto& s = *window.session;
-        auto manager = std::make_shared<Manager>();
+        auto manager = std::make_shared<platform::UndoManager>(main);
+        auto gone = std::make_shared<platform::UndoManager>(main);
         const Identity<PlenixTag> one, two;
-        auto gone = std::make_shared<Manager>();
         s.branchUndoTargets = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, gone}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager})};
-        const auto first = s.branchUndoTargets[0].get();
+        std::vector<int> ran;
+        for (int index = 0; index < 4; ++index) {
+            auto& owner = index == 2 ? *gone : *manager;
+            owner.beginUndoGrouping();
+            owner.registerUndo(s.branchUndoTargets[static_cast<std::size_t>(index)].get(), [&ran, index] { ran.push_back(index); });
+            owner.endUndoGrouping();
+        }
         gone.reset();
 
         s.retireBranchUndo(one);
         ASSERT_EQ(s.branchUndoTargets.size(), 2u);
         EXPECT_EQ(s.branchUndoTargets[0]->plenix, two);
-        EXPECT_EQ(manager->removed, (std::vector<const BranchUndoTarget*> {first}));
+        while (manager->canUndo())
+            manager->undo();
+        EXPECT_EQ(ran, (std::vector<int> {3, 1}));
 
         s.retireBranchUndo(std::nullopt);
         EXPECT_TRUE(s.branchUndoTargets.empty());
-        EXPECT_EQ(manager->removed.size(), 3u);
+        EXPECT_FALSE(manager->canRedo());
     }
 
 } // namespace

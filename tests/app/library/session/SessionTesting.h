@@ -213,6 +213,40 @@ public:
             + (pixels.size() == std::size_t(width) * height * 4 ? "" : " torn"));
         return acceptsPreviews;
     }
+    // Branch tidies: plans wait in `plans` until the test answers them.
+    struct Plan {
+        std::uint64_t plenix, root;
+        double gap;
+        bool automatic;
+        BranchPlanVisit visit;
+    };
+    bool planTidyBranch(std::uint64_t plenix, std::uint64_t root, double gap, bool automatic, BranchPlanVisit visit) override
+    {
+        if (refusesPlans)
+            return false;
+        plans.push_back({plenix, root, gap, automatic, std::move(visit)});
+        return true;
+    }
+    bool hasBranch(std::uint64_t frame, std::uint64_t) override { return branchRoots.contains(frame); }
+    std::uint64_t branchEpoch() override { return epoch; }
+    void retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix) override
+    {
+        events.push_back("retireAutomaticTidy " + std::to_string(root) + " " + std::to_string(plenix));
+    }
+    bool applyBranch(const std::vector<BranchFrameMove>& moves, std::uint64_t plenix) override
+    {
+        applied.push_back({moves, plenix});
+        return appliesBranches;
+    }
+    bool undoWindowFree() override { return undoFree; }
+    bool refusesPlans = false;
+    std::vector<Plan> plans;
+    std::set<std::uint64_t> branchRoots;
+    std::uint64_t epoch = 0;
+    std::vector<std::pair<std::vector<BranchFrameMove>, std::uint64_t>> applied;
+    bool appliesBranches = true;
+    bool undoFree = true;
+
     bool presentsDrops = true;
     bool overview = true;
     bool acceptsPreviews = true;

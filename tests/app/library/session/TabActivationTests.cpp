@@ -314,9 +314,7 @@ namespace {
 
         // A tab opened in the background below a tidy branch: selected, arranged, then fitted.
         const auto child = frame({3, 2}, FrameContent::webpage("https://c.test/"));
-        session().connectors[child.id] = FrameConnector {shown, page.id, child.id, 3};
-        session().incidentConnectors[page.id].insert(child.id);
-        session().incidentConnectors[child.id].insert(page.id);
+        session().retainConnector(FrameConnector {shown, page.id, child.id, 3});
         session().tidyRoots.set({page.id});
         session().deferredRoots[child.id] = page.id;
         ASSERT_TRUE(session().deferredArrangement(child));

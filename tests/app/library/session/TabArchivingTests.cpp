@@ -127,9 +127,7 @@ TEST_F(PrivateTabArchiving, APrivateWindowOnlyRemovesTheFrame)
 TEST_F(TabArchiving, RestoringPutsTheFrameBackWithItsConnectorsAndSavesIt)
 {
     const auto neighbour = frame({3, 2}, FrameContent::webpage("https://b.test/"), "B page");
-    session().connectors[page.id] = FrameConnector {shown, neighbour.id, page.id, 4};
-    session().incidentConnectors[page.id].insert(neighbour.id);
-    session().incidentConnectors[neighbour.id].insert(page.id);
+    session().retainConnector(FrameConnector {shown, neighbour.id, page.id, 4});
     archived();
     bridge().drawn.clear();
 
