@@ -454,6 +454,22 @@ void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previ
     m_themeFlow->selectionChanged(next);
 }
 
+void BrowserContent::windowResignedKey()
+{
+    call(m_commands.cancelTabActivation);
+    finishSwitcher();
+    // A quick look stays open when the window resigns key; any other panel closes.
+    if (m_commandBar->quickLookSource())
+        return;
+    if (m_panelBridge && m_commandBar->phase() != commandbar::BrowserPanelPresentation::Phase::hidden) {
+        const WindowSnapshot now = commandSnapshot();
+        m_commandBar->dismiss(*m_panelBridge, now.library ? now.library->selected : std::nullopt, true, true,
+            reducedMotion(now), {});
+    }
+    if (m_commandBar->phase() == commandbar::BrowserPanelPresentation::Phase::hidden)
+        m_state.commandBar.set(PanelPhase::hidden);
+}
+
 void BrowserContent::dismissCommandBar()
 {
     m_windowCommands->dismissCommandBar();
@@ -852,6 +868,7 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
         // The window stopped being the place for transient interactions.
         call(m_commands.cancelLinkReveal);
         call(m_commands.cancelPendingBookmark);
+        windowResignedKey();
         m_notifications->postResignKey();
         return;
     }

@@ -109,6 +109,9 @@ public:
     QDialog* inspectorSheet() const { return m_inspectorSheet; }
     // What the window's commands read now, with the content's view state.
     WindowSnapshot commandSnapshot() const;
+    // The window stopped being key: a tab activation under way ends, and every panel but a
+    // quick look closes.
+    void windowResignedKey();
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
 

@@ -387,7 +387,8 @@ TEST_F(BrowserContentTest, WindowNotificationsEndTransientInteractionsOfThisWind
         dialog.close();
     };
     const Row rows[] = {
-        {"this window resigns key", [&] { deactivate(content->window()); }, {"cancelLinkReveal", "cancelPendingBookmark"}},
+        {"this window resigns key", [&] { deactivate(content->window()); },
+            {"cancelLinkReveal", "cancelPendingBookmark", "cancelTabActivation"}},
         {"another window resigns key", [&] { deactivate(&other); }, {}},
         {"a sheet on this window", [&] { sheet(content->window()); }, {"cancelPendingBookmark", "cancelTabActivation"}},
         {"a sheet on another window", [&] { sheet(&other); }, {}},
@@ -404,6 +405,11 @@ TEST_F(BrowserContentTest, WindowNotificationsEndTransientInteractionsOfThisWind
         row.notify();
         EXPECT_EQ(calls, row.calls) << row.name;
     }
+
+    // Resigning key closes the command bar.
+    content->state().commandBar.set(PanelPhase::visible);
+    deactivate(content->window());
+    EXPECT_EQ(content->state().commandBar.peek(), PanelPhase::hidden);
 
     // The command bar goes on a menu or a sheet only while the switcher is engaged.
     const std::pair<SwitcherPhase, PanelPhase> phases[] = {
