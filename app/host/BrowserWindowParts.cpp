@@ -9,6 +9,7 @@
 #include "app/host/WindowSettings.h"
 #include "app/library/session/LiveCommandBarFeed.h"
 #include "app/library/store/LibraryStore.h"
+#include "app/services/feedback/FeedbackIntake.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/BrowserModel.h"
 #include "app/window/LibraryWindowSession.h"
@@ -22,6 +23,7 @@
 #include "platform/Environment.h"
 #include "platform/ExitStatus.h"
 #include "platform/UndoManager.h"
+#include "platform/qt/Bundle.h"
 #include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
 
@@ -250,6 +252,14 @@ private:
 };
 
 // The window model as the host reads it.
+std::shared_ptr<services::FeedbackSender> feedbackIntake()
+{
+    services::FeedbackEndpointSource source;
+    source.environment = [](const char* name) { return platform::environmentValue(name); };
+    source.bundleHost = QString::fromStdString(platform::Bundle::main().string("PlenixFeedbackHost").value_or(""));
+    return std::make_shared<services::FeedbackIntake>(services::feedbackEndpoint(source));
+}
+
 class BrowserWindowModel final : public RegularWindowModel {
 public:
     BrowserWindowModel() : parts(servicesForThis()) { }
@@ -447,7 +457,7 @@ public:
     QWidget* makeContent(RegularWindowModel& model) override
     {
         auto& browser = static_cast<BrowserWindowModel&>(model);
-        auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session());
+        auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session(), nullptr, m_feedback);
         content->setHostCommands(hostMenuCommands());
         // The sheet covers the plenix content, whose theme it takes.
         if (const auto settings = m_settings.lock())
@@ -473,6 +483,8 @@ private:
     NoPreview m_preview;
     DenyingCapture m_capture;
     std::weak_ptr<WindowSettings> m_settings;
+    // Every window's feedback goes to the one endpoint the process was started with.
+    std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/content/SessionPanelLibrary.h"
+#include "app/services/feedback/FeedbackPresentation.h"
 #include "app/plenixes/themes/ShellSurface.h"
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -264,6 +265,7 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     if (m_library)
         m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
     m_model = options.model;
+    m_feedbackIntake = std::move(options.feedbackIntake);
     if (m_model && m_library)
         m_favicons = std::make_shared<WindowFavicons>(*m_model, m_library->weak_from_this());
     buildCommandBar();
@@ -433,6 +435,19 @@ void BrowserContent::disappear()
     // The window's view goes away: nothing of the panel outlives it.
     if (m_panelBridge)
         m_commandBar->detach(*m_panelBridge, false);
+    // Nor of an unsent report: its draft and a running send end with the window.
+    if (m_feedback)
+        m_feedback->windowClosed();
+}
+
+services::FeedbackPresentation& BrowserContent::feedback()
+{
+    if (!m_feedback) {
+        auto intake = m_feedbackIntake ? m_feedbackIntake : std::make_shared<services::FeedbackIntake>(std::nullopt);
+        auto clipboard = std::make_shared<services::SystemFeedbackClipboard>();
+        m_feedback = std::make_unique<services::FeedbackPresentation>(std::move(intake), std::move(clipboard));
+    }
+    return *m_feedback;
 }
 
 void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next)

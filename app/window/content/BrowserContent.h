@@ -35,6 +35,11 @@ namespace plenix::library {
 class PlenixLibrarySession;
 } // namespace plenix::library
 
+namespace plenix::services {
+class FeedbackPresentation;
+class FeedbackSender;
+} // namespace plenix::services
+
 class QAction;
 
 namespace plenix::window {
@@ -57,6 +62,8 @@ struct BrowserContentOptions {
     library::PlenixLibrarySession* library = nullptr;
     // The window's model, which outlives the content; none opens no command bar.
     BrowserModel* model = nullptr;
+    // Where the feedback popover sends reports; none fails every send before anything is made.
+    std::shared_ptr<services::FeedbackSender> feedbackIntake;
 };
 
 class BrowserContent final : public QWidget, public WindowCommandActions {
@@ -86,6 +93,9 @@ public:
 
     // Feeds the system's appearance, contrast and transparency into the theme.
     void updateThemeEnvironment();
+
+    // The model of the window's feedback popover, made on first use.
+    services::FeedbackPresentation& feedback();
 
     // The window's panel, its host view while it is mounted, and the commands that open it.
     commandbar::BrowserPanelPresentation& commandBar() { return *m_commandBar; }
@@ -180,6 +190,8 @@ private:
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
     std::unique_ptr<WindowCommands> m_windowCommands;
+    std::shared_ptr<services::FeedbackSender> m_feedbackIntake;
+    std::unique_ptr<services::FeedbackPresentation> m_feedback;
 
     bool m_appeared = false;
     bool m_backdropScheduled = false;

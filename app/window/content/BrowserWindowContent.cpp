@@ -78,21 +78,24 @@ void NativeContentBridge::clearWindowActions()
 
 namespace {
 
-BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session, BrowserModel& model)
+BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session, BrowserModel& model,
+    std::shared_ptr<services::FeedbackSender> feedbackIntake)
 {
     BrowserContentOptions options;
     options.library = session;
     options.model = &model;
+    options.feedbackIntake = std::move(feedbackIntake);
     return options;
 }
 
 } // namespace
 
-BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent)
+BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent,
+    std::shared_ptr<services::FeedbackSender> feedbackIntake)
     : QWidget(parent)
     , m_binding(model, session)
     , m_bridge(model.bridge())
-    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model), this))
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model, std::move(feedbackIntake)), this))
 {
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;

@@ -29,6 +29,7 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++connections;
                 auto buffer = std::make_shared<QByteArray>();
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     *buffer += socket->readAll();
@@ -74,6 +75,7 @@ public:
 
     QByteArray response = answer(200, R"({"status":"Ok"})");
     QList<ReceivedRequest> requests;
+    int connections = 0;
 
 private:
     QTcpServer m_server;
