@@ -36,6 +36,7 @@ class PlenixLibrarySession;
 } // namespace plenix::library
 
 namespace plenix::services {
+class FeedbackControl;
 class FeedbackPresentation;
 class FeedbackSender;
 } // namespace plenix::services
@@ -96,6 +97,10 @@ public:
 
     // The model of the window's feedback popover, made on first use.
     services::FeedbackPresentation& feedback();
+    // The feedback button and popover, made once a theme is displayed in a regular window.
+    services::FeedbackControl* feedbackControl() const { return m_feedbackControl; }
+    // Whether the popover edits now; the window's Escape and paste keys go to it then.
+    bool feedbackEditing() const;
 
     // The window's panel, its host view while it is mounted, and the commands that open it.
     commandbar::BrowserPanelPresentation& commandBar() { return *m_commandBar; }
@@ -144,6 +149,11 @@ private:
     void selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next);
     void commandBarChanged(bool shown);
     void applyDisplayedTheme();
+    void refreshFeedbackControl();
+    // Where the feedback controls stand and what they show, for the bundle's tests.
+    void reportFeedback();
+    std::string m_feedbackReport;
+    void closeFeedback();
     // The host view is drawn over a picture of the backdrop beneath it, taken once per turn
     // after the theme, the window or the view's place changes.
     void scheduleViewBackdrop();
@@ -192,6 +202,7 @@ private:
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::shared_ptr<services::FeedbackSender> m_feedbackIntake;
     std::unique_ptr<services::FeedbackPresentation> m_feedback;
+    services::FeedbackControl* m_feedbackControl = nullptr;
 
     bool m_appeared = false;
     bool m_backdropScheduled = false;

@@ -1,5 +1,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 
+#include "app/services/feedback/FeedbackPresentation.h"
+
 #include "app/frames/actions/FrameActions.h"
 #include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/header/FrameHeaders.h"
@@ -181,8 +183,17 @@ BrowserWindowContent::~BrowserWindowContent()
 
 namespace {
 
-// The window's parts that are not built yet answer for no key.
-class UnbuiltShortcutParts final : public ShortcutParts { };
+// The window's parts that answer for keys: the feedback popover so far; the rest take none yet.
+class ContentShortcutParts final : public ShortcutParts {
+public:
+    explicit ContentShortcutParts(BrowserContent& content) : m_content(content) { }
+    bool feedbackEditing() const override { return m_content.feedbackEditing(); }
+    void dismissFeedback() override { m_content.feedback().dismissToOpener(); }
+    bool pasteFeedbackImage() override { return m_content.feedback().pasteImage(); }
+
+private:
+    BrowserContent& m_content;
+};
 
 bool hasSheet(const QWidget* window)
 {
@@ -241,7 +252,7 @@ void BrowserWindowContent::installMenus()
     m_menus = new ChromiumPlenixMenus(*main, menuSources());
     // Full screen is this window's own state: the View item follows its state changes only.
     main->installEventFilter(this);
-    m_shortcutParts = std::make_unique<UnbuiltShortcutParts>();
+    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content);
     ShortcutCommands commands;
     commands.entries = [this] {
         FrameMenuSection all;

@@ -73,7 +73,21 @@ TrailingUtilities::TrailingUtilities(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_linkPill, 0, Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_sharing, 0, Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_feedback, 0, Qt::AlignRight | Qt::AlignVCenter);
+    auto* place = new QHBoxLayout(m_feedback);
+    place->setContentsMargins(0, 0, 0, 0);
     apply(m_layout, false);
+}
+
+void TrailingUtilities::setFeedbackInstalled(bool installed)
+{
+    m_feedbackInstalled = installed;
+    m_feedback->setAttribute(Qt::WA_TransparentForMouseEvents, !installed);
+    if (installed) {
+        m_feedback->setMinimumSize(0, 0);
+        m_feedback->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    apply(m_layout, m_feedbackShown);
 }
 
 void TrailingUtilities::apply(const TrailingLayout& layout, bool feedbackShown)
@@ -84,7 +98,10 @@ void TrailingUtilities::apply(const TrailingLayout& layout, bool feedbackShown)
     row->setSpacing(int(std::lround(layout.spacing)));
     row->setContentsMargins(int(std::lround(layout.leadingPadding)), 0, int(std::lround(layout.trailingPadding)), 0);
     setMinimumHeight(int(std::lround(layout.minimumHeight)));
+    m_feedbackShown = feedbackShown;
     m_feedback->setVisible(feedbackShown && layout.docked);
+    // The cluster takes the pointer only where the feedback button stands.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !(m_feedbackInstalled && m_feedback->isVisibleTo(this)));
     updateGeometry();
 }
 
@@ -319,6 +336,7 @@ void PlenixContentView::buildPlenixArea()
     m_zoom = place("window.zoomControls");
     m_trailing = new TrailingUtilities(this);
     m_trailing->show();
+    emit trailingUtilitiesBuilt();
     m_downloads = place("window.downloads");
     m_mediaPickups = place("window.mediaPickups");
     layoutLayers();
