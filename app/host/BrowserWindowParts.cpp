@@ -2,6 +2,7 @@
 
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/BridgePickups.h"
+#include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
@@ -25,6 +26,7 @@
 #include "platform/UndoManager.h"
 #include "platform/qt/Bundle.h"
 #include "platform/qt/MainQueue.h"
+#include "platform/qt/updater/BrowserUpdates.h"
 #include "sdk/core/ChromiumContext.h"
 
 #include <QApplication>
@@ -416,6 +418,16 @@ window::content::WindowHostCommands hostMenuCommands()
     });
     commands.settings = with([](MainPlenixChromiumHost& host) { host.openSettings(); });
     commands.about = with([](MainPlenixChromiumHost& host) { host.showPlenixAbout(); });
+    commands.checkForUpdates = []() -> std::optional<window::FrameNavigationAction> {
+        const auto host = MainPlenixChromiumHost::active;
+        if (!host || !host->updates())
+            return std::nullopt;
+        const std::weak_ptr<HostUpdates> updates = host->updates();
+        return window::FrameNavigationAction {host->updates()->updates().commandEnabled(), [updates] {
+                                          if (const auto live = updates.lock())
+                                              live->updates().checkForUpdates();
+                                      }};
+    };
     return commands;
 }
 

@@ -496,6 +496,11 @@ FeedbackControl::FeedbackControl(FeedbackPresentation& presentation, QWidget* bu
 
 FeedbackControl::~FeedbackControl()
 {
+    // The views reach the model and this control; none of them outlives it.
+    m_presentation.disconnect(this);
+    delete m_popover.data();
+    delete m_button.data();
+    delete m_announcer.data();
     m_presentation.close();
 }
 

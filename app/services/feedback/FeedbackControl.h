@@ -2,7 +2,8 @@
 
 // The feedback entry of a browser window: the trigger button in the window's trailing utilities
 // and, above it, the popover with the form or the receipt. A thin view over the window's
-// FeedbackPresentation, which owns the draft, the delivery and the phase. Main thread only.
+// FeedbackPresentation, which owns the draft, the delivery and the phase, and must outlive it.
+// Main thread only.
 
 // Qt's headers come first: moc reads the standard library's concepts header wrongly unless
 // Qt's own set-up is seen before it.
@@ -10,8 +11,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/commandbar/panel/CommandBarHost.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 #include "app/services/feedback/FeedbackPresentation.h"
+#include "app/uikit/ChromeButton.h"
+#include "app/uikit/UtilityPopover.h"
 
 #include <functional>
 #include <optional>
@@ -21,15 +25,9 @@ class QLabel;
 class QPlainTextEdit;
 class QVBoxLayout;
 
-namespace plenix::commandbar {
-class Announcer;
-}
-
 namespace plenix::uikit {
 class ChromeActionButton;
-class ChromeButton;
 class ChromeTextField;
-class UtilityPopover;
 } // namespace plenix::uikit
 
 namespace plenix::services {
@@ -139,9 +137,9 @@ private:
     FeedbackPresentation& m_presentation;
     QWidget* m_overlay;
     std::function<void()> m_open;
-    uikit::ChromeButton* m_button = nullptr;
-    uikit::UtilityPopover* m_popover = nullptr;
-    commandbar::Announcer* m_announcer = nullptr;
+    QPointer<uikit::ChromeButton> m_button;
+    QPointer<uikit::UtilityPopover> m_popover;
+    QPointer<commandbar::Announcer> m_announcer;
     std::function<bool()> m_voiceOver;
     std::optional<themes::ResolvedTheme> m_theme;
     double m_windowWidth = 0;

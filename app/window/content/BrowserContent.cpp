@@ -320,6 +320,8 @@ BrowserContent::~BrowserContent()
     // The binding's commands outlive the window's commands they reach.
     m_commands.newTabCommand = nullptr;
     disappear();
+    // The feedback views reach the model, which goes with the members.
+    delete m_feedbackControl.data();
     closeQuietly(m_releaseAlert);
     m_leave.reset();
     // The sheet clears the view state as it goes, which must still be there.
@@ -698,6 +700,11 @@ void BrowserContent::reportFeedback()
         return;
     m_feedbackReport = line;
     hostLog().debug(line);
+}
+
+services::FeedbackControl* BrowserContent::feedbackControl() const
+{
+    return m_feedbackControl;
 }
 
 bool BrowserContent::feedbackEditing() const

@@ -98,7 +98,7 @@ public:
     // The model of the window's feedback popover, made on first use.
     services::FeedbackPresentation& feedback();
     // The feedback button and popover, made once a theme is displayed in a regular window.
-    services::FeedbackControl* feedbackControl() const { return m_feedbackControl; }
+    services::FeedbackControl* feedbackControl() const;
     // Whether the popover edits now; the window's Escape and paste keys go to it then.
     bool feedbackEditing() const;
 
@@ -202,7 +202,7 @@ private:
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::shared_ptr<services::FeedbackSender> m_feedbackIntake;
     std::unique_ptr<services::FeedbackPresentation> m_feedback;
-    services::FeedbackControl* m_feedbackControl = nullptr;
+    QPointer<services::FeedbackControl> m_feedbackControl;
 
     bool m_appeared = false;
     bool m_backdropScheduled = false;

@@ -317,6 +317,9 @@ MenuSources BrowserWindowContent::menuSources()
     sources.quit = [this] { return hostAction(m_host.quit); };
     sources.settings = [this] { return hostAction(m_host.settings); };
     sources.about = [this] { return hostAction(m_host.about); };
+    sources.checkForUpdates = [this] {
+        return m_host.checkForUpdates ? m_host.checkForUpdates() : std::optional<FrameNavigationAction>();
+    };
     // Undo and redo are the focused field's own, the page's while it holds the keyboard, and
     // else the window's steps.
     const auto step = [this, &model](bool undo) -> FrameNavigationAction {

@@ -1,5 +1,7 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/uikit/UtilityPopover.h"
+
 #include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/header/FrameHeaders.h"
 
@@ -76,17 +78,36 @@ TrailingUtilities::TrailingUtilities(QWidget* parent)
     row->addWidget(m_feedback, 0, Qt::AlignRight | Qt::AlignVCenter);
     auto* place = new QHBoxLayout(m_feedback);
     place->setContentsMargins(0, 0, 0, 0);
+    m_feedback->installEventFilter(this);
     apply(m_layout, false);
+}
+
+bool TrailingUtilities::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_feedback && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        updatePointerArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The cluster takes the pointer only where the feedback button stands; elsewhere it reaches
+// the plenix view beneath.
+void TrailingUtilities::updatePointerArea()
+{
+    const bool button = m_feedbackInstalled && m_feedback->isVisibleTo(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !button);
+    if (button)
+        setMask(QRegion(m_feedback->geometry()));
+    else
+        clearMask();
 }
 
 void TrailingUtilities::setFeedbackInstalled(bool installed)
 {
     m_feedbackInstalled = installed;
     m_feedback->setAttribute(Qt::WA_TransparentForMouseEvents, !installed);
-    if (installed) {
-        m_feedback->setMinimumSize(0, 0);
-        m_feedback->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
+    // The place is the size of a utility popover's button.
+    const int side = installed ? int(uikit::UtilityPopoverLayout::buttonWidth) : 0;
+    m_feedback->setFixedSize(side, side);
     apply(m_layout, m_feedbackShown);
 }
 
@@ -100,8 +121,7 @@ void TrailingUtilities::apply(const TrailingLayout& layout, bool feedbackShown)
     setMinimumHeight(int(std::lround(layout.minimumHeight)));
     m_feedbackShown = feedbackShown;
     m_feedback->setVisible(feedbackShown && layout.docked);
-    // The cluster takes the pointer only where the feedback button stands.
-    setAttribute(Qt::WA_TransparentForMouseEvents, !(m_feedbackInstalled && m_feedback->isVisibleTo(this)));
+    updatePointerArea();
     updateGeometry();
 }
 

@@ -83,7 +83,12 @@ public:
     // The feedback button stands in its place at the trailing end of the cluster.
     void setFeedbackInstalled(bool installed);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void updatePointerArea();
+
     TrailingLayout m_layout;
     bool m_feedbackShown = false;
     bool m_feedbackInstalled = false;
