@@ -1,6 +1,6 @@
 #include "app/host/HostUpdates.h"
 
-#include "app/services/BrowserUpdatePreferences.h"
+#include "app/settings/BrowserUpdatePreferences.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
 #include "platform/qt/Bundle.h"
@@ -76,7 +76,7 @@ HostUpdates::~HostUpdates() = default;
 
 QWidget* HostUpdates::makePane(std::function<void()> dismiss)
 {
-    return new services::BrowserUpdatePreferences(m_updates->settings(), std::move(dismiss));
+    return new settings::BrowserUpdatePreferences(m_updates->settings(), std::move(dismiss));
 }
 
 } // namespace plenix::host

@@ -1,4 +1,4 @@
-#include "app/services/BrowserUpdatePreferences.h"
+#include "app/settings/BrowserUpdatePreferences.h"
 
 #include "app/settings/ProfileSettingsLayout.h"
 #include "platform/qt/updater/BrowserUpdates.h"
@@ -6,7 +6,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-namespace plenix::services {
+namespace plenix::settings {
 
 BrowserUpdatePreferences::BrowserUpdatePreferences(platform::UpdateSettings& updates, std::function<void()> dismiss,
     QWidget* parent)
@@ -20,7 +20,7 @@ BrowserUpdatePreferences::BrowserUpdatePreferences(platform::UpdateSettings& upd
     title->setFont(font);
     title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    auto* toggle = new settings::SettingsSwitchStyle(label);
+    auto* toggle = new SettingsSwitchStyle(label);
     toggle->setObjectName(QStringLiteral("updates.automaticChecks"));
     toggle->setCheckable(true);
     toggle->setChecked(updates.automaticChecks());
@@ -30,20 +30,20 @@ BrowserUpdatePreferences::BrowserUpdatePreferences(platform::UpdateSettings& upd
     rowLayout->setContentsMargins(0, 16, 0, 16);
     rowLayout->addWidget(title, 1);
     rowLayout->addWidget(toggle, 0, Qt::AlignVCenter);
-    auto* group = new settings::SettingsGroup;
+    auto* group = new SettingsGroup;
     group->addRow(row);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new settings::SettingsHeading(tr("Automatic updates")));
+    column->addWidget(new SettingsHeading(tr("Automatic updates")));
     column->addWidget(group);
     column->addStretch(1);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pane = new settings::SettingsPane(true, std::move(dismiss), content);
+    m_pane = new SettingsPane(true, std::move(dismiss), content);
     outer->addWidget(m_pane);
 
     // A flip writes the setting; the switch shows what the setting then says.
@@ -54,4 +54,4 @@ BrowserUpdatePreferences::BrowserUpdatePreferences(platform::UpdateSettings& upd
     connect(&updates, &platform::UpdateSettings::automaticChecksChanged, toggle, &QAbstractButton::setChecked);
 }
 
-} // namespace plenix::services
+} // namespace plenix::settings

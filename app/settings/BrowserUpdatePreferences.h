@@ -11,10 +11,8 @@ class UpdateSettings;
 }
 
 namespace plenix::settings {
-class SettingsPane;
-}
 
-namespace plenix::services {
+class SettingsPane;
 
 // The settings window's updates pane: the automatic-check switch. Plenix installs nothing
 // itself (the package manager or the user replaces it), so there is no download switch. The
@@ -25,11 +23,11 @@ public:
     BrowserUpdatePreferences(platform::UpdateSettings& updates, std::function<void()> dismiss, QWidget* parent = nullptr);
 
     QAbstractButton* checks() const { return m_checks; }
-    settings::SettingsPane* pane() const { return m_pane; }
+    SettingsPane* pane() const { return m_pane; }
 
 private:
     QAbstractButton* m_checks;
-    settings::SettingsPane* m_pane;
+    SettingsPane* m_pane;
 };
 
-} // namespace plenix::services
+} // namespace plenix::settings
