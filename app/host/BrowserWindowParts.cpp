@@ -2,6 +2,7 @@
 
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/BridgePickups.h"
+#include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
@@ -10,6 +11,7 @@
 #include "app/host/WindowSettings.h"
 #include "app/library/session/LiveCommandBarFeed.h"
 #include "app/library/store/LibraryStore.h"
+#include "app/services/feedback/FeedbackIntake.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/BrowserModel.h"
 #include "app/window/LibraryWindowSession.h"
@@ -23,7 +25,9 @@
 #include "platform/Environment.h"
 #include "platform/ExitStatus.h"
 #include "platform/UndoManager.h"
+#include "platform/qt/Bundle.h"
 #include "platform/qt/MainQueue.h"
+#include "platform/qt/updater/BrowserUpdates.h"
 #include "sdk/core/ChromiumContext.h"
 
 #include <QApplication>
@@ -240,6 +244,14 @@ private:
 };
 
 // The window model as the host reads it.
+std::shared_ptr<services::FeedbackSender> feedbackIntake()
+{
+    services::FeedbackEndpointSource source;
+    source.environment = [](const char* name) { return platform::environmentValue(name); };
+    source.bundleHost = QString::fromStdString(platform::Bundle::main().string("PlenixFeedbackHost").value_or(""));
+    return std::make_shared<services::FeedbackIntake>(services::feedbackEndpoint(source));
+}
+
 class BrowserWindowModel final : public RegularWindowModel {
 public:
     BrowserWindowModel() : parts(servicesForThis()) { }
@@ -396,6 +408,16 @@ window::content::WindowHostCommands hostMenuCommands()
     });
     commands.settings = with([](MainPlenixChromiumHost& host) { host.openSettings(); });
     commands.about = with([](MainPlenixChromiumHost& host) { host.showPlenixAbout(); });
+    commands.checkForUpdates = []() -> std::optional<window::FrameNavigationAction> {
+        const auto host = MainPlenixChromiumHost::active;
+        if (!host || !host->updates())
+            return std::nullopt;
+        const std::weak_ptr<HostUpdates> updates = host->updates();
+        return window::FrameNavigationAction {host->updates()->updates().commandEnabled(), [updates] {
+                                          if (const auto live = updates.lock())
+                                              live->updates().checkForUpdates();
+                                      }};
+    };
     return commands;
 }
 
@@ -437,7 +459,7 @@ public:
     QWidget* makeContent(RegularWindowModel& model) override
     {
         auto& browser = static_cast<BrowserWindowModel&>(model);
-        auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session());
+        auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session(), nullptr, m_feedback);
         content->setHostCommands(hostMenuCommands());
         // The sheet covers the plenix content, whose theme it takes.
         if (const auto settings = m_settings.lock())
@@ -463,6 +485,8 @@ private:
     NoPreview m_preview;
     DenyingCapture m_capture;
     std::weak_ptr<WindowSettings> m_settings;
+    // Every window's feedback goes to the one endpoint the process was started with.
+    std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/host/MainPlenix.h"
 
 #include "app/host/HostUsage.h"
+#include "app/host/HostUpdates.h"
 #include "app/host/PlenixAbout.h"
 #include "app/host/RegularWindowParts.h"
 #include "platform/Log.h"
@@ -10,6 +11,7 @@
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/core/ChromiumRuntime.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -506,6 +508,14 @@ void MainPlenixChromiumHost::start()
         m_quitMonitor = std::make_unique<QuitMonitor>(weak_from_this());
         application->installEventFilter(m_quitMonitor.get());
     }
+    // Update commands run only while nothing modal is up and the host is not going away.
+    m_updates = HostUpdates::configured(m_bundle, [weak = weak_from_this()] {
+        const auto host = weak.lock();
+        if (!host || host->m_finishing || host->m_quittingAll || QApplication::activeModalWidget())
+            return false;
+        const QWidget* key = QApplication::activeWindow();
+        return !key || !(key->windowFlags() & Qt::Sheet);
+    });
     if (m_neighbours.desktop) {
         if (const auto first = m_neighbours.desktop->makeRegularHost(*this)) {
             m_regular[first->windowID()] = first;

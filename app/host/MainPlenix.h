@@ -26,6 +26,7 @@ class ChromiumRuntime;
 
 namespace plenix::host {
 
+class HostUpdates;
 class HostUsage;
 class SharedPageBudget;
 
@@ -81,6 +82,8 @@ public:
     const std::shared_ptr<IncognitoSession>& privateSession() const { return m_privateSession; }
     // Set while the profile opens, when statistics can be configured.
     const std::shared_ptr<HostUsage>& usage() const { return m_usage; }
+    // The update check; none unless the build is distributed publicly.
+    const std::shared_ptr<HostUpdates>& updates() const { return m_updates; }
     const std::shared_ptr<CaptureSiteRules>& privateCaptureRules() const { return m_privateCaptureRules; }
 
     void setNeighbours(HostNeighbours neighbours) { m_neighbours = std::move(neighbours); }
@@ -141,6 +144,7 @@ private:
     bool m_hasBudget = false;
     std::shared_ptr<SharedPageBudget> m_budget;
     std::shared_ptr<HostUsage> m_usage;
+    std::shared_ptr<HostUpdates> m_updates;
     std::shared_ptr<ChromiumPreviewCaptures> m_previewCaptures = std::make_shared<ChromiumPreviewCaptures>();
     std::unique_ptr<QObject> m_quitMonitor;
     QPointer<QWidget> m_aboutWindow;

@@ -1,5 +1,7 @@
 #include "app/host/RegularWindowHost.h"
 
+#include "app/host/HostUpdates.h"
+
 #include "app/host/HostUsage.h"
 #include "app/host/UnsavedChangesAlert.h"
 
@@ -137,6 +139,11 @@ public:
     {
         const auto host = m_host.lock();
         return host ? host->usage() : nullptr;
+    }
+    std::shared_ptr<HostUpdates> updates() const override
+    {
+        const auto host = m_host.lock();
+        return host ? host->updates() : nullptr;
     }
 
 private:
@@ -350,6 +357,8 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
     const auto usage = m_owner->usage();
     if (m_settings && usage)
         m_settings->setUsage(usage);
+    if (m_settings && m_owner->updates())
+        m_settings->setUpdates(m_owner->updates());
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
     RegularWindowModelHandlers handlers;
     handlers.quitCancelled = [weak] {

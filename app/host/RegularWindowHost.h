@@ -35,6 +35,8 @@ public:
     virtual std::shared_ptr<ChromiumPreviewCaptures> previewCaptures() const = 0;
     // The process's usage statistics; none when they are not configured.
     virtual std::shared_ptr<HostUsage> usage() const { return nullptr; }
+    // The update check; none unless the build is distributed publicly.
+    virtual std::shared_ptr<HostUpdates> updates() const { return nullptr; }
 };
 
 // The host of one regular window: its window, its opening, its pages and its close sequence,

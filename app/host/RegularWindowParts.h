@@ -143,6 +143,8 @@ public:
     virtual void finishBeforeClosingProfile(std::function<void()> done) = 0;
     // The profile's usage statistics, whose section the settings list when given.
     virtual void setUsage(std::shared_ptr<settings::SettingsSectionSource>) {}
+    // The process's update check, whose "Updates" section the settings list when given.
+    virtual void setUpdates(std::shared_ptr<settings::SettingsSectionSource>) {}
 };
 
 // The maker of a window's parts.

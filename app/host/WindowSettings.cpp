@@ -115,6 +115,11 @@ void WindowSettings::finishBeforeClosingProfile(std::function<void()> done) { m_
 
 void WindowSettings::setUsage(std::shared_ptr<settings::SettingsSectionSource> usage) { m_model->setUsage(std::move(usage)); }
 
+void WindowSettings::setUpdates(std::shared_ptr<settings::SettingsSectionSource> updates)
+{
+    m_model->setUpdates(std::move(updates));
+}
+
 void presentSettings(WindowSettings& windowSettings, QWidget* content)
 {
     settings::ProfileSettings* model = &windowSettings.model();

@@ -24,6 +24,7 @@ public:
     void selectCookies() override;
     void finishBeforeClosingProfile(std::function<void()> done) override;
     void setUsage(std::shared_ptr<settings::SettingsSectionSource> usage) override;
+    void setUpdates(std::shared_ptr<settings::SettingsSectionSource> updates) override;
 
     settings::ProfileSettings& model() const { return *m_model; }
 

@@ -3,24 +3,14 @@
 // The editable content of a feedback report: the reply address and message as typed, and the
 // screenshots attached so far.
 
-#include <QByteArray>
+#include "app/services/feedback/FeedbackScreenshot.h"
+
 #include <QString>
-#include <QUuid>
 
 #include <optional>
 #include <vector>
 
 namespace plenix::services {
-
-// One image attached to a report, ready for upload. Screenshots are the same when their ids are.
-struct FeedbackScreenshot {
-    QUuid id;
-    QString name;
-    QString mediaType;
-    QByteArray data;
-
-    friend bool operator==(const FeedbackScreenshot& left, const FeedbackScreenshot& right) { return left.id == right.id; }
-};
 
 struct FeedbackDraft {
     static constexpr qsizetype maximumMessageBytes = 16384;

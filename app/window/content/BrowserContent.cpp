@@ -7,6 +7,11 @@
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/content/SessionPanelLibrary.h"
+#include "app/services/feedback/FeedbackControl.h"
+#include "app/services/feedback/FeedbackPresentation.h"
+#include "app/uikit/ChromeActionButtonStyle.h"
+#include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeTextField.h"
 #include "app/plenixes/themes/ShellSurface.h"
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -23,6 +28,8 @@
 #include <QProcessEnvironment>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -263,12 +270,14 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
         [this] { return uikit::accessibilityReduceMotion(this); }, options.sessionThemeID.value_or(PlenixIdentity {}));
 
     m_content = new PlenixContentView(m_window, m_commands, m_bridge, m_state, this);
+    connect(m_content, &PlenixContentView::trailingUtilitiesBuilt, this, [this] { refreshFeedbackControl(); });
     m_unloadPrompt = std::make_unique<DeletionUnloadPrompt>(m_window, m_commands);
     m_content->setIslandLibrary(options.library, m_theme.get(), m_unloadPrompt.get());
     m_library = options.library;
     if (m_library)
         m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
     m_model = options.model;
+    m_feedbackIntake = std::move(options.feedbackIntake);
     if (m_model && m_library)
         m_favicons = std::make_shared<WindowFavicons>(*m_model, m_library->weak_from_this());
     buildCommandBar();
@@ -290,6 +299,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
             m_themeFlow->land();
     }));
     m_observations.push_back(m_state.switcher.subscribe([this] { availabilityChanged(); }));
+    // A change of the frame in focus mode closes the feedback popover.
+    m_observations.push_back(m_window.hasFocusedWebpage.subscribe([this] { closeFeedback(); }));
     m_observations.push_back(m_state.swipeActive.subscribe([this] { availabilityChanged(); }));
     m_observations.push_back(m_state.commandBar.subscribe([this] {
         const bool shown = m_state.commandBar.peek() != PanelPhase::hidden;
@@ -314,6 +325,8 @@ BrowserContent::~BrowserContent()
     // The binding's commands outlive the window's commands they reach.
     m_commands.newTabCommand = nullptr;
     disappear();
+    // The feedback views reach the model, which goes with the members.
+    delete m_feedbackControl.data();
     closeQuietly(m_releaseAlert);
     m_leave.reset();
     // The sheet clears the view state as it goes, which must still be there.
@@ -375,6 +388,8 @@ void BrowserContent::resizeEvent(QResizeEvent* event)
     m_content->setGeometry(rect());
     if (m_commandBarHost)
         m_commandBarHost->setGeometry(rect());
+    if (m_feedbackControl)
+        QTimer::singleShot(0, this, [this] { refreshFeedbackControl(); });
     if (m_backdrop)
         m_backdrop->setGeometry(rect());
     scheduleViewBackdrop();
@@ -438,6 +453,19 @@ void BrowserContent::disappear()
     // The window's view goes away: nothing of the panel outlives it.
     if (m_panelBridge)
         m_commandBar->detach(*m_panelBridge, false);
+    // Nor of an unsent report: its draft and a running send end with the window.
+    if (m_feedback)
+        m_feedback->windowClosed();
+}
+
+services::FeedbackPresentation& BrowserContent::feedback()
+{
+    if (!m_feedback) {
+        auto intake = m_feedbackIntake ? m_feedbackIntake : std::make_shared<services::FeedbackIntake>(std::nullopt);
+        auto clipboard = std::make_shared<services::SystemFeedbackClipboard>();
+        m_feedback = std::make_unique<services::FeedbackPresentation>(std::move(intake), std::move(clipboard));
+    }
+    return *m_feedback;
 }
 
 void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next)
@@ -637,9 +665,13 @@ void BrowserContent::reload(const FrameTarget& target)
 void BrowserContent::finishSwitcher() { }
 void BrowserContent::closeQuickLook() { }
 void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
-void BrowserContent::focusDownloads() { }
+void BrowserContent::focusDownloads()
+{
+    // The downloads panel opening closes the feedback popover.
+    closeFeedback();
+}
+
 void BrowserContent::closeDownloads() { }
-void BrowserContent::openFeedback(std::function<void()>) { }
 void BrowserContent::tidyBranch(const library::FrameIdentity& root)
 {
     if (m_model && m_model->library())
@@ -689,6 +721,103 @@ void BrowserContent::undoBranch(const library::Uuid& offer)
     if (m_model && m_library)
         m_library->branchTidy().undoBranch(offer, m_model->undoManager());
 }
+
+
+void BrowserContent::openFeedback(std::function<void()> restoreOpener)
+{
+    if (m_window.isPrivate)
+        return;
+    feedback().open(std::move(restoreOpener));
+}
+
+void BrowserContent::reportFeedback()
+{
+    if (!m_feedbackControl || !m_feedback)
+        return;
+    const auto centre = [](const QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        return std::to_string(at.x()) + "," + std::to_string(at.y());
+    };
+    using Presentation = services::FeedbackPresentation;
+    const auto& delivery = m_feedback->delivery();
+    const char* state = std::holds_alternative<Presentation::Sending>(delivery) ? "sending"
+        : std::holds_alternative<Presentation::Failed>(delivery)                 ? "failed"
+        : std::holds_alternative<Presentation::Sent>(delivery)                   ? "sent"
+                                                                                 : "ready";
+    std::string line = std::string("Feedback ") + (feedbackEditing() ? "open" : "closed") + ", " + state
+        + ", button at " + centre(m_feedbackControl->button());
+    const services::FeedbackForm* form = m_feedbackControl->form();
+    if (feedbackEditing() && form && form->isVisible()) {
+        if (form->doneButton()->isVisible()) {
+            line += ", receipt \"" + form->findChild<QLabel*>(QStringLiteral("feedback.confirmation"))->text().toStdString()
+                + "\", done at " + centre(form->doneButton());
+        } else {
+            line += ", email at " + centre(form->emailField()) + ", message at " + centre(form->messageEditor())
+                + ", send \"" + form->sendButton()->text().toStdString() + "\""
+                + (form->sendButton()->isEnabled() ? "" : " disabled") + " at " + centre(form->sendButton());
+        }
+    }
+    line += ", screenshots " + std::to_string(m_feedback->draft().screenshots.size());
+    for (const auto& screenshot : m_feedback->draft().screenshots)
+        line += " \"" + screenshot.name.toStdString() + "\"";
+    if (m_feedback->draft().email.isEmpty() && m_feedback->draft().message.isEmpty())
+        line += ", draft empty";
+    if (const auto& error = m_feedback->attachmentError())
+        line += ", attachment error \"" + error->toStdString() + "\"";
+    if (const auto* failure = form ? form->findChild<QLabel*>(QStringLiteral("feedback.failure.title")) : nullptr;
+        failure && failure->isVisibleTo(form))
+        line += ", failure \"" + failure->text().toStdString() + "\"";
+    if (line == m_feedbackReport)
+        return;
+    m_feedbackReport = line;
+    hostLog().debug(line);
+}
+
+services::FeedbackControl* BrowserContent::feedbackControl() const
+{
+    return m_feedbackControl;
+}
+
+bool BrowserContent::feedbackEditing() const
+{
+    return m_feedback && m_feedback->phase() == services::FeedbackPresentation::Phase::editing;
+}
+
+void BrowserContent::closeFeedback()
+{
+    if (feedbackEditing())
+        m_feedback->close();
+}
+
+// The control is made with the first displayed theme and follows the theme, the width and the
+// availability of feedback from then on.
+void BrowserContent::refreshFeedbackControl()
+{
+    const auto& displayed = m_themeFlow->displayedTheme();
+    if (!displayed || m_window.isPrivate || !m_content->trailingUtilities())
+        return;
+    if (!m_feedbackControl) {
+        services::FeedbackPresentation& model = feedback();
+        m_feedbackControl = new services::FeedbackControl(model, m_content->trailingUtilities()->feedbackLayer(), this,
+            [this] { m_windowCommands->openFeedback(); });
+        connect(&model, &services::FeedbackPresentation::phaseChanged, this,
+            [this] { m_state.feedbackEditing.set(feedbackEditing()); });
+        if (hostLog().isEnabled(platform::LogLevel::debug)) {
+            // Reported once the popover has been placed, and again when its motion has ended.
+            connect(m_feedbackControl, &services::FeedbackControl::placed, this, [this] {
+                QTimer::singleShot(0, this, [this] { reportFeedback(); });
+                QTimer::singleShot(400, this, [this] { reportFeedback(); });
+            });
+        }
+        m_content->trailingUtilities()->setFeedbackInstalled(true);
+        if (hostLog().isEnabled(platform::LogLevel::debug))
+            hostLog().debug("The window shows its feedback button");
+    }
+    m_feedbackControl->update(displayed->theme, width(),
+        uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
+}
+void BrowserContent::tidyBranch(const library::FrameIdentity&) { }
+void BrowserContent::setKeepsBranchTidy(bool, const FrameTarget&) { }
 
 bool BrowserContent::allowsBranchEditing() const
 {
@@ -778,6 +907,12 @@ void BrowserContent::availabilityChanged()
     const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();
+    // Feedback is offered only while it can be and the command bar is hidden.
+    const bool offersFeedback = canOfferFeedback(snapshot) && m_state.commandBar.peek() == PanelPhase::hidden;
+    if (m_feedbackControl)
+        m_feedbackControl->setAvailable(offersFeedback);
+    if (!offersFeedback)
+        closeFeedback();
     // Only changes count; the values at first appearance are the baseline.
     if (!before)
         return;
@@ -820,6 +955,7 @@ void BrowserContent::applyDisplayedTheme()
         palette.setColor(QPalette::Highlight, *accent);
     setPalette(palette);
     m_content->setDisplayedTheme(displayed);
+    refreshFeedbackControl();
     if (m_commandBarHost)
         m_commandBarHost->setTheme(displayed->theme);
     mountCommandBar();
@@ -865,7 +1001,10 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && watched == m_watchedWindow)
         QMetaObject::invokeMethod(this, &BrowserContent::availabilityChanged, Qt::QueuedConnection);
     if (event->type() == QEvent::WindowDeactivate && watched == m_watchedWindow) {
-        // The window stopped being the place for transient interactions.
+        // The window stopped being the place for transient interactions; the feedback popover
+        // stays while its file chooser is up.
+        if (m_feedback && !m_feedback->choosing())
+            closeFeedback();
         call(m_commands.cancelLinkReveal);
         call(m_commands.cancelPendingBookmark);
         windowResignedKey();
@@ -987,6 +1126,10 @@ bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
     // it once, at the window, before any widget sees it.
     if (!qobject_cast<QWindow*>(watched))
         return false;
+    // A press outside the feedback button and popover closes the popover.
+    if (event->type() == QEvent::MouseButtonPress && feedbackEditing() && inThisWindow(watched)
+        && m_feedback->bounds().isOutside(*static_cast<QMouseEvent*>(event), this))
+        m_feedback->close();
     if (routeTabInput(watched, event))
         return true;
     if (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture) {

@@ -39,6 +39,12 @@ namespace plenix::library {
 class PlenixLibrarySession;
 } // namespace plenix::library
 
+namespace plenix::services {
+class FeedbackControl;
+class FeedbackPresentation;
+class FeedbackSender;
+} // namespace plenix::services
+
 class QAction;
 
 namespace plenix::window {
@@ -61,6 +67,8 @@ struct BrowserContentOptions {
     library::PlenixLibrarySession* library = nullptr;
     // The window's model, which outlives the content; none opens no command bar.
     BrowserModel* model = nullptr;
+    // Where the feedback popover sends reports; none fails every send before anything is made.
+    std::shared_ptr<services::FeedbackSender> feedbackIntake;
 };
 
 class BrowserContent final : public QWidget, public WindowCommandActions {
@@ -92,6 +100,13 @@ public:
 
     // Feeds the system's appearance, contrast and transparency into the theme.
     void updateThemeEnvironment();
+
+    // The model of the window's feedback popover, made on first use.
+    services::FeedbackPresentation& feedback();
+    // The feedback button and popover, made once a theme is displayed in a regular window.
+    services::FeedbackControl* feedbackControl() const;
+    // Whether the popover edits now; the window's Escape and paste keys go to it then.
+    bool feedbackEditing() const;
 
     // The window's panel, its host view while it is mounted, and the commands that open it.
     commandbar::BrowserPanelPresentation& commandBar() { return *m_commandBar; }
@@ -149,6 +164,11 @@ private:
     void selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next);
     void commandBarChanged(bool shown);
     void applyDisplayedTheme();
+    void refreshFeedbackControl();
+    // Where the feedback controls stand and what they show, for the bundle's tests.
+    void reportFeedback();
+    std::string m_feedbackReport;
+    void closeFeedback();
     // The host view is drawn over a picture of the backdrop beneath it, taken once per turn
     // after the theme, the window or the view's place changes.
     void scheduleViewBackdrop();
@@ -197,6 +217,9 @@ private:
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
     std::unique_ptr<WindowCommands> m_windowCommands;
+    std::shared_ptr<services::FeedbackSender> m_feedbackIntake;
+    std::unique_ptr<services::FeedbackPresentation> m_feedback;
+    QPointer<services::FeedbackControl> m_feedbackControl;
 
     bool m_appeared = false;
     bool m_backdropScheduled = false;

@@ -1,5 +1,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 
+#include "app/services/feedback/FeedbackPresentation.h"
+
 #include "app/frames/actions/FrameActions.h"
 #include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/focus/PinchEventFixture.h"
@@ -103,21 +105,24 @@ void NativeContentBridge::clearWindowActions()
 
 namespace {
 
-BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session, BrowserModel& model)
+BrowserContentOptions sessionOptions(library::PlenixLibrarySession* session, BrowserModel& model,
+    std::shared_ptr<services::FeedbackSender> feedbackIntake)
 {
     BrowserContentOptions options;
     options.library = session;
     options.model = &model;
+    options.feedbackIntake = std::move(feedbackIntake);
     return options;
 }
 
 } // namespace
 
-BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent)
+BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent,
+    std::shared_ptr<services::FeedbackSender> feedbackIntake)
     : QWidget(parent)
     , m_binding(model, session)
     , m_bridge(model.bridge())
-    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model), this))
+    , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model, std::move(feedbackIntake)), this))
 {
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
@@ -211,8 +216,17 @@ BrowserWindowContent::~BrowserWindowContent()
 
 namespace {
 
-// The window's parts that are not built yet answer for no key.
-class UnbuiltShortcutParts final : public ShortcutParts { };
+// The window's parts that answer for keys: the feedback popover so far; the rest take none yet.
+class ContentShortcutParts final : public ShortcutParts {
+public:
+    explicit ContentShortcutParts(BrowserContent& content) : m_content(content) { }
+    bool feedbackEditing() const override { return m_content.feedbackEditing(); }
+    void dismissFeedback() override { m_content.feedback().dismissToOpener(); }
+    bool pasteFeedbackImage() override { return m_content.feedback().pasteImage(); }
+
+private:
+    BrowserContent& m_content;
+};
 
 bool hasSheet(const QWidget* window)
 {
@@ -271,7 +285,7 @@ void BrowserWindowContent::installMenus()
     m_menus = new ChromiumPlenixMenus(*main, menuSources());
     // Full screen is this window's own state: the View item follows its state changes only.
     main->installEventFilter(this);
-    m_shortcutParts = std::make_unique<UnbuiltShortcutParts>();
+    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content);
     ShortcutCommands commands;
     commands.entries = [this] {
         FrameMenuSection all;
@@ -360,6 +374,9 @@ MenuSources BrowserWindowContent::menuSources()
     sources.quit = [this] { return hostAction(m_host.quit); };
     sources.settings = [this] { return hostAction(m_host.settings); };
     sources.about = [this] { return hostAction(m_host.about); };
+    sources.checkForUpdates = [this] {
+        return m_host.checkForUpdates ? m_host.checkForUpdates() : std::optional<FrameNavigationAction>();
+    };
     // Undo and redo are the focused field's own, the page's while it holds the keyboard, and
     // else the window's steps.
     const auto step = [this, &model](bool undo) -> FrameNavigationAction {

@@ -71,8 +71,10 @@ class BrowserWindowContent final : public QWidget {
     Q_OBJECT
 public:
     // `model` outlives the content; `session` is the model's library session when it is the
-    // real one (its readiness and theme are read from it).
-    BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent = nullptr);
+    // real one (its readiness and theme are read from it). `feedbackIntake` takes the window's
+    // feedback reports; none sends nothing.
+    BrowserWindowContent(BrowserModel& model, library::PlenixLibrarySession* session, QWidget* parent = nullptr,
+        std::shared_ptr<services::FeedbackSender> feedbackIntake = nullptr);
     ~BrowserWindowContent() override;
 
     BrowserContent& content() const { return *m_content; }

@@ -277,7 +277,14 @@ FrameMenuSection ChromiumPlenixMenus::developmentMenu() const
 
 FrameMenuSection ChromiumPlenixMenus::helpMenu() const
 {
-    return {FrameMenuEntry::item(std::string(menuText::about), {}, "help.about", ask(m_sources.about))};
+    FrameMenuSection section {FrameMenuEntry::item(std::string(menuText::about), {}, "help.about", ask(m_sources.about))};
+    // Directly after the menu's first item.
+    if (m_sources.checkForUpdates) {
+        if (const auto updates = m_sources.checkForUpdates())
+            section.insert(section.begin() + 1,
+                FrameMenuEntry::item(std::string(menuText::checkForUpdates), {}, "app.checkForUpdates", updates));
+    }
+    return section;
 }
 
 } // namespace plenix::window::content

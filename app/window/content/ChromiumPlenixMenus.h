@@ -30,6 +30,8 @@ struct MenuSources {
     std::function<FrameNavigationAction()> quit;
     std::function<FrameNavigationAction()> settings;
     std::function<FrameNavigationAction()> about;
+    // "Check for Updates…" after "About Plenix"; none, as in builds without updates, lists no item.
+    std::function<std::optional<FrameNavigationAction>()> checkForUpdates;
     std::function<FrameNavigationAction()> undo;
     std::function<FrameNavigationAction()> redo;
     // "Undo Archive Tab": the undo manager's name for the step, empty for the plain title.
@@ -50,6 +52,8 @@ struct WindowHostCommands {
     std::function<void()> quit;
     std::function<void()> settings;
     std::function<void()> about;
+    // The updates command and whether it may run now; none where the build has no updates.
+    std::function<std::optional<FrameNavigationAction>()> checkForUpdates;
 };
 
 namespace menuText {
@@ -58,6 +62,7 @@ inline constexpr std::string_view settings = "Settings\u2026";
 inline constexpr std::string_view enterFullScreen = "Enter Full Screen";
 inline constexpr std::string_view exitFullScreen = "Exit Full Screen";
 inline constexpr std::string_view about = "About Plenix";
+inline constexpr std::string_view checkForUpdates = "Check for Updates\u2026";
 } // namespace menuText
 
 class ChromiumPlenixMenus final : public QObject {

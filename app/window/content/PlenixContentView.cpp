@@ -3,6 +3,7 @@
 #include "app/frames/focus/FocusEdgeBarHost.h"
 #include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/header/FrameHeaders.h"
+#include "app/uikit/UtilityPopover.h"
 
 #include "app/frames/rail/FrameNavigationBar.h"
 #include "app/plenixes/island/PlenixIslandPlace.h"
@@ -76,7 +77,40 @@ TrailingUtilities::TrailingUtilities(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_linkPill, 0, Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_sharing, 0, Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_feedback, 0, Qt::AlignRight | Qt::AlignVCenter);
+    auto* place = new QHBoxLayout(m_feedback);
+    place->setContentsMargins(0, 0, 0, 0);
+    m_feedback->installEventFilter(this);
     apply(m_layout, false);
+}
+
+bool TrailingUtilities::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_feedback && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        updatePointerArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The cluster takes the pointer only where the feedback button stands; elsewhere it reaches
+// the plenix view beneath.
+void TrailingUtilities::updatePointerArea()
+{
+    const bool button = m_feedbackInstalled && m_feedback->isVisibleTo(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !button);
+    if (button)
+        setMask(QRegion(m_feedback->geometry()));
+    else
+        clearMask();
+}
+
+void TrailingUtilities::setFeedbackInstalled(bool installed)
+{
+    m_feedbackInstalled = installed;
+    m_feedback->setAttribute(Qt::WA_TransparentForMouseEvents, !installed);
+    // The place is the size of a utility popover's button.
+    const int side = installed ? int(uikit::UtilityPopoverLayout::buttonWidth) : 0;
+    m_feedback->setFixedSize(side, side);
+    apply(m_layout, m_feedbackShown);
 }
 
 void TrailingUtilities::apply(const TrailingLayout& layout, bool feedbackShown)
@@ -87,7 +121,9 @@ void TrailingUtilities::apply(const TrailingLayout& layout, bool feedbackShown)
     row->setSpacing(int(std::lround(layout.spacing)));
     row->setContentsMargins(int(std::lround(layout.leadingPadding)), 0, int(std::lround(layout.trailingPadding)), 0);
     setMinimumHeight(int(std::lround(layout.minimumHeight)));
+    m_feedbackShown = feedbackShown;
     m_feedback->setVisible(feedbackShown && layout.docked);
+    updatePointerArea();
     updateGeometry();
 }
 
@@ -356,6 +392,7 @@ void PlenixContentView::buildPlenixArea()
     m_zoom = place("window.zoomControls");
     m_trailing = new TrailingUtilities(this);
     m_trailing->show();
+    emit trailingUtilitiesBuilt();
     m_downloads = place("window.downloads");
     m_mediaPickups = place("window.mediaPickups");
     layoutLayers();

@@ -84,9 +84,18 @@ public:
     QWidget* linkPill() const { return m_linkPill; }
     QWidget* sharingControl() const { return m_sharing; }
     QWidget* feedbackLayer() const { return m_feedback; }
+    // The feedback button stands in its place at the trailing end of the cluster.
+    void setFeedbackInstalled(bool installed);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updatePointerArea();
+
     TrailingLayout m_layout;
+    bool m_feedbackShown = false;
+    bool m_feedbackInstalled = false;
     QWidget* m_feedback;
     QWidget* m_linkPill;
     QWidget* m_sharing;
@@ -154,6 +163,10 @@ public:
     using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
     void setTabRail(TabRailFactory make);
     frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
+
+signals:
+    // The trailing cluster exists from now on, with the feedback control's place.
+    void trailingUtilitiesBuilt();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

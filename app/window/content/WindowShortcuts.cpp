@@ -123,6 +123,10 @@ bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, S
         if (decided)
             return consumed;
     }
+    // An image on the clipboard becomes a screenshot of the feedback report; text pastes as usual.
+    if (press && key.key == Qt::Key_V && key.alone(Qt::ControlModifier) && !scene.composing && parts.feedbackEditing()
+        && parts.pasteFeedbackImage())
+        return true;
     if (parts.capturePromptExpanded()) {
         if (!press || !key.plain())
             return false;

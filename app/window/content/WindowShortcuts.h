@@ -61,6 +61,8 @@ public:
     // The feedback popover while it is editing.
     virtual bool feedbackEditing() const { return false; }
     virtual void dismissFeedback() { }
+    // Ctrl+V while it edits: true when the clipboard's image was taken as a screenshot.
+    virtual bool pasteFeedbackImage() { return false; }
     // The capture prompt, present and expanded; whether its page holds keyboard focus.
     virtual bool capturePromptExpanded() const { return false; }
     virtual bool capturePageHasFocus() const { return false; }

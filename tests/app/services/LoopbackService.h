@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace plenix::services::testing {
@@ -29,6 +30,7 @@ public:
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++connections;
                 auto buffer = std::make_shared<QByteArray>();
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                     *buffer += socket->readAll();
@@ -51,7 +53,7 @@ public:
                     request.body = buffer->mid(end + 4, length);
                     buffer->clear();
                     requests.append(request);
-                    socket->write(response);
+                    socket->write(respond ? respond(request) : response);
                     socket->flush();
                     socket->disconnectFromHost();
                 });
@@ -73,7 +75,10 @@ public:
     }
 
     QByteArray response = answer(200, R"({"status":"Ok"})");
+    // When set, makes the answer from the request instead of `response`.
+    std::function<QByteArray(const ReceivedRequest&)> respond;
     QList<ReceivedRequest> requests;
+    int connections = 0;
 
 private:
     QTcpServer m_server;
@@ -105,6 +110,17 @@ public:
     void setResponse(const QByteArray& response)
     {
         QMetaObject::invokeMethod(&m_context, [&] { m_service->response = response; }, Qt::BlockingQueuedConnection);
+    }
+    // `respond` runs on the service's thread.
+    void setResponder(std::function<QByteArray(const ReceivedRequest&)> respond)
+    {
+        QMetaObject::invokeMethod(&m_context, [&] { m_service->respond = std::move(respond); }, Qt::BlockingQueuedConnection);
+    }
+    int connections()
+    {
+        int count = 0;
+        QMetaObject::invokeMethod(&m_context, [&] { count = m_service->connections; }, Qt::BlockingQueuedConnection);
+        return count;
     }
 
 private:

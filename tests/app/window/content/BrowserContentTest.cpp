@@ -562,9 +562,15 @@ TEST_F(BrowserContentTest, ThePlacesOfLaterViewsLeaveThePointerToThePlenixView)
 {
     window.libraryReady.set(true);
     open({900, 600});
-    // Everywhere over the plenix area the pointer reaches the native view.
-    for (const QPoint point : {QPoint(450, 300), QPoint(20, 20), QPoint(880, 580), QPoint(450, 12), QPoint(12, 300)})
+    // Everywhere over the plenix area the pointer reaches the native view, but for the
+    // feedback button in the bottom trailing corner.
+    for (const QPoint point : {QPoint(450, 300), QPoint(20, 20), QPoint(820, 580), QPoint(880, 530), QPoint(450, 12),
+             QPoint(12, 300)})
         EXPECT_EQ(content->childAt(point), bridge->hostView()) << point.x() << "," << point.y();
+    const QWidget* corner = content->childAt(QPoint(866, 566));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->objectName() == QStringLiteral("feedback.button") || corner->parentWidget()->objectName() == QStringLiteral("feedback.button"))
+        << corner->objectName().toStdString();
     // The 8-point margin belongs to the content, around the plenix area.
     EXPECT_EQ(content->childAt(3, 300), &content->plenixContent());
 

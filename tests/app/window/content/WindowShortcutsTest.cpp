@@ -27,8 +27,13 @@ struct FakeParts final : ShortcutParts {
     bool quickLookKeepsEscape() const override { return false; }
     void dismissQuickLook() override { ++quickLookDismissals; }
     void dismissFramePreview() override { ++previewDismissals; }
-    bool editing = false, prompt = false, promptPageFocused = false;
-    int feedbackDismissals = 0, promptDismissals = 0, quickLookDismissals = 0, previewDismissals = 0;
+    bool pasteFeedbackImage() override
+    {
+        ++feedbackPastes;
+        return pasteTaken;
+    }
+    bool editing = false, prompt = false, promptPageFocused = false, pasteTaken = false;
+    int feedbackDismissals = 0, promptDismissals = 0, quickLookDismissals = 0, previewDismissals = 0, feedbackPastes = 0;
 };
 
 // The window's commands with a count of what each did.
@@ -154,6 +159,57 @@ TEST_F(Keys, EscapeLadder)
     scene.pageOwnsEscape = true;
     EXPECT_FALSE(press(QKeyCombination(Qt::Key_Escape)));
     EXPECT_EQ(returns, 2);
+}
+
+TEST_F(Keys, ControlVPastesAnImageIntoTheFeedbackPopoverWhileItEdits)
+{
+    parts.pasteTaken = true;
+    EXPECT_FALSE(press(Qt::CTRL | Qt::Key_V));
+    EXPECT_EQ(parts.feedbackPastes, 0);
+    parts.editing = true;
+    EXPECT_TRUE(press(Qt::CTRL | Qt::Key_V));
+    EXPECT_EQ(parts.feedbackPastes, 1);
+    // Text on the clipboard goes on to the focused field.
+    parts.pasteTaken = false;
+    EXPECT_FALSE(press(Qt::CTRL | Qt::Key_V));
+    EXPECT_EQ(parts.feedbackPastes, 2);
+    // Not while text is composed, nor with another modifier.
+    parts.pasteTaken = true;
+    scene.composing = true;
+    EXPECT_FALSE(press(Qt::CTRL | Qt::Key_V));
+    scene.composing = false;
+    EXPECT_FALSE(press(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    EXPECT_EQ(parts.feedbackPastes, 2);
+}
+
+TEST(ChromiumPlenixMenusTest, CheckForUpdatesFollowsAboutOnlyWhereTheBuildHasUpdates)
+{
+    QMainWindow window;
+    std::optional<FrameNavigationAction> updates;
+    MenuSources sources;
+    sources.about = [] { return FrameNavigationAction {true, [] { }}; };
+    sources.checkForUpdates = [&] { return updates; };
+    ChromiumPlenixMenus menus(window, sources);
+    const auto section = [&] {
+        for (auto& [title, entries] : menus.entries())
+            if (title == "Help")
+                return entries;
+        return FrameMenuSection {};
+    };
+    const auto help = [&] {
+        std::vector<std::string> names;
+        for (const FrameMenuEntry& entry : section())
+            names.push_back(entry.objectName);
+        return names;
+    };
+    EXPECT_EQ(help(), (std::vector<std::string> {"help.about"}));
+    updates = FrameNavigationAction {false, [] { }};
+    EXPECT_EQ(help(), (std::vector<std::string> {"help.about", "app.checkForUpdates"}));
+    const FrameMenuEntry item = section().at(1);
+    EXPECT_EQ(item.title, "Check for Updates\u2026");
+    EXPECT_FALSE(item.enabled);
+    updates->isEnabled = true;
+    EXPECT_TRUE(section().at(1).enabled);
 }
 
 TEST(ShortcutKeyTest, ShiftEqualsIsPlusAndModifiersOutsideTheFourDoNotCount)
