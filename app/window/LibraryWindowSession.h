@@ -5,6 +5,7 @@
 // session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/FileImports.h"
 #include "app/library/session/ImageDrops.h"
 #include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
@@ -108,6 +109,8 @@ public:
     const std::shared_ptr<library::SessionMedia>& media() const { return m_media; }
     // Images dropped on the board; none without the main queue and its timers.
     const std::shared_ptr<library::ImageDrops>& imageDrops() const { return m_drops; }
+    // Files dropped on the board from outside; none without the main queue.
+    const std::shared_ptr<library::FileImports>& fileImports() const { return m_imports; }
 
     void receive(const native::BrowserEvent& event) override
     {
@@ -174,6 +177,7 @@ private:
     // The window's media frames; the session's frame work while the window lives.
     std::shared_ptr<library::SessionMedia> m_media;
     std::shared_ptr<library::ImageDrops> m_drops;
+    std::shared_ptr<library::FileImports> m_imports;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };
