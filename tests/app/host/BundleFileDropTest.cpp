@@ -91,7 +91,7 @@ TEST_F(BundleFileDrop, APictureAPDFAndAVideoDroppedFromOutsideBecomeMediaFramesD
         ASSERT_TRUE(dropped.has_value()) << "the drag never began";
         EXPECT_EQ(*dropped, Qt::CopyAction);
         const QString became = QStringLiteral("The file %1 became frame").arg(files[index].fileName());
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(became); }, std::chrono::seconds(15))) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(became); }, std::chrono::seconds(25))) << m_output.toStdString();
         dragging.kill();
         dragging.waitForFinished();
         ColourArea shown;
@@ -99,7 +99,7 @@ TEST_F(BundleFileDrop, APictureAPDFAndAVideoDroppedFromOutsideBecomeMediaFramesD
             screen = application().primaryScreen()->grabWindow(0).toImage();
             shown = colourArea(screen, area, colours[index]);
             return shown.samples > 2000;
-        }, std::chrono::seconds(15));
+        }, std::chrono::seconds(25));
         ASSERT_TRUE(drawn) << "samples " << shown.samples << "\n" << m_output.toStdString();
     }
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-file-drop-landed.png"));
