@@ -23,6 +23,7 @@
 #include "native/bridge/PagePressure.h"
 #include "native/view/PlenixHostView.h"
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/ExitStatus.h"
 #include "platform/UndoManager.h"
 #include "platform/qt/Bundle.h"
@@ -40,6 +41,13 @@
 namespace plenix::host {
 
 namespace {
+
+// Files dropped on the board are told in the host's debug log.
+const platform::Log& boardLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
 
 class NoBlocker final : public ContentBlocker {
 public:
@@ -382,7 +390,21 @@ private:
             // A regular window's session shares the regular windows' unread marks, a private
             // one keeps its own and a switcher-only source; the session decides which.
             made.makeCommandSearch = library::liveCommandBarFeeds(platform::MainQueue::executor());
-            return std::make_shared<window::LibraryWindowSession>(request, std::move(made));
+            auto session = std::make_shared<window::LibraryWindowSession>(request, std::move(made));
+            if (const auto& imports = session->fileImports())
+                imports->imported = [](const std::filesystem::path& file, std::optional<library::FrameTarget> frame) {
+                    boardLog().debug("The file " + file.filename().string()
+                        + (frame ? " became frame " + std::to_string(frame->frame) : std::string(" was not imported")));
+                };
+            bridge->filesDropped = [imports = std::weak_ptr(session->fileImports())](
+                                       const std::vector<std::string>& files, QPointF point) {
+                const auto live = imports.lock();
+                const bool taken = live && live->importFiles({files.begin(), files.end()});
+                boardLog().debug(std::to_string(files.size()) + " files dropped on the board at "
+                    + std::to_string(int(point.x())) + "," + std::to_string(int(point.y()))
+                    + (taken ? " are imported" : " were refused"));
+            };
+            return session;
         };
         return services;
     }

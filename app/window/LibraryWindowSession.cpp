@@ -44,6 +44,8 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     if (m_media)
         m_media->setPreviews(m_visibleContent);
     makeImageDrops();
+    if (m_services.main)
+        m_imports = library::FileImports::make(m_session, *m_services.main);
 }
 
 void LibraryWindowSession::makeImageDrops()
@@ -72,6 +74,11 @@ void LibraryWindowSession::makeMedia()
         -> std::shared_ptr<library::MediaRuntime> { return library::MediaViewer::make(target, record, source, context); };
     m_media = library::SessionMedia::make(m_session, std::move(host));
     m_session->frameWork = m_media.get();
+    // The maintenance pass cleans up the acquisitions that ended; imports keep no counters.
+    m_session->collectProgress = [remote = std::weak_ptr(m_media->remote())] {
+        if (const auto live = remote.lock())
+            live->maintain();
+    };
 }
 
 void LibraryWindowSession::makeVisibleContent()

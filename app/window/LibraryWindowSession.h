@@ -5,6 +5,7 @@
 // session declines.
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/FileImports.h"
 #include "app/library/session/ImageDrops.h"
 #include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
@@ -115,6 +116,8 @@ public:
     const std::shared_ptr<library::SessionMedia>& media() const { return m_media; }
     // Images dropped on the board; none without the main queue and its timers.
     const std::shared_ptr<library::ImageDrops>& imageDrops() const { return m_drops; }
+    // Files dropped on the board from outside; none without the main queue.
+    const std::shared_ptr<library::FileImports>& fileImports() const { return m_imports; }
 
     void receive(const native::BrowserEvent& event) override
     {
@@ -190,6 +193,8 @@ private:
         void branchTidied(const library::Uuid& id) override;
     };
     std::shared_ptr<BranchFeedback> m_branchFeedback;
+
+    std::shared_ptr<library::FileImports> m_imports;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

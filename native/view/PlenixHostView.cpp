@@ -1,4 +1,5 @@
 #include "native/view/PlenixHostView.h"
+#include "native/view/BoardFileDrops.h"
 
 #include "platform/SerialQueue.h"
 #include "platform/qt/MainQueue.h"
@@ -76,6 +77,7 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] { framePresented(); });
     // Hover over headers and corners needs moves without a button.
     setMouseTracking(true);
+    new BoardFileDrops(*this, [this] { return &m_callbacks.filesDropped; });
     // Presses give the view focus only where the plenix takes them, never through a child
     // control that takes no focus itself.
     setFocusPolicy(Qt::TabFocus);

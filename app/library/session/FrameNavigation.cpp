@@ -87,6 +87,17 @@ PlenixLibrarySession::NewTabAdmission PlenixLibrarySession::newTabAdmission(cons
     return NewTabAdmission::admitted;
 }
 
+std::string_view PlenixLibrarySession::admissionText(NewTabAdmission admission)
+{
+    switch (admission) {
+    case NewTabAdmission::inactive: return inactiveText;
+    case NewTabAdmission::busy: return busyText;
+    case NewTabAdmission::full: return fullText;
+    case NewTabAdmission::admitted: break;
+    }
+    return {};
+}
+
 Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(
     const Identity<PlenixTag>& plenix, const std::string& address, bool reducedMotion)
 {

@@ -50,14 +50,7 @@ namespace {
 
     std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
     {
-        using Admission = PlenixLibrarySession::NewTabAdmission;
-        switch (admission) {
-        case Admission::inactive: return std::string(PlenixLibrarySession::inactiveText);
-        case Admission::busy: return std::string(PlenixLibrarySession::busyText);
-        case Admission::full: return std::string(PlenixLibrarySession::fullText);
-        case Admission::admitted: break;
-        }
-        return {};
+        return std::string(PlenixLibrarySession::admissionText(admission));
     }
 
     // The staged download the store admitted, written without replacing any file, then moved

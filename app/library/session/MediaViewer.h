@@ -71,7 +71,7 @@ public:
     void open(DecodedImage picture) override;
     // Opens the file and answers once the opening ended: nothing when ready, else the failure's
     // text, or the unprepared text when none was recorded.
-    void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done);
+    void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done) override;
     void close() override;
     void finishClose(std::function<void()> done) override;
     bool contentFocused() const override { return m_contentFocused; }

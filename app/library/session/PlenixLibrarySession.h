@@ -486,6 +486,8 @@ public:
     // Loads a command-bar submission into a new tab or in place of a frame.
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
     NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    // The refusal's sentence; empty for an admission.
+    static std::string_view admissionText(NewTabAdmission admission);
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
     bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);
     void navigate(const std::string& address, const FrameTarget& target);

@@ -11,6 +11,7 @@
 #include "app/library/session/SessionCollaborators.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ class AcquisitionTask {
 public:
     virtual ~AcquisitionTask() = default;
     virtual void cancel() = 0;
+    // Runs `then` on the main thread once the task has ended (at once when it has).
+    virtual void whenFinished(std::function<void()> then) { then(); }
 };
 
 class RemoteAcquisition {

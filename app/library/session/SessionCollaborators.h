@@ -319,6 +319,12 @@ public:
     // Opening, once: the file the session leased, or a private window's picture.
     virtual void open(const std::filesystem::path& /*file*/) { }
     virtual void open(DecodedImage /*picture*/) { }
+    // Opens the file and answers once the opening ended: nothing when ready, else the failure.
+    virtual void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done)
+    {
+        open(file);
+        done(std::unexpected(LibraryFailure {"The resource viewer could not be prepared."}));
+    }
     // Stops at once, telling the listener where the user left the medium one last time.
     virtual void close() { }
     // Runs `done` on the main thread once the viewer's own work has ended and its decoder closed.

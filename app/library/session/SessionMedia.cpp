@@ -20,6 +20,15 @@ namespace {
 std::shared_ptr<SessionMedia> SessionMedia::make(const std::shared_ptr<PlenixLibrarySession>& session, SessionMediaHost host)
 {
     auto media = std::shared_ptr<SessionMedia>(new SessionMedia(session, std::move(host)));
+    RemoteMediaHost remote;
+    remote.main = media->m_host.main;
+    remote.makeViewer = media->m_host.makeViewer;
+    remote.install = [weak = std::weak_ptr(media)](std::shared_ptr<MediaRuntime> viewer, const FrameTarget& target, bool focus) {
+        if (const auto self = weak.lock())
+            self->installMedia(std::move(viewer), target, focus);
+    };
+    if (remote.main)
+        media->m_remote = RemoteMedia::make(session, std::move(remote));
     // Every write of the media focus that changes it moves the viewers' focus and the view's.
     media->m_focusObservation = session->activeMedia.subscribe([weak = std::weak_ptr(media)] {
         if (const auto self = weak.lock())
@@ -318,13 +327,32 @@ void SessionMedia::cancelImport(const FrameTarget& target)
 void SessionMedia::stop(const FrameTarget& target)
 {
     cancelImport(target);
+    m_owner->cancelAcquisition(target);
     unloadMedia(target);
 }
 
 bool SessionMedia::running(std::uint64_t plenix)
 {
     return std::any_of(m_owner->retiring.begin(), m_owner->retiring.end(),
-        [plenix](const std::shared_ptr<MediaRuntime>& viewer) { return viewer->target().plenix == plenix; });
+               [plenix](const std::shared_ptr<MediaRuntime>& viewer) { return viewer->target().plenix == plenix; })
+        || std::any_of(m_owner->acquisitions.begin(), m_owner->acquisitions.end(),
+            [plenix](const auto& item) { return item.second && item.second->target.plenix == plenix; });
+}
+
+void SessionMedia::acquisitionMessage(const std::string& kind, const std::string& message, const FrameTarget& target)
+{
+    if (m_remote)
+        m_remote->message(kind, message, target);
+}
+
+bool SessionMedia::completeAcquisition(const FrameTarget& target, const HistoryEntry& entry)
+{
+    return m_remote && m_remote->complete(target, entry);
+}
+
+bool SessionMedia::cancelAcquisition(const std::string& token, bool onlyCommitting)
+{
+    return m_remote && m_remote->cancel(token, onlyCommitting);
 }
 
 void SessionMedia::forget(const FrameTarget& target)

@@ -7,6 +7,7 @@
 // lease returned). Also the empty bookkeeping of file imports. Main thread only.
 
 #include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/RemoteMedia.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/session/VisibleContent.h"
 #include "platform/Executor.h"
@@ -81,6 +82,11 @@ public:
     bool running(std::uint64_t plenix) override;
     void forget(const FrameTarget& target) override;
     void reloadMedia(const FrameTarget& target) override;
+    void acquisitionMessage(const std::string& kind, const std::string& message, const FrameTarget& target) override;
+    bool completeAcquisition(const FrameTarget& target, const HistoryEntry& entry) override;
+    bool cancelAcquisition(const std::string& token, bool onlyCommitting) override;
+    // The remote media the frames' pages offer.
+    const std::shared_ptr<RemoteMedia>& remote() const { return m_remote; }
 
 private:
     SessionMedia(const std::shared_ptr<PlenixLibrarySession>& session, SessionMediaHost host);
@@ -111,6 +117,7 @@ private:
     std::unordered_map<FrameTarget, platform::CancellationSource> m_importTasks;
     std::unordered_map<FrameTarget, platform::CancellationSource> m_importCopies;
     std::unique_ptr<platform::SerialQueue> m_pictures;
+    std::shared_ptr<RemoteMedia> m_remote;
 };
 
 } // namespace plenix::library

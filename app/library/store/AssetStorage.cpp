@@ -123,6 +123,19 @@ Expected<bool, StoreFailure> LibraryStore::cleanAssets(std::int64_t limit)
     return deleted > 0 && static_cast<std::int64_t>(candidates.size()) == clamped;
 }
 
+LibraryStore::Status LibraryStore::insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename)
+{
+    auto row = statement("INSERT INTO assets(id,bytes,filename) VALUES(?,?,?)");
+    if (!row)
+        return failure(std::move(row).error());
+    if (auto bound = bindText(*row, asset.text(), 1); !bound)
+        return bound;
+    sqlite3_bind_int64(row->pointer(), 2, bytes);
+    if (auto bound = bindText(*row, filename, 3); !bound)
+        return bound;
+    return finish(*row);
+}
+
 LibraryStore::Status LibraryStore::cancelStaged(const Identity<AssetTag>& asset, const std::filesystem::path& staging,
     const std::vector<std::filesystem::path>& finals, std::string_view table)
 {

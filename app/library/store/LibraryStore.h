@@ -125,6 +125,8 @@ public:
     static constexpr std::int64_t maximumRemoteBytes = 1024 * 1024 * 1024;
     static constexpr std::int64_t maximumRemoteEntries = 1024;
     static constexpr std::int64_t remoteEvictionCandidates = 32;
+    // A local file copied into the library; a larger one is refused before anything is copied.
+    static constexpr std::int64_t maximumImportBytes = 1024 * 1024 * 1024;
 
     // The queries the sessions read records with.
     static constexpr std::string_view plenixesQuery = "SELECT payload FROM plenixes ORDER BY rowid";
@@ -276,6 +278,12 @@ public:
     // Removes up to `limit` (at most 32) assets that nothing names or leases; true when the
     // batch was full and removed something, so more may remain.
     Expected<bool, StoreFailure> cleanAssets(std::int64_t limit);
+    // Copies a local file into the library's assets as a medium of that kind: the import is
+    // recorded, the file copied to staging (never over an existing file), checked to still be
+    // that kind, synced, moved in and recorded as the asset in one transaction. The caller holds
+    // one lease on it afterwards; on any failure nothing of it stays.
+    Expected<MediaSource, StoreFailure> importFile(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
+        const std::filesystem::path& original, MediaKind kind);
     Status cancelImport(const ImportTicket& ticket);
     // Cancels every unfinished import; a malformed row cancels none.
     Status recoverImports();
@@ -319,6 +327,11 @@ private:
     Expected<std::int64_t, StoreFailure> remoteCount();
     Expected<std::int64_t, StoreFailure> remoteBytes();
     // Staging and final files of an acquisition, always derived from its identity.
+    // The asset's row, inside the caller's transaction.
+    Status insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename);
+    ImportTicket importTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::string_view extension) const;
+    Expected<MediaSource, StoreFailure> finishImport(const ImportTicket& ticket, const std::filesystem::path& original,
+        MediaKind kind, std::int64_t bytes);
     RemoteTicket remoteTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes,
         MediaKind kind) const;
     // The file of an asset row, or none when the name is not the asset's own.

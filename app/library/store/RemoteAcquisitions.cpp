@@ -285,16 +285,8 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
     if (auto begun = execute("BEGIN IMMEDIATE"); !begun)
         return failure(std::move(begun).error());
     const auto record = [&]() -> Status {
-        auto asset = statement("INSERT INTO assets(id,bytes,filename) VALUES(?,?,?)");
-        if (!asset)
-            return failure(std::move(asset).error());
-        if (auto bound = bindText(*asset, ticket.asset.text(), 1); !bound)
-            return bound;
-        sqlite3_bind_int64(asset->pointer(), 2, ticket.bytes);
-        if (auto bound = bindText(*asset, ticket.final.filename().string(), 3); !bound)
-            return bound;
-        if (auto done = finish(*asset); !done)
-            return done;
+        if (auto inserted = insertAsset(ticket.asset, ticket.bytes, ticket.final.filename().string()); !inserted)
+            return inserted;
         auto remote = statement("INSERT INTO remote_assets(id,present,accessed) VALUES(?,1,?)");
         if (!remote)
             return failure(std::move(remote).error());

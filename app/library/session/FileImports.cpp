@@ -1,0 +1,202 @@
+#include "app/library/session/FileImports.h"
+
+#include "app/library/imports/AssetFiles.h"
+#include "app/library/media/LocalVideo.h"
+#include "app/library/media/MediaDecoder.h"
+#include "app/library/media/StillImageDecoder.h"
+#include "platform/Actor.h"
+#include "platform/MainThread.h"
+
+#include <fstream>
+
+namespace plenix::library {
+
+namespace {
+
+    constexpr std::string_view unreadableText = "The file could not be read.";
+
+    std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
+    {
+        return std::string(PlenixLibrarySession::admissionText(admission));
+    }
+
+} // namespace
+
+std::shared_ptr<FileImports> FileImports::make(const std::shared_ptr<PlenixLibrarySession>& session, platform::Executor& main)
+{
+    return std::shared_ptr<FileImports>(new FileImports(session, main));
+}
+
+FileImports::FileImports(const std::shared_ptr<PlenixLibrarySession>& session, platform::Executor& main)
+    : m_session(session)
+    , m_main(main)
+    , m_work(std::make_unique<platform::SerialQueue>("local.plenix.fileimport"))
+{
+}
+
+FileImports::~FileImports() = default;
+
+Expected<MediaKind, std::string> FileImports::inspect(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error) || error)
+        return std::unexpected(std::string(unreadableText));
+    std::string leading(AssetFiles::remoteSniffBytes, '\0');
+    {
+        std::ifstream stream(file, std::ios::binary);
+        if (!stream)
+            return std::unexpected(std::string(unreadableText));
+        stream.read(leading.data(), static_cast<std::streamsize>(leading.size()));
+        leading.resize(static_cast<std::size_t>(stream.gcount()));
+    }
+    const auto kind = AssetFiles::classify(std::string_view(leading));
+    if (!kind)
+        return std::unexpected(kind.error().message);
+    // The viewer would refuse the file later; the user learns it now, before it is copied.
+    switch (*kind) {
+    case MediaKind::image:
+        if (auto decoded = StillImageDecoder {MediaDecoding::imageDimension}.image(file); !decoded)
+            return std::unexpected(decoded.error().description());
+        break;
+    case MediaKind::pdf: {
+        MediaDecoding decoding;
+        if (auto opened = decoding.openPDF(file); !opened)
+            return std::unexpected(opened.error().description());
+        break;
+    }
+    case MediaKind::video:
+        if (auto checked = LocalVideo::inspect(file); !checked)
+            return std::unexpected(checked.error().description());
+        break;
+    }
+    return *kind;
+}
+
+bool FileImports::importFiles(const std::vector<std::filesystem::path>& files)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto session = m_session.lock();
+    if (!session || files.empty() || files.size() > maximumFiles || !session->ready.peek())
+        return false;
+    if (session->isPrivate() || !session->store) {
+        session->operationError.set(std::string(privateText));
+        return false;
+    }
+    const auto plenix = session->selected.peek();
+    if (!plenix)
+        return false;
+    if (const auto text = admissionText(session->newTabAdmission(*plenix)); !text.empty()) {
+        session->operationError.set(text);
+        return false;
+    }
+    m_waiting.insert(m_waiting.end(), files.begin(), files.end());
+    if (!m_running)
+        next();
+    return true;
+}
+
+void FileImports::next()
+{
+    if (m_waiting.empty()) {
+        m_running = false;
+        return;
+    }
+    m_running = true;
+    auto file = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    const std::weak_ptr<FileImports> weak = weak_from_this();
+    platform::submit(*m_work, [file] { return inspect(file); }, m_main, [weak, file](Expected<MediaKind, std::string> kind) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (!kind)
+            return self->finish(file, std::nullopt, kind.error());
+        self->copy(file, *kind);
+    });
+}
+
+void FileImports::copy(const std::filesystem::path& file, MediaKind kind)
+{
+    const auto session = m_session.lock();
+    if (!session || !session->store)
+        return finish(file, std::nullopt, std::nullopt);
+    const std::weak_ptr<FileImports> weak = weak_from_this();
+    session->store->async(
+        [file, kind](LibraryStore& library) -> Expected<MediaSource, std::string> {
+            auto imported = library.importFile(Identity<AssetTag>(), Identity<FrameTag>(), file, kind);
+            if (!imported)
+                return std::unexpected(imported.error().description());
+            return *imported;
+        },
+        m_main, [weak, file](Expected<MediaSource, std::string> source) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (!source)
+                return self->finish(file, std::nullopt, source.error());
+            self->place(file, *source);
+        });
+}
+
+void FileImports::place(const std::filesystem::path& file, const MediaSource& source)
+{
+    const auto session = m_session.lock();
+    if (!session)
+        return;
+    // The asset is named by nothing until its frame is saved: the lease keeps it until then.
+    const auto release = [store = session->store, asset = source.asset] {
+        if (store)
+            store->post([asset](LibraryStore& library) {
+                library.releaseAsset(asset);
+                (void)library.cleanAssets(cleanedAssets);
+            });
+    };
+    const auto plenix = session->selected.peek();
+    const auto handle = plenix ? session->plenixHandles.find(*plenix) : session->plenixHandles.end();
+    std::string refusal = plenix ? admissionText(session->newTabAdmission(*plenix)) : std::string(unplacedText);
+    if (refusal.empty() && handle == session->plenixHandles.end())
+        refusal = std::string(unplacedText);
+    if (!refusal.empty()) {
+        release();
+        return finish(file, std::nullopt, refusal);
+    }
+    auto& bridge = session->bridge();
+    const FrameContent content {FrameContent::Media {source}};
+    const auto frame = bridge.createFrame(0, PlenixLibrarySession::newFrameInset, false);
+    if (frame == 0) {
+        release();
+        return finish(file, std::nullopt, std::string(unplacedText));
+    }
+    auto info = bridge.frameInfo(frame, handle->second);
+    info.frameID = frame;
+    info.plenixID = handle->second;
+    info.name = source.originalName;
+    bridge.setContentKind(PlenixLibrarySession::placedFrame(content).kind, handle->second, frame);
+    if (!session->adopt(info, content, true)) {
+        bridge.removeFrame(frame, handle->second);
+        release();
+        return finish(file, std::nullopt, std::string(unplacedText));
+    }
+    const FrameTarget target {handle->second, frame};
+    if (session->recordChanged)
+        if (const auto record = session->record(target))
+            session->recordChanged(target, *record);
+    // A save that failed keeps the lease: the frame is still to be written and names the asset.
+    session->flush([release](bool saved) {
+        if (saved)
+            release();
+    });
+    finish(file, target, std::nullopt);
+}
+
+void FileImports::finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<std::string> failure)
+{
+    if (failure)
+        if (const auto session = m_session.lock())
+            session->operationError.set(*failure);
+    if (imported)
+        imported(file, frame);
+    next();
+}
+
+} // namespace plenix::library
