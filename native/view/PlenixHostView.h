@@ -497,6 +497,7 @@ private:
     bool manualClick(const QMouseEvent& event, bool up, PointerButton button);
     bool manualPress(const QMouseEvent& event, PointerButton button);
     void releaseBodyPress(const QMouseEvent& event);
+    bool replayToBoardDrawnPage(const FrameBodyPress& press, std::uint64_t clicked, const QMouseEvent& release);
     void mouseDragged(const QMouseEvent& event);
     void mouseMoved(const QMouseEvent& event);
     void mouseExited();

@@ -129,6 +129,8 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
                 QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
         };
         callbacks.copyURL = copy;
+        // A click on a caption opens that frame's location in the command bar.
+        callbacks.editLocation = [content](const FrameTarget& target) { content->windowCommands().editLocation(target); };
         // The compact control carries the navigation, focus and copy items a narrow header
         // cannot show, then the frame's own items.
         callbacks.actionsMenu = [&model, content, copy](const FrameTarget& target, bool compact,
