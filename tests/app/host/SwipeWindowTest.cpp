@@ -19,6 +19,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <cmath>
+
 namespace plenix::host {
 namespace {
 
@@ -93,18 +95,13 @@ protected:
             Qt::MouseEventNotSynthesized, &touchpad());
         QCoreApplication::sendEvent(m_window->windowHandle(), &event);
     }
-    // Steps of `points` every 10 ms, well inside the quiet interval, so the run stays one gesture,
-    // until `done` holds.
-    bool scrollUntil(QPoint at, QPoint points, const std::function<bool()>& done)
+    // `count` steps of `points` back to back, then what they queued (the rail's refresh) without
+    // the timers: the run cannot go quiet in between, however loaded the machine.
+    void scrollRun(QPoint at, QPoint points, int count)
     {
-        return waitFor([&] {
+        for (int step = 0; step < count; ++step)
             scroll(at, points);
-            QElapsedTimer step;
-            step.start();
-            while (step.elapsed() < 10)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return done();
-        }, 10000);
+        QCoreApplication::sendPostedEvents();
     }
     // The run has gone quiet: its derived end was offered and the board has drawn what followed.
     void quiet()
@@ -137,7 +134,10 @@ TEST_F(SwipeWindow, AHorizontalTouchpadRunOverTheCapsuleSlidesTheRailAndLandsOnT
     ASSERT_NE(under, nullptr);
     ASSERT_TRUE(island()->isAncestorOf(under));
     WheelCount reaching(under);
-    ASSERT_TRUE(scrollUntil(capsuleCentre(), {-20, 0}, slid));
+    // Six tenths of the band's width: well past the three tenths that decide the landing.
+    const int steps = int(std::ceil(0.6 * island()->geometry().bandWidth / 20));
+    scrollRun(capsuleCentre(), {-20, 0}, steps);
+    ASSERT_TRUE(slid());
     EXPECT_EQ(swipe().anchor.peek(), 1);
     EXPECT_GT(swipe().position.peek().value_or(0), 1.3);
     EXPECT_TRUE(island()->swipeTracking()->tracking());
@@ -168,8 +168,7 @@ TEST_F(SwipeWindow, AVerticalTouchpadRunOverTheCapsuleMovesNothingWhileBesideItT
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto before = camera();
-        for (int step = 0; step < 8; ++step)
-            scroll(row.at, {0, -20});
+        scrollRun(row.at, {0, -20}, 8);
         quiet();
         // Swallowed over the capsule, not passed on to the island's controls either.
         EXPECT_EQ(reaching.count, 0);
