@@ -816,8 +816,6 @@ void BrowserContent::refreshFeedbackControl()
     m_feedbackControl->update(displayed->theme, width(),
         uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
 }
-void BrowserContent::tidyBranch(const library::FrameIdentity&) { }
-void BrowserContent::setKeepsBranchTidy(bool, const FrameTarget&) { }
 
 bool BrowserContent::allowsBranchEditing() const
 {
