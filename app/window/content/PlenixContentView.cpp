@@ -4,9 +4,11 @@
 #include "app/frames/header/FrameHeaders.h"
 
 #include "app/frames/rail/FrameNavigationBar.h"
+#include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/window/content/BrowserRecovery.h"
+#include "app/window/controls/WindowControlReveal.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "platform/ExitStatus.h"
 
@@ -321,8 +323,31 @@ void PlenixContentView::buildPlenixArea()
     m_trailing->show();
     m_downloads = place("window.downloads");
     m_mediaPickups = place("window.mediaPickups");
+    // The window's buttons lie over everything else at the content's top.
+    controls::WindowControlReveal::Options controlOptions;
+    controlOptions.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
+    m_windowControls = new controls::WindowControlReveal(this, std::move(controlOptions));
+    connect(m_windowControls, &controls::WindowControlReveal::revealedWidthChanged, this, [this](double width) {
+        if (frames::FocusedPageHeader* header = focusedPageHeader())
+            header->setWindowControlsWidth(width);
+    });
+    connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { publishIslandRegion(); });
+    m_windowControls->show();
     layoutLayers();
     reportFitInsets();
+}
+
+void PlenixContentView::publishIslandRegion()
+{
+    if (!m_windowControls)
+        return;
+    // The island's region counts from the plenix area's top; the strip's from the content's.
+    std::optional<island::PlenixIslandWindowRegion> region;
+    if (island::PlenixIsland* shown = plenixIsland(); shown && shown->region()) {
+        region = *shown->region();
+        region->top += m_area ? m_area->y() : 0;
+    }
+    m_windowControls->coordinator().setIslandRegion(region);
 }
 
 void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displayed)
@@ -448,8 +473,11 @@ void PlenixContentView::placeFocusedHeader()
     } else if (!m_focusedPage) {
         m_focusedPage = m_makeFocusedHeader(m_focusedHeader, m_displayed->theme,
             uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
-        if (m_focusedPage)
+        if (m_focusedPage) {
+            if (m_windowControls)
+                focusedPageHeader()->setWindowControlsWidth(m_windowControls->revealedWindowControlsWidth());
             m_focusedPage->show();
+        }
     } else {
         focusedPageHeader()->setTheme(m_displayed->theme);
     }
@@ -583,6 +611,10 @@ void PlenixContentView::layoutLayers()
         const QSize ideal = m_incognito->sizeHint();
         m_incognito->setGeometry((whole.width() - ideal.width()) / 2, 14, ideal.width(), ideal.height());
         m_incognito->raise();
+    }
+    if (m_windowControls) {
+        m_windowControls->place();
+        publishIslandRegion();
     }
     // Inset 16 from the trailing and bottom edges.
     const QSize cluster = m_trailing->sizeHint();
