@@ -11,6 +11,7 @@
 #include "app/window/controls/WindowControlReveal.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "platform/ExitStatus.h"
+#include "platform/Log.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -26,6 +27,15 @@
 #include <cmath>
 
 namespace plenix::window::content {
+namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+} // namespace
 
 BrowserSurface::BrowserSurface(ContentBridge& bridge, QWidget* parent)
     : QWidget(parent)
@@ -328,6 +338,7 @@ void PlenixContentView::buildPlenixArea()
     controlOptions.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
     m_windowControls = new controls::WindowControlReveal(this, std::move(controlOptions));
     connect(m_windowControls, &controls::WindowControlReveal::revealedWidthChanged, this, [this](double width) {
+        hostLog().debug("The window controls take " + std::to_string(int(width)) + " at the leading edge");
         if (frames::FocusedPageHeader* header = focusedPageHeader())
             header->setWindowControlsWidth(width);
     });
@@ -476,6 +487,8 @@ void PlenixContentView::placeFocusedHeader()
         if (m_focusedPage) {
             if (m_windowControls)
                 focusedPageHeader()->setWindowControlsWidth(m_windowControls->revealedWindowControlsWidth());
+            hostLog().debug("The focused page header leads its content by "
+                + std::to_string(int(focusedPageHeader()->contentLeading())));
             m_focusedPage->show();
         }
     } else {
