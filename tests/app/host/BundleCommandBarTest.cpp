@@ -34,9 +34,9 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     QProcess process;
     start(process);
     ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
     QImage board;
     ColourArea page;
     ASSERT_TRUE(waitFor(process, [&] {

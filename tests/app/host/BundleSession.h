@@ -184,6 +184,16 @@ private:
 // The browser window's menu bar stands over its content, this high; the tests measure the content.
 inline constexpr int windowMenuBarHeight = 24;
 
+// The largest viewable window of the display: the browser window, its content below the menu bar.
+inline std::optional<QRect> browserWindow()
+{
+    std::optional<QRect> found;
+    for (const QRect& viewable : viewableWindows())
+        if (viewable.width() >= 1000 && viewable.height() >= 600)
+            found = viewable.adjusted(0, windowMenuBarHeight, 0, 0);
+    return found;
+}
+
 class BundleWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -223,6 +233,15 @@ protected:
             m_output += QString::fromUtf8(process.readAll());
         }
         return true;
+    }
+
+    // The browser window's content on the screen, once the bundle shows it; none if it never does.
+    std::optional<QRect> shownArea(QProcess& process)
+    {
+        std::optional<QRect> window;
+        if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
+            return std::nullopt;
+        return window->intersected(application().primaryScreen()->geometry());
     }
 
     void stop(QProcess& process)
@@ -458,8 +477,8 @@ inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
 }
 
 
-inline // Pixels of `image` inside `band` that differ from `reference` by more than a shade.
-QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
+// Pixels of `image` inside `band` that differ from `reference` by more than a shade.
+inline QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
 {
     QRect box;
     for (int y = band.top(); y <= band.bottom(); y += 2)
@@ -471,14 +490,5 @@ QRect changedBox(const QImage& image, const QImage& reference, const QRect& band
     return box;
 }
 
-// The largest viewable window of the display: the browser window, its content below the menu bar.
-inline std::optional<QRect> browserWindow()
-{
-    std::optional<QRect> found;
-    for (const QRect& viewable : viewableWindows())
-        if (viewable.width() >= 1000 && viewable.height() >= 600)
-            found = viewable.adjusted(0, windowMenuBarHeight, 0, 0);
-    return found;
-}
 
 } // namespace plenix::testing
