@@ -4,7 +4,7 @@
 #include "app/services/UsageStatistics.h"
 #include "platform/Environment.h"
 #include "platform/qt/Bundle.h"
-#include "platform/qt/QtTimerDriver.h"
+#include "platform/qt/BootTimers.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,34 +16,8 @@ namespace plenix::host {
 
 namespace {
 
-// Time that goes on while the computer sleeps, so a retry wait spans a suspend.
-class BootClock final : public platform::Clock {
-public:
-    platform::Instant now() const override
-    {
-        timespec time{};
-        clock_gettime(CLOCK_BOOTTIME, &time);
-        return platform::Instant(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
-    }
-};
-
-// The delivery waits of the process; they live as long as it does.
-platform::TimerService& usageTimers()
-{
-    static auto* clock = new BootClock;
-    static auto* timers = new platform::TimerService(*clock);
-    static auto* driver = new platform::QtTimerDriver(*timers, QCoreApplication::instance());
-    // The driver's timer counts without the time asleep; a minute's look fires what came due meanwhile.
-    static auto* afterSleep = [] {
-        auto* timer = new QTimer(QCoreApplication::instance());
-        QObject::connect(timer, &QTimer::timeout, [] { timers->fireDue(); });
-        timer->start(60'000);
-        return timer;
-    }();
-    (void)driver;
-    (void)afterSleep;
-    return *timers;
-}
+// The delivery waits of the process span a suspend.
+platform::TimerService& usageTimers() { return platform::bootTimers(); }
 
 } // namespace
 

@@ -277,6 +277,10 @@ void RegularWindowHost::start(QWidget* beside)
     if (m_window)
         return;
     m_window = new PlenixChromiumWindow;
+    // The window manager's decorations by default; without them the window's content draws
+    // its own buttons along its top.
+    if (platform::environmentValue("PLENIX_FRAMELESS_WINDOW") == std::optional<std::string>("1"))
+        m_window->setWindowFlag(Qt::FramelessWindowHint);
     m_window->setWindowTitle(QString::fromStdString(m_owner->displayName()));
     m_window->setAccessibleName("regular.window." + QString::fromStdString(m_windowID.uuidString()).toUpper());
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();

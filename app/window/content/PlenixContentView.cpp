@@ -6,9 +6,11 @@
 #include "app/uikit/UtilityPopover.h"
 
 #include "app/frames/rail/FrameNavigationBar.h"
+#include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
 #include "app/window/content/BrowserRecovery.h"
+#include "app/window/controls/WindowControlReveal.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "platform/ExitStatus.h"
 #include "platform/Log.h"
@@ -28,6 +30,15 @@
 #include <cstdint>
 
 namespace plenix::window::content {
+namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+} // namespace
 
 BrowserSurface::BrowserSurface(ContentBridge& bridge, QWidget* parent)
     : QWidget(parent)
@@ -395,8 +406,32 @@ void PlenixContentView::buildPlenixArea()
     emit trailingUtilitiesBuilt();
     m_downloads = place("window.downloads");
     m_mediaPickups = place("window.mediaPickups");
+    // The window's buttons lie over everything else at the content's top.
+    controls::WindowControlReveal::Options controlOptions;
+    controlOptions.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
+    m_windowControls = new controls::WindowControlReveal(this, std::move(controlOptions));
+    connect(m_windowControls, &controls::WindowControlReveal::revealedWidthChanged, this, [this](double width) {
+        hostLog().debug("The window controls take " + std::to_string(int(width)) + " at the leading edge");
+        if (frames::FocusedPageHeader* header = focusedPageHeader())
+            header->setWindowControlsWidth(width);
+    });
+    connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { publishIslandRegion(); });
+    m_windowControls->show();
     layoutLayers();
     reportFitInsets();
+}
+
+void PlenixContentView::publishIslandRegion()
+{
+    if (!m_windowControls)
+        return;
+    // The island's region counts from the plenix area's top; the strip's from the content's.
+    std::optional<island::PlenixIslandWindowRegion> region;
+    if (island::PlenixIsland* shown = plenixIsland(); shown && shown->region()) {
+        region = *shown->region();
+        region->top += m_area ? m_area->y() : 0;
+    }
+    m_windowControls->coordinator().setIslandRegion(region);
 }
 
 void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displayed)
@@ -524,8 +559,13 @@ void PlenixContentView::placeFocusedHeader()
     } else if (!m_focusedPage) {
         m_focusedPage = m_makeFocusedHeader(m_focusedHeader, m_displayed->theme,
             uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
-        if (m_focusedPage)
+        if (m_focusedPage) {
+            if (m_windowControls)
+                focusedPageHeader()->setWindowControlsWidth(m_windowControls->revealedWindowControlsWidth());
+            hostLog().debug("The focused page header leads its content by "
+                + std::to_string(int(focusedPageHeader()->contentLeading())));
             m_focusedPage->show();
+        }
     } else {
         focusedPageHeader()->setTheme(m_displayed->theme);
     }
@@ -677,6 +717,10 @@ void PlenixContentView::layoutLayers()
         const QSize ideal = m_incognito->sizeHint();
         m_incognito->setGeometry((whole.width() - ideal.width()) / 2, 14, ideal.width(), ideal.height());
         m_incognito->raise();
+    }
+    if (m_windowControls) {
+        m_windowControls->place();
+        publishIslandRegion();
     }
     // Inset 16 from the trailing and bottom edges.
     const QSize cluster = m_trailing->sizeHint();

@@ -51,6 +51,10 @@ class WebFrameHeaders;
 class FocusedPageHeader;
 } // namespace plenix::frames
 
+namespace plenix::window::controls {
+class WindowControlReveal;
+} // namespace plenix::window::controls
+
 namespace plenix::window::content {
 
 class BrowserRecovery;
@@ -163,6 +167,8 @@ public:
     using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
     void setTabRail(TabRailFactory make);
     frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
+    // The window's own buttons along the content's top; none before the plenix area is built.
+    controls::WindowControlReveal* windowControls() const { return m_windowControls; }
 
 signals:
     // The trailing cluster exists from now on, with the feedback control's place.
@@ -188,6 +194,7 @@ private:
     void reportFocusedHeader();
     void installRailEdge();
     void refreshFrameHeaders();
+    void publishIslandRegion();
 
     ContentWindow& m_window;
     ContentCommands& m_commands;
@@ -231,6 +238,7 @@ private:
     QWidget* m_zoom = nullptr;
     QWidget* m_downloads = nullptr;
     TrailingUtilities* m_trailing = nullptr;
+    controls::WindowControlReveal* m_windowControls = nullptr;
 
     std::optional<EdgeInsets> m_reportedInsets;
     std::optional<QSize> m_reportedSize;

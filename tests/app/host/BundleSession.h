@@ -209,9 +209,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    void start(QProcess& process)
+    // `switches` are added to the bundle's environment.
+    void start(QProcess& process, const QList<std::pair<QString, QString>>& switches = {})
     {
         auto environment = plenix::testing::testBundleEnvironment(m_root);
+        for (const auto& [name, value] : switches)
+            environment.insert(name, value);
         environment.insert("PLENIX_LIBRARY_PATH", QString::fromStdString((m_root / "library").string()));
         // The window records its diagnosis there, and its library session its summary on quitting.
         environment.insert("PLENIX_TELEMETRY_DIR", QString::fromStdString((m_root / "telemetry").string()));
