@@ -59,6 +59,14 @@ public:
         const std::lock_guard held(m_lock);
         return static_cast<int>(std::count(m_requests.begin(), m_requests.end(), path));
     }
+    // Showings a page reported, each with its own query after these fields.
+    int shown(const char* page, bool persisted)
+    {
+        const QByteArray prefix = "/shown?page=" + QByteArray(page) + "&persisted=" + (persisted ? "true" : "false") + "&";
+        const std::lock_guard held(m_lock);
+        return static_cast<int>(std::count_if(m_requests.begin(), m_requests.end(),
+            [&](const QByteArray& request) { return request.startsWith(prefix); }));
+    }
 
 private:
     static QByteArray body(const QByteArray& path)
@@ -67,7 +75,7 @@ private:
             QByteArray head = "<html><head><title>" + QByteArray(title) + "</title>";
             if (reports)
                 head += "<script>addEventListener('pageshow', e => fetch('/shown?page=" + QByteArray(title).right(1).toLower()
-                    + "&persisted=' + e.persisted));</script>";
+                    + "&persisted=' + e.persisted + '&at=' + performance.now(), {cache: 'no-store'}));</script>";
             return head + "</head><body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>"
                 + inside + "</body></html>";
         };
@@ -306,22 +314,22 @@ TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
         waitFor(process(), [&] { return site().count("/d") > 0; }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(shows(pageD)) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return site().count("/shown?page=d&persisted=false") == 1; })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return site().shown("d", false) == 1; })) << m_output.toStdString();
     shot("07-followed-link");
 
     // Back shows A again and Forward D; each page tells of its showing, a page kept in the
     // back-forward cache without a new load.
     const ColourArea d = where(pageD);
     const int loadsOfA = site().count("/a");
-    const int shownA = site().count("/shown?page=a&persisted=false") + site().count("/shown?page=a&persisted=true");
+    const int shownA = site().shown("a", false) + site().shown("a", true);
     ASSERT_TRUE(xtestClick(d.box.center().x(), d.box.top() - 30));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Alt_L", "Left"));
     ASSERT_TRUE(shows(pageA)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] {
-        return site().count("/shown?page=a&persisted=false") + site().count("/shown?page=a&persisted=true") == shownA + 1;
+        return site().shown("a", false) + site().shown("a", true) == shownA + 1;
     })) << m_output.toStdString();
-    if (site().count("/shown?page=a&persisted=true") > 0) {
+    if (site().shown("a", true) > 0) {
         EXPECT_EQ(site().count("/a"), loadsOfA) << "a page restored from the back-forward cache is not loaded again";
     }
     shot("07-back");
@@ -329,9 +337,9 @@ TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
     ASSERT_TRUE(xtestChord("Alt_L", "Right"));
     ASSERT_TRUE(shows(pageD)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] {
-        return site().count("/shown?page=d&persisted=false") + site().count("/shown?page=d&persisted=true") == 2;
+        return site().shown("d", false) + site().shown("d", true) == 2;
     })) << m_output.toStdString();
-    if (site().count("/shown?page=d&persisted=true") > 0) {
+    if (site().shown("d", true) > 0) {
         EXPECT_EQ(site().count("/d"), loadsOfD);
     }
     shot("07-forward");
