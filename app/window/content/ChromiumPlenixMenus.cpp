@@ -2,6 +2,7 @@
 
 #include "app/frames/actions/FrameActions.h"
 
+
 #include "platform/Log.h"
 
 #include <QAction>
