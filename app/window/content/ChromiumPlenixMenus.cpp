@@ -2,7 +2,6 @@
 
 #include "app/frames/actions/FrameActions.h"
 
-
 #include "platform/Log.h"
 
 #include <QAction>
