@@ -5,6 +5,7 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/ViewSessionBridge.h"
+#include "app/host/WebAttachmentPicker.h"
 #include "app/host/WindowPageDialogs.h"
 #include "app/host/WindowSettings.h"
 #include "app/library/session/LiveCommandBarFeed.h"
@@ -60,17 +61,6 @@ public:
     void retireSession() override { }
     void sourceChanged(const PagePointer&) override { }
     void sourceClosed(const PagePointer&) override { }
-};
-
-class NoAttachments final : public AttachmentPicker {
-public:
-    bool holdsRequest() const override { return false; }
-    void present(const std::shared_ptr<ChromiumFileChooserRequest>& request, QWidget*,
-                 std::function<bool(const PagePointer&)>) override
-    {
-        request->cancel();
-    }
-    std::shared_ptr<ChromiumFileChooserRequest> dismiss() override { return nullptr; }
 };
 
 class NoPreview final : public LinkPreview {
@@ -474,7 +464,7 @@ private:
     // The parts serve every window; a question shows only over the active window, one at a time.
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
     PageDialogPresenter m_dialogPresenter{m_dialogs};
-    NoAttachments m_attachments;
+    WebAttachmentPicker m_attachments;
     NoPreview m_preview;
     DenyingCapture m_capture;
     std::weak_ptr<WindowSettings> m_settings;

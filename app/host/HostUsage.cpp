@@ -1,6 +1,6 @@
 #include "app/host/HostUsage.h"
 
-#include "app/services/UsagePreference.h"
+#include "app/settings/UsagePreference.h"
 #include "app/services/UsageStatistics.h"
 #include "platform/Environment.h"
 #include "platform/qt/Bundle.h"
@@ -83,7 +83,7 @@ void HostUsage::windowBecameKey(QWidget* window)
 
 QWidget* HostUsage::makePane(std::function<void()> dismiss)
 {
-    return new services::UsagePreference(m_statistics.get(), std::move(dismiss));
+    return new settings::UsagePreference(m_statistics.get(), std::move(dismiss));
 }
 
 } // namespace plenix::host

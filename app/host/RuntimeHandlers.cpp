@@ -26,7 +26,50 @@ private:
     std::shared_ptr<sdk::ChromiumJavaScriptDialogRequest> m_request;
 };
 
+// A file chooser request of the runtime as the host's.
+class RuntimeFileChooser final : public ChromiumFileChooserRequest {
+public:
+    explicit RuntimeFileChooser(std::shared_ptr<sdk::ChromiumFileChooserRequest> request) : m_request(std::move(request)) {}
+    std::shared_ptr<sdk::ChromiumPage> page() const override { return m_request->page(); }
+    bool cancel() override { return m_request->cancel(); }
+    std::uint64_t id() const override { return m_request->id; }
+    Mode mode() const override { return static_cast<Mode>(m_request->mode); }
+    std::string requestingOrigin() const override { return m_request->requestingOrigin; }
+    std::string topLevelOrigin() const override { return m_request->topLevelOrigin; }
+    std::vector<std::string> acceptedTypes() const override { return m_request->acceptedTypes; }
+    bool isPending() const override { return m_request->isPending(); }
+    bool select(const std::vector<std::string>& urls) override { return m_request->select(urls); }
+
+private:
+    std::shared_ptr<sdk::ChromiumFileChooserRequest> m_request;
+};
+
+// The host's wrapper lives in the runtime request's withdrawal handler while the engine waits:
+// an answer or a withdrawal drops it. A withdrawal reaches whoever holds the wrapper now.
+template <class Wrapper, class Request, class Handler>
+void handOver(const std::shared_ptr<Request>& request, const Handler& handler)
+{
+    auto wrapped = std::make_shared<Wrapper>(request);
+    request->onCancel = [wrapped] {
+        if (auto cancelled = std::exchange(wrapped->onCancel, {}))
+            cancelled();
+    };
+    handler(wrapped);
+}
+
 } // namespace
+
+void RuntimeObjectHandlers::setOnFileChooserRequest(FileChooserRequest handler)
+{
+    onFileChooserRequest = handler;
+    if (!handler) {
+        m_runtime.onFileChooserRequest = nullptr;
+        return;
+    }
+    m_runtime.onFileChooserRequest = [handler](const std::shared_ptr<sdk::ChromiumFileChooserRequest>& request) {
+        handOver<RuntimeFileChooser>(request, handler);
+    };
+}
 
 void RuntimeObjectHandlers::setOnJavaScriptDialog(JavaScriptDialog handler)
 {
@@ -36,14 +79,7 @@ void RuntimeObjectHandlers::setOnJavaScriptDialog(JavaScriptDialog handler)
         return;
     }
     m_runtime.onJavaScriptDialog = [handler](const std::shared_ptr<sdk::ChromiumJavaScriptDialogRequest>& request) {
-        auto question = std::make_shared<RuntimeDialog>(request);
-        // The question lives while the engine waits for it: an answer or a withdrawal drops this
-        // handler and with it the question. A withdrawal reaches whoever holds it now.
-        request->onCancel = [question] {
-            if (auto cancelled = std::exchange(question->onCancel, {}))
-                cancelled();
-        };
-        handler(question);
+        handOver<RuntimeDialog>(request, handler);
     };
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plenix::sdk {
 class ChromiumDownload;
@@ -44,9 +45,21 @@ public:
 
 class ChromiumFileChooserRequest {
 public:
+    enum class Mode { open, openMultiple, uploadFolder, openDirectory, save };
     virtual ~ChromiumFileChooserRequest() = default;
     virtual std::shared_ptr<sdk::ChromiumPage> page() const = 0;
     virtual bool cancel() = 0;
+    virtual std::uint64_t id() const { return 0; }
+    virtual Mode mode() const { return Mode::open; }
+    virtual std::string requestingOrigin() const { return {}; }
+    virtual std::string topLevelOrigin() const { return {}; }
+    // The accept list of the page's file input.
+    virtual std::vector<std::string> acceptedTypes() const { return {}; }
+    virtual bool isPending() const { return true; }
+    // Answers with file URLs ("file:///..."); false when the runtime refuses them.
+    virtual bool select(const std::vector<std::string>&) { return false; }
+    // Run once by the runtime when the engine withdraws the request.
+    std::function<void()> onCancel;
 };
 
 class ChromiumJavaScriptDialogRequest {
@@ -131,7 +144,7 @@ public:
     void setOnMediaPermissionRequest(MediaPermissionRequest handler) override { onMediaPermissionRequest = std::move(handler); }
     void setOnCaptureDeviceFailure(CaptureDeviceFailure handler) override { onCaptureDeviceFailure = std::move(handler); }
     void setOnDownload(Download) override;
-    void setOnFileChooserRequest(FileChooserRequest handler) override { onFileChooserRequest = std::move(handler); }
+    void setOnFileChooserRequest(FileChooserRequest handler) override;
     // Also given the runtime's script dialogs, each as the question of its page.
     void setOnJavaScriptDialog(JavaScriptDialog handler) override;
     void setOnWillStop(Action) override;

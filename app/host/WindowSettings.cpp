@@ -1,7 +1,7 @@
 #include "app/host/WindowSettings.h"
 
 #include "app/host/HostUsage.h"
-#include "app/services/UsagePreference.h"
+#include "app/settings/UsagePreference.h"
 #include "app/services/UsageStatistics.h"
 #include "app/settings/CookieSettingsSheet.h"
 #include "app/settings/PasswordImportPane.h"
@@ -85,7 +85,7 @@ void describe(const settings::ProfileSettingsSheet& sheet)
         if (!passwords->failureText().isEmpty())
             lines << QStringLiteral("Settings import failed: %1").arg(passwords->failureText());
     }
-    if (const auto* usage = qobject_cast<const services::UsagePreference*>(dialog->pane())) {
+    if (const auto* usage = qobject_cast<const settings::UsagePreference*>(dialog->pane())) {
         lines << QStringLiteral("Settings usage switch %1 %2 at %3")
                      .arg(usage->toggle()->accessibleName(), usage->toggle()->isChecked() ? QStringLiteral("on") : QStringLiteral("off"),
                           centre(usage->toggle()));

@@ -8,4 +8,8 @@ namespace plenix::uikit {
 // from their constructors, and Qt would otherwise consult a factory once per installation.
 void installAccessibleFactory(QAccessible::InterfaceFactory factory);
 
+// An interface of no role that assistive technologies skip, for a widget that is no element of
+// its own: what holds it already says what it shows.
+QAccessibleInterface* hiddenAccessible(QWidget* widget);
+
 } // namespace plenix::uikit

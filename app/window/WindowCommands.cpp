@@ -176,7 +176,9 @@ void WindowCommands::editLocation(const std::optional<FrameTarget>& target) cons
     }
     if (!canPresentCommandBar(now) || now.view.blocksSourceInput)
         return;
-    if (!flag(now.editable, target))
+    // The snapshot reads only the frames the window follows; any other frame, such as one whose
+    // caption was clicked, is asked for its location by the action itself.
+    if (const auto known = now.editable.find(*target); known != now.editable.end() && !known->second)
         return;
     m_actions.editLocation(*target, reducedMotion(now));
 }

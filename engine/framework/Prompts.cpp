@@ -7,6 +7,7 @@
 #include "engine/framework/EnginePage.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -125,6 +126,14 @@ QByteArray originOf(const QUrl& url)
         .toUtf8();
 }
 
+// The text QtWebEngine puts in the confirm that stands for a leave-page question.
+bool isLeaveQuestion(const QString& message)
+{
+    return message
+        == QCoreApplication::translate("QWebEnginePage",
+                                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
 // Schemes the engine loads itself; every other one belongs to an outside
 // application, launched only once the user allows it.
 bool isEngineScheme(const QString& scheme)
@@ -201,10 +210,12 @@ void EnginePage::javaScriptAlert(const QUrl& securityOrigin, const QString& mess
 
 bool EnginePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& message)
 {
-    // A confirm while a close is under way is the page's leave-page question.
+    // The engine asks its leave-page question through a confirm with a text of its own, whether
+    // a close or a navigation asked; a confirm while a close is under way is one too.
     auto* live = handle();
     const bool unloading = live && live->closeRequested;
-    const bool accepted = askDialog(unloading ? QVKJavaScriptDialogKindBeforeUnload : QVKJavaScriptDialogKindConfirm,
+    const bool leaving = unloading || isLeaveQuestion(message);
+    const bool accepted = askDialog(leaving ? QVKJavaScriptDialogKindBeforeUnload : QVKJavaScriptDialogKindConfirm,
                                     securityOrigin, message, {})
                               .accepted;
     if (unloading && !accepted) {

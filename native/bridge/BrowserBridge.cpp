@@ -304,7 +304,7 @@ void BrowserBridge::installViewCallbacks()
     };
     callbacks.pointerPage = [this](std::uint64_t frame, bool hovering) { return pointerPage(frame, hovering); };
     callbacks.userScroll = [this](std::uint64_t page) { m_restoreCanceled.insert(page); };
-    callbacks.chromeScroll = [this](QWheelEvent* event) { return chromeScroll ? chromeScroll(event) : false; };
+    callbacks.chromeScroll = [this](const view::WheelRecord& wheel) { return chromeScroll ? chromeScroll(wheel) : false; };
     callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {
         pages_protect(m_registry.get(), page, bit, on);
     };

@@ -25,7 +25,6 @@
 #include <vector>
 
 class QImage;
-class QWheelEvent;
 class QWidget;
 
 namespace plenix::native {
@@ -430,7 +429,8 @@ public:
     std::function<void(bool aboveNormal)> memoryPressureChanged;
     std::function<void(std::function<void(bool)> reply)> confirmUnload;
     std::function<void()> cancelUnload;
-    std::function<bool(QWheelEvent* event)> chromeScroll;
+    // Offered every scroll of the window first (one callback; setting it replaces the last).
+    std::function<bool(const view::WheelRecord& wheel)> chromeScroll;
     std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> newContextFrame;
     std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> relatedFrameAdmitted;
     std::function<void(std::uint64_t plenix, std::uint64_t frame)> focusFrameChanged;

@@ -17,8 +17,11 @@
 #include <vector>
 
 class QMouseEvent;
-class QWheelEvent;
 class QWidget;
+
+namespace plenix::view {
+struct WheelRecord;
+} // namespace plenix::view
 
 namespace plenix::native {
 
@@ -80,7 +83,9 @@ struct PlenixHostViewCallbacks {
     std::function<void(const std::string& text)> renderingStatus;
     std::function<void(const std::string& text, bool flag)> sceneStatus;
     std::function<void(std::uint64_t page)> userScroll;
-    std::function<bool(QWheelEvent* event)> chromeScroll;
+    // Every wheel record of the window before the plenix routes it, the ends the view derives
+    // included; true swallows it.
+    std::function<bool(const view::WheelRecord& wheel)> chromeScroll;
     // Every press in the plenix's window, before the plenix routes it; the press goes on.
     std::function<void(QMouseEvent* event)> chromeMouseDown;
     std::function<void(std::uint64_t page)> lostInput;
@@ -224,6 +229,8 @@ public:
     virtual bool stageVisitedPage(std::uint64_t /*pageID*/) { return true; }
     // NO while the viewport still has to paint; `whenPainted` then runs once it has.
     virtual bool prepareFocusViewport(std::uint64_t /*pageID*/, std::function<void()> /*whenPainted*/) { return true; }
+    // Ends a preparation: the page goes back to its frame's viewport unless it is focused now.
+    virtual void endFocusViewportPreparation(std::uint64_t /*pageID*/) {}
     // Travels from the focused frame to its child; `leave` runs when the source is left and
     // `land` on arrival. Whether the travel began.
     virtual bool travelFromFocusedFrame(std::uint64_t /*source*/, std::uint64_t /*child*/, std::function<void()> /*leave*/,

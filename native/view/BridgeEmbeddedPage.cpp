@@ -122,6 +122,14 @@ bool BridgeEmbeddedPage::atPageScale() const
             && std::abs(m_viewport.height() - m_pageSize.height()) <= 0.5);
 }
 
+std::optional<QPointF> BridgeEmbeddedPage::pagePoint(QPointF point) const
+{
+    if (!m_placed || m_pageSize.isEmpty() || m_viewport.isEmpty() || !m_viewport.contains(point))
+        return std::nullopt;
+    return QPointF((point.x() - m_viewport.left()) * m_pageSize.width() / m_viewport.width(),
+                   (point.y() - m_viewport.top()) * m_pageSize.height() / m_viewport.height());
+}
+
 QWidget* BridgeEmbeddedPage::presentationView() const
 {
     const auto page = m_page.lock();

@@ -12,6 +12,7 @@
 #include <QRegion>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plenix::view {
@@ -48,6 +49,9 @@ public:
     bool atPageScale() const;
     // Placed in the current plenix at another zoom, so the board draws it from its preview.
     bool drawnByBoard() const { return m_placed && !m_layerHidden && !atPageScale(); }
+    // The point of the page at its own size under `point` of the host view, in the coordinates
+    // of the presentation view whose corner the page's corner is; none unless placed there.
+    std::optional<QPointF> pagePoint(QPointF point) const;
     QWidget* presentationView() const;
     std::shared_ptr<native::PlenixEmbeddedPage> page() const { return m_page.lock(); }
 

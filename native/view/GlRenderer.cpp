@@ -282,6 +282,14 @@ public:
         plenix_set_resize_grip(m_renderer, plenix, frame, corner, reducedMotion);
     }
     bool focusTravelling() override { return plenix_focus_travelling(m_renderer); }
+    void focusTravel(PlenixScene* scene, std::uint64_t frame, bool entering, bool direct, std::uint64_t sequence,
+        std::uint32_t fps, std::uint64_t child, double headerHeight, double viewWidth, double viewHeight) override
+    {
+        plenix_focus_travel(m_renderer, scene, frame, entering, direct, sequence, fps, child, headerHeight, viewWidth,
+            viewHeight);
+    }
+    void cancelFocusTravel() override { plenix_cancel_focus_travel(m_renderer); }
+    void focusNativeSurface(std::uint64_t page) override { plenix_focus_native_surface(m_renderer, page); }
     bool pageComposed(std::uint64_t page) override { return plenix_page_composed(m_renderer, page); }
 
     bool hasPreview(const PlenixScene* scene, std::uint64_t frame) override

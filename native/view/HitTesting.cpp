@@ -2,6 +2,8 @@
 // press where it belongs: a page view takes events only inside its presented body, and a
 // press the plenix keeps from a page reaches the page whole or not at all.
 #include "native/view/PlenixHostView.h"
+
+#include <QCursor>
 #include "native/bridge/BridgeProtocols.h"
 
 #include <QAbstractScrollArea>
@@ -81,7 +83,9 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
     case QEvent::KeyPress:
         break;
     default:
-        return false;
+        if (event->type() != pinchCancelEventType())
+            return false;
+        break;
     }
     // Each event is decided once, where it enters the window, before Qt picks its widget and
     // grabs the mouse for it.
@@ -100,6 +104,14 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
             m_pages->userInteracted(page);
         return false;
     }
+    if (event->type() == pinchCancelEventType()) {
+        // At the pointer, where the gesture it cancels was.
+        const QPointF global = QCursor::pos();
+        const QPointF windowPoint = window()->mapFromGlobal(global);
+        QWidget* hit = window()->childAt(windowPoint.toPoint());
+        const std::optional<MagnifyRecord> pinch = m_magnifySequencer.cancel(windowPoint, global);
+        return pinch && routeWindowMagnify(hit != nullptr ? hit : window(), *pinch, nullptr);
+    }
     auto* pointer = static_cast<QSinglePointEvent*>(event);
     const QPointF windowPoint = pointer->position();
     QWidget* hit = window()->childAt(windowPoint.toPoint());
@@ -107,7 +119,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         hit = window();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        return routeWindowWheel(hit, wheelSequencer().take(*wheel, windowPoint), wheel);
+        return routeWindowWheel(hit, wheelSequencer().take(*wheel, window(), windowPoint), wheel);
     }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
@@ -322,7 +334,8 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const bool own = hit == this;
     if (m_focusFrame != 0 || overlayState() != 0 || m_closing || scene == nullptr)
         return false;
-    if (event != nullptr && m_callbacks.chromeScroll && m_callbacks.chromeScroll(const_cast<QWheelEvent*>(event)))
+    // The chrome sees the derived ends too, so a gesture it took ends where it began.
+    if (m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
     QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;

@@ -8,6 +8,7 @@
 #include "native/view/BoardBackdrop.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
+#include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
@@ -77,6 +78,15 @@ public:
     {
     }
     virtual bool focusTravelling() { return false; }
+    // Starts the travel of a frame into (entering) or out of the whole view; none draws nothing.
+    virtual void focusTravel(PlenixScene* /*scene*/, std::uint64_t /*frame*/, bool /*entering*/, bool /*direct*/,
+        std::uint64_t /*sequence*/, std::uint32_t /*fps*/, std::uint64_t /*child*/, double /*headerHeight*/,
+        double /*viewWidth*/, double /*viewHeight*/)
+    {
+    }
+    virtual void cancelFocusTravel() {}
+    // Keeps drawing the page's last surface; 0 ends that.
+    virtual void focusNativeSurface(std::uint64_t /*page*/) {}
     virtual bool pageComposed(std::uint64_t /*page*/) { return false; }
 
     // Previews, thumbnails and captures; each answers false, 0 or a null image without them.
@@ -277,6 +287,40 @@ public:
 
     // Focus mode shows one frame's page; 0 leaves it.
     void setFocusFrame(std::uint64_t frame, double headerHeight);
+    // Focus mode as the bridge drives it: the focused frame, its travel between the board and
+    // the whole view, and the page viewports that follow.
+    void presentFocusFrame(std::uint64_t frame, double headerHeight) override;
+    void animateFocusFrame(std::uint64_t frame, double headerHeight, bool entering) override;
+    double focusHeaderHeight() const override { return m_focusHeaderHeight; }
+    bool focusTravelPending() const { return m_focusTravelPending; }
+    // Stops a travel at once.
+    void cancelFocusTravel();
+    // Always false: a page view is a widget, with no layer to run the travel's keyframes on.
+    bool startFocusLayerCamera(std::uint64_t sequence, std::uint64_t page, double delay, bool presented);
+    // Applies a page viewport change that waited for the travel to land.
+    void finishEmbeddedFocusLayout();
+    // The app's chrome steps for a return from focus; false (nothing kept) when the chrome
+    // should move at once.
+    bool observeFocusReturnDeparture(std::function<void()> departure, std::function<void()> landing);
+    void releaseReturningChrome();
+    void finishReturningControls();
+    // A page lays itself out at its frame's size, or below the focus header when focused or
+    // prepared for focus. Live resizing keeps the page's pixels while the scale is unchanged.
+    void syncViewportForFrame(std::uint64_t frame, std::uint64_t plenix) override
+    {
+        syncViewportForFrame(frame, plenix, false);
+    }
+    void syncViewportForFrame(std::uint64_t frame, std::uint64_t plenix, bool liveResize);
+    bool fitFocusedFrameForReturn() override;
+    bool prepareFocusViewport(std::uint64_t pageID, std::function<void()> whenPainted) override;
+    void endFocusViewportPreparation(std::uint64_t pageID) override;
+    // Keeps the focused page's last picture on the board while its view is replaced; the
+    // release runs exactly once, at once with 0 when the view cannot be held.
+    bool canHoldFocusedView(const QWidget* view) const;
+    void holdFocusedView(const QWidget* view, std::function<void(double delay)> untilPaint);
+    void finishFocusedSurface(double delay);
+    const FocusTravelState& focusTravelState() const { return m_focusTravel; }
+    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
     void setPlenixFocus(bool focused);
     void setPreviewState(PreviewState state);
 
@@ -492,11 +536,15 @@ private:
     void updateSelectedAccessibility();
     void publishHeaders(const PlenixSceneStatus& status, bool branchMoving);
     std::uint64_t nowNanoseconds() const;
+    // Ends a landed travel, or cancels one the window stopped showing.
+    void maintainFocusTravel();
+    std::uint64_t boundPage(std::uint64_t frame, std::uint64_t plenix) const;
     // Pointer routing.
     void click(const QMouseEvent& event, bool up, PointerButton button);
     bool manualClick(const QMouseEvent& event, bool up, PointerButton button);
     bool manualPress(const QMouseEvent& event, PointerButton button);
     void releaseBodyPress(const QMouseEvent& event);
+    bool replayToBoardDrawnPage(const FrameBodyPress& press, std::uint64_t clicked, const QMouseEvent& release);
     void mouseDragged(const QMouseEvent& event);
     void mouseMoved(const QMouseEvent& event);
     void mouseExited();
@@ -633,6 +681,8 @@ private:
     std::uint64_t m_monitoredPresses = 0;
     std::unique_ptr<QObject> m_windowMonitor;
     bool m_focusTravelPending = false;
+    FocusTravelState m_focusTravel;
+    bool m_reducedMotion = false;
     bool m_awaitingWindowPresentation = true;
     bool m_doubleClicked = false;
     std::uint64_t m_wheelRecipient = 0;

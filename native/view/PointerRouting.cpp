@@ -554,8 +554,65 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
             return;
         }
     }
+    if (m_hostsEmbeddedPages && press.embeddedTarget == nullptr && replayToBoardDrawnPage(press, clicked, event))
+        return;
     if (m_focus.activation)
         m_focus.activation(m_scenes->plenixID(), clicked);
+}
+
+// A widget cannot be scaled, so a page the board draws at another zoom has its view out of
+// sight: the click goes to the same point of the page there, as it would to a scaled page.
+bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::uint64_t clicked, const QMouseEvent& release)
+{
+    const std::uint64_t page = displayedPage(clicked);
+    const BridgeEmbeddedPage* adapter = page != 0 ? m_live->adapter(page) : nullptr;
+    const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
+    if (adapter == nullptr || record == nullptr || !adapter->drawnByBoard() || (press.page != 0 && press.page != page)
+        || bodyAtPlenixPoint(plenixPoint(release.position())) != clicked)
+        return false;
+    const std::optional<QPointF> down = adapter->pagePoint(press.event->position());
+    const std::optional<QPointF> up = adapter->pagePoint(release.position());
+    const QPointer<QWidget> view = adapter->presentationView();
+    if (!down || !up || view == nullptr)
+        return false;
+    reportSelectionClick(clicked, false);
+    if (m_focus.activation)
+        m_focus.activation(press.plenix, clicked);
+    // Activating the frame may rebuild the page's view.
+    if (view == nullptr)
+        return true;
+    // The page at its own size is larger than the view that clips it, so the widget under the
+    // point is looked for past the view's own bounds.
+    const auto deepestAt = [](QWidget* widget, QPointF point) {
+        for (bool descended = true; descended;) {
+            descended = false;
+            const QObjectList& children = widget->children();
+            for (auto child = children.rbegin(); child != children.rend(); ++child) {
+                auto* inner = qobject_cast<QWidget*>(*child);
+                if (inner == nullptr || inner->isHidden() || inner->isWindow() || !QRectF(inner->geometry()).contains(point))
+                    continue;
+                point -= inner->pos();
+                widget = inner;
+                descended = true;
+                break;
+            }
+        }
+        return widget;
+    };
+    const QPointer<QWidget> target = deepestAt(view.data(), *down);
+    const auto send = [&](const QMouseEvent& original, QPointF inView, QEvent::Type type) {
+        if (target == nullptr || view == nullptr)
+            return false;
+        const QPointF local = target->mapFrom(view.data(), inView);
+        QMouseEvent copy(type, local, target->mapTo(target->window(), local), target->mapToGlobal(local), original.button(),
+            original.buttons(), original.modifiers(), original.pointingDevice());
+        copy.setTimestamp(original.timestamp());
+        QCoreApplication::sendEvent(target, &copy);
+        return target != nullptr;
+    };
+    if (send(*press.event, *down, QEvent::MouseButtonPress))
+        send(release, *up, QEvent::MouseButtonRelease);
+    return true;
 }
 
 } // namespace plenix::view

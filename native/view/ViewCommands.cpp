@@ -309,7 +309,8 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     }
     // Nothing begun on the old board carries over to the new one.
     cancelFocusPinch();
-    m_focusTravelPending = false;
+    if (m_focusTravelPending)
+        cancelFocusTravel();
     cancelPendingReveal();
     cancelInput();
     updateHeaderPointer(0);
@@ -317,6 +318,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     showResizeGrip(ResizeGrip {});
     m_heldHeader = 0;
     m_selectedAccessibility.clear();
+    finishFocusedSurface(0);
     const std::uint64_t previousFocus = m_focusFrame;
     // A page the view presents itself keeps the viewport it had in the plenix it leaves.
     if (!m_hostsEmbeddedPages && previousFocus != 0)
@@ -325,6 +327,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     m_scenes->show(plenix);
     m_focusFrame = focusedFrame;
     m_anchorRevision = 0;
+    finishEmbeddedFocusLayout();
     if (focusedFrame != 0)
         syncViewportForFrame(focusedFrame, plenix);
     updateSceneStatus();

@@ -2,6 +2,9 @@
 // frame places the page views, and the maintenance hands pages off and reports.
 #include "native/view/PlenixHostView.h"
 
+#include "native/view/EmbeddedFocusPagePinch.h"
+#include "platform/qt/MainQueue.h"
+
 #include <QPointer>
 
 #include <array>
@@ -55,6 +58,32 @@ void PlenixHostView::makeLivePages()
     display.capturePreview = [this](std::uint64_t page) { m_captures->capture(page); };
     m_live = std::make_unique<LivePages>(std::move(table), std::move(display));
     m_pages = this;
+    // The focused page zooms itself through its own pinch methods.
+    m_pinchMaker = [this](std::uint64_t page) -> std::unique_ptr<FocusPagePinch> {
+        const BridgeEmbeddedPage* adapter = m_live->adapter(page);
+        const std::weak_ptr<native::PlenixEmbeddedPage> weak = adapter != nullptr ? adapter->page() : nullptr;
+        if (weak.expired())
+            return nullptr;
+        PinchablePage pinchable;
+        pinchable.exists = [weak] { return !weak.expired(); };
+        pinchable.beginPinchAt = [weak](QPointF point) {
+            const auto object = weak.lock();
+            return object ? object->beginPinchAt(point) : 0.0;
+        };
+        pinchable.magnifyBy = [weak](double factor, QPointF point, std::function<void(double)> settled) {
+            if (const auto object = weak.lock())
+                object->magnifyBy(factor, point, std::move(settled));
+            else
+                settled(0);
+        };
+        pinchable.endPinchAt = [weak](QPointF point) {
+            if (const auto object = weak.lock())
+                object->endPinchAt(point);
+        };
+        return std::make_unique<EmbeddedFocusPagePinch>(std::move(pinchable), [](std::function<void()> step) {
+            platform::MainQueue::post(std::move(step));
+        });
+    };
     makePreviewCaptures();
 }
 
@@ -265,6 +294,7 @@ void PlenixHostView::maintain()
     if (m_closing || !hasRenderer())
         return;
     drainInput();
+    maintainFocusTravel();
     const PlenixStatistics statistics = m_services.renderer->statistics();
     m_live->display().setPlenix(m_scenes->plenixID());
     if (statistics.failure == 0 && m_hostsEmbeddedPages) {

@@ -1,5 +1,7 @@
 #include "native/view/WheelInput.h"
 
+#include <QPointingDevice>
+
 namespace plenix::view {
 
 WheelSequencer::WheelSequencer(
@@ -10,21 +12,38 @@ WheelSequencer::WheelSequencer(
 {
 }
 
-WheelRecord WheelSequencer::take(const QWheelEvent& event, QPointF windowPosition)
+namespace {
+
+// Qt counts a notch as 120 eighths of a degree.
+constexpr int notch = 120;
+
+bool touchpad(const QWheelEvent& event)
+{
+    const QPointingDevice* device = event.pointingDevice();
+    return device != nullptr && device->type() == QInputDevice::DeviceType::TouchPad;
+}
+
+} // namespace
+
+WheelRecord WheelSequencer::take(const QWheelEvent& event, const QWidget* window, QPointF windowPosition)
 {
     WheelRecord record;
+    record.window = window;
     record.windowPosition = windowPosition;
     record.globalPosition = event.globalPosition();
     record.modifiers = event.modifiers();
     const QPoint pixels = event.pixelDelta();
-    record.precise = !pixels.isNull();
-    if (record.precise) {
+    const QPoint angle = event.angleDelta();
+    record.precise = !pixels.isNull() || touchpad(event) || angle.x() % notch != 0 || angle.y() % notch != 0;
+    if (!pixels.isNull()) {
         record.scrollingDeltaX = record.pointDeltaX = pixels.x();
         record.scrollingDeltaY = record.pointDeltaY = pixels.y();
+    } else if (record.precise) {
+        record.scrollingDeltaX = record.pointDeltaX = angle.x() / 8.0;
+        record.scrollingDeltaY = record.pointDeltaY = angle.y() / 8.0;
     } else {
-        // Qt counts a notch as 120 eighths of a degree.
-        record.scrollingDeltaX = event.angleDelta().x() / 120.0;
-        record.scrollingDeltaY = event.angleDelta().y() / 120.0;
+        record.scrollingDeltaX = double(angle.x()) / notch;
+        record.scrollingDeltaY = double(angle.y()) / notch;
         record.pointDeltaX = record.scrollingDeltaX * notchPoints;
         record.pointDeltaY = record.scrollingDeltaY * notchPoints;
     }
@@ -66,6 +85,24 @@ WheelRecord WheelSequencer::take(const QWheelEvent& event, QPointF windowPositio
         if (m_ended)
             m_ended(end);
     });
+    return record;
+}
+
+QEvent::Type pinchCancelEventType()
+{
+    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+std::optional<MagnifyRecord> MagnifySequencer::cancel(QPointF windowPosition, QPointF globalPosition)
+{
+    if (!m_open)
+        return std::nullopt;
+    m_open = false;
+    MagnifyRecord record;
+    record.phase = phaseCancelled;
+    record.windowPosition = windowPosition;
+    record.globalPosition = globalPosition;
     return record;
 }
 

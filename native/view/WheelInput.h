@@ -2,9 +2,11 @@
 
 // Wheel and pinch events as the plenix view routes them. A wheel or pinch gesture is a
 // sequence with phases; Qt on X11 sends wheels without phases and without momentum, so the
-// sequencer derives them: a notched wheel (angle deltas only) is discrete, a run of
-// pixel-precise events begins with its first event, changes with the next and ends once no
-// event came for `quietInterval`.
+// sequencer derives them: a notched wheel (whole notches of angle delta from a device that is no
+// touchpad) is discrete, a run of precise events begins with its first event, changes with the
+// next and ends once no event came for `quietInterval`. libinput touchpads on X11 give no pixel
+// deltas either, only angle deltas in steps smaller than a notch, so a touchpad device or a part
+// of a notch is precise too, at an eighth of a point per unit of angle delta.
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -12,6 +14,8 @@
 #include <QNativeGestureEvent>
 #include <QPointF>
 #include <QWheelEvent>
+
+class QWidget;
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +38,7 @@ enum GesturePhase : std::uint32_t {
 struct WheelRecord {
     std::uint32_t phase = phaseNone;
     std::uint32_t momentumPhase = phaseNone;
-    // Pixel deltas of a touchpad; a notched wheel has none.
+    // Deltas of a touchpad or of a smooth wheel, in points; a notched wheel's are not.
     bool precise = false;
     // Points when precise, notches otherwise.
     double scrollingDeltaX = 0;
@@ -42,7 +46,9 @@ struct WheelRecord {
     // Points on either device.
     double pointDeltaX = 0;
     double pointDeltaY = 0;
-    // In the coordinates of the window's top-level widget.
+    // The top-level widget of the window the event came to, and the event's place in it. The
+    // widget is only compared, never reached through.
+    const QWidget* window = nullptr;
     QPointF windowPosition;
     QPointF globalPosition;
     Qt::KeyboardModifiers modifiers;
@@ -63,8 +69,9 @@ public:
     // `ended` receives the derived end of a run of unphased precise events.
     WheelSequencer(platform::TimerService& timers, platform::Executor& executor, std::function<void(const WheelRecord&)> ended);
 
-    // `windowPosition` is the event's position in the window's top-level widget.
-    WheelRecord take(const QWheelEvent& event, QPointF windowPosition);
+    // `window` is the top-level widget the event came to, `windowPosition` the event's position
+    // in it.
+    WheelRecord take(const QWheelEvent& event, const QWidget* window, QPointF windowPosition);
 
 private:
     platform::TimerService& m_timers;
@@ -84,11 +91,17 @@ struct MagnifyRecord {
     QPointF globalPosition;
 };
 
+// Qt's native gestures have no cancelled phase: this event, sent to the window before the
+// gesture's end, cancels the pinch in progress, and the end that follows is dropped.
+QEvent::Type pinchCancelEventType();
+
 // Tracks whether a native gesture sequence is open, so zoom steps inside one are phased.
 class MagnifySequencer {
 public:
     // None for native gestures that are not magnification.
     std::optional<MagnifyRecord> take(const QNativeGestureEvent& event, QPointF windowPosition);
+    // The cancel of the open sequence; none when no sequence is open.
+    std::optional<MagnifyRecord> cancel(QPointF windowPosition, QPointF globalPosition);
 
 private:
     bool m_open = false;

@@ -20,7 +20,7 @@ void PlenixHostView::wheelEvent(QWheelEvent* event)
     event->accept();
     if (m_closing)
         return;
-    scrollWheel(wheelSequencer().take(*event, mapTo(window(), event->position())));
+    scrollWheel(wheelSequencer().take(*event, window(), mapTo(window(), event->position())));
 }
 
 WheelSequencer& PlenixHostView::wheelSequencer()

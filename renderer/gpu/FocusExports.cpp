@@ -6,6 +6,7 @@
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/Handle.h"
 #include "renderer/gpu/Renderer.h"
+#include "renderer/gpu/Submission.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,20 @@ void Renderer::cancel_focus_travel()
 
 bool Renderer::focus_travelling()
 {
-    return lockState()->focus_travel.has_value();
+    const double time = now();
+    auto state = lockState();
+    if (!state->focus_travel)
+        return false;
+    // A travel that has settled is over; kept, it would hold the view in travel for good.
+    if (!state->configuration)
+        return true;
+    const auto [width, height] = viewSize(*state->configuration);
+    if (state->focus_travel->awaiting == 0 && !state->focus_travel->projection(time, width, height)) {
+        state->focus_travel.reset();
+        ++state->changes;
+        return false;
+    }
+    return true;
 }
 
 std::uint64_t Renderer::focus_layer_poses(std::uint64_t token, std::uint32_t frame_rate, std::optional<double> offset,

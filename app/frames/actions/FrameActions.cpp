@@ -38,6 +38,17 @@ void reportMenu(QMenu& menu, const FrameTarget& target)
     static const platform::Log log("local.plenix.browser", "Host");
     if (!log.isEnabled(platform::LogLevel::debug))
         return;
+    log.debug("The frame menu of " + std::to_string(target.plenix) + "." + std::to_string(target.frame) + " lists "
+        + menuListing(menu));
+    QObject::connect(&menu, &QMenu::hovered, &menu, [](QAction* action) {
+        log.debug("The frame menu highlights \"" + action->text().toStdString() + "\"");
+    });
+}
+
+} // namespace
+
+std::string menuListing(const QMenu& menu)
+{
     std::string text;
     for (const QAction* action : menu.actions()) {
         if (action->isSeparator())
@@ -45,13 +56,8 @@ void reportMenu(QMenu& menu, const FrameTarget& target)
         text += (text.empty() ? "\"" : ", \"") + action->text().toStdString() + "\""
             + (action->isCheckable() && action->isChecked() ? " (on)" : "") + (action->isEnabled() ? "" : " (off)");
     }
-    log.debug("The frame menu of " + std::to_string(target.plenix) + "." + std::to_string(target.frame) + " lists " + text);
-    QObject::connect(&menu, &QMenu::hovered, &menu, [](QAction* action) {
-        log.debug("The frame menu highlights \"" + action->text().toStdString() + "\"");
-    });
+    return text;
 }
-
-} // namespace
 
 QString navigationTitle(window::WebNavigationAction action)
 {

@@ -78,6 +78,10 @@ struct WebFrameMenuActions {
     void addTo(QMenu& menu) const;
 };
 
+// The menu's items as the host's log lists them: titles in quotes, "(on)" for a checked toggle
+// and "(off)" for a disabled item, dividers left out.
+std::string menuListing(const QMenu& menu);
+
 // Adds the items to the menu as QActions, with the reasons of disabled ones as tooltips.
 void addFrameActions(QMenu& menu, const std::vector<FrameActionItem>& items, const FrameTarget& frame);
 // The items as entries of a menu made from data, as the window's tab menu is.

@@ -56,21 +56,10 @@ protected:
     }
 };
 
-class HiddenAccessible final : public QAccessibleWidget {
-public:
-    explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-};
-
 QAccessibleInterface* hiddenAccessibility(const QString& className, QObject* object)
 {
     if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("plenix.island.separator"))
-        return new HiddenAccessible(static_cast<QWidget*>(object));
+        return uikit::hiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -88,21 +77,10 @@ uikit::SpringAnimation springOf(const PlenixIslandAnimation& animation)
 }
 
 // The dot only repeats what the selected button says.
-class HiddenDotAccessible final : public QAccessibleWidget {
-public:
-    explicit HiddenDotAccessible(QWidget* dot) : QAccessibleWidget(dot, QAccessible::NoRole) { }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-};
-
 QAccessibleInterface* dotAccessibility(const QString& className, QObject* object)
 {
     if (className == QLatin1String(PlenixIslandSelectionDotView::staticMetaObject.className()))
-        return new HiddenDotAccessible(static_cast<QWidget*>(object));
+        return uikit::hiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -808,6 +786,8 @@ void PlenixIsland::placeFrame()
         m_content->move(int(std::lround((size.width() - m_geometry.expandedWidth) / 2)), 0);
         setMask(QRegion(panelShape(QRectF(QPointF(0, 0), QSizeF(size))).toFillPolygon().toPolygon()));
     }
+    if (PlenixSwipeTrackingView* tracking = swipeTracking())
+        tracking->setGeometry(rect());
     publishRegion();
     update();
 }
@@ -933,10 +913,35 @@ void PlenixIsland::rebuild()
     } else {
         m_dot->hide();
     }
+    updateSwipeTracking(items, selectedIndex);
     // The band may not have asked for the button (no selection), and a closed picker still shows.
     if (m_themeButton && !state.themePicker.isPresented && m_themeButton->selector())
         m_themeButton->setPicker(m_themeButton->picker());
     expand(expanded);
+}
+
+void PlenixIsland::trackSwipes(ChromeScrollHost& host)
+{
+    m_tracking = std::make_unique<PlenixSwipeTracking>(&host, false, nullptr, this);
+    m_tracking->view()->setGeometry(rect());
+    updateSwipeTracking(m_library.navigationItems(), m_library.selectedPlenixIndex());
+}
+
+void PlenixIsland::stopTrackingSwipes()
+{
+    m_tracking.reset();
+}
+
+void PlenixIsland::updateSwipeTracking(const std::vector<PlenixNavigationItem>& items,
+    std::optional<std::size_t> selectedIndex)
+{
+    if (!m_tracking)
+        return;
+    // Each report is handled with the catalogue, selection and width of this build.
+    m_tracking->update(m_state->canSwipe(),
+        [this, items, selectedIndex, width = m_geometry.bandWidth](const PlenixSwipeAction& action) {
+            m_state->handleSwipe(action, items, selectedIndex, width, uptime());
+        });
 }
 
 void PlenixIsland::publishRegion()

@@ -16,6 +16,7 @@
 #include "app/plenixes/island/PlenixIslandState.h"
 #include "app/plenixes/island/PlenixIslandSelector.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
+#include "app/plenixes/island/PlenixSwipeTracking.h"
 #include "app/plenixes/themes/ThemePickerButton.h"
 
 #include <array>
@@ -148,6 +149,12 @@ public:
     // A random draft of a new plenix over the selected plenix's appearance.
     static library::PlenixCreation randomDraft(themes::ThemeAppearance appearance);
 
+    // Tracks swipes over the panel through the window's chrome-scroll callback from now on,
+    // until stopTrackingSwipes() or the island goes; `host` outlives the island.
+    void trackSwipes(ChromeScrollHost& host);
+    void stopTrackingSwipes();
+    PlenixSwipeTrackingView* swipeTracking() const { return m_tracking ? m_tracking->view() : nullptr; }
+
     // The sheets and the creation error alert while they are up.
     uikit::ChromeSheet* creationSheet() const { return m_creationSheet; }
     uikit::ChromeSheet* deletionSheet() const { return m_deletionSheet; }
@@ -180,6 +187,7 @@ private:
     void placeFrame();
     void placeBand();
     void publishRegion();
+    void updateSwipeTracking(const std::vector<PlenixNavigationItem>& items, std::optional<std::size_t> selectedIndex);
     // Scrolls so the selected plenix's button sits at the middle of the viewport, with the
     // selection spring when one is given.
     void scrollToSelection(std::optional<PlenixIslandAnimation> animation);
@@ -232,6 +240,8 @@ private:
     std::optional<std::size_t> m_seenIndex;
     std::uint64_t m_seenRevision = 0;
     std::vector<library::ObservationToken> m_observations;
+    // Behind the panel, the same size as its frame.
+    std::unique_ptr<PlenixSwipeTracking> m_tracking;
 };
 
 } // namespace plenix::island

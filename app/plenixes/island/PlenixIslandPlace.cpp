@@ -4,6 +4,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 namespace plenix::island {
 
@@ -40,6 +41,8 @@ void PlenixIslandPlace::show(library::PlenixLibrarySession* session, themes::The
     m_session = session;
     m_island = new PlenixIsland(*session, *m_swipe, *m_motion, m_reduceMotion, m_place, theme, unloadPrompt);
     connect(m_island, &PlenixIsland::regionChanged, this, &PlenixIslandPlace::regionChanged);
+    if (m_scrollHost)
+        m_island->trackSwipes(*m_scrollHost);
     m_island->show();
     m_place->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     emit regionChanged();
@@ -50,6 +53,9 @@ void PlenixIslandPlace::retire()
     // Its states go with it, and the swipe it drove ends.
     PlenixIsland* leaving = m_island;
     m_island = nullptr;
+    // The window has one chrome-scroll callback: the leaving island lets it go before a new
+    // island takes it.
+    leaving->stopTrackingSwipes();
     m_swipe->reset();
     m_place->setAttribute(Qt::WA_TransparentForMouseEvents);
     delete m_leaving.data();
@@ -92,15 +98,24 @@ void PlenixIslandPlace::layout(const QRect& area)
 
 void PlenixIslandPlace::swipeOnceForTest(double fraction)
 {
-    if (m_testSwipeDone || !m_island || !m_session->ready.peek())
+    if (m_testSwipeDone || m_testSwipeQueued || !m_island || !m_session->ready.peek()
+        || !m_session->selectedPlenixIndex())
         return;
-    const auto index = m_session->selectedPlenixIndex();
-    if (!index)
-        return;
-    m_testSwipeDone = true;
-    const double now = uptime();
-    m_swipe->begin(std::int64_t(*index), std::int64_t(m_session->navigationItems().peek().size()), now);
-    m_swipe->move(-fraction, 1, now + 0.05);
+    // A turn later: the island reacts to the selection that made this call only after it, and a
+    // swipe it sees begun before a selection it did not expect is dropped.
+    m_testSwipeQueued = true;
+    QTimer::singleShot(0, this, [this, fraction] {
+        m_testSwipeQueued = false;
+        if (m_testSwipeDone || !m_island || !m_session->ready.peek())
+            return;
+        const auto index = m_session->selectedPlenixIndex();
+        if (!index)
+            return;
+        m_testSwipeDone = true;
+        const double now = uptime();
+        m_swipe->begin(std::int64_t(*index), std::int64_t(m_session->navigationItems().peek().size()), now);
+        m_swipe->move(-fraction, 1, now + 0.05);
+    });
 }
 
 } // namespace plenix::island

@@ -11,6 +11,7 @@
 
 #include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
+#include "app/plenixes/island/PlenixSwipeTracking.h"
 
 #include <functional>
 #include <memory>
@@ -40,10 +41,13 @@ public:
     // is none to show. Both outlive the island.
     void show(library::PlenixLibrarySession* session, themes::ThemePresentation* theme = nullptr,
         sheets::PlenixUnloadPrompt* unloadPrompt = nullptr);
+    // The window's chrome-scroll callback, through which every island made from now on tracks
+    // swipes over its capsule; borrowed, it outlives the place. None tracks nothing.
+    void setChromeScrollHost(ChromeScrollHost* host) { m_scrollHost = host; }
     // Centres the island at the top of `area`, in the host's coordinates.
     void layout(const QRect& area);
     // Begins a swipe at the selected plenix and moves it by `fraction` of a plenix, unreleased;
-    // once, and only while an island shows a selection.
+    // once, and only while an island shows a selection, a turn after the call.
     void swipeOnceForTest(double fraction);
 
 signals:
@@ -61,8 +65,10 @@ private:
     // Guarded: the place's container may go first and take the island with it.
     QPointer<PlenixIsland> m_island;
     library::PlenixLibrarySession* m_session = nullptr;
+    ChromeScrollHost* m_scrollHost = nullptr;
     QPointer<QWidget> m_leaving;
     bool m_testSwipeDone = false;
+    bool m_testSwipeQueued = false;
 };
 
 } // namespace plenix::island

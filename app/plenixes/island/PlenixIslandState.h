@@ -125,7 +125,9 @@ private:
 struct PlenixSwipeAction {
     enum class Kind { begin, move, end, pass, consume, cancel };
     Kind kind = Kind::pass;
+    // Only begin, move and end carry one; the others keep 0.
     double distance = 0;
+    friend bool operator==(const PlenixSwipeAction&, const PlenixSwipeAction&) = default;
 };
 
 // The dot under the selected plenix's button: 24-point buttons 4 points apart.

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 namespace plenix::sheets {
 
@@ -176,6 +177,11 @@ void PlenixDeletionSheet::remove()
         self->m_deleting = false;
         self->refresh();
         reportSheetMessage(self, *self->m_error);
+        // The message moved the buttons: where they are now, for the bundle's tests.
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                reportSheet(self);
+        });
     });
 }
 

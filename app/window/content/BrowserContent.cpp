@@ -9,6 +9,7 @@
 #include "app/plenixes/themes/ShellSurface.h"
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
+#include "app/uikit/WindowNotifications.h"
 #include "app/window/BrowserModel.h"
 #include "native/bridge/BrowserBridge.h"
 #include "platform/Log.h"
@@ -252,6 +253,9 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
 {
     setObjectName(QStringLiteral("window.content"));
     setMinimumSize(PlenixContentView::minimumWidth, PlenixContentView::minimumHeight);
+    // Before any view below looks for it.
+    m_notifications = new uikit::WindowNotifications(this);
+    uikit::ViewEnvironment::setValue<uikit::WindowNotificationsKey>(this, m_notifications);
     m_appearance = options.observeSystemBus ? new themes::SystemThemeAppearance(this)
                                             : new themes::SystemThemeAppearance(std::nullopt, this);
     m_themeFlow = std::make_unique<WindowThemeFlow>(*m_theme, m_bridge, m_window,
@@ -800,12 +804,22 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
         // The window stopped being the place for transient interactions.
         call(m_commands.cancelLinkReveal);
         call(m_commands.cancelPendingBookmark);
+        m_notifications->postResignKey();
+        return;
+    }
+    if (event->type() == QEvent::Close && watched == m_watchedWindow) {
+        m_notifications->postWillClose();
+        return;
+    }
+    if (event->type() == QEvent::Hide && qobject_cast<QMenu*>(watched)) {
+        m_notifications->menuHidden(watched);
         return;
     }
     if (event->type() != QEvent::Show)
         return;
     if (qobject_cast<QMenu*>(watched)) {
         // A menu opening anywhere in the application.
+        m_notifications->menuShown(watched);
         call(m_commands.cancelTabActivation);
         if (switcherEngaged())
             dismissCommandBar();
@@ -817,6 +831,7 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
             && dialog->parentWidget()->window() == m_watchedWindow)
         || (sheet && sheet->parentWidget() == m_watchedWindow)) {
         // A sheet begins on this window.
+        m_notifications->postSheetBegins();
         call(m_commands.cancelPendingBookmark);
         call(m_commands.cancelTabActivation);
         if (switcherEngaged())

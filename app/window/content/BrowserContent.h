@@ -26,6 +26,10 @@
 #include <vector>
 
 
+namespace plenix::uikit {
+class WindowNotifications;
+} // namespace plenix::uikit
+
 namespace plenix::themes {
 class ShellSurface;
 class SystemThemeAppearance;
@@ -83,6 +87,8 @@ public:
     QMessageBox* releaseAlert() const { return m_releaseAlert; }
     QMessageBox* leaveAlert() const;
     bool monitorsEvents() const { return m_monitoring; }
+    // What the window tells the views inside it.
+    uikit::WindowNotifications& notifications() const { return *m_notifications; }
 
     // Feeds the system's appearance, contrast and transparency into the theme.
     void updateThemeEnvironment();
@@ -145,7 +151,8 @@ private:
     bool monitorEvent(QObject* watched, QEvent* event);
     // Keys typed while a tab is being shown are kept for its page; other input ends the wait.
     bool routeTabInput(QObject* watched, QEvent* event);
-    // The window losing key status, a sheet beginning on it and a menu opening anywhere.
+    // The window losing key status, a sheet beginning on it, the window closing and a menu
+    // opening or closing anywhere; posted to the views below as the window's notifications.
     void windowNotification(QObject* watched, QEvent* event);
     bool switcherEngaged() const;
     // The chrome's reactions to the window's command availability turning off.
@@ -166,6 +173,7 @@ private:
     themes::SystemThemeAppearance* m_appearance = nullptr;
     std::unique_ptr<WindowThemeFlow> m_themeFlow;
     themes::ShellSurface* m_backdrop = nullptr;
+    uikit::WindowNotifications* m_notifications = nullptr;
     PlenixContentView* m_content = nullptr;
     QPointer<QMessageBox> m_releaseAlert;
     QPointer<QDialog> m_inspectorSheet;

@@ -2,6 +2,7 @@
 
 #include "app/frames/actions/FrameActions.h"
 #include "app/frames/focus/FocusedPageHeader.h"
+#include "app/frames/focus/PinchEventFixture.h"
 #include "app/frames/header/FrameHeaders.h"
 
 #include <QAccessible>
@@ -23,7 +24,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QKeyEvent>
 #include <QResizeEvent>
+
+#include <cstdlib>
 
 namespace plenix::window::content {
 
@@ -34,6 +38,12 @@ NativeContentBridge::NativeContentBridge(WindowBridge& bridge)
         m_view = dynamic_cast<view::PlenixHostView*>(native->plenixView());
     if (m_view)
         m_viewBridge = std::make_unique<PlenixViewBridge>(*m_view, &m_bridge);
+}
+
+void NativeContentBridge::setPinchReturnAction(std::function<void()> action)
+{
+    if (viewAlive())
+        m_view->setPinchReturnAction(std::move(action));
 }
 
 NativeContentBridge::~NativeContentBridge() = default;
@@ -68,6 +78,21 @@ void NativeContentBridge::setBoardBackdrop(const QImage& picture)
 {
     if (viewAlive())
         m_viewBridge->setBoardBackdrop(picture);
+}
+
+bool NativeContentBridge::setChromeScroll(Callback callback)
+{
+    native::BrowserBridge* native = m_bridge.nativeBridge();
+    if (!native)
+        return false;
+    native->chromeScroll = std::move(callback);
+    return true;
+}
+
+void NativeContentBridge::clearChromeScroll()
+{
+    if (native::BrowserBridge* native = m_bridge.nativeBridge())
+        native->chromeScroll = nullptr;
 }
 
 void NativeContentBridge::clearWindowActions()
@@ -114,6 +139,8 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
                 QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
         };
         callbacks.copyURL = copy;
+        // A click on a caption opens that frame's location in the command bar.
+        callbacks.editLocation = [content](const FrameTarget& target) { content->windowCommands().editLocation(target); };
         // The compact control carries the navigation, focus and copy items a narrow header
         // cannot show, then the frame's own items.
         callbacks.actionsMenu = [&model, content, copy](const FrameTarget& target, bool compact,
@@ -159,6 +186,12 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             header->setVoiceOver(QAccessible::isActive());
             return header;
         });
+    // Pinching out of a focused page at its unzoomed scale returns to the plenix, as Shift+Escape does.
+    m_bridge.setPinchReturnAction([content = m_content] {
+        const auto command = content->windowCommands().returnToPlenixCommand(content->commandSnapshot());
+        if (command && command->isEnabled && command->perform)
+            command->perform();
+    });
     for (const library::ObservableBase* focus :
         std::initializer_list<const library::ObservableBase*> {&model.focusedWebpage, &model.returningFocusHeader})
         m_observations.push_back(focus->subscribe([this] { m_content->plenixContent().refreshFocusedHeader(); }));
@@ -266,7 +299,15 @@ void BrowserWindowContent::installMenus()
             if (m_menus)
                 m_menus->refresh();
         });
+    m_pinchFixture = frames::PinchEventFixture::create([](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    });
     m_binding.commands().consumeWindowShortcut = [this](QObject* receiver, QEvent* event) {
+        // The pinch script comes before the window's own shortcuts.
+        if (m_pinchFixture && event->type() == QEvent::KeyPress
+            && m_pinchFixture->play(*static_cast<QKeyEvent*>(event), window()))
+            return true;
         return m_shortcuts && m_shortcuts->handle(receiver, event);
     };
 }
@@ -286,7 +327,23 @@ FrameMenuItems BrowserWindowContent::frameItems()
     items.editLocation = commands.editLocationCommand(snapshot, snapshot.currentWebpageTarget);
     items.newTab = commands.newTabCommand(snapshot);
     items.closeWindow = content.browserWindowClosing();
-    items.webpage = webFrameCommandContext(m_binding.model(), [this] { return window(); });
+    BrowserModel& model = m_binding.model();
+    items.webpage = webFrameCommandContext(model, [this] { return window(); });
+    items.webpage->inspect = [&model, content = m_content](const FrameTarget& target) {
+        if (const auto found = model.frames().find(target); found != model.frames().end())
+            content->inspect(found->second);
+    };
+    // The page group: item 3 of the menu already offers Reload.
+    items.webpage->menuActions = [&model, content = m_content](const FrameTarget& target, std::function<void()> copy,
+                                     std::function<void()> inspect) -> FrameMenuSection {
+        const auto found = model.frames().find(target);
+        if (found == model.frames().end())
+            return {};
+        const auto tidy = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
+        return frames::menuSection(frames::WebFrameMenuActions {model, found->second, false, std::move(copy),
+            std::move(inspect), content->allowsBranchEditing(), tidy}
+                                       .items());
+    };
     return items;
 }
 

@@ -15,6 +15,7 @@
 #include "app/window/content/WindowShortcuts.h"
 #include "app/window/content/ModelBinding.h"
 #include "app/window/content/PlenixViewBridge.h"
+#include "app/plenixes/island/PlenixSwipeTracking.h"
 
 #include <memory>
 #include <vector>
@@ -27,10 +28,14 @@ namespace plenix::frames::rail {
 class WindowTabRail;
 }
 
+namespace plenix::frames {
+class PinchEventFixture;
+}
+
 namespace plenix::window::content {
 
 // The content's bridge over the window model's bridge and the native plenix view it made.
-class NativeContentBridge final : public ContentBridge {
+class NativeContentBridge final : public ContentBridge, public island::ChromeScrollHost {
 public:
     explicit NativeContentBridge(WindowBridge& bridge);
     ~NativeContentBridge() override;
@@ -43,6 +48,12 @@ public:
     void clearWindowActions() override;
     void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge.returnToPlenixFittingSwitchedTab(fit); }
     void setBoardBackdrop(const QImage& picture) override;
+    // What a pinch out of the focused page at its unzoomed scale runs.
+    void setPinchReturnAction(std::function<void()> action);
+
+    island::ChromeScrollHost* chromeScrollHost() override { return this; }
+    bool setChromeScroll(Callback callback) override;
+    void clearChromeScroll() override;
 
     // None when the bridge made no plenix view (the single development page).
     view::FrameOperations* frameOperations() const { return m_view ? &m_view->operations() : nullptr; }
@@ -88,6 +99,8 @@ private:
     QPointer<ChromiumPlenixMenus> m_menus;
     std::unique_ptr<ShortcutParts> m_shortcutParts;
     std::unique_ptr<WindowShortcutMonitor> m_shortcuts;
+    // The test runs' pinch script, played by F18; none outside them.
+    std::unique_ptr<frames::PinchEventFixture> m_pinchFixture;
 
     void installMenus();
     MenuSources menuSources();

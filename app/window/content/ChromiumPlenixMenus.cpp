@@ -1,9 +1,13 @@
 #include "app/window/content/ChromiumPlenixMenus.h"
 
+#include "app/frames/actions/FrameActions.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+
+#include "platform/Log.h"
 
 namespace plenix::window::content {
 namespace {
@@ -22,6 +26,20 @@ void append(FrameMenuSection& to, FrameMenuSection from)
 }
 
 QKeySequence key(QKeyCombination combination) { return QKeySequence(combination); }
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+// What a menu of the bar lists as it opens, for whoever reads the host's log.
+void reportMenu(const QMenu& menu)
+{
+    if (!hostLog().isEnabled(platform::LogLevel::debug))
+        return;
+    hostLog().debug("The menu \"" + menu.title().toStdString() + "\" lists " + frames::menuListing(menu));
+}
 
 } // namespace
 
@@ -56,7 +74,13 @@ void ChromiumPlenixMenus::host(const char* objectName, const char* title, std::f
     menu->setObjectName(QString::fromLatin1(objectName));
     m_menus.push_back({menu, std::move(make)});
     const Hosted hosted = m_menus.back();
-    connect(menu, &QMenu::aboutToShow, this, [this, hosted] { fill(hosted); });
+    connect(menu, &QMenu::aboutToShow, this, [this, hosted] {
+        fill(hosted);
+        reportMenu(*hosted.menu);
+    });
+    connect(menu, &QMenu::hovered, this, [menu](QAction* action) {
+        hostLog().debug("The menu \"" + menu->title().toStdString() + "\" highlights \"" + action->text().toStdString() + "\"");
+    });
 }
 
 void ChromiumPlenixMenus::fill(const Hosted& hosted)

@@ -24,6 +24,10 @@ class QEvent;
 class QObject;
 class QWidget;
 
+namespace plenix::island {
+class ChromeScrollHost;
+} // namespace plenix::island
+
 namespace plenix::window::content {
 
 class RecoverySource;
@@ -58,6 +62,9 @@ public:
     virtual void returnToPlenixFittingSwitchedTab(bool fit) = 0;
     // The window's backdrop beneath the host view, which the board is drawn over.
     virtual void setBoardBackdrop(const QImage& /*picture*/) { }
+    // The bridge's one chrome-scroll callback, which the plenix swipe takes; none where the
+    // window has no bridge that offers scrolls.
+    virtual island::ChromeScrollHost* chromeScrollHost() { return nullptr; }
 };
 
 enum class UnloadConfirmationHost { window, plenixDeletion };

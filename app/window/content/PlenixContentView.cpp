@@ -9,6 +9,7 @@
 #include "app/window/content/BrowserRecovery.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "platform/ExitStatus.h"
+#include "platform/Log.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -302,6 +303,7 @@ void PlenixContentView::buildPlenixArea()
     m_island = place("window.plenixIsland");
     m_islandPlace = new island::PlenixIslandPlace(m_island, this,
         [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; });
+    m_islandPlace->setChromeScrollHost(m_bridge.chromeScrollHost());
     connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { layoutLayers(); });
     // Other plenix interactions hold back while a swipe or click switch runs.
     m_observations.push_back(m_islandPlace->swipe().active.subscribe(
@@ -460,6 +462,24 @@ void PlenixContentView::placeFocusedHeader()
     if (m_focusedPage)
         m_focusedPage->setGeometry(0, 0, m_area->width(), height);
     m_focusedHeader->raise();
+    reportFocusedHeader();
+}
+
+void PlenixContentView::reportFocusedHeader()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    if (!log.isEnabled(platform::LogLevel::debug))
+        return;
+    std::string line = "The focused page header is hidden";
+    if (m_focusedPage) {
+        const QPoint at = m_focusedHeader->mapTo(window(), QPoint());
+        line = "The focused page header is over " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " "
+            + std::to_string(m_focusedHeader->width()) + "x" + std::to_string(m_focusedHeader->height());
+    }
+    if (line == m_reportedFocusedHeader)
+        return;
+    m_reportedFocusedHeader = line;
+    log.debug(line);
 }
 
 void PlenixContentView::setFrameHeaders(FrameHeadersMaker make)

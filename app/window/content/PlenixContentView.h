@@ -168,6 +168,7 @@ private:
     QWidget* place(const char* name);
     void makeFrameHeaders();
     void placeFocusedHeader();
+    void reportFocusedHeader();
     void refreshFrameHeaders();
 
     ContentWindow& m_window;
@@ -191,6 +192,8 @@ private:
     QWidget* m_focusedHeader = nullptr;
     FocusedHeaderMaker m_makeFocusedHeader;
     QPointer<QWidget> m_focusedPage; // the header inside the place, while one is made
+    // The focused header's place as last told to the host's log.
+    std::string m_reportedFocusedHeader;
     QWidget* m_mediaPickups = nullptr;
     QWidget* m_island = nullptr;
     library::PlenixLibrarySession* m_islandLibrary = nullptr;

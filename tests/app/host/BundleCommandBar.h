@@ -125,11 +125,28 @@ protected:
         }
         return false;
     }
+    // Waits for the window and for `colour` to fill a box of it wider than 100 px: a stored
+    // frame's page on show. Keeps the window's part of the screen in `m_area`.
+    std::optional<ColourArea> waitForColour(QProcess& process, QRgb colour)
+    {
+        std::optional<QRect> window;
+        if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
+            return std::nullopt;
+        m_area = window->intersected(application().primaryScreen()->geometry());
+        ColourArea shown;
+        if (!waitFor(process, [&] {
+                shown = colourArea(grabScreen(), m_area, colour);
+                return shown.fillsBox() && shown.box.width() > 100;
+            }))
+            return std::nullopt;
+        return shown;
+    }
     void save(const QImage& screen, const QRect& window, const char* name)
     {
         fs::create_directories(PLENIX_ARTIFACTS_DIR);
         screen.copy(window).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/%1.png").arg(QLatin1String(name)));
     }
+    QRect m_area;
 };
 
 } // namespace plenix::testing

@@ -30,9 +30,9 @@ TEST_F(BundleCommandBar, TypingPartOfAFramesTitleListsItsTabHighlightedAndDownMo
     QProcess process;
     start(process);
     ASSERT_TRUE(logged(process, " with 2 frames")) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
     ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
     const QPoint backdrop(area.center().x(), area.bottom() - 120);
     ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));

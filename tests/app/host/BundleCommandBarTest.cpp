@@ -34,9 +34,9 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
     QProcess process;
     start(process);
     ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
     QImage board;
     ColourArea page;
     ASSERT_TRUE(waitFor(process, [&] {
@@ -93,7 +93,7 @@ TEST_F(BundleCommandBar, CtrlTOpensTheBarWhichRefusesAnFtpAddressEscapeClosesItA
 
     // Ctrl+L on the frame chosen by a click on its header, the band above its page, opens the
     // bar on the frame's address.
-    const QPoint header(page.box.center().x(), page.box.top() - 30);
+    const QPoint header = headerBand(page);
     const int editing = editLocationAfterClick(process, header, page.box.center(), address);
     ASSERT_NE(editing, 0) << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The command bar is visible (opening %1)").arg(editing))) << m_output.toStdString();

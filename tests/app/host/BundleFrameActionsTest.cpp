@@ -4,31 +4,12 @@
 // screen and what stays of the frame from the library by SQL.
 
 #include "BundleCommandBar.h"
-#include "tests/app/library/session/SceneFixtures.h"
+#include "BundleWideFrame.h"
 
 #include <QRegularExpression>
 
 namespace plenix::testing {
 namespace {
-
-// One open plenix seen at scale 1 with one frame of 480 × 300 points, wide enough for the
-// header's toolbar, on `address`.
-void writeWideFrame(const fs::path& root, const std::string& address)
-{
-    namespace fixture = library::testing;
-    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
-    fixture::FixtureFile file(root);
-    file.plenix(fixture::plenixB,
-        replaced(fixture::plenixPayload(fixture::plenixB, "Actions", true), R"("scale":2.0)", R"("scale":1.0)"));
-    std::string payload = fixture::framePayload(fixture::frame1, fixture::plenixB, 1, false);
-    payload = replaced(payload, "http://127.0.0.1/a", address);
-    payload = replaced(payload, R"("width":400.0)", R"("width":480.0)");
-    payload = replaced(payload, R"("x":10.0,"y":20.0)", R"("x":20.0,"y":80.0)");
-    file.frame(fixture::frame1, fixture::plenixB, payload);
-}
 
 // The last header the window logged: its rectangle in the window, and whether it was revealed.
 struct LoggedHeader {
@@ -64,8 +45,30 @@ QString highlighted(const QString& output)
     return at < 0 ? QString() : output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
 }
 
+// The items a menu of the bar last listed as it opened.
+QString loggedBarMenu(const QString& output, const QString& title)
+{
+    const QString marker = QStringLiteral("The menu \"%1\" lists ").arg(title);
+    const qsizetype at = output.lastIndexOf(marker);
+    return at < 0 ? QString() : output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
+}
+
 class BundleFrameActions : public BundleCommandBar {
 protected:
+    // Starts the bundle on the wide frame showing `colour` and waits until its page fills the
+    // frame; the window's content and the page's place on the screen.
+    void open(QProcess& process, const std::string& address, QRgb colour, QRect& window, ColourArea& page)
+    {
+        writeWideFrame(m_root / "library", address);
+        start(process);
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        std::optional<QRect> shown;
+        ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
+        window = *shown;
+        const QRect area = window.intersected(application().primaryScreen()->geometry());
+        ASSERT_TRUE(waitFor(process, [&] { return (page = colourArea(grabScreen(), area, colour)).fillsBox(); }))
+            << m_output.toStdString();
+    }
     // Opens the menu from the header's actions control: the pointer reveals the header over
     // its caption, then clicks the control at the header's trailing end.
     bool openMenu(QProcess& process, const QRect& window)
@@ -117,20 +120,57 @@ protected:
         }
         return highlighted(m_output) == item;
     }
+    // Opens the bar's Tab menu: the File menu from its title at the bar's left, then Right over
+    // Edit and View, each step confirmed from the log.
+    bool openTabMenu(QProcess& process, const QRect& window)
+    {
+        const qsizetype from = m_output.size();
+        if (!xtestClick(window.left() + 20, window.top() - windowMenuBarHeight / 2))
+            return false;
+        if (!waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; }))
+            return false;
+        for (const char* next : {"Edit", "View", "Tab"}) {
+            const qsizetype at = m_output.size();
+            if (!strokes({{"Right"}}))
+                return false;
+            const QString opened = QStringLiteral("The menu \"%1\" lists ").arg(QLatin1String(next));
+            if (!waitFor(process, [&] { return m_output.indexOf(opened, at) >= 0; }, std::chrono::seconds(10)))
+                return false;
+        }
+        return true;
+    }
+    // Moves the bar menu's highlight down to the item, each step confirmed from the log.
+    bool highlightInBar(QProcess& process, const QString& menu, const QString& item)
+    {
+        const QString marker = QStringLiteral("The menu \"%1\" highlights \"").arg(menu);
+        const auto current = [&] {
+            const qsizetype at = m_output.lastIndexOf(marker);
+            return at < 0 ? QString() : m_output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
+        };
+        for (int step = 0; step < 16; ++step) {
+            if (current() == item)
+                return true;
+            const qsizetype from = m_output.size();
+            if (!strokes({{"Down"}}))
+                return false;
+            if (!waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(10)))
+                return false;
+        }
+        return current() == item;
+    }
 };
 
 TEST_F(BundleFrameActions, TheHeadersTabActionsOpenTheMenuKeepRunningStaysCheckedAndRemoveTabRemovesTheFrame)
 {
     ColourPages pages;
     const QRgb teal = qRgb(0, 0x80, 0x80);
-    writeWideFrame(m_root / "library", pages.address(teal));
     QProcess process;
-    start(process);
-    ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, teal).fillsBox(); })) << m_output.toStdString();
+    QRect window;
+    ColourArea page;
+    open(process, pages.address(teal), teal, window, page);
+    if (HasFatalFailure())
+        return;
+    const QRect area = window.intersected(application().primaryScreen()->geometry());
     // The frame's own header, once its page has shown.
     ASSERT_TRUE(waitFor(process, [&] {
         const auto header = loggedHeader(m_output);
@@ -138,7 +178,7 @@ TEST_F(BundleFrameActions, TheHeadersTabActionsOpenTheMenuKeepRunningStaysChecke
     })) << m_output.toStdString();
 
     // The menu opens from the control and lists the frame's items, "Keep Running" off.
-    ASSERT_TRUE(openMenu(process, *window)) << m_output.toStdString();
+    ASSERT_TRUE(openMenu(process, window)) << m_output.toStdString();
     EXPECT_TRUE(loggedMenu(m_output).contains(QStringLiteral("\"Name and Size…\""))) << m_output.toStdString();
     EXPECT_TRUE(loggedMenu(m_output).contains(QStringLiteral("\"Keep Running\", "))) << m_output.toStdString();
     EXPECT_TRUE(loggedMenu(m_output).endsWith(QStringLiteral("\"Remove Tab\""))) << m_output.toStdString();
@@ -149,7 +189,7 @@ TEST_F(BundleFrameActions, TheHeadersTabActionsOpenTheMenuKeepRunningStaysChecke
     QThread::msleep(400);
 
     // Opened again, it shows "Keep Running" checked.
-    ASSERT_TRUE(openMenu(process, *window)) << m_output.toStdString();
+    ASSERT_TRUE(openMenu(process, window)) << m_output.toStdString();
     EXPECT_TRUE(loggedMenu(m_output).contains(QStringLiteral("\"Keep Running\" (on)"))) << m_output.toStdString();
     QThread::msleep(400);
     save(grabScreen(), area, "bundle-frame-actions-kept-running");
@@ -163,6 +203,47 @@ TEST_F(BundleFrameActions, TheHeadersTabActionsOpenTheMenuKeepRunningStaysChecke
     stop(process);
 
     // And the library no longer holds it.
+    EXPECT_EQ(storedFrames(m_root / "library"), 0);
+}
+
+TEST_F(BundleFrameActions, TheTabMenuListsTheSelectedPagesActionsAndRemoveTabRemovesIt)
+{
+    // A page that keeps its colour when clicked.
+    ColourPages pages([](const QByteArray& colour) {
+        return "<html><body style='margin:0;height:100vh;background:#" + colour + "'></body></html>";
+    });
+    const QRgb teal = qRgb(0, 0x80, 0x80);
+    QProcess process;
+    QRect window;
+    ColourArea page;
+    open(process, pages.address(teal), teal, window, page);
+    if (HasFatalFailure())
+        return;
+    const QRect area = window.intersected(application().primaryScreen()->geometry());
+
+    // The page selected by a click on it, then the bar's Tab menu: its page group is the
+    // selected page's, without a second Reload.
+    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
+    QThread::msleep(500);
+    ASSERT_TRUE(openTabMenu(process, window)) << m_output.toStdString();
+    const QString listed = loggedBarMenu(m_output, QStringLiteral("Tab"));
+    EXPECT_TRUE(listed.startsWith(QStringLiteral("\"Next Visited Tab\""))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("\"Reload\", \"Back\" (off), \"Forward\" (off), \"Enter Focus Mode\", "
+                                               "\"Copy URL\", \"Name and Size…\"")))
+        << listed.toStdString();
+    EXPECT_EQ(listed.count(QStringLiteral("\"Reload\"")), 1) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("\"Remove Tab\""))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("Select a webpage"))) << listed.toStdString();
+    QThread::msleep(400);
+    save(grabScreen(), area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-frame-actions-tab-menu");
+
+    // Its "Remove Tab" takes the frame off the board and out of the library.
+    ASSERT_TRUE(highlightInBar(process, QStringLiteral("Tab"), QStringLiteral("Remove Tab"))) << m_output.toStdString();
+    ASSERT_TRUE(colourArea(grabScreen(), area, teal).samples > 0) << "the page shows until then";
+    ASSERT_TRUE(strokes({{"Return"}}));
+    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 0; })) << m_output.toStdString();
+    stop(process);
     EXPECT_EQ(storedFrames(m_root / "library"), 0);
 }
 

@@ -69,9 +69,9 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     QProcess process;
     start(process);
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 1 frames"); })) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
 
     // The live page shows the blue body with the picture at its top left.
     ColourArea page, picture;
@@ -139,7 +139,7 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     QProcess again;
     start(again);
     ASSERT_TRUE(waitFor(again, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
-    ASSERT_TRUE(waitFor(again, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    ASSERT_TRUE(shownArea(again)) << m_output.toStdString();
     const bool redrawn = waitFor(again, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         page = colourArea(screen, area, pageColour);

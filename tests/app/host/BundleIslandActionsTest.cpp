@@ -3,71 +3,12 @@
 // deletion sheet deletes the shown plenix with its live page. The library shows each result
 // after the bundle has quit.
 
-#include "BundleSession.h"
-
-#include <QRegularExpression>
+#include "BundleIslandPanel.h"
 
 namespace {
 
 using namespace plenix::testing;
 namespace fixture = plenix::library::testing;
-
-// The island's expanded panel: 320 × 96, centred 14 below the top of the plenix area, which lies
-// 8 inside the window.
-QRect expandedPanel(const QRect& window)
-{
-    return QRect(window.left() + 8 + (window.width() - 16 - 320) / 2, window.top() + 8 + 14, 320, 96);
-}
-
-// The create button: after the strip of `count` buttons, the separator and 11 points, on the
-// panel's top row; the content is centred, so collapsed or expanded it sits at the same place.
-QPoint createButton(const QRect& panel, int count)
-{
-    const int strip = 28 * count - 4;
-    const int top = int(std::lround((320 - (strip + 35)) / 2.0));
-    return QPoint(panel.left() + top + strip + 11 + 12, panel.top() + 10 + 12);
-}
-
-// The band's live row: emoji 32, name field, theme 32, delete 32, 4 apart, 12 in from the panel.
-QPoint nameField(const QRect& panel) { return QPoint(panel.left() + 12 + 36 + 60, panel.top() + 39 + 17 + 16); }
-QPoint deleteButton(const QRect& panel) { return QPoint(panel.left() + 12 + 264 + 16, panel.top() + 39 + 17 + 16); }
-
-QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
-
-int channelDistance(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-// The controls of the sheet the window logged last, by identifier, on the screen.
-std::map<QString, QRect> loggedSheet(const QString& output, const QString& sheet)
-{
-    const QString opening = "Plenix sheet " + sheet + " shown at ";
-    const qsizetype from = output.lastIndexOf(opening);
-    if (from < 0)
-        return {};
-    const QString line = output.mid(from, output.indexOf('\n', from) - from);
-    static const QRegularExpression control(R"re((plenix\.[a-z.]+|shown) at (-?\d+),(-?\d+) (\d+)x(\d+))re");
-    std::map<QString, QRect> controls;
-    for (auto it = control.globalMatch(line); it.hasNext();) {
-        const auto match = it.next();
-        controls[match.captured(1) == "shown" ? sheet : match.captured(1)] = QRect(match.captured(2).toInt(),
-            match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
-    }
-    return controls;
-}
-
-// How many pixels of `box` differ by more than a shade between two pictures.
-int inkChange(const QImage& a, const QImage& b, const QRect& box)
-{
-    int count = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            count += channelDistance(a.pixel(x, y), b.pixel(x, y)) > 40;
-    return count;
-}
-
-bool click(const QRect& box) { return xtestClick(box.center().x(), box.center().y()); }
 
 TEST_F(BundleWindow, TheCreateButtonsSheetAddsANamedPlenixAndARenameInTheBandIsStoredBothKeptAfterQuitting)
 {
@@ -173,31 +114,10 @@ TEST_F(BundleWindow, TheCreateButtonsSheetAddsANamedPlenixAndARenameInTheBandIsS
     EXPECT_EQ(storedText(library, "SELECT count(*) FROM plenixes"), "4");
 }
 
-TEST_F(BundleWindow, TheDeleteButtonsSheetDeletesTheShownPlenixWithItsLivePageKeptDeletedAfterQuitting)
+TEST_F(BundleIslandPanel, TheDeleteButtonsSheetDeletesTheShownPlenixWithItsLivePageKeptDeletedAfterQuitting)
 {
     ColourPages pages;
-    {
-        // Two plenixes, each showing a page; whichever is shown first is deleted.
-        fixture::FixtureFile file(m_root / "library");
-        const std::string address = pages.address(qRgb(0x20, 0x80, 0xe0));
-        const auto showing = [&](const char* frame, const char* plenix) {
-            std::string payload = fixture::framePayload(frame, plenix, 5, false);
-            const std::string from = "http://127.0.0.1/a";
-            payload.replace(payload.find(from), from.size(), address);
-            return payload;
-        };
-        // Seen at scale 1, where the page is live and takes the click.
-        const auto plenix = [](const char* id, const char* name) {
-            std::string payload = fixture::plenixPayload(id, name, true);
-            const std::string from = R"("scale":2.0)";
-            payload.replace(payload.find(from), from.size(), R"("scale":1.0)");
-            return payload;
-        };
-        file.plenix(fixture::plenixA, plenix(fixture::plenixA, "First"));
-        file.frame(fixture::frame1, fixture::plenixA, showing(fixture::frame1, fixture::plenixA));
-        file.plenix(fixture::plenixB, plenix(fixture::plenixB, "Second"));
-        file.frame(fixture::frame2, fixture::plenixB, showing(fixture::frame2, fixture::plenixB));
-    }
+    writeTwoPlenixesShowing(m_root / "library", pages.address(qRgb(0x20, 0x80, 0xe0)));
     QProcess process;
     start(process);
     grabBoard(process, "island-actions-delete-board", 1);
@@ -215,24 +135,8 @@ TEST_F(BundleWindow, TheDeleteButtonsSheetDeletesTheShownPlenixWithItsLivePageKe
     screen().copy(area).save(PLENIX_ARTIFACTS_DIR "/island-actions-delete-page.png");
 
     // The delete button opens the deletion sheet.
-    const QPoint remove = deleteButton(panel);
     qsizetype before = m_output.size();
-    ASSERT_TRUE(waitFor(process, [&] {
-        // Over the pill until the panel has opened: its band draws the name where the board was.
-        const QImage closed = screen();
-        xtestMove(panel.center().x(), panel.top() + 20);
-        const QPoint name = nameField(panel) + QPoint(-40, 0);
-        if (!waitFor(process, [&] { return inkChange(closed, screen(), QRect(name - QPoint(30, 8), QSize(60, 16))) > 20; },
-                std::chrono::seconds(5)))
-            return false;
-        xtestMove(remove.x(), remove.y());
-        xtestClick(remove.x(), remove.y());
-        const bool opened = waitFor(process, [&] { return m_output.indexOf("Plenix sheet plenix.delete.sheet shown", before) >= 0; },
-            std::chrono::seconds(5));
-        if (!opened)
-            screen().copy(area).save(PLENIX_ARTIFACTS_DIR "/island-actions-delete-unopened.png");
-        return opened;
-    }, std::chrono::seconds(40))) << m_output.toStdString();
+    ASSERT_TRUE(openDeletionSheet(process, panel)) << m_output.toStdString();
     const auto sheet = loggedSheet(m_output, "plenix.delete.sheet");
     ASSERT_TRUE(sheet.count("plenix.delete.confirm") && sheet.count("plenix.delete.name")) << m_output.toStdString();
     QImage shown;

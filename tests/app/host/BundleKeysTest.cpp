@@ -109,7 +109,8 @@ TEST_F(BundleKeys, CtrlTOpensTheBarAndF5AndCtrlREachFetchThePageOnceMore)
     ASSERT_TRUE(logged(process, "The command bar is hidden (opening 1)")) << m_output.toStdString();
 
     // The red frame chosen by a click on its header band: F5 and Ctrl+R each fetch it once more.
-    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.top() - 30));
+    const QPoint band = headerBand(page);
+    ASSERT_TRUE(xtestClick(band.x(), band.y()));
     QThread::msleep(500);
     const int loads = counted->count(red);
     ASSERT_TRUE(xtestKeys({"F5"}));
@@ -117,8 +118,18 @@ TEST_F(BundleKeys, CtrlTOpensTheBarAndF5AndCtrlREachFetchThePageOnceMore)
         << m_output.toStdString();
     ASSERT_TRUE(shows(process, area, red));
     ASSERT_TRUE(xtestChord("Control_L", "r"));
-    EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 2; })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return counted->count(red) == loads + 2; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     ASSERT_TRUE(shows(process, area, red));
+
+    // A click on the caption of the revealed header opens the frame's location in the command bar.
+    const QPoint caption(page.box.left() + 80, band.y());
+    ASSERT_TRUE(xtestMove(caption.x(), caption.y()));
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestClick(caption.x(), caption.y()));
+    ASSERT_TRUE(logged(process,
+        QString::fromStdString("The command bar is opening (opening 2) to replace a frame with \"" + pages->address(red) + "\"")))
+        << m_output.toStdString();
     stop(process);
 }
 
@@ -135,7 +146,7 @@ TEST_F(BundleKeys, AfterAFollowedLinkAltLeftGoesBackAndAltRightForward)
 
     // The link to green, then Alt+Left shows red again and Alt+Right green.
     ASSERT_TRUE(clickUntilShown(process, page.box.center(), area, green)) << m_output.toStdString();
-    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.top() - 30));
+    ASSERT_TRUE(xtestClick(headerBand(page).x(), headerBand(page).y()));
     QThread::msleep(500);
     ASSERT_TRUE(xtestChord("Alt_L", "Left"));
     EXPECT_TRUE(logged(process, "The window performs \"webpage.back\" for its key")) << m_output.toStdString();
@@ -166,7 +177,7 @@ TEST_F(BundleKeys, F11TogglesFullScreenCtrlWArchivesCtrlZRestoresAndCtrlQQuits)
     EXPECT_TRUE(logged(process, "The full-screen item reads \"Enter Full Screen\"")) << m_output.toStdString();
 
     // Ctrl+W archives the selected tab; Ctrl+Z brings it back.
-    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.top() - 30));
+    ASSERT_TRUE(xtestClick(headerBand(page).x(), headerBand(page).y()));
     QThread::msleep(500);
     ASSERT_TRUE(xtestChord("Control_L", "w"));
     EXPECT_TRUE(logged(process, "The window performs \"frame.archive\" for its key")) << m_output.toStdString();

@@ -19,47 +19,21 @@ namespace {
 
     // Page A: its left half is a link to B in a new browsing context, its right half a link to C
     // in the same frame; B and C are plain colours.
-    class LinkPages {
-    public:
-        LinkPages()
-        {
-            m_context.moveToThread(&m_thread);
-            m_thread.start();
-            QMetaObject::invokeMethod(&m_context, [this] {
-                m_http = std::make_unique<LoopbackHttp>([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                    const auto plain = [](QRgb colour, const QByteArray& inside) {
-                        return "<html><head><title>" + QColor(colour).name().toUtf8() + "</title></head>"
-                            + "<body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>"
-                            + inside + "</body></html>";
-                    };
-                    const QByteArray block = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
-                    if (path == "/a")
-                        LoopbackHttp::respond(socket, "text/html",
-                            plain(pageA,
-                                "<a href='/b' target='_blank' style='" + block + "left:0'></a>"
-                                "<a href='/c' style='" + block + "left:50vw'></a>"));
-                    else if (path == "/b")
-                        LoopbackHttp::respond(socket, "text/html", plain(pageB, {}));
-                    else if (path == "/c")
-                        LoopbackHttp::respond(socket, "text/html", plain(pageC, {}));
-                    else
-                        LoopbackHttp::notFound(socket);
-                });
-            }, Qt::BlockingQueuedConnection);
-        }
-        ~LinkPages()
-        {
-            QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
-            m_thread.quit();
-            m_thread.wait();
-        }
-        std::string address(const char* path) const { return m_http->url(path); }
-
-    private:
-        QThread m_thread;
-        QObject m_context;
-        std::unique_ptr<LoopbackHttp> m_http;
-    };
+    std::map<QByteArray, QByteArray> linkPages()
+    {
+        const auto plain = [](QRgb colour, const QByteArray& inside) {
+            return "<html><head><title>" + QColor(colour).name().toUtf8() + "</title></head>"
+                + "<body style='margin:0;height:100vh;background:" + QColor(colour).name().toUtf8() + "'>"
+                + inside + "</body></html>";
+        };
+        const QByteArray block = "display:block;position:absolute;top:0;height:100vh;width:50vw;";
+        return {
+            {"/a", plain(pageA, "<a href='/b' target='_blank' style='" + block + "left:0'></a>"
+                                "<a href='/c' style='" + block + "left:50vw'></a>")},
+            {"/b", plain(pageB, {})},
+            {"/c", plain(pageC, {})},
+        };
+    }
 
     QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
 
@@ -76,7 +50,7 @@ namespace {
 
 TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedLinkMovesItsFrame)
 {
-    LinkPages pages;
+    LoopbackPages pages(linkPages());
     plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address("/a")});
     const auto artifact = [](const QString& name) { return QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-links-%1.png").arg(name); };
     fs::create_directories(PLENIX_ARTIFACTS_DIR);
@@ -84,9 +58,9 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     QProcess process;
     start(process);
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 1 frames"); })) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
     QImage shot;
     ColourArea a;
     ASSERT_TRUE(waitFor(process, [&] {

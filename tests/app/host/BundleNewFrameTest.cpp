@@ -20,9 +20,9 @@ TEST_F(BundleNewFrame, CtrlTWithATypedAddressShowsThatPageInANewFrameAndCtrlLThe
     QProcess process;
     start(process);
     ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
     QImage screen;
     ASSERT_TRUE(waitFor(process, [&] {
         screen = grabScreen();

@@ -18,17 +18,7 @@ protected:
     {
         plenix::host::testing::writeFramesShowing(m_root / "library", {address});
         start(process);
-        std::optional<QRect> window;
-        if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
-            return std::nullopt;
-        m_area = window->intersected(application().primaryScreen()->geometry());
-        ColourArea shown;
-        if (!waitFor(process, [&] {
-                shown = colourArea(grabScreen(), m_area, colour);
-                return shown.fillsBox() && shown.box.width() > 100;
-            }))
-            return std::nullopt;
-        return shown;
+        return waitForColour(process, colour);
     }
     // Answers the question on screen with Return, after a click on its text gives it the keys:
     // the test display has no window manager to hand them over.
@@ -44,7 +34,6 @@ protected:
         return dialog && xtestClick(dialog->center().x(), dialog->top() + 12) && (QThread::msleep(300), true)
             && strokes({{"Return"}});
     }
-    QRect m_area;
 };
 
 TEST_F(BundlePageDialogs, AlertConfirmAndPromptShowAsWindowModalDialogsWhoseAnswersThePageRecords)

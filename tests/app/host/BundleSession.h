@@ -184,6 +184,16 @@ private:
 // The browser window's menu bar stands over its content, this high; the tests measure the content.
 inline constexpr int windowMenuBarHeight = 24;
 
+// The largest viewable window of the display: the browser window, its content below the menu bar.
+inline std::optional<QRect> browserWindow()
+{
+    std::optional<QRect> found;
+    for (const QRect& viewable : viewableWindows())
+        if (viewable.width() >= 1000 && viewable.height() >= 600)
+            found = viewable.adjusted(0, windowMenuBarHeight, 0, 0);
+    return found;
+}
+
 class BundleWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -220,6 +230,15 @@ protected:
             m_output += QString::fromUtf8(process.readAll());
         }
         return true;
+    }
+
+    // The browser window's content on the screen, once the bundle shows it; none if it never does.
+    std::optional<QRect> shownArea(QProcess& process)
+    {
+        std::optional<QRect> window;
+        if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
+            return std::nullopt;
+        return window->intersected(application().primaryScreen()->geometry());
     }
 
     void stop(QProcess& process)
@@ -427,6 +446,14 @@ struct ColourArea {
     bool fillsBox() const { return !box.isEmpty() && samples * 10 >= inBox * 9; }
 };
 
+// A point of the header band above a page shown in a frame body, past the header's caption and
+// before its actions control: a click there chooses the frame, where one on the caption of a
+// revealed header edits the frame's location.
+inline QPoint headerBand(const ColourArea& page)
+{
+    return {page.box.left() + page.box.width() * 3 / 4, page.box.top() - 30};
+}
+
 inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
 {
     const auto near = [colour](QRgb pixel) {
@@ -447,8 +474,8 @@ inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
 }
 
 
-inline // Pixels of `image` inside `band` that differ from `reference` by more than a shade.
-QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
+// Pixels of `image` inside `band` that differ from `reference` by more than a shade.
+inline QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
 {
     QRect box;
     for (int y = band.top(); y <= band.bottom(); y += 2)
@@ -460,14 +487,5 @@ QRect changedBox(const QImage& image, const QImage& reference, const QRect& band
     return box;
 }
 
-// The largest viewable window of the display: the browser window, its content below the menu bar.
-inline std::optional<QRect> browserWindow()
-{
-    std::optional<QRect> found;
-    for (const QRect& viewable : viewableWindows())
-        if (viewable.width() >= 1000 && viewable.height() >= 600)
-            found = viewable.adjusted(0, windowMenuBarHeight, 0, 0);
-    return found;
-}
 
 } // namespace plenix::testing

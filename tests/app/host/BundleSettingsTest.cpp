@@ -185,12 +185,13 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
     ASSERT_TRUE(xtestType(csv.string()));
     QThread::msleep(300);
     screen().save(PLENIX_ARTIFACTS_DIR "/settings-e2e-typed.png");
-    // The name completer lists the typed file; a click beside that list first only closes it.
+    // The name completer lists the typed file; a click beside that list only closes it, and the
+    // list may open again as the folder's model loads in the background.
     const QString answer = "Settings import failed: No keyring is available to protect imported passwords, so none were "
                            "imported\\.";
     from = mark();
     std::optional<QRegularExpressionMatch> imported;
-    for (int attempt = 0; attempt < 2 && !imported; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !imported; ++attempt) {
         ASSERT_TRUE(xtestClick(point(*open, 1).x(), point(*open, 1).y()));
         imported = logged(process, "Settings import (status|failed|result)", from, 4);
     }

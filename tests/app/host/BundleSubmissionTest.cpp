@@ -16,9 +16,9 @@ TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnA
     QProcess process;
     start(process);
     ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const std::optional<QRect> onScreen = shownArea(process);
+    ASSERT_TRUE(onScreen) << m_output.toStdString();
+    const QRect area = *onScreen;
     QImage screen;
     ColourArea page;
     ASSERT_TRUE(waitFor(process, [&] {
@@ -30,7 +30,7 @@ TEST_F(BundleSubmission, CtrlLShowsAnotherAddressInTheChosenFrameAndCtrlTWithAnA
     // Ctrl+L on the frame, chosen by a click on its header band, and the blue page's address:
     // the same frame shows the blue page.
     const std::string redAddress = pages.address(red);
-    ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.top() - 30));
+    ASSERT_TRUE(xtestClick(headerBand(page).x(), headerBand(page).y()));
     QThread::msleep(500);
     ASSERT_TRUE(xtestChord("Control_L", "l"));
     ASSERT_TRUE(logged(process, QStringLiteral("The command bar is opening (opening 1) to replace a frame with \"%1\"")

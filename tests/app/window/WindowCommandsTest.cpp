@@ -400,6 +400,19 @@ TEST(WindowCommandValues, EditLocation)
     }
 }
 
+TEST(WindowCommandValues, EditLocationOfAFrameTheWindowDoesNotFollowIsLeftToTheAction)
+{
+    // A header's caption names its own frame, which the snapshot may not have read: the action
+    // asks that frame for its location. One read as not editable still opens nothing.
+    Commands window;
+    window.commands.editLocation(FrameTarget {3, 9});
+    EXPECT_EQ(window.actions.log, std::vector<std::string> {"editLocation 9"});
+    window.actions.log.clear();
+    window.now.editable[{3, 9}] = false;
+    window.commands.editLocation(FrameTarget {3, 9});
+    EXPECT_TRUE(window.actions.log.empty());
+}
+
 TEST(WindowCommandValues, ReloadPerformsOnTheLocationFrameOfTheMoment)
 {
     Commands window;

@@ -145,6 +145,13 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "fetch('http://' + location.hash.slice(1) + ':' + location.port + '/blocked-resource.txt', {mode: 'no-cors'})"
          "  .then(() => { document.title = 'loaded'; }, () => { document.title = 'blocked'; });"
          "</script></body></html>"},
+        // Asks before every leave, once the user clicked.
+        {"/leave.html",
+         "<!doctype html><html><head><title>Leave</title></head><body style=\"margin:0\">"
+         "<div style=\"width:100vw;height:100vh\">click</div><script>"
+         "addEventListener('click', () => { document.title = 'Clicked'; });"
+         "addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = 'stay'; });"
+         "</script></body></html>"},
         // Asks to stay on the first leave-page question only, once the user clicked.
         {"/unload.html",
          "<!doctype html><html><head><title>Unload</title></head><body style=\"margin:0\">"
@@ -908,6 +915,34 @@ TEST_F(EnginePrompts, DialogAnswersReachThePage)
     EXPECT_EQ(messages, (std::vector<std::string>{"hello", "sure?", "name?"}));
     EXPECT_TRUE(engine().runtime->javaScriptDialogs.empty());
     EXPECT_FALSE(page->hasPendingPrompt());
+    closeAndWait(page);
+}
+
+TEST_F(EnginePrompts, LoadingAnotherAddressAsksTheLeaveQuestionAndStayKeepsThePage)
+{
+    using Kind = ChromiumJavaScriptDialogRequest::Kind;
+    std::vector<Kind> kinds;
+    engine().runtime->onJavaScriptDialog = [&](const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) {
+        kinds.push_back(request->kind);
+        // Stay the first time, leave the second.
+        if (kinds.size() == 1)
+            EXPECT_TRUE(request->cancel());
+        else
+            EXPECT_TRUE(request->accept());
+    };
+    auto page = openPage("/leave.html", "Leave");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(clickInto(page));
+    ASSERT_TRUE(page->load(engine().server.url("/a.html")));
+    ASSERT_TRUE(waitFor([&] { return kinds.size() == 1; }));
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(kinds, std::vector<Kind>{Kind::beforeUnload});
+    EXPECT_EQ(page->urlString(), engine().server.url("/leave.html"));
+    EXPECT_EQ(page->title(), "Clicked");
+
+    ASSERT_TRUE(page->load(engine().server.url("/a.html")));
+    ASSERT_TRUE(waitFor([&] { return page->title() == "A"; })) << page->title();
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::beforeUnload, Kind::beforeUnload}));
     closeAndWait(page);
 }
 

@@ -3,6 +3,7 @@
 #include "native/bridge/BridgeTestAccess.h"
 #include "native/bridge/FakeHostView.h"
 #include "native/bridge/TestEnvironment.h"
+#include "native/view/WheelInput.h"
 
 #include <gtest/gtest.h>
 
@@ -279,9 +280,12 @@ TEST_F(BrowserBridgeTest, ViewCallbacksBecomeEvents)
 
     // Forwarders stay quiet while unset and pass through once set.
     view.headerPointerChanged(1, 2);
-    EXPECT_FALSE(view.chromeScroll(nullptr));
-    window.bridge->chromeScroll = [](QWheelEvent*) { return true; };
-    EXPECT_TRUE(view.chromeScroll(nullptr));
+    view::WheelRecord derivedEnd;
+    derivedEnd.phase = view::phaseEnded;
+    derivedEnd.derived = true;
+    EXPECT_FALSE(view.chromeScroll(derivedEnd));
+    window.bridge->chromeScroll = [](const view::WheelRecord& wheel) { return wheel.derived; };
+    EXPECT_TRUE(view.chromeScroll(derivedEnd));
     std::vector<std::uint32_t> activity;
     window.bridge->activity = [&](std::uint32_t code) { activity.push_back(code); };
     window.view->activity(107);

@@ -317,10 +317,13 @@ protected:
         send(QEvent::MouseButtonRelease, at, button, {}, 16);
     }
 
-    // A wheel event entering the window at a point of the view.
-    void wheel(QPointF at, QPoint pixels, QPoint angle, Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers = {})
+    // A wheel event entering the window at a point of the view, from `device` (the primary
+    // pointer when none).
+    void wheel(QPointF at, QPoint pixels, QPoint angle, Qt::ScrollPhase phase, Qt::KeyboardModifiers modifiers = {},
+        const QPointingDevice* device = nullptr)
     {
-        QWheelEvent event(at, view->mapToGlobal(at), pixels, angle, buttons, modifiers, phase, false);
+        QWheelEvent event(at, view->mapToGlobal(at), pixels, angle, buttons, modifiers, phase, false,
+            Qt::MouseEventNotSynthesized, device ? device : QPointingDevice::primaryPointingDevice());
         timestamp += 16;
         event.setTimestamp(timestamp);
         QCoreApplication::sendEvent(view->window()->windowHandle(), &event);
@@ -332,6 +335,14 @@ protected:
         timestamp += 16;
         event.setTimestamp(timestamp);
         QCoreApplication::sendEvent(view->window()->windowHandle(), &event);
+    }
+    // A touchpad as libinput shows it on X11: angle deltas, no pixel deltas, no phases.
+    static const QPointingDevice* touchpad()
+    {
+        static const QPointingDevice device(QStringLiteral("test touchpad"), 4201, QInputDevice::DeviceType::TouchPad,
+            QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
+            2, 0);
+        return &device;
     }
     PlenixCamera camera() const
     {

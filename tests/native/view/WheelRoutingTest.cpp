@@ -31,6 +31,7 @@ TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan
         Qt::KeyboardModifiers modifiers;
         double factor;
         bool pans;
+        const QPointingDevice* device = nullptr;
     };
     const Row rows[] = {
         {"a notch of -10", {}, {0, -1200}, Qt::NoScrollPhase, Qt::ControlModifier, 0.6830134553650705, false},
@@ -38,13 +39,19 @@ TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan
         {"40 touchpad points", {0, 40}, {0, 40}, Qt::ScrollBegin, Qt::ControlModifier, 1.21, false},
         {"Control with Shift", {}, {0, 240}, Qt::NoScrollPhase, Qt::ControlModifier | Qt::ShiftModifier, 1, true},
         {"no modifier", {}, {0, 240}, Qt::NoScrollPhase, {}, 1, true},
+        // 40 points of a touchpad without pixel deltas: eight units of angle delta a point.
+        {"40 touchpad points as angle", {}, {0, 320}, Qt::NoScrollPhase, Qt::ControlModifier, 1.21, false, touchpad()},
+        {"part of a notch pans", {}, {0, 60}, Qt::NoScrollPhase, {}, 1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         resetCamera();
-        wheel(offFrames, row.pixels, row.angle, row.phase, row.modifiers);
+        wheel(offFrames, row.pixels, row.angle, row.phase, row.modifiers, row.device);
         if (row.phase == Qt::ScrollBegin)
             wheel(offFrames, {}, {}, Qt::ScrollEnd, row.modifiers);
+        // An unphased precise run ends once quiet.
+        if (row.device != nullptr || (row.pixels.isNull() && row.angle.y() % 120 != 0))
+            run(WheelSequencer::quietInterval);
         const PlenixCamera after = camera();
         EXPECT_NEAR(after.scale, row.factor, 1e-9);
         EXPECT_EQ(after.scale == 1 && after.y != 0, row.pans);
@@ -95,6 +102,14 @@ TEST_F(WheelRoutingTest, theWheelRecipientIsKeptThroughASequenceAndReleasedAsItE
         // Touchpads on X11 send no phases: the run begins with its first event and ends once quiet.
         {"an unphased touchpad run", {sent({0, 8}, {0, 8}, Qt::NoScrollPhase), sent({0, 8}, {0, 8}, Qt::NoScrollPhase),
              [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
+        // libinput touchpads give angle deltas only; smooth wheels give parts of a notch.
+        {"an unphased touchpad run of angle deltas", {[this] { wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad()); },
+             [this] { wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad()); },
+             [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
+        {"a run of notch parts", {sent({}, {0, 60}, Qt::NoScrollPhase), sent({}, {0, 60}, Qt::NoScrollPhase),
+             [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
+        {"a touchpad's whole notches are a run too", {[this] { wheel(offFrames, {}, {0, 240}, Qt::NoScrollPhase, {}, touchpad()); }},
+             {1, 1, 1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

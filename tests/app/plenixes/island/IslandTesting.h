@@ -8,8 +8,23 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace plenix::island {
+
+// Readable in a failed expectation.
+inline void PrintTo(const PlenixSwipeAction& action, std::ostream* out)
+{
+    static const char* const kinds[] = {"begin", "move", "end", "pass", "consume", "cancel"};
+    *out << kinds[int(action.kind)];
+    if (action.kind == PlenixSwipeAction::Kind::begin || action.kind == PlenixSwipeAction::Kind::move
+        || action.kind == PlenixSwipeAction::Kind::end)
+        *out << " " << action.distance;
+}
+
+} // namespace plenix::island
 
 namespace plenix::island::testing {
 

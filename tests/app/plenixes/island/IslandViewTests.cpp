@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace plenix::island {
 namespace {
 
@@ -156,6 +159,38 @@ TEST_F(IslandViewTest, ButtonsOfAddedPlenixesFadeInAndOfRemovedOnesFadeOut)
         EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_TRUE(plenix::testing::waitFor([&] { return leaving.isNull(); }, 5000));
     }
+}
+
+// The spring the chrome shows a settle on, on a clock of the test's: where it is 0.1 s into a
+// release is the critically damped S(T, u, t), and a gesture begun there starts where it shows.
+TEST(SwipeSettleMotionTest, AReleaseSpringShowsSAtATenthOfASecondAndABeginThereStartsWithoutAJump)
+{
+    uikit::testing::testApplication();
+    PlenixSwipeSettleAnimation motion;
+    double clock = 50;
+    PlenixSwipePresentation swipe {motion, [&clock] { return clock; }};
+    const auto S = [](double T, double u, double t) {
+        const double omega = 2 * std::numbers::pi / 0.28;
+        return T * (1 - (1 + omega * t) * std::exp(-omega * t)) + u * t * std::exp(-omega * t);
+    };
+    // From plenix 1 a fifth of the way on at 4 plenixes a second, released at once: back to 1,
+    // with the velocity limited to 8 × 0.2.
+    swipe.begin(1, 3, 50);
+    swipe.move(-20, 100, 50.05);
+    swipe.end(false, false, 50.06, [](std::int64_t, std::function<void(bool)>) { FAIL() << "no selection"; });
+    ASSERT_NE(motion.animation(), nullptr);
+    const double expected = 1.2 + S(-0.2, 1.6, 0.1);
+    motion.animation()->setCurrentTime(100);
+    ASSERT_TRUE(motion.shown().has_value());
+    EXPECT_NEAR(*motion.shown(), expected, 1e-9);
+    EXPECT_NEAR(swipe.shownPosition(50.16).value(), expected, 1e-9);
+    EXPECT_GT(expected, 1);
+
+    swipe.begin(1, 3, 50.16);
+    EXPECT_NEAR(swipe.position.peek().value(), expected, 1e-9);
+    EXPECT_EQ(motion.shown(), std::nullopt);
+    swipe.move(0, 100, 50.17);
+    EXPECT_NEAR(swipe.position.peek().value(), expected, 1e-9);
 }
 
 } // namespace

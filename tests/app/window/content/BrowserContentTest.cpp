@@ -1,6 +1,7 @@
 #include "ContentTesting.h"
 
 #include "app/uikit/ViewEnvironment.h"
+#include "app/uikit/WindowNotifications.h"
 #include "app/window/content/BrowserContent.h"
 
 #include "app/frames/focus/FocusedPageHeader.h"
@@ -8,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QMenu>
@@ -416,6 +418,73 @@ TEST_F(BrowserContentTest, WindowNotificationsEndTransientInteractionsOfThisWind
         sheet(content->window());
         EXPECT_EQ(content->state().commandBar.peek(), after) << int(switcher);
     }
+}
+
+TEST_F(BrowserContentTest, TheWindowsNotificationsReachTheViewsBelowForThisWindowAndMenusOneTrackingAtATime)
+{
+    window.libraryReady.set(true);
+    open();
+    uikit::WindowNotifications& notifications = content->notifications();
+    EXPECT_EQ(uikit::ViewEnvironment::value<uikit::WindowNotificationsKey>(&content->plenixContent()), &notifications);
+    std::vector<std::string> posted;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(&notifications, signal, content.get(), [&posted, name] { posted.emplace_back(name); });
+    };
+    record(&uikit::WindowNotifications::didResignKey, "resignKey");
+    record(&uikit::WindowNotifications::willBeginSheet, "sheet");
+    record(&uikit::WindowNotifications::willClose, "close");
+    record(&uikit::WindowNotifications::menuDidBeginTracking, "menuBegins");
+    record(&uikit::WindowNotifications::menuDidEndTracking, "menuEnds");
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    const auto send = [](QWidget* target, QEvent::Type type) {
+        QEvent event(type);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(target, type == QEvent::Close ? &close : &event);
+    };
+    const auto sheet = [](QWidget* on) {
+        QDialog dialog(on);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.show();
+        dialog.close();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> notify;
+        std::vector<std::string> posted;
+    } rows[] = {
+        {"this window resigns key", [&] { send(content->window(), QEvent::WindowDeactivate); }, {"resignKey"}},
+        {"another window resigns key", [&] { send(&other, QEvent::WindowDeactivate); }, {}},
+        {"a sheet on this window", [&] { sheet(content->window()); }, {"sheet"}},
+        {"a sheet on another window", [&] { sheet(&other); }, {}},
+        {"this window is asked to close", [&] { send(content->window(), QEvent::Close); }, {"close"}},
+        {"another window is asked to close", [&] { send(&other, QEvent::Close); }, {}},
+        {"a menu with a submenu", [] {
+             QMenu menu;
+             QMenu* sub = menu.addMenu(QStringLiteral("More"));
+             sub->addAction(QStringLiteral("Item"));
+             menu.show();
+             sub->show();
+             sub->close();
+             menu.close();
+         },
+            {"menuBegins", "menuEnds"}},
+        {"a menu deleted while it shows", [] {
+             auto* menu = new QMenu;
+             menu->addAction(QStringLiteral("Item"));
+             menu->show();
+             delete menu;
+         },
+            {"menuBegins", "menuEnds"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        posted.clear();
+        row.notify();
+        EXPECT_EQ(posted, row.posted);
+    }
+    EXPECT_FALSE(notifications.menuTracking());
 }
 
 TEST_F(BrowserContentTest, SelectionChangesDismissTheCommandBarAndSelectTheTheme)

@@ -6,14 +6,14 @@
 
 class QAbstractButton;
 
+namespace plenix::services {
+class UsageStatistics;
+} // namespace plenix::services
+
 namespace plenix::settings {
+
 class SettingsDetail;
 class SettingsPane;
-} // namespace plenix::settings
-
-namespace plenix::services {
-
-class UsageStatistics;
 
 // The settings window's usage pane: what the statistics share, the switch that turns them
 // off and on, and a line when a choice could not be loaded or saved. It shows the state of
@@ -21,10 +21,10 @@ class UsageStatistics;
 class UsagePreference : public QWidget {
     Q_OBJECT
 public:
-    UsagePreference(UsageStatistics* usage, std::function<void()> dismiss, QWidget* parent = nullptr);
+    UsagePreference(services::UsageStatistics* usage, std::function<void()> dismiss, QWidget* parent = nullptr);
 
     QAbstractButton* toggle() const { return m_toggle; }
-    settings::SettingsPane* pane() const { return m_pane; }
+    SettingsPane* pane() const { return m_pane; }
     // The failure line while it is meant to show; empty otherwise.
     QString failureText() const;
 
@@ -33,11 +33,11 @@ public:
 private:
     void render();
 
-    UsageStatistics* m_usage;
+    services::UsageStatistics* m_usage;
     QAbstractButton* m_toggle;
-    settings::SettingsDetail* m_failure;
-    settings::SettingsPane* m_pane;
+    SettingsDetail* m_failure;
+    SettingsPane* m_pane;
     bool m_failureShown = false;
 };
 
-} // namespace plenix::services
+} // namespace plenix::settings

@@ -1,4 +1,4 @@
-#include "app/services/UsagePreference.h"
+#include "app/settings/UsagePreference.h"
 
 #include "app/services/UsageStatistics.h"
 #include "app/settings/ProfileSettingsLayout.h"
@@ -7,7 +7,10 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-namespace plenix::services {
+namespace plenix::settings {
+
+using services::UsageChoice;
+using services::UsageStatistics;
 
 const char* const UsagePreference::failureLine = "Couldn\u2019t save your choice. Try again.";
 
@@ -86,4 +89,4 @@ void UsagePreference::render()
 
 QString UsagePreference::failureText() const { return m_failureShown ? m_failure->text() : QString(); }
 
-} // namespace plenix::services
+} // namespace plenix::settings

@@ -1,4 +1,4 @@
-#include "app/services/UsagePreference.h"
+#include "app/settings/UsagePreference.h"
 #include "app/services/UsageStatistics.h"
 #include "app/settings/ProfileSettingsLayout.h"
 
@@ -12,7 +12,7 @@
 
 #include <QApplication>
 
-#include "UsageFakes.h"
+#include "app/services/UsageFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ using testing::at;
 using testing::HeldStore;
 
 using plenix::testing::waitFor;
+using settings::UsagePreference;
 
 class UsagePreferenceTest : public ::testing::Test {
 protected:
