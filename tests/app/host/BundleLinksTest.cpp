@@ -105,7 +105,7 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     }
 
     // Back to A through its tab on the rail, as a user would: the camera brings it into view.
-    const QRect rail = railFor(*window, 2);
+    const QRect rail = railFor(area, 2);
     ASSERT_TRUE(xtestClick(rail.left() + 20, rail.top() + 8 + 16));
     // Until the camera has come to rest: the same box on two grabs in a row.
     QRect resting;
