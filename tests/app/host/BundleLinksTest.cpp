@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QThread>
 
+#include <algorithm>
+
 namespace plenix::testing {
 namespace {
 
@@ -125,7 +127,8 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
         c = colourArea(shot, area, pageC);
         return shows(c) && drawn(colourArea(shot, area, pageB)) && colourArea(shot, area, pageA).samples == 0;
     };
-    const QPoint right(a.box.right() - a.box.width() / 4, a.box.center().y());
+    // Near A's right edge: well inside the right half at any scale the fit chose.
+    const QPoint right(a.box.right() - std::max(8, a.box.width() / 10), a.box.center().y());
     bool loaded = false;
     for (int click = 0; click < 2 && !loaded; ++click) {
         ASSERT_TRUE(xtestClick(right.x(), right.y()));

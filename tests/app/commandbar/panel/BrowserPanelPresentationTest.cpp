@@ -164,6 +164,7 @@ namespace {
                 }},
             {"an open web tab goes to the tab activation, which can give the focus back; a frame is revealed",
                 [&] {
+                    libraryFake.selectedPlenix = plenix;
                     focus(field);
                     openShown(newTab);
                     const library::FrameIdentity frame;
