@@ -107,14 +107,12 @@ protected:
         m_model->quit();
         ASSERT_TRUE(waitFor([&] { return m_quitFinished; }));
     }
-    // B's middle on the board at the plenix's zoom, in window pixels.
-    static constexpr QPoint zoomedMiddle {606, 240};
-    // Where a revealed frame stands: the middle of the window's camera viewport.
-    QPoint viewportMiddle() const { return m_window->rect().center(); }
-    // Grabs the window once the board draws `middle` as the test expects: a frame's dark page,
+    // Grabs the window once the board draws B's place as the test expects: a frame's dark page,
     // or the bright board; saves the grab as `name`.
-    bool grabShowingB(bool shown, const QString& name, QPoint middle = zoomedMiddle) const
+    bool grabShowingB(bool shown, const QString& name) const
     {
+        // B's middle on the board at the plenix's zoom, in window pixels.
+        const QPoint middle(606, 240);
         QImage image;
         const bool drawn = waitFor([&] {
             image = m_window->grab().toImage();
@@ -161,9 +159,7 @@ TEST_F(TabArchiveWindow, TheArchivedFramesRowPutsTheTabBackBetweenItsNeighboursA
     EXPECT_DOUBLE_EQ(geometry.width, 400.0);
     EXPECT_GT(placed(tabC).x, geometry.x);
     EXPECT_GT(geometry.x, placed(tabA).x);
-    // Reopened from the command bar, B is revealed: the camera brings it to the viewport's middle,
-    // which lay below it at the plenix's zoom.
-    EXPECT_TRUE(grabShowingB(true, QStringLiteral("tab-archive-reopened.png"), viewportMiddle()));
+    EXPECT_TRUE(grabShowingB(true, QStringLiteral("tab-archive-reopened.png")));
 
     // Reopening it again finds nothing archived and changes nothing.
     EXPECT_EQ(reopenB(*reopen), std::string(library::PlenixLibrarySession::noLongerArchivedText));
@@ -202,8 +198,7 @@ TEST_F(TabArchiveWindow, ArchivingIsUndoneAndRedoneThroughTheWindowsOneUndoManag
     undo->redo();
     ASSERT_TRUE(waitFor([&] { return boardFrames() == 2 && tabs() == std::vector<std::string> {tabA, tabC}; }));
     ASSERT_TRUE(waitFor([&] { return undo->canUndo(); }));
-    // The camera stayed on B's place, which is bare board again.
-    EXPECT_TRUE(grabShowingB(false, QStringLiteral("tab-archive-redone.png"), viewportMiddle()));
+    EXPECT_TRUE(grabShowingB(false, QStringLiteral("tab-archive-redone.png")));
 
     quit();
     EXPECT_TRUE(storedArchiveTime(tabB).has_value());
