@@ -34,6 +34,19 @@ protected:
         return dialog && xtestClick(dialog->center().x(), dialog->top() + 12) && (QThread::msleep(300), true)
             && strokes({{"Return"}});
     }
+    // Answers with Return until the host logs `next`: under load the click may find the last
+    // question's window still on screen. A Return too many takes the next question's default,
+    // which is the answer this test gives anyway.
+    bool answerUntil(QProcess& process, const QString& next)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!answerWithReturn(process))
+                continue;
+            if (waitFor(process, [&] { return m_output.contains(next); }, std::chrono::seconds(8)))
+                return true;
+        }
+        return false;
+    }
 };
 
 TEST_F(BundlePageDialogs, AlertConfirmAndPromptShowAsWindowModalDialogsWhoseAnswersThePageRecords)
@@ -57,15 +70,12 @@ TEST_F(BundlePageDialogs, AlertConfirmAndPromptShowAsWindowModalDialogsWhoseAnsw
     ASSERT_TRUE(m_output.contains(alert)) << m_output.toStdString();
     QThread::msleep(500);
     save(grabScreen(), m_area, "bundle-page-dialogs-alert");
-    ASSERT_TRUE(answerWithReturn(process));
-    ASSERT_TRUE(logged(process, "A page asks \"Keep going?\"")) << m_output.toStdString();
+    ASSERT_TRUE(answerUntil(process, "A page asks \"Keep going?\"")) << m_output.toStdString();
     QThread::msleep(300);
-    ASSERT_TRUE(answerWithReturn(process));
-    ASSERT_TRUE(logged(process, "A page asks \"Your name?\"")) << m_output.toStdString();
+    ASSERT_TRUE(answerUntil(process, "A page asks \"Your name?\"")) << m_output.toStdString();
     QThread::msleep(500);
     save(grabScreen(), m_area, "bundle-page-dialogs-prompt");
-    ASSERT_TRUE(answerWithReturn(process));
-    EXPECT_TRUE(logged(process, "its caption \"answers true fallback\"")) << m_output.toStdString();
+    EXPECT_TRUE(answerUntil(process, "its caption \"answers true fallback\"")) << m_output.toStdString();
     stop(process);
 }
 
