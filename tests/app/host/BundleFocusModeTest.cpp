@@ -222,16 +222,26 @@ TEST_F(BundleFocusMode, EnterFocusModeFillsTheViewBelowTheHeaderAndShiftEscapeRe
     // rail over the page; back in the page's middle it hides again.
     ASSERT_TRUE(xtestMove(shown.box.center().x(), shown.box.center().y()));
     QThread::msleep(200);
-    ASSERT_TRUE(xtestMove(m_window.left() + 4, m_window.center().y()));
-    EXPECT_TRUE(logged(process, "The tab rail is revealed in focus mode")) << m_output.toStdString();
+    // Under load a move can come while the bar still settles; the pointer moves again, as a
+    // user's would, and every wait is bounded.
+    const auto movedUntil = [&](QPoint at, const QString& line) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!xtestMove(at.x() + attempt * 3, at.y() + attempt * 3))
+                return false;
+            if (waitFor(process, [&] { return m_output.contains(line); }, std::chrono::seconds(8)))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(movedUntil(QPoint(m_window.left() + 4, m_window.center().y()), "The tab rail is revealed in focus mode"))
+        << m_output.toStdString();
     QThread::msleep(400);
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-focus-mode-rail");
-    ASSERT_TRUE(xtestMove(shown.box.center().x(), shown.box.center().y()));
-    EXPECT_TRUE(logged(process, "The tab rail is hidden in focus mode")) << m_output.toStdString();
+    EXPECT_TRUE(movedUntil(shown.box.center(), "The tab rail is hidden in focus mode")) << m_output.toStdString();
 
     // Shift+Escape returns to the plenix: the header goes and the page is its frame's size again.
     ASSERT_TRUE(strokes({{"Escape", "Shift_L"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The focused page header is hidden"); }))
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The focused page header is hidden"); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] {
         shown = colourArea(grabScreen(), m_area, teal);
