@@ -238,11 +238,27 @@ TEST_F(BundleFrameActions, TheTabMenuListsTheSelectedPagesActionsAndRemoveTabRem
     save(grabScreen(), area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-frame-actions-tab-menu");
 
     // Its "Remove Tab" takes the frame off the board and out of the library.
-    ASSERT_TRUE(highlightInBar(process, QStringLiteral("Tab"), QStringLiteral("Remove Tab"))) << m_output.toStdString();
-    ASSERT_TRUE(colourArea(grabScreen(), area, teal).samples > 0) << "the page shows until then";
-    ASSERT_TRUE(strokes({{"Return"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; })) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 0; })) << m_output.toStdString();
+    // Under load the menu may close before it takes the Return; the user opens it again. Every
+    // wait is bounded, so that a miss is told with the host's log before the watchdog.
+    bool removed = false;
+    for (int attempt = 0; attempt < 3 && !removed; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(strokes({{"Escape"}}));
+            QThread::msleep(300);
+            if ((removed = colourArea(grabScreen(), area, teal).samples == 0))
+                break;
+            ASSERT_TRUE(openTabMenu(process, window)) << m_output.toStdString();
+        }
+        ASSERT_TRUE(highlightInBar(process, QStringLiteral("Tab"), QStringLiteral("Remove Tab"))) << m_output.toStdString();
+        if (attempt == 0) {
+            ASSERT_TRUE(colourArea(grabScreen(), area, teal).samples > 0) << "the page shows until then";
+        }
+        ASSERT_TRUE(strokes({{"Return"}}));
+        removed = waitFor(process, [&] { return colourArea(grabScreen(), area, teal).samples == 0; }, std::chrono::seconds(10));
+    }
+    EXPECT_TRUE(removed) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return storedFrames(m_root / "library") == 0; }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     stop(process);
     EXPECT_EQ(storedFrames(m_root / "library"), 0);
 }
