@@ -6,7 +6,7 @@
 namespace plenix::host {
 
 FrameBlockerAnchor::FrameBlockerAnchor(std::weak_ptr<ContentBlocker> blocker, QWidget* parent)
-    : QWidget(parent), m_blocker(std::move(blocker))
+    : PublisherPopupAnchorView(parent), m_blocker(std::move(blocker))
 {
     // Only a place to point at: it draws nothing and takes no input.
     setAttribute(Qt::WA_TransparentForMouseEvents);

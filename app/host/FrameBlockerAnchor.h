@@ -16,9 +16,22 @@ struct FrameBlockerAnchors {
     QPointer<QWidget> overviewBlockerAnchor;
 };
 
+// The view an extension's popup is anchored to. The engine reports the popup it made for the
+// anchor through didCreate; the anchor never owns, shows or closes it.
+class PublisherPopupAnchorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PublisherPopupAnchorView(QWidget* parent = nullptr) : QWidget(parent) {}
+    Q_INVOKABLE void didCreate(QWidget* popover) { m_popover = popover; }
+    QWidget* popover() const { return m_popover.data(); }
+
+private:
+    QPointer<QWidget> m_popover;
+};
+
 // An invisible view in a frame header at which the content blocker's panel and the frame's camera
 // and microphone prompt are anchored.
-class FrameBlockerAnchor final : public QWidget {
+class FrameBlockerAnchor final : public PublisherPopupAnchorView {
 public:
     FrameBlockerAnchor(std::weak_ptr<ContentBlocker> blocker, QWidget* parent = nullptr);
     // Going away withdraws the blocker's panel when it is shown at this anchor.

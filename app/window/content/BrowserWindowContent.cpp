@@ -348,15 +348,27 @@ FrameMenuItems BrowserWindowContent::frameItems()
             content->inspect(found->second);
     };
     // The page group: item 3 of the menu already offers Reload.
-    items.webpage->menuActions = [&model, content = m_content](const FrameTarget& target, std::function<void()> copy,
+    const bool blockerOffered = blockerAvailable(snapshot);
+    items.webpage->menuActions = [&model, content = m_content, blocker = m_host.blockerEntries, blockerOffered](
+                                     const FrameTarget& target, std::function<void()> copy,
                                      std::function<void()> inspect) -> FrameMenuSection {
         const auto found = model.frames().find(target);
         if (found == model.frames().end())
             return {};
         const auto tidy = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
-        return frames::menuSection(frames::WebFrameMenuActions {model, found->second, false, std::move(copy),
-            std::move(inspect), content->allowsBranchEditing(), tidy}
-                                       .items());
+        FrameMenuSection section = frames::menuSection(frames::WebFrameMenuActions {model, found->second, false,
+            std::move(copy), std::move(inspect), content->allowsBranchEditing(), tidy}
+                                                           .items());
+        if (!blocker)
+            return section;
+        // The blocker's entries open the frame's own items, after the copy and its divider.
+        auto at = std::find_if(section.begin(), section.end(), [](const FrameMenuEntry& entry) {
+            return entry.kind == FrameMenuEntry::Kind::divider;
+        });
+        at = at == section.end() ? at : at + 1;
+        FrameMenuSection entries = blocker(blockerOffered);
+        section.insert(at, std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        return section;
     };
     return items;
 }
