@@ -104,9 +104,8 @@ bool ActiveFrameBlockerCommand::perform(const window::FramePresentation& frame, 
     return true;
 }
 
-window::FrameMenuSection ActiveFrameBlockerCommand::entries() const
+window::FrameMenuSection ActiveFrameBlockerCommand::entries(const std::shared_ptr<window::FramePresentation>& frame) const
 {
-    const auto frame = activeFrame();
     const bool enabled = frame && destination(*frame).has_value();
     const std::weak_ptr<window::FramePresentation> weak = frame;
     const auto action = [this, weak, enabled](Blocker::Action act) -> std::optional<window::FrameNavigationAction> {

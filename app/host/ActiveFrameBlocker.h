@@ -43,8 +43,8 @@ public:
     std::shared_ptr<window::FramePresentation> activeFrame() const;
     // Focuses the page and hands it to the blocker; false when the frame has no destination now.
     bool perform(const window::FramePresentation& frame, Blocker::Action action) const;
-    // Both entries for the active frame, disabled when it has no destination.
-    window::FrameMenuSection entries() const;
+    // Both entries of the frame's menus, disabled when it has no destination.
+    window::FrameMenuSection entries(const std::shared_ptr<window::FramePresentation>& frame) const;
 
 private:
     window::BrowserModel& m_model;

@@ -471,8 +471,12 @@ public:
         auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session(), nullptr, m_feedback);
         auto commands = hostMenuCommands();
         // The entries are built afresh for each menu and key, so `available` follows the window.
-        commands.blockerEntries = [&browser, blocker = std::weak_ptr<Blocker>(m_blocker)](bool available) {
-            return ActiveFrameBlockerCommand(*browser.model, browser, blocker, available).entries();
+        commands.blockerEntries = [&browser, blocker = std::weak_ptr<Blocker>(m_blocker)](
+                                      bool available, const library::FrameTarget& target) {
+            const auto& frames = browser.model->frames();
+            const auto found = frames.find(target);
+            return ActiveFrameBlockerCommand(*browser.model, browser, blocker, available)
+                .entries(found != frames.end() ? found->second : nullptr);
         };
         content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.

@@ -1,9 +1,16 @@
 #include "app/host/FrameBlockerAnchor.h"
 
+#include "app/host/PublisherPermissionPrompt.h"
 #include "app/host/RegularWindowParts.h"
 #include "platform/MainThread.h"
 
 namespace plenix::host {
+
+QWidget* PublisherPopupAnchorView::permissionView(const QString& title, const QStringList& warnings,
+                                                  const std::function<void(bool)>& respond)
+{
+    return new PublisherPermissionPrompt(title, warnings, this, respond, PublisherPermissionPrompt::systemReducesMotion());
+}
 
 FrameBlockerAnchor::FrameBlockerAnchor(std::weak_ptr<ContentBlocker> blocker, QWidget* parent)
     : PublisherPopupAnchorView(parent), m_blocker(std::move(blocker))

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace plenix::host {
@@ -24,6 +25,10 @@ public:
     explicit PublisherPopupAnchorView(QWidget* parent = nullptr) : QWidget(parent) {}
     Q_INVOKABLE void didCreate(QWidget* popover) { m_popover = popover; }
     QWidget* popover() const { return m_popover.data(); }
+    // The view the engine shows when the extension asks for a permission: a new prompt each
+    // time, answering `respond` once.
+    Q_INVOKABLE QWidget* permissionView(const QString& title, const QStringList& warnings,
+                                        const std::function<void(bool)>& respond);
 
 private:
     QPointer<QWidget> m_popover;

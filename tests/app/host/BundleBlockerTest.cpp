@@ -191,6 +191,22 @@ TEST_F(BundleBlocker, TheFirstWindowInstallsThePackageAndItsRulesBlockTheListedH
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-blocker-popup");
     EXPECT_TRUE(m_output.contains(QStringLiteral("The window performs \"webpage.blocker\" for its key")));
     ASSERT_TRUE(strokes({{"Escape"}}));
+
+    // Each document counts afresh: after a reload the popup reads one again.
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
+    QThread::msleep(300);
+    ASSERT_TRUE(strokes({{"r", "Control_L"}}));
+    ASSERT_TRUE(waitFor(process, [&] { return site.requests("/unlisted.png") > 1; }, std::chrono::seconds(15)))
+        << site.targets() << m_output.toStdString();
+    const qsizetype before = m_output.size();
+    ASSERT_TRUE(blockerChord());
+    ASSERT_TRUE(waitFor(process, [&] {
+        return m_output.indexOf(QStringLiteral("The content blocker's popup at"), before) >= 0;
+    }, std::chrono::seconds(15))) << m_output.toStdString();
+    EXPECT_EQ(loggedPopup()->second, QStringLiteral("\"Plenix Filters\", \"1 request blocked on this page\""));
+    EXPECT_EQ(site.requests("/listed.png"), 0);
+    ASSERT_TRUE(strokes({{"Escape"}}));
     stop(process);
 }
 
