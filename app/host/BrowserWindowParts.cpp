@@ -1,6 +1,9 @@
 #include "app/host/BrowserWindowParts.h"
 
 #include "app/frames/tabs/FrameNavigationSession.h"
+#include "app/host/ActiveFrameBlocker.h"
+#include "app/host/Blocker.h"
+#include "app/host/BlockerPanel.h"
 #include "app/host/BridgePickups.h"
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
@@ -49,22 +52,6 @@ const platform::Log& boardLog()
     static const platform::Log log("local.plenix.browser", "Host");
     return log;
 }
-
-class NoBlocker final : public ContentBlocker {
-public:
-    // This build carries no filter lists, so there is nothing to install.
-    void installDefaultIfNeeded(const std::shared_ptr<sdk::ChromiumContext>&,
-                                std::function<void(std::optional<std::string>)> done) override
-    {
-        done(std::nullopt);
-    }
-    bool showsPanel() const override { return false; }
-    PagePointer page() const override { return m_page; }
-    void invalidate(const PagePointer& forPage) override { m_page = forPage; }
-
-private:
-    PagePointer m_page;
-};
 
 class NoDownloads final : public RegularDownloads {
 public:
@@ -450,7 +437,7 @@ window::content::WindowHostCommands hostMenuCommands()
 
 class BrowserWindowParts final : public RegularWindowParts {
 public:
-    ContentBlocker& blocker() override { return m_blocker; }
+    ContentBlocker& blocker() override { return *m_blocker; }
     RegularDownloads& transfers() override { return m_downloads; }
     PageDialogs& dialogs() override { return *m_dialogs; }
     AttachmentPicker& attachments() override { return m_attachments; }
@@ -487,7 +474,16 @@ public:
     {
         auto& browser = static_cast<BrowserWindowModel&>(model);
         auto* content = new window::content::BrowserWindowContent(*browser.model, browser.session(), nullptr, m_feedback);
-        content->setHostCommands(hostMenuCommands());
+        auto commands = hostMenuCommands();
+        // The entries are built afresh for each menu and key, so `available` follows the window.
+        commands.blockerEntries = [&browser, blocker = std::weak_ptr<Blocker>(m_blocker)](
+                                      bool available, const library::FrameTarget& target) {
+            const auto& frames = browser.model->frames();
+            const auto found = frames.find(target);
+            return ActiveFrameBlockerCommand(*browser.model, browser, blocker, available)
+                .entries(found != frames.end() ? found->second : nullptr);
+        };
+        content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.
         if (const auto settings = m_settings.lock())
             presentSettings(*settings, &content->content().plenixContent());
@@ -503,7 +499,16 @@ public:
     }
 
 private:
-    NoBlocker m_blocker;
+    // One blocker serves the profile of every regular window; the store is never offered.
+    std::shared_ptr<Blocker> m_blocker = makeBlocker();
+    BlockerPanelPresenter m_blockerPanel {m_blocker};
+
+    std::shared_ptr<Blocker> makeBlocker()
+    {
+        auto blocker = Blocker::forMainBundle(false);
+        blocker->changed = [this] { m_blockerPanel.update(); };
+        return blocker;
+    }
     NoDownloads m_downloads;
     // The parts serve every window; a question shows only over the active window, one at a time.
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();

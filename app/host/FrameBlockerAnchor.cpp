@@ -1,12 +1,19 @@
 #include "app/host/FrameBlockerAnchor.h"
 
+#include "app/host/PublisherPermissionPrompt.h"
 #include "app/host/RegularWindowParts.h"
 #include "platform/MainThread.h"
 
 namespace plenix::host {
 
+QWidget* PublisherPopupAnchorView::permissionView(const QString& title, const QStringList& warnings,
+                                                  const std::function<void(bool)>& respond)
+{
+    return new PublisherPermissionPrompt(title, warnings, this, respond, PublisherPermissionPrompt::systemReducesMotion());
+}
+
 FrameBlockerAnchor::FrameBlockerAnchor(std::weak_ptr<ContentBlocker> blocker, QWidget* parent)
-    : QWidget(parent), m_blocker(std::move(blocker))
+    : PublisherPopupAnchorView(parent), m_blocker(std::move(blocker))
 {
     // Only a place to point at: it draws nothing and takes no input.
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -422,7 +422,7 @@ void RegularWindowHost::openingFailed(const std::string& description, bool block
             host->m_owner->setQuittingAll(true);
             host->m_owner->closeNextWindow();
         };
-        m_window->showFailure(blockerStep ? "Couldn\u2019t set up uBlock Origin Lite" : "Couldn\u2019t open the browser profile",
+        m_window->showFailure(blockerStep ? "Couldn\u2019t set up Plenix Filters" : "Couldn\u2019t open the browser profile",
                               description, reopen(false), blockerStep ? reopen(true) : std::function<void()>{}, quit);
     }
     openingEnded();

@@ -13,7 +13,7 @@ CommandRow row(FrameNavigationCommand command)
 {
     using C = FrameNavigationCommand;
     switch (command) {
-    case C::blocker: return {"webpage.blocker", "uBlock Origin Lite", Qt::CTRL | Qt::SHIFT | Qt::Key_E};
+    case C::blocker: return {"webpage.blocker", "Plenix Filters", Qt::CTRL | Qt::SHIFT | Qt::Key_E};
     case C::newTab: return {"frame.create", "New Tab", Qt::CTRL | Qt::Key_T};
     case C::newWindow: return {"window.new", "New Window", Qt::CTRL | Qt::Key_N};
     case C::newPrivateWindow: return {"window.newPrivate", "New Private Window", Qt::CTRL | Qt::SHIFT | Qt::Key_N};

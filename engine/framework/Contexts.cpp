@@ -59,8 +59,7 @@ QByteArray userAgentFor(int32_t identity)
     }
 }
 
-// Blocks what the profile's extensions' rules block, then asks the profile's
-// identity resolver for each top-level navigation and serves it with that
+// Asks the profile's identity resolver for each top-level navigation and serves it with that
 // identity's user agent. Runs on the main thread.
 class IdentityInterceptor final : public QWebEngineUrlRequestInterceptor {
 public:
@@ -76,10 +75,6 @@ public:
         const auto share = m_share.lock();
         if (!share)
             return;
-        if (blockedByExtensions(*share, info)) {
-            info.block(true);
-            return;
-        }
         if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
             return;
         for (QVKContext* context : share->contexts) {

@@ -89,6 +89,10 @@ QString cookieSite(const QNetworkCookie& cookie);
 void loadExtensions(ProfileShare& share);
 // Whether an enabled extension's rules block this request.
 bool blockedByExtensions(const ProfileShare& share, const QWebEngineUrlRequestInfo& info);
+class EnginePage;
+// The page's own interceptor: blocks what the profile's extensions' rules block and counts it
+// for the page's current document. The page owns it.
+void installRuleInterceptor(const std::shared_ptr<ProfileShare>& share, EnginePage* page);
 
 // Live context handles; null for a released or foreign pointer.
 QVKContext* liveContext(QVKContext* context);

@@ -65,6 +65,8 @@ public:
     QUrl takePendingLink();
     void cancelPendingLink(std::uint64_t number);
     bool isProtected = false;
+    // Requests the extensions' rules blocked since the current document's request.
+    int blockedRequests = 0;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

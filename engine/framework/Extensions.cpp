@@ -6,7 +6,15 @@
 // extension would need scripts or popups for is refused with its own text.
 
 #include "engine/framework/Engine.h"
+#include "engine/framework/EnginePage.h"
 #include "engine/framework/RegistrableSite.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,6 +28,7 @@
 #include <QWebEngineUrlRequestInfo>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace plenix::engine {
@@ -28,6 +37,9 @@ namespace {
 
 constexpr const char* privateText = "Extensions are unavailable in private contexts.";
 constexpr const char* actionText = "Extension action popups are not supported by this engine.";
+constexpr const char* offText = "The extension is turned off.";
+constexpr const char* pageText = "The page is closed.";
+constexpr const char* anchorText = "The popup has no place to show.";
 constexpr const char* optionsText = "Extension options popups are not supported by this engine.";
 constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 
@@ -465,6 +477,76 @@ bool blockedByExtensions(const ProfileShare& share, const QWebEngineUrlRequestIn
     });
 }
 
+namespace {
+
+// Runs on the main thread, as every interceptor does in Qt 6.
+class RuleInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    RuleInterceptor(std::weak_ptr<ProfileShare> share, EnginePage* page)
+        : QWebEngineUrlRequestInterceptor(page), m_share(std::move(share)), m_page(page)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const auto share = m_share.lock();
+        if (!share || !m_page)
+            return;
+        // A new document starts its own count.
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+            m_page->blockedRequests = 0;
+        if (blockedByExtensions(*share, info)) {
+            info.block(true);
+            ++m_page->blockedRequests;
+        }
+    }
+
+private:
+    std::weak_ptr<ProfileShare> m_share;
+    QPointer<EnginePage> m_page;
+};
+
+// The popup shown over each page, by page serial.
+std::map<std::uint64_t, QPointer<QFrame>>& popups()
+{
+    static std::map<std::uint64_t, QPointer<QFrame>> shown;
+    return shown;
+}
+
+void closePopup(std::uint64_t serial)
+{
+    const auto found = popups().find(serial);
+    if (found == popups().end())
+        return;
+    if (found->second)
+        found->second->close();
+    popups().erase(found);
+}
+
+// The anchor is a view the client handed over as an opaque pointer: only a widget that is
+// alive in this process is used.
+QWidget* liveWidget(void* anchor)
+{
+    if (!anchor)
+        return nullptr;
+    const auto all = QApplication::allWidgets();
+    const auto found = std::find(all.begin(), all.end(), static_cast<QWidget*>(anchor));
+    return found != all.end() ? *found : nullptr;
+}
+
+QString blockedText(int count)
+{
+    return count == 1 ? QStringLiteral("1 request blocked on this page")
+                      : QStringLiteral("%1 requests blocked on this page").arg(count);
+}
+
+} // namespace
+
+void installRuleInterceptor(const std::shared_ptr<ProfileShare>& share, EnginePage* page)
+{
+    page->setUrlRequestInterceptor(new RuleInterceptor(share, page));
+}
+
 void extension_list(QVKContext* context, void* user_data, QVKTextReply reply)
 {
     ProfileShare* share = regularShare(context, privateText, user_data, reply);
@@ -559,9 +641,49 @@ void extension_perform_action(QVKContext*, QVKPage*, const char*, void* user_dat
     replyError(user_data, reply, actionText);
 }
 
-void plenix_extension_action(QVKContext*, QVKPage*, const char*, void*, void* user_data, QVKTextReply reply)
+// A rules-only extension's action: a small popup under the anchor with the extension's name
+// and what its rules blocked on the page's current document. The anchor hears of the popup
+// through its didCreate(QWidget*) slot when it has one.
+void plenix_extension_action(QVKContext* context, QVKPage* page, const char* extension_id_utf8, void* anchor_view,
+                             void* user_data, QVKTextReply reply)
 {
-    replyError(user_data, reply, actionText);
+    ProfileShare* share = regularShare(context, privateText, user_data, reply);
+    if (!share)
+        return;
+    const Extension* extension = findExtension(*share, extension_id_utf8);
+    if (!extension)
+        return replyError(user_data, reply, unknownText);
+    if (!extension->hasAction)
+        return replyError(user_data, reply, actionText);
+    if (!extension->enabled)
+        return replyError(user_data, reply, offText);
+    QVKPage* handle = livePage(page);
+    if (!handle || handle->closed || !handle->page)
+        return replyError(user_data, reply, pageText);
+    QWidget* anchor = liveWidget(anchor_view);
+    if (!anchor || !anchor->window() || !anchor->isVisible())
+        return replyError(user_data, reply, anchorText);
+    closePopup(handle->serial);
+    auto* popup = new QFrame(anchor->window(), Qt::Popup);
+    popup->setObjectName(QStringLiteral("extension.popup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(popup);
+    auto* name = new QLabel(extension->name, popup);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    layout->addWidget(name);
+    auto* count = new QLabel(blockedText(handle->page->blockedRequests), popup);
+    count->setObjectName(QStringLiteral("extension.popup.blocked"));
+    layout->addWidget(count);
+    popup->adjustSize();
+    popup->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    popups()[handle->serial] = popup;
+    popup->show();
+    if (anchor->metaObject()->indexOfMethod("didCreate(QWidget*)") >= 0)
+        QMetaObject::invokeMethod(anchor, "didCreate", Qt::DirectConnection, Q_ARG(QWidget*, popup));
+    replyText(user_data, reply, {});
 }
 
 void plenix_extension_options(QVKContext*, QVKPage*, const char*, void*, void* user_data, QVKTextReply reply)
@@ -569,8 +691,11 @@ void plenix_extension_options(QVKContext*, QVKPage*, const char*, void*, void* u
     replyError(user_data, reply, optionsText);
 }
 
-// No popup is ever open to dismiss.
-void plenix_dismiss_extension_popup(QVKPage*) {}
+void plenix_dismiss_extension_popup(QVKPage* page)
+{
+    if (QVKPage* handle = livePage(page))
+        closePopup(handle->serial);
+}
 
 // The engine raises no install confirmations (it installs from no store),
 // so no request handle is ever valid here.

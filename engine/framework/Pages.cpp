@@ -134,6 +134,7 @@ QVKPage* createPage(const std::shared_ptr<ProfileShare>& share, const std::strin
     auto* view = new QWebEngineView();
     auto* page = new EnginePage(handle->serial, share->profile, view);
     view->setPage(page);
+    installRuleInterceptor(share, page);
     handle->view = view;
     handle->page = page;
     table.bySerial[handle->serial] = handle;

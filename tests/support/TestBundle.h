@@ -25,6 +25,7 @@ inline std::filesystem::path makeTestBundle(const std::filesystem::path& root, c
     fs::create_symlink(ENGINE_FRAMEWORK, contents / "Frameworks" / "Chromium Framework.framework" / "Chromium Framework");
     fs::create_symlink(client, contents / "Frameworks" / "OstrelChromiumClient.dylib");
     fs::copy_file(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Info.plist", contents / "Info.plist");
+    fs::copy(fs::path(PLENIX_BUNDLE_DIR) / "Contents" / "Resources", contents / "Resources", fs::copy_options::recursive);
     return contents / "MacOS" / "PlenixChromium";
 }
 

@@ -134,7 +134,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
     // The board's frame headers, over the real bridge only.
-    m_content->plenixContent().setFrameHeaders([&model, content = m_content](QWidget* area) -> frames::WebFrameHeaders* {
+    m_content->plenixContent().setFrameHeaders([this, &model, content = m_content](QWidget* area) -> frames::WebFrameHeaders* {
         native::BrowserBridge* bridge = model.bridge().nativeBridge();
         if (!bridge)
             return nullptr;
@@ -148,7 +148,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
         callbacks.editLocation = [content](const FrameTarget& target) { content->windowCommands().editLocation(target); };
         // The compact control carries the navigation, focus and copy items a narrow header
         // cannot show, then the frame's own items.
-        callbacks.actionsMenu = [&model, content, copy](const FrameTarget& target, bool compact,
+        callbacks.actionsMenu = [this, &model, content, copy](const FrameTarget& target, bool compact,
                                     std::function<void()> inspect, QWidget* parent) -> QMenu* {
             const auto found = model.frames().find(target);
             if (found == model.frames().end())
@@ -162,6 +162,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             else
                 frames::FrameActionItems {content->allowsBranchEditing(), model, found->second, std::move(inspect), tidy}
                     .addTo(*menu);
+            addBlockerEntries(*menu, target, compact);
             return menu;
         };
         return new frames::WebFrameHeaders(model, *bridge, std::move(callbacks), area);
@@ -326,6 +327,34 @@ void BrowserWindowContent::installMenus()
     };
 }
 
+void BrowserWindowContent::addBlockerEntries(QMenu& menu, const FrameTarget& target, bool compact)
+{
+    if (!m_host.blockerEntries)
+        return;
+    // They open the frame's own items: after the compact menu's first divider, else first.
+    QAction* before = nullptr;
+    const QList<QAction*> actions = menu.actions();
+    if (!compact)
+        before = actions.value(0);
+    else
+        for (qsizetype index = 0; index < actions.size(); ++index)
+            if (actions[index]->isSeparator()) {
+                before = actions.value(index + 1);
+                break;
+            }
+    for (FrameMenuEntry& entry : m_host.blockerEntries(blockerAvailable(m_content->commandSnapshot()), target)) {
+        auto* action = new QAction(QString::fromStdString(entry.title), &menu);
+        action->setObjectName(QString::fromStdString(entry.objectName));
+        action->setShortcuts(entry.shortcuts);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, &menu, [perform = std::move(entry.perform), enabled = entry.enabled] {
+            if (enabled && perform)
+                perform();
+        });
+        menu.insertAction(before, action);
+    }
+}
+
 FrameMenuItems BrowserWindowContent::frameItems()
 {
     BrowserContent& content = *m_content;
@@ -348,15 +377,27 @@ FrameMenuItems BrowserWindowContent::frameItems()
             content->inspect(found->second);
     };
     // The page group: item 3 of the menu already offers Reload.
-    items.webpage->menuActions = [&model, content = m_content](const FrameTarget& target, std::function<void()> copy,
+    const bool blockerOffered = blockerAvailable(snapshot);
+    items.webpage->menuActions = [&model, content = m_content, blocker = m_host.blockerEntries, blockerOffered](
+                                     const FrameTarget& target, std::function<void()> copy,
                                      std::function<void()> inspect) -> FrameMenuSection {
         const auto found = model.frames().find(target);
         if (found == model.frames().end())
             return {};
         const auto tidy = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
-        return frames::menuSection(frames::WebFrameMenuActions {model, found->second, false, std::move(copy),
-            std::move(inspect), content->allowsBranchEditing(), tidy}
-                                       .items());
+        FrameMenuSection section = frames::menuSection(frames::WebFrameMenuActions {model, found->second, false,
+            std::move(copy), std::move(inspect), content->allowsBranchEditing(), tidy}
+                                                           .items());
+        if (!blocker)
+            return section;
+        // The blocker's entries open the frame's own items, after the copy and its divider.
+        auto at = std::find_if(section.begin(), section.end(), [](const FrameMenuEntry& entry) {
+            return entry.kind == FrameMenuEntry::Kind::divider;
+        });
+        at = at == section.end() ? at : at + 1;
+        FrameMenuSection entries = blocker(blockerOffered, target);
+        section.insert(at, std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+        return section;
     };
     return items;
 }

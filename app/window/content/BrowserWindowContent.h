@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
+
 namespace plenix::library {
 class PlenixLibrarySession;
 }
@@ -98,6 +100,8 @@ private:
     std::vector<library::ObservationToken> m_observations;
 
     WindowHostCommands m_host;
+    // The content blocker's entries in a frame header's menu.
+    void addBlockerEntries(QMenu& menu, const library::FrameTarget& target, bool compact);
     QPointer<ChromiumPlenixMenus> m_menus;
     std::unique_ptr<ShortcutParts> m_shortcutParts;
     std::unique_ptr<WindowShortcutMonitor> m_shortcuts;

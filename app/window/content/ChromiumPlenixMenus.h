@@ -54,6 +54,9 @@ struct WindowHostCommands {
     std::function<void()> about;
     // The updates command and whether it may run now; none where the build has no updates.
     std::function<std::optional<FrameNavigationAction>()> checkForUpdates;
+    // The content blocker's entries for a web frame's menus, first of the frame's own items;
+    // `available` says whether the window lets the blocker be offered now. None: no entries.
+    std::function<FrameMenuSection(bool available, const library::FrameTarget& frame)> blockerEntries;
 };
 
 namespace menuText {

@@ -159,6 +159,15 @@ bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, S
     }
     if (!entry)
         return false;
+    // The blocker's key goes on to the page when the blocker cannot be offered for it; held, it
+    // opens one popup.
+    if (isCommand(entry, {C::blocker})) {
+        if (!entry->enabled)
+            return false;
+        if (!scene.composing && !key.repeat)
+            run(*entry);
+        return true;
+    }
     if (isCommandEntry(*entry)) {
         // A matched command is consumed even when disabled, so its key never reaches the page;
         // while text is being composed it does nothing.

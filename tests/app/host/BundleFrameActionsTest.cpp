@@ -3,7 +3,7 @@
 // The header's place and the menu's items are read from the host's log, the menu from the
 // screen and what stays of the frame from the library by SQL.
 
-#include "BundleCommandBar.h"
+#include "BundleBarMenus.h"
 #include "BundleWideFrame.h"
 
 #include <QRegularExpression>
@@ -45,15 +45,7 @@ QString highlighted(const QString& output)
     return at < 0 ? QString() : output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
 }
 
-// The items a menu of the bar last listed as it opened.
-QString loggedBarMenu(const QString& output, const QString& title)
-{
-    const QString marker = QStringLiteral("The menu \"%1\" lists ").arg(title);
-    const qsizetype at = output.lastIndexOf(marker);
-    return at < 0 ? QString() : output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
-}
-
-class BundleFrameActions : public BundleCommandBar {
+class BundleFrameActions : public BundleBarMenus {
 protected:
     // Starts the bundle on the wide frame showing `colour` and waits until its page fills the
     // frame; the window's content and the page's place on the screen.
@@ -119,44 +111,6 @@ protected:
                 return false;
         }
         return highlighted(m_output) == item;
-    }
-    // Opens the bar's Tab menu: the File menu from its title at the bar's left, then Right over
-    // Edit and View, each step confirmed from the log.
-    bool openTabMenu(QProcess& process, const QRect& window)
-    {
-        const qsizetype from = m_output.size();
-        if (!xtestClick(window.left() + 20, window.top() - windowMenuBarHeight / 2))
-            return false;
-        if (!waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The menu \"File\" lists "), from) >= 0; }))
-            return false;
-        for (const char* next : {"Edit", "View", "Tab"}) {
-            const qsizetype at = m_output.size();
-            if (!strokes({{"Right"}}))
-                return false;
-            const QString opened = QStringLiteral("The menu \"%1\" lists ").arg(QLatin1String(next));
-            if (!waitFor(process, [&] { return m_output.indexOf(opened, at) >= 0; }, std::chrono::seconds(10)))
-                return false;
-        }
-        return true;
-    }
-    // Moves the bar menu's highlight down to the item, each step confirmed from the log.
-    bool highlightInBar(QProcess& process, const QString& menu, const QString& item)
-    {
-        const QString marker = QStringLiteral("The menu \"%1\" highlights \"").arg(menu);
-        const auto current = [&] {
-            const qsizetype at = m_output.lastIndexOf(marker);
-            return at < 0 ? QString() : m_output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
-        };
-        for (int step = 0; step < 16; ++step) {
-            if (current() == item)
-                return true;
-            const qsizetype from = m_output.size();
-            if (!strokes({{"Down"}}))
-                return false;
-            if (!waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(10)))
-                return false;
-        }
-        return current() == item;
     }
 };
 
@@ -229,7 +183,10 @@ TEST_F(BundleFrameActions, TheTabMenuListsTheSelectedPagesActionsAndRemoveTabRem
     const QString listed = loggedBarMenu(m_output, QStringLiteral("Tab"));
     EXPECT_TRUE(listed.startsWith(QStringLiteral("\"Next Visited Tab\""))) << listed.toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("\"Reload\", \"Back\" (off), \"Forward\" (off), \"Enter Focus Mode\", "
-                                               "\"Copy URL\", \"Name and Size…\"")))
+                                               "\"Copy URL\", \"Plenix Filters\"")))
+        << listed.toStdString();
+    // The content blocker's entries open the frame's own items.
+    EXPECT_TRUE(listed.contains(QRegularExpression(QStringLiteral("\"Manage Plenix Filters…\"( \\(off\\))?, \"Name and Size…\""))))
         << listed.toStdString();
     EXPECT_EQ(listed.count(QStringLiteral("\"Reload\"")), 1) << listed.toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("\"Remove Tab\""))) << listed.toStdString();

@@ -3,6 +3,7 @@
 
 #include "app/host/PlenixChromiumPage.h"
 #include "EngineFixture.h"
+#include "EngineTestMain.h"
 #include "engine/host/HostSwitches.h"
 #include "native/bridge/BridgeTestAccess.h"
 #include "native/bridge/BrowserBridge.h"
@@ -205,28 +206,4 @@ TEST(PageAdapterEngine, APresentedPageShowsInItsViewportWithItsEdgeStretchedAndH
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    // The engine reads its profile root from the process's arguments.
-    static std::string userDataDir = "--user-data-dir=" + plenix::host::testing::userDataRoot();
-    static std::vector<char*> arguments{argv[0], userDataDir.data(), nullptr};
-    static int count = 2;
-    const bool root = ::geteuid() == 0;
-    const auto flags = plenix::engine::host::chromiumFlags({}, {}, root);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-    if (root)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(count, arguments.data());
-    plenix::platform::recordMainThread();
-    const int result = RUN_ALL_TESTS();
-    // The runtime stops as the app would quit: pages and profiles go first.
-    if (auto* started = plenix::host::testing::startedEngine(); started && started->runtime) {
-        started->runtime->requestQuit();
-        QApplication::exec();
-    }
-    return result;
-}
+int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }

@@ -200,10 +200,10 @@ TEST_F(RegularWindow, FailureStatesShowExactlyTheirButtons)
         {"lifecycle-switch", "PLENIX_LIFECYCLE", "1", false, std::nullopt, "Couldn\u2019t open the browser profile", refusal,
          {"Try again", "Quit"}},
         {"blocker-failure", nullptr, nullptr, false, "The filter lists could not be read.",
-         "Couldn\u2019t set up uBlock Origin Lite", "The filter lists could not be read.",
+         "Couldn\u2019t set up Plenix Filters", "The filter lists could not be read.",
          {"Try again", "Continue without filtering", "Quit"}},
         // Manual frames leave the switches alone.
-        {"manual-frames", "PLENIX_RENDERER", "gl", true, "Blocked.", "Couldn\u2019t set up uBlock Origin Lite", "Blocked.",
+        {"manual-frames", "PLENIX_RENDERER", "gl", true, "Blocked.", "Couldn\u2019t set up Plenix Filters", "Blocked.",
          {"Try again", "Continue without filtering", "Quit"}},
     };
     for (const auto& row : rows) {

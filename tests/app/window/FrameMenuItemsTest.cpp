@@ -27,7 +27,7 @@ TEST(FrameNavigationCommandTest, RawValuesMakeTheirCommandBackAndNothingElseDoes
         QKeyCombination key;
     };
     const Row rows[] = {
-        {C::blocker, "webpage.blocker", "uBlock Origin Lite", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+        {C::blocker, "webpage.blocker", "Plenix Filters", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
         {C::newTab, "frame.create", "New Tab", Qt::CTRL | Qt::Key_T},
         {C::newWindow, "window.new", "New Window", Qt::CTRL | Qt::Key_N},
         {C::newPrivateWindow, "window.newPrivate", "New Private Window", Qt::CTRL | Qt::SHIFT | Qt::Key_N},

@@ -1,0 +1,283 @@
+// The content blocker in the real bundle on a fresh profile: a loopback page on p.test asks for an
+// image from a listed host and one from an unlisted host (the engine's proxy is the loopback
+// server itself, so every ".test" name reaches 127.0.0.1), and the server counts what reaches it.
+// Ctrl+Shift+E and the Tab menu reach the blocker; the host's log tells what its popup and panel
+// show and where, the screen shows them.
+
+#include "BundleBarMenus.h"
+#include "BundleWideFrame.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace plenix::testing {
+namespace {
+
+// The page and its two images, served from a thread of their own, counting requests by path.
+class FilteredSite {
+public:
+    FilteredSite()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_context, [this] {
+            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& target, const QByteArray&) {
+                // Through the proxy the request names the whole address.
+                const QByteArray path = QUrl::fromEncoded(target).path().toUtf8();
+                {
+                    QMutexLocker lock(&m_mutex);
+                    ++m_requests[path.toStdString()];
+                    m_targets.push_back(target.toStdString());
+                }
+                const QByteArray port = QByteArray::number(m_http->port());
+                if (path == "/page")
+                    LoopbackHttp::respond(socket, "text/html",
+                        "<html><head><title>Filtered</title></head><body style='margin:0;height:100vh;background:#008080'>"
+                        "<img src='http://ads.test:" + port + "/listed.png'>"
+                        "<img src='http://cdn.test:" + port + "/unlisted.png'></body></html>");
+                else if (path == "/listed.png" || path == "/unlisted.png")
+                    LoopbackHttp::respond(socket, "image/png", QByteArray());
+                else
+                    LoopbackHttp::notFound(socket);
+            });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~FilteredSite()
+    {
+        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    std::string page() const { return "http://p.test:" + std::to_string(m_http->port()) + "/page"; }
+    QString proxy() const { return QStringLiteral("--proxy-server=127.0.0.1:%1").arg(m_http->port()); }
+    // Every address that reached the server, for a failure's message.
+    std::string targets() const
+    {
+        QMutexLocker lock(&m_mutex);
+        std::string all;
+        for (const std::string& target : m_targets)
+            all += target + " ";
+        return all;
+    }
+    int requests(const std::string& path) const
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_requests.find(path);
+        return found == m_requests.end() ? 0 : found->second;
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<LoopbackHttp> m_http;
+    mutable QMutex m_mutex;
+    std::map<std::string, int> m_requests;
+    std::vector<std::string> m_targets;
+};
+
+const QRgb teal = qRgb(0, 0x80, 0x80);
+
+// Ctrl+Shift+E, both modifiers held around the key.
+bool blockerChord()
+{
+    return withXTest([](Display* display) {
+        const KeyCode control = XKeysymToKeycode(display, XStringToKeysym("Control_L"));
+        const KeyCode shift = XKeysymToKeycode(display, XStringToKeysym("Shift_L"));
+        const KeyCode e = XKeysymToKeycode(display, XStringToKeysym("e"));
+        if (!control || !shift || !e)
+            return false;
+        for (const KeyCode down : {control, shift, e})
+            XTestFakeKeyEvent(display, down, 1, CurrentTime);
+        for (const KeyCode up : {e, shift, control})
+            XTestFakeKeyEvent(display, up, 0, CurrentTime);
+        XSync(display, 0);
+        return true;
+    });
+}
+
+QString fileText(const fs::path& path)
+{
+    QFile file(QString::fromStdString(path.string()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QRect loggedRect(const QRegularExpressionMatch& match, int first)
+{
+    return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(), match.captured(first + 2).toInt(),
+        match.captured(first + 3).toInt());
+}
+
+class BundleBlocker : public BundleBarMenus {
+protected:
+    // The bundle on a fresh profile with one frame on the site's page; waits until the page shows
+    // and the unlisted image has been asked for.
+    void open(QProcess& process, const FilteredSite& site)
+    {
+        writeWideFrame(m_root / "library", site.page(), "Filters");
+        start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", site.proxy()}});
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        std::optional<QRect> shown;
+        ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
+        m_window = *shown;
+        m_area = m_window.intersected(application().primaryScreen()->geometry());
+        ASSERT_TRUE(waitFor(process, [&] { return (m_page = colourArea(grabScreen(), m_area, teal)).fillsBox(); },
+            std::chrono::seconds(30)))
+            << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return site.requests("/unlisted.png") > 0; }, std::chrono::seconds(20)))
+            << site.targets() << m_output.toStdString();
+        // The page selected by a click on it, so the blocker acts on it.
+        ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
+        QThread::msleep(500);
+    }
+
+    // The last popup the blocker logged: where it is and what it reads.
+    std::optional<std::pair<QRect, QString>> loggedPopup() const
+    {
+        static const QRegularExpression line(R"re(The content blocker's popup at (-?\d+),(-?\d+) (\d+)x(\d+) reads ([^\n]*))re");
+        std::optional<std::pair<QRect, QString>> last;
+        for (auto it = line.globalMatch(m_output); it.hasNext();) {
+            const auto match = it.next();
+            last = std::make_pair(loggedRect(match, 1), match.captured(5));
+        }
+        return last;
+    }
+    // The last panel the blocker logged: its texts, and the place of the button titled `button`.
+    std::optional<std::pair<QString, QRect>> loggedPanel(const QString& button) const
+    {
+        const QString marker = QStringLiteral("The content blocker's panel reads ");
+        const qsizetype at = m_output.lastIndexOf(marker);
+        if (at < 0)
+            return std::nullopt;
+        const QString line = m_output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
+        const QRegularExpression place(QStringLiteral("\"%1\" at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)")
+                                           .arg(QRegularExpression::escape(button)));
+        const auto match = place.match(line);
+        return std::make_pair(line, match.hasMatch() ? loggedRect(match, 1) : QRect());
+    }
+
+    // Waits until the Tab menu's highlight has stayed put, and steps back once from `next`.
+    bool settleHighlight(QProcess& process, const QString& item, const QString& next)
+    {
+        const QString marker = QStringLiteral("The menu \"Tab\" highlights \"");
+        const auto current = [&] {
+            const qsizetype at = m_output.lastIndexOf(marker);
+            return at < 0 ? QString() : m_output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
+        };
+        for (int step = 0; step < 6; ++step) {
+            const qsizetype from = m_output.size();
+            // Quiet for a while: no step is still on its way.
+            waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(1));
+            if (m_output.indexOf(marker, from) >= 0)
+                continue;
+            if (current() == item)
+                return true;
+            if (current() != next || !strokes({{"Up"}}))
+                return false;
+        }
+        return current() == item;
+    }
+
+    QRect m_window;
+    QRect m_area;
+    ColourArea m_page;
+};
+
+TEST_F(BundleBlocker, TheFirstWindowInstallsThePackageAndItsRulesBlockTheListedHostOnly)
+{
+    FilteredSite site;
+    QProcess process;
+    open(process, site);
+    if (HasFatalFailure())
+        return;
+    const fs::path extensions = m_root / "profile" / "Default" / "Plenix Extensions";
+    EXPECT_TRUE(fs::exists(extensions / "uBlock Origin Lite" / "manifest.json"));
+    EXPECT_TRUE(fs::exists(extensions / "uBlock Origin Lite" / "rules.json"));
+    EXPECT_TRUE(fs::exists(extensions / ".ublock-origin-lite-default"));
+    EXPECT_EQ(site.requests("/page"), 1);
+    EXPECT_EQ(site.requests("/listed.png"), 0) << "the listed host never sees the request: " << site.targets();
+
+    // Ctrl+Shift+E opens the package's popup under the frame's header with the page's count.
+    ASSERT_TRUE(blockerChord());
+    std::optional<std::pair<QRect, QString>> popup;
+    ASSERT_TRUE(waitFor(process, [&] { return (popup = loggedPopup()).has_value(); }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    EXPECT_EQ(popup->second, QStringLiteral("\"Plenix Filters\", \"1 request blocked on this page\""));
+    EXPECT_TRUE(m_page.box.adjusted(-4, -4, 4, 4).contains(popup->first.topLeft()))
+        << "the popup hangs from the top of the frame's page";
+    QThread::msleep(300);
+    save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-blocker-popup");
+    EXPECT_TRUE(m_output.contains(QStringLiteral("The window performs \"webpage.blocker\" for its key")));
+    ASSERT_TRUE(strokes({{"Escape"}}));
+
+    // Each document counts afresh: after a reload the popup reads one again.
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
+    QThread::msleep(300);
+    ASSERT_TRUE(strokes({{"r", "Control_L"}}));
+    ASSERT_TRUE(waitFor(process, [&] { return site.requests("/unlisted.png") > 1; }, std::chrono::seconds(15)))
+        << site.targets() << m_output.toStdString();
+    const qsizetype before = m_output.size();
+    ASSERT_TRUE(blockerChord());
+    ASSERT_TRUE(waitFor(process, [&] {
+        return m_output.indexOf(QStringLiteral("The content blocker's popup at"), before) >= 0;
+    }, std::chrono::seconds(15))) << m_output.toStdString();
+    EXPECT_EQ(loggedPopup()->second, QStringLiteral("\"Plenix Filters\", \"1 request blocked on this page\""));
+    EXPECT_EQ(site.requests("/listed.png"), 0);
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    stop(process);
+}
+
+TEST_F(BundleBlocker, ManageOpensThePanelWhoseSwitchLetsTheListedRequestThroughAfterAReload)
+{
+    FilteredSite site;
+    QProcess process;
+    open(process, site);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(site.requests("/listed.png"), 0);
+
+    // "Manage Plenix Filters…" from the bar's Tab menu shows the panel on the installed package.
+    ASSERT_TRUE(openTabMenu(process, m_window)) << m_output.toStdString();
+    const QString listed = loggedBarMenu(m_output, QStringLiteral("Tab"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("\"Plenix Filters\", \"Manage Plenix Filters…\""))) << listed.toStdString();
+    ASSERT_TRUE(highlightInBar(process, QStringLiteral("Tab"), QStringLiteral("Manage Plenix Filters…")))
+        << m_output.toStdString();
+    // Under load a late line of an earlier step can let the walk overshoot by one: Up brings it back.
+    ASSERT_TRUE(settleHighlight(process, QStringLiteral("Manage Plenix Filters…"), QStringLiteral("Name and Size…")))
+        << m_output.toStdString();
+    ASSERT_TRUE(strokes({{"Return"}}));
+    const QString disable = QStringLiteral("Disable for this profile");
+    std::optional<std::pair<QString, QRect>> panel;
+    ASSERT_TRUE(waitFor(process, [&] {
+        panel = loggedPanel(disable);
+        return panel && !panel->second.isEmpty();
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(panel->first.startsWith(QStringLiteral(
+        "\"Plenix Filters\", \"Version 1.0 \u00B7 Publisher release\", \"Filtering is on for this profile.\"")))
+        << panel->first.toStdString();
+    QThread::msleep(300);
+    save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-blocker-panel");
+
+    // The switch turns filtering off and the panel goes; the reloaded page's request gets through.
+    ASSERT_TRUE(xtestClick(panel->second.center().x(), panel->second.center().y()));
+    const fs::path saved = m_root / "profile" / "Default" / "Extensions.json";
+    EXPECT_TRUE(waitFor(process, [&] { return fileText(saved).contains("\"enabled\":false"); }, std::chrono::seconds(15)))
+        << fileText(saved).toStdString() << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, teal).fillsBox(); }, std::chrono::seconds(10)))
+        << "the panel has gone";
+    ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
+    QThread::msleep(300);
+    ASSERT_TRUE(strokes({{"r", "Control_L"}}));
+    EXPECT_TRUE(waitFor(process, [&] { return site.requests("/listed.png") > 0; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    EXPECT_EQ(site.requests("/page"), 2);
+    stop(process);
+}
+
+} // namespace
+} // namespace plenix::testing
