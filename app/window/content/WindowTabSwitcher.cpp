@@ -45,7 +45,8 @@ WindowTabSwitcher::~WindowTabSwitcher()
 {
     m_phaseWatch = {};
     (void)m_session.finish(nullptr);
-    unmountPanel();
+    // The view reads the session: it goes now, not on a later turn.
+    delete m_panelView.data();
 }
 
 std::shared_ptr<commandbar::CommandBarLiveSource> WindowTabSwitcher::liveSource() const
