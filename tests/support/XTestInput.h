@@ -105,6 +105,20 @@ inline bool xtestKeys(std::initializer_list<const char*> names)
     });
 }
 
+// Presses (`down`) or releases one key of an X key symbol name ("Control_L"), so a test can hold
+// a modifier across several strokes; false at a name the keyboard has no key for.
+inline bool xtestKey(const char* name, bool down)
+{
+    return withXTest([&](Display* display) {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+        if (!code)
+            return false;
+        XTestFakeKeyEvent(display, code, down ? 1 : 0, CurrentTime);
+        XSync(display, 0);
+        return true;
+    });
+}
+
 // Presses `key` while `modifier` is held ("l" with "Control_L"); false at a name the keyboard
 // has no key for.
 inline bool xtestChord(const char* modifier, const char* key)

@@ -281,6 +281,7 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     if (m_model && m_library)
         m_favicons = std::make_shared<WindowFavicons>(*m_model, m_library->weak_from_this());
     buildCommandBar();
+    buildTabSwitcher();
     m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
 
     connect(m_themeFlow.get(), &WindowThemeFlow::displayedThemeChanged, this, &BrowserContent::applyDisplayedTheme);
@@ -388,6 +389,8 @@ void BrowserContent::resizeEvent(QResizeEvent* event)
     m_content->setGeometry(rect());
     if (m_commandBarHost)
         m_commandBarHost->setGeometry(rect());
+    if (QWidget* switcherPanel = m_switcher ? m_switcher->panelView() : nullptr)
+        switcherPanel->setGeometry(rect());
     if (m_feedbackControl)
         QTimer::singleShot(0, this, [this] { refreshFeedbackControl(); });
     if (m_backdrop)
@@ -449,6 +452,7 @@ void BrowserContent::disappear()
     m_availability.reset();
     call(m_commands.cancelPendingBookmark);
     call(m_commands.cancelTabActivation);
+    finishSwitcher();
     dismissCommandBar();
     // The window's view goes away: nothing of the panel outlives it.
     if (m_panelBridge)
@@ -485,7 +489,7 @@ void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previ
 void BrowserContent::windowResignedKey()
 {
     call(m_commands.cancelTabActivation);
-    finishSwitcher();
+    m_switcher->windowResignedKey();
     // A quick look stays open when the window resigns key; any other panel closes.
     if (m_commandBar->quickLookSource())
         return;
@@ -547,13 +551,47 @@ void BrowserContent::commandBarPhaseChanged()
     }
     m_state.commandBar.set(phase);
     mountCommandBar();
+    gateBoard();
+}
+
+void BrowserContent::gateBoard()
+{
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
+    const bool blocks = m_commandBar->blocksSourceInput();
+    m_content->setEnabled(!blocks);
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents, m_commandBar->phase() != Phase::hidden);
+}
+
+void BrowserContent::buildTabSwitcher()
+{
+    WindowTabSwitcher::Window window;
+    window.content = this;
+    window.panel = m_commandBar;
+    window.bridge = [this] { return m_panelBridge.get(); };
+    window.library = m_library;
+    window.snapshot = [this] { return commandSnapshot(); };
+    window.dismissCommandBar = [this] { dismissCommandBar(); };
+    window.cancelTabActivation = [this] { call(m_commands.cancelTabActivation); };
+    window.pageHasMarkedText = [this] { return commandSnapshot().compositionPending; };
+    window.phaseChanged = [this](SwitcherPhase phase) { m_state.switcher.set(phase); };
+    m_switcher = std::make_unique<WindowTabSwitcher>(std::move(window));
 }
 
 void BrowserContent::mountCommandBar()
 {
     const auto& displayed = m_themeFlow->displayedTheme();
     const bool mounted = m_commandBar->phase() != commandbar::BrowserPanelPresentation::Phase::hidden && displayed.has_value();
-    if (!mounted) {
+    // The panel slot holds one panel: the tab switcher's for its invocation, else the command bar.
+    const bool switcherPanel
+        = std::holds_alternative<commandbar::BrowserPanelPresentation::TabSwitcherPreview>(m_commandBar->invocation());
+    if (!mounted || !switcherPanel)
+        m_switcher->unmountPanel();
+    if (mounted && switcherPanel) {
+        m_switcher->mountPanel(displayed->theme, reducedMotion(commandSnapshot()));
+        if (QWidget* view = m_switcher->panelView())
+            view->setGeometry(rect());
+    }
+    if (!mounted || switcherPanel) {
         if (m_commandBarHost) {
             m_commandBarHost->hide();
             m_commandBarHost->deleteLater();
@@ -653,6 +691,8 @@ void BrowserContent::dismissPanel(const std::optional<library::PlenixIdentity>& 
 
 void BrowserContent::returnToPlenix(bool fit)
 {
+    if (m_commandBar->isOpen())
+        finishSwitcher();
     m_bridge.returnToPlenixFittingSwitchedTab(fit);
 }
 
@@ -662,7 +702,11 @@ void BrowserContent::reload(const FrameTarget& target)
     if (m_model)
         m_model->reloadFromMenu(target);
 }
-void BrowserContent::finishSwitcher() { }
+void BrowserContent::finishSwitcher()
+{
+    if (m_switcher)
+        m_switcher->cancel();
+}
 void BrowserContent::closeQuickLook() { }
 void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
 void BrowserContent::focusDownloads()
@@ -1128,6 +1172,10 @@ bool BrowserContent::monitorEvent(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonPress && feedbackEditing() && inThisWindow(watched)
         && m_feedback->bounds().isOutside(*static_cast<QMouseEvent*>(event), this))
         m_feedback->close();
+    // Clicks while the switcher runs: outside its tray they dismiss it and go no further.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) && inThisWindow(watched)
+        && m_switcher->route(*event))
+        return true;
     if (routeTabInput(watched, event))
         return true;
     if (event->type() == QEvent::Wheel || event->type() == QEvent::NativeGesture) {

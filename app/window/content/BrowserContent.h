@@ -20,6 +20,7 @@
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/PlenixContentView.h"
 #include "app/window/content/ThemeFlow.h"
+#include "app/window/content/WindowTabSwitcher.h"
 
 #include <memory>
 #include <optional>
@@ -127,6 +128,11 @@ public:
     // The window stopped being key: a tab activation under way ends, and every panel but a
     // quick look closes.
     void windowResignedKey();
+    // The window's recent-tab switcher, its key routing and the menu values it publishes.
+    WindowTabSwitcher& tabSwitcher() { return *m_switcher; }
+    bool routeTabSwitch(const QEvent& event) { return m_switcher->route(event); }
+    TabSwitcherActions tabSwitcherCommands() { return m_switcher->tabSwitcherCommands(); }
+    std::optional<FrameNavigationAction> switcherPreviewCommand() { return m_switcher->switcherPreviewCommand(); }
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
 
@@ -190,8 +196,12 @@ private:
     void availabilityChanged();
     bool inThisWindow(QObject* receiver) const;
     void buildCommandBar();
+    void buildTabSwitcher();
     void commandBarPhaseChanged();
     void mountCommandBar();
+    // While the panel blocks input the board is disabled, and it takes no clicks while any
+    // panel is up.
+    void gateBoard();
     std::shared_ptr<commandbar::CommandBarLiveSource> liveCommandSearch() const;
 
     ContentWindow& m_window;
@@ -217,6 +227,7 @@ private:
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
     std::unique_ptr<WindowCommands> m_windowCommands;
+    std::unique_ptr<WindowTabSwitcher> m_switcher;
     std::shared_ptr<services::FeedbackSender> m_feedbackIntake;
     std::unique_ptr<services::FeedbackPresentation> m_feedback;
     QPointer<services::FeedbackControl> m_feedbackControl;

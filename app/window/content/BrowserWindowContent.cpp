@@ -224,6 +224,7 @@ public:
     bool feedbackEditing() const override { return m_content.feedbackEditing(); }
     void dismissFeedback() override { m_content.feedback().dismissToOpener(); }
     bool pasteFeedbackImage() override { return m_content.feedback().pasteImage(); }
+    bool routeTabSwitch(const QKeyEvent& event) override { return m_content.routeTabSwitch(event); }
 
 private:
     BrowserContent& m_content;
@@ -364,6 +365,7 @@ FrameMenuItems BrowserWindowContent::frameItems()
     items.privateWindow = snapshot.isPrivate;
     const TabRailCommandValues& rail = content.state().tabRailCommands;
     items.showTabs = rail.showTabsCommand;
+    items.switcher = content.tabSwitcherCommands();
     items.actions = rail.frameNavigation;
     items.returnToPlenix = commands.returnToPlenixCommand(snapshot);
     items.reload = commands.reloadCommand(snapshot, snapshot.currentWebpageTarget);
@@ -410,6 +412,7 @@ MenuSources BrowserWindowContent::menuSources()
     sources.windowValues = [this] {
         return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
     };
+    sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
     sources.newWindow = [this] { return hostAction(m_host.newWindow); };
     sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };
     sources.quit = [this] { return hostAction(m_host.quit); };

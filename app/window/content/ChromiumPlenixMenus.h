@@ -43,6 +43,8 @@ struct MenuSources {
     std::function<FrameNavigationAction()> forward;
     std::function<bool()> fullScreen;
     std::function<void(bool)> setFullScreen;
+    // The development menu's "Preview TabSwitcher"; none leaves it disabled.
+    std::function<std::optional<FrameNavigationAction>()> previewSwitcher;
 };
 
 // The application's commands that a window's menus offer: none leaves the item disabled.

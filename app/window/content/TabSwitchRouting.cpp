@@ -63,6 +63,20 @@ bool TabSwitchRouting::keyPress(const QEvent& event)
         m_session.dismissCommandBar();
         return true;
     }
+    // Pressing a modifier changes the modifiers; it is no other key that ends the wait (Shift
+    // pressed on the way to Ctrl+Shift+Tab, or a held Ctrl replayed to a page that took the keys).
+    switch (key.key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return false;
+    default:
+        break;
+    }
     const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
     const bool switcherPress = tab && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)
         && !(modifiers & Qt::MetaModifier);

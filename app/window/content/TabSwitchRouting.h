@@ -17,9 +17,9 @@ class QEvent;
 namespace plenix::window::content {
 
 // The switcher session and the window around it, as the routing asks them.
-class TabSwitcherSession {
+class TabSwitchTarget {
 public:
-    virtual ~TabSwitcherSession() = default;
+    virtual ~TabSwitchTarget() = default;
     virtual SwitcherPhase phase() const = 0;
     // Whether the switcher may act now: enough recent tabs, a free key window, no composition.
     virtual bool tabShortcutAvailable() const = 0;
@@ -38,15 +38,21 @@ public:
 
 class TabSwitchRouting {
 public:
-    explicit TabSwitchRouting(TabSwitcherSession& session) : m_session(session) { }
+    explicit TabSwitchRouting(TabSwitchTarget& session) : m_session(session) { }
     // True when the event was consumed by the tab switching.
     bool route(const QEvent& event);
+    // The window stopped being key: no Tab key-up or mouse-up is owed any more.
+    void reset()
+    {
+        m_ownsTabKeyUp = false;
+        m_dismissingButton.reset();
+    }
 
 private:
     bool engaged() const;
     bool keyPress(const QEvent& event);
 
-    TabSwitcherSession& m_session;
+    TabSwitchTarget& m_session;
     bool m_ownsTabKeyUp = false;
     std::optional<int> m_dismissingButton;
 };

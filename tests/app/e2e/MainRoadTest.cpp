@@ -301,7 +301,37 @@ TEST_F(MainRoad, Step05TheTabRailListsTheThreeTabs)
 
 TEST_F(MainRoad, Step06CtrlTabSelectsThePreviouslyVisitedTab)
 {
-    GTEST_SKIP() << "the tab switcher is not built yet";
+    // A is chosen by a click on its header band; a quick Ctrl+Tab then shows the tab visited
+    // before it, and a second one comes back to A.
+    const ColourArea a = where(pageA);
+    ASSERT_TRUE(a.fillsBox()) << m_output.toStdString();
+    ASSERT_TRUE(xtestClick(headerBand(a).x(), headerBand(a).y()));
+    QThread::msleep(300);
+    const auto quickSwitch = [&](qsizetype from) -> QString {
+        if (!xtestKey("Control_L", true) || !xtestKey("Tab", true) || !xtestKey("Tab", false)
+            || !xtestKey("Control_L", false))
+            return {};
+        static const QRegularExpression chose(QStringLiteral("The tab switcher chose \"([^\"]*)\""));
+        QString title;
+        waitFor(process(), [&] {
+            const auto found = chose.match(m_output, from);
+            if (found.hasMatch())
+                title = found.captured(1);
+            return !title.isEmpty();
+        }, std::chrono::seconds(20));
+        return title;
+    };
+    const std::map<QString, QRgb> colours {{"Page A", pageA}, {"Page B", pageB}, {"Page C", pageC}};
+    const QString first = quickSwitch(m_output.size());
+    ASSERT_TRUE(colours.contains(first)) << m_output.toStdString();
+    EXPECT_NE(first, "Page A") << "the previously visited tab, not the current one";
+    ASSERT_TRUE(shows(colours.at(first))) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("The tab switcher panel shows")) << "a quick switch shows no panel";
+    shot("06-switched");
+    const QString back = quickSwitch(m_output.size());
+    EXPECT_EQ(back, "Page A") << m_output.toStdString();
+    ASSERT_TRUE(shows(pageA)) << m_output.toStdString();
+    shot("06-switched-back");
 }
 
 TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)

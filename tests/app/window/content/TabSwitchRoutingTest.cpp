@@ -8,7 +8,7 @@
 namespace plenix::window::content {
 namespace {
 
-struct FakeSession final : TabSwitcherSession {
+struct FakeSession final : TabSwitchTarget {
     SwitcherPhase phase() const override { return current; }
     bool tabShortcutAvailable() const override { return recentTabs >= 2; }
     bool pageHasMarkedText() const override { return marked; }
@@ -90,6 +90,28 @@ TEST_F(Routing, CtrlAltTabIsNoPressAndClosesAWaitingSwitcher)
     EXPECT_TRUE(session.presses.empty());
     EXPECT_FALSE(key(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier | Qt::MetaModifier));
     EXPECT_TRUE(session.presses.empty());
+}
+
+TEST_F(Routing, ModifierPressesLeaveAWaitingSwitcherAndOtherKeysCloseIt)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int dismissals;
+    };
+    const Case cases[] = {
+        {Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0},
+        {Qt::Key_Control, Qt::ControlModifier, 0},
+        {Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier, 0},
+        {Qt::Key_Meta, Qt::ControlModifier | Qt::MetaModifier, 0},
+        {Qt::Key_A, Qt::ControlModifier, 1},
+    };
+    for (const Case& c : cases) {
+        session.current = SwitcherPhase::waiting;
+        session.dismissals = 0;
+        EXPECT_FALSE(key(QEvent::KeyPress, c.key, c.modifiers)) << c.key;
+        EXPECT_EQ(session.dismissals, c.dismissals) << c.key;
+    }
 }
 
 TEST_F(Routing, AClickInsideTheTrayPassesOutsideClosesAndSwallowsItsRelease)
