@@ -17,6 +17,7 @@
 #include "app/services/feedback/FeedbackIntake.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/BrowserModel.h"
+#include "app/window/IslandFeedback.h"
 #include "app/window/LibraryWindowSession.h"
 #include "app/window/NativeWindowParts.h"
 #include "app/window/SessionBookmarksDock.h"
@@ -30,6 +31,7 @@
 #include "platform/Log.h"
 #include "platform/ExitStatus.h"
 #include "platform/UndoManager.h"
+#include "platform/desktop/SavedFileOpener.h"
 #include "platform/qt/Bundle.h"
 #include "platform/qt/MainQueue.h"
 #include "platform/qt/updater/BrowserUpdates.h"
@@ -145,6 +147,14 @@ window::NativeWindowServices nativeServices()
     services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
     services.makeDock = [](window::BookmarkFixtureSet fixtures, std::size_t capacity) -> std::unique_ptr<window::WindowBookmarksDock> {
         return std::make_unique<window::SessionBookmarksDock>(fixtures, capacity);
+    };
+    // Each window's notices go to its feedback model, which its island draws. Saved files open
+    // through the desktop, which never runs them.
+    services.makeFeedback = [](bool) -> std::unique_ptr<window::WindowFeedback> {
+        bookmarks::FeedbackWorkspace workspace;
+        workspace.open = [](const std::filesystem::path& file) { return platform::openSavedFile(file); };
+        workspace.reveal = [](const std::filesystem::path& file) { platform::revealInFileManager(file); };
+        return std::make_unique<window::IslandFeedback>(nullptr, std::move(workspace));
     };
     return services;
 }

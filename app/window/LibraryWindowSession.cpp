@@ -227,6 +227,20 @@ void LibraryWindowSession::tidyBranch(const library::FrameIdentity& root, const 
     if (!m_branchFeedback)
         m_branchFeedback = std::make_shared<BranchFeedback>();
     m_branchFeedback->window = &feedback;
+    // The user's tidy offers its Undo on the window's island.
+    m_session->branchTidy().makeOffer = [weak = std::weak_ptr(m_branchFeedback)](const std::shared_ptr<platform::UndoManager>& undo,
+                                            const std::shared_ptr<library::BranchTidyFeedback>&,
+                                            std::function<void()> registration) -> std::shared_ptr<library::BranchUndoOffer> {
+        const auto mine = weak.lock();
+        if (!mine || !mine->window) {
+            registration();
+            return nullptr;
+        }
+        auto offer = mine->window->makeBranchOffer(undo, registration);
+        static const platform::Log log("local.plenix.browser", "Host");
+        log.debug("branch notice: Branch tidied");
+        return offer;
+    };
     static const platform::Log log("local.plenix.browser", "Host");
     log.debug("The window tidies the branch of " + root.text());
     m_session->branchTidy().tidyBranch(root, undo, m_branchFeedback);
@@ -241,14 +255,20 @@ void LibraryWindowSession::BranchFeedback::inputNotice(const library::Uuid& id, 
 }
 
 void LibraryWindowSession::BranchFeedback::branchBlocked(
-    const library::Uuid& id, const library::FrameIdentity&, const std::string& name, std::uint64_t)
+    const library::Uuid& id, const library::FrameIdentity& frame, const std::string& name, std::uint64_t epoch)
 {
-    inputNotice(id, name + std::string(library::branchText::blocks));
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug("branch notice: " + name + std::string(library::branchText::blocks));
+    if (window)
+        window->branchBlocked(id, frame, name, epoch);
 }
 
 void LibraryWindowSession::BranchFeedback::branchTidied(const library::Uuid& id)
 {
-    inputNotice(id, "Branch tidied");
+    static const platform::Log log("local.plenix.browser", "Host");
+    log.debug("branch notice: Branch tidied");
+    if (window)
+        window->branchTidied(id);
 }
 
 std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntry(const FrameTarget& target) const

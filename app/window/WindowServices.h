@@ -11,6 +11,7 @@
 #include "app/library/records/Date.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
+#include "app/library/session/BranchTidy.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -29,6 +30,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace plenix::bookmarks {
+class BookmarkAdditionPresentation;
+}
 
 namespace plenix::native {
 class BrowserBridge;
@@ -326,6 +331,27 @@ public:
     virtual void presentArchivedSource(const TabSource& source, const library::Uuid& id) = 0;
     // A page's address went to the clipboard; a window without an island shows nothing.
     virtual void copiedURL(const library::Uuid& id) { (void)id; }
+    // A tidy was kept from its branch by `frame`, as the bridge's branch epoch `epoch` saw it.
+    virtual void branchBlocked(const library::Uuid& id, const library::FrameIdentity& /*frame*/, const std::string& name,
+        std::uint64_t /*epoch*/)
+    {
+        inputNotice(name + std::string(library::branchText::blocks), id);
+    }
+    virtual void branchTidied(const library::Uuid& id) { inputNotice("Branch tidied", id); }
+    // Makes the undo offer of a user tidy: `registration` runs once, inside the offer's group.
+    // A window without an island registers plainly and offers nothing.
+    virtual std::shared_ptr<library::BranchUndoOffer> makeBranchOffer(const std::shared_ptr<platform::UndoManager>& /*undo*/,
+        const std::function<void()>& registration)
+    {
+        registration();
+        return nullptr;
+    }
+    // The window's context changed: notices about its tabs and branches go.
+    virtual void dismissTabFeedback() { }
+    // Escape was pressed with nothing else claiming it; true when an input notice went.
+    virtual bool dismissInputNotice() { return false; }
+    // The model the island draws; none for a window without one.
+    virtual bookmarks::BookmarkAdditionPresentation* presentation() { return nullptr; }
 };
 
 // The window's artwork work that lives beside the model: the tab thumbnail queue and the

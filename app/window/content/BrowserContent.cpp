@@ -278,6 +278,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
         m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
     m_model = options.model;
     m_feedbackIntake = std::move(options.feedbackIntake);
+    if (m_model && m_model->windowFeedback().presentation())
+        installFeedbackIsland(*m_model->windowFeedback().presentation());
     if (m_model && m_library)
         m_favicons = std::make_shared<WindowFavicons>(*m_model, m_library->weak_from_this());
     buildCommandBar();
@@ -758,6 +760,19 @@ void BrowserContent::showBranchBlocker(const library::FrameIdentity& frame, std:
         (void)m_library->revealTab(frame, *state.selected, reducedMotion(snapshot)); // a frame that cannot be shown stays put
         return;
     }
+}
+
+void BrowserContent::installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation)
+{
+    bookmarks::WindowFeedback::Callbacks callbacks;
+    callbacks.switchToTab = [this](const library::FrameIdentity& tab) { switchToOpenedTab(tab); };
+    callbacks.reopenSource = [this](const library::TabSource& source) {
+        if (m_model)
+            m_model->goToSource(source, true);
+    };
+    callbacks.undoBranch = [this](const library::Uuid& offer) { undoBranch(offer); };
+    callbacks.showBlocker = [this](const library::FrameIdentity& frame, std::uint64_t epoch) { showBranchBlocker(frame, epoch); };
+    m_content->installFeedbackIsland(presentation, std::move(callbacks));
 }
 
 void BrowserContent::undoBranch(const library::Uuid& offer)

@@ -156,6 +156,7 @@ public:
     void switchToOpenedTab(const library::FrameIdentity& tab);
     void showBranchBlocker(const library::FrameIdentity& frame, std::uint64_t epoch);
     void undoBranch(const library::Uuid& offer);
+    void installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation);
 
 protected:
     void showEvent(QShowEvent* event) override;

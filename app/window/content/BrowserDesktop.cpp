@@ -39,6 +39,29 @@ QWidget* BrowserDesktop::keyWindow() const
     return QApplication::activeWindow();
 }
 
+namespace {
+
+window::WindowFeedback* islandFeedbackOf(const QWidget* window)
+{
+    const auto* content = window ? window->findChild<const BrowserWindowContent*>() : nullptr;
+    if (!content || !content->windowFeedback().presentation())
+        return nullptr;
+    return &content->windowFeedback();
+}
+
+} // namespace
+
+host::WindowFeedback* BrowserDesktop::keyWindowFeedback() const
+{
+    return islandFeedbackOf(keyWindow()) ? &m_keyNotices : nullptr;
+}
+
+void BrowserDesktop::KeyWindowNotices::inputNotice(sdk::ChromiumUUID id, const std::string& text)
+{
+    if (window::WindowFeedback* feedback = islandFeedbackOf(m_desktop.keyWindow()))
+        feedback->inputNotice(text, id);
+}
+
 bool BrowserDesktop::hasModalWindow() const
 {
     const QWidget* modal = QApplication::activeModalWidget();

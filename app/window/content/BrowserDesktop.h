@@ -39,8 +39,8 @@ public:
     bool hasModalWindow() const override;
     bool keyWindowHasSheet() const override;
     bool keyWindowIsSheet() const override;
-    // No browser window offers its drop model's feedback yet.
-    host::WindowFeedback* keyWindowFeedback() const override { return nullptr; }
+    // The key window's notices when it is a browser window with a feedback island.
+    host::WindowFeedback* keyWindowFeedback() const override;
     std::vector<QWidget*> visibleBrowserWindows() const override;
     bool keyWindowIsBrowserWindow() const override;
     std::shared_ptr<host::RegularPlenixHost> makeRegularHost(host::MainPlenixChromiumHost& owner) override;
@@ -52,7 +52,18 @@ public:
         QWidget* beside) override;
 
 private:
+    // The host's notices, for whichever browser window is key when they come.
+    class KeyWindowNotices final : public host::WindowFeedback {
+    public:
+        explicit KeyWindowNotices(const BrowserDesktop& desktop) : m_desktop(desktop) { }
+        void inputNotice(sdk::ChromiumUUID id, const std::string& text) override;
+
+    private:
+        const BrowserDesktop& m_desktop;
+    };
+
     Makers m_makers;
+    mutable KeyWindowNotices m_keyNotices {*this};
 };
 
 } // namespace plenix::window::content

@@ -123,6 +123,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     , m_binding(model, session)
     , m_bridge(model.bridge())
     , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model, std::move(feedbackIntake)), this))
+    , m_feedback(model.windowFeedback())
 {
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
@@ -217,17 +218,19 @@ BrowserWindowContent::~BrowserWindowContent()
 
 namespace {
 
-// The window's parts that answer for keys: the feedback popover so far; the rest take none yet.
+// The window's parts that answer for keys: the feedback popover and the island's input notice.
 class ContentShortcutParts final : public ShortcutParts {
 public:
-    explicit ContentShortcutParts(BrowserContent& content) : m_content(content) { }
+    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices) : m_content(content), m_notices(notices) { }
     bool feedbackEditing() const override { return m_content.feedbackEditing(); }
     void dismissFeedback() override { m_content.feedback().dismissToOpener(); }
     bool pasteFeedbackImage() override { return m_content.feedback().pasteImage(); }
     bool routeTabSwitch(const QKeyEvent& event) override { return m_content.routeTabSwitch(event); }
+    bool dismissInputNotice() override { return m_notices.dismissInputNotice(); }
 
 private:
     BrowserContent& m_content;
+    WindowFeedback& m_notices;
 };
 
 bool hasSheet(const QWidget* window)
@@ -287,7 +290,7 @@ void BrowserWindowContent::installMenus()
     m_menus = new ChromiumPlenixMenus(*main, menuSources());
     // Full screen is this window's own state: the View item follows its state changes only.
     main->installEventFilter(this);
-    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content);
+    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content, m_feedback);
     ShortcutCommands commands;
     commands.entries = [this] {
         FrameMenuSection all;

@@ -80,6 +80,8 @@ public:
     ~BrowserWindowContent() override;
 
     BrowserContent& content() const { return *m_content; }
+    // The window's notices, which its feedback island shows.
+    WindowFeedback& windowFeedback() const { return m_feedback; }
     ModelBinding& binding() { return m_binding; }
     NativeContentBridge& bridge() { return m_bridge; }
     // The application's commands for the window's menus; set before the window shows.
@@ -96,6 +98,7 @@ private:
     ModelBinding m_binding;
     NativeContentBridge m_bridge;
     BrowserContent* m_content;
+    WindowFeedback& m_feedback;
     std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
     std::vector<library::ObservationToken> m_observations;
 

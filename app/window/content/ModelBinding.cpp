@@ -48,6 +48,7 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
                 : BrowserModel::UnloadConfirmationHost::plenixDeletion);
     };
     m_commands.quit = [bound] { bound->quit(); };
+    m_commands.dismissTabFeedback = [bound] { bound->windowFeedback().dismissTabFeedback(); };
     m_commands.cancelLinkReveal = [bound] { bound->cancelLinkReveal(); };
     m_commands.cancelPendingBookmark = [bound] {
         if (const auto& library = bound->library())

@@ -383,6 +383,11 @@ void PlenixContentView::buildPlenixArea()
     // Back to front.
     m_feedbackIsland = place("window.feedbackIsland");
     m_island = place("window.plenixIsland");
+    if (m_pendingFeedback) {
+        auto [presentation, callbacks] = std::move(*m_pendingFeedback);
+        m_pendingFeedback.reset();
+        installFeedbackIsland(*presentation, std::move(callbacks));
+    }
     m_islandPlace = new island::PlenixIslandPlace(m_island, this,
         [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; });
     m_islandPlace->setChromeScrollHost(m_bridge.chromeScrollHost());
@@ -419,6 +424,60 @@ void PlenixContentView::buildPlenixArea()
     m_windowControls->show();
     layoutLayers();
     reportFitInsets();
+}
+
+void PlenixContentView::installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation,
+    bookmarks::WindowFeedback::Callbacks callbacks)
+{
+    if (m_feedbackView)
+        return;
+    // Made with the plenix area, which comes once the window's library is ready.
+    if (!m_feedbackIsland) {
+        m_pendingFeedback = std::make_pair(&presentation, std::move(callbacks));
+        return;
+    }
+    m_feedbackView = new bookmarks::WindowFeedback(presentation, std::move(callbacks), this);
+    m_feedbackView->setTrailingInset(16);
+    m_feedbackView->setReduceMotion(uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
+    // Where the place was among the layers: above the board, below the switcher's island.
+    m_feedbackView->stackUnder(m_island);
+    m_feedbackView->show();
+    connect(m_feedbackView, &bookmarks::WindowFeedback::noticePlaced, this, [this] { reportFeedbackIsland(); });
+    placeFeedbackIsland();
+}
+
+void PlenixContentView::placeFeedbackIsland()
+{
+    if (!m_feedbackView)
+        return;
+    // In focus mode no island is in the way; the notice sits lower instead.
+    const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
+    const int top = chromeVisible ? 0 : 44;
+    std::optional<bookmarks::WindowFeedbackLayout::Island> avoided;
+    if (island::PlenixIsland* shown = plenixIsland(); chromeVisible && shown && shown->region()) {
+        const auto region = *shown->region();
+        avoided = bookmarks::WindowFeedbackLayout::Island {region.width, region.height, region.top + (m_area ? m_area->y() : 0)};
+    }
+    m_feedbackView->setIsland(avoided);
+    m_feedbackView->setArea(QRect(0, top, width(), std::max(0, height() - top)));
+}
+
+void PlenixContentView::reportFeedbackIsland()
+{
+    std::string line = "The feedback island shows nothing";
+    if (uikit::ChromeTooltipLabel* label = m_feedbackView ? m_feedbackView->label() : nullptr) {
+        const QRect bubble = label->bubbleRect().toAlignedRect().translated(label->mapTo(this, QPoint(0, 0)));
+        line = "The feedback island shows \u201c" + label->content().text.toStdString() + "\u201d (" + label->objectName().toStdString()
+            + ") at " + std::to_string(bubble.x()) + "," + std::to_string(bubble.y()) + " " + std::to_string(bubble.width()) + "x"
+            + std::to_string(bubble.height()) + " in " + std::to_string(width());
+        if (island::PlenixIsland* shown = plenixIsland(); shown && shown->region())
+            line += ", island " + std::to_string(int(shown->region()->width)) + "x" + std::to_string(int(shown->region()->height))
+                + " at " + std::to_string(int(shown->region()->top + (m_area ? m_area->y() : 0)));
+    }
+    if (line == m_reportedFeedback)
+        return;
+    m_reportedFeedback = line;
+    hostLog().debug(line);
 }
 
 void PlenixContentView::publishIslandRegion()
@@ -701,6 +760,7 @@ void PlenixContentView::layoutLayers()
     const bool chromeVisible = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
     m_islandPlace->layout(m_area->geometry());
     m_feedbackIsland->setGeometry(0, chromeVisible ? 0 : 44, whole.width(), 0);
+    placeFeedbackIsland();
     if (m_rail)
         m_rail->place(QRect(QPoint(0, 0), whole.size()));
     else

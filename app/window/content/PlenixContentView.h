@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/bookmarks/WindowFeedback.h"
 #include "app/window/FramePresentation.h"
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
@@ -149,6 +150,9 @@ public:
     // plenix area is built.
     island::PlenixIsland* plenixIsland() const;
     island::PlenixSwipePresentation* swipe() const;
+    // Puts the window's feedback island over the board, with the actions of its notices.
+    void installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation, bookmarks::WindowFeedback::Callbacks callbacks);
+    bookmarks::WindowFeedback* feedbackIsland() const { return m_feedbackView; }
     // Makes the frame header overlay inside the plenix area of a board window; without one the
     // place stays empty.
     using FrameHeadersMaker = std::function<frames::WebFrameHeaders*(QWidget* area)>;
@@ -195,6 +199,8 @@ private:
     void installRailEdge();
     void refreshFrameHeaders();
     void publishIslandRegion();
+    void placeFeedbackIsland();
+    void reportFeedbackIsland();
 
     ContentWindow& m_window;
     ContentCommands& m_commands;
@@ -228,6 +234,9 @@ private:
     sheets::PlenixUnloadPrompt* m_islandPrompt = nullptr;
     island::PlenixIslandPlace* m_islandPlace = nullptr;
     QWidget* m_feedbackIsland = nullptr;
+    bookmarks::WindowFeedback* m_feedbackView = nullptr;
+    std::optional<std::pair<bookmarks::BookmarkAdditionPresentation*, bookmarks::WindowFeedback::Callbacks>> m_pendingFeedback;
+    std::string m_reportedFeedback;
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
     TabRailFactory m_makeTabRail;

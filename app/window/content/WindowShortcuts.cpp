@@ -157,6 +157,9 @@ bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, S
         if (decided)
             return consumed;
     }
+    // An Escape nothing else claims takes an input notice away.
+    if (!entry && key.key == Qt::Key_Escape && key.plain() && !scene.composing && !scene.pageInputFocused)
+        return parts.dismissInputNotice();
     if (!entry)
         return false;
     // The blocker's key goes on to the page when the blocker cannot be offered for it; held, it

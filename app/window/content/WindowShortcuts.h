@@ -71,6 +71,8 @@ public:
     virtual bool quickLookKeepsEscape() const { return false; }
     virtual void dismissQuickLook() { }
     virtual void dismissFramePreview() { }
+    // Takes an input notice off the feedback island; false when none shows.
+    virtual bool dismissInputNotice() { return false; }
     // The recent-tab switcher's routing; true when it took the key.
     virtual bool routeTabSwitch(const QKeyEvent&) { return false; }
 };
