@@ -320,7 +320,13 @@ public:
     void holdFocusedView(const QWidget* view, std::function<void(double delay)> untilPaint);
     void finishFocusedSurface(double delay);
     const FocusTravelState& focusTravelState() const { return m_focusTravel; }
-    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
+    void setReducedMotion(bool reduced)
+    {
+        m_reducedMotion = [reduced] { return reduced; };
+    }
+    // Read at each focus step, so that a changed setting counts at once.
+    void setReducedMotionSource(std::function<bool()> reduced) { m_reducedMotion = std::move(reduced); }
+    bool reducedMotion() const { return m_reducedMotion && m_reducedMotion(); }
     void setPlenixFocus(bool focused);
     void setPreviewState(PreviewState state);
 
@@ -682,7 +688,7 @@ private:
     std::unique_ptr<QObject> m_windowMonitor;
     bool m_focusTravelPending = false;
     FocusTravelState m_focusTravel;
-    bool m_reducedMotion = false;
+    std::function<bool()> m_reducedMotion;
     bool m_awaitingWindowPresentation = true;
     bool m_doubleClicked = false;
     std::uint64_t m_wheelRecipient = 0;

@@ -65,7 +65,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
     const std::uint64_t plenix = m_scenes->plenixID();
     if (previous == 0) {
         // Entering: a page already showing keeps its size until the travel lands.
-        if (m_hostsEmbeddedPages && !m_reducedMotion) {
+        if (m_hostsEmbeddedPages && !reducedMotion()) {
             const std::uint64_t page = boundPage(frame, plenix);
             if (const NativePageState* state = m_live->table().record(page); state && state->placedGeneration != 0)
                 m_focusTravel.pendingLayoutPage = page;
@@ -96,7 +96,7 @@ void PlenixHostView::animateFocusFrame(std::uint64_t frame, double headerHeight,
     std::uint64_t sequence = 0;
     if (m_hostsEmbeddedPages)
         ++m_focusTravel.presentationSequence;
-    const bool direct = m_reducedMotion;
+    const bool direct = reducedMotion();
     const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     const std::uint32_t fps = travelFrameRate(shown != nullptr ? shown->refreshRate() : 0);
     m_services.renderer->focusTravel(
@@ -148,7 +148,7 @@ void PlenixHostView::finishEmbeddedFocusLayout()
 
 bool PlenixHostView::observeFocusReturnDeparture(std::function<void()> departure, std::function<void()> landing)
 {
-    if (m_focusFrame != 0 || m_focusTravel.pendingLayoutPage == 0 || m_reducedMotion || !outputVisible())
+    if (m_focusFrame != 0 || m_focusTravel.pendingLayoutPage == 0 || reducedMotion() || !outputVisible())
         return false;
     m_focusTravel.returnDeparture = std::move(departure);
     m_focusTravel.returnLanding = std::move(landing);

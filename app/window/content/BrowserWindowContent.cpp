@@ -16,6 +16,7 @@
 #include "app/library/session/PlenixLibrarySession.h"
 
 #include "app/uikit/UndoEnvironment.h"
+#include "app/uikit/ViewEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/commands/FrameOperations.h"
@@ -40,6 +41,12 @@ NativeContentBridge::NativeContentBridge(WindowBridge& bridge)
         m_view = dynamic_cast<view::PlenixHostView*>(native->plenixView());
     if (m_view)
         m_viewBridge = std::make_unique<PlenixViewBridge>(*m_view, &m_bridge);
+}
+
+void NativeContentBridge::setReducedMotion(std::function<bool()> reduced)
+{
+    if (viewAlive())
+        m_view->setReducedMotionSource(std::move(reduced));
 }
 
 void NativeContentBridge::setPinchReturnAction(std::function<void()> action)
@@ -191,6 +198,9 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             header->setVoiceOver(QAccessible::isActive());
             return header;
         });
+    m_bridge.setReducedMotion([&model, content = m_content] {
+        return model.testReducesMotion() || uikit::accessibilityReduceMotion(content);
+    });
     // Pinching out of a focused page at its unzoomed scale returns to the plenix, as Shift+Escape does.
     m_bridge.setPinchReturnAction([content = m_content] {
         const auto command = content->windowCommands().returnToPlenixCommand(content->commandSnapshot());

@@ -50,6 +50,8 @@ public:
     void setBoardBackdrop(const QImage& picture) override;
     // What a pinch out of the focused page at its unzoomed scale runs.
     void setPinchReturnAction(std::function<void()> action);
+    // Whether focus travels go without motion.
+    void setReducedMotion(std::function<bool()> reduced);
 
     island::ChromeScrollHost* chromeScrollHost() override { return this; }
     bool setChromeScroll(Callback callback) override;
