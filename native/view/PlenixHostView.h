@@ -361,7 +361,7 @@ public:
     std::uint64_t readyPageAt(QPointF point, bool promote);
     // Caption drags of the app's frame headers: phase 0 begin, 1 move, 2 end, 3 cancel.
     void chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift) override;
-    void reportSelectionClick(std::uint64_t frame, bool extending);
+    void reportSelectionClick(std::uint64_t frame, SelectionClick click);
     void updateHeaderPointer(std::uint64_t frame);
     void setHandTool(bool on);
     bool handTool() const { return m_handTool; }
@@ -409,6 +409,7 @@ public:
     std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
     std::int32_t wheelZoom() const { return m_wheelZoom; }
     std::int32_t pinchOwner() const { return m_pinchOwner; }
+    std::size_t focusPagePinches() const { return m_pinches.size(); }
     bool permitsFocusPinch() const;
     void cancelFocusPinch();
     // None disables the focused-page pinch.

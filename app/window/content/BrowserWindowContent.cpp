@@ -8,8 +8,6 @@
 #include "app/frames/header/FrameHeaders.h"
 
 #include <QAccessible>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 #include "app/frames/rail/WindowTabRail.h"
 #include "app/frames/tabs/FrameNavigationSession.h"
@@ -89,17 +87,21 @@ void NativeContentBridge::setBoardBackdrop(const QImage& picture)
         m_viewBridge->setBoardBackdrop(picture);
 }
 
-bool NativeContentBridge::setChromeScroll(Callback callback)
+std::uint64_t NativeContentBridge::setChromeScroll(Callback callback)
 {
     native::BrowserBridge* native = m_bridge.nativeBridge();
     if (!native)
-        return false;
+        return 0;
     native->chromeScroll = std::move(callback);
-    return true;
+    m_chromeScrollHolder = ++m_chromeScrollTokens;
+    return m_chromeScrollHolder;
 }
 
-void NativeContentBridge::clearChromeScroll()
+void NativeContentBridge::clearChromeScroll(std::uint64_t holder)
 {
+    if (holder == 0 || holder != m_chromeScrollHolder)
+        return;
+    m_chromeScrollHolder = 0;
     if (native::BrowserBridge* native = m_bridge.nativeBridge())
         native->chromeScroll = nullptr;
 }
@@ -141,15 +143,16 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
     // The board's frame headers, over the real bridge only.
-    m_content->plenixContent().setFrameHeaders([&model, content = m_content](QWidget* area) -> frames::WebFrameHeaders* {
+    // Every Copy URL of the window writes through one command, with its read-back and notice.
+    const auto copyURL = [this, &model](const FrameTarget& target) {
+        (void)webFrameCommandContext(model, [this] { return window(); }).copyURL(target);
+    };
+    m_content->plenixContent().setFrameHeaders([&model, content = m_content, copyURL](QWidget* area) -> frames::WebFrameHeaders* {
         native::BrowserBridge* bridge = model.bridge().nativeBridge();
         if (!bridge)
             return nullptr;
         frames::HeaderCallbacks callbacks;
-        const auto copy = [&model](const FrameTarget& target) {
-            if (const auto address = model.copyAddress(target))
-                QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
-        };
+        const auto copy = copyURL;
         callbacks.copyURL = copy;
         // A click on a caption opens that frame's location in the command bar.
         callbacks.editLocation = [content](const FrameTarget& target) { content->windowCommands().editLocation(target); };
@@ -175,17 +178,14 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     });
     // The focused page's header, for the page the window focuses or is bringing back.
     m_content->plenixContent().setFocusedPageHeader(
-        [&model, content = m_content](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
+        [&model, content = m_content, copyURL](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
             -> frames::FocusedPageHeader* {
             auto frame = model.focusedWebpage.peek() ? model.focusedWebpage.peek() : model.returningFocusHeader.peek();
             if (!frame)
                 return nullptr;
             const FrameTarget target = frame->id();
             frames::FocusedPageHeaderActions actions;
-            actions.copyURL = [&model, target] {
-                if (const auto address = model.copyAddress(target))
-                    QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
-            };
+            actions.copyURL = [copyURL, target] { copyURL(target); };
             actions.editLocation = [content, target] { content->windowCommands().editLocation(target); };
             const std::weak_ptr<FramePresentation> inspected = frame;
             actions.inspect = [content, inspected] { content->inspect(inspected.lock()); };
