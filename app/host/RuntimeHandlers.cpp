@@ -33,7 +33,24 @@ public:
     std::shared_ptr<sdk::ChromiumPage> page() const override { return m_request->page(); }
     bool cancel() override { return m_request->cancel(); }
     std::uint64_t id() const override { return m_request->id; }
-    Mode mode() const override { return static_cast<Mode>(m_request->mode); }
+    Mode mode() const override
+    {
+        // Two enums declared apart: each case is named, so a reordering of either stays right.
+        using Engine = sdk::ChromiumFileChooserRequest::Mode;
+        switch (m_request->mode) {
+        case Engine::open:
+            return Mode::open;
+        case Engine::openMultiple:
+            return Mode::openMultiple;
+        case Engine::uploadFolder:
+            return Mode::uploadFolder;
+        case Engine::openDirectory:
+            return Mode::openDirectory;
+        case Engine::save:
+            return Mode::save;
+        }
+        return Mode::open;
+    }
     std::string requestingOrigin() const override { return m_request->requestingOrigin; }
     std::string topLevelOrigin() const override { return m_request->topLevelOrigin; }
     std::vector<std::string> acceptedTypes() const override { return m_request->acceptedTypes; }

@@ -148,12 +148,10 @@ void WebAttachmentPicker::show(const std::shared_ptr<ChromiumFileChooserRequest>
     panel->open();
     if (hostLog().isEnabled(platform::LogLevel::debug)) {
         hostLog().debug("The window chooses files: \"" + text.message + "\" with \"" + text.accept + "\"");
-        // Where its message is, once it is placed, for the bundle's tests.
-        QTimer::singleShot(100, message, [message] {
-            const QRect r(message->mapToGlobal(QPoint(0, 0)), message->size());
-            hostLog().debug("The file chooser's message is at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " "
-                + std::to_string(r.width()) + "x" + std::to_string(r.height()));
-        });
+        // Where its message is: the dialog is laid out and placed over its window as it opens.
+        const QRect r(message->mapToGlobal(QPoint(0, 0)), message->size());
+        hostLog().debug("The file chooser's message is at " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " "
+            + std::to_string(r.width()) + "x" + std::to_string(r.height()));
     }
     // Without a window manager nothing hands the dialog the keyboard.
     panel->activateWindow();

@@ -51,15 +51,25 @@ std::optional<WebNavigationAction> webNavigationAction(std::uint32_t rawValue)
     return static_cast<WebNavigationAction>(rawValue);
 }
 
-std::string help(WebNavigationAction action)
+QString navigationTitle(WebNavigationAction action)
 {
     switch (action) {
-    case WebNavigationAction::back: return "Back";
-    case WebNavigationAction::forward: return "Forward";
-    case WebNavigationAction::reload: return "Reload (" + displayLabel(Qt::CTRL | Qt::Key_R) + ")";
-    case WebNavigationAction::stop: return "Stop";
+    case WebNavigationAction::back:
+        return QStringLiteral("Back");
+    case WebNavigationAction::forward:
+        return QStringLiteral("Forward");
+    case WebNavigationAction::reload:
+        return QStringLiteral("Reload");
+    case WebNavigationAction::stop:
+        return QStringLiteral("Stop");
     }
     return {};
+}
+
+std::string help(WebNavigationAction action)
+{
+    const std::string title = navigationTitle(action).toStdString();
+    return action == WebNavigationAction::reload ? title + " (" + displayLabel(Qt::CTRL | Qt::Key_R) + ")" : title;
 }
 
 std::optional<WebLinkIntent> parseContextMenuLink(std::string_view value, std::uint64_t page, std::uint64_t generation,

@@ -43,7 +43,9 @@ enum class WebNavigationAction : std::uint32_t { back = 0, forward = 1, reload =
 
 // None for a raw value of 4 or more.
 std::optional<WebNavigationAction> webNavigationAction(std::uint32_t rawValue);
-// "Back", "Forward", "Stop", and "Reload" with its shortcut in parentheses.
+// "Back", "Forward", "Reload" or "Stop".
+QString navigationTitle(WebNavigationAction action);
+// The title, and for "Reload" its shortcut in parentheses.
 std::string help(WebNavigationAction action);
 
 // A link offered from a page's context menu.

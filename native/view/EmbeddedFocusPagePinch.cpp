@@ -100,7 +100,9 @@ EmbeddedFocusPagePinch::EmbeddedFocusPagePinch(PinchablePage page, std::function
     m_state->post = std::move(post);
 }
 
-EmbeddedFocusPagePinch::~EmbeddedFocusPagePinch() = default;
+// A settle reply already posted keeps the state alive: cancelling stops it from magnifying again
+// and ends the page's pinch.
+EmbeddedFocusPagePinch::~EmbeddedFocusPagePinch() { m_state->cancel(); }
 
 void EmbeddedFocusPagePinch::beginEmbedded(std::uint64_t, QPointF point, std::function<void()> completion)
 {
@@ -127,6 +129,8 @@ void EmbeddedFocusPagePinch::update(double magnification, bool ended)
 }
 
 void EmbeddedFocusPagePinch::cancel() { m_state->cancel(); }
+
+bool EmbeddedFocusPagePinch::pageExists() const { return m_state->page.exists && m_state->page.exists(); }
 
 bool EmbeddedFocusPagePinch::active() const { return m_state->active(); }
 double EmbeddedFocusPagePinch::scale() const { return m_state->scale; }

@@ -36,6 +36,7 @@ public:
     void beginEmbedded(std::uint64_t page, QPointF point, std::function<void()> completion) override;
     void update(double magnification, bool ended) override;
     void cancel() override;
+    bool pageExists() const override;
 
     bool active() const;
     double scale() const;

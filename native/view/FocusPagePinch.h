@@ -20,6 +20,8 @@ public:
     virtual void beginEmbedded(std::uint64_t page, QPointF point, std::function<void()> completion) = 0;
     virtual void update(double magnification, bool ended) = 0;
     virtual void cancel() = 0;
+    // Whether the page it pinches is still there: a page remade under the same id needs a new pinch.
+    virtual bool pageExists() const = 0;
 };
 
 // Makes the pinch of a page on its first pinch.

@@ -27,12 +27,11 @@ std::uint32_t travelFrameRate(double screenRate);
 
 // The focus travel's bookkeeping of one view.
 struct FocusTravelState {
-    // Counter of focus presentations of embedded pages.
-    std::uint64_t presentationSequence = 0;
     // The page whose viewport change waits for the travel to land; 0 none.
     std::uint64_t pendingLayoutPage = 0;
     // The page whose focus viewport is being prepared before its frame is focused; 0 none.
     std::uint64_t preparingPage = 0;
+    // Called once the prepared page painted at the focus size.
     std::function<void()> viewportReady;
     // The app's chrome steps for a return from focus, each called at most once.
     std::function<void()> returnDeparture;

@@ -3,12 +3,12 @@
 // press the plenix keeps from a page reaches the page whole or not at all.
 #include "native/view/PlenixHostView.h"
 
-#include <QCursor>
 #include "native/bridge/BridgeProtocols.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QStyleHints>
 #include <QWindow>
 
@@ -293,7 +293,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     if (focused) {
         // The focused page takes the click; its frame is selected with it.
         pointerSelectFrame(body);
-        reportSelectionClick(body, false);
+        reportSelectionClick(body, SelectionClick::replaces);
         if (current != displayedPage(body) && m_focus.activation)
             m_focus.activation(m_scenes->plenixID(), body);
         return false;
@@ -332,10 +332,14 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     }
     // Over the plenix itself the view takes the wheel, as it would from Qt.
     const bool own = hit == this;
+    // The chrome sees the derived ends too, so a gesture it took ends where it began, even when
+    // focus mode or an overlay came on since it began.
+    const bool ending = wheel.phase == phaseEnded || wheel.phase == phaseCancelled;
+    if (ending && !m_closing && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
+        return true;
     if (m_focusFrame != 0 || overlayState() != 0 || m_closing || scene == nullptr)
         return false;
-    // The chrome sees the derived ends too, so a gesture it took ends where it began.
-    if (m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
+    if (!ending && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
     QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;

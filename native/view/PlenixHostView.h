@@ -320,7 +320,13 @@ public:
     void holdFocusedView(const QWidget* view, std::function<void(double delay)> untilPaint);
     void finishFocusedSurface(double delay);
     const FocusTravelState& focusTravelState() const { return m_focusTravel; }
-    void setReducedMotion(bool reduced) { m_reducedMotion = reduced; }
+    void setReducedMotion(bool reduced)
+    {
+        m_reducedMotion = [reduced] { return reduced; };
+    }
+    // Read at each focus step, so that a changed setting counts at once.
+    void setReducedMotionSource(std::function<bool()> reduced) { m_reducedMotion = std::move(reduced); }
+    bool reducedMotion() const { return m_reducedMotion && m_reducedMotion(); }
     void setPlenixFocus(bool focused);
     void setPreviewState(PreviewState state);
 
@@ -355,7 +361,7 @@ public:
     std::uint64_t readyPageAt(QPointF point, bool promote);
     // Caption drags of the app's frame headers: phase 0 begin, 1 move, 2 end, 3 cancel.
     void chromeDrag(std::uint32_t phase, std::uint64_t frame, double x, double y, bool shift) override;
-    void reportSelectionClick(std::uint64_t frame, bool extending);
+    void reportSelectionClick(std::uint64_t frame, SelectionClick click);
     void updateHeaderPointer(std::uint64_t frame);
     void setHandTool(bool on);
     bool handTool() const { return m_handTool; }
@@ -403,6 +409,7 @@ public:
     std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
     std::int32_t wheelZoom() const { return m_wheelZoom; }
     std::int32_t pinchOwner() const { return m_pinchOwner; }
+    std::size_t focusPagePinches() const { return m_pinches.size(); }
     bool permitsFocusPinch() const;
     void cancelFocusPinch();
     // None disables the focused-page pinch.
@@ -682,7 +689,7 @@ private:
     std::unique_ptr<QObject> m_windowMonitor;
     bool m_focusTravelPending = false;
     FocusTravelState m_focusTravel;
-    bool m_reducedMotion = false;
+    std::function<bool()> m_reducedMotion;
     bool m_awaitingWindowPresentation = true;
     bool m_doubleClicked = false;
     std::uint64_t m_wheelRecipient = 0;

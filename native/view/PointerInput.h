@@ -22,6 +22,9 @@ inline std::uint64_t buttonBit(PointerButton button) { return std::uint64_t{1} <
 // Nothing for the buttons the view does not route.
 std::optional<PointerButton> pointerButton(Qt::MouseButton button);
 
+// A click on a frame either replaces the selection or extends it (Shift held).
+enum class SelectionClick { replaces, extends };
+
 // A press on a frame body that the plenix holds until the gesture shows what it is. Copied by
 // value: it keeps its event alive and its target weakly.
 struct FrameBodyPress {
@@ -29,7 +32,8 @@ struct FrameBodyPress {
     std::uint64_t plenix = 0;
     std::uint64_t frame = 0;
     std::uint64_t page = 0;
-    // The page's viewport generation at the press; 0 without a record.
+    // The viewport generation at the press of the page, or of the page the board draws there; 0
+    // without a record.
     std::uint64_t generation = 0;
     // The widget inside the page that the press hit; none for presses on the plenix itself.
     QPointer<QWidget> embeddedTarget;
@@ -62,5 +66,8 @@ std::unique_ptr<QMouseEvent> mouseEventFor(QWidget* target, const QMouseEvent& e
 
 // Sends `event` to `target` as if it had arrived there; answers whether the target is still alive.
 bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type);
+// The same at `local`, a point of the target: for a target that is out of sight, whose place on
+// the screen is not the event's.
+bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type, QPointF local);
 
 } // namespace plenix::view

@@ -33,6 +33,25 @@ Qt::KeyboardModifiers heldModifiers(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
+namespace {
+
+std::unique_ptr<QMouseEvent> mouseEventAt(QWidget* target, const QMouseEvent& event, QEvent::Type type, QPointF local)
+{
+    auto copy = std::make_unique<QMouseEvent>(type, local, target->mapTo(target->window(), local),
+        target->mapToGlobal(local), event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+    copy->setTimestamp(event.timestamp());
+    return copy;
+}
+
+bool sendMouse(QWidget* target, const std::unique_ptr<QMouseEvent>& copy)
+{
+    QPointer<QWidget> alive(target);
+    QCoreApplication::sendEvent(target, copy.get());
+    return alive != nullptr;
+}
+
+} // namespace
+
 std::unique_ptr<QMouseEvent> mouseEventFor(QWidget* target, const QMouseEvent& event, QEvent::Type type)
 {
     const QPointF global = event.globalPosition();
@@ -44,12 +63,12 @@ std::unique_ptr<QMouseEvent> mouseEventFor(QWidget* target, const QMouseEvent& e
 
 bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type)
 {
-    if (target == nullptr)
-        return false;
-    QPointer<QWidget> alive(target);
-    const std::unique_ptr<QMouseEvent> copy = mouseEventFor(target, event, type);
-    QCoreApplication::sendEvent(target, copy.get());
-    return alive != nullptr;
+    return target != nullptr && sendMouse(target, mouseEventFor(target, event, type));
+}
+
+bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type, QPointF local)
+{
+    return target != nullptr && sendMouse(target, mouseEventAt(target, event, type, local));
 }
 
 void PlenixHostView::markTravel() { m_travelUntil = m_services.timers->clock().now() + travelHold; }
@@ -206,7 +225,7 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
     }
     scheduleScene();
     if (up && m_settings.manualFrames) {
-        reportSelectionClick(clicked, shiftHeld(event));
+        reportSelectionClick(clicked, shiftHeld(event) ? SelectionClick::extends : SelectionClick::replaces);
         if (clicked != 0 && m_settings.lifecycleDemo && m_doubleClicked && m_focus.activation)
             m_focus.activation(m_scenes->plenixID(), clicked);
     }
@@ -404,7 +423,7 @@ void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double
         return;
     }
     if (phase == 2)
-        reportSelectionClick(plenix_scene_end_pointer(scene), shift);
+        reportSelectionClick(plenix_scene_end_pointer(scene), shift ? SelectionClick::extends : SelectionClick::replaces);
     else
         pointerSceneInput(SceneInputKind::cancel, {x, y}, 0, nullptr);
     m_chromeGesture = false;
@@ -412,9 +431,9 @@ void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double
     scheduleScene();
 }
 
-void PlenixHostView::reportSelectionClick(std::uint64_t frame, bool extending)
+void PlenixHostView::reportSelectionClick(std::uint64_t frame, SelectionClick click)
 {
-    if (frame == 0 || extending || !m_callbacks.foregroundSelection)
+    if (frame == 0 || click == SelectionClick::extends || !m_callbacks.foregroundSelection)
         return;
     PlenixScene* scene = m_scenes->scene();
     const PlenixSceneStatus status = plenix_scene_status(scene);
@@ -510,7 +529,10 @@ void PlenixHostView::focusPlenix()
 void PlenixHostView::beginBodyPress(
     const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target)
 {
-    const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
+    // A press over a page the board draws names no page; its generation is still kept, so that a
+    // click replayed to it can tell new pixels.
+    const std::uint64_t shown = page != 0 ? page : displayedPage(frame);
+    const NativePageState* record = m_pages != nullptr && shown != 0 ? m_pages->record(shown) : nullptr;
     const std::uint64_t generation = record != nullptr ? record->viewportGeneration() : 0;
     focusPlenix();
     m_bodyPress = FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, generation, target};
@@ -546,7 +568,7 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
             && bodyAtPlenixPoint(p) == clicked && target != nullptr && insidePresentationView(target, press.page)
             && target->window() == window();
         if (replay) {
-            reportSelectionClick(clicked, false);
+            reportSelectionClick(clicked, SelectionClick::replaces);
             if (m_focus.activation)
                 m_focus.activation(press.plenix, clicked);
             if (deliverMouse(target, *press.event, QEvent::MouseButtonPress))
@@ -570,16 +592,27 @@ bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::ui
     if (adapter == nullptr || record == nullptr || !adapter->drawnByBoard() || (press.page != 0 && press.page != page)
         || bodyAtPlenixPoint(plenixPoint(release.position())) != clicked)
         return false;
+    if (!adapter->pagePoint(press.event->position()) || !adapter->pagePoint(release.position())
+        || adapter->presentationView() == nullptr)
+        return false;
+    // A page that needed new pixels since the press never gets the stale click.
+    const bool current = record->viewportGeneration() == press.generation;
+    reportSelectionClick(clicked, SelectionClick::replaces);
+    if (m_focus.activation)
+        m_focus.activation(press.plenix, clicked);
+    if (!current)
+        return true;
+    // Activating the frame may rebuild the page's view: the page is looked up again, and a new
+    // viewport drops the click.
+    adapter = m_live->adapter(page);
+    record = m_pages != nullptr ? m_pages->record(page) : nullptr;
+    if (adapter == nullptr || record == nullptr || record->viewportGeneration() != press.generation
+        || !adapter->drawnByBoard())
+        return true;
     const std::optional<QPointF> down = adapter->pagePoint(press.event->position());
     const std::optional<QPointF> up = adapter->pagePoint(release.position());
     const QPointer<QWidget> view = adapter->presentationView();
     if (!down || !up || view == nullptr)
-        return false;
-    reportSelectionClick(clicked, false);
-    if (m_focus.activation)
-        m_focus.activation(press.plenix, clicked);
-    // Activating the frame may rebuild the page's view.
-    if (view == nullptr)
         return true;
     // The page at its own size is larger than the view that clips it, so the widget under the
     // point is looked for past the view's own bounds.
@@ -601,14 +634,8 @@ bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::ui
     };
     const QPointer<QWidget> target = deepestAt(view.data(), *down);
     const auto send = [&](const QMouseEvent& original, QPointF inView, QEvent::Type type) {
-        if (target == nullptr || view == nullptr)
-            return false;
-        const QPointF local = target->mapFrom(view.data(), inView);
-        QMouseEvent copy(type, local, target->mapTo(target->window(), local), target->mapToGlobal(local), original.button(),
-            original.buttons(), original.modifiers(), original.pointingDevice());
-        copy.setTimestamp(original.timestamp());
-        QCoreApplication::sendEvent(target, &copy);
-        return target != nullptr;
+        return target != nullptr && view != nullptr
+            && deliverMouse(target, original, type, target->mapFrom(view.data(), inView));
     };
     if (send(*press.event, *down, QEvent::MouseButtonPress))
         send(release, *up, QEvent::MouseButtonRelease);

@@ -65,7 +65,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
     const std::uint64_t plenix = m_scenes->plenixID();
     if (previous == 0) {
         // Entering: a page already showing keeps its size until the travel lands.
-        if (m_hostsEmbeddedPages && !m_reducedMotion) {
+        if (m_hostsEmbeddedPages && !reducedMotion()) {
             const std::uint64_t page = boundPage(frame, plenix);
             if (const NativePageState* state = m_live->table().record(page); state && state->placedGeneration != 0)
                 m_focusTravel.pendingLayoutPage = page;
@@ -92,11 +92,9 @@ void PlenixHostView::animateFocusFrame(std::uint64_t frame, double headerHeight,
         return;
     finishReturningControls();
     // The travel waits for a presented sample only when a page-layer camera runs with it,
-    // which a widget cannot: the travel then starts at once.
-    std::uint64_t sequence = 0;
-    if (m_hostsEmbeddedPages)
-        ++m_focusTravel.presentationSequence;
-    const bool direct = m_reducedMotion;
+    // which a widget cannot: the travel starts at once, with no presentation to wait for.
+    constexpr std::uint64_t sequence = 0;
+    const bool direct = reducedMotion();
     const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     const std::uint32_t fps = travelFrameRate(shown != nullptr ? shown->refreshRate() : 0);
     m_services.renderer->focusTravel(
@@ -148,7 +146,7 @@ void PlenixHostView::finishEmbeddedFocusLayout()
 
 bool PlenixHostView::observeFocusReturnDeparture(std::function<void()> departure, std::function<void()> landing)
 {
-    if (m_focusFrame != 0 || m_focusTravel.pendingLayoutPage == 0 || m_reducedMotion || !outputVisible())
+    if (m_focusFrame != 0 || m_focusTravel.pendingLayoutPage == 0 || reducedMotion() || !outputVisible())
         return false;
     m_focusTravel.returnDeparture = std::move(departure);
     m_focusTravel.returnLanding = std::move(landing);
@@ -231,6 +229,9 @@ bool PlenixHostView::prepareFocusViewport(std::uint64_t pageID, std::function<vo
         return false;
     if (state->frame == m_focusFrame && state->plenix == m_scenes->plenixID())
         return true;
+    // One page is prepared at a time: the earlier one goes back to its frame's size.
+    if (m_focusTravel.preparingPage != 0 && m_focusTravel.preparingPage != pageID)
+        endFocusViewportPreparation(m_focusTravel.preparingPage);
     m_focusTravel.preparingPage = pageID;
     syncViewportForFrame(state->frame, state->plenix, false);
     state = m_live->table().record(pageID);
@@ -272,9 +273,16 @@ void PlenixHostView::holdFocusedView(const QWidget* view, std::function<void(dou
         return;
     }
     finishFocusedSurface(0);
+    // The earlier hold's release may have closed the page or left focus mode.
     const std::uint64_t page = boundPage(m_focusFrame, m_scenes->plenixID());
+    const NativePageState* state = m_focusFrame != 0 ? m_live->table().record(page) : nullptr;
+    if (state == nullptr) {
+        if (untilPaint)
+            untilPaint(0);
+        return;
+    }
     m_focusTravel.heldSurfacePage = page;
-    m_focusTravel.heldSourceGeneration = m_live->table().record(page)->requestedGeneration;
+    m_focusTravel.heldSourceGeneration = state->requestedGeneration;
     m_focusTravel.releaseSurface = std::move(untilPaint);
     if (hasRenderer())
         m_services.renderer->focusNativeSurface(page);

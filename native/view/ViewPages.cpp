@@ -41,7 +41,16 @@ void PlenixHostView::makeLivePages()
     display.embeddedViewport = [this](std::uint64_t frame, std::uint64_t page, std::uint64_t accepted) {
         const NativePageState* state = m_live->table().record(page);
         PlenixScene* scene = state != nullptr ? m_scenes->sceneForPlenix(state->plenix) : nullptr;
-        return scene != nullptr && plenix_scene_embedded_viewport(scene, frame, page, accepted, nullptr);
+        const bool changed = scene != nullptr && plenix_scene_embedded_viewport(scene, frame, page, accepted, nullptr);
+        // A page prepared for focus painted at its focus size: the visit waiting on it goes on,
+        // after the display's step, since it may change the page's state.
+        if (accepted != 0 && page == m_focusTravel.preparingPage)
+            if (auto ready = std::exchange(m_focusTravel.viewportReady, nullptr))
+                platform::MainQueue::post([self = QPointer<PlenixHostView>(this), ready = std::move(ready)] {
+                    if (self)
+                        ready();
+                });
+        return changed;
     };
     display.scheduleScene = [this] { scheduleScene(); };
     display.requestRender = [this] { requestRender(); };

@@ -100,7 +100,7 @@ void PlenixHostView::deliverWebPress(const FrameBodyPress& press, bool held)
     const std::uint64_t current = m_pages->currentPage();
     const bool activate = !(pageInputFocused() && current == press.page);
     pointerSelectFrame(press.frame);
-    reportSelectionClick(press.frame, false);
+    reportSelectionClick(press.frame, SelectionClick::replaces);
     if (activate && m_focus.activation)
         m_focus.activation(press.plenix, press.frame);
     target = targetForWebPress(press);

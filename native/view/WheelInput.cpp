@@ -34,7 +34,9 @@ WheelRecord WheelSequencer::take(const QWheelEvent& event, const QWidget* window
     record.modifiers = event.modifiers();
     const QPoint pixels = event.pixelDelta();
     const QPoint angle = event.angleDelta();
-    record.precise = !pixels.isNull() || touchpad(event) || angle.x() % notch != 0 || angle.y() % notch != 0;
+    // A high-resolution wheel sends parts of a notch: they stay notches, only a touchpad's
+    // angle deltas are points.
+    record.precise = !pixels.isNull() || touchpad(event);
     if (!pixels.isNull()) {
         record.scrollingDeltaX = record.pointDeltaX = pixels.x();
         record.scrollingDeltaY = record.pointDeltaY = pixels.y();

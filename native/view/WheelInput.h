@@ -2,11 +2,11 @@
 
 // Wheel and pinch events as the plenix view routes them. A wheel or pinch gesture is a
 // sequence with phases; Qt on X11 sends wheels without phases and without momentum, so the
-// sequencer derives them: a notched wheel (whole notches of angle delta from a device that is no
-// touchpad) is discrete, a run of precise events begins with its first event, changes with the
-// next and ends once no event came for `quietInterval`. libinput touchpads on X11 give no pixel
-// deltas either, only angle deltas in steps smaller than a notch, so a touchpad device or a part
-// of a notch is precise too, at an eighth of a point per unit of angle delta.
+// sequencer derives them: a wheel that is no touchpad is discrete, in notches or parts of one
+// (a high-resolution wheel), a run of precise events begins with its first event, changes with
+// the next and ends once no event came for `quietInterval`. libinput touchpads on X11 give no
+// pixel deltas either, only angle deltas in steps smaller than a notch, so a touchpad device is
+// precise too, at an eighth of a point per unit of angle delta.
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -15,12 +15,12 @@
 #include <QPointF>
 #include <QWheelEvent>
 
-class QWidget;
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace plenix::view {
 

@@ -265,8 +265,10 @@ bool PlenixHostView::routeFocusPinch(const MagnifyRecord& pinch)
         const QRegion shown = presentation->mask().isEmpty() ? QRegion(presentation->rect()) : presentation->mask();
         if (!shown.contains(point.toPoint()))
             return false;
+        // Pinches of pages that left the table go, so the map holds live pages only.
+        std::erase_if(m_pinches, [this](const auto& entry) { return m_pages->record(entry.first) == nullptr; });
         auto& made = m_pinches[current];
-        if (!made && m_pinchMaker)
+        if ((!made || !made->pageExists()) && m_pinchMaker)
             made = m_pinchMaker(current);
         if (!made)
             return false;

@@ -59,20 +59,6 @@ std::string menuListing(const QMenu& menu)
     return text;
 }
 
-QString navigationTitle(window::WebNavigationAction action)
-{
-    switch (action) {
-    case window::WebNavigationAction::back:
-        return QStringLiteral("Back");
-    case window::WebNavigationAction::forward:
-        return QStringLiteral("Forward");
-    case window::WebNavigationAction::reload:
-        return QStringLiteral("Reload");
-    case window::WebNavigationAction::stop:
-        return QStringLiteral("Stop");
-    }
-    return {};
-}
 
 QString keepRunningIdentifier(const FrameTarget& target)
 {

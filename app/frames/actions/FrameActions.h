@@ -27,8 +27,7 @@ using window::BrowserModel;
 using window::FramePresentation;
 using library::FrameTarget;
 
-// "Back", "Forward", "Reload" or "Stop".
-QString navigationTitle(window::WebNavigationAction action);
+using window::navigationTitle;
 
 // "webpage.keepRunning." with the plenix handle and the frame id, in decimal.
 QString keepRunningIdentifier(const FrameTarget& target);

@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace plenix::frames {
 
 FocusEdgeBarHost::FocusEdgeBarHost(std::function<QWidget*()> window, Inputs inputs)
@@ -30,6 +33,8 @@ void FocusEdgeBarHost::update()
     if (tracking != m_tracking) {
         m_tracking = tracking;
         // A new mode starts with nothing holding the bar.
+        for (QObject* menu : std::exchange(m_countedMenus, {}))
+            disconnect(menu, &QObject::destroyed, this, nullptr);
         m_bar.reset();
     }
     const bool revealed = focusBarRevealed(onPlenix, available, false, false, m_bar.held());
@@ -83,17 +88,38 @@ bool FocusEdgeBarHost::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
     case QEvent::Hide:
         // Any menu of the application counts: one opened while the bar shows keeps it.
-        if (qobject_cast<QMenu*>(watched)) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
             if (event->type() == QEvent::Show)
-                m_bar.menuBegan(m_tracking && m_revealed && m_window && m_window() && m_window()->isActiveWindow());
+                menuShown(menu);
             else
-                m_bar.menuEnded();
+                menuGone(menu);
         }
         break;
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FocusEdgeBarHost::menuShown(QMenu* menu)
+{
+    const bool counts = m_tracking && m_revealed && m_window && m_window() && m_window()->isActiveWindow();
+    if (!counts || std::ranges::find(m_countedMenus, menu) != m_countedMenus.end())
+        return;
+    m_countedMenus.push_back(menu);
+    // A menu deleted while it shows sends no Hide.
+    connect(menu, &QObject::destroyed, this, [this](QObject* gone) { menuGone(gone); });
+    m_bar.menuBegan(true);
+}
+
+void FocusEdgeBarHost::menuGone(QObject* menu)
+{
+    const auto found = std::ranges::find(m_countedMenus, menu);
+    if (found == m_countedMenus.end())
+        return;
+    m_countedMenus.erase(found);
+    disconnect(menu, &QObject::destroyed, this, nullptr);
+    m_bar.menuEnded();
 }
 
 } // namespace plenix::frames

@@ -14,7 +14,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QMenu;
 class QWidget;
 
 namespace plenix::frames {
@@ -47,6 +49,8 @@ protected:
 
 private:
     void movePointer(std::optional<QPointF> windowPoint);
+    void menuShown(QMenu* menu);
+    void menuGone(QObject* menu);
 
     std::function<QWidget*()> m_window;
     Inputs m_inputs;
@@ -55,6 +59,8 @@ private:
     QRect m_box;
     bool m_tracking = false;
     bool m_revealed = true;
+    // The menus the bar counts: only these count down, whether they hide or are deleted showing.
+    std::vector<QObject*> m_countedMenus;
 };
 
 } // namespace plenix::frames

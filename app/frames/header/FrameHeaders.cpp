@@ -1,10 +1,10 @@
 #include "app/frames/header/FrameHeaders.h"
 
+#include "app/frames/actions/FrameActions.h"
 #include "app/frames/actions/FrameInspector.h"
 
 #include "app/frames/header/HeaderBridge.h"
 #include "app/uikit/ViewEnvironment.h"
-#include "app/window/ShortcutLabel.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "platform/Log.h"
@@ -389,21 +389,20 @@ void WebFrameHeader::rebuildButtons()
             m_buttons.back()->installEventFilter(this);
 
         using Tool = HeaderControl::Tool;
-        const auto navigation = [&](Tool tool, WebNavigationAction action, const char* name, const char* prefix,
-                                    QString help, std::uint32_t bit) {
+        const auto navigation = [&](Tool tool, WebNavigationAction action, const char* prefix, std::uint32_t bit) {
             HeaderButtonSpec spec;
             spec.control = HeaderControl::toolControl(tool, id);
             spec.bounds = toolbarControlRect(header, tool);
             spec.offered = arrangement.toolbar;
             spec.enabled = (enabled & bit) != 0;
-            spec.name = QString::fromLatin1(name);
-            spec.help = help.isEmpty() ? spec.name : help;
+            spec.name = navigationTitle(action);
+            spec.help = QString::fromStdString(window::help(action));
             spec.identifierPrefix = QString::fromLatin1(prefix);
             spec.activate = [this, action] { navigate(action); };
             addButton(std::move(spec));
         };
-        navigation(Tool::back, WebNavigationAction::back, "Back", "webpage.back", {}, HeaderBits::back);
-        navigation(Tool::forward, WebNavigationAction::forward, "Forward", "webpage.forward", {}, HeaderBits::forward);
+        navigation(Tool::back, WebNavigationAction::back, "webpage.back", HeaderBits::back);
+        navigation(Tool::forward, WebNavigationAction::forward, "webpage.forward", HeaderBits::forward);
 
         HeaderButtonSpec focus;
         focus.control = HeaderControl::toolControl(Tool::focus, id);
@@ -419,14 +418,10 @@ void WebFrameHeader::rebuildButtons()
         };
         addButton(std::move(focus));
 
-        if (m_layout->loadAction == WebNavigationAction::stop) {
-            navigation(Tool::load, WebNavigationAction::stop, "Stop", "webpage.stop", {}, HeaderBits::load);
-        } else {
-            const QString reload = QStringLiteral("Reload (%1)")
-                                       .arg(QString::fromStdString(window::displayLabel(
-                                           QKeyCombination(Qt::ControlModifier, Qt::Key_R))));
-            navigation(Tool::load, WebNavigationAction::reload, "Reload", "webpage.reload", reload, HeaderBits::load);
-        }
+        if (m_layout->loadAction == WebNavigationAction::stop)
+            navigation(Tool::load, WebNavigationAction::stop, "webpage.stop", HeaderBits::load);
+        else
+            navigation(Tool::load, WebNavigationAction::reload, "webpage.reload", HeaderBits::load);
 
         HeaderButtonSpec actions;
         actions.control = HeaderControl::toolControl(Tool::actions, id);
@@ -935,7 +930,7 @@ void WebFrameHeaders::menuBegan(QMenu* menu)
     const MountedFrame* owner = nullptr;
     if (keepRunning && !keepRunning->objectName().isEmpty()) {
         for (const MountedFrame& anchor : anchors) {
-            if (frameIdentifier(QStringLiteral("webpage.keepRunning"), anchor.frame->id()) == keepRunning->objectName()) {
+            if (keepRunningIdentifier(anchor.frame->id()) == keepRunning->objectName()) {
                 owner = &anchor;
                 break;
             }

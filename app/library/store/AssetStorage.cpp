@@ -136,6 +136,43 @@ LibraryStore::Status LibraryStore::insertAsset(const Identity<AssetTag>& asset, 
     return finish(*row);
 }
 
+LibraryStore::Status LibraryStore::settleStagedAsset(const Identity<AssetTag>& asset, std::int64_t bytes,
+    const std::filesystem::path& staging, const std::filesystem::path& final, std::string_view table,
+    const std::function<Status()>& alsoRecord)
+{
+    const auto inputOutput = [](const std::filesystem::path& path) {
+        return failure(StoreFailure(FileSystemFailure {path.string(), std::make_error_code(std::errc::io_error)}));
+    };
+    // Synced before the move and the folder after it: a crash leaves either a complete file
+    // under its final name or unfinished work the next opening cancels.
+    if (files_->syncFile(staging))
+        return inputOutput(staging);
+    if (const auto moved = files_->move(staging, final))
+        return failure(StoreFailure(FileSystemFailure {final.string(), moved}));
+    if (files_->syncFolder(final.parent_path()))
+        return inputOutput(final.parent_path());
+
+    if (auto begun = execute("BEGIN IMMEDIATE"); !begun)
+        return begun;
+    const auto record = [&]() -> Status {
+        if (auto inserted = insertAsset(asset, bytes, final.filename().string()); !inserted)
+            return inserted;
+        if (alsoRecord)
+            if (auto also = alsoRecord(); !also)
+                return also;
+        if (auto removed = remove(asset.rawValue, table); !removed)
+            return removed;
+        return execute("COMMIT");
+    };
+    if (auto recorded = record(); !recorded) {
+        if (sqlite3_get_autocommit(connection()) == 0)
+            (void)execute("ROLLBACK");
+        return recorded;
+    }
+    ++assetLeases_[asset];
+    return {};
+}
+
 LibraryStore::Status LibraryStore::cancelStaged(const Identity<AssetTag>& asset, const std::filesystem::path& staging,
     const std::vector<std::filesystem::path>& finals, std::string_view table)
 {

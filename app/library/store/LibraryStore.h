@@ -329,6 +329,10 @@ private:
     // Staging and final files of an acquisition, always derived from its identity.
     // The asset's row, inside the caller's transaction.
     Status insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename);
+    // Moves a checked staging file to its final name and records the asset in one transaction
+    // with `alsoRecord`, removing the unfinished work's row in `table`; leases the asset.
+    Status settleStagedAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::filesystem::path& staging,
+        const std::filesystem::path& final, std::string_view table, const std::function<Status()>& alsoRecord);
     ImportTicket importTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::string_view extension) const;
     Expected<MediaSource, StoreFailure> finishImport(const ImportTicket& ticket, const std::filesystem::path& original,
         MediaKind kind, std::int64_t bytes);

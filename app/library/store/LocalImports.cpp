@@ -99,32 +99,11 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishImport(
     if (*classified != kind)
         return failure(StoreFailure(message(changedMessage)));
 
-    // Synced before the move and the folder after it: a crash leaves either a complete file
-    // among the assets or an import the next opening cancels.
-    if (files_->syncFile(ticket.staging))
-        return failure(StoreFailure(FileSystemFailure {ticket.staging.string(), std::make_error_code(std::errc::io_error)}));
+    // An import never replaces a file already among the assets.
     if (std::filesystem::exists(ticket.final, error) || error)
         return failure(StoreFailure(FileSystemFailure {ticket.final.string(), std::make_error_code(std::errc::file_exists)}));
-    if (const auto moved = files_->move(ticket.staging, ticket.final))
-        return failure(StoreFailure(FileSystemFailure {ticket.final.string(), moved}));
-    if (files_->syncFolder(ticket.final.parent_path()))
-        return failure(StoreFailure(FileSystemFailure {ticket.final.parent_path().string(), std::make_error_code(std::errc::io_error)}));
-
-    if (auto begun = execute("BEGIN IMMEDIATE"); !begun)
-        return failure(std::move(begun).error());
-    const auto record = [&]() -> Status {
-        if (auto inserted = insertAsset(ticket.asset, bytes, ticket.final.filename().string()); !inserted)
-            return inserted;
-        if (auto removed = remove(ticket.asset.rawValue, "imports"); !removed)
-            return removed;
-        return execute("COMMIT");
-    };
-    if (auto recorded = record(); !recorded) {
-        if (sqlite3_get_autocommit(connection()) == 0)
-            (void)execute("ROLLBACK");
-        return failure(std::move(recorded).error());
-    }
-    ++assetLeases_[ticket.asset];
+    if (auto settled = settleStagedAsset(ticket.asset, bytes, ticket.staging, ticket.final, "imports", nullptr); !settled)
+        return failure(std::move(settled).error());
 
     MediaSource media;
     media.asset = ticket.asset;

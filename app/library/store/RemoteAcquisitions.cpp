@@ -25,11 +25,6 @@ namespace {
 
     LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
 
-    StoreFailure inputOutputFailure(const std::filesystem::path& path)
-    {
-        return StoreFailure(FileSystemFailure {path.string(), std::error_code(EIO, std::generic_category())});
-    }
-
     // Opens, fsyncs and closes; every failure is an input/output error, as the caller
     // cannot tell a file that vanished from one the disk could not keep.
     std::error_code syncDescriptor(const std::filesystem::path& path, int flags)
@@ -273,20 +268,7 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
     if (error || size != ticket.bytes || *kind != ticket.kind)
         return failure(StoreFailure(message(incompleteMessage)));
 
-    // Synced before the move and the folder after it: a crash leaves either a complete
-    // file in the cache or an acquisition the next opening cancels.
-    if (files_->syncFile(ticket.staging))
-        return failure(inputOutputFailure(ticket.staging));
-    if (const auto moved = files_->move(ticket.staging, ticket.final))
-        return failure(StoreFailure(FileSystemFailure {ticket.final.string(), moved}));
-    if (files_->syncFolder(ticket.final.parent_path()))
-        return failure(inputOutputFailure(ticket.final.parent_path()));
-
-    if (auto begun = execute("BEGIN IMMEDIATE"); !begun)
-        return failure(std::move(begun).error());
-    const auto record = [&]() -> Status {
-        if (auto inserted = insertAsset(ticket.asset, ticket.bytes, ticket.final.filename().string()); !inserted)
-            return inserted;
+    const auto recordRemote = [&]() -> Status {
         auto remote = statement("INSERT INTO remote_assets(id,present,accessed) VALUES(?,1,?)");
         if (!remote)
             return failure(std::move(remote).error());
@@ -294,18 +276,12 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
             return bound;
         const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         sqlite3_bind_double(remote->pointer(), 2, now);
-        if (auto done = finish(*remote); !done)
-            return done;
-        if (auto removed = remove(ticket.asset.rawValue, "remote_acquisitions"); !removed)
-            return removed;
-        return execute("COMMIT");
+        return finish(*remote);
     };
-    if (auto recorded = record(); !recorded) {
-        if (sqlite3_get_autocommit(connection()) == 0)
-            (void)execute("ROLLBACK");
-        return failure(std::move(recorded).error());
-    }
-    ++assetLeases_[ticket.asset];
+    if (auto settled = settleStagedAsset(
+            ticket.asset, ticket.bytes, ticket.staging, ticket.final, "remote_acquisitions", recordRemote);
+        !settled)
+        return failure(std::move(settled).error());
 
     MediaSource media;
     media.asset = ticket.asset;

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <utility>
+
 namespace plenix::island {
 namespace {
 
@@ -79,9 +81,9 @@ void PlenixSwipeTrackingView::moveToWindow()
     if (!isVisible() || !window()->windowHandle() || !m_host)
         return;
     QPointer<PlenixSwipeTrackingView> self(this);
-    if (!m_host->setChromeScroll([self](const view::WheelRecord& wheel) { return self && self->receive(wheel); }))
+    m_installed = m_host->setChromeScroll([self](const view::WheelRecord& wheel) { return self && self->receive(wheel); });
+    if (m_installed == 0)
         return;
-    m_installed = true;
     if (uikit::WindowNotifications* notifications = uikit::ViewEnvironment::value<uikit::WindowNotificationsKey>(this)) {
         for (auto signal : {&uikit::WindowNotifications::didResignKey, &uikit::WindowNotifications::willBeginSheet,
                  &uikit::WindowNotifications::willClose})
@@ -103,10 +105,8 @@ void PlenixSwipeTrackingView::moveToWindow()
 
 void PlenixSwipeTrackingView::detach()
 {
-    if (m_installed) {
-        m_installed = false;
-        m_host->clearChromeScroll();
-    }
+    if (const std::uint64_t holder = std::exchange(m_installed, 0))
+        m_host->clearChromeScroll(holder);
     if (m_monitoring) {
         m_monitoring = false;
         qApp->removeEventFilter(this);

@@ -16,6 +16,7 @@
 #include "app/plenixes/island/PlenixSwipeInput.h"
 #include "native/view/WheelInput.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -27,9 +28,11 @@ class ChromeScrollHost {
 public:
     using Callback = std::function<bool(const view::WheelRecord& wheel)>;
     virtual ~ChromeScrollHost() = default;
-    // Replaces the callback; false when the window's bridge is gone, and then nothing is set.
-    [[nodiscard]] virtual bool setChromeScroll(Callback callback) = 0;
-    virtual void clearChromeScroll() = 0;
+    // Replaces the callback and answers its holder's token; 0 when the window's bridge is gone,
+    // and then nothing is set.
+    [[nodiscard]] virtual std::uint64_t setChromeScroll(Callback callback) = 0;
+    // Clears the callback only while `holder` still holds it: a newer holder keeps its own.
+    virtual void clearChromeScroll(std::uint64_t holder) = 0;
 };
 
 class PlenixSwipeTrackingView final : public QWidget {
@@ -51,7 +54,8 @@ public:
     void detach();
 
     const PlenixSwipeInput& input() const { return m_input; }
-    bool installed() const { return m_installed; }
+    bool installed() const { return m_installed != 0; }
+    ChromeScrollHost* chromeScrollHost() const { return m_host; }
     bool tracking() const { return m_tracking; }
     bool menuOpen() const { return m_menuOpen; }
 
@@ -75,7 +79,8 @@ private:
     PlenixSwipeInput m_input;
     std::vector<QMetaObject::Connection> m_notifications;
     bool m_monitoring = false;
-    bool m_installed = false;
+    // The token of the callback it set; 0 while it holds none.
+    std::uint64_t m_installed = 0;
     bool m_menuOpen = false;
     bool m_tracking = false;
 };

@@ -11,7 +11,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTimer>
+#include <QLayout>
 
 namespace plenix::sheets {
 
@@ -177,11 +177,10 @@ void PlenixDeletionSheet::remove()
         self->m_deleting = false;
         self->refresh();
         reportSheetMessage(self, *self->m_error);
-        // The message moved the buttons: where they are now, for the bundle's tests.
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                reportSheet(self);
-        });
+        // The message moved the buttons: laid out now, so that where they are is reported.
+        if (QLayout* layout = self->layout())
+            layout->activate();
+        reportSheet(self);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/services/feedback/FeedbackIntake.h"
 
+#include "platform/qt/TestAddress.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -208,16 +210,8 @@ int daysInMonth(int year, int month)
 std::optional<QUrl> feedbackEndpoint(const FeedbackEndpointSource& source)
 {
     const auto variable = [&](const char* name) { return source.environment ? source.environment(name) : std::nullopt; };
-    if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1")) {
-        const auto address = variable("PLENIX_TEST_FEEDBACK_URL");
-        if (!address)
-            return std::nullopt;
-        const QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != QLatin1String("127.0.0.1")
-            || !url.userName().isEmpty() || !url.password().isEmpty())
-            return std::nullopt;
-        return url;
-    }
+    if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1"))
+        return platform::loopbackTestAddress(variable("PLENIX_TEST_FEEDBACK_URL"));
     const QString host = source.bundleHost.trimmed();
     if (host.isEmpty())
         return std::nullopt;

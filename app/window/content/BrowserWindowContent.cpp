@@ -8,14 +8,13 @@
 #include "app/frames/header/FrameHeaders.h"
 
 #include <QAccessible>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 #include "app/frames/rail/WindowTabRail.h"
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/library/session/PlenixLibrarySession.h"
 
 #include "app/uikit/UndoEnvironment.h"
+#include "app/uikit/ViewEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/commands/FrameOperations.h"
@@ -40,6 +39,12 @@ NativeContentBridge::NativeContentBridge(WindowBridge& bridge)
         m_view = dynamic_cast<view::PlenixHostView*>(native->plenixView());
     if (m_view)
         m_viewBridge = std::make_unique<PlenixViewBridge>(*m_view, &m_bridge);
+}
+
+void NativeContentBridge::setReducedMotion(std::function<bool()> reduced)
+{
+    if (viewAlive())
+        m_view->setReducedMotionSource(std::move(reduced));
 }
 
 void NativeContentBridge::setPinchReturnAction(std::function<void()> action)
@@ -82,17 +87,21 @@ void NativeContentBridge::setBoardBackdrop(const QImage& picture)
         m_viewBridge->setBoardBackdrop(picture);
 }
 
-bool NativeContentBridge::setChromeScroll(Callback callback)
+std::uint64_t NativeContentBridge::setChromeScroll(Callback callback)
 {
     native::BrowserBridge* native = m_bridge.nativeBridge();
     if (!native)
-        return false;
+        return 0;
     native->chromeScroll = std::move(callback);
-    return true;
+    m_chromeScrollHolder = ++m_chromeScrollTokens;
+    return m_chromeScrollHolder;
 }
 
-void NativeContentBridge::clearChromeScroll()
+void NativeContentBridge::clearChromeScroll(std::uint64_t holder)
 {
+    if (holder == 0 || holder != m_chromeScrollHolder)
+        return;
+    m_chromeScrollHolder = 0;
     if (native::BrowserBridge* native = m_bridge.nativeBridge())
         native->chromeScroll = nullptr;
 }
@@ -135,15 +144,16 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
     // The board's frame headers, over the real bridge only.
-    m_content->plenixContent().setFrameHeaders([this, &model, content = m_content](QWidget* area) -> frames::WebFrameHeaders* {
+    // Every Copy URL of the window writes through one command, with its read-back and notice.
+    const auto copyURL = [this, &model](const FrameTarget& target) {
+        (void)webFrameCommandContext(model, [this] { return window(); }).copyURL(target);
+    };
+    m_content->plenixContent().setFrameHeaders([this, &model, content = m_content, copyURL](QWidget* area) -> frames::WebFrameHeaders* {
         native::BrowserBridge* bridge = model.bridge().nativeBridge();
         if (!bridge)
             return nullptr;
         frames::HeaderCallbacks callbacks;
-        const auto copy = [&model](const FrameTarget& target) {
-            if (const auto address = model.copyAddress(target))
-                QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
-        };
+        const auto copy = copyURL;
         callbacks.copyURL = copy;
         // A click on a caption opens that frame's location in the command bar.
         callbacks.editLocation = [content](const FrameTarget& target) { content->windowCommands().editLocation(target); };
@@ -170,17 +180,14 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     });
     // The focused page's header, for the page the window focuses or is bringing back.
     m_content->plenixContent().setFocusedPageHeader(
-        [&model, content = m_content](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
+        [&model, content = m_content, copyURL](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
             -> frames::FocusedPageHeader* {
             auto frame = model.focusedWebpage.peek() ? model.focusedWebpage.peek() : model.returningFocusHeader.peek();
             if (!frame)
                 return nullptr;
             const FrameTarget target = frame->id();
             frames::FocusedPageHeaderActions actions;
-            actions.copyURL = [&model, target] {
-                if (const auto address = model.copyAddress(target))
-                    QGuiApplication::clipboard()->setText(QString::fromStdString(*address));
-            };
+            actions.copyURL = [copyURL, target] { copyURL(target); };
             actions.editLocation = [content, target] { content->windowCommands().editLocation(target); };
             const std::weak_ptr<FramePresentation> inspected = frame;
             actions.inspect = [content, inspected] { content->inspect(inspected.lock()); };
@@ -193,6 +200,9 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             header->setVoiceOver(QAccessible::isActive());
             return header;
         });
+    m_bridge.setReducedMotion([&model, content = m_content] {
+        return model.testReducesMotion() || uikit::accessibilityReduceMotion(content);
+    });
     // Pinching out of a focused page at its unzoomed scale returns to the plenix, as Shift+Escape does.
     m_bridge.setPinchReturnAction([content = m_content] {
         const auto command = content->windowCommands().returnToPlenixCommand(content->commandSnapshot());

@@ -52,10 +52,12 @@ public:
     void setBoardBackdrop(const QImage& picture) override;
     // What a pinch out of the focused page at its unzoomed scale runs.
     void setPinchReturnAction(std::function<void()> action);
+    // Whether focus travels go without motion.
+    void setReducedMotion(std::function<bool()> reduced);
 
     island::ChromeScrollHost* chromeScrollHost() override { return this; }
-    bool setChromeScroll(Callback callback) override;
-    void clearChromeScroll() override;
+    std::uint64_t setChromeScroll(Callback callback) override;
+    void clearChromeScroll(std::uint64_t holder) override;
 
     // None when the bridge made no plenix view (the single development page).
     view::FrameOperations* frameOperations() const { return m_view ? &m_view->operations() : nullptr; }
@@ -67,6 +69,9 @@ private:
     WindowBridge& m_bridge;
     QPointer<view::PlenixHostView> m_view;
     std::unique_ptr<ContentBridge> m_viewBridge;
+    // The token of the chrome-scroll callback set last, and the last token given.
+    std::uint64_t m_chromeScrollHolder = 0;
+    std::uint64_t m_chromeScrollTokens = 0;
 };
 
 class BrowserWindowContent final : public QWidget {

@@ -1,5 +1,7 @@
 #include "platform/qt/updater/BrowserUpdates.h"
 
+#include "platform/qt/TestAddress.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -33,16 +35,8 @@ bool dottedNumber(const QString& version)
 std::optional<QUrl> updateFeedURL(const UpdateFeedSource& source)
 {
     const auto variable = [&](const char* name) { return source.environment ? source.environment(name) : std::nullopt; };
-    if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1")) {
-        const auto address = variable("PLENIX_TEST_UPDATE_FEED_URL");
-        if (!address)
-            return std::nullopt;
-        const QUrl url(QString::fromStdString(*address), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != QLatin1String("127.0.0.1")
-            || !url.userName().isEmpty() || !url.password().isEmpty())
-            return std::nullopt;
-        return url;
-    }
+    if (variable("PLENIX_TEST_MODE") == std::optional<std::string>("1"))
+        return loopbackTestAddress(variable("PLENIX_TEST_UPDATE_FEED_URL"));
     const QUrl url(source.bundleFeed.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userName().isEmpty()
         || !url.password().isEmpty())

@@ -153,6 +153,30 @@ TEST_F(SwipeWindow, AHorizontalTouchpadRunOverTheCapsuleSlidesTheRailAndLandsOnT
     EXPECT_FALSE(island()->swipeTracking()->tracking());
 }
 
+TEST_F(SwipeWindow, AnOlderHolderLettingGoOfTheChromeScrollLeavesTheNewerOnesCallback)
+{
+    island::PlenixSwipeTrackingView* tracking = island()->swipeTracking();
+    island::ChromeScrollHost* host = tracking->chromeScrollHost();
+    ASSERT_NE(host, nullptr);
+    int offered = 0;
+    const std::uint64_t newer = host->setChromeScroll([&](const view::WheelRecord&) {
+        ++offered;
+        return true;
+    });
+    ASSERT_NE(newer, 0u);
+    // The tracking view, the older holder, detaches as it hides.
+    tracking->hide();
+    EXPECT_FALSE(tracking->installed());
+    const QPoint board = m_view->mapTo(m_window.get(), m_view->rect().center());
+    scrollRun(board, {0, -20}, 3);
+    EXPECT_EQ(offered, 3) << "the newer holder's callback was cleared by the older one";
+    host->clearChromeScroll(newer);
+    scrollRun(board, {0, -20}, 1);
+    EXPECT_EQ(offered, 3);
+    tracking->show();
+    EXPECT_TRUE(waitFor([&] { return tracking->installed(); }));
+}
+
 TEST_F(SwipeWindow, AVerticalTouchpadRunOverTheCapsuleMovesNothingWhileBesideItTheBoardPans)
 {
     const QPoint centre = capsuleCentre();

@@ -922,8 +922,13 @@ TEST_F(EnginePrompts, LoadingAnotherAddressAsksTheLeaveQuestionAndStayKeepsThePa
 {
     using Kind = ChromiumJavaScriptDialogRequest::Kind;
     std::vector<Kind> kinds;
+    // The loads asked when each question came: a second question for the first load would come
+    // before the second load's own, which the page answers only after everything sent before it.
+    std::vector<int> askedDuring;
+    int loads = 0;
     engine().runtime->onJavaScriptDialog = [&](const std::shared_ptr<ChromiumJavaScriptDialogRequest>& request) {
         kinds.push_back(request->kind);
+        askedDuring.push_back(loads);
         // Stay the first time, leave the second.
         if (kinds.size() == 1)
             EXPECT_TRUE(request->cancel());
@@ -933,16 +938,17 @@ TEST_F(EnginePrompts, LoadingAnotherAddressAsksTheLeaveQuestionAndStayKeepsThePa
     auto page = openPage("/leave.html", "Leave");
     ASSERT_TRUE(page);
     ASSERT_TRUE(clickInto(page));
+    ++loads;
     ASSERT_TRUE(page->load(engine().server.url("/a.html")));
     ASSERT_TRUE(waitFor([&] { return kinds.size() == 1; }));
-    waitFor([] { return false; }, 500);
-    EXPECT_EQ(kinds, std::vector<Kind>{Kind::beforeUnload});
     EXPECT_EQ(page->urlString(), engine().server.url("/leave.html"));
     EXPECT_EQ(page->title(), "Clicked");
 
+    ++loads;
     ASSERT_TRUE(page->load(engine().server.url("/a.html")));
     ASSERT_TRUE(waitFor([&] { return page->title() == "A"; })) << page->title();
     EXPECT_EQ(kinds, (std::vector<Kind>{Kind::beforeUnload, Kind::beforeUnload}));
+    EXPECT_EQ(askedDuring, (std::vector<int>{1, 2})) << "the stay asked once";
     closeAndWait(page);
 }
 

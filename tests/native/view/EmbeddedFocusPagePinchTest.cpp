@@ -139,6 +139,22 @@ TEST_F(EmbeddedFocusPagePinchTest, RefusalsAndStaleRepliesStartOrChangeNothing)
     EXPECT_EQ(page.factors.size(), 2u);
 }
 
+TEST_F(EmbeddedFocusPagePinchTest, APinchDestroyedMidGestureEndsThePagesPinchAndALateReplyMagnifiesNothing)
+{
+    {
+        auto pinch = make();
+        pinch.beginEmbedded(7, {10, 10}, complete);
+        pinch.update(1, false);
+        pinch.update(0.5, false);
+        ASSERT_EQ(page.factors.size(), 1u) << "the second step waits for the first reply";
+    }
+    EXPECT_EQ(page.ends, 1);
+    page.settle();
+    EXPECT_EQ(page.factors.size(), 1u);
+    EXPECT_EQ(page.ends, 1);
+    EXPECT_EQ(completions, 0);
+}
+
 TEST_F(EmbeddedFocusPagePinchTest, TheGesturesEndAtTheSameScaleEndsThePinch)
 {
     auto pinch = make();

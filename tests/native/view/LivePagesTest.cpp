@@ -279,6 +279,43 @@ TEST_F(LivePagesTest, AHandedOffPageShowsInItsFrameUnderTheBoardFrameStackedAbov
     EXPECT_FALSE(testing::near(grab.pixel(450, 300), pageColour));
 }
 
+TEST_F(LivePagesTest, APagePreparedForFocusCallsBackOnceItPaintedAtTheFocusSize)
+{
+    attachPage();
+    ASSERT_TRUE(handOff());
+    view->presentFocusFrame(upperFrame, 36);
+    int ready = 0;
+    ASSERT_FALSE(view->prepareFocusViewport(pageID, [&] { ++ready; })) << "the page has yet to paint at its focus size";
+    EXPECT_EQ(view->focusTravelState().preparingPage, pageID);
+    EXPECT_TRUE(waitFor([&] {
+        present();
+        view->maintain();
+        return ready > 0;
+    })) << "the visit waiting on the page never goes on";
+    present();
+    view->maintain();
+    EXPECT_EQ(ready, 1);
+    view->endFocusViewportPreparation(pageID);
+}
+
+TEST_F(LivePagesTest, AHeldFocusSurfaceWhoseReleaseClosedThePageHoldsNothingMore)
+{
+    attachPage();
+    view->presentFocusFrame(lowerFrame, 36);
+    ASSERT_TRUE(handOff());
+    std::vector<double> released;
+    view->holdFocusedView(pageView, [&](double delay) {
+        released.push_back(delay);
+        // The page closes while its held picture is let go.
+        (void)view->removePage(pageID);
+        EXPECT_EQ(view->record(pageID), nullptr);
+    });
+    ASSERT_EQ(view->focusTravelState().heldSurfacePage, pageID);
+    view->holdFocusedView(pageView, [&](double delay) { released.push_back(delay); });
+    EXPECT_EQ(released, (std::vector<double> {0, 0})) << "the first hold is released, the second has no page";
+    EXPECT_EQ(view->focusTravelState().heldSurfacePage, 0u);
+}
+
 TEST_F(LivePagesTest, AtAnotherBoardZoomThePageViewLiesUnderTheBoardUntilTheZoomReturns)
 {
     attachPage();
@@ -296,6 +333,76 @@ TEST_F(LivePagesTest, AtAnotherBoardZoomThePageViewLiesUnderTheBoardUntilTheZoom
         present();
         return pageShowsAt(inside);
     }));
+}
+
+// Counts the presses that reach the page's own widgets.
+class PagePresses final : public QObject {
+public:
+    explicit PagePresses(QWidget* page)
+        : m_page(page)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PagePresses() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress && widget != nullptr && m_page != nullptr
+            && (widget == m_page || m_page->isAncestorOf(widget)))
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_page;
+};
+
+TEST_F(LivePagesTest, AClickOnAPageTheBoardDrawsReachesItOnlyWhileItsViewportIsTheOneOfThePress)
+{
+    attachPage();
+    ASSERT_TRUE(handOff());
+    ASSERT_TRUE(plenix_scene_restore_camera(scene, 0, 0, 2));
+    ASSERT_TRUE(waitFor([&] {
+        present();
+        return !pageShowsAt(pageView->geometry().topLeft() + belowField);
+    }));
+    struct Row {
+        const char* name;
+        bool newPixels;
+        int presses;
+    };
+    const Row rows[] = {
+        {"the same viewport", false, 1},
+        {"new pixels asked between press and release", true, 0},
+    };
+    // The lower frame's body at zoom 2, clear of its header and of the upper frame.
+    const QPointF at(400, 500);
+    Qt::MouseButtons buttons;
+    ulong timestamp = 0;
+    const auto send = [&](QEvent::Type type) {
+        buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        timestamp += 1000;
+        qt_handleMouseEvent(view->windowHandle(), at, view->mapToGlobal(at), buttons, Qt::LeftButton, type, {}, timestamp);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PagePresses presses(pageView);
+        send(QEvent::MouseButtonPress);
+        ASSERT_TRUE(view->bodyPress().has_value());
+        if (row.newPixels)
+            view->waitForEmbeddedPixels(pageID);
+        send(QEvent::MouseButtonRelease);
+        EXPECT_EQ(presses.count, row.presses);
+        EXPECT_TRUE(waitFor([&] {
+            present();
+            view->maintain();
+            const NativePageState* state = view->record(pageID);
+            return state != nullptr && state->acceptedGeneration != 0;
+        }));
+    }
 }
 
 TEST_F(LivePagesTest, APageTheBoardDrawsAtAnotherZoomIsPicturedAgainAfterEachSpacingButNotAtItsOwnSize)

@@ -164,6 +164,12 @@ protected:
         callbacks.inputNotice = [this](const std::string& text) { notices.push_back(text); };
         callbacks.lostInput = [this](std::uint64_t page) { lost.push_back(page); };
         callbacks.removeFrame = [this](std::uint64_t, std::uint64_t frame) { removed.push_back(frame); };
+        callbacks.chromeScroll = [this](const WheelRecord& wheel) {
+            if (!chromeTakesScrolls)
+                return false;
+            offeredToChrome.push_back(wheel.phase);
+            return true;
+        };
         view->setCallbacks(std::move(callbacks));
         view->setFocusCallbacks({.activation = [this](std::uint64_t, std::uint64_t frame) { activations.push_back(frame); }});
         view->setPageDirectory(&pages);
@@ -373,6 +379,9 @@ protected:
     std::vector<std::string> notices;
     std::vector<std::uint64_t> lost;
     std::vector<std::uint64_t> removed;
+    // The window chrome's scroll callback swallows scrolls while this is on, logging their phases.
+    bool chromeTakesScrolls = false;
+    std::vector<std::uint32_t> offeredToChrome;
 };
 
 } // namespace plenix::view::testing

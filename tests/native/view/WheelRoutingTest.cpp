@@ -42,6 +42,8 @@ TEST_F(WheelRoutingTest, controlWheelZoomsByPowersOfOnePointOneAndOtherWheelsPan
         // 40 points of a touchpad without pixel deltas: eight units of angle delta a point.
         {"40 touchpad points as angle", {}, {0, 320}, Qt::NoScrollPhase, Qt::ControlModifier, 1.21, false, touchpad()},
         {"part of a notch pans", {}, {0, 60}, Qt::NoScrollPhase, {}, 1, true},
+        // A high-resolution wheel's step is a part of a notch, not touchpad points.
+        {"a quarter notch", {}, {0, 30}, Qt::NoScrollPhase, Qt::ControlModifier, std::pow(1.1, 0.25), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -102,12 +104,12 @@ TEST_F(WheelRoutingTest, theWheelRecipientIsKeptThroughASequenceAndReleasedAsItE
         // Touchpads on X11 send no phases: the run begins with its first event and ends once quiet.
         {"an unphased touchpad run", {sent({0, 8}, {0, 8}, Qt::NoScrollPhase), sent({0, 8}, {0, 8}, Qt::NoScrollPhase),
              [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
-        // libinput touchpads give angle deltas only; smooth wheels give parts of a notch.
+        // libinput touchpads give angle deltas only; a high-resolution wheel's parts of a notch
+        // are notches, each a sequence of its own.
         {"an unphased touchpad run of angle deltas", {[this] { wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad()); },
              [this] { wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad()); },
              [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
-        {"a run of notch parts", {sent({}, {0, 60}, Qt::NoScrollPhase), sent({}, {0, 60}, Qt::NoScrollPhase),
-             [this] { run(WheelSequencer::quietInterval); }}, {1, 1, 0}},
+        {"parts of a notch", {sent({}, {0, 60}, Qt::NoScrollPhase), sent({}, {0, 60}, Qt::NoScrollPhase)}, {0, 0, 0}},
         {"a touchpad's whole notches are a run too", {[this] { wheel(offFrames, {}, {0, 240}, Qt::NoScrollPhase, {}, touchpad()); }},
              {1, 1, 1}},
     };
@@ -236,6 +238,7 @@ struct FakeFocusPagePinch final : FocusPagePinch {
         std::vector<std::pair<double, bool>> updates;
         int cancels = 0;
         std::function<void()> completion;
+        bool pageGone = false;
     };
     explicit FakeFocusPagePinch(Log& log)
         : log(log)
@@ -248,6 +251,7 @@ struct FakeFocusPagePinch final : FocusPagePinch {
     }
     void update(double magnification, bool ended) override { log.updates.emplace_back(magnification, ended); }
     void cancel() override { ++log.cancels; }
+    bool pageExists() const override { return !log.pageGone; }
     Log& log;
 };
 
@@ -303,6 +307,59 @@ TEST_F(WheelRoutingTest, aPinchInFocusModeZoomsThePageAndPinchingOutReturnsOnce)
     pages.current = pageID;
     log.completion();
     EXPECT_EQ(returns, 1);
+}
+
+TEST_F(WheelRoutingTest, theChromeSeesTheEndOfARunItTookWhenFocusModeCameMeanwhile)
+{
+    make();
+    chromeTakesScrolls = true;
+    wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad());
+    ASSERT_EQ(offeredToChrome, std::vector<std::uint32_t>{phaseBegan});
+    view->setFocusFrame(pageFrame, header);
+    wheel(offFrames, {}, {0, 15}, Qt::NoScrollPhase, {}, touchpad());
+    EXPECT_EQ(offeredToChrome.size(), 1u) << "a step in focus mode is no chrome scroll";
+    run(WheelSequencer::quietInterval);
+    EXPECT_EQ(offeredToChrome, (std::vector<std::uint32_t>{phaseBegan, phaseEnded})) << "the derived end reaches the chrome";
+}
+
+TEST_F(WheelRoutingTest, aPageRemadeOrClosedGetsAFreshPinchAndClosedPagesKeepNone)
+{
+    make();
+    FakeFocusPagePinch::Log log;
+    std::vector<std::uint64_t> made;
+    view->setFocusPagePinchMaker([&](std::uint64_t page) {
+        made.push_back(page);
+        return std::make_unique<FakeFocusPagePinch>(log);
+    });
+    view->setFocusFrame(pageFrame, header);
+    view->setPinchReturnAction([] {});
+    const auto gesture = [&] {
+        pinch(Qt::BeginNativeGesture, pageCentre());
+        pinch(Qt::ZoomNativeGesture, pageCentre(), 0.2);
+        pinch(Qt::EndNativeGesture, pageCentre());
+    };
+    gesture();
+    gesture();
+    EXPECT_EQ(made, std::vector<std::uint64_t>{pageID}) << "a live page keeps its pinch";
+
+    // The page object was remade under the same id: the old pinch reaches nothing.
+    log.pageGone = true;
+    gesture();
+    EXPECT_EQ(made, (std::vector<std::uint64_t>{pageID, pageID}));
+    log.pageGone = false;
+    const std::size_t updates = log.updates.size();
+    gesture();
+    EXPECT_EQ(log.updates.size(), updates + 3) << "the fresh pinch takes the steps";
+
+    // A page that left the table leaves no pinch behind once another page pinches.
+    constexpr std::uint64_t laterPage = 9;
+    pages.records[laterPage] = pages.records.at(pageID);
+    pages.views[laterPage] = pages.views.at(pageID);
+    pages.records.erase(pageID);
+    pages.current = laterPage;
+    gesture();
+    EXPECT_EQ(made.back(), laterPage);
+    EXPECT_EQ(view->focusPagePinches(), 1u);
 }
 
 TEST_F(WheelRoutingTest, aWheelOverAMediaFrameOrAPageScrollsItOnlyWhileItHasTheUsersFocus)

@@ -4,6 +4,7 @@
 #include "app/frames/focus/FocusEdgeBarHost.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -92,6 +93,28 @@ TEST_F(FocusEdgeBarHostTest, AMenuOpenedWhileRevealedHoldsUntilItClosesAndLeavin
     menu.close();
     QApplication::processEvents();
     EXPECT_EQ(host->bar().menuDepth(), 0) << "never below 0";
+}
+
+TEST_F(FocusEdgeBarHostTest, OnlyACountedMenuCountsDownAndOneDeletedWhileShowingLetsGo)
+{
+    onPlenix = false;
+    host->update();
+    control->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(host->revealed());
+    QMenu hidden;
+    hidden.addAction(QStringLiteral("One"));
+    auto* counted = new QMenu;
+    counted->addAction(QStringLiteral("Two"));
+    counted->popup(QPoint(100, 100));
+    QApplication::processEvents();
+    ASSERT_EQ(host->bar().menuDepth(), 1);
+    // A menu the bar never counted hides: the counted one still holds the bar.
+    QHideEvent hide;
+    QApplication::sendEvent(&hidden, &hide);
+    EXPECT_EQ(host->bar().menuDepth(), 1);
+    delete counted;
+    EXPECT_EQ(host->bar().menuDepth(), 0) << "a menu deleted while it shows sends no Hide";
 }
 
 } // namespace

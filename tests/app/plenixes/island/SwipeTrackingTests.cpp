@@ -29,15 +29,17 @@ using Kind = PlenixSwipeAction::Kind;
 // The window's bridge: the one callback it would offer every scroll.
 class TestChromeScroll final : public ChromeScrollHost {
 public:
-    bool setChromeScroll(Callback next) override
+    std::uint64_t setChromeScroll(Callback next) override
     {
         if (bridgeGone)
-            return false;
+            return 0;
         callback = std::move(next);
-        return true;
+        return ++holder;
     }
-    void clearChromeScroll() override
+    void clearChromeScroll(std::uint64_t from) override
     {
+        if (from != holder)
+            return;
         callback = nullptr;
         ++clears;
     }
@@ -47,6 +49,7 @@ public:
     Callback callback;
     bool bridgeGone = false;
     int clears = 0;
+    std::uint64_t holder = 0;
 };
 
 // Counts the keys and presses that reach the window's focused widget.
