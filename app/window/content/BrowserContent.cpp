@@ -456,6 +456,9 @@ void BrowserContent::disappear()
     // Nor of an unsent report: its draft and a running send end with the window.
     if (m_feedback)
         m_feedback->windowClosed();
+    // Last: no bookmark removal stays undoable once the window's content is gone.
+    if (m_model)
+        m_model->bookmarks().stopUndo();
 }
 
 services::FeedbackPresentation& BrowserContent::feedback()
