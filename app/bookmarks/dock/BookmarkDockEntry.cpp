@@ -132,7 +132,12 @@ BookmarkDockEntry::BookmarkDockEntry(BookmarkDockEntryInputs inputs, BookmarkEnt
     refresh();
 }
 
-BookmarkDockEntry::~BookmarkDockEntry() { *m_alive = false; }
+BookmarkDockEntry::~BookmarkDockEntry()
+{
+    *m_alive = false;
+    // The tile loses its focus as it goes: no report from a tile being torn down.
+    disconnect(m_tile, nullptr, this, nullptr);
+}
 
 QSize BookmarkDockEntry::sizeHint() const
 {

@@ -2,6 +2,7 @@
 // its menu and to assistive technology, and the focus it reports and takes.
 
 #include "app/bookmarks/dock/BookmarkDockEntry.h"
+#include "app/bookmarks/dock/BookmarksDockState.h"
 
 #include "app/uikit/ChromeContentArtwork.h"
 
@@ -82,11 +83,12 @@ protected:
         window.grab().toImage().save(dir + "/bookmark-tile-" + name + ".png");
     }
 
-    QWidget window;
     FakeModels models;
     Counted counted;
     std::vector<bool> reports;
     int activations = 0;
+    // Last, so that the tiles go before what their closures reach.
+    QWidget window;
 };
 
 TEST_F(BookmarkDockEntryTest, TheTileShowsItsBookmarkAndTheOpenDotBelowIt)
@@ -287,6 +289,20 @@ TEST_F(BookmarkDockEntryTest, ActivationTakesTheKeyboardOnlyOnTheBoardAndRestori
     tile->restoreFocus();
     ASSERT_EQ(models.edgeRequests.size(), 1u);
     EXPECT_EQ(models.edgeRequests[0], given.bookmark.id);
+}
+
+TEST(BookmarksDockItem, IdsAreEqualByCaseAndBookmarkIdAndHashApart)
+{
+    const dock::Item harbor {BookmarkFixture {{"harbor"}, "Harbor", "https://harbor.example/", {}, nullptr}};
+    const dock::Item renamed {BookmarkFixture {{"harbor"}, "Renamed", "https://other.example/", {}, nullptr}};
+    const dock::Item gap {dock::Item::Gap {}};
+    EXPECT_EQ(harbor.id(), renamed.id());
+    EXPECT_EQ(gap.id(), dock::Item {dock::Item::Gap {}}.id());
+    EXPECT_NE(harbor.id(), gap.id());
+    // A bookmark whose raw id is "" still hashes apart from the gap.
+    const dock::Item empty {BookmarkFixture {{""}, "", "https://e.example/", {}, nullptr}};
+    EXPECT_NE(dock::ItemIDHash()(empty.id()), dock::ItemIDHash()(gap.id()));
+    EXPECT_EQ(dock::geometry::viewportHeight, 58);
 }
 
 } // namespace
