@@ -7,6 +7,7 @@
 #include "app/library/session/FrameTabEntry.h"
 #include "platform/Uuid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -72,5 +73,25 @@ namespace geometry {
     inline constexpr double trackingHeight = 66;
     inline constexpr double edgeTolerance = 0.5;
 } // namespace geometry
+
+} // namespace plenix::bookmarks::dock
+
+namespace plenix::bookmarks::dock {
+
+// The dock's width for `count` tiles: the tiles 8 points apart with 8 at each end, capped by the
+// room the window's utilities leave and by 80 % of the window; 0 for none or no room.
+inline double dockWidth(std::int64_t count, double windowWidth, double utilityExtent)
+{
+    if (count <= 0)
+        return 0;
+    const double natural = double(count) * geometry::tileSide + double(count - 1) * (geometry::pitch - geometry::tileSide)
+        + geometry::paddingLeading + geometry::paddingTrailing;
+    const double cap = std::max(0.0, std::min(windowWidth - 2 * (utilityExtent + 8), 0.8 * windowWidth));
+    return std::min(natural, cap);
+}
+
+// The utilities' extent beside the dock: narrower in focus mode and in private windows.
+inline constexpr double utilityExtent = 204;
+inline constexpr double compactUtilityExtent = 162;
 
 } // namespace plenix::bookmarks::dock

@@ -34,6 +34,8 @@ class PinchEventFixture;
 
 namespace plenix::window::content {
 
+class ContentBookmarksDock;
+
 // The content's bridge over the window model's bridge and the native plenix view it made.
 class NativeContentBridge final : public ContentBridge, public island::ChromeScrollHost {
 public:
@@ -95,6 +97,7 @@ private:
     NativeContentBridge m_bridge;
     BrowserContent* m_content;
     std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
+    std::unique_ptr<ContentBookmarksDock> m_bookmarksDock;
     std::vector<library::ObservationToken> m_observations;
 
     WindowHostCommands m_host;
