@@ -113,6 +113,7 @@ std::optional<BookmarkFixture> BookmarksDockSession::remove(const BookmarkFixtur
         record.bookmark.pageArtwork->cancelRead();
     // Only the newest removal of a bookmark is undoable.
     retireUndo([&](const RemovalUndoTarget& target) { return target.record.bookmark.id == id; });
+    historyChange.set(std::nullopt);
     mutateEntries([at](std::vector<BookmarkFixture>& list) { list.erase(list.begin() + at); });
     if (undoManager.lock()) {
         auto target = std::make_shared<RemovalUndoTarget>(record, m_self, std::move(undoManager));

@@ -77,9 +77,9 @@ BookmarkAddition BookmarksDockSession::add(const library::FrameNavigationFixture
     const auto count = static_cast<std::ptrdiff_t>(current.size());
     const std::ptrdiff_t at = std::clamp<std::ptrdiff_t>(index.value_or(count), 0, count);
     mutateEntries([&](std::vector<BookmarkFixture>& list) { list.insert(list.begin() + at, entry); });
+    retireUnavailableRestorations();
     if (didAdmit)
         didAdmit(entry);
-    retireUnavailableRestorations();
     return {BookmarkAddition::Added {std::move(entry)}};
 }
 

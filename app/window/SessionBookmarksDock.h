@@ -39,6 +39,7 @@ private:
             m_session.saveMembership = std::move(save);
         }
         void setEntriesChanged(std::function<void(const std::vector<library::BookmarkFixture>&)> changed) override;
+        std::vector<library::Uuid> undoCoverIDs() const override { return m_session.undoCoverIDs(); }
 
     private:
         bookmarks::BookmarksDockSession& m_session;

@@ -283,6 +283,10 @@ void BookmarkDockEntry::refresh()
             m_inputs.activate();
     };
     m_tile->setConfiguration(std::move(c));
+    // A press takes no focus: a focused tile is scrolled into view, which would move it from under
+    // the release. Activation gives the focus instead.
+    if (m_tile->focusPolicy() != Qt::NoFocus)
+        m_tile->setFocusPolicy(Qt::TabFocus);
     m_artwork->setSource(icon);
     m_artwork->setTheme(m_inputs.theme);
     m_label->update();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,7 @@ BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
     m_mask = new uikit::ChromeScrollMask(Qt::Horizontal, m_scroll);
     m_scroll->setGraphicsEffect(m_mask);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
+    m_scroll->viewport()->installEventFilter(this);
     m_announcer = new commandbar::Announcer(this);
     m_history = m_models.session().historyChange.subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (const auto live = alive.lock(); live && *live)
@@ -89,7 +91,7 @@ void BookmarksDock::scheduleRefresh()
 
 bool BookmarksDock::gate() const { return m_models.canActivate() && m_models.canEdit() && !m_models.dragActive(); }
 
-window::FrameNavigationAction BookmarksDock::move(const BookmarkFixture::ID& id, BookmarkMoveDirection direction)
+window::FrameNavigationAction BookmarksDock::moveAction(const BookmarkFixture::ID& id, BookmarkMoveDirection direction)
 {
     const bool enabled = gate() && BookmarkOrdering::destination(direction, id, m_models.session().entries());
     std::weak_ptr<bool> alive = m_alive;
@@ -116,8 +118,8 @@ window::FrameNavigationAction BookmarksDock::move(const BookmarkFixture::ID& id,
 BookmarkActions BookmarksDock::bookmarkActions(const BookmarkFixture::ID& id)
 {
     BookmarkActions actions;
-    actions.earlier = move(id, BookmarkMoveDirection::earlier);
-    actions.later = move(id, BookmarkMoveDirection::later);
+    actions.earlier = moveAction(id, BookmarkMoveDirection::earlier);
+    actions.later = moveAction(id, BookmarkMoveDirection::later);
     const auto& entries = m_models.session().entries();
     const bool present = std::ranges::find(entries, id, &BookmarkFixture::id) != entries.end();
     std::weak_ptr<bool> alive = m_alive;
@@ -161,9 +163,8 @@ void BookmarksDock::activate(const BookmarkFixture& bookmark, const library::Ple
 void BookmarksDock::historyChanged()
 {
     const auto& change = m_models.session().historyChange.peek();
-    if (!change || change == m_lastHistory)
+    if (!change)
         return;
-    m_lastHistory = change;
     QString text;
     std::optional<BookmarkFixture::ID> focus;
     if (change->kind == BookmarksDockSession::HistoryChange::Kind::removed) {
@@ -202,12 +203,6 @@ void BookmarksDock::refresh()
         for (const auto& tab : m_models.tabs(*plenix))
             if (tab.webpageURL)
                 open.insert(*tab.webpageURL);
-    for (const auto* property : scope.accessed())
-        m_observations.push_back(property->subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
-            if (const auto live = alive.lock(); live && *live)
-                scheduleRefresh();
-        }));
-
     // The last bookmark gone from a private window: the keyboard goes back to the plenix.
     const bool empty = entries.empty();
     if (m_wasEmpty && !*m_wasEmpty && empty && m_models.isPrivate())
@@ -230,6 +225,12 @@ void BookmarksDock::refresh()
     setVisible(shown);
     updateGeometry();
     update();
+    // Everything read above, the window's rules included, calls for the next evaluation.
+    for (const auto* property : scope.accessed())
+        m_observations.push_back(property->subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (const auto live = alive.lock(); live && *live)
+                scheduleRefresh();
+        }));
     if (widthChanged)
         emit placed(QRect(0, 0, int(m_width), shown ? int(geometry::viewportHeight) : 0));
     if (shown)
@@ -272,8 +273,11 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& entries, co
         }
         kept.push_back(existing);
     }
-    for (BookmarkDockEntry* gone : m_tiles)
+    // Gone at once, though deleted later: a removed tile takes no more clicks.
+    for (BookmarkDockEntry* gone : m_tiles) {
+        gone->hide();
         gone->deleteLater();
+    }
     m_tiles = std::move(kept);
     for (std::size_t index = 0; index < m_tiles.size(); ++index) {
         m_tiles[index]->move(int(geometry::paddingLeading + geometry::pitch * double(index)), int(geometry::paddingTop));
@@ -307,6 +311,12 @@ void BookmarksDock::reveal()
     std::vector<BookmarkFixture::ID> ids;
     for (const auto& entry : m_models.session().entries())
         ids.push_back(entry.id);
+    // A pass runs only when what it reveals by changed: the width, the focus or the bookmarks. A
+    // row the user scrolled stays where it is otherwise.
+    RevealKey key {m_width, m_focused, ids};
+    if (m_lastReveal == key)
+        return;
+    m_lastReveal = std::move(key);
     std::optional<BookmarkFixture::ID> arrived;
     // The first pass sees no arrivals.
     if (m_previousIDs)
@@ -338,6 +348,20 @@ void BookmarksDock::paintEvent(QPaintEvent*)
     uikit::ChromeNavigationSurface surface {*theme, {topRadius, topRadius, 0, 0}};
     painter.setClipPath(themes::surface::SurfaceShape {QRectF(rect()), 0, surface.corners}.path());
     surface.paint(painter, QRectF(rect()));
+}
+
+bool BookmarksDock::eventFilter(QObject* watched, QEvent* event)
+{
+    // A mouse wheel turns the row as a touchpad's sideways run does.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 8 : wheel->pixelDelta();
+        const int along = std::abs(delta.x()) >= std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar* bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->value() - along);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool BookmarksDock::event(QEvent* event)

@@ -91,11 +91,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Row;
     bool gate() const;
-    window::FrameNavigationAction move(const BookmarkFixture::ID& id, BookmarkMoveDirection direction);
+    window::FrameNavigationAction moveAction(const BookmarkFixture::ID& id, BookmarkMoveDirection direction);
     void rebuildTiles(const std::vector<BookmarkFixture>& entries, const library::PlenixIdentity& plenix);
     void updateGeometry();
     void updateEdges();
@@ -120,7 +121,13 @@ private:
     std::optional<BookmarkFixture::ID> m_requestedFocus;
     std::int64_t m_removalRevision = 0;
     std::optional<std::vector<BookmarkFixture::ID>> m_previousIDs;
-    std::optional<BookmarksDockSession::HistoryChange> m_lastHistory;
+    struct RevealKey {
+        double width = 0;
+        std::optional<BookmarkFixture::ID> focused;
+        std::vector<BookmarkFixture::ID> ids;
+        friend bool operator==(const RevealKey&, const RevealKey&) = default;
+    };
+    std::optional<RevealKey> m_lastReveal;
     std::optional<bool> m_wasEmpty;
     std::vector<library::ObservationToken> m_observations;
     library::ObservationToken m_history;

@@ -70,7 +70,8 @@ void ContentBookmarksDock::openOnOverview(const bookmarks::BookmarkFixture& book
 
 void ContentBookmarksDock::focusPlenixView()
 {
-    if (QWidget* view = m_bridge.hostView(); view && view->window())
+    // Only a view that is in a window takes the keyboard.
+    if (QWidget* view = m_bridge.hostView(); view && view->window() != view)
         view->setFocus(Qt::OtherFocusReason);
 }
 

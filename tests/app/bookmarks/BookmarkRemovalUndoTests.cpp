@@ -236,6 +236,7 @@ namespace {
         for (int n = 0; n < 64; ++n)
             many.undo->undo();
         EXPECT_EQ(many.session.entries().front().savedURL, address(1)) << "bookmark 0's removal left the manager";
+        EXPECT_FALSE(many.undo->canUndo()) << "no 65th step";
 
         // Closing the window's content withdraws every removal.
         Dock closing;
@@ -272,6 +273,22 @@ namespace {
         EXPECT_EQ(inside.session.retiredUndoTargetCount(), 0u);
         EXPECT_EQ(inside.session.undoTargetCount(), 0u);
         EXPECT_FALSE(removed.id.rawValue.empty());
+
+        // An undo whose restore leaves an older removal no room retires it from inside the undo,
+        // and its step goes once the undo is over.
+        Dock during(2);
+        during.fill(2);
+        during.removeAt(0);
+        during.removeAt(0);
+        during.add(5);
+        during.loop.runUntilIdle();
+        ASSERT_EQ(during.session.undoTargetCount(), 2u);
+        during.undo->undo();
+        EXPECT_EQ(during.session.entries().size(), 2u);
+        EXPECT_EQ(during.session.undoTargetCount(), 1u) << "the restored one stays for its redo";
+        EXPECT_EQ(during.session.retiredUndoTargetCount(), 0u) << "finished after the undo";
+        EXPECT_FALSE(during.undo->canUndo()) << "the older removal's step went";
+        EXPECT_TRUE(during.undo->canRedo());
     }
 
     TEST(BookmarkRemovalUndo, TheTenNewestRemovalsKeepTheirCovers)

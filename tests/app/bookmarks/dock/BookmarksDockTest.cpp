@@ -197,6 +197,28 @@ TEST_F(BookmarksDockTest, ARemovalFocusesTheNeighbourAndIsUndoneAndToldAgain)
         EXPECT_EQ(dock.requestedFocus(), entries[row.removed].id) << row.rule;
     }
 
+    // The same bookmark removed and restored twice is told each time, the redo too.
+    {
+        FakeDockModels again;
+        std::vector<BookmarkFixture> entries {{{library::Uuid::random().uuidString()}, "Alpha", "https://alpha.example/", {}, nullptr},
+            {{library::Uuid::random().uuidString()}, "Beta", "https://beta.example/", {}, nullptr}};
+        again.dock.setEntries(entries);
+        QWidget holder;
+        BookmarksDock dock(again, &holder);
+        dock.setWindowWidth(1200);
+        dock.announcer().setListening([] { return true; });
+        for (int round = 0; round < 2; ++round) {
+            dock.removeBookmark(entries[0].id);
+            again.loop.runUntilIdle();
+            again.undo->undo();
+            EXPECT_EQ(dock.announcer().announced().back(), "Restored bookmark Alpha") << round;
+            EXPECT_EQ(dock.focused(), entries[0].id) << round;
+        }
+        again.undo->redo();
+        EXPECT_EQ(dock.announcer().announced().back(), "Removed bookmark Alpha");
+        EXPECT_EQ(dock.focused(), entries[1].id);
+    }
+
     // An id no longer in the dock changes nothing.
     fill(2);
     auto& dock = made();
