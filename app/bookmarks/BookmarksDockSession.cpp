@@ -26,6 +26,7 @@ namespace {
 BookmarksDockSession::BookmarksDockSession(BookmarkFixtureSet fixtures, int capacity)
     : m_limit(std::max(0, capacity))
     , m_entries(bookmarks::entries(fixtures))
+    , m_self(std::make_shared<BookmarksDockSession*>(this))
 {
 }
 
@@ -76,6 +77,7 @@ BookmarkAddition BookmarksDockSession::add(const library::FrameNavigationFixture
     const auto count = static_cast<std::ptrdiff_t>(current.size());
     const std::ptrdiff_t at = std::clamp<std::ptrdiff_t>(index.value_or(count), 0, count);
     mutateEntries([&](std::vector<BookmarkFixture>& list) { list.insert(list.begin() + at, entry); });
+    retireUnavailableRestorations();
     if (didAdmit)
         didAdmit(entry);
     return {BookmarkAddition::Added {std::move(entry)}};
@@ -91,23 +93,6 @@ bool BookmarksDockSession::move(const BookmarkFixture::ID& id, std::ptrdiff_t in
         return false;
     setEntries(std::move(moved));
     return true;
-}
-
-std::optional<BookmarkFixture> BookmarksDockSession::remove(const BookmarkFixture::ID& id)
-{
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (editsSuspended.peek())
-        return std::nullopt;
-    const auto& current = m_entries.peek();
-    const auto found = std::ranges::find(current, id, &BookmarkFixture::id);
-    if (found == current.end())
-        return std::nullopt;
-    const std::size_t at = static_cast<std::size_t>(found - current.begin());
-    BookmarkFixture removed = *found;
-    if (removed.pageArtwork)
-        removed.pageArtwork->cancelRead();
-    mutateEntries([at](std::vector<BookmarkFixture>& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(at)); });
-    return removed;
 }
 
 void BookmarksDockSession::applyMembership(const std::vector<library::SavedBookmark>& saved)
@@ -168,6 +153,63 @@ void BookmarksDockSession::setBookmarkIcon(const ArtworkImage& icon, const std::
     }
     if (holder)
         holder->bookmarkIcon.set(icon);
+}
+
+void BookmarksDockSession::setArtworkPressure(bool pressure)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    underPressure.set(pressure);
+    if (!pressure)
+        return;
+    const auto drop = [](const std::shared_ptr<SavedFrameArtwork>& artwork) {
+        if (!artwork)
+            return;
+        artwork->cancelRead();
+        artwork->cover.set(nullptr);
+    };
+    for (const auto& entry : m_entries.peek())
+        drop(entry.pageArtwork);
+    for (const auto& target : removedUndoArtwork())
+        drop(target);
+}
+
+void BookmarksDockSession::readCover(const BookmarkFixture& bookmark, const SavedFrameArtwork::Origin& fresh,
+    std::function<bool()> isCurrent, std::function<bool(std::function<void(ArtworkImage)>)> reader)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (underPressure.peek() || !bookmark.pageArtwork)
+        return;
+    const std::shared_ptr<SavedFrameArtwork> artwork = bookmark.pageArtwork;
+    const auto& stored = artwork->bookmarkOrigin.peek();
+    if (!stored || !stored->accepts(fresh))
+        return;
+    const auto held = this->bookmark(bookmark.id.rawValue, bookmark.savedURL);
+    if (!held || held->pageArtwork != artwork)
+        return;
+    std::optional<BookmarkCoverKey> key;
+    if (const auto uuid = library::Uuid::parse(bookmark.id.rawValue))
+        key = BookmarkCoverKey {*uuid, bookmark.savedURL};
+    std::weak_ptr<BookmarksDockSession*> session = m_self;
+    std::weak_ptr<SavedFrameArtwork> weakArtwork = artwork;
+    auto deliver = [session, weakArtwork, id = bookmark.id.rawValue, address = bookmark.savedURL,
+                       isCurrent = std::move(isCurrent)](const std::function<void(ArtworkImage)>& completion, ArtworkImage image) {
+        const auto dock = session.lock();
+        const auto holder = weakArtwork.lock();
+        const bool current = dock && holder && !(*dock)->underPressure.peek() && [&] {
+            const auto entry = (*dock)->bookmark(id, address);
+            return entry && entry->pageArtwork == holder;
+        }() && isCurrent && isCurrent();
+        completion(current ? std::move(image) : nullptr);
+    };
+    artwork->readCover(fresh.artifact, fresh.document,
+        [session, key](const ArtworkImage& image) {
+            const auto dock = session.lock();
+            if (key && dock && (*dock)->didCapture)
+                (*dock)->didCapture(*key, image);
+        },
+        [reader = std::move(reader), deliver = std::move(deliver)](std::function<void(ArtworkImage)> completion) {
+            return reader([deliver, completion = std::move(completion)](ArtworkImage image) { deliver(completion, std::move(image)); });
+        });
 }
 
 } // namespace plenix::bookmarks

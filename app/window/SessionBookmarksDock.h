@@ -18,13 +18,13 @@ public:
 
     bool editsSuspended() const override { return m_session.editsSuspended.peek(); }
     void setEditsSuspended(bool suspended) override { m_session.editsSuspended.set(suspended); }
-    // Covers under memory pressure come with the dock's artwork reading.
-    void setArtworkPressure(bool) override { }
+    void setArtworkPressure(bool underPressure) override { m_session.setArtworkPressure(underPressure); }
     std::vector<DockBookmark> entries() const override;
     void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) override;
     void setDidAdmit(std::function<void(const DockBookmark&)> admitted) override;
     void finishCoverReads(std::function<void()> completion) override;
     Addition add(const library::FrameNavigationFixture& tab, const library::Uuid& identity) override;
+    void stopUndo() override { m_session.stopUndo(); }
     library::BookmarksDockModel* libraryModel() override { return &m_library; }
 
 private:
@@ -39,6 +39,7 @@ private:
             m_session.saveMembership = std::move(save);
         }
         void setEntriesChanged(std::function<void(const std::vector<library::BookmarkFixture>&)> changed) override;
+        std::vector<library::Uuid> undoCoverIDs() const override { return m_session.undoCoverIDs(); }
 
     private:
         bookmarks::BookmarksDockSession& m_session;

@@ -315,6 +315,8 @@ public:
     {
         return {Addition::Result::unavailable, "Only webpages can be bookmarked"};
     }
+    // Withdraws every bookmark removal's undo.
+    virtual void stopUndo() { }
     // The dock as the window's library session reads and fills it; none for a dock without one.
     virtual library::BookmarksDockModel* libraryModel() { return nullptr; }
 };

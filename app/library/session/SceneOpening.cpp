@@ -533,6 +533,11 @@ void PlenixLibrarySession::connectBookmarks()
     };
     m_bookmarksDock->setEntriesChanged(changed);
     changed(m_bookmarksDock->entries());
+    // The stored covers of removals that can still be undone are kept.
+    undoCoverLeases = [weak]() -> std::vector<Uuid> {
+        const auto self = weak.lock();
+        return self && self->m_bookmarksDock ? self->m_bookmarksDock->undoCoverIDs() : std::vector<Uuid> {};
+    };
 }
 
 void PlenixLibrarySession::startCommandSearch(platform::Executor& main)

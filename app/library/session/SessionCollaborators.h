@@ -469,6 +469,8 @@ public:
     virtual void setSaveMembership(std::function<void(const std::vector<SavedBookmark>&)> /*save*/) { }
     // Run after every change of the entries.
     virtual void setEntriesChanged(std::function<void(const std::vector<BookmarkFixture>&)> /*changed*/) { }
+    // The removed bookmarks an undo can still bring back with their covers, newest first.
+    virtual std::vector<Uuid> undoCoverIDs() const { return {}; }
 };
 
 // The unread marks of tabs that the command bars of all regular windows share; a private

@@ -1,4 +1,6 @@
 #include "app/window/content/BrowserContent.h"
+
+#include "app/bookmarks/dock/BookmarksDock.h"
 #include "app/window/content/BranchNotices.h"
 
 #include "app/frames/actions/FrameInspector.h"
@@ -462,6 +464,9 @@ void BrowserContent::disappear()
     // Nor of an unsent report: its draft and a running send end with the window.
     if (m_feedback)
         m_feedback->windowClosed();
+    // Last: no bookmark removal stays undoable once the window's content is gone.
+    if (m_model)
+        m_model->bookmarks().stopUndo();
 }
 
 services::FeedbackPresentation& BrowserContent::feedback()
@@ -964,6 +969,10 @@ void BrowserContent::availabilityChanged()
     const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();
+    // The dock reads the window's rules unobserved: it is told when they may have changed.
+    if (!before || before->canUseBookmarkDock != now.canUseBookmarkDock)
+        if (auto* dock = m_content->bookmarksDock())
+            dock->refresh();
     // Feedback is offered only while it can be and the command bar is hidden.
     const bool offersFeedback = canOfferFeedback(snapshot) && m_state.commandBar.peek() == PanelPhase::hidden;
     if (m_feedbackControl)

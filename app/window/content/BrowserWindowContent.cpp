@@ -16,6 +16,8 @@
 #include "app/uikit/UndoEnvironment.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
+#include "app/window/content/ContentBookmarksDock.h"
+#include "app/window/SessionBookmarksDock.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/commands/FrameOperations.h"
 
@@ -139,6 +141,11 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     if (tabs) {
         m_tabRail = std::make_unique<frames::rail::WindowTabRail>(model, *session, *tabs);
         m_content->plenixContent().setTabRail([rail = m_tabRail.get()](QWidget* parent) { return rail->makeBar(parent); });
+    }
+    // The bookmarks dock shows the window's dock session, which only the real window parts have.
+    if (auto* dock = dynamic_cast<SessionBookmarksDock*>(&model.bookmarks()); dock && session) {
+        m_bookmarksDock = std::make_unique<ContentBookmarksDock>(model, dock->session(), *session, tabs, *m_content, m_bridge);
+        m_content->plenixContent().setBookmarksDock([made = m_bookmarksDock.get()](QWidget* parent) { return made->makeDock(parent); });
     }
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());

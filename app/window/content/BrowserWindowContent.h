@@ -36,6 +36,8 @@ class PinchEventFixture;
 
 namespace plenix::window::content {
 
+class ContentBookmarksDock;
+
 // The content's bridge over the window model's bridge and the native plenix view it made.
 class NativeContentBridge final : public ContentBridge, public island::ChromeScrollHost {
 public:
@@ -105,6 +107,7 @@ private:
     BrowserContent* m_content;
     WindowFeedback& m_feedback;
     std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
+    std::unique_ptr<ContentBookmarksDock> m_bookmarksDock;
     std::vector<library::ObservationToken> m_observations;
 
     WindowHostCommands m_host;

@@ -1,5 +1,7 @@
 #include "app/window/content/PlenixContentView.h"
 
+#include "app/bookmarks/dock/BookmarksDock.h"
+
 #include "app/frames/focus/FocusEdgeBarHost.h"
 #include "app/frames/focus/FocusedPageHeader.h"
 #include "app/frames/header/FrameHeaders.h"
@@ -259,6 +261,33 @@ void PlenixContentView::refreshIsland()
         m_islandPlace->swipeOnceForTest(*m_window.testPlenixSwipeFraction);
 }
 
+void PlenixContentView::setBookmarksDock(BookmarksDockFactory make)
+{
+    m_makeDock = std::move(make);
+    installBookmarksDock();
+    layoutLayers();
+}
+
+void PlenixContentView::installBookmarksDock()
+{
+    if (!m_dock || m_dockView || !m_makeDock)
+        return;
+    m_dockView = m_makeDock(m_dock);
+    if (!m_dockView)
+        return;
+    // The place takes the dock's size, so the plenix beside it keeps its pointer input.
+    m_dock->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    connect(m_dockView, &bookmarks::dock::BookmarksDock::placed, this, [this] {
+        refreshTrailing();
+        layoutLayers();
+        const QRect shown = m_dock->geometry();
+        hostLog().debug("The bookmarks dock shows " + std::to_string(m_dockView->tiles().size()) + " bookmarks at "
+            + std::to_string(shown.x()) + " " + std::to_string(shown.y()) + " " + std::to_string(shown.width()) + " "
+            + std::to_string(shown.height()));
+    });
+    m_dockView->setWindowWidth(width());
+}
+
 void PlenixContentView::setTabRail(TabRailFactory make)
 {
     m_makeTabRail = std::move(make);
@@ -422,6 +451,8 @@ void PlenixContentView::buildPlenixArea()
     });
     connect(m_islandPlace, &island::PlenixIslandPlace::regionChanged, this, [this] { publishIslandRegion(); });
     m_windowControls->show();
+    // Last: the dock places itself at once, which lays out every layer.
+    installBookmarksDock();
     layoutLayers();
     reportFitInsets();
 }
@@ -711,8 +742,9 @@ void PlenixContentView::refreshTrailing()
     inputs.feedbackEditing = m_state.feedbackEditing.peek();
     inputs.sharingCapture = m_state.sharingCapture.peek();
     inputs.windowWidth = width();
-    // No bookmarks dock is drawn yet, so it takes no width.
-    inputs.dockWidth = 0;
+    inputs.dockWidth = m_dockView
+        ? bookmarks::dock::dockWidth(std::int64_t(m_window.dockEntries.peek()), width(), bookmarks::dock::utilityExtent)
+        : 0;
     m_trailing->apply(trailingLayout(inputs), m_displayed.has_value());
     // The controls of the cluster are disabled while the window panel is shown.
     m_trailing->setEnabled(m_state.commandBar.peek() == PanelPhase::hidden);
@@ -769,7 +801,15 @@ void PlenixContentView::layoutLayers()
         m_recoveryNotices->place(whole, dock);
     else
         m_recovery->setGeometry(0, whole.height() - dock, whole.width(), 0);
-    m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
+    if (m_dockView) {
+        m_dockView->setWindowWidth(whole.width());
+        const int shown = int(m_dockView->dockWidth());
+        const int high = shown > 0 ? int(bookmarks::dock::geometry::viewportHeight) : 0;
+        m_dock->setGeometry((whole.width() - shown) / 2, whole.height() - high, shown, high);
+        m_dockView->setGeometry(0, 0, shown, high);
+    } else {
+        m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
+    }
     m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
     m_mediaPickups->setGeometry(whole);

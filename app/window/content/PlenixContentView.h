@@ -37,6 +37,10 @@ namespace plenix::frames::rail {
 class FrameNavigationBar;
 }
 
+namespace plenix::bookmarks::dock {
+class BookmarksDock;
+}
+
 namespace plenix::sheets {
 class PlenixUnloadPrompt;
 } // namespace plenix::sheets
@@ -171,6 +175,10 @@ public:
     using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
     void setTabRail(TabRailFactory make);
     frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
+    // The bookmarks dock along the bottom edge, made once the plenix area is built.
+    using BookmarksDockFactory = std::function<bookmarks::dock::BookmarksDock*(QWidget* parent)>;
+    void setBookmarksDock(BookmarksDockFactory make);
+    bookmarks::dock::BookmarksDock* bookmarksDock() const { return m_dockView; }
     // The window's own buttons along the content's top; none before the plenix area is built.
     controls::WindowControlReveal* windowControls() const { return m_windowControls; }
 
@@ -240,6 +248,9 @@ private:
     uikit::ChromeTooltipLabel* m_incognito = nullptr;
     QWidget* m_tabRail = nullptr;
     TabRailFactory m_makeTabRail;
+    BookmarksDockFactory m_makeDock;
+    bookmarks::dock::BookmarksDock* m_dockView = nullptr;
+    void installBookmarksDock();
     frames::rail::FrameNavigationBar* m_rail = nullptr;
     QWidget* m_recovery = nullptr;
     BrowserRecovery* m_recoveryNotices = nullptr;

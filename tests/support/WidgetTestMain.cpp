@@ -1,3 +1,4 @@
+// The main of widget tests: a QApplication on the test run's X display, or offscreen without one.
 #include "platform/MainThread.h"
 
 #include <QApplication>
