@@ -193,7 +193,7 @@ TEST(WindowMenus, KeepBranchTidyToggleFollowsTheSession)
     window.window.bridge->selectedFrameID = 4;
     window.window.session->branch = {library::FrameIdentity {}, true, true, true};
     model.selection.set(FrameSelection {{3, 4}, true, false, "Page", 1, 1});
-    model.plenixZoom.set({1.0, true, true, true});
+    model.plenixZoom().update(1.0, true, true, true);
     window.settle();
     QAction* keep = window.menus->action("menu.keepBranchTidy");
     EXPECT_TRUE(keep->isEnabled());
@@ -202,7 +202,7 @@ TEST(WindowMenus, KeepBranchTidyToggleFollowsTheSession)
     keep->trigger();
     EXPECT_THAT(window.actions.log, ElementsAre("keep off"));
 
-    model.plenixZoom.set({1.0, true, true, false});
+    model.plenixZoom().update(1.0, true, true, false);
     window.settle();
     EXPECT_FALSE(keep->isEnabled());
     EXPECT_FALSE(window.enabled("menu.tidyBranch"));
