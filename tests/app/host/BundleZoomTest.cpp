@@ -43,6 +43,8 @@ struct ZoomRoad {
     const char* input;
     const char* shownPercent;
     double storedScale;
+    // How many pages the board shows whole at the start, once they are loaded.
+    int wholeAtStart;
 };
 
 void PrintTo(const ZoomRoad& road, std::ostream* out) { *out << road.name; }
@@ -130,7 +132,7 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
             since = now;
             return false;
         }
-        return std::any_of(before.begin(), before.end(), [](const auto& box) { return box.has_value(); })
+        return std::count_if(before.begin(), before.end(), [](const auto& box) { return box.has_value(); }) >= road.wholeAtStart
             && now - since >= std::chrono::milliseconds(800)
             && m_output.contains("The zoom controls read \"" + startText + "\"")
             && m_output.contains("The zoom percentage is at ");
@@ -139,10 +141,13 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
     ASSERT_TRUE(xtestClick(area->center().x(), area->bottom() - 60));
     QThread::msleep(400);
 
+    // What the window logs from here on answers the input.
+    const qsizetype from = m_output.size();
+    const auto logged = [&](const QString& line) { return m_output.indexOf(line, from) >= 0; };
     const std::string input = road.input;
     if (input == "plus") {
         ASSERT_TRUE(shiftedChord("equal"));
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The zoom controls read \"125%\""); },
+        ASSERT_TRUE(waitFor(process, [&] { return logged("The zoom controls read \"125%\""); },
             std::chrono::seconds(15))) << m_output.toStdString();
         ASSERT_TRUE(shiftedChord("equal"));
     } else if (input == "actual") {
@@ -153,15 +158,15 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
         ASSERT_TRUE(xtestClick(percent->x(), percent->y()));
         // The options open with their first enabled row focused; "Zoom to 50%" is three enabled rows
         // down (nothing is selected, so "Zoom to Selection" is passed over).
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The zoom options focus \"Zoom In\""); },
+        ASSERT_TRUE(waitFor(process, [&] { return logged("The zoom options focus \"Zoom In\""); },
             std::chrono::seconds(15))) << m_output.toStdString();
         saveScreen(area->adjusted(0, area->height() / 2, 0, 0), std::string("bundle-zoom-") + road.name + "-options");
         ASSERT_TRUE(xtestKeys({"Down", "Down", "Down"}));
-        ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The zoom options focus \"Zoom to 50%\""); },
+        ASSERT_TRUE(waitFor(process, [&] { return logged("The zoom options focus \"Zoom to 50%\""); },
             std::chrono::seconds(15))) << m_output.toStdString();
         ASSERT_TRUE(xtestKeys({"Return"}));
     }
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QString("The zoom controls read \"") + road.shownPercent + "\""); },
+    ASSERT_TRUE(waitFor(process, [&] { return logged(QString("The zoom controls read \"") + road.shownPercent + "\""); },
         std::chrono::seconds(15))) << m_output.toStdString();
 
     // The board is drawn at the new scale: the distance between the middles of two pages shown
@@ -202,9 +207,9 @@ TEST_P(BundleZoom, TheBoardTheStripAndTheStoredCameraFollowTheZoom)
 }
 
 const ZoomRoad roads[] = {
-    {"zoom-in-twice", 1.0, "plus", "156%", 1.5625},
-    {"actual-size", 2.0, "actual", "100%", 1.0},
-    {"options-half", 1.0, "half", "50%", 0.5},
+    {"zoom-in-twice", 1.0, "plus", "156%", 1.5625, 2},
+    {"actual-size", 2.0, "actual", "100%", 1.0, 1},
+    {"options-half", 1.0, "half", "50%", 0.5, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, BundleZoom, ::testing::ValuesIn(roads),
