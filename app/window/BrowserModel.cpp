@@ -78,6 +78,12 @@ BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
     return Set::empty;
 }
 
+PlenixZoomActions BrowserModel::zoomActions(bool reduceMotion)
+{
+    // The bridge lives as long as the model: the weak reference shares the model's lifetime.
+    return {m_zoom, std::shared_ptr<WindowBridge>(shared_from_this(), m_bridge.get()), reduceMotion};
+}
+
 BrowserModel::BrowserModel(BrowserModelOptions options) : m_options(std::move(options))
 {
     if (!m_options.environment)
@@ -245,7 +251,7 @@ void BrowserModel::installCallbacks()
     });
     m_bridge->setPlenixZoomChanged([weak](double scale, bool hasContent, bool hasSelection, bool singleSelection) {
         if (auto model = weak.lock())
-            model->plenixZoom.set({scale, hasContent, hasSelection, singleSelection});
+            model->m_zoom->update(scale, hasContent, hasSelection, singleSelection);
     });
     m_bridge->setAnchorsChanged([weak](const std::vector<native::BrowserFrameAnchor>& anchors) {
         if (auto model = weak.lock())

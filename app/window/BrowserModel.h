@@ -7,6 +7,7 @@
 #include "app/library/session/Observation.h"
 #include "app/window/FramePresentation.h"
 #include "app/window/PageState.h"
+#include "app/window/PlenixZoomActions.h"
 #include "app/window/WindowServices.h"
 #include "native/bridge/BridgeProtocols.h"
 
@@ -59,15 +60,6 @@ struct BrowserModelOptions {
     // The window's downloads shelf, made by its downloads controller; a regular window given
     // none makes its own.
     std::shared_ptr<downloads::DownloadShelf> downloads;
-};
-
-// The plenix view's zoom report, as the zoom controls read it.
-struct PlenixZoomReport {
-    double scale = 1.0;
-    bool hasContent = false;
-    bool hasSelection = false;
-    bool singleSelection = false;
-    friend bool operator==(const PlenixZoomReport&, const PlenixZoomReport&) = default;
 };
 
 // One frame whose header is mounted on screen, in the header layer's terms. Two are equal only
@@ -161,7 +153,10 @@ public:
     Observable<UnloadConfirmationHost> unloadConfirmationHost {UnloadConfirmationHost::window};
     Observable<std::uint64_t> addressFocusRequest;
     Observable<bool> runtimeStarted;
-    Observable<PlenixZoomReport> plenixZoom;
+    // The window's zoom state, fed by the plenix view's zoom reports.
+    frames::zoom::PlenixZoomPresentation& plenixZoom() const { return *m_zoom; }
+    // The zoom commands over this window's bridge and zoom state.
+    PlenixZoomActions zoomActions(bool reduceMotion);
 
     bool isPrivate() const { return m_isPrivate; }
     // The window's downloads: none in a private window. A shelf of the model's own is made on
@@ -370,6 +365,8 @@ private:
 
     std::unique_ptr<WindowRuntime> m_runtime;
     std::unique_ptr<WindowBridge> m_bridge;
+    const std::shared_ptr<frames::zoom::PlenixZoomPresentation> m_zoom =
+        std::make_shared<frames::zoom::PlenixZoomPresentation>();
     std::unique_ptr<WindowBookmarksDock> m_bookmarks;
     std::unique_ptr<WindowFeedback> m_feedback;
     std::unique_ptr<WindowArtwork> m_artwork;

@@ -130,6 +130,7 @@ public:
             view->setLocationTargetChanged(std::move(changed));
     }
 
+    void plenixCommand(std::uint32_t code, bool reducedMotion) override { m_bridge->plenixCommand(code, reducedMotion); }
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
         std::uint64_t generation, bool preservingFocus) override
     {

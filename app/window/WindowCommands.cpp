@@ -273,6 +273,9 @@ TidyBranchCommand WindowCommands::tidyBranchCommand(const WindowSnapshot& s) con
         if (!root || !now.windowFree || !branchCommandsEnabled(now) || now.selection != selection || now.branch.root != root
             || !now.branch.rootHasTarget || !now.branch.hasBranch)
             return;
+        // Still the one frame the plenix has selected: a second selected frame makes it stale.
+        if (!now.singleSelection || now.plenixSelectedFrame != selection.frame)
+            return;
         m_actions.tidyBranch(*root);
     };
     return command;
@@ -344,6 +347,11 @@ FrameNavigationAction WebpageTargetCommands::reload(const WindowSnapshot& s) con
     return m_commands.reloadCommand(s, m_target.peek());
 }
 
+PlenixZoomActions WindowCommands::zoomActions(const WindowSnapshot& s) const
+{
+    return m_actions.zoomActions(reducedMotion(s));
+}
+
 FocusedCommandValues focusedCommandValues(const WindowSnapshot& s, const WindowCommands& commands, bool keyWindow)
 {
     FocusedCommandValues values;
@@ -352,7 +360,7 @@ FocusedCommandValues focusedCommandValues(const WindowSnapshot& s, const WindowC
     values.showBookmarksCommand = commands.showBookmarksCommand(s);
     values.showDownloads = commands.showDownloadsCommand(s);
     if (plenixZoomEnabled(s))
-        values.plenixZoomActions = reducedMotion(s);
+        values.plenixZoomActions = commands.zoomActions(s);
     values.tidyBranch = commands.tidyBranchCommand(s);
     values.keepBranchTidy = commands.keepBranchTidy(s);
     values.returnToPlenixCommand = commands.returnToPlenixCommand(s);
@@ -380,7 +388,7 @@ WindowSnapshot snapshotOf(BrowserModel& model, const WindowViewState& view, cons
     for (const auto& entry : model.bookmarks().entries())
         s.bookmarks.push_back(entry.fixture.id);
     s.selection = model.selection.get().target;
-    s.singleSelection = model.plenixZoom.get().singleSelection;
+    s.singleSelection = model.plenixZoom().singleSelection.get();
     s.plenixSelectedFrame = bridge.plenixSelectedFrame();
     if (const auto& session = model.library())
         s.branch = session->branchState(s.selection);

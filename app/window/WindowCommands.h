@@ -7,6 +7,7 @@
 #include "app/library/records/Identity.h"
 #include "app/library/session/Observation.h"
 #include "app/window/PageState.h"
+#include "app/window/PlenixZoomActions.h"
 
 #include <cstdint>
 #include <functional>
@@ -160,6 +161,12 @@ public:
     virtual void openFeedback(std::function<void()> restoreOpener) = 0;
     virtual void tidyBranch(const library::FrameIdentity& root) = 0;
     virtual void setKeepsBranchTidy(bool keeps, const FrameTarget& target) = 0;
+    // The window's zoom commands; a window without a plenix view has a zoom state of its own
+    // and no bridge, so its commands send nothing.
+    virtual PlenixZoomActions zoomActions(bool reduceMotion)
+    {
+        return {std::make_shared<frames::zoom::PlenixZoomPresentation>(), {}, reduceMotion};
+    }
 };
 
 // The commands of one window: each value is built from a snapshot, and each `perform` takes a
@@ -179,6 +186,7 @@ public:
     std::optional<FrameNavigationAction> showBookmarksCommand(const WindowSnapshot& s) const;
     std::optional<FrameNavigationAction> showDownloadsCommand(const WindowSnapshot& s) const;
     TidyBranchCommand tidyBranchCommand(const WindowSnapshot& s) const;
+    PlenixZoomActions zoomActions(const WindowSnapshot& s) const;
     std::optional<BoolBinding> keepBranchTidy(const WindowSnapshot& s) const;
 
     void editLocation(const std::optional<FrameTarget>& target) const;
@@ -233,7 +241,7 @@ struct TabRailCommandValues {
 struct FocusedCommandValues {
     std::optional<FrameNavigationAction> showBookmarksCommand;
     std::optional<FrameNavigationAction> showDownloads;
-    std::optional<bool> plenixZoomActions; // present while zooming is offered; its reduce-motion flag
+    std::optional<PlenixZoomActions> plenixZoomActions; // present while zooming is offered
     std::optional<TidyBranchCommand> tidyBranch;
     std::optional<BoolBinding> keepBranchTidy;
     std::optional<FrameNavigationAction> returnToPlenixCommand;

@@ -135,6 +135,8 @@ public:
     // Told (plenix, frame) whenever the location frame changes; frame 0 for none. None clears it.
     virtual void setLocationTargetChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> changed) = 0;
 
+    // A scene command of the plenix view (the zoom commands among them).
+    virtual void plenixCommand(std::uint32_t code, bool reducedMotion) = 0;
     // Frame commands and navigation.
     virtual void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
         std::uint64_t generation, bool preservingFocus) = 0;

@@ -728,6 +728,11 @@ void BrowserContent::tidyBranch(const library::FrameIdentity& root)
     if (m_model && m_model->library())
         m_model->library()->tidyBranch(root, m_model->undoManager(), m_model->windowFeedback());
 }
+PlenixZoomActions BrowserContent::zoomActions(bool reduceMotion)
+{
+    return m_model ? m_model->zoomActions(reduceMotion) : WindowCommandActions::zoomActions(reduceMotion);
+}
+
 void BrowserContent::setKeepsBranchTidy(bool keeps, const FrameTarget& target)
 {
     if (m_model && m_model->library())
@@ -966,6 +971,12 @@ void BrowserContent::availabilityChanged()
         return;
     const WindowSnapshot snapshot = m_commands.snapshot(viewState());
     m_state.showsPlenixZoom.set(showsPlenixZoom(snapshot));
+    const bool zoomable = plenixZoomEnabled(snapshot);
+    m_state.zoomActions = [this, reduced = reducedMotion(snapshot)] { return zoomActions(reduced); };
+    // The options close when the plenix stops taking zoom commands.
+    if (!zoomable && m_model)
+        m_model->plenixZoom().optionsPresented.set(false);
+    m_state.plenixZoomEnabled.set(zoomable);
     const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();

@@ -150,6 +150,7 @@ public:
     void openFeedback(std::function<void()> restoreOpener) override;
     void tidyBranch(const library::FrameIdentity& root) override;
     void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override;
+    PlenixZoomActions zoomActions(bool reduceMotion) override;
 
     // The feedback island's actions: the tab a link opened, the frame that blocked a tidy (while
     // the plenix's branches are still at `epoch`), and the undo of a tidy by its offer.

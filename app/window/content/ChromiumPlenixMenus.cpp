@@ -214,16 +214,35 @@ FrameMenuSection ChromiumPlenixMenus::editMenu() const
     };
 }
 
-FrameMenuSection ChromiumPlenixMenus::viewMenu() const
+namespace {
+
+QList<QKeySequence> zoomShortcuts(frames::zoom::PlenixZoomCommand command)
 {
-    const FocusedCommandValues values = m_sources.windowValues ? m_sources.windowValues() : FocusedCommandValues {};
+    const auto combination = frames::zoom::shortcut(command);
+    if (!combination)
+        return {};
+    QList<QKeySequence> keys {QKeySequence(*combination)};
+    // Plus is Shift with "=" on most layouts.
+    if (combination->key() == Qt::Key_Plus)
+        keys.push_back(QKeySequence(combination->keyboardModifiers() | Qt::ShiftModifier | Qt::Key_Equal));
+    return keys;
+}
+
+} // namespace
+
+std::string zoomItemName(frames::zoom::PlenixZoomCommand command)
+{
+    return std::string(zoomItemPrefix) + std::string(frames::zoom::rawValue(command));
+}
+
+FrameMenuSection plenixViewMenuItems(const FocusedCommandValues& values)
+{
     FrameMenuSection section;
     std::optional<FrameNavigationAction> tidy;
     if (values.tidyBranch) {
         tidy = FrameNavigationAction {values.tidyBranch->enabled(), values.tidyBranch->perform};
         // Why the item is off, for whoever reads the host's log.
-        static const platform::Log log("local.plenix.browser", "Host");
-        log.debug("The Tidy Branch item reads \"" + values.tidyBranch->disabledReason.value_or("enabled") + "\"");
+        hostLog().debug("The Tidy Branch item reads \"" + values.tidyBranch->disabledReason.value_or("enabled") + "\"");
     }
     section.push_back(FrameMenuEntry::item("Tidy Branch", {}, "view.tidyBranch", tidy));
     std::optional<FrameNavigationAction> keep;
@@ -237,7 +256,29 @@ FrameMenuSection ChromiumPlenixMenus::viewMenu() const
     FrameMenuEntry keepEntry = FrameMenuEntry::item("Keep Branch Tidy", {}, "view.keepBranchTidy", keep);
     keepEntry.checked = values.keepBranchTidy && values.keepBranchTidy->value;
     section.push_back(std::move(keepEntry));
-    section.push_back(FrameMenuEntry::item("Show Downloads", {}, "view.showDownloads", values.showDownloads));
+    section.push_back(FrameMenuEntry::divider());
+    for (const frames::zoom::PlenixZoomCommand command : frames::zoom::allZoomCommands) {
+        FrameMenuEntry entry = FrameMenuEntry::item(std::string(frames::zoom::title(command)), zoomShortcuts(command),
+            zoomItemName(command), std::nullopt);
+        if (values.plenixZoomActions) {
+            entry.enabled = values.plenixZoomActions->enabled(command);
+            // The performer checks again whether the command may run, so a key matched while the
+            // item reads disabled still does nothing.
+            entry.perform = [actions = *values.plenixZoomActions, command] { actions.perform(command); };
+        }
+        section.push_back(std::move(entry));
+    }
+    if (values.showDownloads) {
+        section.push_back(FrameMenuEntry::divider());
+        section.push_back(FrameMenuEntry::item("Show Downloads", {}, "view.showDownloads", values.showDownloads));
+    }
+    return section;
+}
+
+FrameMenuSection ChromiumPlenixMenus::viewMenu() const
+{
+    const FocusedCommandValues values = m_sources.windowValues ? m_sources.windowValues() : FocusedCommandValues {};
+    FrameMenuSection section = plenixViewMenuItems(values);
     section.push_back(FrameMenuEntry::divider());
     const bool full = m_sources.fullScreen && m_sources.fullScreen();
     std::optional<FrameNavigationAction> toggle;

@@ -5,7 +5,9 @@
 // menu opens and whenever a key that one of its items carries is about to be matched, so an
 // enabled state never lags the window (a disabled QAction also never fires its key).
 
+#include "app/frames/zoom/PlenixZoomCommand.h"
 #include "app/window/FrameMenuItems.h"
+#include "app/window/WindowCommands.h"
 
 #include <QObject>
 
@@ -69,6 +71,14 @@ inline constexpr std::string_view exitFullScreen = "Exit Full Screen";
 inline constexpr std::string_view about = "About Plenix";
 inline constexpr std::string_view checkForUpdates = "Check for Updates\u2026";
 } // namespace menuText
+
+// The View menu's plenix items from the key window's values: Tidy Branch, Keep Branch Tidy, a
+// divider, the seven zoom commands, and Show Downloads behind a divider when the window offers it.
+// An absent value leaves its items disabled.
+FrameMenuSection plenixViewMenuItems(const FocusedCommandValues& values);
+// The zoom items' object names: the prefix and the command's raw value.
+inline constexpr std::string_view zoomItemPrefix = "view.zoom.";
+std::string zoomItemName(frames::zoom::PlenixZoomCommand command);
 
 class ChromiumPlenixMenus final : public QObject {
 public:

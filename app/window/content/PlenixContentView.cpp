@@ -8,6 +8,7 @@
 #include "app/uikit/UtilityPopover.h"
 
 #include "app/frames/rail/FrameNavigationBar.h"
+#include "app/frames/zoom/PlenixZoomControls.h"
 #include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixIslandPlace.h"
 #include "app/uikit/ChromeTooltip.h"
@@ -217,6 +218,7 @@ PlenixContentView::PlenixContentView(ContentWindow& window, ContentCommands& com
     observe(m_window.hasFocusedWebpage);
     observe(m_window.hasReturningFocusHeader);
     observe(m_state.showsPlenixZoom);
+    observe(m_state.plenixZoomEnabled);
     observe(m_state.feedbackEditing);
     observe(m_state.sharingCapture);
     observe(m_state.commandBar);
@@ -434,7 +436,6 @@ void PlenixContentView::buildPlenixArea()
         m_recovery = place("window.recoveryNotices");
     }
     m_dock = place("window.bookmarksDock");
-    m_zoom = place("window.zoomControls");
     m_trailing = new TrailingUtilities(this);
     m_trailing->show();
     emit trailingUtilitiesBuilt();
@@ -568,8 +569,39 @@ void PlenixContentView::refresh()
         refreshTrailing();
         refreshFocusLayers();
         refreshIsland();
+        refreshZoom();
         layoutLayers();
     }
+}
+
+void PlenixContentView::refreshZoom()
+{
+    const std::optional<themes::ResolvedTheme>& theme = uikit::browserThemeRef(this);
+    const bool onPlenix = !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek();
+    const bool shown = m_state.showsPlenixZoom.peek() && theme && m_state.zoomActions && onPlenix;
+    if (!shown) {
+        if (m_zoomControls)
+            m_zoomControls->hide();
+        return;
+    }
+    if (!m_zoomControls) {
+        m_zoomControls = new frames::zoom::PlenixZoomControls(m_state.zoomActions(), *theme, this);
+        // Over the plenix and the dock, under the trailing cluster and the downloads.
+        m_zoomControls->stackUnder(m_trailing);
+        hostLog().debug("The window shows its zoom controls");
+    } else {
+        m_zoomControls->setActions(m_state.zoomActions());
+        m_zoomControls->setTheme(*theme);
+    }
+    m_zoomControls->setEnabled(m_state.plenixZoomEnabled.peek());
+    m_zoomControls->show();
+}
+
+bool PlenixContentView::event(QEvent* event)
+{
+    if (event->type() == uikit::EnvironmentChangeEvent::eventType() && m_area)
+        refreshZoom();
+    return QWidget::event(event);
 }
 
 void PlenixContentView::showReadiness(const Readiness& readiness)
@@ -810,7 +842,8 @@ void PlenixContentView::layoutLayers()
     } else {
         m_dock->setGeometry(0, whole.height() - dock, whole.width(), dock);
     }
-    m_zoom->setGeometry(16, whole.height() - 16, 0, 0);
+    if (m_zoomControls)
+        m_zoomControls->place(whole, 16);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
     m_mediaPickups->setGeometry(whole);
     if (m_incognito) {

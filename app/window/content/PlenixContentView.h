@@ -33,6 +33,10 @@ namespace plenix::frames {
 class FocusEdgeBarHost;
 }
 
+namespace plenix::frames::zoom {
+class PlenixZoomControls;
+}
+
 namespace plenix::frames::rail {
 class FrameNavigationBar;
 }
@@ -116,6 +120,9 @@ struct PlenixContentState {
     Observable<SwitcherPhase> switcher {SwitcherPhase::idle};
     Observable<bool> swipeActive;
     Observable<bool> showsPlenixZoom {true};
+    // Whether the plenix takes zoom commands now, and the window's zoom commands.
+    Observable<bool> plenixZoomEnabled;
+    std::function<PlenixZoomActions()> zoomActions;
     Observable<bool> feedbackEditing;
     Observable<bool> sharingCapture;
     // The tab rail's commands for the menus as it last published them, and a count of its
@@ -182,16 +189,21 @@ public:
     // The window's own buttons along the content's top; none before the plenix area is built.
     controls::WindowControlReveal* windowControls() const { return m_windowControls; }
 
+    // The zoom strip while the plenix shows zoom and its theme is resolved.
+    frames::zoom::PlenixZoomControls* zoomControls() const { return m_zoomControls; }
+
 signals:
     // The trailing cluster exists from now on, with the feedback control's place.
     void trailingUtilitiesBuilt();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void refresh();
+    void refreshZoom();
     void showReadiness(const Readiness& readiness);
     void buildPlenixArea();
     void layoutLayers();
@@ -255,7 +267,7 @@ private:
     QWidget* m_recovery = nullptr;
     BrowserRecovery* m_recoveryNotices = nullptr;
     QWidget* m_dock = nullptr;
-    QWidget* m_zoom = nullptr;
+    frames::zoom::PlenixZoomControls* m_zoomControls = nullptr;
     QWidget* m_downloads = nullptr;
     TrailingUtilities* m_trailing = nullptr;
     controls::WindowControlReveal* m_windowControls = nullptr;

@@ -1,5 +1,7 @@
 #include "app/window/content/WindowShortcuts.h"
 
+#include "app/window/content/ChromiumPlenixMenus.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -178,6 +180,14 @@ bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, S
             run(*entry);
         else if (!scene.composing && key.repeat && !isCommand(entry, {C::archive, C::closeTab, C::closeWindow}))
             run(*entry);
+        return true;
+    }
+    // A zoom key goes to the window's zoom commands while it offers them (the command checks
+    // whether it may run); without them it is left to the page.
+    if (entry->objectName.starts_with(zoomItemPrefix)) {
+        if (!entry->perform || scene.composing)
+            return false;
+        entry->perform();
         return true;
     }
     // The window's own items besides the commands take their keys only when they can act, so

@@ -377,7 +377,78 @@ TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
 
 TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
 {
-    GTEST_SKIP() << "the zoom commands are not built yet";
+    // The zoom strip's percentage as the window last logged it after `from` in the output.
+    const auto percentAfter = [&](qsizetype from) -> std::optional<int> {
+        static const QRegularExpression line(R"re(The zoom controls read "(\d+)%")re");
+        std::optional<int> last;
+        auto found = line.globalMatch(m_output.mid(from));
+        while (found.hasNext())
+            last = found.next().captured(1).toInt();
+        return last;
+    };
+    const auto settledWidth = [&](QRgb colour) {
+        int last = -1;
+        int held = 0;
+        waitFor(process(), [&] {
+            const ColourArea shown = where(colour);
+            const int width = shown.fillsBox() ? shown.box.width() : -1;
+            held = width == last && width > 0 ? held + 1 : 0;
+            last = width;
+            QThread::msleep(100);
+            return held >= 4;
+        }, std::chrono::seconds(20));
+        return last;
+    };
+    const auto shiftedChord = [](const char* key) {
+        return withXTest([&](Display* display) {
+            const KeyCode control = XKeysymToKeycode(display, XStringToKeysym("Control_L"));
+            const KeyCode shift = XKeysymToKeycode(display, XStringToKeysym("Shift_L"));
+            const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key));
+            if (!control || !shift || !code)
+                return false;
+            for (const KeyCode down : {control, shift, code})
+                XTestFakeKeyEvent(display, down, 1, CurrentTime);
+            for (const KeyCode up : {code, shift, control})
+                XTestFakeKeyEvent(display, up, 0, CurrentTime);
+            XSync(display, 0);
+            return true;
+        });
+    };
+    focusBoard();
+    const int start = percentAfter(0).value_or(100);
+    const int widthBefore = settledWidth(pageB);
+    ASSERT_GT(widthBefore, 0) << m_output.toStdString();
+
+    // Ctrl++ (Shift with "=") zooms in by a quarter, drawn and shown in the strip.
+    qsizetype from = m_output.size();
+    ASSERT_TRUE(shiftedChord("equal"));
+    const int zoomedIn = int(std::lround(start * 1.25));
+    ASSERT_TRUE(waitFor(process(), [&] { return percentAfter(from) == zoomedIn; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    const int widthIn = settledWidth(pageB);
+    EXPECT_NEAR(widthIn, widthBefore * 1.25, 10);
+    shot("08-zoomed-in");
+
+    // Ctrl+- zooms back out to where it was.
+    from = m_output.size();
+    ASSERT_TRUE(xtestChord("Control_L", "minus"));
+    ASSERT_TRUE(waitFor(process(), [&] { return percentAfter(from) == start; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    EXPECT_NEAR(settledWidth(pageB), widthBefore, 4);
+    shot("08-zoomed-out");
+
+    // Ctrl+1 fits every frame: each page is shown whole.
+    ASSERT_TRUE(xtestChord("Control_L", "1"));
+    EXPECT_TRUE(waitFor(process(), [&] {
+        const QRect inside = area().adjusted(4, 4, -4, -4);
+        for (const QRgb colour : {pageD, pageB, pageC}) {
+            const ColourArea shown = where(colour);
+            if (!shown.fillsBox() || !inside.contains(shown.box))
+                return false;
+        }
+        return true;
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    shot("08-fit");
 }
 
 TEST_F(MainRoad, Step09CtrlWArchivesTheSelectedTabAndCtrlZBringsItBackBetweenItsNeighbours)

@@ -548,6 +548,14 @@ TEST(WindowCommandValues, TidyBranchReasonsInOrder)
     command.perform();
     EXPECT_THAT(window.actions.log, IsEmpty());
     window.now.selection = {3, 4};
+    // Nor once a second frame joined the selection, or the plenix selected another frame.
+    window.now.singleSelection = false;
+    command.perform();
+    window.now.singleSelection = true;
+    window.now.plenixSelectedFrame = 9;
+    command.perform();
+    EXPECT_THAT(window.actions.log, IsEmpty());
+    window.now.plenixSelectedFrame = 4;
     command.perform();
     EXPECT_THAT(window.actions.log, ElementsAre("tidyBranch"));
 }
@@ -632,7 +640,8 @@ TEST(FocusedCommandValues, OnlyTheKeyWindowOffersValues)
     Commands overview;
     overview.now.view.reduceMotion = true;
     const auto values = focusedCommandValues(overview.now, overview.commands, true);
-    EXPECT_EQ(values.plenixZoomActions, std::optional(true));
+    ASSERT_TRUE(values.plenixZoomActions.has_value());
+    EXPECT_TRUE(values.plenixZoomActions->reduceMotion);
     EXPECT_TRUE(values.allowsBranchEditing);
     EXPECT_TRUE(values.keepBranchTidy.has_value());
     EXPECT_FALSE(values.returnToPlenixCommand.has_value());

@@ -234,6 +234,10 @@ public:
     {
         return std::to_string(plenix) + ":" + std::to_string(frame);
     }
+    void plenixCommand(std::uint32_t code, bool reducedMotion) override
+    {
+        log.push_back("bridge.plenixCommand " + std::to_string(code) + (reducedMotion ? " reduced" : ""));
+    }
     void frameCommand(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame, std::uint64_t page,
         std::uint64_t generation, bool preservingFocus) override
     {
