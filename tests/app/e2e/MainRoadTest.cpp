@@ -121,28 +121,16 @@ Road& road()
     return shared;
 }
 
-bool ctrlClick(QPoint at)
+// A press and release of `button` at `at` with Control held: 1 clicks, 5 turns the wheel one
+// notch away from the user (the board zooms out).
+bool ctrlButton(QPoint at, unsigned button)
 {
     return withXTest([&](Display* display) {
         const KeyCode control = XKeysymToKeycode(display, XStringToKeysym("Control_L"));
         XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
         XTestFakeKeyEvent(display, control, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 1, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 1, 0, CurrentTime);
-        XTestFakeKeyEvent(display, control, 0, CurrentTime);
-        return true;
-    });
-}
-
-// One notch of the wheel away from the user with Control held: the board zooms out.
-bool ctrlWheelOut(QPoint at)
-{
-    return withXTest([&](Display* display) {
-        const KeyCode control = XKeysymToKeycode(display, XStringToKeysym("Control_L"));
-        XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
-        XTestFakeKeyEvent(display, control, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 5, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 5, 0, CurrentTime);
+        XTestFakeButtonEvent(display, button, 1, CurrentTime);
+        XTestFakeButtonEvent(display, button, 0, CurrentTime);
         XTestFakeKeyEvent(display, control, 0, CurrentTime);
         return true;
     });
@@ -312,7 +300,7 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
     // A click the page took opens a third tab at once; a tab in the background may load later.
     const auto opened = [&] { return site().count("/b") > 0 || railAfter(0).size() == 3; };
     for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
-        ASSERT_TRUE(ctrlClick(left));
+        ASSERT_TRUE(ctrlButton(left, 1));
         waitFor(process(), opened, std::chrono::seconds(8));
     }
     ASSERT_TRUE(waitFor(process(), [&] { return site().count("/b") > 0; }, std::chrono::seconds(15))) << m_output.toStdString();
@@ -324,7 +312,7 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
             && colourArea(screen, area(), pageC).fillsBox();
     };
     for (int notch = 0; notch < 12 && !allShown(); ++notch) {
-        ASSERT_TRUE(ctrlWheelOut(area().center()));
+        ASSERT_TRUE(ctrlButton(area().center(), 5));
         QThread::msleep(250);
     }
     shot("04-zoomed-out");
