@@ -4,6 +4,7 @@
 // its own, run in order in one process on one bundle; a step after a failed one is skipped.
 
 #include "tests/app/host/BundleCommandBar.h"
+#include "tests/app/host/BundleTabRail.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -120,14 +121,16 @@ Road& road()
     return shared;
 }
 
-bool ctrlClick(QPoint at)
+// A press and release of `button` at `at` with Control held: 1 clicks, 5 turns the wheel one
+// notch away from the user (the board zooms out).
+bool ctrlButton(QPoint at, unsigned button)
 {
     return withXTest([&](Display* display) {
         const KeyCode control = XKeysymToKeycode(display, XStringToKeysym("Control_L"));
         XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
         XTestFakeKeyEvent(display, control, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 1, 1, CurrentTime);
-        XTestFakeButtonEvent(display, 1, 0, CurrentTime);
+        XTestFakeButtonEvent(display, button, 1, CurrentTime);
+        XTestFakeButtonEvent(display, button, 0, CurrentTime);
         XTestFakeKeyEvent(display, control, 0, CurrentTime);
         return true;
     });
@@ -208,7 +211,7 @@ protected:
         QThread::msleep(300);
     }
     // `hub`'s frame and those of both others show, each joined to the hub's by a connector.
-    bool joinedTo(QRgb hub, QRgb one, QRgb other)
+    bool joinedTo(QRgb hub, QRgb one, QRgb other, std::chrono::seconds within = std::chrono::seconds(30))
     {
         return waitFor(process(), [&] {
             const QImage screen = grab();
@@ -220,7 +223,7 @@ protected:
                 return from.right() < to.left() ? linePixels(screen, from, to) > 10 : linePixels(screen, to, from) > 10;
             };
             return joined(shownHub.box, shownOne.box) && joined(shownHub.box, shownOther.box);
-        });
+        }, within);
     }
     void startBundle()
     {
@@ -275,18 +278,45 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
         waitFor(process(), [&] { return site().count("/c") > 0; }, std::chrono::seconds(8));
     }
     ASSERT_GE(site().count("/c"), 1) << m_output.toStdString();
-    ASSERT_TRUE(shows(pageC)) << m_output.toStdString();
-    const ColourArea aAgain = where(pageA);
-    ASSERT_TRUE(aAgain.fillsBox()) << m_output.toStdString();
+    // The window switches to the new tab: the camera brings C into view.
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const ColourArea c = where(pageC);
+        return c.fillsBox() && c.box.contains(area().center());
+    })) << m_output.toStdString();
+    shot("04-revealed");
+
+    // Back to A through its tab on the rail, until the camera rests: A stays put and the window
+    // places no header anywhere else for a while (it logs each header's every move).
+    const QRect rail = railFor(area(), 2);
+    ASSERT_TRUE(xtestClick(rail.left() + 20, rail.top() + 8 + 16));
+    BoardSettling settling;
+    ColourArea aAgain;
+    ASSERT_TRUE(waitFor(process(), [&] {
+        aAgain = where(pageA);
+        const QRect headersLogged(0, 0, static_cast<int>(m_output.count(QStringLiteral("Frame header "))), 1);
+        return aAgain.fillsBox() && aAgain.box.width() > 150 && settling.settles({aAgain.box, headersLogged});
+    }, std::chrono::seconds(15))) << m_output.toStdString();
     const QPoint left(aAgain.box.left() + aAgain.box.width() / 6, aAgain.box.center().y());
-    for (int attempt = 0; attempt < 3 && site().count("/b") == 0; ++attempt) {
-        ASSERT_TRUE(ctrlClick(left));
-        waitFor(process(), [&] { return site().count("/b") > 0; }, std::chrono::seconds(8));
+    // A click the page took opens a third tab at once; a tab in the background may load later.
+    const auto opened = [&] { return site().count("/b") > 0 || railAfter(0).size() == 3; };
+    for (int attempt = 0; attempt < 3 && !opened(); ++attempt) {
+        ASSERT_TRUE(ctrlButton(left, 1));
+        waitFor(process(), opened, std::chrono::seconds(8));
     }
-    ASSERT_GE(site().count("/b"), 1) << m_output.toStdString();
-    ASSERT_TRUE(shows(pageB)) << m_output.toStdString();
-    // A stays in its frame, and both new frames are joined to it by a connector.
-    ASSERT_TRUE(joinedTo(pageA, pageB, pageC)) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return site().count("/b") > 0; }, std::chrono::seconds(15))) << m_output.toStdString();
+    // A stays in its frame, and both new frames are joined to it by a connector: the board is
+    // zoomed out until all three show.
+    const auto allShown = [&] {
+        const QImage screen = grab();
+        return colourArea(screen, area(), pageA).fillsBox() && colourArea(screen, area(), pageB).fillsBox()
+            && colourArea(screen, area(), pageC).fillsBox();
+    };
+    for (int notch = 0; notch < 12 && !allShown(); ++notch) {
+        ASSERT_TRUE(ctrlButton(area().center(), 5));
+        QThread::msleep(250);
+    }
+    shot("04-zoomed-out");
+    ASSERT_TRUE(joinedTo(pageA, pageB, pageC, std::chrono::seconds(15))) << m_output.toStdString();
     shot("04-connected-frames");
     EXPECT_EQ(site().count("/b"), 1);
     EXPECT_EQ(site().count("/c"), 1);
@@ -469,8 +499,9 @@ TEST_F(MainRoad, Step09CtrlWArchivesTheSelectedTabAndCtrlZBringsItBackBetweenIts
     ASSERT_TRUE(xtestChord("Control_L", "z"));
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(from).size() == 3; })) << m_output.toStdString();
     EXPECT_EQ(railAfter(from), before) << "the tab comes back where it was";
-    ASSERT_TRUE(shows(pageB)) << m_output.toStdString();
+    const bool restored = shows(pageB);
     shot("09-restored");
+    ASSERT_TRUE(restored) << m_output.toStdString();
     EXPECT_EQ(archived.size(), 2);
 }
 
