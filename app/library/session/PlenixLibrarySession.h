@@ -769,8 +769,10 @@ private:
     void keepAside(const SaveKey& key, const Pending& submitted, std::string failure);
     void recordSaveSample(const SaveRun& run, double milliseconds);
     void cleanStorage();
-    void flushPass(std::shared_ptr<std::function<void(bool)>> completion);
-    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion);
+    // `repeats` counts the passes made again for changes that came while a flush waited.
+    void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
+    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);
+    static constexpr int flushRepeats = 8;
     platform::TimerService* m_timers = nullptr;
     platform::Executor* m_main = nullptr;
     platform::Timer m_maintenance;

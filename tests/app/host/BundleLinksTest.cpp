@@ -8,6 +8,7 @@
 #include "tests/app/library/session/SceneFixtures.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -42,6 +43,18 @@ namespace {
     bool shows(const ColourArea& page) { return page.fillsBox() && page.box.width() > 150 && page.box.height() > 100; }
     // A part of the page is on screen, maybe under the rail: a box of it, well sampled.
     bool drawn(const ColourArea& page) { return page.samples > 1000 && page.box.width() > 40 && page.box.height() > 100; }
+
+    // Where the window last placed the header of `frame`, in the window's own coordinates.
+    std::optional<QRect> loggedHeaderOf(const QString& output, int frame)
+    {
+        const QRegularExpression line(QStringLiteral(R"re(Frame header %1( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re").arg(frame));
+        std::optional<QRect> last;
+        for (auto it = line.globalMatch(output); it.hasNext();) {
+            const auto match = it.next();
+            last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
+        }
+        return last;
+    }
 
     std::string storedCount(const fs::path& root, const char* table)
     {
@@ -109,14 +122,16 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     // Back to A through its tab on the rail, as a user would: the camera brings it into view.
     const QRect rail = railFor(area, 2);
     ASSERT_TRUE(xtestClick(rail.left() + 20, rail.top() + 8 + 16));
-    // Until the camera has come to rest: the same box on two grabs in a row.
-    QRect resting;
+    // Until the camera has come to rest: the board can hold a frame of the travel while a page
+    // paints, so two like grabs prove nothing. A stays put for a while, as wide and where the
+    // header the window last placed over it says.
+    BoardSettling settling;
     ASSERT_TRUE(waitFor(process, [&] {
         shot = screen();
         a = colourArea(shot, area, pageA);
-        const bool still = shows(a) && a.box == resting;
-        resting = a.box;
-        return still;
+        const auto header = loggedHeaderOf(m_output, 1);
+        return shows(a) && settling.settles({a.box}) && header && std::abs(header->width() - a.box.width()) <= 3
+            && std::abs(area.left() + header->left() - a.box.left()) <= 8;
     })) << m_output.toStdString();
 
     // The right half of A loads C in A's own frame; a click the page was not ready for is
