@@ -277,7 +277,7 @@ void WindowFeedback::place()
         // Its shadows belong to it too.
         setMask(QRegion(m_label->geometry()));
         if (m_label->content().action)
-            region = QRect(mapTo(window(), bubbleRect.topLeft()), bubbleRect.size());
+            region = bubbleRect.translated(pos());
     } else {
         clearMask();
     }

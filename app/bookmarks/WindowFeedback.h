@@ -56,7 +56,8 @@ public:
     static QString identifier(const Feedback& feedback);
     // The notice's label while one shows; null otherwise.
     uikit::ChromeTooltipLabel* label() const { return m_label; }
-    // The label's rectangle in window coordinates while its notice has an action.
+    // The bubble's rectangle in the host's coordinates (the window's content) while its notice
+    // has an action: the window controls take no double click there.
     std::optional<QRect> actionRegion() const;
     commandbar::Announcer* announcer() const { return m_announcer; }
 

@@ -475,6 +475,12 @@ void PlenixContentView::installFeedbackIsland(bookmarks::BookmarkAdditionPresent
     m_feedbackView->stackUnder(m_island);
     m_feedbackView->show();
     connect(m_feedbackView, &bookmarks::WindowFeedback::noticePlaced, this, [this] { reportFeedbackIsland(); });
+    connect(m_feedbackView, &bookmarks::WindowFeedback::actionRegionChanged, this, [this] {
+        if (!m_windowControls)
+            return;
+        const auto region = m_feedbackView->actionRegion();
+        m_windowControls->coordinator().setFeedbackActionRegion(region ? std::optional(QRectF(*region)) : std::nullopt);
+    });
     placeFeedbackIsland();
 }
 

@@ -117,6 +117,10 @@ namespace {
         EXPECT_EQ(view->label()->actionButton()->text(), "Open in File Manager");
         EXPECT_FALSE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
         ASSERT_TRUE(view->actionRegion());
+        // The bubble itself in the host's coordinates, without the inset above it.
+        EXPECT_EQ(*view->actionRegion(),
+            view->label()->bubbleRect().toAlignedRect().translated(view->label()->pos() + view->pos()));
+        EXPECT_GE(view->actionRegion()->top(), WindowFeedback::topInset);
         advance(5s);
         hover(view, true);
         advance(5s);
