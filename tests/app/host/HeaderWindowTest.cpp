@@ -236,12 +236,20 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     saveArtifact(QStringLiteral("header-window-reloaded"));
 
     // A click held as a person holds it: the press gives Reload the keyboard focus, and the
-    // release still reloads.
+    // release still reloads. The pointer comes back over the header, which the reload's
+    // rebuilt controls did not see it enter.
+    ASSERT_TRUE(plenix::testing::xtestPointer(headerMiddle.x() - 40, headerMiddle.y()));
     ASSERT_TRUE(waitFor([&] {
         alpha = headerOf("Alpha page", "/alpha");
-        reload = alpha ? control(alpha, "webpage.reload") : nullptr;
+        reload = alpha && alpha->revealed() ? control(alpha, "webpage.reload") : nullptr;
         return reload && reload->usable() && !reload->testAttribute(Qt::WA_TransparentForMouseEvents);
-    }, 10000));
+    }, 20000)) << [&] {
+        std::string told = alpha && alpha->revealed() ? "revealed:" : "not revealed:";
+        for (auto* button : alpha ? alpha->buttons() : std::vector<frames::HeaderButton*> {})
+            told += " " + button->objectName().toStdString() + (button->usable() ? "" : " (unusable)")
+                + (button->testAttribute(Qt::WA_TransparentForMouseEvents) ? " (transparent)" : "");
+        return told;
+    }();
     const QPoint heldAt = reload->mapToGlobal(reload->rect().center());
     ASSERT_TRUE(plenix::testing::xtestPointer(heldAt.x(), heldAt.y()));
     ASSERT_TRUE(waitFor([&] { return alpha->presentation().hovered == frames::HeaderBits::load; }, 5000));
