@@ -149,7 +149,10 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
         std::ofstream file(csv);
         file << "name,url,username,password\nA,https://a.test/,ann,secret\n";
     }
+    // The picker opens in the bundle's working folder, where the file is: only its name is typed.
+    // A whole path typed under load could reach the field without its folders.
     QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(m_root.string()));
     startMapped(process);
     grabBoard(process, "settings-import-board", 1);
     const std::optional<QRect> window = browserWindow();
@@ -182,7 +185,9 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
     const auto name = logged(process, "Settings picker file name at (\\d+),(\\d+)", from);
     ASSERT_TRUE(name) << m_output.toStdString();
     ASSERT_TRUE(xtestClick(point(*name, 1).x(), point(*name, 1).y()));
-    ASSERT_TRUE(xtestType(csv.string()));
+    ASSERT_TRUE(waitFor(process, [&] { return keyboardFocusCovers(point(*name, 1).x(), point(*name, 1).y()); },
+        std::chrono::seconds(10))) << "the picker has the keyboard";
+    ASSERT_TRUE(xtestType(csv.filename().string()));
     QThread::msleep(300);
     screen().save(PLENIX_ARTIFACTS_DIR "/settings-e2e-typed.png");
     // The name completer lists the typed file; a click beside that list only closes it, and the

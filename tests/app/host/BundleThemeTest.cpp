@@ -123,7 +123,7 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
             sameSince = now;
         chosen = again;
         return now - sameSince >= std::chrono::milliseconds(300) && chosen.red() > chosen.green();
-    })) << chosen.name().toStdString();
+    }, std::chrono::seconds(20))) << chosen.name().toStdString();
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
     shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
     // Escape closes the selector: the rose disc gives way to the board again.

@@ -131,22 +131,30 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
     ASSERT_TRUE(messy) << m_output.toStdString();
     saveScreen(*area, "bundle-tidy-branch-messy");
 
-    // A made the window's frame by a click on its page, the board given the keys back by a click
-    // on its header band past the caption, then View ▸ Tidy Branch: the View menu is two to the
-    // right of File. Reached by the keyboard, the menu opens with its first item, Tidy Branch,
-    // highlighted. Under load the menu may open before the click made A the window's frame, and
-    // lists the item off: it is closed and the clicks come again, as a user would try again.
+    // A made the window's frame by a click on its page, which reveals its header, the board given
+    // the keys back by a click on its header band past the caption, then View ▸ Tidy Branch: the
+    // View menu is two to the right of File. Reached by the keyboard, the menu opens with its
+    // first item, Tidy Branch, highlighted. Under load the menu may still list the item off: it is
+    // closed and the clicks come again, as a user would try again.
     const QPoint band = headerBand(ColourArea {(*messy)[0]});
+    const QPoint viewMenu(area->left() + 100, area->top() + 10);
     const auto loggedSince = [&](qsizetype from, const QString& line) {
         return waitFor(process, [&] { return m_output.indexOf(line, from) >= 0; }, std::chrono::seconds(10));
+    };
+    const auto revealed = [&] {
+        const QString marker = QStringLiteral("Frame header 1 ");
+        const qsizetype at = m_output.lastIndexOf(marker);
+        return at >= 0 && m_output.mid(at + marker.size()).startsWith(QStringLiteral("revealed"));
     };
     bool offered = false;
     for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
         if (attempt > 0) {
-            ASSERT_TRUE(xtestKeys({"Escape", "Escape"}));
+            ASSERT_TRUE(xtestKeys({"Escape"}));
+            waitFor(process, [&] { return !dialogShownAt(viewMenu); }, std::chrono::seconds(5));
         }
-        const qsizetype from = m_output.size();
         ASSERT_TRUE(xtestClick((*messy)[0].center().x(), (*messy)[0].center().y()));
+        waitFor(process, revealed, std::chrono::seconds(10));
+        const qsizetype from = m_output.size();
         ASSERT_TRUE(xtestClick(band.x(), band.y()));
         ASSERT_TRUE(xtestClick(area->left() + 20, area->top() - windowMenuBarHeight / 2));
         ASSERT_TRUE(loggedSince(from, QStringLiteral("The menu \"File\" lists"))) << m_output.toStdString();
@@ -156,6 +164,8 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
             && loggedSince(from, QStringLiteral("The menu \"View\" highlights \"Tidy Branch\""));
     }
     ASSERT_TRUE(offered) << m_output.toStdString();
+    // The menu's own window on the screen under its title, for the picture.
+    waitFor(process, [&] { return dialogShownAt(viewMenu); }, std::chrono::seconds(5));
     saveScreen(area->adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-tidy-branch-view-menu");
     ASSERT_TRUE(xtestKeys({"Return"}));
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("branch notice: Branch tidied"); }, std::chrono::seconds(20)))
