@@ -73,20 +73,22 @@ std::optional<ActiveFrameBlockerDestination> ActiveFrameBlockerCommand::destinat
     const auto& engine = *page->page();
     if (engine.isClosing() || engine.isClosed() || engine.isLoading() || engine.isCrashed())
         return std::nullopt;
+    // The anchor is made only when the blocker is invoked, so building a menu changes no view:
+    // until then the page's view, which the anchor tops, stands for it.
+    QWidget* view = page->presentationView();
     const bool focused = m_model.focusedWebpage.peek() != nullptr;
-    QWidget* anchor = anchorFor(*active, *page, m_blocker, focused);
+    const QPointer<QWidget>& place = focused ? active->focusedBlockerAnchor : active->overviewBlockerAnchor;
+    QWidget* anchor = place && place->parentWidget() == view ? place.data() : view;
     if (!anchor)
         return std::nullopt;
-    // Keeps the strip as wide as the page it tops.
-    if (QWidget* view = page->presentationView())
-        anchor->setGeometry(0, 0, view->width(), 1);
     QWidget* window = anchor->window();
     if (!window || !window->isActiveWindow() || QApplication::activeModalWidget())
         return std::nullopt;
-    QWidget* view = page->presentationView();
     if (!view || view->window() != window)
         return std::nullopt;
-    if (anchor->visibleRegion().isEmpty())
+    // Some of the page shows in the window (the page's own view covers the clip view whole, so
+    // the clip's visible region alone says nothing).
+    if (!view->isVisible() || !QRect(view->mapTo(window, QPoint()), view->size()).intersects(window->rect()))
         return std::nullopt;
     if (m_model.bridge().pageHasMarkedText() || textInputFocused())
         return std::nullopt;
@@ -99,8 +101,16 @@ bool ActiveFrameBlockerCommand::perform(const window::FramePresentation& frame, 
     const auto blocker = m_blocker.lock();
     if (!found || !blocker)
         return false;
+    const bool focused = m_model.focusedWebpage.peek() != nullptr;
+    auto* mutableFrame = activeFrame().get();
+    QWidget* anchor = mutableFrame ? anchorFor(*mutableFrame, *found->page, m_blocker, focused) : nullptr;
+    if (!anchor)
+        return false;
+    // Keeps the strip as wide as the page it tops.
+    if (QWidget* view = found->page->presentationView())
+        anchor->setGeometry(0, 0, view->width(), 1);
     found->page->focus();
-    blocker->invoke(action, found->page->page(), found->anchor);
+    blocker->invoke(action, found->page->page(), anchor);
     return true;
 }
 

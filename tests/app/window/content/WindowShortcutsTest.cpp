@@ -44,7 +44,9 @@ struct Keys : ::testing::Test {
         commands.entries = [this] {
             FrameMenuSection all;
             for (const FrameNavigationCommand command : allFrameNavigationCommands) {
-                const bool enabled = command != FrameNavigationCommand::bookmark; // no frame to bookmark
+                const bool enabled = command == FrameNavigationCommand::blocker
+                    ? blockerOffered
+                    : command != FrameNavigationCommand::bookmark; // no frame to bookmark
                 all.push_back(FrameMenuItems::command(command,
                     FrameNavigationAction {enabled, [this, command] { performed.push_back(std::string(rawValue(command))); }},
                     false));
@@ -61,6 +63,7 @@ struct Keys : ::testing::Test {
     FakeParts parts;
     ShortcutCommands commands;
     std::vector<std::string> performed;
+    bool blockerOffered = true;
 };
 
 TEST_F(Keys, CommandKeysActOnceAndOnlyInTheKeyWindow)
@@ -81,6 +84,20 @@ TEST_F(Keys, CommandKeysActOnceAndOnlyInTheKeyWindow)
     scene.otherWindow = true;
     EXPECT_FALSE(press(Qt::CTRL | Qt::Key_W));
     EXPECT_EQ(performed.size(), 3u);
+}
+
+TEST_F(Keys, TheBlockersKeyOpensOncePerPressAndPassesWhenItCannotBeOffered)
+{
+    const QKeyCombination key = Qt::CTRL | Qt::SHIFT | Qt::Key_E;
+    EXPECT_TRUE(press(key));
+    // Held, the repeats are swallowed without opening it again.
+    EXPECT_TRUE(press(key, true));
+    EXPECT_TRUE(press(key, true));
+    EXPECT_EQ(performed, (std::vector<std::string> {"webpage.blocker"}));
+    // Unlike the other commands, a disabled blocker leaves the key to the page.
+    blockerOffered = false;
+    EXPECT_FALSE(press(key));
+    EXPECT_EQ(performed.size(), 1u);
 }
 
 TEST_F(Keys, ComposingSwallowsCommandKeysWithoutActing)
