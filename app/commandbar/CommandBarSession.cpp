@@ -88,6 +88,7 @@ void CommandBarSession::connect(const std::shared_ptr<CommandBarLiveSource>& sou
         ++m_revision;
         m_pending.reset();
         m_isUpdating = false;
+        m_pendingMove = 0;
         current->didChange = nullptr;
     }
     m_liveSource = source;
@@ -120,6 +121,9 @@ void CommandBarSession::search(std::optional<CommandBarResult::ID> preserving)
 {
     ++m_revision;
     m_pending.reset();
+    // A move on the rows of an older text means nothing on the new text's rows.
+    if (!preserving)
+        m_pendingMove = 0;
     const auto source = liveSource();
     const auto& query = m_query.peek();
     if (query.empty() && source) {
@@ -144,6 +148,8 @@ void CommandBarSession::publish(CommandBarResultList list, const std::optional<C
     m_isUpdating = false;
     const auto& shown = m_list.peek();
     m_highlighted.set(preserving && shown.positions.contains(*preserving) ? preserving : shown.preferred);
+    if (const int by = std::exchange(m_pendingMove, 0))
+        move(by);
 }
 
 void CommandBarSession::loop()
@@ -193,8 +199,11 @@ void CommandBarSession::rank(Request request, CommandBarCatalog catalog)
 
 void CommandBarSession::move(int by)
 {
-    if (m_isUpdating)
+    // A key pressed while the rows refresh is not lost: it moves from the row kept highlighted.
+    if (m_isUpdating) {
+        m_pendingMove += by;
         return;
+    }
     const auto& highlighted = m_highlighted.peek();
     const auto& list = m_list.peek();
     if (!highlighted)
@@ -255,6 +264,7 @@ CommandBarSession::Disposition CommandBarSession::receive(const CommandBarIntent
     m_recentList = CommandBarResultList::recents(kept);
     m_list.mutate([&](CommandBarResultList& shown) { shown = m_recentList; });
     m_isUpdating = false;
+    m_pendingMove = 0;
     const auto& shown = m_list.peek();
     m_highlighted.set(shown.rows.empty() ? shown.preferred : shown.rows[std::min(index, shown.rows.size() - 1)].id());
     return Disposition::keepOpen;

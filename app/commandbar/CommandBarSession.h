@@ -59,6 +59,7 @@ public:
     bool isTest() const { return m_isTest; }
     const CommandBarRecentFixtures& fixtures() const { return m_fixtures; }
 
+    // Moves the highlight; while a refreshed list is on its way the move waits for it.
     void move(int by);
     // Highlights the row and returns it; none for a row not on show, or one made for an older
     // text while the new list is on its way.
@@ -100,6 +101,8 @@ private:
     bool m_searching = false;
     std::optional<Request> m_pending;
     bool m_isUpdating = false;
+    // Moves made while a refresh of the same text runs, applied to the list it publishes.
+    int m_pendingMove = 0;
     std::weak_ptr<CommandBarLiveSource> m_liveSource;
     platform::Executor& m_main;
     platform::Executor& m_ranking;

@@ -16,6 +16,7 @@
 #include "app/window/BrowserModel.h"
 #include "app/window/LibraryWindowSession.h"
 #include "app/window/NativeWindowParts.h"
+#include "app/window/SessionBookmarksDock.h"
 #include "app/window/content/BrowserDesktop.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/bridge/BrowserBridge.h"
@@ -155,6 +156,9 @@ window::NativeWindowServices nativeServices()
     services.telemetry = {&clock.timers->clock(), clock.executor, nullptr};
     services.terminate = [] { QCoreApplication::exit(platform::requestedExitStatus()); };
     services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
+    services.makeDock = [](window::BookmarkFixtureSet fixtures, std::size_t capacity) -> std::unique_ptr<window::WindowBookmarksDock> {
+        return std::make_unique<window::SessionBookmarksDock>(fixtures, capacity);
+    };
     return services;
 }
 
@@ -384,6 +388,7 @@ private:
             window::LibrarySessionServices made;
             made.bridge = sessionBridge.get();
             made.tabs = &tabs;
+            made.bookmarks = request.bookmarks;
             made.timers = clock.timers;
             made.main = clock.executor;
             made.environment = [](std::string_view name) { return platform::environmentValue(name); };

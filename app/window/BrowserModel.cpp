@@ -179,6 +179,7 @@ bool BrowserModel::construct(WindowParts& parts)
             request.root = parts.libraryRoot();
         request.fixtures = m_frameNavigationFixtures;
         request.windows = m_options.regularLibrary;
+        request.bookmarks = m_bookmarks->libraryModel();
         request.startsNewPlenix = m_options.sharedBudget != nullptr;
         m_library = parts.makeSession(request);
     }

@@ -163,11 +163,10 @@ public:
     bool reopenSource(const TabSource& source) override { return m_session->reopenSource(source); }
     void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
         const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<std::string>)> done) override;
-    // The switch to a tab a link opened keeps the window's own reveal of the related frame.
-    bool activateOpenedTab(const library::FrameIdentity&, const library::PlenixIdentity&, bool, std::function<bool()>,
-        std::function<void()>) override
+    bool activateOpenedTab(const library::FrameIdentity& tab, const library::PlenixIdentity& plenix, bool reducedMotion,
+        std::function<bool()> valid, std::function<void()> restore) override
     {
-        return false;
+        return m_session->activateOpenedTab(tab, plenix, reducedMotion, std::move(valid), std::move(restore));
     }
 
 private:

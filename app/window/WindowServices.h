@@ -301,6 +301,19 @@ public:
     virtual void setDidAdmit(std::function<void(const DockBookmark&)> admitted) = 0;
     // Waits, entry by entry in dock order, for each artwork's cover read under way.
     virtual void finishCoverReads(std::function<void()> completion) = 0;
+
+    // The outcome of bookmarking a tab, with the sentence the window shows for it.
+    struct Addition {
+        enum class Result { added, duplicate, full, unavailable } result = Result::unavailable;
+        std::string message;
+    };
+    // Adds the tab as the last bookmark under `identity`.
+    virtual Addition add(const library::FrameNavigationFixture& /*tab*/, const library::Uuid& /*identity*/)
+    {
+        return {Addition::Result::unavailable, "Only webpages can be bookmarked"};
+    }
+    // The dock as the window's library session reads and fills it; none for a dock without one.
+    virtual library::BookmarksDockModel* libraryModel() { return nullptr; }
 };
 
 // The window's feedback island.
@@ -339,6 +352,8 @@ struct WindowSessionRequest {
     std::optional<std::filesystem::path> root; // none: in memory
     library::FrameNavigationFixtureSet fixtures = library::FrameNavigationFixtureSet::empty;
     library::RegularWindowLibrary* windows = nullptr;
+    // The window's dock, which the session fills from the library and saves; borrowed.
+    library::BookmarksDockModel* bookmarks = nullptr;
     bool startsNewPlenix = false;
 };
 

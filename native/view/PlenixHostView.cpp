@@ -1,5 +1,6 @@
 #include "native/view/PlenixHostView.h"
 #include "native/view/BoardFileDrops.h"
+#include "native/view/StartupMoments.h"
 
 #include "platform/SerialQueue.h"
 #include "platform/qt/MainQueue.h"
@@ -9,6 +10,7 @@
 #include <QResizeEvent>
 #include <QSurfaceFormat>
 
+#include <algorithm>
 #include <cmath>
 
 namespace plenix::view {
@@ -349,15 +351,19 @@ void PlenixHostView::framePresented()
     const PaintedFrame frame = std::move(*m_painted);
     m_painted.reset();
     bool placed = false;
-    const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed] {
+    bool pagePixels = false;
+    const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed, &pagePixels] {
         // The page views move with the board frame in the same turn, or the frame does not count
         // as shown and they stay where they were.
         // A directory of another owner places its page views itself.
         if (frame.displayed && m_hostsEmbeddedPages && m_pages == this) {
             m_live->display().setPlenix(m_scenes->plenixID());
-            if (!m_live->present(placementsOf(frame.displayed.get()), boardFrames()))
+            const std::shared_ptr<const DisplayedPlacements> placements = placementsOf(frame.displayed.get());
+            if (!m_live->present(placements, boardFrames()))
                 return false;
             placed = true;
+            pagePixels = placements && std::any_of(placements->pages.begin(), placements->pages.end(),
+                [](const EmbeddedPlacement& page) { return page.generation != 0; });
         }
         if (frame.displayed)
             m_displayedScene = frame.displayed;
@@ -368,6 +374,7 @@ void PlenixHostView::framePresented()
     if (placed)
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
+        StartupMoments::framePresented(pagePixels);
         m_awaitingWindowPresentation = false;
         // The branch's landing is on screen: its presentation is over.
         if (m_tidy->presentingBranch() && m_tidy->branchLanding())

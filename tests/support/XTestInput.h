@@ -44,6 +44,26 @@ inline bool xtestButton(int x, int y, unsigned button, int count = 1)
     });
 }
 
+// Whether the server's keyboard focus is in a window that covers a point of the root window:
+// where typed keys go, which a click hands to a window only once its client asks for it.
+inline bool keyboardFocusCovers(int x, int y)
+{
+    return withXTest([&](Display* display) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return false;
+        Window root = 0, child = 0;
+        int left = 0, top = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(display, focus, &root, &left, &top, &width, &height, &border, &depth)
+            || !XTranslateCoordinates(display, focus, root, 0, 0, &left, &top, &child))
+            return false;
+        return x >= left && y >= top && x < left + int(width) && y < top + int(height);
+    });
+}
+
 // A left click at a point of the root window; false without a display or the extension.
 inline bool xtestClick(int x, int y) { return xtestButton(x, y, 1); }
 

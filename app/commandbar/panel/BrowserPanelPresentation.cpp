@@ -298,6 +298,18 @@ void BrowserPanelPresentation::submit(const CommandBarIntent& intent, std::int64
 
     if (const auto* switchPlenix = std::get_if<CommandBarIntent::SwitchPlenix>(&intent.value)) {
         settle(library->switchTo(switchPlenix->plenix, std::nullopt, target, reduced));
+    } else if (const auto* revealed = std::get_if<CommandBarIntent::Reveal>(&intent.value); revealed && revealed->webpage) {
+        // A web tab is shown once its page has painted; until then the focus from before the
+        // panel is kept, and given back when the switch does not happen.
+        const std::shared_ptr<CommandBarFocusOrigin> opener = m_origin;
+        const QPointer<BrowserPanelPresentation> self = this;
+        PanelBridge* through = &bridge;
+        auto valid = [self, through, window] { return self && through->window() == window && windowFree(*through); };
+        auto restore = [self, through, window, library, opener] {
+            if (self && opener && through->window() == window)
+                opener->restore(library->selected(), *through);
+        };
+        settle(library->activateTab(revealed->plenix, revealed->frame, target, reduced, std::move(valid), std::move(restore)));
     } else if (const auto* revealed = std::get_if<CommandBarIntent::Reveal>(&intent.value)) {
         settle(library->switchTo(revealed->plenix, revealed->frame, target, reduced));
     } else if (const auto* reopened = std::get_if<CommandBarIntent::Reopen>(&intent.value)) {

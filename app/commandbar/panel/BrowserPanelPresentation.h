@@ -59,6 +59,11 @@ public:
         const std::optional<library::FrameIdentity>& frame, const CommandBarTarget& from, bool reduced) = 0;
     virtual std::optional<library::LibraryFailure> submit(const CommandBarIntent& intent, const CommandBarTarget& target,
         bool reduced) = 0;
+    // Shows an open tab through a tab activation, which asks `valid` as it goes and runs
+    // `restore` when it does not show the tab; the failure that keeps the panel open, or none.
+    virtual std::optional<library::LibraryFailure> activateTab(const library::PlenixIdentity& plenix,
+        const library::FrameIdentity& frame, const CommandBarTarget& from, bool reduced, std::function<bool()> valid,
+        std::function<void()> restore) = 0;
     // `done` runs once, later, with the failure or none.
     virtual void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
         const CommandBarTarget& from, bool reduced, std::function<void(std::optional<library::LibraryFailure>)> done) = 0;

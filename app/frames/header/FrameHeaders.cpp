@@ -307,8 +307,9 @@ void WebFrameHeader::refresh()
         = controlOf(m_inputs.accessibilityFocus, m_frame->id()) ? m_inputs.accessibilityFocus : std::nullopt;
     layout.tracksMenu = m_inputs.tracksMenu;
     layout.showsInspector = m_inspector;
-    // The caption under a press keeps its button, which holds the pointer, until the release.
-    if (layout == *m_layout || m_pressAt || m_dragging)
+    // A pressed button holds the pointer until the release, which makes the click: the press
+    // itself moves the keyboard focus there, which changes the layout. The rebuild waits.
+    if (layout == *m_layout || m_pressAt || m_dragging || m_pressed)
         return;
     *m_layout = std::move(layout);
     rebuildButtons();

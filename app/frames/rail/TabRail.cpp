@@ -1,9 +1,9 @@
 #include "app/frames/rail/TabRail.h"
 
+#include "app/bookmarks/BookmarkEntries.h"
 #include "app/library/records/SavedBookmark.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace plenix::frames::rail {
 
@@ -31,21 +31,15 @@ bool RailSelection::selects(const ID& entry) const
 }
 
 std::vector<FrameNavigationFixture> bookmarkVisibleEntries(const std::vector<FrameNavigationFixture>& entries,
-    const std::vector<std::string>& bookmarks, const std::optional<ID>& retaining,
+    const std::vector<std::string>& addresses, const std::optional<ID>& retaining,
     const std::function<bool(const FrameNavigationFixture&)>& isSharing)
 {
-    if (bookmarks.empty())
-        return entries;
-    const std::unordered_set<std::string> saved(bookmarks.begin(), bookmarks.end());
-    std::vector<FrameNavigationFixture> kept;
-    kept.reserve(entries.size());
-    for (const auto& entry : entries) {
-        const bool hidden = (!retaining || entry.id != *retaining) && entry.webpageURL && saved.contains(*entry.webpageURL)
-            && !(isSharing && isSharing(entry));
-        if (!hidden)
-            kept.push_back(entry);
-    }
-    return kept;
+    // Only the dock's addresses matter to the rule.
+    std::vector<bookmarks::BookmarkFixture> dock;
+    dock.reserve(addresses.size());
+    for (const auto& address : addresses)
+        dock.push_back({{}, {}, address, {}, nullptr});
+    return bookmarks::BookmarkTabVisibility::entries(entries, dock, retaining, isSharing);
 }
 
 TabRail::TabRail(FrameNavigationSession& session, FrameNavigationFixtureSet fixtures, TabRailLibrary& library,

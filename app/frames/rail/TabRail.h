@@ -207,7 +207,7 @@ private:
 
 // The exact-address filter of tabs shown in the bookmarks dock instead.
 std::vector<FrameNavigationFixture> bookmarkVisibleEntries(const std::vector<FrameNavigationFixture>& entries,
-    const std::vector<std::string>& bookmarks, const std::optional<ID>& retaining,
+    const std::vector<std::string>& addresses, const std::optional<ID>& retaining,
     const std::function<bool(const FrameNavigationFixture&)>& isSharing);
 
 inline constexpr double railColumnWidth = 32;

@@ -13,6 +13,31 @@ bool BrowserTabRailWindow::selectFocusedTab(const FrameNavigationFixture& tab, c
     return m_model.selectFocusedTab(tab.savedID, plenix);
 }
 
+TabRailWindow::Added BrowserTabRailWindow::addBookmark(const FrameNavigationFixture& tab, const library::Uuid& identity)
+{
+    using Result = window::WindowBookmarksDock::Addition::Result;
+    const auto added = m_model.bookmarks().add(tab, identity);
+    switch (added.result) {
+    case Result::added:
+        return {BookmarkAddition::added, added.message};
+    case Result::duplicate:
+        return {BookmarkAddition::duplicate, added.message};
+    case Result::full:
+        return {BookmarkAddition::full, added.message};
+    case Result::unavailable:
+        return {BookmarkAddition::unavailable, added.message};
+    }
+    return {BookmarkAddition::unavailable, added.message};
+}
+
+std::vector<std::string> BrowserTabRailWindow::bookmarkAddresses() const
+{
+    std::vector<std::string> addresses;
+    for (const auto& entry : m_model.bookmarks().entries())
+        addresses.push_back(entry.fixture.savedURL);
+    return addresses;
+}
+
 WindowTabRail::WindowTabRail(window::BrowserModel& model, library::PlenixLibrarySession& session, FrameNavigationSession& tabs)
     : m_model(model), m_session(session.weak_from_this()), m_tabs(tabs), m_window(model), m_library(m_session),
       m_rows(m_session, [&model] { return model.focusedWebpage.peek() != nullptr; }, [] { return false; }),

@@ -12,14 +12,16 @@
 
 namespace plenix::frames::rail {
 
-// The window model as the rail reads it. The models that come later (bookmarks dock, drags,
-// flights, sharing, hover preview) answer as absent.
+// The window model as the rail reads it. The models that come later (drags, flights, sharing,
+// hover preview) answer as absent.
 class BrowserTabRailWindow final : public TabRailWindow {
 public:
     explicit BrowserTabRailWindow(window::BrowserModel& model) : m_model(model) { }
     std::optional<FrameTarget> focusedWebpage() const override;
     bool selectFocusedTab(const FrameNavigationFixture& tab, const Identity<PlenixTag>& plenix) override;
     bool quitting() const override { return m_model.quitting(); }
+    Added addBookmark(const FrameNavigationFixture& tab, const library::Uuid& identity) override;
+    std::vector<std::string> bookmarkAddresses() const override;
 
 private:
     window::BrowserModel& m_model;

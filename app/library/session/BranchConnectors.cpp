@@ -4,6 +4,15 @@ namespace plenix::library {
 
 void PlenixLibrarySession::retainConnector(const FrameConnector& connector)
 {
+    // A child joined to another origin leaves the old one's set, so removing that frame later
+    // keeps the new connector.
+    if (const auto previous = connectors.find(connector.child);
+        previous != connectors.end() && previous->second.origin != connector.origin)
+        if (const auto incident = incidentConnectors.find(previous->second.origin); incident != incidentConnectors.end()) {
+            incident->second.erase(connector.child);
+            if (incident->second.empty())
+                incidentConnectors.erase(incident);
+        }
     connectors.insert_or_assign(connector.child, connector);
     if (const auto target = frameTargets.find(connector.child); target != frameTargets.end())
         if (const auto record = records.find(target->second); record != records.end())

@@ -72,46 +72,52 @@ void BranchTidy::visit(const std::weak_ptr<PlenixLibrarySession>& weakSession, c
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto session = weakSession.lock();
-    const auto undo = weakUndo.lock();
-    if (!session || !undo)
+    if (!session)
         return;
     auto& self = session->branchTidy();
-    if (!self.visitHolds(v, status))
-        return;
+    const auto undo = weakUndo.lock();
+    if (undo && self.visitHolds(v, status))
+        self.act(*session, v, undo, status, moves, blocker);
+    // The frame an automatic tidy was asked for is shown whatever became of the tidy.
+    if (v.reveal)
+        v.reveal();
+}
+
+void BranchTidy::act(PlenixLibrarySession& session, const Visit& v, const std::shared_ptr<platform::UndoManager>& undo,
+    std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker)
+{
     switch (static_cast<BranchPlanStatus>(status)) {
     case BranchPlanStatus::unverified:
         if (v.feedback)
             v.feedback->inputNotice(Uuid::random(), std::string(branchText::unverified));
-        break;
+        return;
     case BranchPlanStatus::blocked:
         if (v.feedback)
-            self.presentBlocker(FrameTarget {v.handle, blocker}, v.plenix, *v.feedback);
-        break;
-    case BranchPlanStatus::solved:
+            presentBlocker(FrameTarget {v.handle, blocker}, v.plenix, *v.feedback);
+        return;
+    case BranchPlanStatus::solved: {
         if (moves.empty()) {
-            session->consumeDeferred(v.root, std::nullopt);
+            session.consumeDeferred(v.root, std::nullopt);
             if (v.feedback)
                 v.feedback->inputNotice(Uuid::random(), std::string(branchText::alreadyTidy));
-            break;
-        } else {
-            std::vector<BranchMove> branch;
-            branch.reserve(moves.size());
-            for (const auto& move : moves) {
-                const auto record = session->records.find(FrameTarget {v.handle, move.frame});
-                if (record == session->records.end())
-                    return; // the plan names a frame the session no longer knows
-                branch.push_back(BranchMove {record->second.id, move.fromX, move.fromY, move.toX, move.toY});
-            }
-            if (self.applyBranch(branch, v.plenix, undo, v.feedback))
-                session->consumeDeferred(v.root, std::nullopt);
+            return;
         }
-        break;
+        std::vector<BranchMove> branch;
+        branch.reserve(moves.size());
+        for (const auto& move : moves) {
+            const auto record = session.records.find(FrameTarget {v.handle, move.frame});
+            if (record == session.records.end())
+                return; // the plan names a frame the session no longer knows
+            branch.push_back(BranchMove {record->second.id, move.fromX, move.fromY, move.toX, move.toY});
+        }
+        if (applyBranch(branch, v.plenix, undo, v.feedback))
+            session.consumeDeferred(v.root, std::nullopt);
+        return;
+    }
     case BranchPlanStatus::none:
     case BranchPlanStatus::stale:
-        break;
+        return;
     }
-    if (v.reveal)
-        v.reveal();
 }
 
 std::string BranchTidy::shortenedName(const std::string& name)
@@ -266,15 +272,60 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
         const auto manager = weakUndo.lock();
         if (!session || !manager)
             return;
-        std::erase_if(session->branchUndoTargets, [identity](const auto& held) { return held.get() == identity; });
+        auto& targets = session->branchUndoTargets;
+        const auto held = std::ranges::find_if(targets, [identity](const auto& target) { return target.get() == identity; });
+        if (held == targets.end())
+            return;
+        const auto kept = *held;
+        const auto position = held - targets.begin();
+        targets.erase(held);
+        auto& tidy = session->branchTidy();
+        // A frame of the branch that has gone can never be moved back: the step goes.
+        if (!tidy.holdsFrames(moves, plenix))
+            return;
         std::vector<BranchMove> inverse;
         inverse.reserve(moves.size());
         for (const auto& move : moves)
             inverse.push_back(BranchMove {move.id, move.toX, move.toY, move.fromX, move.fromY});
         // Run while the manager undoes (or redoes), this registers the opposite step.
-        (void)session->branchTidy().applyBranch(inverse, plenix, manager, nullptr);
+        if (tidy.applyBranch(inverse, plenix, manager, nullptr))
+            return;
+        // Refused for now (another plenix shown, edits paused): the step stays for a later undo.
+        targets.insert(targets.begin() + std::min<std::ptrdiff_t>(position, std::ssize(targets)), kept);
+        tidy.registerAgain(kept, moves, plenix, manager);
     });
     undo->setActionName(std::string(branchText::actionName));
+}
+
+bool BranchTidy::holdsFrames(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix) const
+{
+    return std::ranges::all_of(moves, [&](const BranchMove& move) { return m_session.frameTargets.contains(move.id); })
+        && m_session.plenixHandles.contains(plenix);
+}
+
+void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, const std::vector<BranchMove>& moves,
+    const Identity<PlenixTag>& plenix, const std::shared_ptr<platform::UndoManager>& undo)
+{
+    // What a handler registers while undoing becomes the redo, so the step goes back on the
+    // undo stack once the undo has run. A redo refused for now has nowhere to go back to.
+    if (!undo->isUndoing())
+        return;
+    const std::weak_ptr<PlenixLibrarySession> weakSession = m_session.weak_from_this();
+    const std::weak_ptr<BranchUndoTarget> weakTarget = target;
+    const std::weak_ptr<platform::UndoManager> weakUndo = undo;
+    auto observation = std::make_shared<std::uint64_t>(0);
+    *observation = undo->addObserver([weakSession, weakTarget, weakUndo, observation, moves, plenix](platform::UndoEvent event) {
+        if (event != platform::UndoEvent::didUndo)
+            return;
+        const auto manager = weakUndo.lock();
+        if (!manager)
+            return;
+        manager->removeObserver(*observation);
+        const auto session = weakSession.lock();
+        const auto owner = weakTarget.lock();
+        if (session && owner && std::ranges::find(session->branchUndoTargets, owner) != session->branchUndoTargets.end())
+            session->branchTidy().registerUndo(owner, moves, plenix, manager);
+    });
 }
 
 void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::UndoManager>& undo)

@@ -73,7 +73,8 @@ public:
     void undoBranch(const Uuid& offer, const std::shared_ptr<platform::UndoManager>& undo);
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix);
     // An automatic tidy of the root's branch for a frame opened below it, then `then`; `then`
-    // runs at once when there is no undo manager or the board plans nothing now.
+    // runs at once when there is no undo manager or the board plans nothing now, and after any
+    // answer, acted on or not, while the session lives.
     void arrangeThen(const Identity<FrameTag>& root, const Identity<PlenixTag>& plenix, const FrameTarget& opened,
         std::function<void()> then);
 
@@ -92,10 +93,16 @@ private:
     };
     static void visit(const std::weak_ptr<PlenixLibrarySession>& session, const std::weak_ptr<platform::UndoManager>& undo,
         const Visit& visit, std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker);
-    // Whether the visit may act on its answer; false skips the reveal too.
+    // Whether the visit may act on its answer; its reveal runs either way.
     bool visitHolds(const Visit& visit, std::uint32_t status) const;
+    void act(PlenixLibrarySession& session, const Visit& visit, const std::shared_ptr<platform::UndoManager>& undo,
+        std::uint32_t status, std::span<const BranchFrameMove> moves, std::uint64_t blocker);
     void makeUndoRoom(std::size_t adding);
     void registerUndo(const std::shared_ptr<BranchUndoTarget>& target, const std::vector<BranchMove>& moves,
+        const Identity<PlenixTag>& plenix, const std::shared_ptr<platform::UndoManager>& undo);
+    // Whether every frame of the moves and their plenix are still open in the session.
+    bool holdsFrames(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix) const;
+    void registerAgain(const std::shared_ptr<BranchUndoTarget>& target, const std::vector<BranchMove>& moves,
         const Identity<PlenixTag>& plenix, const std::shared_ptr<platform::UndoManager>& undo);
 
     PlenixLibrarySession& m_session;

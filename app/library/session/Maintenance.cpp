@@ -173,10 +173,10 @@ bool PlenixLibrarySession::evictCleanScene()
 
 void PlenixLibrarySession::flush(std::function<void(bool)> completion)
 {
-    flushPass(std::make_shared<std::function<void(bool)>>(std::move(completion)));
+    flushPass(std::make_shared<std::function<void(bool)>>(std::move(completion)), 0);
 }
 
-void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> completion)
+void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const bool more = collectGeometry();
@@ -185,27 +185,30 @@ void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> 
         operationError.set(std::nullopt);
         save();
     }
-    awaitIdle(more, std::move(completion));
+    awaitIdle(more, std::move(completion), repeats);
 }
 
-void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion)
+void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats)
 {
     if (saving || creating.peek() || deletingPlenix.peek()) {
         if (!m_timers) {
             (*completion)(false);
             return;
         }
-        after(std::chrono::milliseconds(20), [this, more, completion] { awaitIdle(more, completion); });
+        after(std::chrono::milliseconds(20), [this, more, completion, repeats] { awaitIdle(more, completion, repeats); });
         return;
     }
     if (persistenceError.peek()) {
         (*completion)(false);
         return;
     }
-    if (more && m_main) {
-        m_main->post([weak = weak_from_this(), completion] {
+    // Changes made while the flush waited (a page's title, the end of a pan) are saved by
+    // another pass rather than reported unsaved; a window that keeps changing gets a few.
+    const bool changedMeanwhile = !dirty.empty() && ready.peek() && repeats < flushRepeats;
+    if ((more || changedMeanwhile) && m_main) {
+        m_main->post([weak = weak_from_this(), completion, repeats = more ? repeats : repeats + 1] {
             if (auto self = weak.lock())
-                self->flushPass(completion);
+                self->flushPass(completion, repeats);
         });
         return;
     }

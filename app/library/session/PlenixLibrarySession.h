@@ -399,6 +399,7 @@ public:
     static constexpr std::string_view archiveUnavailableText =
         "This plenix is unavailable. Choose an available archive and try again.";
     static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
+    static constexpr std::string_view frameClosedText = "This frame is no longer open.";
     static constexpr std::string_view reopenFailedText =
         "The archived frame could not be reopened. Try again when the plenix is ready.";
     // The tab model's view of the three calls above; they refuse once the session is gone.
@@ -576,6 +577,10 @@ public:
     // False when nothing was started; the caller shows its own feedback then.
     bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
         std::function<bool()> valid, std::function<void()> restore);
+    // An open tab picked in the command bar, shown through a tab activation; the failure that
+    // keeps the panel open, or none once the activation has started.
+    std::optional<LibraryFailure> activateCommandBarTab(const Identity<PlenixTag>& plenix, const Identity<FrameTag>& frame,
+        const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid, std::function<void()> restore);
     void cancelTabActivation(const std::optional<std::string>& error, bool restore);
     // Whether the window event was taken by the pending activation.
     bool routePendingTabInput(const TabInput& input);
@@ -622,6 +627,9 @@ public:
         std::uint64_t selection = 0;
     };
     std::optional<PendingBookmark> pendingBookmark;
+    // Joins the dock to the library once its saved list is in: edits are saved and shared,
+    // and the command bar's index follows the entries.
+    void connectBookmarks();
     static constexpr double bookmarkGap = 32.0;
     static constexpr std::string_view bookmarkNotPlacedText = "The bookmarked page could not be placed on the plenix.";
     static constexpr std::string_view focusNotSwitchedText = "This page could not be activated. Try opening the bookmark again.";
@@ -761,8 +769,10 @@ private:
     void keepAside(const SaveKey& key, const Pending& submitted, std::string failure);
     void recordSaveSample(const SaveRun& run, double milliseconds);
     void cleanStorage();
-    void flushPass(std::shared_ptr<std::function<void(bool)>> completion);
-    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion);
+    // `repeats` counts the passes made again for changes that came while a flush waited.
+    void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
+    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);
+    static constexpr int flushRepeats = 8;
     platform::TimerService* m_timers = nullptr;
     platform::Executor* m_main = nullptr;
     platform::Timer m_maintenance;

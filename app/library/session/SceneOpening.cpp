@@ -1,5 +1,6 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/RegularWindowLibrary.h"
+#include "app/library/session/SaveKey.h"
 #include "app/plenixes/themes/ThemePreset.h"
 #include "platform/MainThread.h"
 
@@ -19,7 +20,6 @@ constexpr std::string_view sceneRefusedText = "Cannot admit another plenix scene
 constexpr std::string_view frameRefusedText = "A saved tab could not be restored.";
 constexpr std::string_view connectorText = "Saved connector endpoints could not be restored.";
 constexpr std::string_view cancelledText = "Opening the plenix was cancelled.";
-constexpr std::string_view frameClosedText = "This frame is no longer open.";
 
 themes::StoredThemePreference carbonTheme()
 {
@@ -492,7 +492,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                 if (self->m_bookmarksDock) {
                     const auto& shared = self->m_windows ? self->m_windows->bookmarks() : std::nullopt;
                     self->m_bookmarksDock->applyMembership(shared ? *shared : reads.bookmarks.records);
-                    self->m_commandSearch->updateBookmarks(self->m_bookmarksDock->entries());
+                    self->connectBookmarks();
                 }
                 std::vector<std::string> addresses;
                 for (const auto& bookmark : reads.bookmarks.records)
@@ -502,6 +502,37 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                 self->chooseFirstPlenix(timers, main);
             });
     });
+}
+
+void PlenixLibrarySession::connectBookmarks()
+{
+    std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
+    // A private window's dock is neither saved nor shared.
+    if (!isPrivate()) {
+        m_bookmarksDock->setSaveMembership([weak](const std::vector<SavedBookmark>& list) {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            if (self->m_windows)
+                self->m_windows->editedBookmarks(list, *self);
+            self->enqueue(LibraryChange::bookmarks(list), SaveKey::bookmarks());
+        });
+    }
+    const auto changed = [weak](const std::vector<BookmarkFixture>& entries) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_commandSearch->updateBookmarks(entries);
+        // An open waiting for a bookmark that has left the dock is abandoned.
+        if (const auto& pending = self->pendingBookmark) {
+            const bool held = std::ranges::any_of(
+                entries, [&](const BookmarkFixture& entry) { return entry.id == pending->id && entry.savedURL == pending->address; });
+            if (!held)
+                self->cancelPendingBookmark();
+        }
+    };
+    m_bookmarksDock->setEntriesChanged(changed);
+    changed(m_bookmarksDock->entries());
 }
 
 void PlenixLibrarySession::startCommandSearch(platform::Executor& main)

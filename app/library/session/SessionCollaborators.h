@@ -465,6 +465,10 @@ public:
     virtual bool underPressure() const { return false; }
     // A bookmark icon of its own for the address, verified on the frame's page.
     virtual void setBookmarkIcon(const QImage& /*icon*/, const std::string& /*address*/, const Identity<FrameTag>& /*from*/) { }
+    // Run when the order of the saved bookmarks changed, with their saved forms.
+    virtual void setSaveMembership(std::function<void(const std::vector<SavedBookmark>&)> /*save*/) { }
+    // Run after every change of the entries.
+    virtual void setEntriesChanged(std::function<void(const std::vector<BookmarkFixture>&)> /*changed*/) { }
 };
 
 // The unread marks of tabs that the command bars of all regular windows share; a private

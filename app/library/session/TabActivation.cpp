@@ -287,6 +287,28 @@ bool PlenixLibrarySession::activateOpenedTab(const Identity<FrameTag>& frame, co
     return true;
 }
 
+std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const Identity<PlenixTag>& plenix,
+    const Identity<FrameTag>& frame, const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid,
+    std::function<void()> restore)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const auto index = catalogIndex(plenix);
+    if (retired.peek() || !canSelectPlenix() || selected.peek() != from.plenix() || !index)
+        return LibraryFailure {"This plenix is no longer available."};
+    // A loaded plenix must still hold the frame; another one is loaded by the activation, which
+    // reports a frame that is gone once it has looked.
+    commandbar::CommandBarFrame shown {frame, plenix, {}, std::nullopt, {}, std::nullopt, {}};
+    if (resident.contains(plenix)) {
+        const auto target = activeTarget(frame, plenix);
+        const auto record = target ? records.find(*target) : records.end();
+        if (record == records.end())
+            return LibraryFailure {std::string(frameClosedText)};
+        shown = commandbar::CommandBarFrame::from(savedMetadata(record->second));
+    }
+    activateVisitedTab({shown, m_plenixes.peek()[*index].name, std::nullopt}, false, reduced, std::move(valid), std::move(restore));
+    return std::nullopt;
+}
+
 // ------------------------------------------------------------------ deferred arrangements
 
 std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::deferredArrangement(const FrameRecord& record) const

@@ -22,12 +22,8 @@ public:
 
     bool revealTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reducedMotion) override
     {
-        // The tab model's own reveal of its selection stays off in the window: the board's
-        // camera follows the rail, the command bar and the session, not every selection change.
-        (void)frame;
-        (void)plenix;
-        (void)reducedMotion;
-        return false;
+        const auto session = m_session.lock();
+        return session && session->revealTab(frame, plenix, reducedMotion);
     }
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion) override
     {

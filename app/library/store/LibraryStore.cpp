@@ -453,11 +453,26 @@ Expected<TolerantRecords<FrameRecord>, StoreFailure> LibraryStore::framesForOpen
 
 Expected<TolerantRecords<SavedBookmark>, StoreFailure> LibraryStore::bookmarksForOpening()
 {
-    auto read = tolerantRecords<SavedBookmark>("SELECT payload,position FROM bookmarks ORDER BY position", "bookmarks");
-    if (!read)
-        return read;
+    TolerantRecords<SavedBookmark> read;
+    auto status = readKeyedPayloads("SELECT payload,position FROM bookmarks ORDER BY position", std::nullopt,
+        [&](std::span<const std::uint8_t> payload, std::string key) -> Status {
+            const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+            auto record = decodeRecord<SavedBookmark>(text);
+            if (!record)
+                read.skipped.push_back(SkippedRecord {"bookmarks", std::move(key), record.error().description(), readableName(text)});
+            // Another build or tool may have written any address: one that may not be
+            // bookmarked is left out like a row that does not decode, untouched in its place,
+            // so that it is never opened and later saves keep it.
+            else if (!SavedBookmark::accepts(record->address))
+                read.skipped.push_back(SkippedRecord {"bookmarks", std::move(key), "The address cannot be bookmarked.", readableName(text)});
+            else
+                read.records.push_back(std::move(*record));
+            return std::monostate {};
+        });
+    if (!status)
+        return failure(std::move(status).error());
     skippedBookmarkPositions_.clear();
-    for (const auto& skipped : read->skipped)
+    for (const auto& skipped : read.skipped)
         skippedBookmarkPositions_.insert(std::stoll(skipped.key));
     return read;
 }

@@ -29,6 +29,13 @@ std::optional<library::LibraryFailure> SessionPanelLibrary::submit(
     return std::nullopt;
 }
 
+std::optional<library::LibraryFailure> SessionPanelLibrary::activateTab(const library::PlenixIdentity& plenix,
+    const library::FrameIdentity& frame, const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid,
+    std::function<void()> restore)
+{
+    return m_session.activateCommandBarTab(plenix, frame, from, reduced, std::move(valid), std::move(restore));
+}
+
 void SessionPanelLibrary::reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
     const commandbar::CommandBarTarget& from, bool reduced, std::function<void(std::optional<library::LibraryFailure>)> done)
 {

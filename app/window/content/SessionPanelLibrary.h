@@ -21,6 +21,9 @@ public:
         bool reduced) override;
     std::optional<library::LibraryFailure> submit(const commandbar::CommandBarIntent& intent,
         const commandbar::CommandBarTarget& target, bool reduced) override;
+    std::optional<library::LibraryFailure> activateTab(const library::PlenixIdentity& plenix,
+        const library::FrameIdentity& frame, const commandbar::CommandBarTarget& from, bool reduced,
+        std::function<bool()> valid, std::function<void()> restore) override;
     void reopenArchived(const library::FrameIdentity& frame, const library::PlenixIdentity& plenix,
         const commandbar::CommandBarTarget& from, bool reduced,
         std::function<void(std::optional<library::LibraryFailure>)> done) override;

@@ -293,10 +293,21 @@ void TidyRequests::retireAutomaticTidy(std::uint64_t root, std::uint64_t plenix)
     const auto matches = [&](const std::shared_ptr<PlenixTidyRequest>& request) {
         return request && request->automatic && request->plenix == plenix && request->root == root;
     };
-    if (matches(m_activeTidy))
-        m_activeTidy->completion = {};
-    if (matches(m_pendingTidy))
+    // Their visits still show the frames they were asked for: each is answered that nothing was planned.
+    std::vector<TidyCompletion> retired;
+    if (matches(m_activeTidy) && m_activeTidy->completion)
+        retired.push_back(std::exchange(m_activeTidy->completion, {}));
+    if (matches(m_pendingTidy)) {
+        if (m_pendingTidy->completion)
+            retired.push_back(std::exchange(m_pendingTidy->completion, {}));
         m_pendingTidy.reset();
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    for (auto& completion : retired) {
+        completion(branchNotCaptured, nullptr, 0, 0);
+        if (alive.expired())
+            return;
+    }
 }
 
 bool TidyRequests::hasBranch(std::uint64_t frame, std::uint64_t plenix) const

@@ -345,6 +345,37 @@ namespace {
         EXPECT_EQ(answers(session->list()), "work");
     }
 
+    TEST_F(LiveSessionTest, AnArrowPressedWhileTheRowsRefreshMovesFromTheRowKeptHighlighted)
+    {
+        session->update("work");
+        settle(*session);
+        const auto kept = session->highlighted();
+        ASSERT_TRUE(kept);
+
+        // A change of the library refreshes the rows; Down comes before the new list does.
+        work.name = "Workbench two";
+        source->update(work);
+        ASSERT_TRUE(session->isUpdating());
+        session->move(1);
+        EXPECT_EQ(session->highlighted(), kept) << "the move waits for the refreshed list";
+        settle(*session);
+        const auto& rows = session->list().rows;
+        const auto at = session->list().positions.find(*kept);
+        ASSERT_NE(at, session->list().positions.end());
+        ASSERT_LT(at->second + 1, rows.size());
+        EXPECT_EQ(session->highlighted(), rows[at->second + 1].id());
+
+        // A move made before the text changed does not carry over to the new text's rows.
+        session->move(-1);
+        ASSERT_EQ(session->highlighted(), kept);
+        source->update(home);
+        ASSERT_TRUE(session->isUpdating());
+        session->move(1);
+        session->update("workshop");
+        settle(*session);
+        EXPECT_EQ(session->highlighted(), session->list().preferred);
+    }
+
     TEST_F(LiveSessionTest, ReconnectingDropsTheRankingInFlight)
     {
         session->update("work");

@@ -462,11 +462,13 @@ TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
         return shown;
     };
     // Pointing at each frame's header band reveals it with its page's title.
-    for (const QRgb colour : {pageD, pageB, pageC}) {
+    const std::pair<QRgb, QString> frames[] = {{pageD, "Page D"}, {pageB, "Page B"}, {pageC, "Page C"}};
+    for (const auto& [colour, title] : frames) {
         const ColourArea frame = where(colour);
         ASSERT_TRUE(frame.fillsBox()) << m_output.toStdString();
         ASSERT_TRUE(xtestMove(frame.box.center().x(), frame.box.top() - 18));
-        QThread::msleep(200);
+        // The next frame once this one's header has read its title.
+        waitFor(process(), [&] { return !captions().filter(title).isEmpty(); }, std::chrono::seconds(10));
     }
     EXPECT_TRUE(waitFor(process(), [&] {
         const QStringList shown = captions();

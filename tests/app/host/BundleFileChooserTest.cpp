@@ -42,8 +42,13 @@ protected:
         }
         if (!opened())
             return false;
-        QThread::msleep(300);
-        return xtestClick(message.center().x(), message.center().y()) && (QThread::msleep(300), true);
+        // The chooser's own window is on the screen where its message is, not only placed.
+        const bool mapped = waitFor(process, [&] { return dialogShownAt(message.center()); }, std::chrono::seconds(10));
+        if (!mapped || !xtestClick(message.center().x(), message.center().y()))
+            return false;
+        // The keys typed next go to the chooser once the click has handed it the keyboard.
+        return waitFor(process, [&] { return keyboardFocusCovers(message.center().x(), message.center().y()); },
+            std::chrono::seconds(10));
     }
 };
 

@@ -63,7 +63,8 @@ protected:
                     && (buttons = leaveButtons(m_output, from)).contains(choice);
             }, std::chrono::seconds(20)))
             return false;
-        QThread::msleep(300);
+        if (!waitFor(process, [&] { return dialogShownAt(buttons.at(choice).center()); }, std::chrono::seconds(10)))
+            return false;
         if (screenshot)
             save(grabScreen(), m_area, screenshot);
         return click(buttons.at(choice));

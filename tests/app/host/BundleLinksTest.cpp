@@ -3,11 +3,15 @@
 // saved and shown again after a restart.
 
 #include "BundleSession.h"
+#include "BundleTabRail.h"
 
 #include "tests/app/library/session/SceneFixtures.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
 
 namespace plenix::testing {
 namespace {
@@ -37,6 +41,20 @@ namespace {
     QImage screen() { return application().primaryScreen()->grabWindow(0).toImage(); }
 
     bool shows(const ColourArea& page) { return page.fillsBox() && page.box.width() > 150 && page.box.height() > 100; }
+    // A part of the page is on screen, maybe under the rail: a box of it, well sampled.
+    bool drawn(const ColourArea& page) { return page.samples > 1000 && page.box.width() > 40 && page.box.height() > 100; }
+
+    // Where the window last placed the header of `frame`, in the window's own coordinates.
+    std::optional<QRect> loggedHeaderOf(const QString& output, int frame)
+    {
+        const QRegularExpression line(QStringLiteral(R"re(Frame header %1( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re").arg(frame));
+        std::optional<QRect> last;
+        for (auto it = line.globalMatch(output); it.hasNext();) {
+            const auto match = it.next();
+            last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
+        }
+        return last;
+    }
 
     std::string storedCount(const fs::path& root, const char* table)
     {
@@ -66,13 +84,15 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     })) << m_output.toStdString();
     shot.copy(area).save(artifact("opener"));
 
-    // The left half opens B beside A, joined to it, with B's page live in the new frame.
+    // The left half opens B beside A, joined to it, with B's page live in the new frame. The
+    // window switches to the new tab: the camera brings B into view, which may leave only a
+    // part of A on screen.
     const QPoint left(a.box.left() + a.box.width() / 4, a.box.center().y());
     ColourArea b;
     const auto opened = [&] {
         shot = screen();
         b = colourArea(shot, area, pageB);
-        return shows(b) && shows(colourArea(shot, area, pageA));
+        return shows(b) && b.box.contains(area.center()) && drawn(colourArea(shot, area, pageA));
     };
     // A page whose view has not come up yet takes no click; the user would click again.
     bool shown = false;
@@ -99,15 +119,37 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
         EXPECT_GT(linePixels(shot, a.box, b.box), 0) << "no connector between the frames";
     }
 
-    // The right half of A loads C in A's own frame.
-    const QPoint right(a.box.right() - a.box.width() / 4, a.box.center().y());
-    ASSERT_TRUE(xtestClick(right.x(), right.y()));
+    // Back to A through its tab on the rail, as a user would: the camera brings it into view.
+    const QRect rail = railFor(area, 2);
+    ASSERT_TRUE(xtestClick(rail.left() + 20, rail.top() + 8 + 16));
+    // Until the camera has come to rest: the board can hold a frame of the travel while a page
+    // paints, so two like grabs prove nothing. A stays put for a while, as wide and where the
+    // header the window last placed over it says.
+    BoardSettling settling;
+    ASSERT_TRUE(waitFor(process, [&] {
+        shot = screen();
+        a = colourArea(shot, area, pageA);
+        const auto header = loggedHeaderOf(m_output, 1);
+        return shows(a) && settling.settles({a.box}) && header && std::abs(header->width() - a.box.width()) <= 3
+            && std::abs(area.left() + header->left() - a.box.left()) <= 8;
+    })) << m_output.toStdString();
+
+    // The right half of A loads C in A's own frame; a click the page was not ready for is
+    // given again.
     ColourArea c;
-    EXPECT_TRUE(waitFor(process, [&] {
+    const auto followed = [&] {
         shot = screen();
         c = colourArea(shot, area, pageC);
-        return shows(c) && shows(colourArea(shot, area, pageB)) && colourArea(shot, area, pageA).samples == 0;
-    })) << m_output.toStdString();
+        return shows(c) && drawn(colourArea(shot, area, pageB)) && colourArea(shot, area, pageA).samples == 0;
+    };
+    // Near A's right edge: well inside the right half at any scale the fit chose.
+    const QPoint right(a.box.right() - std::max(8, a.box.width() / 10), a.box.center().y());
+    bool loaded = false;
+    for (int click = 0; click < 2 && !loaded; ++click) {
+        ASSERT_TRUE(xtestClick(right.x(), right.y()));
+        loaded = waitFor(process, followed, std::chrono::seconds(8));
+    }
+    EXPECT_TRUE(loaded) << m_output.toStdString();
     shot.copy(area).save(artifact("followed"));
     EXPECT_TRUE(c.box.intersects(a.box));
 
@@ -136,7 +178,7 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
     ASSERT_TRUE(waitFor(again, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
     EXPECT_TRUE(waitFor(again, [&] {
         shot = screen();
-        return shows(colourArea(shot, area, pageC)) && shows(colourArea(shot, area, pageB));
+        return shows(colourArea(shot, area, pageC)) && drawn(colourArea(shot, area, pageB));
     })) << m_output.toStdString();
     shot.copy(area).save(artifact("restarted"));
     const auto restartedB = colourArea(shot, area, pageB);

@@ -69,6 +69,15 @@ inline std::vector<QRect> viewableWindows()
     return windows;
 }
 
+// Whether a viewable window other than the browser's own covers `point`: a dialog or chooser
+// on the screen, not only placed.
+inline bool dialogShownAt(QPoint point)
+{
+    const auto windows = viewableWindows();
+    return std::any_of(windows.begin(), windows.end(),
+        [&](const QRect& window) { return window.width() < 1000 && window.contains(point); });
+}
+
 // Frames without a page picture are drawn in one dark grey, which no backdrop has.
 inline bool framePixel(QRgb pixel)
 {

@@ -186,12 +186,33 @@ TEST_F(BundleSettings, ACsvTypedIntoThePickerIsImportedAndThePaneShowsTheEngineA
     QThread::msleep(300);
     screen().save(PLENIX_ARTIFACTS_DIR "/settings-e2e-typed.png");
     // The name completer lists the typed file; a click beside that list only closes it, and the
-    // list may open again as the folder's model loads in the background.
+    // list may open again as the folder's model loads in the background. Open is clicked once
+    // the list has stayed closed for a moment; a click in the name field closes it meanwhile.
+    const QPoint field = point(*name, 1);
+    const auto listShown = [&] {
+        const auto windows = viewableWindows();
+        return std::any_of(windows.begin(), windows.end(), [&](const QRect& list) {
+            return list.top() >= field.y() && list.top() <= field.y() + 40 && list.left() <= field.x()
+                && list.right() >= field.x() && list.height() < 300;
+        });
+    };
+    const auto listStaysClosed = [&] {
+        auto closedSince = std::chrono::steady_clock::now();
+        return waitFor(process, [&] {
+            if (listShown()) {
+                xtestClick(field.x(), field.y());
+                closedSince = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - closedSince >= std::chrono::milliseconds(800);
+        }, std::chrono::seconds(5));
+    };
     const QString answer = "Settings import failed: No keyring is available to protect imported passwords, so none were "
                            "imported\\.";
     from = mark();
     std::optional<QRegularExpressionMatch> imported;
-    for (int attempt = 0; attempt < 5 && !imported; ++attempt) {
+    for (int attempt = 0; attempt < 3 && !imported; ++attempt) {
+        listStaysClosed();
         ASSERT_TRUE(xtestClick(point(*open, 1).x(), point(*open, 1).y()));
         imported = logged(process, "Settings import (status|failed|result)", from, 4);
     }

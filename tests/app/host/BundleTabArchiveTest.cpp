@@ -37,16 +37,6 @@ Rows rows(const QString& output)
     return found;
 }
 
-// The tabs the rail last logged, top to bottom.
-QStringList railTabs(const QString& output)
-{
-    const QString marker = QStringLiteral("The tab rail lists");
-    const qsizetype at = output.lastIndexOf(marker);
-    if (at < 0)
-        return {};
-    return output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 double storedX(const fs::path& library, const char* frame)
 {
     const std::string query = "SELECT json_extract(CAST(payload AS TEXT), '$.placement.x') FROM frames WHERE id = '"

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +24,16 @@ inline QRect railFor(const QRect& window, std::size_t count)
         = std::min(std::max(std::min(height - 120, 0.8 * height) - 42, 0.0), 33.0 * double(count) - 1 + 12);
     const int rail = int(list) + 42;
     return QRect(window.left(), window.top() + (window.height() - rail) / 2, 40, rail);
+}
+
+// The tabs the rail last logged in the host's output, top to bottom.
+inline QStringList railTabs(const QString& output)
+{
+    const QString marker = QStringLiteral("The tab rail lists");
+    const qsizetype at = output.lastIndexOf(marker);
+    if (at < 0)
+        return {};
+    return output.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 // How far a strip's pixels lie from the rail's surface beside them (two pixels in from the

@@ -5,7 +5,10 @@
 #include "BundleSession.h"
 #include "BundleTabRail.h"
 
+#include "BundleCommandBar.h"
+
 #include <QMutex>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -29,6 +32,14 @@ public:
                     LoopbackHttp::respond(socket, "text/plain", "ok");
                     return;
                 }
+                if (path.startsWith("/open/") && path.size() == 12) {
+                    // A blue page that is one link to the typing page of the colour, opened in a
+                    // new browsing context.
+                    LoopbackHttp::respond(socket, "text/html",
+                        "<html><body style='margin:0;height:100vh;background:#2040e0'><a href='/" + path.mid(6)
+                            + "' target='_blank' style='display:block;height:100vh'></a></body></html>");
+                    return;
+                }
                 if (path.size() != 7) {
                     LoopbackHttp::notFound(socket);
                     return;
@@ -49,6 +60,11 @@ public:
         m_thread.wait();
     }
     std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+    // The blue page whose click opens the typing page of `colour` in a new tab.
+    std::string opener(QRgb colour) const
+    {
+        return m_http->url(("/open/" + QColor(colour).name().mid(1).toStdString()).c_str());
+    }
     bool typed(const std::string& text)
     {
         QMutexLocker lock(&m_mutex);
@@ -63,8 +79,10 @@ private:
     std::vector<std::string> m_typed;
 };
 
-// One open plenix at scale 1: each address in a frame of 300 × 220 at the point given.
-void writeTabs(const fs::path& root, const std::vector<std::pair<std::string, QPoint>>& frames)
+// One open plenix at scale 1: each address in a frame of 300 × 220 at the point given, named
+// by `names` where given.
+void writeTabs(const fs::path& root, const std::vector<std::pair<std::string, QPoint>>& frames,
+    const std::vector<std::string>& names = {})
 {
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
@@ -77,6 +95,8 @@ void writeTabs(const fs::path& root, const std::vector<std::pair<std::string, QP
     for (std::size_t index = 0; index < frames.size() && index < 3; ++index) {
         std::string payload = fixture::framePayload(ids[index], fixture::plenixB, index + 1, false);
         payload = replaced(payload, "http://127.0.0.1/a", frames[index].first);
+        if (index < names.size())
+            payload = replaced(payload, R"("name":"A page")", R"("name":")" + names[index] + R"(")");
         payload = replaced(payload, R"("height":300.0)", R"("height":220.0)");
         payload = replaced(payload, R"("width":400.0)", R"("width":300.0)");
         payload = replaced(payload, R"("x":10.0,"y":20.0)",
@@ -85,6 +105,9 @@ void writeTabs(const fs::path& root, const std::vector<std::pair<std::string, QP
         file.frame(ids[index], fixture::plenixB, payload);
     }
 }
+
+// A blue page's colour, the opener of a link.
+constexpr QRgb blue = qRgb(0x20, 0x40, 0xe0);
 
 // A row's middle in the rail: rows of 33 under an 8-point top inset.
 QPoint row(const QRect& rail, int index) { return {rail.left() + 20, rail.top() + 8 + 33 * index + 16}; }
@@ -97,6 +120,29 @@ protected:
     {
         return waitFor(process, [&] { return colourArea(grab(), area, colour).fillsBox(); }, within);
     }
+    // Starts the bundle and waits until its window of `frames` frames shows `colour`; the
+    // window's frame, none when it never did.
+    std::optional<QRect> open(QProcess& process, int frames, QRgb colour)
+    {
+        start(process);
+        std::optional<QRect> window;
+        const QString loaded = QStringLiteral(" with %1 frames").arg(frames);
+        if (!waitFor(process, [&] { return m_output.contains(loaded); })
+            || !waitFor(process, [&] { return (window = browserWindow()).has_value(); })
+            || !shows(process, window->intersected(application().primaryScreen()->geometry()), colour, std::chrono::seconds(90)))
+            return std::nullopt;
+        return window;
+    }
+    // The frame of the last visited tab the window logged as shown; 0 for none.
+    int shownVisit() const
+    {
+        static const QRegularExpression line(QStringLiteral("The window shows the visited tab of frame (\\d+) on plenix"));
+        int frame = 0;
+        auto found = line.globalMatch(m_output);
+        while (found.hasNext())
+            frame = found.next().captured(1).toInt();
+        return frame;
+    }
 };
 
 TEST_F(BundleTabVisits, ARailTabOffScreenComesIntoViewLiveAndTextTypedAfterAVisitLandsInItsPage)
@@ -106,12 +152,9 @@ TEST_F(BundleTabVisits, ARailTabOffScreenComesIntoViewLiveAndTextTypedAfterAVisi
     writeTabs(m_root / "library", {{pages.address(red), {80, 40}}, {pages.address(green), {4200, 2600}}});
 
     QProcess process;
-    start(process);
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 2 frames"); })) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    const auto window = open(process, 2, red);
+    ASSERT_TRUE(window) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
-    ASSERT_TRUE(shows(process, area, red, std::chrono::seconds(90))) << m_output.toStdString();
     // The green tab lies far off screen: nothing of it is drawn, and no page was made for it.
     EXPECT_TRUE(colourArea(grab(), area, green).box.isEmpty());
     const QRect rail = railFor(*window, 2);
@@ -143,6 +186,80 @@ TEST_F(BundleTabVisits, ARailTabOffScreenComesIntoViewLiveAndTextTypedAfterAVisi
     EXPECT_TRUE(waitFor(process, [&] { return pages.typed("hello"); }, std::chrono::seconds(60))) << m_output.toStdString();
     EXPECT_TRUE(shows(process, area, red, std::chrono::seconds(60))) << m_output.toStdString();
     grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-typed.png"));
+    stop(process);
+}
+
+TEST_F(BundleTabVisits, ATabALinkOpensIsSwitchedToWithTheKeyboardInItsPage)
+{
+    TypingPages pages;
+    const QRgb green = qRgb(0x20, 0xb0, 0x40);
+    writeTabs(m_root / "library", {{pages.opener(green), {80, 40}}});
+
+    QProcess process;
+    const auto window = open(process, 1, blue);
+    ASSERT_TRUE(window) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const QRect link = colourArea(grab(), area, blue).box;
+
+    // The click opens the green page in a new tab, and the window switches to it. A page whose
+    // view has not come up yet takes no click; the user would click again.
+    bool switched = false;
+    for (int click = 0; click < 3 && !switched; ++click) {
+        ASSERT_TRUE(xtestClick(link.center().x(), link.center().y()));
+        switched = waitFor(process, [&] { return shownVisit() > 1; }, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(switched) << m_output.toStdString();
+    // The camera came to the new tab: its page covers the middle of the window.
+    ASSERT_TRUE(waitFor(process, [&] {
+        const auto page = colourArea(grab(), area, green);
+        return page.fillsBox() && page.box.contains(area.center());
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    // The keyboard is in the new tab's page: what is typed once it shows lands in its field.
+    ASSERT_TRUE(xtestType("opened"));
+    EXPECT_TRUE(waitFor(process, [&] { return pages.typed("opened"); }, std::chrono::seconds(40))) << m_output.toStdString();
+    fs::create_directories(PLENIX_ARTIFACTS_DIR);
+    grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-opened.png"));
+    stop(process);
+}
+
+TEST_F(BundleTabVisits, AnOpenTabChosenInTheCommandBarIsShownLiveWithTheKeyboardInItsPage)
+{
+    TypingPages pages;
+    const QRgb red = qRgb(0xe0, 0x20, 0x20), green = qRgb(0x20, 0xb0, 0x40);
+    writeTabs(m_root / "library", {{pages.address(red), {80, 40}}, {pages.address(green), {4200, 2600}}},
+        {"Crimson Harbour", "Teal Meadow"});
+
+    QProcess process;
+    const auto window = open(process, 2, red);
+    ASSERT_TRUE(window) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    EXPECT_TRUE(colourArea(grab(), area, green).box.isEmpty()) << "the green tab starts off screen";
+
+    // The bar lists the green tab first under the open tabs; Return shows it.
+    const QPoint backdrop(area.center().x(), area.bottom() - 120);
+    ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(strokes({{"t", "Control_L"}}));
+        opened = waitFor(process, [&] { return m_output.contains("The command bar is visible"); }, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(opened) << m_output.toStdString();
+    ASSERT_TRUE(strokes({{"t"}, {"e"}, {"a"}, {"l"}}));
+    ASSERT_TRUE(waitFor(process, [&] {
+        const auto sections = listedRows(m_output);
+        return !sections.empty() && sections.front().first == QStringLiteral("Open tabs")
+            && sections.front().second.value(0) == QStringLiteral("commandBar.frame.%1*").arg(QLatin1String(fixture::frame2));
+    })) << m_output.toStdString();
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(waitFor(process, [&] { return shownVisit() == 2; }, std::chrono::seconds(40))) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("The window reveals the tab of frame 2")) << "shown as a visit, not a reveal";
+
+    // The camera came to it with its page live, and the keyboard is in its page.
+    ASSERT_TRUE(shows(process, area, green, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(xtestType("chosen"));
+    EXPECT_TRUE(waitFor(process, [&] { return pages.typed("chosen"); }, std::chrono::seconds(30))) << m_output.toStdString();
+    fs::create_directories(PLENIX_ARTIFACTS_DIR);
+    grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-command-bar.png"));
     stop(process);
 }
 

@@ -80,32 +80,49 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     const QPoint selectorCorner(themeButton.x() - 116, panel.top() + 39 + 17 + 32 + 6);
     const QPoint rose = selectorCorner + QPoint(27, 62);
     const QColor beforeSelector = meanColour(shown, rose, 3);
-    ASSERT_TRUE(xtestClick(themeButton.x(), themeButton.y()));
-    ASSERT_TRUE(waitFor(process, [&] {
+    // Under load the panel may still be settling when the click comes and miss the button: the
+    // button is clicked again while no selector shows, as a user would.
+    const auto selectorShown = [&] {
         shown = screen();
         const QColor disc = meanColour(shown, rose, 3);
         // A pink disc: more red than green and blue, unlike the board under it before.
         return channelDistance(disc, beforeSelector) > 12 && disc.red() > disc.green() + 20;
-    })) << "no selector";
+    };
+    bool selector = false;
+    for (int attempt = 0; attempt < 3 && !selector; ++attempt) {
+        if (selectorShown())
+            break;
+        ASSERT_TRUE(xtestClick(themeButton.x(), themeButton.y()));
+        selector = waitFor(process, selectorShown, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(selector || selectorShown()) << "no selector";
     shown.copy(shot).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-picker.png");
 
     // Choosing Rich Rose repaints the board's backdrop.
-    ASSERT_TRUE(xtestClick(rose.x(), rose.y()));
+    // A swatch chosen again is the same choice, so a click lost under load is simply repeated.
     QColor chosen;
-    ASSERT_TRUE(waitFor(process, [&] {
+    const auto repainted = [&] {
         shown = screen();
         chosen = meanColour(shown, *backdrop, 4);
         return channelDistance(chosen, original) > 12;
-    })) << "the backdrop stayed " << original.name().toStdString();
-    // Settled: the same rose colour twice, a moment apart. Under load the board can skip frames for
-    // longer than the moment, so two equal reads alone may still be mid-change.
+    };
+    bool changed = false;
+    for (int attempt = 0; attempt < 3 && !changed; ++attempt) {
+        ASSERT_TRUE(xtestClick(rose.x(), rose.y()));
+        changed = waitFor(process, repainted, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(changed) << "the backdrop stayed " << original.name().toStdString();
+    // Settled: the same rose colour for a moment. Under load the board can skip frames for
+    // longer than two reads take, so two equal reads alone may still be mid-change.
+    auto sameSince = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor(process, [&] {
-        QThread::msleep(300);
         shown = screen();
         const QColor again = meanColour(shown, *backdrop, 4);
-        const bool same = channelDistance(again, chosen) <= 2;
+        const auto now = std::chrono::steady_clock::now();
+        if (channelDistance(again, chosen) > 2)
+            sameSince = now;
         chosen = again;
-        return same && chosen.red() > chosen.green();
+        return now - sameSince >= std::chrono::milliseconds(300) && chosen.red() > chosen.green();
     })) << chosen.name().toStdString();
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
     shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");

@@ -132,17 +132,30 @@ TEST_F(BundleTidyBranch, TidyBranchMovesTheDescendantsAndUndoAndRedoMoveThemBack
     saveScreen(*area, "bundle-tidy-branch-messy");
 
     // A made the window's frame by a click on its page, the board given the keys back by a click
-    // on its header band past the caption, then View ▸ Tidy Branch: the View menu is two to the right of File.
-    ASSERT_TRUE(xtestClick((*messy)[0].center().x(), (*messy)[0].center().y()));
-    QThread::msleep(1000);
+    // on its header band past the caption, then View ▸ Tidy Branch: the View menu is two to the
+    // right of File. Reached by the keyboard, the menu opens with its first item, Tidy Branch,
+    // highlighted. Under load the menu may open before the click made A the window's frame, and
+    // lists the item off: it is closed and the clicks come again, as a user would try again.
     const QPoint band = headerBand(ColourArea {(*messy)[0]});
-    ASSERT_TRUE(xtestClick(band.x(), band.y()));
-    QThread::msleep(500);
-    ASSERT_TRUE(xtestClick(area->left() + 20, area->top() - windowMenuBarHeight / 2));
-    QThread::msleep(800);
-    // Reached by the keyboard, the menu opens with its first item, Tidy Branch, highlighted.
-    ASSERT_TRUE(xtestKeys({"Right", "Right"}));
-    QThread::msleep(800);
+    const auto loggedSince = [&](qsizetype from, const QString& line) {
+        return waitFor(process, [&] { return m_output.indexOf(line, from) >= 0; }, std::chrono::seconds(10));
+    };
+    bool offered = false;
+    for (int attempt = 0; attempt < 3 && !offered; ++attempt) {
+        if (attempt > 0) {
+            ASSERT_TRUE(xtestKeys({"Escape", "Escape"}));
+        }
+        const qsizetype from = m_output.size();
+        ASSERT_TRUE(xtestClick((*messy)[0].center().x(), (*messy)[0].center().y()));
+        ASSERT_TRUE(xtestClick(band.x(), band.y()));
+        ASSERT_TRUE(xtestClick(area->left() + 20, area->top() - windowMenuBarHeight / 2));
+        ASSERT_TRUE(loggedSince(from, QStringLiteral("The menu \"File\" lists"))) << m_output.toStdString();
+        ASSERT_TRUE(xtestKeys({"Right", "Right"}));
+        ASSERT_TRUE(loggedSince(from, QStringLiteral("The menu \"View\" lists"))) << m_output.toStdString();
+        offered = m_output.indexOf(QStringLiteral("The menu \"View\" lists \"Tidy Branch\","), from) >= 0
+            && loggedSince(from, QStringLiteral("The menu \"View\" highlights \"Tidy Branch\""));
+    }
+    ASSERT_TRUE(offered) << m_output.toStdString();
     saveScreen(area->adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-tidy-branch-view-menu");
     ASSERT_TRUE(xtestKeys({"Return"}));
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("branch notice: Branch tidied"); }, std::chrono::seconds(20)))

@@ -235,6 +235,26 @@ TEST_F(HeaderWindow, HeadersShowTheirCaptionsRevealOnHoverAndReloadTheirPage)
     EXPECT_EQ(requests["/beta"], other);
     saveArtifact(QStringLiteral("header-window-reloaded"));
 
+    // A click held as a person holds it: the press gives Reload the keyboard focus, and the
+    // release still reloads.
+    ASSERT_TRUE(waitFor([&] {
+        alpha = headerOf("Alpha page", "/alpha");
+        reload = alpha ? control(alpha, "webpage.reload") : nullptr;
+        return reload && reload->usable() && !reload->testAttribute(Qt::WA_TransparentForMouseEvents);
+    }, 10000));
+    const QPoint heldAt = reload->mapToGlobal(reload->rect().center());
+    ASSERT_TRUE(plenix::testing::xtestPointer(heldAt.x(), heldAt.y()));
+    ASSERT_TRUE(waitFor([&] { return alpha->presentation().hovered == frames::HeaderBits::load; }, 5000));
+    ASSERT_TRUE(plenix::testing::xtestPointer(heldAt.x(), heldAt.y(), 1));
+    ASSERT_TRUE(waitFor([&] {
+        const auto focused = overlay()->keyboardFocus();
+        return focused && focused->kind == frames::HeaderControl::Kind::tool && focused->tool == frames::HeaderControl::Tool::load;
+    }, 5000)) << "the press focuses Reload";
+    QTest::qWait(150); // the rest of the hold
+    ASSERT_TRUE(plenix::testing::xtestPointer(heldAt.x(), heldAt.y(), 0));
+    EXPECT_TRUE(waitFor([&] { return requests["/alpha"] == served + 2; }, 15000)) << "the held click reloads too";
+    EXPECT_EQ(requests["/beta"], other);
+
     // Dragging its caption moves the frame.
     frames::HeaderButton* identity = nullptr;
     ASSERT_TRUE(waitFor([&] {

@@ -107,12 +107,14 @@ protected:
         m_model->quit();
         ASSERT_TRUE(waitFor([&] { return m_quitFinished; }));
     }
-    // Grabs the window once the board draws B's place as the test expects: a frame's dark page,
+    // B's middle on the board at the plenix's zoom, in window pixels.
+    static constexpr QPoint zoomedMiddle {606, 240};
+    // Where a revealed frame stands: the middle of the window's camera viewport.
+    QPoint viewportMiddle() const { return m_window->rect().center(); }
+    // Grabs the window once the board draws `middle` as the test expects: a frame's dark page,
     // or the bright board; saves the grab as `name`.
-    bool grabShowingB(bool shown, const QString& name) const
+    bool grabShowingB(bool shown, const QString& name, QPoint middle = zoomedMiddle) const
     {
-        // B's middle on the board at the plenix's zoom, in window pixels.
-        const QPoint middle(606, 240);
         QImage image;
         const bool drawn = waitFor([&] {
             image = m_window->grab().toImage();
@@ -159,7 +161,9 @@ TEST_F(TabArchiveWindow, TheArchivedFramesRowPutsTheTabBackBetweenItsNeighboursA
     EXPECT_DOUBLE_EQ(geometry.width, 400.0);
     EXPECT_GT(placed(tabC).x, geometry.x);
     EXPECT_GT(geometry.x, placed(tabA).x);
-    EXPECT_TRUE(grabShowingB(true, QStringLiteral("tab-archive-reopened.png")));
+    // Reopened from the command bar, B is revealed: the camera brings it to the viewport's middle,
+    // which lay below it at the plenix's zoom.
+    EXPECT_TRUE(grabShowingB(true, QStringLiteral("tab-archive-reopened.png"), viewportMiddle()));
 
     // Reopening it again finds nothing archived and changes nothing.
     EXPECT_EQ(reopenB(*reopen), std::string(library::PlenixLibrarySession::noLongerArchivedText));
@@ -198,7 +202,8 @@ TEST_F(TabArchiveWindow, ArchivingIsUndoneAndRedoneThroughTheWindowsOneUndoManag
     undo->redo();
     ASSERT_TRUE(waitFor([&] { return boardFrames() == 2 && tabs() == std::vector<std::string> {tabA, tabC}; }));
     ASSERT_TRUE(waitFor([&] { return undo->canUndo(); }));
-    EXPECT_TRUE(grabShowingB(false, QStringLiteral("tab-archive-redone.png")));
+    // The camera stayed on B's place, which is bare board again.
+    EXPECT_TRUE(grabShowingB(false, QStringLiteral("tab-archive-redone.png"), viewportMiddle()));
 
     quit();
     EXPECT_TRUE(storedArchiveTime(tabB).has_value());

@@ -162,6 +162,37 @@ namespace {
                     presentation->edit("a");
                     EXPECT_FALSE(presentation->submissionError());
                 }},
+            {"an open web tab goes to the tab activation, which can give the focus back; a frame is revealed",
+                [&] {
+                    libraryFake.selectedPlenix = plenix;
+                    focus(field);
+                    openShown(newTab);
+                    const library::FrameIdentity frame;
+                    submit(CommandBarIntent {CommandBarIntent::Reveal {plenix, frame, true}}, 1);
+                    EXPECT_EQ(libraryFake.switches, 0);
+                    ASSERT_EQ(libraryFake.activations.size(), 1u);
+                    EXPECT_EQ(presentation->phase(), Phase::closing);
+                    EXPECT_TRUE(libraryFake.activations[0].valid());
+                    focus(other);
+                    libraryFake.activations[0].restore();
+                    EXPECT_EQ(window.focusWidget(), field);
+                    bridge.key = false;
+                    EXPECT_FALSE(libraryFake.activations[0].valid()) << "a window that is no longer key ends the switch";
+                    bridge.key = true;
+
+                    fresh();
+                    openShown(newTab);
+                    submit(CommandBarIntent {CommandBarIntent::Reveal {plenix, frame, false}}, 1);
+                    EXPECT_EQ(libraryFake.switches, 1);
+                    EXPECT_TRUE(libraryFake.activations.empty());
+
+                    fresh();
+                    libraryFake.failure = library::LibraryFailure {"This frame is no longer open."};
+                    openShown(newTab);
+                    submit(CommandBarIntent {CommandBarIntent::Reveal {plenix, frame, true}}, 1);
+                    EXPECT_EQ(presentation->phase(), Phase::visible);
+                    EXPECT_EQ(presentation->submissionError(), std::optional<std::string>("This frame is no longer open."));
+                }},
             {"a hidden dismiss skips its follow-up",
                 [&] {
                     int after = 0;

@@ -85,6 +85,12 @@ public:
         submitted.push_back(intent);
         return failure;
     }
+    std::optional<library::LibraryFailure> activateTab(const library::PlenixIdentity&, const library::FrameIdentity&,
+        const CommandBarTarget&, bool, std::function<bool()> valid, std::function<void()> restore) override
+    {
+        activations.push_back({std::move(valid), std::move(restore)});
+        return failure;
+    }
     void reopenArchived(const library::FrameIdentity&, const library::PlenixIdentity&, const CommandBarTarget&, bool,
         std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
@@ -98,6 +104,11 @@ public:
     int switches = 0;
     std::vector<CommandBarIntent> submitted;
     std::vector<std::function<void(std::optional<library::LibraryFailure>)>> reopenings;
+    struct Activation {
+        std::function<bool()> valid;
+        std::function<void()> restore;
+    };
+    std::vector<Activation> activations;
 };
 
 // A ranking pool the test never runs: the panel's tests search inline or not at all.

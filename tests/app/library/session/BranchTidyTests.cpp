@@ -46,6 +46,20 @@ namespace {
         EXPECT_EQ(s.connectors.at(b), edge(a, b));
     }
 
+    TEST_F(BranchConnectorsTest, AChildJoinedToANewOriginKeepsItsConnectorWhenTheOldOriginGoes)
+    {
+        auto& s = session();
+        s.retainConnector(edge(a, c));
+        s.retainConnector(edge(b, c, 2));
+        EXPECT_EQ(incidentOf(s), (Incident {{b, {c}}, {c, {c}}}));
+        s.removeConnectors(a);
+        ASSERT_EQ(s.connectors.size(), 1u);
+        EXPECT_EQ(s.connectors.at(c), edge(b, c, 2));
+        s.removeConnectors(b);
+        EXPECT_TRUE(s.connectors.empty());
+        EXPECT_TRUE(s.incidentConnectors.empty());
+    }
+
     TEST_F(BranchConnectorsTest, RemovingAFrameWithoutConnectorsDropsOnlyItsRootAndDeferredEntries)
     {
         auto& s = session();
@@ -257,7 +271,7 @@ namespace {
             << "counted in user-perceived characters";
     }
 
-    TEST_F(BranchTidyTest, AnAutomaticTidyActsOnlyWhileItsRootStillOwnsTheNewFrame)
+    TEST_F(BranchTidyTest, AnAutomaticTidyActsOnlyWhileItsRootStillOwnsTheNewFrameAndRevealsItEitherWay)
     {
         const std::vector<BranchFrameMove> plan {{2, 0, 0, 40, 0}, {3, 0, 0, 80, 0}};
         const struct {
@@ -275,6 +289,9 @@ namespace {
             {"plan names an unknown frame", [](TidyWindow&) { }, BranchPlanStatus::solved, {{2, 0, 0, 40, 0}, {99, 0, 0, 1, 0}},
                 false},
             {"plenix switched", [](TidyWindow& t) { t.session().selected.set(t.other); }, BranchPlanStatus::solved, plan, false},
+            {"retired once the root stopped keeping tidy", [](TidyWindow& t) { t.session().tidyRoots.set({}); },
+                BranchPlanStatus::none, {}, false},
+            {"window undo manager gone", [](TidyWindow& t) { t.undo.reset(); }, BranchPlanStatus::solved, plan, false},
         };
         for (const auto& row : rows) {
             TidyWindow t;
@@ -286,8 +303,21 @@ namespace {
             row.arrange(t);
             t.answer(row.status, row.moves);
             EXPECT_EQ(t.bridge().applied.size(), row.moved ? 1u : 0u) << row.name;
-            EXPECT_EQ(revealed, row.moved ? 1 : 0) << row.name;
+            EXPECT_EQ(revealed, 1) << row.name;
         }
+
+        // Only a session that has gone reveals nothing.
+        int revealed = 0;
+        BranchPlanVisit answer;
+        {
+            TidyWindow t;
+            t.session().tidyRoots.set({t.a.id});
+            t.bridge().selection.frameID = 3;
+            ASSERT_TRUE(t.tidy().arrange(t.a.id, t.shown, t.undo, nullptr, FrameTarget {3, 3}, [&revealed] { ++revealed; }));
+            answer = std::move(t.bridge().plans.back().visit);
+        }
+        answer(static_cast<std::uint32_t>(BranchPlanStatus::solved), plan, 0);
+        EXPECT_EQ(revealed, 0);
     }
 
     TEST_F(BranchTidyTest, AUserTidyStaysOutOfAnOpenGroupOrAnUndoButAnAutomaticOneProceeds)
@@ -331,12 +361,32 @@ namespace {
         EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
         EXPECT_EQ(session().branchUndoTargets.size(), 1u);
 
-        // Undone while another plenix is shown, the step moves nothing and leaves no redo.
+        // Undone while another plenix is shown, the step moves nothing, leaves no redo and stays
+        // to be undone once the plenix is back.
         session().selected.set(other);
         undo->undo();
         EXPECT_EQ(bridge().applied.size(), 3u);
-        EXPECT_TRUE(session().branchUndoTargets.empty());
         EXPECT_FALSE(undo->canRedo());
+        main.runUntilIdle();
+        ASSERT_TRUE(undo->canUndo());
+        EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
+        EXPECT_EQ(session().branchUndoTargets.size(), 1u);
+        session().selected.set(shown);
+        undo->undo();
+        ASSERT_EQ(bridge().applied.size(), 4u);
+        EXPECT_EQ(bridge().applied[3].first, bridge().applied[1].first);
+        EXPECT_EQ(session().records.at({3, 3}).placement.x, 0);
+        EXPECT_EQ(undo->redoActionName(), "Tidy Branch");
+
+        // A frame of the branch that has closed can never move back: the step goes.
+        undo->redo();
+        ASSERT_EQ(bridge().applied.size(), 5u);
+        session().frameTargets.erase(c.id);
+        undo->undo();
+        main.runUntilIdle();
+        EXPECT_EQ(bridge().applied.size(), 5u);
+        EXPECT_TRUE(session().branchUndoTargets.empty());
+        EXPECT_FALSE(undo->canUndo());
     }
 
     TEST_F(BranchTidyTest, TheMovesAreSavedAsOneBranchChangeAfterTheUnsavedGeometry)

@@ -208,6 +208,29 @@ namespace {
         EXPECT_EQ(flushed, true);
     }
 
+    TEST_F(MaintenanceTest, AChangeMadeWhileTheFlushWaitsIsSavedBeforeItAnswers)
+    {
+        const auto first = addFrame(3, 1, work);
+        const auto second = addFrame(3, 2, work);
+        session().enqueue(LibraryChange::frame(first), session().recordKey(first.id.rawValue));
+        std::optional<std::optional<std::string>> told;
+        session().flushBeforeClosing([&](std::optional<std::string> warning) { told = std::move(warning); });
+        ASSERT_EQ(store->drain(), 1);
+        // The flush's save is done; a change comes before the flush looks again, as a page's
+        // title or the end of a pan does while the window closes.
+        session().enqueue(LibraryChange::frame(second), session().recordKey(second.id.rawValue));
+        for (int step = 0; step < 50 && !told; ++step) {
+            clock.advance(20ms);
+            main.runPending();
+            store->drain();
+        }
+        ASSERT_TRUE(told.has_value());
+        EXPECT_FALSE(told->has_value()) << **told;
+        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_EQ(store->written.size(), 2u);
+        EXPECT_TRUE(session().notices.peek().empty());
+    }
+
     TEST_F(MaintenanceTest, ClosingAfterAFailedFlushTellsTheUser)
     {
         const auto frame = addFrame(3, 1, work);

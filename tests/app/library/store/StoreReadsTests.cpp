@@ -1,5 +1,6 @@
 #include "tests/app/library/store/StoreTesting.h"
 
+#include "app/library/changes/LibraryChange.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/HistoryEntry.h"
 
@@ -212,6 +213,31 @@ namespace {
         ASSERT_EQ(bookmarks->skipped.size(), 1u);
         EXPECT_EQ(bookmarks->skipped[0], (SkippedRecord {"bookmarks", "1", bookmarks->skipped[0].reason}));
         EXPECT_EQ(store_->skippedBookmarkPositions(), (std::set<std::int64_t> {1}));
+    }
+
+    TEST_F(StoreReadsTest, BookmarksAtAddressesThatMayNotBeBookmarkedAreLeftOutAndKeptByLaterSaves)
+    {
+        db_->exec(R"sql(INSERT INTO bookmarks VALUES(0,'javascript:alert(1)',CAST('{"address":"javascript:alert(1)","id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","title":"Script"}' AS BLOB)))sql");
+        db_->exec(R"sql(INSERT INTO bookmarks VALUES(1,'https://a.test/',CAST('{"address":"https://a.test/","id":"886313E1-3B8A-5372-9B90-0C9AEE199E5D","title":"A"}' AS BLOB)))sql");
+        db_->exec(R"sql(INSERT INTO bookmarks VALUES(2,'file:///etc/passwd',CAST('{"address":"file:///etc/passwd","id":"9C858901-8A57-4791-81FE-4C455B099BC9","title":"File"}' AS BLOB)))sql");
+        const std::string scriptRow = db_->value("SELECT hex(payload) FROM bookmarks WHERE position=0");
+        auto bookmarks = store_->bookmarksForOpening();
+        ASSERT_TRUE(bookmarks.has_value());
+        ASSERT_EQ(bookmarks->records.size(), 1u);
+        EXPECT_EQ(bookmarks->records[0].title, "A");
+        ASSERT_EQ(bookmarks->skipped.size(), 2u);
+        EXPECT_EQ(bookmarks->skipped[0].key, "0");
+        EXPECT_EQ(bookmarks->skipped[0].table, "bookmarks");
+        EXPECT_EQ(bookmarks->skipped[1].key, "2");
+        EXPECT_EQ(store_->skippedBookmarkPositions(), (std::set<std::int64_t> {0, 2}));
+
+        // A later save of the list the dock shows succeeds, and the refused rows stay as they were.
+        const SavedBookmark added {*Uuid::parse("1B4E28BA-2FA1-11D2-883F-0016D3CCA427"), "https://b.test/", "B"};
+        const auto committed = store_->commit({LibraryChange::bookmarks({bookmarks->records[0], added})}, {}, std::nullopt);
+        ASSERT_TRUE(committed.has_value()) << committed.error().description();
+        EXPECT_EQ(db_->value("SELECT hex(payload) FROM bookmarks WHERE position=0"), scriptRow);
+        EXPECT_EQ(db_->value("SELECT address FROM bookmarks WHERE position=2"), "file:///etc/passwd");
+        EXPECT_EQ(db_->value("SELECT count(*) FROM bookmarks WHERE address IN ('https://a.test/','https://b.test/')"), "2");
     }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST_F(TidyRequestsTest, ABranchThatCannotBeCapturedAnswersZero)
     EXPECT_EQ(tidy.tidySolves(), 0u);
 }
 
-TEST_F(TidyRequestsTest, RetiredRequestsAreNeverAnswered)
+TEST_F(TidyRequestsTest, RetiredAutomaticRequestsAnswerNothingPlannedAndClosedOnesNothingAtAll)
 {
     plenix_scene_select(scene.get(), 3);
     {
@@ -237,10 +237,25 @@ TEST_F(TidyRequestsTest, RetiredRequestsAreNeverAnswered)
         ASSERT_TRUE(tidy.planTidyBranch(4, 1, 200, true, visit("automatic too")));
         tidy.retireAutomaticTidy(1, 5);
         EXPECT_TRUE(tidy.pendingTidy()) << "another plenix";
+        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}}));
         tidy.retireAutomaticTidy(1, 4);
         EXPECT_FALSE(tidy.pendingTidy());
+        // The waiting visit hears at once that nothing was planned, and only once.
+        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}, {"automatic too", 0, 0}}));
         settle();
-        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}}));
+        EXPECT_EQ(answers, (std::vector<Answer>{{"automatic", 2, 0}, {"automatic too", 0, 0}}));
+    }
+    answers.clear();
+    {
+        // The request being solved is answered too, and its solve then answers nobody.
+        TidyRequests tidy(host());
+        ASSERT_TRUE(tidy.planTidyBranch(4, 1, 256, true, visit("solving")));
+        ASSERT_TRUE(tidy.activeTidy());
+        tidy.retireAutomaticTidy(1, 4);
+        EXPECT_EQ(answers, (std::vector<Answer>{{"solving", 0, 0}}));
+        settle();
+        EXPECT_EQ(answers, (std::vector<Answer>{{"solving", 0, 0}}));
+        EXPECT_FALSE(tidy.activeTidy());
     }
     answers.clear();
     TidyRequests tidy(host());
