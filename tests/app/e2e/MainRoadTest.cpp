@@ -366,8 +366,15 @@ TEST_F(MainRoad, Step06CtrlTabSelectsThePreviouslyVisitedTab)
 
 TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
 {
-    const ColourArea a = where(pageA);
-    ASSERT_TRUE(a.fillsBox()) << m_output.toStdString();
+    // Once the camera that brought A back has come to rest: a click sent during its travel lands
+    // where A no longer is (its middle third opens C in a new tab).
+    BoardSettling settling;
+    ColourArea a;
+    ASSERT_TRUE(waitFor(process(), [&] {
+        a = where(pageA);
+        const QRect headersLogged(0, 0, static_cast<int>(m_output.count(QStringLiteral("Frame header "))), 1);
+        return a.fillsBox() && a.box.width() > 150 && settling.settles({a.box, headersLogged});
+    }, std::chrono::seconds(15))) << m_output.toStdString();
     const QPoint right(a.box.right() - a.box.width() / 6, a.box.center().y());
     for (int attempt = 0; attempt < 3 && site().count("/d") == 0; ++attempt) {
         ASSERT_TRUE(xtestClick(right.x(), right.y()));
@@ -382,7 +389,8 @@ TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
     const ColourArea d = where(pageD);
     const int loadsOfA = site().count("/a");
     const int shownA = site().shown("a", false) + site().shown("a", true);
-    ASSERT_TRUE(xtestClick(d.box.center().x(), d.box.top() - 30));
+    // The frame is chosen past its caption: a click on the caption edits its location.
+    ASSERT_TRUE(xtestClick(headerBand(d).x(), headerBand(d).y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Alt_L", "Left"));
     ASSERT_TRUE(shows(pageA)) << m_output.toStdString();
@@ -444,13 +452,42 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
             return true;
         });
     };
+    const auto allInside = [&] {
+        const QRect inside = area().adjusted(4, 4, -4, -4);
+        for (const QRgb colour : {pageD, pageB, pageC}) {
+            const ColourArea shown = where(colour);
+            if (!shown.fillsBox() || !inside.contains(shown.box))
+                return false;
+        }
+        return true;
+    };
     focusBoard();
-    const int start = percentAfter(0).value_or(100);
+    // The road's camera last went to A: the board is fitted and zoomed out a step first, so that
+    // the zoom in below keeps B whole on the screen.
+    qsizetype from = m_output.size();
+    ASSERT_TRUE(xtestChord("Control_L", "1"));
+    ASSERT_TRUE(waitFor(process(), allInside, std::chrono::seconds(20))) << m_output.toStdString();
+    const int fitted = percentAfter(0).value_or(100);
+    from = m_output.size();
+    ASSERT_TRUE(xtestChord("Control_L", "minus"));
+    // The strip reads each step of the animated zoom: the start is where it comes to rest.
+    std::optional<int> resting;
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const auto now = percentAfter(from);
+        if (now != resting) {
+            resting = now;
+            since = std::chrono::steady_clock::now();
+            return false;
+        }
+        return resting && resting != fitted && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(600);
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    const int start = *resting;
     const int widthBefore = settledWidth(pageB);
     ASSERT_GT(widthBefore, 0) << m_output.toStdString();
 
     // Ctrl++ (Shift with "=") zooms in by a quarter, drawn and shown in the strip.
-    qsizetype from = m_output.size();
+    from = m_output.size();
     ASSERT_TRUE(shiftedChord("equal"));
     const int zoomedIn = int(std::lround(start * 1.25));
     ASSERT_TRUE(waitFor(process(), [&] { return percentAfter(from) == zoomedIn; }, std::chrono::seconds(20)))
@@ -467,17 +504,11 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
     EXPECT_NEAR(settledWidth(pageB), widthBefore, 4);
     shot("08-zoomed-out");
 
-    // Ctrl+1 fits every frame: each page is shown whole.
+    // Ctrl+1 fits every frame again: each page is shown whole, at the fitted zoom.
+    from = m_output.size();
     ASSERT_TRUE(xtestChord("Control_L", "1"));
-    EXPECT_TRUE(waitFor(process(), [&] {
-        const QRect inside = area().adjusted(4, 4, -4, -4);
-        for (const QRgb colour : {pageD, pageB, pageC}) {
-            const ColourArea shown = where(colour);
-            if (!shown.fillsBox() || !inside.contains(shown.box))
-                return false;
-        }
-        return true;
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return allInside() && percentAfter(from) == fitted; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
     shot("08-fit");
 }
 
@@ -485,11 +516,13 @@ TEST_F(MainRoad, Step09CtrlWArchivesTheSelectedTabAndCtrlZBringsItBackBetweenIts
 {
     const QStringList before = railAfter(0);
     ASSERT_EQ(before.size(), 3) << m_output.toStdString();
-    // The middle tab of the rail, chosen by a click on its frame's header band.
+    // The middle tab of the rail, chosen by a click on its frame's header band past the caption
+    // (a click on the caption edits the frame's location instead).
     const ColourArea b = where(pageB);
     ASSERT_TRUE(b.fillsBox()) << m_output.toStdString();
     qsizetype from = m_output.size();
-    ASSERT_TRUE(xtestClick(b.box.center().x(), b.box.top() - 30));
+    const QPoint band = headerBand(b);
+    ASSERT_TRUE(xtestClick(band.x(), band.y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Control_L", "w"));
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(from).size() == 2; })) << m_output.toStdString();
