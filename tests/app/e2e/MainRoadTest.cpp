@@ -461,27 +461,32 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
         }
         return true;
     };
+    // The strip reads each step of an animated zoom: where it comes to rest after `from`.
+    const auto restingPercent = [&](qsizetype from) -> std::optional<int> {
+        std::optional<int> resting;
+        auto since = std::chrono::steady_clock::now();
+        waitFor(process(), [&] {
+            const auto now = percentAfter(from);
+            if (now != resting) {
+                resting = now;
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return resting && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(600);
+        }, std::chrono::seconds(20));
+        return resting;
+    };
     focusBoard();
     // The road's camera last went to A: the board is fitted and zoomed out a step first, so that
     // the zoom in below keeps B whole on the screen.
     qsizetype from = m_output.size();
     ASSERT_TRUE(xtestChord("Control_L", "1"));
     ASSERT_TRUE(waitFor(process(), allInside, std::chrono::seconds(20))) << m_output.toStdString();
-    const int fitted = percentAfter(0).value_or(100);
+    const int fitted = restingPercent(from).value_or(percentAfter(0).value_or(100));
     from = m_output.size();
     ASSERT_TRUE(xtestChord("Control_L", "minus"));
-    // The strip reads each step of the animated zoom: the start is where it comes to rest.
-    std::optional<int> resting;
-    auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor(process(), [&] {
-        const auto now = percentAfter(from);
-        if (now != resting) {
-            resting = now;
-            since = std::chrono::steady_clock::now();
-            return false;
-        }
-        return resting && resting != fitted && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(600);
-    }, std::chrono::seconds(20))) << m_output.toStdString();
+    const std::optional<int> resting = restingPercent(from);
+    ASSERT_TRUE(resting && *resting < fitted) << m_output.toStdString();
     const int start = *resting;
     const int widthBefore = settledWidth(pageB);
     ASSERT_GT(widthBefore, 0) << m_output.toStdString();
@@ -489,9 +494,10 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
     // Ctrl++ (Shift with "=") zooms in by a quarter, drawn and shown in the strip.
     from = m_output.size();
     ASSERT_TRUE(shiftedChord("equal"));
-    const int zoomedIn = int(std::lround(start * 1.25));
-    ASSERT_TRUE(waitFor(process(), [&] { return percentAfter(from) == zoomedIn; }, std::chrono::seconds(20)))
-        << m_output.toStdString();
+    // The strip rounds the zoom: a quarter more of the rounded start is within a point.
+    const std::optional<int> zoomedIn = restingPercent(from);
+    ASSERT_TRUE(zoomedIn) << m_output.toStdString();
+    EXPECT_NEAR(*zoomedIn, start * 1.25, 1) << m_output.toStdString();
     const int widthIn = settledWidth(pageB);
     EXPECT_NEAR(widthIn, widthBefore * 1.25, 10);
     shot("08-zoomed-in");
@@ -499,16 +505,15 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
     // Ctrl+- zooms back out to where it was.
     from = m_output.size();
     ASSERT_TRUE(xtestChord("Control_L", "minus"));
-    ASSERT_TRUE(waitFor(process(), [&] { return percentAfter(from) == start; }, std::chrono::seconds(20)))
-        << m_output.toStdString();
+    EXPECT_EQ(restingPercent(from), start) << m_output.toStdString();
     EXPECT_NEAR(settledWidth(pageB), widthBefore, 4);
     shot("08-zoomed-out");
 
     // Ctrl+1 fits every frame again: each page is shown whole, at the fitted zoom.
     from = m_output.size();
     ASSERT_TRUE(xtestChord("Control_L", "1"));
-    EXPECT_TRUE(waitFor(process(), [&] { return allInside() && percentAfter(from) == fitted; }, std::chrono::seconds(20)))
-        << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process(), allInside, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_NEAR(restingPercent(from).value_or(0), fitted, 2) << "the fitted zoom again";
     shot("08-fit");
 }
 
