@@ -56,6 +56,8 @@ BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
     m_scroll->viewport()->installEventFilter(this);
     m_announcer = new commandbar::Announcer(this);
+    if (m_models.dragSpace().session)
+        m_dropTarget = new BookmarkDropTarget(m_scroll->viewport(), m_models.dragSpace());
     m_history = m_models.session().historyChange.subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (const auto live = alive.lock(); live && *live)
             historyChanged();
@@ -318,6 +320,9 @@ void BookmarksDock::historyChanged()
     const auto& change = m_models.session().historyChange.peek();
     if (!change)
         return;
+    // An undo or redo changed the dock under the drag: it ends.
+    if (BookmarkDragSession* drag = m_models.dragSession())
+        drag->cancel(std::nullopt);
     QString text;
     std::optional<BookmarkFixture::ID> focus;
     if (change->kind == BookmarksDockSession::HistoryChange::Kind::removed) {
@@ -380,6 +385,7 @@ void BookmarksDock::refresh()
         rebuildTiles({}, library::PlenixIdentity {});
     setVisible(shown);
     updateGeometry();
+    configureDropTarget();
     update();
     // Everything read above, the window's rules included, calls for the next evaluation.
     for (const auto* property : scope.accessed())
@@ -387,7 +393,10 @@ void BookmarksDock::refresh()
             if (const auto live = alive.lock(); live && *live)
                 scheduleRefresh();
         }));
-    if (widthChanged)
+    // The host reports the tiles too: a gap turning into a tile keeps the width.
+    const bool countChanged = m_tiles.size() != m_placedTiles;
+    m_placedTiles = m_tiles.size();
+    if (widthChanged || countChanged)
         emit placed(QRect(0, 0, int(m_width), shown ? int(geometry::viewportHeight) : 0));
     if (shown)
         reveal();
@@ -436,6 +445,11 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
             std::erase(m_tiles, existing);
         } else {
             existing = new BookmarkDockEntry(std::move(inputs), m_models, m_row);
+            if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session)
+                new BookmarkDragSource(existing->tile(), space, [this, alive, id] {
+                    const auto live = alive.lock();
+                    return live && *live ? pickUp(id) : std::nullopt;
+                });
         }
         kept.push_back(existing);
     }
@@ -463,6 +477,48 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
     } else if (m_gap) {
         m_gap->hide();
     }
+}
+
+std::optional<BookmarkDragRequest> BookmarksDock::pickUp(const BookmarkFixture::ID& id) const
+{
+    const auto plenix = m_models.selectedPlenix();
+    if (!plenix || !m_models.canActivate() || !m_shown)
+        return std::nullopt;
+    const auto& entries = m_models.session().entries();
+    const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
+    if (found == entries.end())
+        return std::nullopt;
+    BookmarkDragRequest request {platform::Uuid::random(), *plenix, {*found}, {}, found - entries.begin(), nullptr};
+    for (const auto& entry : entries)
+        request.originalOrder.push_back(entry.id);
+    return request;
+}
+
+void BookmarksDock::configureDropTarget()
+{
+    if (!m_dropTarget)
+        return;
+    // The flags are this evaluation's; the commits test the drag again when it is released.
+    const bool accepts = acceptsDrop();
+    const bool inserts = allowsInsertion();
+    std::weak_ptr<bool> alive = m_alive;
+    const auto live = [alive] {
+        const auto held = alive.lock();
+        return held && *held;
+    };
+    m_dropTarget->configure({m_models.canActivate() && m_models.dragActive(), accepts,
+        [this, live, accepts, inserts](std::optional<QPointF> point) {
+            if (live())
+                updateDrop(point, accepts, inserts);
+        },
+        [this, live](const BookmarkDragRequest& request) {
+            if (live())
+                commitRemoval(request);
+        },
+        [this, live](const BookmarkDragRequest& request, QPointF point) {
+            if (live())
+                commitDrop(request, point);
+        }});
 }
 
 std::size_t BookmarksDock::slotCount() const { return m_tiles.size() + (m_gapSlot ? 1 : 0); }

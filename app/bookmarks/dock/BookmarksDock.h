@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/bookmarks/BookmarkAddition.h"
+#include "app/bookmarks/BookmarkDrag.h"
 #include "app/bookmarks/BookmarkDragSession.h"
 #include "app/bookmarks/BookmarksDockSession.h"
 #include "app/bookmarks/dock/BookmarkDockEntry.h"
@@ -55,7 +56,9 @@ public:
     // Makes the plenix view the window's first responder.
     virtual void focusPlenixView() { }
     // The window's one bookmark drag and its feedback model; none in a window without them.
-    virtual BookmarkDragSession* dragSession() const { return nullptr; }
+    virtual BookmarkDragSession* dragSession() const { return dragSpace().session.get(); }
+    // Where the window's drag is carried; without a view the tiles pick nothing up.
+    virtual BookmarkDragSpace dragSpace() const { return {}; }
     virtual BookmarkAdditionPresentation* feedback() const { return nullptr; }
     // The artwork a bookmark made from the tab carries, when its drag brought none.
     virtual std::shared_ptr<SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture&) const { return nullptr; }
@@ -90,6 +93,7 @@ public:
     commandbar::Announcer& announcer() const { return *m_announcer; }
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* gap() const { return m_gapSlot ? m_gap : nullptr; }
+    BookmarkDropTarget* dropTarget() const { return m_dropTarget; }
 
     BookmarkActions bookmarkActions(const BookmarkFixture::ID& id);
 
@@ -126,6 +130,8 @@ private:
     void rebuildTiles(const std::vector<BookmarkFixture>& entries, const library::PlenixIdentity& plenix);
     void updateGeometry();
     std::size_t slotCount() const;
+    void configureDropTarget();
+    std::optional<BookmarkDragRequest> pickUp(const BookmarkFixture::ID& id) const;
     void updateEdges();
     void reveal();
     void historyChanged();
@@ -138,7 +144,9 @@ private:
     commandbar::Announcer* m_announcer = nullptr;
     std::vector<BookmarkDockEntry*> m_tiles;
     QWidget* m_gap = nullptr;
+    BookmarkDropTarget* m_dropTarget = nullptr;
     std::optional<std::ptrdiff_t> m_gapSlot;
+    std::size_t m_placedTiles = 0;
     double m_width = 0;
     double m_windowWidth = 0;
     bool m_shown = false;

@@ -479,6 +479,13 @@ TEST_F(BookmarksDockDropTest, ABookmarkMovesOnlyWhileTheDockKeepsItsOrderAndIsRe
     models.drag.release();
     dock.commitRemoval(tabRequest);
     EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
+
+    // Undoing the removal during a drag ends the drag.
+    dragBookmark(0);
+    models.loop.runUntilIdle();
+    models.undo->undo();
+    EXPECT_EQ(models.dock.entries().size(), 4u);
+    EXPECT_FALSE(models.drag.isActive());
 }
 
 TEST_F(BookmarksDockDropTest, WithEditsSuspendedATabIsRefusedAndABookmarkStillSettles)
