@@ -61,14 +61,15 @@ TEST_F(BundleWindow, ALinkDraggedOutOfAPageOntoTheBoardIsKeptAsAConnectedFrameSh
     const QRect pageBox = page.box.united(link.box);
 
     // The pointer rests on the link, presses and holds still until the hold lifts it out of the
-    // page, drags it over the empty board to the page's right and lets go there.
+    // page, drags it over the empty board to the page's right and lets go there. The link lands
+    // as large as a link preview, centred where it is let go: far enough right to clear the page.
     const QPoint grip = link.box.center();
-    const QPoint target(pageBox.right() + 200, pageBox.center().y());
+    const QPoint target(pageBox.right() + 450, pageBox.center().y());
     ASSERT_LT(target.x(), area.right() - 100);
     ASSERT_TRUE(pullOutOfPage(process, grip, target));
 
     // Kept: a second frame in the library, joined to the page's frame, whose live page is the
-    // linked one, drawn where the link was let go, reaching past the first page to its right.
+    // linked one, drawn where the link was let go, beside the first page.
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("A dropped link is kept as frame"); },
         std::chrono::seconds(30))) << m_output.toStdString();
     EXPECT_EQ(storedFrames(library), 2);
@@ -81,7 +82,7 @@ TEST_F(BundleWindow, ALinkDraggedOutOfAPageOntoTheBoardIsKeptAsAConnectedFrameSh
     const bool drawn = waitFor(process, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         next = colourArea(screen, area, nextColour);
-        return nextRequests > 0 && next.box.width() > 300 && next.box.contains(target) && next.box.right() > pageBox.right() + 200;
+        return nextRequests > 0 && next.box.width() > 300 && next.box.contains(target) && !next.box.intersects(pageBox);
     }, std::chrono::seconds(20));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-keep-link.png"));
     EXPECT_TRUE(drawn) << "requests of the linked page " << nextRequests << ", its colour at " << next.box.x() << ","
