@@ -230,6 +230,29 @@ TEST(PreviewKeepTest, RefusalsComeBeforeAnythingIsPlacedOrWritten)
     }
 }
 
+TEST(PreviewKeepTest, AShowingPersistenceErrorIsRetriedFirst)
+{
+    // A ready library saves again, and the keep goes on to be saved with it.
+    Keeps keeps("keep-preview-retry");
+    keeps.session->persistenceError.set(std::string("Could not save: earlier"));
+    keeps.session->operationError.set(std::string("earlier"));
+    keeps.keep();
+    EXPECT_FALSE(keeps.session->persistenceError.peek());
+    EXPECT_FALSE(keeps.session->operationError.peek());
+    ASSERT_TRUE(keeps.settle([&] { return !keeps.kept.empty(); }));
+    EXPECT_EQ(failureText(keeps.kept[0]), "kept");
+    EXPECT_EQ(keeps.reopened, 0);
+
+    // One that is not ready is opened again, and the keep is refused meanwhile.
+    Keeps closed("keep-preview-reopen");
+    closed.session->persistenceError.set(std::string("Could not save: earlier"));
+    closed.session->ready.set(false);
+    closed.keep();
+    EXPECT_EQ(closed.reopened, 1);
+    ASSERT_EQ(closed.kept.size(), 1u);
+    EXPECT_EQ(failureText(closed.kept[0]), PlenixLibrarySession::busyText);
+}
+
 TEST(PreviewKeepTest, APrivateWindowKeepsBothWithoutWritingAnything)
 {
     Keeps keeps;
