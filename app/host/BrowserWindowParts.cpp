@@ -42,6 +42,7 @@
 #include <QApplication>
 
 #include <charconv>
+#include <map>
 #include <string_view>
 #include <QUrl>
 #include <QWidget>
@@ -50,7 +51,7 @@ namespace plenix::host {
 
 namespace {
 
-// Files dropped on the board are told in the host's debug log.
+// Files dropped on the board and links kept on it are told in the host's debug log.
 const platform::Log& boardLog()
 {
     static const platform::Log log("local.plenix.browser", "Host");
@@ -155,12 +156,14 @@ public:
 };
 
 // The drops of the window's pickups over its library session. Dropped links land beside their
-// source frame, and so do dropped images as media frames; keeping a link is not offered yet.
+// source frame and are kept there as web frames; dropped images land as media frames.
 class SessionDropLibrary final : public PickupDropLibrary {
 public:
-    SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session, std::weak_ptr<library::ImageDrops> images)
+    SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session, std::weak_ptr<library::ImageDrops> images,
+        std::weak_ptr<library::PreviewKeeps> keeps)
         : m_session(std::move(session))
         , m_images(std::move(images))
+        , m_keeps(std::move(keeps))
     {
     }
 
@@ -215,6 +218,7 @@ public:
             native::BrowserSavedFrame {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height});
         if (!placed)
             return std::unexpected(placed.error());
+        m_reserved.insert_or_assign(placed->child.text(), *placed);
         LinkDropPlacement placement;
         placement.originPlenix = placed->origin.plenix;
         placement.originFrame = placed->origin.frame;
@@ -225,18 +229,44 @@ public:
         placement.bounds = QRectF(placed->bounds.x, placed->bounds.y, placed->bounds.width, placed->bounds.height);
         return placement;
     }
-    std::function<void()> keepLink(const LinkDropPlacement&, std::uint64_t, const std::string&, std::uint64_t, std::uint64_t,
+    // No preview page of the link is kept while it is carried: the kept frame loads the link
+    // itself, as long as the page it came out of still shows the document it was lifted from.
+    std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t, const std::string& address,
+        std::uint64_t sourcePage, std::uint64_t generation,
         std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
-        if (done)
-            done(library::LibraryFailure {std::string(unavailableText)});
-        return [] { };
+        auto reserved = m_reserved.extract(placement.child);
+        const auto keeps = m_keeps.lock();
+        const auto session = m_session.lock();
+        if (reserved.empty() || !keeps || !session) {
+            if (done)
+                done(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+            return [] { };
+        }
+        const std::weak_ptr<library::PlenixLibrarySession> weak = session;
+        auto valid = [weak, sourcePage, generation] {
+            const auto session = weak.lock();
+            return session && session->bridge().documentGenerationForPage(sourcePage) == generation;
+        };
+        auto transfer = [weak, address](const library::FrameTarget& target) {
+            const auto session = weak.lock();
+            return session && session->bridge().prepareFrame(target.frame, target.plenix, address, false) == 0;
+        };
+        return keeps->keepDroppedPreview(reserved.mapped(), address, address, std::move(valid), std::move(transfer),
+            [done = std::move(done), frame = placement.targetFrame](library::PreviewKeeps::DropEnding ending) {
+                boardLog().debug("A dropped link " + (ending.kept() ? "is kept as frame " + std::to_string(frame)
+                                                                    : std::string("was not kept")));
+                if (done)
+                    done(std::move(ending.failure));
+            });
     }
 
 private:
-    static constexpr std::string_view unavailableText = "This drop is not available in this window yet.";
     std::weak_ptr<library::PlenixLibrarySession> m_session;
     std::weak_ptr<library::ImageDrops> m_images;
+    std::weak_ptr<library::PreviewKeeps> m_keeps;
+    // Placements reserved for links still landing, by the new frame's identity.
+    std::map<std::string, library::PlenixLibrarySession::LinkDropPlacement> m_reserved;
 };
 
 // The window model as the host reads it.
@@ -352,7 +382,7 @@ public:
         if (!real)
             return nullptr;
         if (!m_drops)
-            m_drops = std::make_shared<SessionDropLibrary>(real->shared(), real->imageDrops());
+            m_drops = std::make_shared<SessionDropLibrary>(real->shared(), real->imageDrops(), real->previewKeeps());
         return m_drops;
     }
     void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }

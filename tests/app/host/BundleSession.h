@@ -253,6 +253,34 @@ protected:
         return window->intersected(application().primaryScreen()->geometry());
     }
 
+    // What a hand does to pull an image or a link out of a page: the pointer rests on it at
+    // `grip`, presses and holds still until the hold lifts it, drags it to `target` and lets go
+    // there after a moment's rest. False when the pointer could not be moved.
+    bool pullOutOfPage(QProcess& process, QPoint grip, QPoint target)
+    {
+        const auto pause = [&](qint64 milliseconds) {
+            QElapsedTimer timer;
+            timer.start();
+            waitFor(process, [&] { return timer.elapsed() > milliseconds; });
+        };
+        if (!xtestPointer(grip.x() - 12, grip.y()) || !xtestPointer(grip.x(), grip.y()))
+            return false;
+        pause(1000);
+        if (!xtestPointer(grip.x(), grip.y(), 1))
+            return false;
+        pause(1500);
+        QElapsedTimer moving;
+        moving.start();
+        for (int step = 1; step <= 40; ++step) {
+            const QPoint at = grip + (target - grip) * step / 40;
+            if (!xtestPointer(at.x(), at.y()))
+                return false;
+            waitFor(process, [&] { return moving.elapsed() > step * 40; });
+        }
+        waitFor(process, [&] { return moving.elapsed() > 2400; });
+        return xtestPointer(target.x(), target.y(), 0);
+    }
+
     void stop(QProcess& process)
     {
         // The launcher replaced itself with the engine host, so the pid is the host's.
