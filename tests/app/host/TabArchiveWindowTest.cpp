@@ -22,6 +22,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -111,18 +113,24 @@ protected:
     static constexpr QPoint zoomedMiddle {606, 240};
     // Where a revealed frame stands: the middle of the window's camera viewport.
     QPoint viewportMiddle() const { return m_window->rect().center(); }
-    // Grabs the window once the board draws `middle` as the test expects: a frame's dark page,
-    // or the bright board; saves the grab as `name`.
-    bool grabShowingB(bool shown, const QString& name, QPoint middle = zoomedMiddle) const
+    // Grabs the window once the board draws each point as the test expects: a frame's dark page
+    // (true), or the bright board; saves the grab as `name`.
+    bool grabShowing(const QString& name, std::initializer_list<std::pair<QPoint, bool>> points) const
     {
         QImage image;
         const bool drawn = waitFor([&] {
             image = m_window->grab().toImage();
-            return (image.pixelColor(middle).lightness() < 80) == shown;
+            return std::ranges::all_of(points, [&](const auto& point) {
+                return (image.pixelColor(point.first).lightness() < 80) == point.second;
+            });
         });
         QDir().mkpath(PLENIX_ARTIFACTS_DIR);
         image.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/") + name);
         return drawn;
+    }
+    bool grabShowingB(bool shown, const QString& name, QPoint middle = zoomedMiddle) const
+    {
+        return grabShowing(name, {{middle, shown}});
     }
     window::BrowserModel& model() const { return m_content->binding().model(); }
     // Asks the window's library to reopen B as the command bar does; the failure shown, or none.
@@ -183,6 +191,8 @@ TEST_F(TabArchiveWindow, ArchivingIsUndoneAndRedoneThroughTheWindowsOneUndoManag
     EXPECT_EQ(uikit::ViewEnvironment::value<uikit::UndoManagerKey>(&m_content->content()), undo);
 
     ASSERT_EQ(reopenB({plenix(), frame(tabB)}), std::nullopt);
+    // The reveal brings B to the viewport's middle at full size, where C lies beyond the window.
+    ASSERT_TRUE(grabShowingB(true, QStringLiteral("tab-archive-reopened-again.png"), viewportMiddle()));
     // Reopening is no step of its own.
     EXPECT_FALSE(undo->canUndo());
 
@@ -202,8 +212,11 @@ TEST_F(TabArchiveWindow, ArchivingIsUndoneAndRedoneThroughTheWindowsOneUndoManag
     undo->redo();
     ASSERT_TRUE(waitFor([&] { return boardFrames() == 2 && tabs() == std::vector<std::string> {tabA, tabC}; }));
     ASSERT_TRUE(waitFor([&] { return undo->canUndo(); }));
-    // The camera stayed on B's place, which is bare board again.
-    EXPECT_TRUE(grabShowingB(false, QStringLiteral("tab-archive-redone.png"), viewportMiddle()));
+    // Redone, the archive selects B's neighbour C and brings it into view.
+    EXPECT_TRUE(waitFor([&] { return m_tabs->selectedFrame(plenix()) == frame(tabC); }));
+    // C, the last of the row, stands in the middle with bare board where it stood beside B.
+    const QPoint besideMiddle = viewportMiddle() + QPoint(450, 0);
+    EXPECT_TRUE(grabShowing(QStringLiteral("tab-archive-redone.png"), {{viewportMiddle(), true}, {besideMiddle, false}}));
 
     quit();
     EXPECT_TRUE(storedArchiveTime(tabB).has_value());
