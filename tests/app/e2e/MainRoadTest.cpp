@@ -265,12 +265,17 @@ TEST_F(MainRoad, Step01AnEmptyProfileStartsOnTheBoardOfUntitledPlenix)
 
 TEST_F(MainRoad, Step02CtrlTOpensTheCommandBarOverTheBoard)
 {
+    const QImage empty = grab();
     for (int attempt = 0; attempt < 3 && !m_output.contains("The command bar is visible (opening 1)"); ++attempt) {
         focusBoard();
         ASSERT_TRUE(strokes({{"t", "Control_L"}}));
         waitFor(process(), [&] { return m_output.contains("The command bar is visible (opening 1)"); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(m_output.contains("The command bar is visible (opening 1)")) << m_output.toStdString();
+    // The bar shows over the empty board, centred: the window draws something there.
+    const QRect panel(area().center().x() - 340, area().center().y() - 150, 680, 300);
+    EXPECT_TRUE(waitFor(process(), [&] { return grab().copy(panel) != empty.copy(panel); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     shot("02-command-bar");
 }
 
@@ -561,6 +566,9 @@ TEST_F(MainRoad, Step09aCtrlWArchivesTheSelectedTab)
     ASSERT_TRUE(xtestChord("Control_L", "w"));
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(from).size() == 2; })) << m_output.toStdString();
     const QStringList archived = railAfter(from);
+    // And it leaves the board.
+    EXPECT_TRUE(waitFor(process(), [&] { return where(pageC).box.isEmpty(); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     shot("09-archived");
     EXPECT_EQ(archived.size(), 2);
     EXPECT_FALSE(archived.contains(before.at(1))) << "the tab clicked leaves the rail";
