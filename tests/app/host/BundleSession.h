@@ -285,11 +285,17 @@ protected:
     {
         // The launcher replaced itself with the engine host, so the pid is the host's.
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The application host stopped"); }))
-            << m_output.toStdString();
-        ASSERT_TRUE(process.waitForFinished(60000));
+        const bool stopped = waitFor(process, [&] { return m_output.contains("The application host stopped"); });
+        // A process that ended early is reported with how it ended.
+        if (process.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(process.waitForFinished(60000)) << m_output.toStdString();
+        }
         m_output += QString::fromUtf8(process.readAll());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const std::string ended = process.exitStatus() == QProcess::CrashExit
+            ? "the bundle crashed (" + process.errorString().toStdString() + ")"
+            : "the bundle exited with " + std::to_string(process.exitCode());
+        EXPECT_TRUE(stopped) << ended << "\n" << m_output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << ended;
         EXPECT_EQ(process.exitCode(), 0) << m_output.toStdString();
     }
 
