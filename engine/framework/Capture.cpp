@@ -91,15 +91,11 @@ bool EnginePage::stopCapture(uint32_t kinds)
     return true;
 }
 
-namespace {
-
-uint8_t documentIsCurrent(QVKPage* page, uint64_t document)
+uint8_t captureDocumentIsCurrent(QVKPage* page, uint64_t document)
 {
     auto* live = livePage(page);
     return live && !live->closed && live->page && live->page->captureDocument() == document ? 1 : 0;
 }
-
-} // namespace
 
 // Answered before returning: the page's origin while its document holds a
 // grant or live tracks, else no site.
@@ -117,7 +113,7 @@ void capture_site(QVKPage* page, void* user_data, QVKCaptureSiteReply reply)
         engine->url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
             .toString(QUrl::FullyEncoded)
             .toUtf8();
-    reply(user_data, origin.constData(), engine->visitGranted(), engine->captureDocument(), &documentIsCurrent);
+    reply(user_data, origin.constData(), engine->visitGranted(), engine->captureDocument(), &captureDocumentIsCurrent);
 }
 
 uint8_t page_stop_media_capture(QVKPage* page)

@@ -98,6 +98,8 @@ void installRuleInterceptor(const std::shared_ptr<ProfileShare>& share, EnginePa
 QVKContext* liveContext(QVKContext* context);
 // The answer of the profile's first open context with a permission resolver:
 // 1 allow, 2 deny, 0 ask (also when no context answers).
+// Whether `document` is still the current document of a live page.
+uint8_t captureDocumentIsCurrent(QVKPage* page, uint64_t document);
 int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArray& requestingOrigin,
                       const QByteArray& embeddingOrigin);
 // Hands a save-page download to the archive request waiting for it.

@@ -9,6 +9,7 @@
 #include <QWebEngineHistoryItem>
 #include <QWebEnginePage>
 
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -37,6 +38,13 @@ public:
     uint32_t visitGranted() const { return m_visitGranted; }
     uint64_t captureDocument() const { return m_captureDocument; }
     void noteGranted(uint32_t kinds) { m_visitGranted |= kinds; }
+    // A mouse or key press reached the page's view: the page counts as activated by the user for
+    // the next few seconds, as the engine's own user activation does.
+    void noteInput() { m_lastInput = std::chrono::steady_clock::now(); }
+    bool hasRecentInput() const
+    {
+        return m_lastInput && std::chrono::steady_clock::now() - *m_lastInput < std::chrono::seconds(5);
+    }
 
     // A dialog's answer: accepted, the prompt text, and every text given.
     struct DialogAnswer {
@@ -110,6 +118,7 @@ private:
     uint32_t m_capturing = 0;
     uint32_t m_visitGranted = 0;
     uint64_t m_captureDocument = 1;
+    std::optional<std::chrono::steady_clock::time_point> m_lastInput;
     bool m_retired = false;
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;

@@ -46,11 +46,35 @@ QVKPage* pageWithSerial(std::uint64_t serial)
 }
 
 // A page becomes the active one when focus moves into its view.
+// Presses that reach a page's view count as the user's activation of that page.
+class InputWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        for (const auto& [serial, handle] : pages().bySerial) {
+            if (handle->closed || !handle->view || !handle->page || (widget != handle->view && !handle->view->isAncestorOf(widget)))
+                continue;
+            handle->page->noteInput();
+            break;
+        }
+        return false;
+    }
+};
+
 void watchFocus()
 {
     if (pages().watchingFocus)
         return;
     pages().watchingFocus = true;
+    qApp->installEventFilter(new InputWatch(qApp));
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         if (!now)
             return;

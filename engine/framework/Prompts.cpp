@@ -425,12 +425,23 @@ bool EnginePage::askMediaPermission(const QUrl& origin, Feature feature, uint32_
     });
     const QByteArray requesting = originOf(origin);
     const QByteArray embedding = originOf(url());
+    const QByteArray frameToken = QByteArray::number(static_cast<qulonglong>(m_captureDocument));
     QVKMediaPermissionRequestV1 record{};
     record.struct_size = sizeof record;
     record.request_id = request->id;
     record.kinds = kinds;
     record.requesting_origin_utf8 = requesting.constData();
     record.embedding_origin_utf8 = embedding.constData();
+    record.frame_token_utf8 = frameToken.constData();
+    record.user_gesture = hasRecentInput() ? 1 : 0;
+    record.visit_granted_kinds = m_visitGranted;
+    // Linux asks nothing of the user before a site uses a device.
+    record.prepare_site_device = [](uint32_t, void* context, QVKDevicePrepared done) {
+        if (done)
+            done(context, 1);
+    };
+    record.capture_document = m_captureDocument;
+    record.capture_document_current = &captureDocumentIsCurrent;
     table->media_permission_requested(table->user_data, live, request, &record);
     return true;
 }

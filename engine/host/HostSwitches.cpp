@@ -19,6 +19,7 @@ HostSwitches parseHostSwitches(const std::vector<std::string>& arguments)
     constexpr std::string_view userDataDir = "--user-data-dir=";
     constexpr std::string_view enable = "--enable-features=";
     constexpr std::string_view disable = "--disable-features=";
+    constexpr std::string_view fakeDevices = "--use-fake-device-for-media-stream";
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const auto& argument = arguments[i];
         if (argument == "--")
@@ -31,6 +32,8 @@ HostSwitches parseHostSwitches(const std::vector<std::string>& arguments)
             switches.disableFeatures = argument.substr(disable.size());
         else if (argument == "--no-startup-window")
             switches.noStartupWindow = true;
+        else if (argument == fakeDevices || (startsWith(argument, fakeDevices) && argument[fakeDevices.size()] == '='))
+            switches.fakeCaptureDevices = argument;
     }
     return switches;
 }
@@ -47,6 +50,9 @@ std::string chromiumFlags(const std::string& existing, const HostSwitches& switc
         add("--enable-features=" + *switches.enableFeatures);
     if (switches.disableFeatures && !switches.disableFeatures->empty())
         add("--disable-features=" + *switches.disableFeatures);
+    // QtWebEngine reads Chromium's switches from its flags, not from the process's arguments.
+    if (switches.fakeCaptureDevices)
+        add(*switches.fakeCaptureDevices);
     for (const char* quiet : {"--disable-background-networking", "--disable-component-update", "--no-first-run",
                               "--disable-domain-reliability"})
         add(quiet);

@@ -14,11 +14,14 @@ struct HostSwitches {
     std::optional<std::string> enableFeatures;
     std::optional<std::string> disableFeatures;
     bool noStartupWindow = false;
+    // The engine's fake capture devices, as given ("--use-fake-device-for-media-stream" or with
+    // "=" and its options): only tests pass it.
+    std::optional<std::string> fakeCaptureDevices;
 };
 
 HostSwitches parseHostSwitches(const std::vector<std::string>& arguments);
 
-// QtWebEngine's Chromium flags: the given ones, then the feature lists, the
+// QtWebEngine's Chromium flags: the given ones, then the feature lists, the fake capture devices, the
 // switches that keep the engine off the network when nobody asked, and
 // --no-sandbox only for root (Chromium refuses to run sandboxed as root).
 std::string chromiumFlags(const std::string& existing, const HostSwitches& switches, bool runningAsRoot);

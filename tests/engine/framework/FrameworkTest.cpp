@@ -719,6 +719,32 @@ TEST_F(EngineFramework, AMediaRequestWithoutASavedAnswerIsAskedAndAllowed)
     engine().regular->setPermissionResolver(nullptr);
 }
 
+TEST_F(EngineFramework, AMediaRequestNamesItsDocumentAndPreparesItsDeviceAtOnce)
+{
+    engine().regular->setPermissionResolver(
+        [](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return ChromiumPermissionSetting::ask; });
+    std::shared_ptr<ChromiumMediaPermissionRequest> asked;
+    engine().runtime->onMediaPermissionRequest = [&](const auto& request) { asked = request; };
+    auto made = engine().regular->makePage(engine().server.url("/media.html"), hostWindow());
+    ASSERT_TRUE(made);
+    auto page = *made;
+    ASSERT_TRUE(waitFor([&] { return asked != nullptr; }));
+    EXPECT_TRUE(asked->isSiteDeviceRequest());
+    EXPECT_FALSE(asked->userGesture) << "nothing was pressed on the page";
+    EXPECT_EQ(asked->visitGrantedKinds.rawValue, 0u);
+    EXPECT_TRUE(asked->captureDocument.isCurrent());
+    EXPECT_EQ(asked->frameToken, std::to_string(asked->captureDocument.id));
+    std::optional<bool> prepared;
+    asked->prepareSystemAccess({ChromiumMediaPermissionKinds::microphone}, [&](bool granted) { prepared = granted; });
+    ASSERT_TRUE(waitFor([&] { return prepared.has_value(); }));
+    EXPECT_TRUE(*prepared);
+    EXPECT_TRUE(asked->reuseVisit());
+    EXPECT_TRUE(waitFor([&] { return page->title() == "granted"; })) << page->title();
+    engine().runtime->onMediaPermissionRequest = nullptr;
+    closeAndWait(page);
+    engine().regular->setPermissionResolver(nullptr);
+}
+
 TEST_F(EngineFramework, AnAllowedMicrophoneIsReportedCapturingUntilStopped)
 {
     engine().regular->setPermissionResolver(

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace plenix::engine::host {
 namespace {
@@ -30,6 +33,30 @@ TEST(EngineHostSwitches, ArgumentZeroAndSwitchesAfterTheSeparatorDoNotCount)
     EXPECT_FALSE(switches.enableFeatures);
     // An empty directory names none.
     EXPECT_FALSE(parseHostSwitches({"Chromium", "--user-data-dir="}).userDataDir);
+}
+
+TEST(EngineHostSwitches, TheFakeCaptureDevicesReachTheEngineFlagsAsGiven)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        std::optional<std::string> flag;
+    };
+    const Row rows[] = {
+        {{"Chromium", "--use-fake-device-for-media-stream"}, "--use-fake-device-for-media-stream"},
+        {{"Chromium", "--use-fake-device-for-media-stream=device-count=2"}, "--use-fake-device-for-media-stream=device-count=2"},
+        {{"Chromium", "--use-fake-device-for-media-streams"}, std::nullopt},
+        {{"Chromium", "--", "--use-fake-device-for-media-stream"}, std::nullopt},
+        {{"Chromium"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto switches = parseHostSwitches(row.arguments);
+        EXPECT_EQ(switches.fakeCaptureDevices, row.flag) << row.arguments.back();
+        const auto flags = chromiumFlags("", switches, false);
+        EXPECT_EQ(flags.find("--use-fake-device-for-media-stream") != std::string::npos, row.flag.has_value()) << flags;
+        if (row.flag) {
+            EXPECT_NE(flags.find(*row.flag + " "), std::string::npos) << flags;
+        }
+    }
 }
 
 TEST(EngineHostSwitches, ChromiumFlagsCarryTheFeatureListsAndTheSandboxOnlyForRoot)
