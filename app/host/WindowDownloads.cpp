@@ -312,10 +312,15 @@ bool WindowDownloads::admit(const std::shared_ptr<sdk::ChromiumDownload>& downlo
                                            std::move(point), std::move(feedback), std::move(returnToPage));
     hostLog().debug("The download of \"" + name + "\" was " + (taken ? "admitted" : "refused"));
     if (taken && download->restartTicket() == 0) {
+        // Rows that went or settled for good are no longer followed.
+        std::erase_if(m_rowTokens, [](const auto& followed) {
+            const auto row = followed.first.lock();
+            return !row || row->phase.peek().kind == downloads::DownloadPhase::Kind::saved;
+        });
         const auto& rows = m_controller->shelf()->list().rows;
         if (!rows.empty()) {
             const std::weak_ptr<downloads::DownloadTransfer> row = rows.front();
-            m_rowTokens.push_back(rows.front()->phase.subscribe([row] {
+            m_rowTokens.emplace_back(row, rows.front()->phase.subscribe([row] {
                 const auto transfer = row.lock();
                 if (!transfer)
                     return;

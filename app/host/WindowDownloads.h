@@ -77,7 +77,8 @@ private:
     std::shared_ptr<Window> m_window;
     QPointer<QWidget> m_windowWidget;
     std::unique_ptr<DownloadCloseConfirmation> m_confirmation;
-    std::vector<library::ObservationToken> m_rowTokens;
+    // The rows whose phases the host's log tells.
+    std::vector<std::pair<std::weak_ptr<downloads::DownloadTransfer>, library::ObservationToken>> m_rowTokens;
 };
 
 } // namespace plenix::host
