@@ -7,6 +7,7 @@
 #include "app/host/BridgePickups.h"
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
+#include "app/host/ProfileCaptureRules.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/WindowDownloads.h"
 #include "app/host/ViewSessionBridge.h"
@@ -66,23 +67,17 @@ public:
     void setPageMaker(PageMaker) override { }
 };
 
-class NoSharing final : public TabDeviceSharing {
-public:
-    void started(const std::shared_ptr<TabSharingSession>&) override { }
-    void changed(const std::shared_ptr<TabSharingSession>&, CaptureDevices) override { }
-    void ended(const std::shared_ptr<TabSharingSession>&) override { }
-};
-
 // Without a prompt, every camera or microphone request is denied.
 class DenyingCapture final : public CapturePermission {
 public:
+    explicit DenyingCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(std::move(rules)) { }
     void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget&) override
     {
         request->deny();
     }
     bool hasPendingRequest() const override { return false; }
     bool showsSitePanel() const override { return false; }
-    const CaptureSiteRules& rules() const override { return m_rules; }
+    const CaptureSiteRules& rules() const override { return *m_rules; }
     std::uint64_t recoverySequence() const override { return m_sequence; }
     void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override
     {
@@ -94,8 +89,8 @@ public:
     TabDeviceSharing& sharing() override { return m_sharing; }
 
 private:
-    SessionCaptureRules m_rules;
-    NoSharing m_sharing;
+    std::shared_ptr<CaptureSiteRules> m_rules;
+    TabDeviceSharing m_sharing;
     std::uint64_t m_sequence = 0;
 };
 
@@ -510,6 +505,7 @@ window::content::WindowHostCommands hostMenuCommands()
 
 class BrowserWindowParts final : public RegularWindowParts {
 public:
+    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules) : m_capture(std::move(rules)) { }
     ContentBlocker& blocker() override { return *m_blocker; }
     std::shared_ptr<RegularDownloads> makeDownloads() override { return std::make_shared<WindowDownloads>(); }
     PageDialogs& dialogs() override { return *m_dialogs; }
@@ -608,19 +604,22 @@ std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumConte
     return std::filesystem::path(url.toLocalFile().toStdString());
 }
 
-std::shared_ptr<RegularWindowParts> makeBrowserWindowParts()
+std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules)
 {
-    return std::make_shared<BrowserWindowParts>();
+    return std::make_shared<BrowserWindowParts>(rules ? std::move(rules) : std::make_shared<ProfileCaptureRules>());
 }
 
 HostNeighbours browserNeighbours()
 {
-    const auto parts = makeBrowserWindowParts();
+    const auto rules = std::make_shared<ProfileCaptureRules>();
+    const auto parts = makeBrowserWindowParts(rules);
     window::content::BrowserDesktop::Makers makers;
+    // Private windows keep their choices in a store of their own, in memory.
+    makers.captureRules = [] { return std::make_shared<ProfileCaptureRules>(); };
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
         return RegularWindowHost::create(regularHostOwner(owner), parts);
     };
-    return {std::make_shared<SessionCaptureRules>(), std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
+    return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};
 }
 

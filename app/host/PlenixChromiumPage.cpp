@@ -633,8 +633,12 @@ void PlenixChromiumPage::syncState()
                 m_captionURL = committed;
             }
             m_displayTitle = caption;
-            if (m_captureSession)
-                m_captureSession->title = caption;
+            if (m_captureSession) {
+                if (m_parts.capturePermission)
+                    m_parts.capturePermission->sharing().retitled(m_captureSession, caption);
+                else
+                    m_captureSession->title = caption;
+            }
             report(PageEventKind::captionPublished, caption);
         }
         updateFavicon();

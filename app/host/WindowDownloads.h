@@ -9,6 +9,7 @@
 #include "app/host/RegularWindowParts.h"
 #include "app/library/observation/Observation.h"
 
+#include <QMessageBox>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -16,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-class QMessageBox;
+
 class QWidget;
 
 namespace plenix::host {

@@ -59,6 +59,17 @@ std::string contents(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
+// The regular files under `folder` whose path holds `part`.
+std::vector<std::string> filesWith(const fs::path& folder, const std::string& part)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file() && it->path().string().find(part) != std::string::npos)
+            found.push_back(it->path().string());
+    return found;
+}
+
 // Everything under `folder`, hidden entries too.
 std::vector<std::string> entries(const fs::path& folder)
 {
@@ -78,7 +89,8 @@ protected:
         fs::create_directories(m_downloads);
         writeWideFrame(m_root / "library", address);
         start(process, {{"PLENIX_TEST_MODE", "1"},
-                           {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(m_downloads.string())}});
+                           {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(m_downloads.string())},
+                           {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())}});
         ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
         const auto shown = waitForColour(process, teal);
         ASSERT_TRUE(shown) << m_output.toStdString();
@@ -204,6 +216,9 @@ TEST_F(BundleDownloads, ClosingTheWindowDuringADownloadAsksFirstAndLeavesNoParti
     m_output += QString::fromUtf8(process.readAll());
     EXPECT_TRUE(m_output.contains(QStringLiteral("The application host stopped"))) << m_output.toStdString();
     EXPECT_EQ(process.exitCode(), 0);
+    // Neither the staged file beside the folder nor the engine's own partial file is left.
+    EXPECT_EQ(filesWith(m_root / "cache", "staging"), std::vector<std::string> {});
+    EXPECT_EQ(filesWith(m_root, "Download Staging"), std::vector<std::string> {});
 }
 
 } // namespace
