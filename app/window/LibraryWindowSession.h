@@ -96,10 +96,53 @@ public:
         m_session->writeDiagnostics(file);
         completion();
     }
-    void finishBookmarkCovers(std::function<void()> completion) override { completion(); }
+    void finishBookmarkCovers(std::function<void()> completion) override
+    {
+        auto* covers = m_session->bookmarkCovers();
+        if (!covers) {
+            completion();
+            return;
+        }
+        covers->startWriter();
+        covers->awaitWriter(std::move(completion));
+    }
 
-    void queueBookmarkCover(const QImage&, const BookmarkCoverKey&) override { }
-    void discardPendingBookmarkCovers() override { }
+    void queueBookmarkCover(const QImage& image, const BookmarkCoverKey& key) override
+    {
+        if (auto* covers = m_session->bookmarkCovers())
+            covers->queue(image, {key.bookmark, key.address});
+    }
+    void discardPendingBookmarkCovers() override
+    {
+        if (auto* covers = m_session->bookmarkCovers())
+            covers->discardPending();
+    }
+    void storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled, std::function<void(QImage)> reply) override
+    {
+        if (auto* covers = m_session->bookmarkCovers())
+            covers->storedBookmarkCover({key.bookmark, key.address}, std::move(cancelled), std::move(reply));
+        else
+            reply(QImage());
+    }
+    std::optional<FrameTarget> target(const library::FrameIdentity& frame) const override
+    {
+        const auto found = m_session->frameTargets.find(frame);
+        return found == m_session->frameTargets.end() ? std::nullopt : std::optional(found->second);
+    }
+    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
+    {
+        if (auto* thumbnails = m_session->thumbnails())
+            thumbnails->saveThumbnail(std::move(bytes), key, std::move(done));
+        else
+            done();
+    }
+    void storedThumbnail(const library::TabThumbnailKey& key, std::function<void(QImage)> done) override
+    {
+        if (auto* thumbnails = m_session->thumbnails())
+            thumbnails->storedThumbnail(key, std::move(done));
+        else
+            done(QImage());
+    }
     void retryVisibleThumbnails() override { m_session->retryVisibleThumbnails(); }
     std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) override
     {

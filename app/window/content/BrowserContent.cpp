@@ -576,6 +576,7 @@ void BrowserContent::buildTabSwitcher()
     window.panel = m_commandBar;
     window.bridge = [this] { return m_panelBridge.get(); };
     window.library = m_library;
+    window.artwork = m_model ? &m_model->artwork() : nullptr;
     window.snapshot = [this] { return commandSnapshot(); };
     window.dismissCommandBar = [this] { dismissCommandBar(); };
     window.cancelTabActivation = [this] { call(m_commands.cancelTabActivation); };

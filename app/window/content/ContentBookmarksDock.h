@@ -6,6 +6,7 @@
 
 #include "app/bookmarks/dock/BookmarksDock.h"
 #include "app/window/BrowserModel.h"
+#include "app/window/content/DockStoredCovers.h"
 
 #include <memory>
 
@@ -55,6 +56,7 @@ private:
     BrowserContent& m_content;
     ContentBridge& m_bridge;
     QPointer<bookmarks::dock::BookmarksDock> m_dock;
+    mutable DockStoredCovers m_storedCovers;
 };
 
 } // namespace plenix::window::content
