@@ -9,6 +9,7 @@
 #include "app/library/session/ImageDrops.h"
 #include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
+#include "app/window/ArchiveArtwork.h"
 #include "app/window/WindowServices.h"
 #include "platform/Executor.h"
 #include "platform/SerialQueue.h"
@@ -40,6 +41,7 @@ public:
         // A plan still out may answer after the window went.
         if (m_branchFeedback)
             m_branchFeedback->window = nullptr;
+        m_session->tabArchiving = nullptr;
     }
 
     library::PlenixLibrarySession& session() const { return *m_session; }
@@ -123,6 +125,11 @@ public:
             covers->storedBookmarkCover({key.bookmark, key.address}, std::move(cancelled), std::move(reply));
         else
             reply(QImage());
+    }
+    std::shared_ptr<bookmarks::SavedFrameArtwork> artworkForArchive(const library::FrameIdentity& frame,
+        const std::optional<library::ArtifactIdentity>& artifact) const override
+    {
+        return m_archiveArtwork ? m_archiveArtwork->artworkFor(frame, artifact) : nullptr;
     }
     std::optional<FrameTarget> target(const library::FrameIdentity& frame) const override
     {
@@ -237,6 +244,8 @@ private:
     std::shared_ptr<BranchFeedback> m_branchFeedback;
 
     std::shared_ptr<library::FileImports> m_imports;
+    // The artwork of the tabs this window archived last; none without a bridge.
+    std::unique_ptr<ArchiveArtwork> m_archiveArtwork;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -262,6 +262,12 @@ public:
     {
         reply(QImage());
     }
+    // The artwork kept when the frame was archived, the oldest for that artifact (any when none).
+    virtual std::shared_ptr<bookmarks::SavedFrameArtwork> artworkForArchive(const library::FrameIdentity& /*frame*/,
+        const std::optional<library::ArtifactIdentity>& /*artifact*/) const
+    {
+        return nullptr;
+    }
     // Where the frame stands now; none for a frame the session does not know.
     virtual std::optional<FrameTarget> target(const library::FrameIdentity& /*frame*/) const { return std::nullopt; }
     // Tab thumbnails: stored once the frame's record is written, and read back by exact key.

@@ -383,6 +383,9 @@ public:
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
+    // Told of a regular window's tab about to leave the board for the archive, while its page
+    // is still there.
+    std::function<void(const FrameRecord&, const FrameTarget&)> tabArchiving;
     bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
     bool restorePlacement(const FrameRecord& record, const FrameTarget& target);

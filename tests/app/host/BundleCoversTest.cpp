@@ -1,7 +1,9 @@
 // Bookmark covers in the real bundle: a loopback page of one colour, bookmarked from the rail,
 // shows that colour in its dock tile once its cover is read from the painted page, and the
 // cover is stored in the library; a library that holds a bookmark and its cover shows the
-// cover in the tile after a restart, read back from the library. The dock's place comes from
+// cover in the tile after a restart, read back from the library; and a page live when the
+// browser quits is stored as its frame's thumbnail, which draws the frame after a restart while
+// the page cannot load. The dock's place comes from
 // the host's log, the library is read and written by SQL.
 
 #include "BundleCommandBar.h"
@@ -20,6 +22,13 @@ namespace fixture = library::testing;
 
 class BundleCovers : public BundleCommandBar {
 protected:
+    // Starts the bundle and waits for its window on `frames` frames.
+    bool startShowing(QProcess& process, int frames, std::optional<QRect>& window)
+    {
+        start(process);
+        return logged(process, QStringLiteral(" with %1 frames").arg(frames))
+            && waitFor(process, [&] { return (window = browserWindow()).has_value(); });
+    }
     // The dock's last reported rectangle in the window, with its tile count.
     std::pair<int, QRect> lastDock() const
     {
@@ -59,10 +68,8 @@ TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStore
     const QString first = QString::fromLatin1(fixture::frame1), second = QString::fromLatin1(fixture::frame2);
 
     QProcess process;
-    start(process);
-    ASSERT_TRUE(logged(process, " with 2 frames")) << m_output.toStdString();
     std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    ASSERT_TRUE(startShowing(process, 2, window)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output) == QStringList {first, second}; })) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     // Both pages have painted before the blue one is bookmarked.
@@ -94,8 +101,9 @@ TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStore
     const std::string image = storedText(m_root / "library", "SELECT hex(image) FROM bookmark_covers");
     const QImage stored = QImage::fromData(QByteArray::fromHex(QByteArray::fromStdString(image)), "JPEG");
     ASSERT_FALSE(stored.isNull());
+    stored.save(QString::fromLatin1(PLENIX_ARTIFACTS_DIR) + QStringLiteral("/bundle-covers-stored.png"));
     const QColor centre = stored.pixelColor(stored.width() / 2, stored.height() / 2);
-    EXPECT_LT(centre.red(), 40);
+    EXPECT_LT(centre.red(), 40) << centre.name().toStdString() << " " << stored.width() << "x" << stored.height();
     EXPECT_GT(centre.blue(), 215);
     EXPECT_EQ(storedText(m_root / "library", "SELECT address FROM bookmark_covers"), pages.address(blue));
 }
@@ -128,10 +136,8 @@ TEST_F(BundleCovers, AfterARestartTheTileShowsTheCoverTheLibraryKept)
     }
 
     QProcess process;
-    start(process);
-    ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
     std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+    ASSERT_TRUE(startShowing(process, 1, window)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] { return lastDock().first == 1; })) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     const QRect tile = firstTile(*window);
@@ -140,6 +146,39 @@ TEST_F(BundleCovers, AfterARestartTheTileShowsTheCoverTheLibraryKept)
     stop(process);
     // Opening and closing the window kept the cover of the bookmark it still holds.
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM bookmark_covers"), "1");
+}
+
+
+TEST_F(BundleCovers, AFrameLiveAtQuitIsDrawnFromItsStoredThumbnailAfterARestart)
+{
+    ColourPages pages;
+    const QRgb red = qRgb(0xff, 0, 0);
+    host::testing::writeFramesShowing(m_root / "library", {pages.address(red)}, {"Amber Orchard"});
+    QProcess process;
+    std::optional<QRect> window;
+    ASSERT_TRUE(startShowing(process, 1, window)) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
+    const ColourArea live = colourArea(grabScreen(), area, red);
+    // Quitting captures the live page as the frame's thumbnail.
+    stop(process);
+    ASSERT_EQ(storedText(m_root / "library", "SELECT count(*) FROM tab_thumbnails"), "1");
+    const QImage stored = QImage::fromData(
+        QByteArray::fromHex(QByteArray::fromStdString(storedText(m_root / "library", "SELECT hex(image) FROM tab_thumbnails"))), "JPEG");
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_GT(stored.pixelColor(stored.width() / 2, stored.height() / 2).red(), 215);
+
+    // The page never loads again: what the frame shows is the stored picture.
+    pages.silence();
+    m_output.clear();
+    QProcess again;
+    ASSERT_TRUE(startShowing(again, 1, window)) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(again, [&] {
+        const ColourArea shown = colourArea(grabScreen(), area, red);
+        return shown.fillsBox() && shown.box.width() * 10 >= live.box.width() * 8;
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    save(grabScreen(), area, "bundle-covers-thumbnail-restart");
+    stop(again);
 }
 
 } // namespace

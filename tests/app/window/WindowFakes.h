@@ -109,8 +109,14 @@ public:
         previewReads.push_back({frame, plenix, std::nullopt, std::move(completion)});
         return true;
     }
+    std::optional<std::string> artworkAddressForFrame(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        const auto found = artworkAddresses.find({plenix, frame});
+        return found == artworkAddresses.end() ? std::nullopt : std::optional(found->second);
+    }
     bool acceptsPreviews = true;
     std::vector<PreviewRead> previewReads;
+    std::map<FrameTarget, std::string> artworkAddresses;
     void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override
     {
         log.push_back("bridge.setEmbeddedPages");
