@@ -8,6 +8,7 @@
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/RegularWindowHost.h"
+#include "app/host/WindowDownloads.h"
 #include "app/host/ViewSessionBridge.h"
 #include "app/host/WebAttachmentPicker.h"
 #include "app/host/WindowPageDialogs.h"
@@ -55,15 +56,6 @@ const platform::Log& boardLog()
     static const platform::Log log("local.plenix.browser", "Host");
     return log;
 }
-
-class NoDownloads final : public RegularDownloads {
-public:
-    bool admit(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&, QWidget*) override { return false; }
-    void prepareToClose(std::function<void(bool)> done) override { done(true); }
-    void retireSession() override { }
-    void sourceChanged(const PagePointer&) override { }
-    void sourceClosed(const PagePointer&) override { }
-};
 
 class NoPreview final : public LinkPreview {
 public:
@@ -266,9 +258,30 @@ std::shared_ptr<services::FeedbackSender> feedbackIntake()
     return std::make_shared<services::FeedbackIntake>(services::feedbackEndpoint(source));
 }
 
+// The file actions of the feedback island's saved-download notices reach the window's files
+// through its shelf.
+class ShelfDownloadFiles final : public bookmarks::FeedbackDownloadFiles {
+public:
+    explicit ShelfDownloadFiles(std::weak_ptr<downloads::DownloadShelf> shelf) : m_shelf(std::move(shelf)) { }
+    void actionReference(const downloads::SavedDownloadFile& file, bool requiresReadAccess,
+        std::function<void(std::optional<downloads::DownloadFileReference>)> reply) override
+    {
+        const auto shelf = m_shelf.lock();
+        if (!shelf) {
+            reply(std::nullopt);
+            return;
+        }
+        shelf->folder().files().actionReference(file, requiresReadAccess,
+            [reply = std::move(reply)](std::optional<downloads::DownloadFileReference> reference) { reply(std::move(reference)); });
+    }
+
+private:
+    std::weak_ptr<downloads::DownloadShelf> m_shelf;
+};
+
 class BrowserWindowModel final : public RegularWindowModel {
 public:
-    BrowserWindowModel() : parts(servicesForThis()) { }
+    explicit BrowserWindowModel(const std::shared_ptr<downloads::DownloadShelf>& shelf) : parts(servicesForThis(shelf)) { }
 
     bool quitting() const override { return model->quitting(); }
     bool hasFocusedWebpage() const override { return model->focusedWebpage.peek() != nullptr; }
@@ -353,7 +366,19 @@ public:
         return m_drops;
     }
     void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }
-    void inputNotice(sdk::ChromiumUUID, const std::string&) override { }
+    void inputNotice(sdk::ChromiumUUID id, const std::string& text) override { model->windowFeedback().inputNotice(text, id); }
+    void downloadSaved(const platform::Uuid& transfer, const downloads::SavedDownloadFile& file) override
+    {
+        if (auto* presentation = model->windowFeedback().presentation())
+            presentation->presentSavedDownload(file, transfer);
+    }
+    void returnToDownloadSource(std::uint64_t pageID, std::function<bool()> valid) override
+    {
+        native::BrowserBridge* bridge = model->bridge().nativeBridge();
+        const auto page = bridge ? bridge->page(pageID) : nullptr;
+        if (auto* live = session(); live && page)
+            live->returnToDownloadSource({page->plenixID, page->frameID}, std::move(valid));
+    }
     void quit() override { model->quit(); }
 
     library::PlenixLibrarySession* session() const
@@ -376,9 +401,17 @@ private:
     // The window holds it weakly.
     mutable std::shared_ptr<SessionDropLibrary> m_drops;
     mutable std::shared_ptr<PickupBridge> m_pickups;
-    window::NativeWindowServices servicesForThis()
+    window::NativeWindowServices servicesForThis(const std::shared_ptr<downloads::DownloadShelf>& downloads)
     {
         auto services = nativeServices();
+        if (downloads) {
+            services.makeFeedback = [shelf = std::weak_ptr(downloads)](bool) -> std::unique_ptr<window::WindowFeedback> {
+                bookmarks::FeedbackWorkspace workspace;
+                workspace.open = [](const std::filesystem::path& file) { return platform::openSavedFile(file); };
+                workspace.reveal = [](const std::filesystem::path& file) { platform::revealInFileManager(file); };
+                return std::make_unique<window::IslandFeedback>(std::make_shared<ShelfDownloadFiles>(shelf), std::move(workspace));
+            };
+        }
         services.makeSession = [this](const window::WindowSessionRequest& request)
             -> std::shared_ptr<window::WindowLibrarySession> {
             native::BrowserBridge* bridge = request.bridge ? request.bridge->nativeBridge() : nullptr;
@@ -453,7 +486,7 @@ window::content::WindowHostCommands hostMenuCommands()
 class BrowserWindowParts final : public RegularWindowParts {
 public:
     ContentBlocker& blocker() override { return *m_blocker; }
-    RegularDownloads& transfers() override { return m_downloads; }
+    std::shared_ptr<RegularDownloads> makeDownloads() override { return std::make_shared<WindowDownloads>(); }
     PageDialogs& dialogs() override { return *m_dialogs; }
     AttachmentPicker& attachments() override { return m_attachments; }
     LinkPreview& quickLook() override { return m_preview; }
@@ -466,13 +499,15 @@ public:
     }
 
     std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages, const std::shared_ptr<SharedPageBudget>&,
-                                                  RegularWindowModelHandlers handlers) override
+                                                  RegularWindowModelHandlers handlers,
+                                                  std::shared_ptr<downloads::DownloadShelf> downloads) override
     {
-        auto made = std::make_shared<BrowserWindowModel>();
+        auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
         options.embeddedPages = made->pages.get();
         options.undoManager = made->undo;
+        options.downloads = std::move(downloads);
         options.quitCancelled = std::move(handlers.quitCancelled);
         options.approveQuit = std::move(handlers.approveQuit);
         options.unsavedChanges = std::move(handlers.unsavedChanges);
@@ -524,7 +559,6 @@ private:
         blocker->changed = [this] { m_blockerPanel.update(); };
         return blocker;
     }
-    NoDownloads m_downloads;
     // The parts serve every window; a question shows only over the active window, one at a time.
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
     PageDialogPresenter m_dialogPresenter{m_dialogs};

@@ -268,9 +268,9 @@ std::optional<QPointF> DownloadClick::take(double time)
         return std::nullopt;
     constexpr double tolerance = 1.1e-6;
     std::optional<QPointF> point;
-    if (up && std::abs(up->time - time) <= tolerance)
+    if (up && std::abs(up->time - time) < tolerance)
         point = up->point;
-    else if (down && std::abs(down->time - time) <= tolerance)
+    else if (down && std::abs(down->time - time) < tolerance)
         point = down->point;
     if (point) {
         down.reset();

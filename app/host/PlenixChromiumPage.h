@@ -126,7 +126,7 @@ struct DownloadClick {
     std::optional<Sample> down;
     std::optional<Sample> up;
     // The point of the sample taken at `time` (the release first), consuming both; none unless
-    // the time is positive and a sample lies within 1.1 microseconds of it.
+    // the time is positive and a sample lies less than 1.1 microseconds from it.
     std::optional<QPointF> take(double time);
 };
 
