@@ -1,8 +1,6 @@
 #include "app/window/NativeWindowParts.h"
 
 #include "app/commandbar/WebAddress.h"
-#include "app/window/WindowArtworkQueue.h"
-#include "platform/qt/MainQueue.h"
 #include "platform/ExitStatus.h"
 
 #include <QApplication>
@@ -25,8 +23,8 @@ native::ArtifactID artifactBytes(const library::ArtifactIdentity& artifact)
     return bytes;
 }
 
-// Stand-ins for the window parts that are not built yet: a dock without bookmarks and a feedback
-// island that shows nothing.
+// Stand-ins for the window parts that are not built yet: a dock without bookmarks, a feedback
+// island that shows nothing and artwork queues with nothing to write.
 class EmptyDock final : public WindowBookmarksDock {
 public:
     bool editsSuspended() const override { return m_suspended; }
@@ -48,6 +46,14 @@ public:
     void presentOpenedTab(const library::FrameIdentity&, std::optional<std::int64_t>) override { }
     void dismissOpenedTab(const library::FrameIdentity&) override { }
     void presentArchivedSource(const TabSource&, const library::Uuid&) override { }
+};
+
+class IdleArtwork final : public WindowArtwork {
+public:
+    void queueThumbnail(const FrameTarget&) override { }
+    void awaitThumbnailWriter(std::function<void()> completion) override { completion(); }
+    void refreshBookmarkArtwork(const library::BookmarkFixture&) override { }
+    void firstPageCreated(const library::FrameIdentity&, std::uint64_t) override { }
 };
 
 } // namespace
@@ -203,7 +209,7 @@ std::unique_ptr<WindowArtwork> NativeWindowParts::makeArtwork()
 {
     if (m_services.makeArtwork)
         return m_services.makeArtwork();
-    return std::make_unique<WindowArtworkQueue>(platform::MainQueue::executor());
+    return std::make_unique<IdleArtwork>();
 }
 
 std::function<std::optional<std::string>(const std::string&)> NativeWindowParts::addressNormaliser() const

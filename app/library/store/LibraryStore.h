@@ -67,7 +67,6 @@ struct RemovedBookmarkIcons {
 struct BookmarkCoverKey {
     Uuid bookmark;
     std::string address;
-    friend bool operator==(const BookmarkCoverKey&, const BookmarkCoverKey&) = default;
 };
 
 struct TabThumbnailKey {
