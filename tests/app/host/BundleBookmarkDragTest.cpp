@@ -107,5 +107,66 @@ TEST_F(BundleBookmarkDrag, ATileCarriedPastItsNeighbourSwapsPlacesWithIt)
     EXPECT_EQ(storedOrder(), pages().address(green) + " " + pages().address(red));
 }
 
+TEST_F(BundleBookmarkDrag, ATileCarriedAboveTheDockIsRemovedAndCtrlZBringsItBack)
+{
+    QProcess process;
+    std::optional<QRect> window;
+    launch(process, window);
+    ASSERT_TRUE(window) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const QRect dock = onScreen(*window);
+    const QPoint first(dock.left() + 8 + 20, dock.top() + 8 + 20);
+
+    carry(first, first - QPoint(0, 100), area, "bundle-bookmark-drag-remove-midway");
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is removing"); })) << m_output.toStdString();
+    ASSERT_TRUE(dockShows(process, 1)) << m_output.toStdString();
+    save(grabScreen(), area, "bundle-bookmark-drag-removed");
+
+    // Ctrl+Z at the board brings it back.
+    const QPoint backdrop(area.left() + 60, area.center().y() + 120);
+    for (int attempt = 0; attempt < 3 && lastDock().tiles != 2; ++attempt) {
+        ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(strokes({{"z", "Control_L"}}));
+        waitFor(process, [&] { return lastDock().tiles == 2; }, std::chrono::seconds(10));
+    }
+    ASSERT_EQ(lastDock().tiles, 2) << m_output.toStdString();
+    stop(process);
+    EXPECT_EQ(storedOrder(), pages().address(red) + " " + pages().address(green));
+}
+
+TEST_F(BundleBookmarkDrag, CtrlAltRightMovesTheFocusedTileLater)
+{
+    QProcess process;
+    std::optional<QRect> window;
+    launch(process, window);
+    ASSERT_TRUE(window) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const QRect dock = onScreen(*window);
+    const QPoint first(dock.left() + 8 + 20, dock.top() + 8 + 20);
+
+    // Tab walks the keyboard to the first tile.
+    const QPoint backdrop(area.left() + 60, area.center().y() + 120);
+    ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+    const auto onTile = [&] { return m_output.contains("The bookmark menu acts on the focused tile"); };
+    for (int step = 0; step < 20 && !onTile(); ++step) {
+        ASSERT_TRUE(xtestKeys({"Tab"}));
+        waitFor(process, onTile, std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(onTile()) << m_output.toStdString();
+    save(grabScreen(), area, "bundle-bookmark-drag-tile-focused");
+    ASSERT_TRUE(xtestKey("Control_L", true));
+    ASSERT_TRUE(xtestKey("Alt_L", true));
+    ASSERT_TRUE(xtestKeys({"Right"}));
+    ASSERT_TRUE(xtestKey("Alt_L", false));
+    ASSERT_TRUE(xtestKey("Control_L", false));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The menu item \"bookmarks.moveLater\" runs"); }))
+        << m_output.toStdString();
+    QThread::msleep(500);
+    save(grabScreen(), area, "bundle-bookmark-drag-moved-later");
+    stop(process);
+    EXPECT_EQ(storedOrder(), pages().address(green) + " " + pages().address(red));
+}
+
 } // namespace
 } // namespace plenix::testing
