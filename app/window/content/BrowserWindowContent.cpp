@@ -311,6 +311,7 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
     using bookmarks::BookmarkDragSession;
     bookmarks::BookmarkDragOverlay* overlay = space.overlay;
     overlay->setFeedback(model.windowFeedback().presentation());
+    overlay->setTheme([overlay] { return uikit::browserTheme(overlay); });
     overlay->setReduceMotion([this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); });
     // A settling item flies to its tile: the moved bookmark, or the one the dropped tab became.
     overlay->setDestination([this, &model, view = space.view](const bookmarks::BookmarkDragRequest& request) -> std::optional<QPointF> {
