@@ -1,6 +1,8 @@
 #include "app/bookmarks/BookmarkDrag.h"
 
+#include "app/commandbar/panel/CommandBarHost.h"
 #include "app/uikit/ChromeMotion.h"
+#include "app/uikit/ChromeTooltip.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
@@ -150,6 +152,8 @@ BookmarkDropTarget::BookmarkDropTarget(QWidget* strip, BookmarkDragSpace space)
     , m_strip(strip)
     , m_space(std::move(space))
 {
+    m_edgeTimer.setInterval(edgeIntervalMs);
+    connect(&m_edgeTimer, &QTimer::timeout, this, [this] { scrollEdge(); });
     if (!m_space.session)
         return;
     m_location = m_space.session->artwork().observedLocation().subscribe([this] { moved(); });
@@ -174,14 +178,39 @@ bool BookmarkDropTarget::canRemove(QPointF location) const
     return !holds(grown(stripInSpace(), reach), location);
 }
 
+std::optional<BookmarkScrollEdge> BookmarkDropTarget::zone(QPointF location) const
+{
+    const QRectF strip = stripInSpace();
+    if (!m_configuration.enabled || !holds(strip, location))
+        return std::nullopt;
+    // Strictly within the zone: 16 points in is no longer an edge.
+    if (m_configuration.edges.leading && location.x() - strip.left() < edgeZone)
+        return BookmarkScrollEdge::leading;
+    if (m_configuration.edges.trailing && strip.right() - location.x() < edgeZone)
+        return BookmarkScrollEdge::trailing;
+    return std::nullopt;
+}
+
 void BookmarkDropTarget::moved()
 {
     BookmarkDragSession& session = *m_space.session;
-    if (!session.isActive() || session.phase() != BookmarkDragSession::Phase::tracking)
+    if (!session.isActive() || session.phase() != BookmarkDragSession::Phase::tracking) {
+        m_zone.reset();
+        m_edgeTimer.stop();
         return;
+    }
     const QPointF location = session.artwork().location();
     if (m_configuration.enabled)
         session.armRemoval(canRemove(location));
+    // Entering another zone starts the wait again; leaving every zone ends it.
+    const auto now = zone(location);
+    if (now != m_zone) {
+        m_zone = now;
+        if (now)
+            m_edgeTimer.start();
+        else
+            m_edgeTimer.stop();
+    }
     if (!m_configuration.update)
         return;
     const QRectF strip = stripInSpace();
@@ -189,9 +218,28 @@ void BookmarkDropTarget::moved()
     m_configuration.update(inside ? std::optional(location - strip.topLeft()) : std::nullopt);
 }
 
+void BookmarkDropTarget::scrollEdge()
+{
+    const BookmarkDragSession& session = *m_space.session;
+    const bool tracking = session.isActive() && session.phase() == BookmarkDragSession::Phase::tracking;
+    if (!tracking || !m_zone || !m_configuration.scroll || !m_configuration.scroll(*m_zone)) {
+        m_edgeTimer.stop();
+        return;
+    }
+    // The strip moved under a resting pointer: the dock hears of the pointer again.
+    if (m_configuration.update) {
+        const QRectF strip = stripInSpace();
+        m_configuration.update(session.artwork().location() - strip.topLeft());
+    }
+}
+
 void BookmarkDropTarget::phaseChanged()
 {
     BookmarkDragSession& session = *m_space.session;
+    if (session.phase() != BookmarkDragSession::Phase::tracking) {
+        m_zone.reset();
+        m_edgeTimer.stop();
+    }
     const auto request = session.request();
     if (!request || session.phase() != BookmarkDragSession::Phase::released)
         return;
@@ -236,6 +284,8 @@ BookmarkDragOverlay::BookmarkDragOverlay(std::shared_ptr<BookmarkDragSession> se
         if (m_playing)
             finish(*m_playing);
     });
+    m_announcer = new commandbar::Announcer(this);
+    m_observations.push_back(m_session->observedRemovalArmed().subscribe([this] { showCapsule(); }));
     m_observations.push_back(m_session->observedRequest().subscribe([this] { refresh(); }));
     m_observations.push_back(m_session->observedPhase().subscribe([this] { refresh(); }));
     m_observations.push_back(m_session->artwork().observedCenter().subscribe([this] { refresh(); }));
@@ -246,10 +296,41 @@ BookmarkDragOverlay::~BookmarkDragOverlay() = default;
 
 void BookmarkDragOverlay::carry(QPixmap picture) { m_picture = std::move(picture); }
 
+void BookmarkDragOverlay::showCapsule()
+{
+    const bool armed = m_session->isActive() && m_session->removalArmed();
+    if (armed && !m_armedShown)
+        m_announcer->announce(QStringLiteral("Release to remove bookmark"));
+    m_armedShown = armed;
+    const auto theme = m_theme ? m_theme() : std::nullopt;
+    if (!armed || !theme) {
+        if (m_capsule)
+            m_capsule->hide();
+        return;
+    }
+    uikit::ChromeTooltipLabel::Content content {
+        QStringLiteral("Remove"), uikit::ChromeTooltipSize::small, *theme, uikit::ChromeTooltipLabel::Format::capsule, {}, {}};
+    if (!m_capsule)
+        m_capsule = new uikit::ChromeTooltipLabel(content, this);
+    else
+        m_capsule->setContent(content);
+    // Below the carried image, above it where there is no room, kept 8 points from the edges.
+    const QSizeF picture = QSizeF(m_picture.deviceIndependentSize()) * m_scale;
+    const QRectF anchor(m_center - QPointF(picture.width() / 2, picture.height() / 2), picture);
+    const uikit::ChromeTooltipPlacement placement {anchor, capsuleInset, capsuleGap};
+    const std::vector<uikit::ChromeTooltipPlacement::Subview> subviews {
+        [label = m_capsule](std::optional<double> width) { return label->bubbleSizeThatFits(width); }};
+    if (const auto placed = placement.placeSubviews(QRectF(rect()), subviews))
+        m_capsule->setBubbleGeometry(*placed);
+    m_capsule->show();
+    m_capsule->raise();
+}
+
 void BookmarkDragOverlay::refresh()
 {
     const auto& request = m_session->request();
     if (!request) {
+        showCapsule();
         m_carrying = false;
         m_playing.reset();
         m_safety.stop();
@@ -268,6 +349,7 @@ void BookmarkDragOverlay::refresh()
         m_center = m_session->artwork().center();
         m_scale = 1;
         m_flight->setValue(QRectF(m_center, QSizeF(m_scale, m_scale)));
+        showCapsule();
         update();
         return;
     }

@@ -12,10 +12,13 @@
 
 #include "app/bookmarks/BookmarkAddition.h"
 #include "app/bookmarks/BookmarkDragSession.h"
+#include "app/uikit/ChromeScrollMask.h"
 
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimer>
+
+#include "app/plenixes/themes/ThemeResolver.h"
 
 #include <deque>
 #include <functional>
@@ -24,6 +27,11 @@
 
 namespace plenix::uikit {
 class ChromeSpringAnimation;
+class ChromeTooltipLabel;
+}
+
+namespace plenix::commandbar {
+class Announcer;
 }
 
 namespace plenix::bookmarks {
@@ -76,6 +84,10 @@ public:
     struct Configuration {
         bool enabled = false;
         bool accepts = false;
+        // Which ends of the strip hide entries.
+        uikit::ChromeScrollEdges edges;
+        // Scrolls the strip toward that end; false when nothing more is hidden there.
+        std::function<bool(BookmarkScrollEdge)> scroll;
         std::function<void(std::optional<QPointF>)> update;
         std::function<void(const BookmarkDragRequest&)> remove;
         std::function<void(const BookmarkDragRequest&, QPointF)> drop;
@@ -83,6 +95,9 @@ public:
 
     static constexpr double removalReach = 60;
     static constexpr double armedReach = 48;
+    // Hovering this close to an end that hides entries scrolls the strip, once per interval.
+    static constexpr double edgeZone = 16;
+    static constexpr int edgeIntervalMs = 300;
 
     BookmarkDropTarget(QWidget* strip, BookmarkDragSpace space);
 
@@ -94,10 +109,14 @@ private:
     QRectF stripInSpace() const;
     void moved();
     void phaseChanged();
+    std::optional<BookmarkScrollEdge> zone(QPointF location) const;
+    void scrollEdge();
 
     QWidget* m_strip;
     BookmarkDragSpace m_space;
     Configuration m_configuration;
+    std::optional<BookmarkScrollEdge> m_zone;
+    QTimer m_edgeTimer;
     library::ObservationToken m_location;
     library::ObservationToken m_phase;
 };
@@ -117,6 +136,8 @@ public:
     void setDestination(Destination destination) { m_destination = std::move(destination); }
     void setFeedback(BookmarkAdditionPresentation* feedback) { m_feedback = feedback; }
     void setReduceMotion(std::function<bool()> reduced) { m_reduced = std::move(reduced); }
+    // The theme the "Remove" capsule is drawn in.
+    void setTheme(std::function<std::optional<themes::ResolvedTheme>()> theme) { m_theme = std::move(theme); }
     // The picture of the item picked up.
     void carry(QPixmap picture);
 
@@ -124,6 +145,12 @@ public:
     QPointF drawnCenter() const { return m_center; }
     double drawnScale() const { return m_scale; }
     bool carrying() const { return m_carrying; }
+    // The capsule shown over a bookmark that a release would remove.
+    uikit::ChromeTooltipLabel* removeCapsule() const { return m_capsule; }
+    commandbar::Announcer& announcer() const { return *m_announcer; }
+
+    static constexpr double capsuleInset = 8;
+    static constexpr double capsuleGap = 6;
 
     static constexpr double flightSeconds = 0.3;
     static constexpr double safetySeconds = 1;
@@ -135,11 +162,16 @@ private:
     void refresh();
     void play(BookmarkDragSession::Phase phase);
     void finish(const platform::Uuid& id);
+    void showCapsule();
 
     std::shared_ptr<BookmarkDragSession> m_session;
     Destination m_destination;
     BookmarkAdditionPresentation* m_feedback = nullptr;
     std::function<bool()> m_reduced;
+    std::function<std::optional<themes::ResolvedTheme>()> m_theme;
+    uikit::ChromeTooltipLabel* m_capsule = nullptr;
+    commandbar::Announcer* m_announcer = nullptr;
+    bool m_armedShown = false;
     QPixmap m_picture;
     QPointF m_center;
     double m_scale = 1;

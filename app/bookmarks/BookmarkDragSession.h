@@ -93,6 +93,7 @@ public:
     const library::Observable<std::optional<BookmarkDragRequest>>& observedRequest() const { return m_request; }
     const library::Observable<Phase>& observedPhase() const { return m_phase; }
     const library::Observable<std::optional<std::ptrdiff_t>>& observedInsertion() const { return m_insertion; }
+    const library::Observable<bool>& observedRemovalArmed() const { return m_removalArmed; }
 
     void start(BookmarkDragRequest request);
     void release();

@@ -506,7 +506,8 @@ void BookmarksDock::configureDropTarget()
         const auto held = alive.lock();
         return held && *held;
     };
-    m_dropTarget->configure({m_models.canActivate() && m_models.dragActive(), accepts,
+    m_dropTarget->configure({m_models.canActivate() && m_models.dragActive(), accepts, m_edges,
+        [this, live](BookmarkScrollEdge edge) { return live() && scrollEdge(edge); },
         [this, live, accepts, inserts](std::optional<QPointF> point) {
             if (live())
                 updateDrop(point, accepts, inserts);
@@ -519,6 +520,37 @@ void BookmarksDock::configureDropTarget()
             if (live())
                 commitDrop(request, point);
         }});
+}
+
+bool BookmarksDock::scrollEdge(BookmarkScrollEdge edge)
+{
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    const double offset = bar->value();
+    const double visible = m_width;
+    const auto count = std::ptrdiff_t(slotCount());
+    const auto slotLeft = [](std::ptrdiff_t slot) { return geometry::paddingLeading + geometry::pitch * double(slot); };
+    std::optional<double> target;
+    if (edge == BookmarkScrollEdge::leading) {
+        if (!m_edges.leading)
+            return false;
+        // The last slot that begins before the visible area lines up with its leading end.
+        for (std::ptrdiff_t slot = count - 1; slot >= 0 && !target; --slot)
+            if (slotLeft(slot) < offset - geometry::edgeTolerance)
+                target = slot == 0 ? 0 : slotLeft(slot);
+    } else {
+        if (!m_edges.trailing)
+            return false;
+        for (std::ptrdiff_t slot = 0; slot < count && !target; ++slot) {
+            const double right = slotLeft(slot) + geometry::tileSide;
+            if (right > offset + visible + geometry::edgeTolerance)
+                target = right + (slot == count - 1 ? geometry::paddingTrailing : 0) - visible;
+        }
+    }
+    if (!target)
+        return false;
+    bar->setValue(int(std::lround(std::clamp(*target, 0.0, double(bar->maximum())))));
+    updateEdges();
+    return true;
 }
 
 std::size_t BookmarksDock::slotCount() const { return m_tiles.size() + (m_gapSlot ? 1 : 0); }
@@ -542,6 +574,7 @@ void BookmarksDock::updateEdges()
         return;
     m_edges = edges;
     m_mask->setEdges(edges);
+    configureDropTarget();
 }
 
 void BookmarksDock::reveal()

@@ -109,6 +109,9 @@ public:
     void updateDrop(std::optional<QPointF> point, bool accepts, bool inserts);
     void commitDrop(const BookmarkDragRequest& request, QPointF point);
     void commitRemoval(const BookmarkDragRequest& request);
+    // Scrolls so that the next entry (or gap) not fully shown at that end lines up with it;
+    // false when nothing is hidden beyond that end.
+    bool scrollEdge(BookmarkScrollEdge edge);
     void removeBookmark(const BookmarkFixture::ID& id);
     void activate(const BookmarkFixture& bookmark, const library::PlenixIdentity& plenix);
 

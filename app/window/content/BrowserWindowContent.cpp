@@ -17,6 +17,7 @@
 #include "app/uikit/UndoEnvironment.h"
 #include "app/uikit/ViewEnvironment.h"
 #include "app/window/content/PlenixViewBridge.h"
+#include "app/bookmarks/dock/BookmarkCommands.h"
 #include "app/window/content/ContentBookmarksDock.h"
 #include "app/window/SessionBookmarksDock.h"
 #include "native/bridge/BrowserBridge.h"
@@ -310,6 +311,7 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
     using bookmarks::BookmarkDragSession;
     bookmarks::BookmarkDragOverlay* overlay = space.overlay;
     overlay->setFeedback(model.windowFeedback().presentation());
+    overlay->setTheme([overlay] { return uikit::browserTheme(overlay); });
     overlay->setReduceMotion([this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); });
     // A settling item flies to its tile: the moved bookmark, or the one the dropped tab became.
     overlay->setDestination([this, &model, view = space.view](const bookmarks::BookmarkDragRequest& request) -> std::optional<QPointF> {
@@ -363,6 +365,14 @@ void BrowserWindowContent::installMenus()
     if (m_menus || !main)
         return;
     m_menus = new ChromiumPlenixMenus(*main, menuSources());
+    // The bookmark items follow the tile that holds keyboard focus.
+    connect(qApp, &QApplication::focusChanged, m_menus, [this, menus = m_menus] {
+        if (!menus)
+            return;
+        menus->refresh();
+        if (bookmarks::focusedBookmarkActions(window()))
+            hostLog().debug("The bookmark menu acts on the focused tile");
+    });
     // Full screen is this window's own state: the View item follows its state changes only.
     main->installEventFilter(this);
     m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content, m_feedback);
@@ -491,6 +501,7 @@ MenuSources BrowserWindowContent::menuSources()
         return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
     };
     sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
+    sources.bookmarkActions = [this] { return bookmarks::focusedBookmarkActions(window()); };
     sources.newWindow = [this] { return hostAction(m_host.newWindow); };
     sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };
     sources.quit = [this] { return hostAction(m_host.quit); };

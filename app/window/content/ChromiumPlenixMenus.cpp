@@ -1,5 +1,7 @@
 #include "app/window/content/ChromiumPlenixMenus.h"
 
+#include "app/bookmarks/dock/BookmarkCommands.h"
+
 #include "app/frames/actions/FrameActions.h"
 
 #include "platform/Log.h"
@@ -126,7 +128,10 @@ void ChromiumPlenixMenus::fill(const Hosted& hosted)
         }
         disconnect(action, &QAction::triggered, this, nullptr);
         if (entry.perform)
-            connect(action, &QAction::triggered, this, [perform = entry.perform] { perform(); });
+            connect(action, &QAction::triggered, this, [perform = entry.perform, name = entry.objectName] {
+                hostLog().debug("The menu item \"" + name + "\" runs");
+                perform();
+            });
     }
 }
 
@@ -292,19 +297,8 @@ FrameMenuSection ChromiumPlenixMenus::viewMenu() const
 FrameMenuSection ChromiumPlenixMenus::bookmarksMenu() const
 {
     const FocusedCommandValues values = m_sources.windowValues ? m_sources.windowValues() : FocusedCommandValues {};
-    FrameMenuSection section;
-    if (values.showBookmarksCommand) {
-        section.push_back(FrameMenuEntry::item("Show Bookmarks Dock", {}, "bookmarks.show", values.showBookmarksCommand));
-        section.push_back(FrameMenuEntry::divider());
-    }
-    // Moving and removing come with the dock's own selection; until then they stay disabled.
-    section.push_back(
-        FrameMenuEntry::item("Move Bookmark Earlier", {key(Qt::CTRL | Qt::ALT | Qt::Key_Left)}, "bookmarks.moveEarlier", std::nullopt));
-    section.push_back(
-        FrameMenuEntry::item("Move Bookmark Later", {key(Qt::CTRL | Qt::ALT | Qt::Key_Right)}, "bookmarks.moveLater", std::nullopt));
-    section.push_back(FrameMenuEntry::divider());
-    section.push_back(FrameMenuEntry::item("Remove Bookmark", {key(Qt::Key_Delete)}, "bookmarks.remove", std::nullopt));
-    return section;
+    return bookmarks::BookmarkMenuItems {values.showBookmarksCommand, m_sources.bookmarkActions ? m_sources.bookmarkActions() : nullptr}
+        .section();
 }
 
 FrameMenuSection ChromiumPlenixMenus::developmentMenu() const

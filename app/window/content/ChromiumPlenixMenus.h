@@ -21,6 +21,10 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 
+namespace plenix::bookmarks {
+struct BookmarkCommandContext;
+}
+
 namespace plenix::window::content {
 
 // Where the window's menu values come from; each is asked when a menu is made.
@@ -45,6 +49,8 @@ struct MenuSources {
     std::function<FrameNavigationAction()> forward;
     std::function<bool()> fullScreen;
     std::function<void(bool)> setFullScreen;
+    // The command context of the dock tile holding keyboard focus; none leaves its items disabled.
+    std::function<std::shared_ptr<bookmarks::BookmarkCommandContext>()> bookmarkActions;
     // The development menu's "Preview TabSwitcher"; none leaves it disabled.
     std::function<std::optional<FrameNavigationAction>()> previewSwitcher;
 };

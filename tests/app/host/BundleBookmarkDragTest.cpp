@@ -41,14 +41,25 @@ protected:
         ASSERT_TRUE(xtestPointer(to.x(), to.y(), 0));
     }
 
+    // Where the window shows, with its two-tile dock and the centre of the first tile.
+    struct Shown {
+        QRect window;
+        QRect area;
+        QRect dock;
+        QPoint first;
+    };
     // Starts the bundle and waits for its window with the two-tile dock.
-    void launch(QProcess& process, std::optional<QRect>& window)
+    void launch(QProcess& process, std::optional<Shown>& shown)
     {
         start(process);
         ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        std::optional<QRect> window;
         ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
         if (!dockShows(process, 2))
-            window.reset();
+            return;
+        const QRect dock = onScreen(*window);
+        shown = Shown {*window, window->intersected(application().primaryScreen()->geometry()), dock,
+            QPoint(dock.left() + 8 + 20, dock.top() + 8 + 20)};
     }
 
     std::string storedOrder() const
@@ -64,16 +75,15 @@ protected:
 TEST_F(BundleBookmarkDrag, ATabCarriedBetweenTheTilesBecomesTheSecondBookmarkAndLeavesTheRail)
 {
     QProcess process;
-    std::optional<QRect> window;
-    launch(process, window);
-    ASSERT_TRUE(window) << m_output.toStdString();
+    std::optional<Shown> shown;
+    launch(process, shown);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    const QRect& area = shown->area;
     ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output).size() == 1; })) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
     // The rail's one row, and the dock's slot boundary between its two tiles.
-    const QRect rail = railFor(*window, 1);
+    const QRect rail = railFor(shown->window, 1);
     const QPoint row(rail.left() + 20, rail.top() + 8 + 16);
-    const QRect dock = onScreen(*window);
-    const QPoint between(dock.left() + 8 + 44, dock.top() + 8 + 20);
+    const QPoint between = shown->first + QPoint(24, 0);
 
     carry(row, between, area, "bundle-bookmark-drag-tab-midway");
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); })) << m_output.toStdString();
@@ -89,20 +99,77 @@ TEST_F(BundleBookmarkDrag, ATabCarriedBetweenTheTilesBecomesTheSecondBookmarkAnd
 TEST_F(BundleBookmarkDrag, ATileCarriedPastItsNeighbourSwapsPlacesWithIt)
 {
     QProcess process;
-    std::optional<QRect> window;
-    launch(process, window);
-    ASSERT_TRUE(window) << m_output.toStdString();
-    const QRect area = window->intersected(application().primaryScreen()->geometry());
-    const QRect dock = onScreen(*window);
-    const QPoint first(dock.left() + 8 + 20, dock.top() + 8 + 20);
+    std::optional<Shown> shown;
+    launch(process, shown);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    const QRect& area = shown->area;
+    const QPoint first = shown->first;
     // Past the second tile's midpoint, still inside the strip.
-    const QPoint past(dock.left() + 8 + 48 + 30, dock.top() + 8 + 20);
+    const QPoint past = first + QPoint(48 + 10, 0);
 
     carry(first, past, area, "bundle-bookmark-drag-tile-midway");
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); })) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("The bookmark drag is returning")) << m_output.toStdString();
     QThread::msleep(600);
     save(grabScreen(), area, "bundle-bookmark-drag-tile-dropped");
+    stop(process);
+    EXPECT_EQ(storedOrder(), pages().address(green) + " " + pages().address(red));
+}
+
+TEST_F(BundleBookmarkDrag, ATileCarriedAboveTheDockIsRemovedAndCtrlZBringsItBack)
+{
+    QProcess process;
+    std::optional<Shown> shown;
+    launch(process, shown);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    const QRect& area = shown->area;
+    const QPoint first = shown->first;
+
+    carry(first, first - QPoint(0, 100), area, "bundle-bookmark-drag-remove-midway");
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is removing"); })) << m_output.toStdString();
+    ASSERT_TRUE(dockShows(process, 1)) << m_output.toStdString();
+    save(grabScreen(), area, "bundle-bookmark-drag-removed");
+
+    // Ctrl+Z at the board brings it back.
+    const QPoint backdrop(area.left() + 60, area.center().y() + 120);
+    for (int attempt = 0; attempt < 3 && lastDock().tiles != 2; ++attempt) {
+        ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(strokes({{"z", "Control_L"}}));
+        waitFor(process, [&] { return lastDock().tiles == 2; }, std::chrono::seconds(10));
+    }
+    ASSERT_EQ(lastDock().tiles, 2) << m_output.toStdString();
+    stop(process);
+    EXPECT_EQ(storedOrder(), pages().address(red) + " " + pages().address(green));
+}
+
+TEST_F(BundleBookmarkDrag, CtrlAltRightMovesTheFocusedTileLater)
+{
+    QProcess process;
+    std::optional<Shown> shown;
+    launch(process, shown);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    const QRect& area = shown->area;
+
+    // Tab walks the keyboard to the first tile.
+    const QPoint backdrop(area.left() + 60, area.center().y() + 120);
+    ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+    const auto onTile = [&] { return m_output.contains("The bookmark menu acts on the focused tile"); };
+    for (int step = 0; step < 20 && !onTile(); ++step) {
+        ASSERT_TRUE(xtestKeys({"Tab"}));
+        waitFor(process, onTile, std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(onTile()) << m_output.toStdString();
+    save(grabScreen(), area, "bundle-bookmark-drag-tile-focused");
+    ASSERT_TRUE(xtestKey("Control_L", true));
+    ASSERT_TRUE(xtestKey("Alt_L", true));
+    ASSERT_TRUE(xtestKeys({"Right"}));
+    ASSERT_TRUE(xtestKey("Alt_L", false));
+    ASSERT_TRUE(xtestKey("Control_L", false));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The menu item \"bookmarks.moveLater\" runs"); }))
+        << m_output.toStdString();
+    QThread::msleep(500);
+    save(grabScreen(), area, "bundle-bookmark-drag-moved-later");
     stop(process);
     EXPECT_EQ(storedOrder(), pages().address(green) + " " + pages().address(red));
 }

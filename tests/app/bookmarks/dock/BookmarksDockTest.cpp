@@ -2,6 +2,7 @@
 // rule, its actions and their announcements, the focus after removals, and undo told.
 
 #include "app/bookmarks/dock/BookmarksDock.h"
+#include "app/bookmarks/dock/BookmarkCommands.h"
 
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/uikit/UikitTestSupport.h"
@@ -516,6 +517,78 @@ TEST_F(BookmarksDockDropTest, WithEditsSuspendedATabIsRefusedAndABookmarkStillSe
     models.drag.release();
     dock.commitDrop(later, at(150));
     EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
+}
+
+TEST_F(BookmarksDockTest, TheBookmarksMenuActsOnTheFocusedTileAsItIsWhenChosen)
+{
+    // Titles, with "-" for a divider, and which items are enabled.
+    const auto shape = [](const window::FrameMenuSection& section) {
+        std::vector<std::string> items;
+        for (const auto& entry : section)
+            items.push_back(entry.kind == window::FrameMenuEntry::Kind::divider ? "-" : entry.title + (entry.enabled ? " +" : " -"));
+        return items;
+    };
+    using Items = std::vector<std::string>;
+    fill(3);
+    auto& dock = made();
+    const auto context = std::make_shared<BookmarkCommandContext>();
+    const window::FrameNavigationAction show {false, [] {}};
+    const struct {
+        const char* name;
+        std::optional<window::FrameNavigationAction> show;
+        std::shared_ptr<BookmarkCommandContext> context;
+        std::optional<std::size_t> focused;
+        Items items;
+    } rows[] = {
+        {"no tile focused, not in focus mode", std::nullopt, nullptr, std::nullopt,
+            {"Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}},
+        {"focus mode with a disabled show command", show, nullptr, std::nullopt,
+            {"Show Bookmarks Dock -", "-", "Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}},
+        {"a context without actions", std::nullopt, context, std::nullopt,
+            {"Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}},
+        {"the first tile", std::nullopt, context, 0, {"Move Bookmark Earlier -", "Move Bookmark Later +", "-", "Remove Bookmark +"}},
+        {"the middle tile", std::nullopt, context, 1, {"Move Bookmark Earlier +", "Move Bookmark Later +", "-", "Remove Bookmark +"}},
+        {"the last tile", std::nullopt, context, 2, {"Move Bookmark Earlier +", "Move Bookmark Later -", "-", "Remove Bookmark +"}},
+    };
+    for (const auto& row : rows) {
+        if (row.focused)
+            context->actions = dock.bookmarkActions(id(*row.focused));
+        EXPECT_EQ(shape(BookmarkMenuItems {row.show, row.context}.section()), row.items) << row.name;
+    }
+    // A single bookmark moves nowhere but may be removed; a drag disables all three.
+    fill(1);
+    QCoreApplication::processEvents();
+    context->actions = dock.bookmarkActions(id(0));
+    EXPECT_EQ(shape(BookmarkMenuItems {std::nullopt, context}.section()),
+        (Items {"Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark +"}));
+    models.drag.start({platform::Uuid::random(), *models.plenix, {models.dock.entries().at(0)}, {id(0)}, 0, nullptr});
+    context->actions = dock.bookmarkActions(id(0));
+    EXPECT_EQ(shape(BookmarkMenuItems {std::nullopt, context}.section()),
+        (Items {"Move Bookmark Earlier -", "Move Bookmark Later -", "-", "Remove Bookmark -"}));
+    models.drag.cancel(std::nullopt);
+
+    // "Move Bookmark Later" on the second of three: third, focused, announced.
+    fill(3);
+    QCoreApplication::processEvents();
+    const auto second = id(1);
+    context->actions = dock.bookmarkActions(second);
+    const auto section = BookmarkMenuItems {std::nullopt, context}.section();
+    section.at(1).perform();
+    EXPECT_EQ(id(2), second);
+    EXPECT_EQ(dock.focused(), second);
+    EXPECT_EQ(said().back(), "Moved bookmark to position 3 of 3");
+
+    // A stale enabled item reads the context as it is now: its action went disabled.
+    const auto stale = BookmarkMenuItems {std::nullopt, context}.section();
+    ASSERT_TRUE(stale.at(0).enabled);
+    context->actions = dock.bookmarkActions(second);
+    ASSERT_FALSE(context->actions->later.isEnabled);
+    models.editable = false;
+    context->actions = dock.bookmarkActions(second);
+    stale.at(0).perform();
+    stale.at(3).perform();
+    EXPECT_EQ(id(2), second);
+    EXPECT_EQ(models.dock.entries().size(), 3u);
 }
 
 } // namespace
