@@ -207,6 +207,9 @@ inline std::optional<QRect> browserWindow()
     return found;
 }
 
+// What the window logs once per travel of the board's camera, when its rest is on screen.
+inline const QString cameraRestLine = QStringLiteral("The board's camera came to rest");
+
 class BundleWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -246,6 +249,14 @@ protected:
             m_output += QString::fromUtf8(process.readAll());
         }
         return true;
+    }
+
+    // Waits until the window tells that a frame on screen shows the camera at rest after a
+    // travel, told past `from` in the output: the travel a click set off once the output was
+    // that long. A board grabbed during the travel can hold one frame long enough to look still.
+    bool waitForCameraRest(QProcess& process, qsizetype from, std::chrono::seconds within = std::chrono::seconds(20))
+    {
+        return waitFor(process, [&] { return m_output.indexOf(cameraRestLine, from) >= 0; }, within);
     }
 
     // The browser window's content on the screen, once the bundle shows it; none if it never does.
