@@ -19,12 +19,15 @@ namespace {
 
 constexpr double topRadius = geometry::topCornerRadius;
 
-double rowWidth(std::size_t count)
+// `run`, done only while the dock lives: the session, the observed properties and the tiles may
+// call back after it went.
+template <typename Run>
+auto whileAlive(const std::shared_ptr<bool>& alive, Run run)
 {
-    if (count == 0)
-        return geometry::paddingLeading + geometry::paddingTrailing;
-    return double(count) * geometry::pitch - (geometry::pitch - geometry::tileSide) + geometry::paddingLeading
-        + geometry::paddingTrailing;
+    return [alive = std::weak_ptr<bool>(alive), run = std::move(run)](auto&&... arguments) {
+        if (const auto live = alive.lock(); live && *live)
+            run(std::forward<decltype(arguments)>(arguments)...);
+    };
 }
 
 } // namespace
@@ -56,10 +59,7 @@ BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
     m_scroll->viewport()->installEventFilter(this);
     m_announcer = new commandbar::Announcer(this);
-    m_history = m_models.session().historyChange.subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (const auto live = alive.lock(); live && *live)
-            historyChanged();
-    });
+    m_history = m_models.session().historyChange.subscribe(whileAlive(m_alive, [this] { historyChanged(); }));
     hide();
     refresh();
 }
@@ -94,10 +94,7 @@ bool BookmarksDock::gate() const { return m_models.canActivate() && m_models.can
 window::FrameNavigationAction BookmarksDock::moveAction(const BookmarkFixture::ID& id, BookmarkMoveDirection direction)
 {
     const bool enabled = gate() && BookmarkOrdering::destination(direction, id, m_models.session().entries());
-    std::weak_ptr<bool> alive = m_alive;
-    return {enabled, [this, alive, id, direction] {
-                if (const auto live = alive.lock(); !live || !*live)
-                    return;
+    return {enabled, whileAlive(m_alive, [this, id, direction] {
                 // Checked again: the action may run long after it was built.
                 if (!gate())
                     return;
@@ -112,7 +109,7 @@ window::FrameNavigationAction BookmarksDock::moveAction(const BookmarkFixture::I
                                               .arg(*to + 1)
                                               .arg(m_models.session().entries().size()));
                 scheduleRefresh();
-            }};
+            })};
 }
 
 BookmarkActions BookmarksDock::bookmarkActions(const BookmarkFixture::ID& id)
@@ -122,13 +119,10 @@ BookmarkActions BookmarksDock::bookmarkActions(const BookmarkFixture::ID& id)
     actions.later = moveAction(id, BookmarkMoveDirection::later);
     const auto& entries = m_models.session().entries();
     const bool present = std::ranges::find(entries, id, &BookmarkFixture::id) != entries.end();
-    std::weak_ptr<bool> alive = m_alive;
-    actions.remove = {gate() && present, [this, alive, id] {
-                          if (const auto live = alive.lock(); !live || !*live)
-                              return;
+    actions.remove = {gate() && present, whileAlive(m_alive, [this, id] {
                           if (gate())
                               removeBookmark(id);
-                      }};
+                      })};
     return actions;
 }
 
@@ -227,10 +221,7 @@ void BookmarksDock::refresh()
     update();
     // Everything read above, the window's rules included, calls for the next evaluation.
     for (const auto* property : scope.accessed())
-        m_observations.push_back(property->subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
-            if (const auto live = alive.lock(); live && *live)
-                scheduleRefresh();
-        }));
+        m_observations.push_back(property->subscribe(whileAlive(m_alive, [this] { scheduleRefresh(); })));
     if (widthChanged)
         emit placed(QRect(0, 0, int(m_width), shown ? int(geometry::viewportHeight) : 0));
     if (shown)
@@ -249,21 +240,15 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& entries, co
         inputs.requestedFocus = m_requestedFocus;
         inputs.theme = m_models.theme();
         const BookmarkFixture::ID id = bookmark.id;
-        std::weak_ptr<bool> alive = m_alive;
-        inputs.focusChanged = [this, alive, id](bool focused) {
-            if (const auto live = alive.lock(); !live || !*live)
-                return;
+        inputs.focusChanged = whileAlive(m_alive, [this, id](bool focused) {
             if (focused) {
                 m_focused = id;
                 reveal();
             } else if (m_focused == id) {
                 m_focused.reset();
             }
-        };
-        inputs.activate = [this, alive, bookmark, plenix] {
-            if (const auto live = alive.lock(); live && *live)
-                activate(bookmark, plenix);
-        };
+        });
+        inputs.activate = whileAlive(m_alive, [this, bookmark, plenix] { activate(bookmark, plenix); });
         BookmarkDockEntry* existing = tile(id);
         if (existing) {
             existing->setInputs(std::move(inputs));
@@ -288,7 +273,7 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& entries, co
 void BookmarksDock::updateGeometry()
 {
     m_scroll->setGeometry(0, 0, int(m_width), int(geometry::viewportHeight));
-    m_row->resize(int(rowWidth(m_tiles.size())), int(geometry::viewportHeight));
+    m_row->resize(int(dock::rowWidth(m_tiles.size())), int(geometry::viewportHeight));
     m_mask->setLength(m_width);
     updateEdges();
 }
@@ -297,7 +282,7 @@ void BookmarksDock::updateEdges()
 {
     const int offset = m_scroll->horizontalScrollBar()->value();
     m_geometry.contentStart = -double(offset);
-    m_geometry.contentEnd = m_geometry.contentStart + rowWidth(m_tiles.size());
+    m_geometry.contentEnd = m_geometry.contentStart + dock::rowWidth(m_tiles.size());
     const uikit::ChromeScrollEdges edges {m_geometry.contentStart < -geometry::edgeTolerance,
         m_width + geometry::edgeTolerance < m_geometry.contentEnd};
     if (edges == m_edges)
