@@ -48,12 +48,24 @@ SerialQueue::~SerialQueue()
         m_state->stopping = true;
     }
     m_state->wake.notify_one();
-    // A queue released by one of its own tasks cannot join itself; its thread keeps the
-    // shared state alive and finishes the queued work on its own.
-    if (isCurrent())
-        m_thread.detach();
-    else
+    if (!isCurrent()) {
         m_thread.join();
+        return;
+    }
+    // A queue released by one of its own tasks cannot join itself. The rest of its work runs
+    // now, while its owner is still alive: an owner's tasks reach the owner's members.
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->tasks.empty())
+                break;
+            task = std::move(m_state->tasks.front());
+            m_state->tasks.pop_front();
+        }
+        task();
+    }
+    m_thread.detach();
 }
 
 const std::string& SerialQueue::label() const

@@ -7,7 +7,9 @@
 #include "app/host/BridgePickups.h"
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
+#include "app/host/ProfileCaptureRules.h"
 #include "app/host/RegularWindowHost.h"
+#include "app/host/WindowDownloads.h"
 #include "app/host/ViewSessionBridge.h"
 #include "app/host/WebAttachmentPicker.h"
 #include "app/host/WindowPageDialogs.h"
@@ -40,6 +42,7 @@
 #include <QApplication>
 
 #include <charconv>
+#include <map>
 #include <string_view>
 #include <QUrl>
 #include <QWidget>
@@ -48,21 +51,12 @@ namespace plenix::host {
 
 namespace {
 
-// Files dropped on the board are told in the host's debug log.
+// Files dropped on the board and links kept on it are told in the host's debug log.
 const platform::Log& boardLog()
 {
     static const platform::Log log("local.plenix.browser", "Host");
     return log;
 }
-
-class NoDownloads final : public RegularDownloads {
-public:
-    bool admit(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&, QWidget*) override { return false; }
-    void prepareToClose(std::function<void(bool)> done) override { done(true); }
-    void retireSession() override { }
-    void sourceChanged(const PagePointer&) override { }
-    void sourceClosed(const PagePointer&) override { }
-};
 
 class NoPreview final : public LinkPreview {
 public:
@@ -73,23 +67,17 @@ public:
     void setPageMaker(PageMaker) override { }
 };
 
-class NoSharing final : public TabDeviceSharing {
-public:
-    void started(const std::shared_ptr<TabSharingSession>&) override { }
-    void changed(const std::shared_ptr<TabSharingSession>&, CaptureDevices) override { }
-    void ended(const std::shared_ptr<TabSharingSession>&) override { }
-};
-
 // Without a prompt, every camera or microphone request is denied.
 class DenyingCapture final : public CapturePermission {
 public:
+    explicit DenyingCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(std::move(rules)) { }
     void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget&) override
     {
         request->deny();
     }
     bool hasPendingRequest() const override { return false; }
     bool showsSitePanel() const override { return false; }
-    const CaptureSiteRules& rules() const override { return m_rules; }
+    const CaptureSiteRules& rules() const override { return *m_rules; }
     std::uint64_t recoverySequence() const override { return m_sequence; }
     void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override
     {
@@ -101,8 +89,8 @@ public:
     TabDeviceSharing& sharing() override { return m_sharing; }
 
 private:
-    SessionCaptureRules m_rules;
-    NoSharing m_sharing;
+    std::shared_ptr<CaptureSiteRules> m_rules;
+    TabDeviceSharing m_sharing;
     std::uint64_t m_sequence = 0;
 };
 
@@ -168,12 +156,14 @@ public:
 };
 
 // The drops of the window's pickups over its library session. Dropped links land beside their
-// source frame, and so do dropped images as media frames; keeping a link is not offered yet.
+// source frame and are kept there as web frames; dropped images land as media frames.
 class SessionDropLibrary final : public PickupDropLibrary {
 public:
-    SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session, std::weak_ptr<library::ImageDrops> images)
+    SessionDropLibrary(std::weak_ptr<library::PlenixLibrarySession> session, std::weak_ptr<library::ImageDrops> images,
+        std::weak_ptr<library::PreviewKeeps> keeps)
         : m_session(std::move(session))
         , m_images(std::move(images))
+        , m_keeps(std::move(keeps))
     {
     }
 
@@ -228,6 +218,7 @@ public:
             native::BrowserSavedFrame {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height});
         if (!placed)
             return std::unexpected(placed.error());
+        m_reserved.insert_or_assign(placed->child.text(), *placed);
         LinkDropPlacement placement;
         placement.originPlenix = placed->origin.plenix;
         placement.originFrame = placed->origin.frame;
@@ -238,18 +229,44 @@ public:
         placement.bounds = QRectF(placed->bounds.x, placed->bounds.y, placed->bounds.width, placed->bounds.height);
         return placement;
     }
-    std::function<void()> keepLink(const LinkDropPlacement&, std::uint64_t, const std::string&, std::uint64_t, std::uint64_t,
+    // No preview page of the link is kept while it is carried: the kept frame loads the link
+    // itself, as long as the page it came out of still shows the document it was lifted from.
+    std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t, const std::string& address,
+        std::uint64_t sourcePage, std::uint64_t generation,
         std::function<void(std::optional<library::LibraryFailure>)> done) override
     {
-        if (done)
-            done(library::LibraryFailure {std::string(unavailableText)});
-        return [] { };
+        auto reserved = m_reserved.extract(placement.child);
+        const auto keeps = m_keeps.lock();
+        const auto session = m_session.lock();
+        if (reserved.empty() || !keeps || !session) {
+            if (done)
+                done(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+            return [] { };
+        }
+        const std::weak_ptr<library::PlenixLibrarySession> weak = session;
+        auto valid = [weak, sourcePage, generation] {
+            const auto session = weak.lock();
+            return session && session->bridge().documentGenerationForPage(sourcePage) == generation;
+        };
+        auto transfer = [weak, address](const library::FrameTarget& target) {
+            const auto session = weak.lock();
+            return session && session->bridge().prepareFrame(target.frame, target.plenix, address, false) == 0;
+        };
+        return keeps->keepDroppedPreview(reserved.mapped(), address, address, std::move(valid), std::move(transfer),
+            [done = std::move(done), frame = placement.targetFrame](library::PreviewKeeps::DropEnding ending) {
+                boardLog().debug("A dropped link " + (ending.kept() ? "is kept as frame " + std::to_string(frame)
+                                                                    : std::string("was not kept")));
+                if (done)
+                    done(std::move(ending.failure));
+            });
     }
 
 private:
-    static constexpr std::string_view unavailableText = "This drop is not available in this window yet.";
     std::weak_ptr<library::PlenixLibrarySession> m_session;
     std::weak_ptr<library::ImageDrops> m_images;
+    std::weak_ptr<library::PreviewKeeps> m_keeps;
+    // Placements reserved for links still landing, by the new frame's identity.
+    std::map<std::string, library::PlenixLibrarySession::LinkDropPlacement> m_reserved;
 };
 
 // The window model as the host reads it.
@@ -261,9 +278,30 @@ std::shared_ptr<services::FeedbackSender> feedbackIntake()
     return std::make_shared<services::FeedbackIntake>(services::feedbackEndpoint(source));
 }
 
+// The file actions of the feedback island's saved-download notices reach the window's files
+// through its shelf.
+class ShelfDownloadFiles final : public bookmarks::FeedbackDownloadFiles {
+public:
+    explicit ShelfDownloadFiles(std::weak_ptr<downloads::DownloadShelf> shelf) : m_shelf(std::move(shelf)) { }
+    void actionReference(const downloads::SavedDownloadFile& file, bool requiresReadAccess,
+        std::function<void(std::optional<downloads::DownloadFileReference>)> reply) override
+    {
+        const auto shelf = m_shelf.lock();
+        if (!shelf) {
+            reply(std::nullopt);
+            return;
+        }
+        shelf->folder().files().actionReference(file, requiresReadAccess,
+            [reply = std::move(reply)](std::optional<downloads::DownloadFileReference> reference) { reply(std::move(reference)); });
+    }
+
+private:
+    std::weak_ptr<downloads::DownloadShelf> m_shelf;
+};
+
 class BrowserWindowModel final : public RegularWindowModel {
 public:
-    BrowserWindowModel() : parts(servicesForThis()) { }
+    explicit BrowserWindowModel(const std::shared_ptr<downloads::DownloadShelf>& shelf) : parts(servicesForThis(shelf)) { }
 
     bool quitting() const override { return model->quitting(); }
     bool hasFocusedWebpage() const override { return model->focusedWebpage.peek() != nullptr; }
@@ -344,11 +382,23 @@ public:
         if (!real)
             return nullptr;
         if (!m_drops)
-            m_drops = std::make_shared<SessionDropLibrary>(real->shared(), real->imageDrops());
+            m_drops = std::make_shared<SessionDropLibrary>(real->shared(), real->imageDrops(), real->previewKeeps());
         return m_drops;
     }
     void presentLinkNotice(sdk::ChromiumUUID, const std::string&) override { }
-    void inputNotice(sdk::ChromiumUUID, const std::string&) override { }
+    void inputNotice(sdk::ChromiumUUID id, const std::string& text) override { model->windowFeedback().inputNotice(text, id); }
+    void downloadSaved(const platform::Uuid& transfer, const downloads::SavedDownloadFile& file) override
+    {
+        if (auto* presentation = model->windowFeedback().presentation())
+            presentation->presentSavedDownload(file, transfer);
+    }
+    void returnToDownloadSource(std::uint64_t pageID, std::function<bool()> valid) override
+    {
+        native::BrowserBridge* bridge = model->bridge().nativeBridge();
+        const auto page = bridge ? bridge->page(pageID) : nullptr;
+        if (auto* live = session(); live && page)
+            live->returnToDownloadSource({page->plenixID, page->frameID}, std::move(valid));
+    }
     void quit() override { model->quit(); }
 
     library::PlenixLibrarySession* session() const
@@ -371,9 +421,17 @@ private:
     // The window holds it weakly.
     mutable std::shared_ptr<SessionDropLibrary> m_drops;
     mutable std::shared_ptr<PickupBridge> m_pickups;
-    window::NativeWindowServices servicesForThis()
+    window::NativeWindowServices servicesForThis(const std::shared_ptr<downloads::DownloadShelf>& downloads)
     {
         auto services = nativeServices();
+        if (downloads) {
+            services.makeFeedback = [shelf = std::weak_ptr(downloads)](bool) -> std::unique_ptr<window::WindowFeedback> {
+                bookmarks::FeedbackWorkspace workspace;
+                workspace.open = [](const std::filesystem::path& file) { return platform::openSavedFile(file); };
+                workspace.reveal = [](const std::filesystem::path& file) { platform::revealInFileManager(file); };
+                return std::make_unique<window::IslandFeedback>(std::make_shared<ShelfDownloadFiles>(shelf), std::move(workspace));
+            };
+        }
         services.makeSession = [this](const window::WindowSessionRequest& request)
             -> std::shared_ptr<window::WindowLibrarySession> {
             native::BrowserBridge* bridge = request.bridge ? request.bridge->nativeBridge() : nullptr;
@@ -447,8 +505,9 @@ window::content::WindowHostCommands hostMenuCommands()
 
 class BrowserWindowParts final : public RegularWindowParts {
 public:
+    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules) : m_capture(std::move(rules)) { }
     ContentBlocker& blocker() override { return *m_blocker; }
-    RegularDownloads& transfers() override { return m_downloads; }
+    std::shared_ptr<RegularDownloads> makeDownloads() override { return std::make_shared<WindowDownloads>(); }
     PageDialogs& dialogs() override { return *m_dialogs; }
     AttachmentPicker& attachments() override { return m_attachments; }
     LinkPreview& quickLook() override { return m_preview; }
@@ -461,13 +520,15 @@ public:
     }
 
     std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages, const std::shared_ptr<SharedPageBudget>&,
-                                                  RegularWindowModelHandlers handlers) override
+                                                  RegularWindowModelHandlers handlers,
+                                                  std::shared_ptr<downloads::DownloadShelf> downloads) override
     {
-        auto made = std::make_shared<BrowserWindowModel>();
+        auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
         options.embeddedPages = made->pages.get();
         options.undoManager = made->undo;
+        options.downloads = std::move(downloads);
         options.quitCancelled = std::move(handlers.quitCancelled);
         options.approveQuit = std::move(handlers.approveQuit);
         options.unsavedChanges = std::move(handlers.unsavedChanges);
@@ -519,7 +580,6 @@ private:
         blocker->changed = [this] { m_blockerPanel.update(); };
         return blocker;
     }
-    NoDownloads m_downloads;
     // The parts serve every window; a question shows only over the active window, one at a time.
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
     PageDialogPresenter m_dialogPresenter{m_dialogs};
@@ -544,19 +604,22 @@ std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumConte
     return std::filesystem::path(url.toLocalFile().toStdString());
 }
 
-std::shared_ptr<RegularWindowParts> makeBrowserWindowParts()
+std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules)
 {
-    return std::make_shared<BrowserWindowParts>();
+    return std::make_shared<BrowserWindowParts>(rules ? std::move(rules) : std::make_shared<ProfileCaptureRules>());
 }
 
 HostNeighbours browserNeighbours()
 {
-    const auto parts = makeBrowserWindowParts();
+    const auto rules = std::make_shared<ProfileCaptureRules>();
+    const auto parts = makeBrowserWindowParts(rules);
     window::content::BrowserDesktop::Makers makers;
+    // Private windows keep their choices in a store of their own, in memory.
+    makers.captureRules = [] { return std::make_shared<ProfileCaptureRules>(); };
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
         return RegularWindowHost::create(regularHostOwner(owner), parts);
     };
-    return {std::make_shared<SessionCaptureRules>(), std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
+    return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};
 }
 

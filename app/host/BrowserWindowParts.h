@@ -15,23 +15,12 @@
 
 namespace plenix::host {
 
-// Camera and microphone rules that keep no file: every site is asked each time.
-class SessionCaptureRules final : public CaptureSiteRules {
-public:
-    void open(const std::shared_ptr<sdk::ChromiumContext>&, const std::filesystem::path&,
-              std::function<void(std::optional<std::string> error)> done) override
-    {
-        done(std::nullopt);
-    }
-    std::shared_ptr<HostTask> tail() const override { return nullptr; }
-    std::optional<CaptureSiteSettings> effective(const std::string&) const override { return std::nullopt; }
-};
-
 // The folder a profile keeps its capture data in, as the framework reports it.
 std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumContext& context);
 
-// Makes the parts of every regular window of the process.
-std::shared_ptr<RegularWindowParts> makeBrowserWindowParts();
+// Makes the parts of every regular window of the process, over the regular profile's capture
+// rules (a store of their own, unopened, when none are given).
+std::shared_ptr<RegularWindowParts> makeBrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules = nullptr);
 
 // The application host's neighbours over the real desktop and window parts.
 HostNeighbours browserNeighbours();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/TabDeviceSharing.h"
 #include "app/host/RuntimeHandlers.h"
 #include "sdk/core/ChromiumUUID.h"
 
@@ -58,33 +59,18 @@ public:
     // The save under way, when there is one.
     virtual std::shared_ptr<HostTask> tail() const = 0;
     virtual std::optional<CaptureSiteSettings> effective(const std::string& origin) const = 0;
+    // What the host shows once in the first regular window when the file could not be taken.
+    virtual std::optional<std::string> openingNotice() const { return std::nullopt; }
 };
 
-enum class CaptureDevices { camera, microphone, cameraAndMicrophone };
+using capture::CaptureDevices;
 
 class PlenixChromiumPage;
 
-// One page's camera and microphone sharing as the window's sharing indicator lists it.
-struct TabSharingSession {
-    std::uint64_t id = 0;
-    std::string origin;
-    std::string title;
-    std::string target;
-    std::string site;
-    bool active = false;
-    CaptureDevices devices = CaptureDevices::camera;
-    // The indicator's stop action goes to this page.
-    std::weak_ptr<PlenixChromiumPage> owner;
-};
+// One page's camera and microphone sharing, and the window's registry of them.
+using TabSharingSession = capture::TabSharingSession;
+using TabDeviceSharing = capture::TabDeviceSharing;
 
-// The window's list of sharing pages and its summary.
-class TabDeviceSharing {
-public:
-    virtual ~TabDeviceSharing() = default;
-    virtual void started(const std::shared_ptr<TabSharingSession>& session) = 0;
-    virtual void changed(const std::shared_ptr<TabSharingSession>& session, CaptureDevices devices) = 0;
-    virtual void ended(const std::shared_ptr<TabSharingSession>& session) = 0;
-};
 enum class CaptureRecoveryCause { noMatch, startFailed, siteBlocked };
 
 // The page adapter as the capture recovery touches it.
@@ -218,6 +204,8 @@ public:
     virtual WindowFeedback* keyWindowFeedback() const = 0;
     // Visible browser windows, front to back.
     virtual std::vector<QWidget*> visibleBrowserWindows() const = 0;
+    // A short notice in that browser window's feedback; nothing where it has none.
+    virtual void windowNotice(QWidget* /*window*/, const std::string& /*text*/) { }
     virtual bool keyWindowIsBrowserWindow() const = 0;
     virtual std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) = 0;
     virtual std::shared_ptr<CaptureSiteRules> makeCaptureRules() = 0;

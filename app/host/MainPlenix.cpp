@@ -400,6 +400,8 @@ void MainPlenixChromiumHost::mediaPermissionRequest(const std::shared_ptr<Chromi
     if (!routes)
         routes = regularHostOf(page);
     const auto target = routes ? routes->captureTarget(page) : std::nullopt;
+    // The site's saved rules answered before this when they could: only questions come here.
+    hostLog().debug(target ? "A camera or microphone question reached its window" : "A camera or microphone question found no window");
     if (target)
         routes->capturePermission().receive(request, *target);
     else
@@ -698,6 +700,11 @@ void MainPlenixChromiumHost::openProfile(ProfileCompletion done)
 void MainPlenixChromiumHost::installed(QWidget* window, std::shared_ptr<SharedPageBudget> budget)
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    // A rules file the profile could not take is told once, in the first regular window.
+    if (!m_hasBudget && window && m_neighbours.desktop && m_neighbours.rules) {
+        if (const auto notice = m_neighbours.rules->openingNotice())
+            m_neighbours.desktop->windowNotice(window, *notice);
+    }
     // The first regular window starts the statistics; a later one counts when it is key.
     if (m_usage && window) {
         if (!m_hasBudget)

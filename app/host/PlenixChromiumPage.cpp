@@ -268,9 +268,9 @@ std::optional<QPointF> DownloadClick::take(double time)
         return std::nullopt;
     constexpr double tolerance = 1.1e-6;
     std::optional<QPointF> point;
-    if (up && std::abs(up->time - time) <= tolerance)
+    if (up && std::abs(up->time - time) < tolerance)
         point = up->point;
-    else if (down && std::abs(down->time - time) <= tolerance)
+    else if (down && std::abs(down->time - time) < tolerance)
         point = down->point;
     if (point) {
         down.reset();
@@ -633,8 +633,12 @@ void PlenixChromiumPage::syncState()
                 m_captionURL = committed;
             }
             m_displayTitle = caption;
-            if (m_captureSession)
-                m_captureSession->title = caption;
+            if (m_captureSession) {
+                if (m_parts.capturePermission)
+                    m_parts.capturePermission->sharing().retitled(m_captureSession, caption);
+                else
+                    m_captureSession->title = caption;
+            }
             report(PageEventKind::captionPublished, caption);
         }
         updateFavicon();

@@ -126,7 +126,7 @@ struct DownloadClick {
     std::optional<Sample> down;
     std::optional<Sample> up;
     // The point of the sample taken at `time` (the release first), consuming both; none unless
-    // the time is positive and a sample lies within 1.1 microseconds of it.
+    // the time is positive and a sample lies less than 1.1 microseconds from it.
     std::optional<QPointF> take(double time);
 };
 
@@ -164,7 +164,8 @@ QImage faviconImage(const std::vector<std::uint8_t>& raster);
 // What the adapter emits; values of the bridge's event kinds.
 using PageEventKind = native::BrowserEventKind;
 
-class PlenixChromiumPage final : public CaptureAdapter, public std::enable_shared_from_this<PlenixChromiumPage> {
+class PlenixChromiumPage final : public CaptureAdapter, public capture::TabSharingOwner,
+                                 public std::enable_shared_from_this<PlenixChromiumPage> {
 public:
     static constexpr const char* crashNotice = "The webpage renderer stopped. Reload this frame to retry.";
     static constexpr const char* noPageNotice = "No page returned";
@@ -262,7 +263,7 @@ public:
     // The flow keeps the site's choice while the page must rejoin.
     void keepChoiceAfterStop(const std::shared_ptr<ChromiumCaptureDocument>& document, std::uint32_t kinds);
     // The sharing indicator's stop action.
-    void stopSharing(const std::shared_ptr<TabSharingSession>& session);
+    void stopSharing(const std::shared_ptr<TabSharingSession>& session) override;
     const std::shared_ptr<TabSharingSession>& captureSession() const { return m_captureSession; }
     bool needsCaptureRejoin() const { return m_needsCaptureRejoin; }
     bool stoppingCapture() const { return m_stoppingCapture; }

@@ -6,7 +6,9 @@
 #include "app/host/UnsavedChangesAlert.h"
 
 #include "platform/Environment.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/Uuid.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumDownload.h"
 #include "sdk/core/ChromiumError.h"
@@ -27,6 +29,12 @@
 namespace plenix::host {
 
 namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
 
 sdk::ChromiumUUID freshWindowID()
 {
@@ -246,7 +254,8 @@ std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<Reg
                 return std::unexpected(sdk::ChromiumError::closed().description());
             return alive->wrap(true, [context, id = alive->m_windowID]() { return newPage(*context, id); });
         });
-    auto& transfers = host->m_parts->transfers();
+    host->m_downloads = host->m_parts->makeDownloads();
+    auto& transfers = *host->m_downloads;
     transfers.canInteract = [weak] {
         const auto alive = weak.lock();
         return alive && alive->m_model && !alive->m_model->quitting();
@@ -375,7 +384,7 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
             answer(true);
             return;
         }
-        host->m_parts->transfers().prepareToClose(std::move(answer));
+        host->m_downloads->prepareToClose(std::move(answer));
     };
     handlers.unsavedChanges = [weak](const std::string& unsaved, std::function<void(bool)> answer) {
         const auto host = weak.lock();
@@ -391,7 +400,9 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
         if (const auto host = weak.lock())
             host->completeClose();
     };
-    m_model = m_parts->makeModel(*this, m_sharedBudget, std::move(handlers));
+    m_model = m_parts->makeModel(*this, m_sharedBudget, std::move(handlers), m_downloads->shelf());
+    if (m_window)
+        m_downloads->present(m_window);
     if (m_window && m_model) {
         m_window->setBridge(m_model->pickupBridge());
         m_window->dropModel = m_model->dropLibrary();
@@ -440,6 +451,7 @@ void RegularWindowHost::closeRegularWindow()
     PLENIX_ASSERT_MAIN_THREAD();
     if (m_closing || m_awaitingPreviewClose)
         return;
+    hostLog().debug("The window is asked to close");
     withdrawPrompts();
     if (m_window)
         m_window->cancelLinkDrops();
@@ -479,7 +491,7 @@ void RegularWindowHost::withdrawPrompts()
 
 void RegularWindowHost::completeClose()
 {
-    m_parts->transfers().retireSession();
+    m_downloads->retireSession();
     if (m_closing)
         return;
     m_closing = true;
@@ -560,14 +572,14 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
     pageParts.blocker = &m_parts->blocker();
     pageParts.capturePermission = &m_parts->capturePermission();
     auto adapter = PlenixChromiumPage::create(*page, std::move(pageParts), preview, std::move(reservation));
-    const std::weak_ptr<RegularWindowParts> parts = m_parts;
-    adapter->downloadSourceChanged = [parts](const PagePointer& source) {
-        if (const auto alive = parts.lock())
-            alive->transfers().sourceChanged(source);
+    const std::weak_ptr<RegularDownloads> downloads = m_downloads;
+    adapter->downloadSourceChanged = [downloads](const PagePointer& source) {
+        if (const auto alive = downloads.lock())
+            alive->sourceChanged(source);
     };
-    adapter->downloadSourceClosed = [parts](const PagePointer& source) {
-        if (const auto alive = parts.lock())
-            alive->transfers().sourceClosed(source);
+    adapter->downloadSourceClosed = [downloads](const PagePointer& source) {
+        if (const auto alive = downloads.lock())
+            alive->sourceClosed(source);
     };
     m_pages[page->get()] = {*page, adapter};
     return adapter;
@@ -678,8 +690,28 @@ void RegularWindowHost::receive(const std::shared_ptr<sdk::ChromiumDownload>& do
         });
         return;
     }
-    auto& transfers = m_parts->transfers();
-    if (!transfers.admit(download, page, m_window) && transfers.capacityNotice)
+    const auto adapter = adapterOf(page);
+    auto click = adapter->downloadClick(download->inputEventTime(), m_window);
+    const std::weak_ptr<RegularWindowModel> model = m_model;
+    auto feedback = [model](const platform::Uuid& transfer, const downloads::SavedDownloadFile& file) {
+        if (const auto alive = model.lock())
+            alive->downloadSaved(transfer, file);
+    };
+    // The way back holds while the page keeps its native id and the download its record.
+    auto returnToPage = [model, page = std::weak_ptr(adapter), id = *adapter->pageID(),
+                         recovery = std::weak_ptr(download->recovery())] {
+        const auto alive = model.lock();
+        if (!alive)
+            return;
+        alive->returnToDownloadSource(id, [page, id, recovery] {
+            const auto adapter = page.lock();
+            const auto record = recovery.lock();
+            return adapter && adapter->pageID() == id && record && record->isCurrent();
+        });
+    };
+    auto& transfers = *m_downloads;
+    if (!transfers.admit(download, page, m_window, std::move(click), std::move(feedback), std::move(returnToPage))
+        && transfers.capacityNotice)
         transfers.capacityNotice();
 }
 

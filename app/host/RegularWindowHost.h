@@ -108,6 +108,7 @@ private:
     bool m_closing = false;
     bool m_awaitingPreviewClose = false;
     std::shared_ptr<SharedPageBudget> m_sharedBudget;
+    std::shared_ptr<RegularDownloads> m_downloads;
 };
 
 // The application host's side of its regular windows.

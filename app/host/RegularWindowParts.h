@@ -23,6 +23,15 @@ class ChromiumContext;
 class ChromiumDownload;
 } // namespace plenix::sdk
 
+namespace plenix::downloads {
+class DownloadShelf;
+struct SavedDownloadFile;
+} // namespace plenix::downloads
+
+namespace plenix::platform {
+class Uuid;
+}
+
 namespace plenix::settings {
 class SettingsSectionSource;
 }
@@ -64,6 +73,10 @@ public:
     virtual std::shared_ptr<PickupBridge> pickupBridge() const { return nullptr; }
     virtual std::shared_ptr<PickupDropLibrary> dropLibrary() const { return nullptr; }
     virtual std::shared_ptr<UsageStatistics> usageStatistics() const { return nullptr; }
+    // The window feedback tells of a saved download.
+    virtual void downloadSaved(const platform::Uuid&, const downloads::SavedDownloadFile&) { }
+    // Brings the frame of the page with this native id back to the front, while `valid` holds.
+    virtual void returnToDownloadSource(std::uint64_t /*pageID*/, std::function<bool()> /*valid*/) { }
 };
 
 // The window's embedded-page factory as the model's bridge calls it.
@@ -89,16 +102,26 @@ public:
     virtual void setToolbarAnchor(QWidget*) {}
 };
 
+// The downloads controller of one regular window, as its host drives it.
 class RegularDownloads {
 public:
+    using ClickReader = PlenixChromiumPage::ClickReader;
+    using SavedFeedback = std::function<void(const platform::Uuid& transfer, const downloads::SavedDownloadFile& file)>;
+
     virtual ~RegularDownloads() = default;
-    // False when the download is refused (at most eight run at once).
-    virtual bool admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from, QWidget* in) = 0;
+    // False when the download is refused (at most eight run at once). `click` yields the point
+    // of the click that started the download, in the window.
+    virtual bool admit(const std::shared_ptr<sdk::ChromiumDownload>& download, const PagePointer& from, QWidget* in,
+                       std::optional<ClickReader> click, SavedFeedback feedback, std::function<void()> returnToPage) = 0;
     virtual void prepareToClose(std::function<void(bool)> done) = 0;
     virtual void retireSession() = 0;
     // The page a download came from moved or closed.
     virtual void sourceChanged(const PagePointer& page) = 0;
     virtual void sourceClosed(const PagePointer& page) = 0;
+    // The window's shelf, which its model shows; none without one.
+    virtual std::shared_ptr<downloads::DownloadShelf> shelf() const { return nullptr; }
+    // The question before the window closes shows over `window` while it is asked.
+    virtual void present(QWidget* /*window*/) { }
     std::function<bool()> canInteract;
     std::function<void()> capacityNotice;
 };
@@ -152,16 +175,19 @@ class RegularWindowParts {
 public:
     virtual ~RegularWindowParts() = default;
     virtual ContentBlocker& blocker() = 0;
-    virtual RegularDownloads& transfers() = 0;
+    // One downloads controller for each window.
+    virtual std::shared_ptr<RegularDownloads> makeDownloads() = 0;
     virtual PageDialogs& dialogs() = 0;
     virtual AttachmentPicker& attachments() = 0;
     virtual LinkPreview& quickLook() = 0;
     virtual CapturePermission& capturePermission() = 0;
     virtual std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) = 0;
     // The model's bridge asks `pages` for live pages; `sharedBudget` is none for the first window.
+    // The model shows `downloads`, the shelf of the window's downloads controller.
     virtual std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& pages,
                                                           const std::shared_ptr<SharedPageBudget>& sharedBudget,
-                                                          RegularWindowModelHandlers handlers) = 0;
+                                                          RegularWindowModelHandlers handlers,
+                                                          std::shared_ptr<downloads::DownloadShelf> downloads) = 0;
     // What the window shows over its model; the window takes the widget.
     virtual QWidget* makeContent(RegularWindowModel& model) = 0;
     // The page budget the model's bridge keeps, which later windows share.

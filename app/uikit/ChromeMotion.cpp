@@ -52,8 +52,7 @@ constexpr Spring utilityPopoverSpring = Spring::fromResponse(0.1, 1.0);
 constexpr Spring artworkHoverSpring = Spring::fromResponse(0.2, 1.0);
 constexpr Spring artworkPickupSpring = Spring::fromResponse(0.22, 0.88);
 constexpr Spring cameraSpringValue{1, 324, 36, false};
-// A spring of perceptual duration 0.18 s and bounce 0.2.
-constexpr Spring bounceSpring = Spring::fromResponse(0.18, 0.8);
+constexpr Spring bounceSpring = Spring::fromDuration(0.18, 0.2);
 
 template <Spring S>
 SpringAnimation springAnimation(double blendDuration)
@@ -588,6 +587,53 @@ QEasingCurve ChromeMotion::easeOut()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     return curve;
+}
+
+ChromeProgressAnimation::ChromeProgressAnimation(QObject* parent)
+    : QAbstractAnimation(parent)
+{
+}
+
+int ChromeProgressAnimation::duration() const { return milliseconds(m_seconds); }
+
+void ChromeProgressAnimation::run(double seconds)
+{
+    // The old run goes silently: stopping it must not count as running out.
+    m_reported = true;
+    stop();
+    ++m_run;
+    m_seconds = std::max(0.0, seconds);
+    m_value = 0;
+    m_reported = false;
+    emit valueChanged(0);
+    if (duration() == 0) {
+        m_value = 1;
+        emit valueChanged(1);
+        m_reported = true;
+        emit completed(m_run);
+        return;
+    }
+    start();
+}
+
+void ChromeProgressAnimation::updateCurrentTime(int currentTime)
+{
+    const int total = duration();
+    const double value = total > 0 ? std::clamp(double(currentTime) / total, 0.0, 1.0) : 1.0;
+    if (value != m_value) {
+        m_value = value;
+        emit valueChanged(value);
+    }
+}
+
+void ChromeProgressAnimation::updateState(State newState, State oldState)
+{
+    Q_UNUSED(oldState);
+    // Only a run that reached its end reports; stop() from outside leaves it where it is.
+    if (newState == Stopped && !m_reported && currentTime() >= duration()) {
+        m_reported = true;
+        emit completed(m_run);
+    }
 }
 
 } // namespace plenix::uikit

@@ -4,6 +4,7 @@
 #include <QEasingCurve>
 #include <QVariant>
 
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <variant>
@@ -26,6 +27,15 @@ struct Spring {
     {
         const double omega = 2 * std::numbers::pi / response;
         return Spring{1, omega * omega, 2 * dampingFraction * omega, true};
+    }
+
+    // The spring of perceptual `duration` and `bounce`: bounce 0 is critical damping, a positive
+    // bounce overshoots (damping fraction 1 − bounce), a negative one is over-damped
+    // (1 / (1 + bounce)).
+    static constexpr Spring fromDuration(double duration, double bounce)
+    {
+        const double fraction = bounce >= 0 ? 1 - bounce : 1 / (1 + bounce);
+        return fromResponse(duration, fraction);
     }
 
     // The damping in effect: at most the critical damping when over-damping is not allowed.
@@ -215,6 +225,37 @@ private:
     std::optional<double> m_logicalDuration;
     // The start of the move whose logical completion is still to be reported.
     std::optional<double> m_logicalStart;
+};
+
+// Runs a value from 0 to 1 linearly over a duration on the animation clock (setCurrentTime in
+// tests). `completed` comes once, when a run has fully run out; a run superseded by another
+// `run` or stopped from outside never reports it.
+class ChromeProgressAnimation : public QAbstractAnimation {
+    Q_OBJECT
+public:
+    explicit ChromeProgressAnimation(QObject* parent = nullptr);
+
+    // Starts a new run from 0; a running one is dropped without its completion.
+    void run(double seconds);
+    double value() const { return m_value; }
+    // How many runs were started; a completion names its run.
+    std::uint64_t runNumber() const { return m_run; }
+
+    int duration() const override;
+
+signals:
+    void valueChanged(double value);
+    void completed(std::uint64_t run);
+
+protected:
+    void updateCurrentTime(int currentTime) override;
+    void updateState(State newState, State oldState) override;
+
+private:
+    double m_seconds = 0;
+    double m_value = 0;
+    std::uint64_t m_run = 0;
+    bool m_reported = true;
 };
 
 } // namespace plenix::uikit

@@ -46,6 +46,8 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     makeImageDrops();
     if (m_services.main)
         m_imports = library::FileImports::make(m_session, *m_services.main);
+    if (m_services.main)
+        m_keeps = library::PreviewKeeps::make(m_session, library::PreviewKeepHost {m_services.main, [this] { open(); }});
 }
 
 void LibraryWindowSession::makeImageDrops()

@@ -7,6 +7,7 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/FileImports.h"
 #include "app/library/session/ImageDrops.h"
+#include "app/library/session/PreviewKeeps.h"
 #include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
 #include "app/window/WindowServices.h"
@@ -118,6 +119,8 @@ public:
     const std::shared_ptr<library::ImageDrops>& imageDrops() const { return m_drops; }
     // Files dropped on the board from outside; none without the main queue.
     const std::shared_ptr<library::FileImports>& fileImports() const { return m_imports; }
+    // Previewed and dropped links kept as frames; none without the main queue.
+    const std::shared_ptr<library::PreviewKeeps>& previewKeeps() const { return m_keeps; }
 
     void receive(const native::BrowserEvent& event) override
     {
@@ -194,6 +197,7 @@ private:
     std::shared_ptr<BranchFeedback> m_branchFeedback;
 
     std::shared_ptr<library::FileImports> m_imports;
+    std::shared_ptr<library::PreviewKeeps> m_keeps;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSaveFile>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineView>
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,7 +27,6 @@
 // The framework's download handle, live from its announcement until the
 // client releases it.
 struct QVKDownload {
-    std::uint64_t ticket = 0;
     QPointer<QWebEngineDownloadRequest> request;
     // Receives the request's signals, so a release cuts them all at once.
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
@@ -179,7 +180,11 @@ void settle(QVKDownload& download)
         return;
     }
     if (!moveToDestination(download.stagingPath, *download.destination)) {
-        end(download, QVKDownloadStatusInterrupted, QStringLiteral("The download could not be saved at its destination."));
+        // The bytes are whole: they stay where they were written, and the message says where.
+        download.stagingFolder.clear();
+        end(download, QVKDownloadStatusInterrupted,
+            QStringLiteral("The download could not be saved at its destination. The file was kept at %1.")
+                .arg(download.stagingPath));
         return;
     }
     end(download, QVKDownloadStatusComplete);
@@ -202,7 +207,9 @@ void onRequestState(QVKDownload& download)
         end(download, QVKDownloadStatusCancelled);
         return;
     case QWebEngineDownloadRequest::DownloadInterrupted:
-        end(download, QVKDownloadStatusInterrupted, request->interruptReasonString());
+        // The client reads the reason code behind this prefix; QtWebEngine's reasons are the engine's numbers.
+        end(download, QVKDownloadStatusInterrupted,
+            QStringLiteral("Chromium download failed: ") + request->interruptReasonString());
         return;
     default:
         report(download, QVKDownloadStatusInProgress);
@@ -210,29 +217,68 @@ void onRequestState(QVKDownload& download)
     }
 }
 
-// The recovery record's state: which download it belongs to. QtWebEngine
-// cannot resume an interrupted attempt, so a restart is refused.
-// It names the download by ticket, as the record may outlive the handle.
+// The recovery record's state: the page the download came from, the address it came from and
+// the page's address then. A restart downloads that address again from the same page, while
+// the page still shows what it showed.
 struct Recovery {
-    std::uint64_t ticket = 0;
+    QPointer<EnginePage> page;
+    QUrl address;
+    QUrl pageAddress;
 };
 
 uint8_t recoveryIsCurrent(void* data)
 {
-    const std::uint64_t ticket = static_cast<Recovery*>(data)->ticket;
-    for (const QVKDownload* download : liveDownloads()) {
-        if (download->ticket == ticket)
-            return download->ended ? 0 : 1;
-    }
-    return 0;
+    const auto* recovery = static_cast<Recovery*>(data);
+    return recovery->page && !recovery->page->isCrashed() && recovery->page->url() == recovery->pageAddress ? 1 : 0;
 }
 
-uint8_t recoveryRestart(void*, uint64_t) { return 0; }
+uint8_t recoveryRestart(void* data, uint64_t ticket)
+{
+    auto* recovery = static_cast<Recovery*>(data);
+    if (ticket == 0 || recoveryIsCurrent(data) == 0 || !recovery->address.isValid())
+        return 0;
+    recovery->page->restartTicket = ticket;
+    recovery->page->download(recovery->address);
+    return 1;
+}
+
 void recoveryRelease(void* data) { delete static_cast<Recovery*>(data); }
 
-std::uint64_t nextTicket = 1;
+// Remembers, for each page's view, the time of the last left press or release it was given,
+// in the seconds the client's windows record their clicks in.
+class DownloadInputWatch final : public QObject {
+public:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        const auto type = event->type();
+        if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) || !receiver->isWidgetType())
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        for (auto* widget = static_cast<QWidget*>(receiver); widget; widget = widget->parentWidget()) {
+            if (auto* view = qobject_cast<QWebEngineView*>(widget)) {
+                if (auto* page = dynamic_cast<EnginePage*>(view->page()))
+                    page->lastInputTime = double(mouse->timestamp()) / 1000.0;
+                break;
+            }
+        }
+        return false;
+    }
+};
+
 
 } // namespace
+
+void watchDownloadInput()
+{
+    static DownloadInputWatch* watch = nullptr;
+    if (watch || !QCoreApplication::instance())
+        return;
+    watch = new DownloadInputWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+}
 
 void takeDownload(QWebEngineDownloadRequest* request)
 {
@@ -245,7 +291,6 @@ void takeDownload(QWebEngineDownloadRequest* request)
         return;
     }
     auto* download = new QVKDownload;
-    download->ticket = nextTicket++;
     download->request = request;
     download->stagingFolder = folder;
     download->stagingPath = QDir(folder).filePath(QLatin1String(stagingFileName));
@@ -261,10 +306,14 @@ void takeDownload(QWebEngineDownloadRequest* request)
 
     auto* page = dynamic_cast<EnginePage*>(request->page());
     QVKPage* pageHandle = page ? livePage(page->handle()) : nullptr;
-    const QVKDownloadRecovery recovery{new Recovery{download->ticket}, &recoveryIsCurrent, &recoveryRestart, &recoveryRelease};
+    // A new download carries no ticket; the page's next download after a restart carries its ticket.
+    const std::uint64_t restartTicket = page ? std::exchange(page->restartTicket, 0) : 0;
+    const double inputTime = page ? page->lastInputTime : 0;
+    const QVKDownloadRecovery recovery{new Recovery{page, request->url(), page ? page->url() : QUrl()}, &recoveryIsCurrent,
+                                       &recoveryRestart, &recoveryRelease};
     const std::string name = download->suggestedName;
     table->download_created_with_recovery(table->user_data, pageHandle, download, name.empty() ? nullptr : name.c_str(),
-                                          0, download->ticket, recovery);
+                                          inputTime, restartTicket, recovery);
 }
 
 void destroyDownloads()

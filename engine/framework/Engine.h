@@ -104,6 +104,8 @@ int32_t askPermission(const ProfileShare& share, uint32_t kinds, const QByteArra
 void takeSavePageDownload(QWebEngineDownloadRequest* download);
 // Takes any other download a page started and hands it to the client.
 void takeDownload(QWebEngineDownloadRequest* download);
+// Starts remembering the time of each page's last left click, which downloads report.
+void watchDownloadInput();
 // Cancels every download still held and removes its staging folder, at stop.
 void destroyDownloads();
 

@@ -65,6 +65,10 @@ public:
     QUrl takePendingLink();
     void cancelPendingLink(std::uint64_t number);
     bool isProtected = false;
+    // The time of the last left press or release given to the page's view (seconds), and the
+    // ticket its next download carries after a restart.
+    double lastInputTime = 0;
+    std::uint64_t restartTicket = 0;
     // Requests the extensions' rules blocked since the current document's request.
     int blockedRequests = 0;
 

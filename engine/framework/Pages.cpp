@@ -140,6 +140,7 @@ QVKPage* createPage(const std::shared_ptr<ProfileShare>& share, const std::strin
     table.bySerial[handle->serial] = handle;
     table.serialOf[handle] = handle->serial;
     watchFocus();
+    watchDownloadInput();
     return handle;
 }
 

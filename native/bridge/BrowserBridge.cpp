@@ -303,13 +303,19 @@ void BrowserBridge::installViewCallbacks()
         emitEvent(BrowserEventKind::sceneStatus, std::string(flag ? "1" : "0") + "|" + text);
     };
     callbacks.pointerPage = [this](std::uint64_t frame, bool hovering) { return pointerPage(frame, hovering); };
+    // A click that leaves one web page selected on the board (its header band, a header drag)
+    // makes it the frame the window's commands and keys act on.
+    callbacks.foregroundSelection = [this](std::uint64_t plenix, std::uint64_t frame) {
+        selectPlenix(plenix, frame);
+        emitEvent(BrowserEventKind::focusChanged, std::string());
+    };
     callbacks.userScroll = [this](std::uint64_t page) { m_restoreCanceled.insert(page); };
     callbacks.chromeScroll = [this](const view::WheelRecord& wheel) { return chromeScroll ? chromeScroll(wheel) : false; };
     callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {
         pages_protect(m_registry.get(), page, bit, on);
     };
-    // Pixels, pointer pages, frame removal, selection, activation, leave, surface and lost input
-    // act on the page table and the effects; they are installed with them.
+    // Frame removal, selection, activation, leave, surface and lost input act on the page table
+    // and the effects; they are installed with them.
     m_view->setCallbacks(std::move(callbacks));
 }
 

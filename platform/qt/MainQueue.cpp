@@ -29,8 +29,15 @@ void MainQueue::post(Task task)
         return;
     }
     // Qt copies the functor it is given, so the move-only task travels behind a shared pointer.
+    // The task leaves its holder to run: what it holds goes on the main thread even while the
+    // posting thread still holds a copy of the functor. A reply may hold the last owner of the
+    // worker queue that posted it.
     auto shared = std::make_shared<Task>(std::move(task));
-    QMetaObject::invokeMethod(application, [shared] { (*shared)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(application, [shared] {
+        Task run = std::move(*shared);
+        *shared = nullptr;
+        run();
+    }, Qt::QueuedConnection);
 }
 
 bool MainQueue::isCurrent()

@@ -8,6 +8,9 @@
 # Watchdog: a program still running after PLENIX_TEST_HANG_SECONDS (60) seconds is reported with
 # the stacks of every thread of every process in its session (the engine's helper processes
 # included), then killed; the wrapper exits 124. ctest's own timeout stays the outer bound.
+# A program whose cases share one long-lived state (the main road's one bundle) touches the file
+# named by PLENIX_TEST_HEARTBEAT as each case begins: the limit then counts from the last touch,
+# so it bounds each case instead of the whole program.
 
 plenix_sandbox=""
 plenix_session=""
@@ -86,18 +89,27 @@ plenix_run_watched() {
     local limit=${PLENIX_TEST_HANG_SECONDS:-60}
     # A background child of a non-interactive shell never leads a process group, so setsid
     # makes it a session leader in place: its pid is the session's id.
-    setsid "$@" &
+    PLENIX_TEST_HEARTBEAT="$plenix_sandbox/heartbeat" setsid "$@" &
     local child=$!
     plenix_session=$child
     local marker="$plenix_sandbox/hung"
+    local heartbeat="$plenix_sandbox/heartbeat"
     # The watchdog runs beside the test and takes the stacks itself. The test is waited for by
     # its own pid: `wait -n` over both could miss a test that ended before it was called.
     (
         trap - EXIT
         trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-        sleep "$limit" </dev/null >/dev/null 2>&1 &
-        sleeper=$!
-        wait "$sleeper" || exit 0
+        deadline=$(($(date +%s) + limit))
+        while :; do
+            sleep 1 </dev/null >/dev/null 2>&1 &
+            sleeper=$!
+            wait "$sleeper" || exit 0
+            if [ -e "$heartbeat" ]; then
+                beat=$(stat -c %Y "$heartbeat" 2>/dev/null || echo 0)
+                [ $((beat + limit)) -gt "$deadline" ] && deadline=$((beat + limit))
+            fi
+            [ "$(date +%s)" -ge "$deadline" ] && break
+        done
         : >"$marker"
         plenix_report_stacks "$limit" "$*"
         plenix_session_kill

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,48 @@ TEST(Actor, DestructionFinishesSubmittedWorkBeforeReleasingTheState)
     }
     EXPECT_EQ(done, 100);
     EXPECT_NE(releasedOn, std::this_thread::get_id());
+}
+
+// As when a task holds the last owner of what owns the actor: the actor goes on its own queue.
+TEST(Actor, ReleasedByOneOfItsOwnTasksFinishesTheRestAndReleasesTheStateOnce)
+{
+    struct Counted {
+        Counted(std::atomic<int>& released, std::promise<std::thread::id>& gone)
+            : released(released)
+            , gone(gone)
+        {
+        }
+        ~Counted()
+        {
+            if (released.fetch_add(1) == 0)
+                gone.set_value(std::this_thread::get_id());
+        }
+        std::atomic<int>& released;
+        std::promise<std::thread::id>& gone;
+        std::vector<std::string> rows;
+    };
+    std::atomic<int> released = 0;
+    std::promise<std::thread::id> gone;
+    auto releasedOn = gone.get_future();
+    std::promise<void> gate;
+    auto opened = gate.get_future();
+    std::atomic<bool> laterRan = false;
+    auto actor = std::make_shared<Actor<Counted>>("local.plenix.test", std::make_unique<Counted>(released, gone));
+    std::thread::id queueThread;
+    actor->queue().sync([&] { queueThread = std::this_thread::get_id(); });
+    actor->post([keep = actor, &opened](Counted&) { opened.wait(); });
+    actor->post([&](Counted& state) {
+        state.rows.push_back("after");
+        laterRan = true;
+    });
+    actor.reset();
+    gate.set_value();
+    ASSERT_EQ(releasedOn.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(releasedOn.get(), queueThread);
+    EXPECT_TRUE(laterRan) << "work submitted before the release still runs against the state";
+    // Nothing reaches the released actor afterwards.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(released, 1);
 }
 
 TEST(Submit, MovesResultsThatCannotBeCopied)

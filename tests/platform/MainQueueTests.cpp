@@ -64,6 +64,42 @@ TEST(MainQueue, TasksFromOtherThreadsArriveOnTheGuiThread)
         EXPECT_EQ(fromWorker[i], i);
 }
 
+// A reply may hold the last owner of a worker's queue; it must never be released on the worker.
+TEST(MainQueue, WhatATaskFromAnotherThreadHoldsIsReleasedOnTheGuiThread)
+{
+    testing::application();
+    struct Held {
+        std::atomic<int>* offGui;
+        std::atomic<int>* released;
+        ~Held()
+        {
+            if (!MainQueue::isCurrent())
+                ++*offGui;
+            ++*released;
+        }
+    };
+    std::atomic<int> offGui = 0;
+    std::atomic<int> released = 0;
+    std::atomic<int> ran = 0;
+    constexpr int workers = 8;
+    constexpr int perWorker = 400;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (int i = 0; i < perWorker; ++i) {
+                auto held = std::make_shared<Held>(&offGui, &released);
+                MainQueue::post([held = std::move(held), &ran] { ++ran; });
+                // Other posters get the processor meanwhile, as under load.
+                std::this_thread::yield();
+            }
+        });
+    ASSERT_TRUE(runEventLoopUntil([&] { return released == workers * perWorker; }));
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(ran, workers * perWorker);
+    EXPECT_EQ(offGui, 0);
+}
+
 TEST(MainQueue, ActorRepliesArriveOnTheMainQueue)
 {
     testing::application();

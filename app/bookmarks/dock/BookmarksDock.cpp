@@ -19,14 +19,16 @@ namespace {
 
 constexpr double topRadius = geometry::topCornerRadius;
 
-// `run`, done only while the dock lives: the session, the observed properties and the tiles may
-// call back after it went.
+// `run`, done only while the dock lives: the session, the observed properties, the tiles and
+// the drag may call back after it went, and get an empty result then.
 template <typename Run>
 auto whileAlive(const std::shared_ptr<bool>& alive, Run run)
 {
     return [alive = std::weak_ptr<bool>(alive), run = std::move(run)](auto&&... arguments) {
+        using Result = decltype(run(std::forward<decltype(arguments)>(arguments)...));
         if (const auto live = alive.lock(); live && *live)
-            run(std::forward<decltype(arguments)>(arguments)...);
+            return run(std::forward<decltype(arguments)>(arguments)...);
+        return Result();
     };
 }
 
@@ -59,6 +61,8 @@ BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
     m_scroll->viewport()->installEventFilter(this);
     m_announcer = new commandbar::Announcer(this);
+    if (m_models.dragSpace().session)
+        m_dropTarget = new BookmarkDropTarget(m_scroll->viewport(), m_models.dragSpace());
     m_history = m_models.session().historyChange.subscribe(whileAlive(m_alive, [this] { historyChanged(); }));
     hide();
     refresh();
@@ -90,6 +94,159 @@ void BookmarksDock::scheduleRefresh()
 }
 
 bool BookmarksDock::gate() const { return m_models.canActivate() && m_models.canEdit() && !m_models.dragActive(); }
+
+const BookmarkDragRequest* BookmarksDock::dragRequest() const
+{
+    const BookmarkDragSession* drag = m_models.dragSession();
+    return drag && drag->request() ? &*drag->request() : nullptr;
+}
+
+std::vector<library::FrameNavigationFixture> BookmarksDock::selectedTabs() const
+{
+    const auto plenix = m_models.selectedPlenix();
+    return plenix ? m_models.tabs(*plenix) : std::vector<library::FrameNavigationFixture> {};
+}
+
+bool BookmarksDock::allowsInsertion() const
+{
+    const BookmarkDragRequest* request = dragRequest();
+    const library::FrameNavigationFixture* tab = request ? request->origin.tab() : nullptr;
+    if (!tab)
+        return false;
+    const auto& entries = m_models.session().entries();
+    if (std::ssize(entries) >= m_models.session().limit())
+        return false;
+    if (tab->webpageURL && std::ranges::find(entries, *tab->webpageURL, &BookmarkFixture::savedURL) != entries.end())
+        return false;
+    return true;
+}
+
+bool BookmarksDock::acceptsDrop() const
+{
+    const BookmarkDragRequest* request = dragRequest();
+    const auto plenix = m_models.selectedPlenix();
+    if (!request || !plenix)
+        return false;
+    const BookmarkDragSession& drag = *m_models.dragSession();
+    const auto& entries = m_models.session().entries();
+    if (const auto* tab = request->origin.tab()) {
+        if (!drag.matches(*request, *plenix, selectedTabs(), m_models.canActivate()))
+            return false;
+        if (allowsInsertion())
+            return true;
+        // Already in the dock: accepted, and its drop says so.
+        return tab->webpageURL && std::ranges::find(entries, *tab->webpageURL, &BookmarkFixture::savedURL) != entries.end();
+    }
+    return drag.matches(*request, *plenix, entries, m_models.canActivate());
+}
+
+std::optional<std::ptrdiff_t> BookmarksDock::gapIndex() const
+{
+    if (!allowsInsertion())
+        return std::nullopt;
+    const BookmarkDragSession& drag = *m_models.dragSession();
+    // The gap closes the moment an accepted tab settles: the new tile takes its place.
+    if (drag.phase() == BookmarkDragSession::Phase::settling)
+        return std::nullopt;
+    return drag.insertion().value_or(std::ssize(m_models.session().entries()));
+}
+
+std::ptrdiff_t BookmarksDock::insertion(QPointF point) const
+{
+    using geometry::pitch;
+    const double x = point.x() - m_geometry.contentStart - geometry::paddingLeading;
+    const BookmarkDragRequest* request = dragRequest();
+    const auto count = std::ssize(m_models.session().entries());
+    const std::ptrdiff_t upper = count - (request && request->origin.bookmark() ? 1 : 0);
+    std::ptrdiff_t current = count;
+    if (const BookmarkDragSession* drag = m_models.dragSession(); drag && drag->insertion())
+        current = *drag->insertion();
+    else if (request && request->originalIndex)
+        current = *request->originalIndex;
+    const double low = pitch * double(current);
+    const double high = low + pitch;
+    const double midpoint = geometry::tileSide / 2;
+    // The count of other tiles whose midpoint lies at or left of the pointer; at least one step
+    // once the pointer has left the current slot.
+    if (x > high) {
+        const auto candidate = std::ptrdiff_t(std::floor((x - midpoint) / pitch));
+        return std::min(std::max(candidate, current + 1), upper);
+    }
+    if (x < low) {
+        const auto candidate = std::ptrdiff_t(std::floor((x + pitch - midpoint) / pitch));
+        return std::max<std::ptrdiff_t>(0, std::min(candidate, current - 1));
+    }
+    return current;
+}
+
+void BookmarksDock::updateDrop(std::optional<QPointF> point, bool accepts, bool inserts)
+{
+    const BookmarkDragRequest* found = dragRequest();
+    if (!found)
+        return;
+    const BookmarkDragRequest request = *found;
+    BookmarkDragSession& drag = *m_models.dragSession();
+    if (!point) {
+        drag.propose(request.originalIndex);
+        return;
+    }
+    const auto* tab = request.origin.tab();
+    if (accepts) {
+        drag.propose(inserts || !tab ? std::optional(insertion(*point)) : std::nullopt);
+        return;
+    }
+    drag.propose(std::nullopt);
+    const int limit = m_models.session().limit();
+    if (tab && std::ssize(m_models.session().entries()) >= limit && drag.claimRejection())
+        if (BookmarkAdditionPresentation* feedback = m_models.feedback())
+            feedback->presentAddition(BookmarkAddition {BookmarkAddition::Full {limit}}, {request.plenix, tab->id},
+                BookmarkAdditionPresentation::Transfer::direct);
+}
+
+void BookmarksDock::commitDrop(const BookmarkDragRequest& request, QPointF point)
+{
+    const auto plenix = m_models.selectedPlenix();
+    BookmarkDragSession* drag = m_models.dragSession();
+    if (!plenix || !drag)
+        return;
+    const std::ptrdiff_t index = insertion(point);
+    if (const auto* bookmark = request.origin.bookmark()) {
+        if (!drag->matches(request, *plenix, m_models.session().entries(), m_models.canActivate()))
+            return;
+        // A refused move (edits suspended) still settles: the tile flies to its own place.
+        (void)m_models.session().move(bookmark->id, index);
+        drag->settle();
+        m_models.handFocusBack(bookmark->id);
+        scheduleRefresh();
+        return;
+    }
+    const auto* tab = request.origin.tab();
+    if (!tab || !drag->matches(request, *plenix, selectedTabs(), m_models.canActivate()))
+        return;
+    const BookmarkAdditionPresentation::Source source {request.plenix, tab->id};
+    auto artwork = request.tabArtwork ? request.tabArtwork : m_models.bookmarkArtwork(*tab);
+    BookmarkAddition result = m_models.session().add(*tab, library::Uuid::random(), index, std::move(artwork));
+    const bool added = std::holds_alternative<BookmarkAddition::Added>(result.value);
+    // The drag settles first, so that the overlay lands the addition it then finds.
+    if (added)
+        drag->settle();
+    if (BookmarkAdditionPresentation* feedback = m_models.feedback())
+        feedback->presentAddition(std::move(result), source,
+            added ? BookmarkAdditionPresentation::Transfer::drag : BookmarkAdditionPresentation::Transfer::direct);
+    scheduleRefresh();
+}
+
+void BookmarksDock::commitRemoval(const BookmarkDragRequest& request)
+{
+    const auto plenix = m_models.selectedPlenix();
+    BookmarkDragSession* drag = m_models.dragSession();
+    const auto* bookmark = request.origin.bookmark();
+    if (!plenix || !drag || !bookmark)
+        return;
+    const bool enabled = m_models.canActivate() && m_models.canEdit();
+    if (drag->matches(request, *plenix, m_models.session().entries(), enabled) && drag->beginRemoval())
+        removeBookmark(bookmark->id);
+}
 
 window::FrameNavigationAction BookmarksDock::moveAction(const BookmarkFixture::ID& id, BookmarkMoveDirection direction)
 {
@@ -159,6 +316,9 @@ void BookmarksDock::historyChanged()
     const auto& change = m_models.session().historyChange.peek();
     if (!change)
         return;
+    // An undo or redo changed the dock under the drag: it ends.
+    if (BookmarkDragSession* drag = m_models.dragSession())
+        drag->cancel(std::nullopt);
     QString text;
     std::optional<BookmarkFixture::ID> focus;
     if (change->kind == BookmarksDockSession::HistoryChange::Kind::removed) {
@@ -191,7 +351,9 @@ void BookmarksDock::refresh()
     const auto theme = m_models.theme();
     const bool focusMode = m_models.focusMode();
     const double extent = focusMode || m_models.isPrivate() ? compactUtilityExtent : utilityExtent;
-    const double width = dock::dockWidth(static_cast<std::int64_t>(entries.size()), m_windowWidth, extent);
+    // Observed, so that a drag's gap and carried tile move the row.
+    const auto gap = gapIndex();
+    const double width = dock::dockWidth(static_cast<std::int64_t>(entries.size() + (gap ? 1 : 0)), m_windowWidth, extent);
     std::set<std::string> open;
     if (plenix)
         for (const auto& tab : m_models.tabs(*plenix))
@@ -212,29 +374,44 @@ void BookmarksDock::refresh()
     setEnabled(m_models.canActivate());
     setAccessibleName(accessibleLabel());
     uikit::setChromeReduceMotion(this, m_models.reduceMotion());
+    m_gapSlot = shown ? gap : std::nullopt;
     if (shown)
         rebuildTiles(entries, *plenix);
     else
         rebuildTiles({}, library::PlenixIdentity {});
     setVisible(shown);
     updateGeometry();
+    configureDropTarget();
     update();
     // Everything read above, the window's rules included, calls for the next evaluation.
     for (const auto* property : scope.accessed())
         m_observations.push_back(property->subscribe(whileAlive(m_alive, [this] { scheduleRefresh(); })));
-    if (widthChanged)
+    // The host reports the tiles too: a gap turning into a tile keeps the width.
+    const bool countChanged = m_tiles.size() != m_placedTiles;
+    m_placedTiles = m_tiles.size();
+    if (widthChanged || countChanged)
         emit placed(QRect(0, 0, int(m_width), shown ? int(geometry::viewportHeight) : 0));
     if (shown)
         reveal();
 }
 
-void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& entries, const library::PlenixIdentity& plenix)
+void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, const library::PlenixIdentity& plenix)
 {
+    // A carried bookmark stands at the slot the drag proposes.
+    std::optional<BookmarkFixture::ID> carried;
+    std::vector<BookmarkFixture> entries = stored;
+    if (const BookmarkDragRequest* request = dragRequest(); request && request->plenix == plenix)
+        if (const auto* bookmark = request->origin.bookmark()) {
+            carried = bookmark->id;
+            if (const auto at = m_models.dragSession()->insertion())
+                entries = BookmarkOrdering::moving(stored, bookmark->id, *at);
+        }
     std::vector<BookmarkDockEntry*> kept;
     for (const auto& bookmark : entries) {
         BookmarkDockEntryInputs inputs;
         inputs.bookmark = bookmark;
         inputs.isOpen = m_openURLs.contains(bookmark.savedURL);
+        inputs.isDragging = carried == bookmark.id;
         inputs.actions = bookmarkActions(bookmark.id);
         inputs.reduceMotion = m_models.reduceMotion();
         inputs.requestedFocus = m_requestedFocus;
@@ -255,6 +432,8 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& entries, co
             std::erase(m_tiles, existing);
         } else {
             existing = new BookmarkDockEntry(std::move(inputs), m_models, m_row);
+            if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session)
+                new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }));
         }
         kept.push_back(existing);
     }
@@ -264,16 +443,60 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& entries, co
         gone->deleteLater();
     }
     m_tiles = std::move(kept);
+    const auto slotX = [](std::size_t slot) { return int(geometry::paddingLeading + geometry::pitch * double(slot)); };
     for (std::size_t index = 0; index < m_tiles.size(); ++index) {
-        m_tiles[index]->move(int(geometry::paddingLeading + geometry::pitch * double(index)), int(geometry::paddingTop));
+        const bool pastGap = m_gapSlot && std::ptrdiff_t(index) >= *m_gapSlot;
+        m_tiles[index]->move(slotX(index + (pastGap ? 1 : 0)), int(geometry::paddingTop));
         m_tiles[index]->show();
     }
+    if (m_gapSlot) {
+        if (!m_gap) {
+            m_gap = new QWidget(m_row);
+            m_gap->setObjectName(QString::fromLatin1(dropGapIdentifier));
+            m_gap->setAccessibleName(QStringLiteral("Drop to bookmark"));
+            m_gap->resize(int(geometry::tileSide), int(geometry::tileSide));
+        }
+        m_gap->move(slotX(std::size_t(std::clamp<std::ptrdiff_t>(*m_gapSlot, 0, std::ssize(m_tiles)))), int(geometry::paddingTop));
+        m_gap->show();
+    } else if (m_gap) {
+        m_gap->hide();
+    }
 }
+
+std::optional<BookmarkDragRequest> BookmarksDock::pickUp(const BookmarkFixture::ID& id) const
+{
+    const auto plenix = m_models.selectedPlenix();
+    if (!plenix || !m_models.canActivate() || !m_shown)
+        return std::nullopt;
+    const auto& entries = m_models.session().entries();
+    const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
+    if (found == entries.end())
+        return std::nullopt;
+    BookmarkDragRequest request {platform::Uuid::random(), *plenix, {*found}, {}, found - entries.begin(), nullptr};
+    for (const auto& entry : entries)
+        request.originalOrder.push_back(entry.id);
+    return request;
+}
+
+void BookmarksDock::configureDropTarget()
+{
+    if (!m_dropTarget)
+        return;
+    // The flags are this evaluation's; the commits test the drag again when it is released.
+    const bool accepts = acceptsDrop();
+    const bool inserts = allowsInsertion();
+    m_dropTarget->configure({m_models.canActivate() && m_models.dragActive(), accepts,
+        whileAlive(m_alive, [this, accepts, inserts](std::optional<QPointF> point) { updateDrop(point, accepts, inserts); }),
+        whileAlive(m_alive, [this](const BookmarkDragRequest& request) { commitRemoval(request); }),
+        whileAlive(m_alive, [this](const BookmarkDragRequest& request, QPointF point) { commitDrop(request, point); })});
+}
+
+std::size_t BookmarksDock::slotCount() const { return m_tiles.size() + (m_gapSlot ? 1 : 0); }
 
 void BookmarksDock::updateGeometry()
 {
     m_scroll->setGeometry(0, 0, int(m_width), int(geometry::viewportHeight));
-    m_row->resize(int(dock::rowWidth(m_tiles.size())), int(geometry::viewportHeight));
+    m_row->resize(int(dock::rowWidth(slotCount())), int(geometry::viewportHeight));
     m_mask->setLength(m_width);
     updateEdges();
 }
@@ -282,7 +505,7 @@ void BookmarksDock::updateEdges()
 {
     const int offset = m_scroll->horizontalScrollBar()->value();
     m_geometry.contentStart = -double(offset);
-    m_geometry.contentEnd = m_geometry.contentStart + dock::rowWidth(m_tiles.size());
+    m_geometry.contentEnd = m_geometry.contentStart + dock::rowWidth(slotCount());
     const uikit::ChromeScrollEdges edges {m_geometry.contentStart < -geometry::edgeTolerance,
         m_width + geometry::edgeTolerance < m_geometry.contentEnd};
     if (edges == m_edges)

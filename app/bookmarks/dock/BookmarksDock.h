@@ -8,6 +8,9 @@
 // moc stops at <concepts> unless a Qt header comes first.
 #include <QWidget>
 
+#include "app/bookmarks/BookmarkAddition.h"
+#include "app/bookmarks/BookmarkDrag.h"
+#include "app/bookmarks/BookmarkDragSession.h"
 #include "app/bookmarks/BookmarksDockSession.h"
 #include "app/bookmarks/dock/BookmarkDockEntry.h"
 #include "app/bookmarks/dock/BookmarksDockState.h"
@@ -52,6 +55,16 @@ public:
     virtual void openOnOverview(const BookmarkFixture& bookmark, const library::PlenixIdentity& plenix, bool reducedMotion) = 0;
     // Makes the plenix view the window's first responder.
     virtual void focusPlenixView() { }
+    // The window's one bookmark drag and its feedback model; none in a window without them.
+    virtual BookmarkDragSession* dragSession() const { return dragSpace().session.get(); }
+    // Where the window's drag is carried; without a view the tiles pick nothing up.
+    virtual BookmarkDragSpace dragSpace() const { return {}; }
+    virtual BookmarkAdditionPresentation* feedback() const { return nullptr; }
+    // The artwork a bookmark made from the tab carries, when its drag brought none.
+    virtual std::shared_ptr<SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture&) const { return nullptr; }
+    // A bookmark dropped in place while focus mode's edge bar held it: the keyboard goes back to
+    // the focused page.
+    virtual void handFocusBack(const BookmarkFixture::ID&) { }
 };
 
 class BookmarksDock : public QWidget {
@@ -79,8 +92,23 @@ public:
     std::int64_t removalRevision() const { return m_removalRevision; }
     commandbar::Announcer& announcer() const { return *m_announcer; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* gap() const { return m_gapSlot ? m_gap : nullptr; }
+    BookmarkDropTarget* dropTarget() const { return m_dropTarget; }
 
     BookmarkActions bookmarkActions(const BookmarkFixture::ID& id);
+
+    // The drop decisions of the window's bookmark drag. Points are relative to the scroll
+    // viewport's top-left corner.
+    bool acceptsDrop() const;
+    // A tab that may open a gap: the dock has room and does not hold its address.
+    bool allowsInsertion() const;
+    std::optional<std::ptrdiff_t> gapIndex() const;
+    // The index a pointer stands for, measured in slots from the first tile.
+    std::ptrdiff_t insertion(QPointF point) const;
+    // Every pointer move of a drag: none while the artwork is outside the dock.
+    void updateDrop(std::optional<QPointF> point, bool accepts, bool inserts);
+    void commitDrop(const BookmarkDragRequest& request, QPointF point);
+    void commitRemoval(const BookmarkDragRequest& request);
     void removeBookmark(const BookmarkFixture::ID& id);
     void activate(const BookmarkFixture& bookmark, const library::PlenixIdentity& plenix);
 
@@ -96,9 +124,14 @@ protected:
 private:
     class Row;
     bool gate() const;
+    const BookmarkDragRequest* dragRequest() const;
+    std::vector<library::FrameNavigationFixture> selectedTabs() const;
     window::FrameNavigationAction moveAction(const BookmarkFixture::ID& id, BookmarkMoveDirection direction);
     void rebuildTiles(const std::vector<BookmarkFixture>& entries, const library::PlenixIdentity& plenix);
     void updateGeometry();
+    std::size_t slotCount() const;
+    void configureDropTarget();
+    std::optional<BookmarkDragRequest> pickUp(const BookmarkFixture::ID& id) const;
     void updateEdges();
     void reveal();
     void historyChanged();
@@ -110,6 +143,10 @@ private:
     uikit::ChromeScrollMask* m_mask = nullptr;
     commandbar::Announcer* m_announcer = nullptr;
     std::vector<BookmarkDockEntry*> m_tiles;
+    QWidget* m_gap = nullptr;
+    BookmarkDropTarget* m_dropTarget = nullptr;
+    std::optional<std::ptrdiff_t> m_gapSlot;
+    std::size_t m_placedTiles = 0;
     double m_width = 0;
     double m_windowWidth = 0;
     bool m_shown = false;
@@ -133,5 +170,7 @@ private:
     library::ObservationToken m_history;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+inline constexpr const char* dropGapIdentifier = "bookmark.drop.gap";
 
 } // namespace plenix::bookmarks::dock

@@ -29,6 +29,7 @@ class UnreadTabs;
 namespace plenix::frames::rail {
 
 class UnreadTabMark;
+class FrameNavigationEntry;
 
 // The window's models as one row reads them. A model that is not there yet gives the answer
 // of a window without it.
@@ -55,6 +56,8 @@ public:
     virtual bool isFlying(const RetainedSource&) const { return false; }
     virtual bool isDragged(const RetainedSource&) const { return false; }
     virtual bool dragActive() const { return false; }
+    // A row was made: the window may make it a bookmark drag source.
+    virtual void rowMade(FrameNavigationEntry&) { }
 };
 
 struct FrameNavigationEntryInputs {

@@ -226,6 +226,7 @@ void FrameNavigationList::rebuildRows(bool countChanged)
             Slot made;
             made.row = new FrameNavigationEntry(rowInputs(entry), m_models, m_content);
             made.row->installEventFilter(this);
+            m_models.rowMade(*made.row);
             found = m_slots.emplace(entry.id, made).first;
         } else {
             found->second.row->setInputs(rowInputs(entry));

@@ -59,6 +59,13 @@ public:
     }
     std::weak_ptr<library::SavedFaviconCache> favicons() const override { return m_library.favicons(); }
     std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const override { return m_library.frameTarget(frame); }
+    void rowMade(FrameNavigationEntry& row) override
+    {
+        if (madeRow)
+            madeRow(row);
+    }
+
+    std::function<void(FrameNavigationEntry&)> madeRow;
 
 private:
     LibraryTabRail m_library;

@@ -37,6 +37,8 @@ public:
 
     FrameNavigationBar* makeBar(QWidget* parent);
     TabRail& rail() { return m_rail; }
+    // Told of every row the rail makes, before it shows.
+    void setRowMade(std::function<void(FrameNavigationEntry&)> made) { m_rows.madeRow = std::move(made); }
 
 private:
     window::BrowserModel& m_model;

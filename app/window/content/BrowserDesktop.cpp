@@ -56,6 +56,12 @@ host::WindowFeedback* BrowserDesktop::keyWindowFeedback() const
     return islandFeedbackOf(keyWindow()) ? &m_keyNotices : nullptr;
 }
 
+void BrowserDesktop::windowNotice(QWidget* window, const std::string& text)
+{
+    if (window::WindowFeedback* feedback = islandFeedbackOf(window))
+        feedback->inputNotice(text, platform::Uuid::random());
+}
+
 void BrowserDesktop::KeyWindowNotices::inputNotice(sdk::ChromiumUUID id, const std::string& text)
 {
     if (window::WindowFeedback* feedback = islandFeedbackOf(m_desktop.keyWindow()))

@@ -42,6 +42,7 @@ public:
     // The key window's notices when it is a browser window with a feedback island.
     host::WindowFeedback* keyWindowFeedback() const override;
     std::vector<QWidget*> visibleBrowserWindows() const override;
+    void windowNotice(QWidget* window, const std::string& text) override;
     bool keyWindowIsBrowserWindow() const override;
     std::shared_ptr<host::RegularPlenixHost> makeRegularHost(host::MainPlenixChromiumHost& owner) override;
     std::shared_ptr<host::CaptureSiteRules> makeCaptureRules() override;

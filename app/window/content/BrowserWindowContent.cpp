@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QMenu>
+#include "app/frames/rail/FrameNavigationEntry.h"
 #include "app/frames/rail/WindowTabRail.h"
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/library/session/PlenixLibrarySession.h"
@@ -136,6 +137,10 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     , m_content(new BrowserContent(m_binding.window(), m_binding.commands(), m_bridge, sessionOptions(session, model, std::move(feedbackIntake)), this))
     , m_feedback(model.windowFeedback())
 {
+    // The one bookmark drag is carried over the view that holds the plenix, its rail and dock.
+    m_bookmarkDrag = std::make_shared<bookmarks::BookmarkDragSession>();
+    QWidget* dragView = &m_content->plenixContent();
+    const bookmarks::BookmarkDragSpace drag {dragView, m_bookmarkDrag, new bookmarks::BookmarkDragOverlay(m_bookmarkDrag, dragView)};
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
     if (tabs) {
@@ -144,9 +149,10 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     }
     // The bookmarks dock shows the window's dock session, which only the real window parts have.
     if (auto* dock = dynamic_cast<SessionBookmarksDock*>(&model.bookmarks()); dock && session) {
-        m_bookmarksDock = std::make_unique<ContentBookmarksDock>(model, dock->session(), *session, tabs, *m_content, m_bridge);
+        m_bookmarksDock = std::make_unique<ContentBookmarksDock>(model, dock->session(), *session, tabs, *m_content, m_bridge, drag);
         m_content->plenixContent().setBookmarksDock([made = m_bookmarksDock.get()](QWidget* parent) { return made->makeDock(parent); });
     }
+    installBookmarkDrag(model, drag);
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
@@ -297,6 +303,58 @@ bool BrowserWindowContent::eventFilter(QObject* watched, QEvent* event)
             hostLog().debug("The full-screen item reads \"" + item->text().toStdString() + "\"");
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::BookmarkDragSpace space)
+{
+    using bookmarks::BookmarkDragSession;
+    bookmarks::BookmarkDragOverlay* overlay = space.overlay;
+    overlay->setFeedback(model.windowFeedback().presentation());
+    overlay->setReduceMotion([this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); });
+    // A settling item flies to its tile: the moved bookmark, or the one the dropped tab became.
+    overlay->setDestination([this, &model, view = space.view](const bookmarks::BookmarkDragRequest& request) -> std::optional<QPointF> {
+        bookmarks::dock::BookmarksDock* dock = m_bookmarksDock ? m_bookmarksDock->dock() : nullptr;
+        if (!dock || !view)
+            return std::nullopt;
+        std::optional<bookmarks::BookmarkFixture::ID> id;
+        if (const auto* bookmark = request.origin.bookmark())
+            id = bookmark->id;
+        else if (const auto* feedback = model.windowFeedback().presentation(); feedback && feedback->request())
+            if (const auto* added = std::get_if<bookmarks::BookmarkAddition::Added>(&feedback->request()->result.value))
+                id = added->entry.id;
+        QWidget* tile = id ? dock->tile(*id) : nullptr;
+        if (!tile)
+            return std::nullopt;
+        return QPointF(tile->mapTo(view.data(), QRectF(tile->rect()).center()));
+    });
+    // Rail rows pick up their tab: a webpage that may be bookmarked, outside focus mode.
+    if (m_tabRail)
+        m_tabRail->setRowMade([space, &model](frames::rail::FrameNavigationEntry& row) {
+            new bookmarks::BookmarkDragSource(&row, space, [&row, &model]() -> std::optional<bookmarks::BookmarkDragRequest> {
+                const auto& inputs = row.inputs();
+                const auto& address = inputs.entry.webpageURL;
+                if (model.focusedWebpage.peek() || inputs.isPreview || !row.isEnabled() || !address
+                    || !library::SavedBookmark::accepts(*address))
+                    return std::nullopt;
+                return bookmarks::BookmarkDragRequest {library::Uuid::random(), inputs.plenix, {inputs.entry}, {}, std::nullopt, nullptr};
+            });
+        });
+    // The window's commands and its plenix view hold still while a drag runs; its ends are logged.
+    m_observations.push_back(m_bookmarkDrag->observedRequest().subscribe([this, drag = std::weak_ptr(m_bookmarkDrag)] {
+        const auto session = drag.lock();
+        if (!session)
+            return;
+        m_binding.window().bookmarkDragActive.set(session->isActive());
+        if (const auto& request = session->request())
+            hostLog().debug(std::string("The bookmark drag picks up a ") + (request->origin.tab() ? "tab" : "bookmark"));
+    }));
+    m_observations.push_back(m_bookmarkDrag->observedPhase().subscribe([drag = std::weak_ptr(m_bookmarkDrag)] {
+        const auto session = drag.lock();
+        if (!session)
+            return;
+        static constexpr const char* names[] = {"tracking", "released", "returning", "settling", "removing"};
+        hostLog().debug(std::string("The bookmark drag is ") + names[int(session->phase())]);
+    }));
 }
 
 void BrowserWindowContent::installMenus()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/bookmarks/BookmarkDrag.h"
 #include "app/window/BrowserModel.h"
 #include "app/window/content/BrowserContent.h"
 #include "app/window/content/ChromiumPlenixMenus.h"
@@ -32,6 +33,10 @@ class WindowTabRail;
 
 namespace plenix::frames {
 class PinchEventFixture;
+}
+
+namespace plenix::bookmarks {
+class BookmarkDragSession;
 }
 
 namespace plenix::window::content {
@@ -108,6 +113,8 @@ private:
     WindowFeedback& m_feedback;
     std::unique_ptr<frames::rail::WindowTabRail> m_tabRail;
     std::unique_ptr<ContentBookmarksDock> m_bookmarksDock;
+    // The window's one bookmark drag, shared with the views that carry it.
+    std::shared_ptr<bookmarks::BookmarkDragSession> m_bookmarkDrag;
     std::vector<library::ObservationToken> m_observations;
 
     WindowHostCommands m_host;
@@ -120,6 +127,7 @@ private:
     std::unique_ptr<frames::PinchEventFixture> m_pinchFixture;
 
     void installMenus();
+    void installBookmarkDrag(BrowserModel& model, bookmarks::BookmarkDragSpace space);
     MenuSources menuSources();
     FrameMenuItems frameItems();
     ShortcutScene shortcutScene();

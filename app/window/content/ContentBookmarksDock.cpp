@@ -10,7 +10,8 @@
 namespace plenix::window::content {
 
 ContentBookmarksDock::ContentBookmarksDock(BrowserModel& model, bookmarks::BookmarksDockSession& session,
-    library::PlenixLibrarySession& library, frames::FrameNavigationSession* tabs, BrowserContent& content, ContentBridge& bridge)
+    library::PlenixLibrarySession& library, frames::FrameNavigationSession* tabs, BrowserContent& content, ContentBridge& bridge,
+    bookmarks::BookmarkDragSpace drag)
     : m_model(model)
     , m_session(session)
     , m_library(library.weak_from_this())
@@ -18,6 +19,7 @@ ContentBookmarksDock::ContentBookmarksDock(BrowserModel& model, bookmarks::Bookm
     , m_tabs(tabs)
     , m_content(content)
     , m_bridge(bridge)
+    , m_drag(std::move(drag))
 {
 }
 

@@ -26,7 +26,7 @@ class ContentBookmarksDock final : public bookmarks::dock::BookmarksDockModels {
 public:
     // All of them outlive the dock; `session` is the model's dock session.
     ContentBookmarksDock(BrowserModel& model, bookmarks::BookmarksDockSession& session, library::PlenixLibrarySession& library,
-        frames::FrameNavigationSession* tabs, BrowserContent& content, ContentBridge& bridge);
+        frames::FrameNavigationSession* tabs, BrowserContent& content, ContentBridge& bridge, bookmarks::BookmarkDragSpace drag);
 
     bookmarks::dock::BookmarksDock* makeDock(QWidget* parent);
 
@@ -45,6 +45,10 @@ public:
     bool focusMode() const override { return m_model.focusedWebpage.get() != nullptr; }
     uikit::ChromeContentArtworkSource bookmarkIcon(const bookmarks::BookmarkFixture& bookmark) const override;
     std::weak_ptr<library::SavedFaviconCache> favicons() const override;
+    bool dragActive() const override { return m_drag.session && m_drag.session->isActive(); }
+    bookmarks::BookmarkDragSpace dragSpace() const override { return m_drag; }
+    bookmarks::BookmarkAdditionPresentation* feedback() const override { return m_model.windowFeedback().presentation(); }
+    bookmarks::dock::BookmarksDock* dock() const { return m_dock; }
 
 private:
     BrowserModel& m_model;
@@ -55,6 +59,7 @@ private:
     BrowserContent& m_content;
     ContentBridge& m_bridge;
     QPointer<bookmarks::dock::BookmarksDock> m_dock;
+    bookmarks::BookmarkDragSpace m_drag;
 };
 
 } // namespace plenix::window::content

@@ -14,6 +14,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +56,15 @@ public:
         m_thread.wait();
     }
     std::string address(const char* path) const { return m_http->url(path); }
+    // Every request so far, one a line: what a failed step tells of the pages' loads.
+    std::string requests()
+    {
+        const std::lock_guard held(m_lock);
+        std::string all;
+        for (const QByteArray& request : m_requests)
+            all += request.toStdString() + "\n";
+        return all;
+    }
     int count(const QByteArray& path)
     {
         const std::lock_guard held(m_lock);
@@ -112,6 +122,8 @@ struct Road {
     QString output;
     QRect area;
     QStringList tabs; // the rail's list after step 5
+    int loadsOfD = 0; // D's loads before the restart
+    QStringList railBeforeArchive; // the rail's list before step 9
     bool failed = false;
 };
 
@@ -142,6 +154,10 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X display";
+        // The steps share one bundle in one program: the hang watchdog's limit is each step's.
+        if (const char* heartbeat = std::getenv("PLENIX_TEST_HEARTBEAT")) {
+            std::ofstream touched(heartbeat, std::ios::trunc);
+        }
         application();
         Road& shared = road();
         if (shared.failed)
@@ -249,12 +265,17 @@ TEST_F(MainRoad, Step01AnEmptyProfileStartsOnTheBoardOfUntitledPlenix)
 
 TEST_F(MainRoad, Step02CtrlTOpensTheCommandBarOverTheBoard)
 {
+    const QImage empty = grab();
     for (int attempt = 0; attempt < 3 && !m_output.contains("The command bar is visible (opening 1)"); ++attempt) {
         focusBoard();
         ASSERT_TRUE(strokes({{"t", "Control_L"}}));
         waitFor(process(), [&] { return m_output.contains("The command bar is visible (opening 1)"); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(m_output.contains("The command bar is visible (opening 1)")) << m_output.toStdString();
+    // The bar shows over the empty board, centred: the window draws something there.
+    const QRect panel(area().center().x() - 340, area().center().y() - 150, 680, 300);
+    EXPECT_TRUE(waitFor(process(), [&] { return grab().copy(panel) != empty.copy(panel); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     shot("02-command-bar");
 }
 
@@ -364,7 +385,9 @@ TEST_F(MainRoad, Step06CtrlTabSelectsThePreviouslyVisitedTab)
     shot("06-switched-back");
 }
 
-TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
+// Step 7 is three cases, each within the watchdog's limit on a loaded machine: the link, Back
+// and Forward each wait for a page to load and report its showing.
+TEST_F(MainRoad, Step07aAFollowedLinkInAShowsItsTargetInTheSameFrame)
 {
     // Once the camera that brought A back has come to rest: a click sent during its travel lands
     // where A no longer is (its middle third opens C in a new tab).
@@ -383,17 +406,21 @@ TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
     ASSERT_TRUE(shows(pageD)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] { return site().shown("d", false) == 1; })) << m_output.toStdString();
     shot("07-followed-link");
+}
 
+TEST_F(MainRoad, Step07bAltLeftGoesBackToA)
+{
     // Back shows A again and Forward D; each page tells of its showing, a page kept in the
     // back-forward cache without a new load.
     const ColourArea d = where(pageD);
+    ASSERT_TRUE(d.fillsBox()) << m_output.toStdString();
     const int loadsOfA = site().count("/a");
     const int shownA = site().shown("a", false) + site().shown("a", true);
     // The frame is chosen past its caption: a click on the caption edits its location.
     ASSERT_TRUE(xtestClick(headerBand(d).x(), headerBand(d).y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Alt_L", "Left"));
-    ASSERT_TRUE(shows(pageA)) << m_output.toStdString();
+    ASSERT_TRUE(shows(pageA)) << site().requests() << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] {
         return site().shown("a", false) + site().shown("a", true) == shownA + 1;
     })) << m_output.toStdString();
@@ -401,9 +428,13 @@ TEST_F(MainRoad, Step07AFollowedLinkInAThenAltLeftAndAltRightGoBackAndForth)
         EXPECT_EQ(site().count("/a"), loadsOfA) << "a page restored from the back-forward cache is not loaded again";
     }
     shot("07-back");
+}
+
+TEST_F(MainRoad, Step07cAltRightGoesForwardToD)
+{
     const int loadsOfD = site().count("/d");
     ASSERT_TRUE(xtestChord("Alt_L", "Right"));
-    ASSERT_TRUE(shows(pageD)) << m_output.toStdString();
+    ASSERT_TRUE(shows(pageD)) << site().requests() << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] {
         return site().shown("d", false) + site().shown("d", true) == 2;
     })) << m_output.toStdString();
@@ -517,37 +548,50 @@ TEST_F(MainRoad, Step08CtrlPlusCtrlMinusAndCtrl1ZoomInOutAndFit)
     shot("08-fit");
 }
 
-TEST_F(MainRoad, Step09CtrlWArchivesTheSelectedTabAndCtrlZBringsItBackBetweenItsNeighbours)
+// Step 9 is two cases: the archive, then the undo that loads the tab's page again.
+TEST_F(MainRoad, Step09aCtrlWArchivesTheSelectedTab)
 {
     const QStringList before = railAfter(0);
+    road().railBeforeArchive = before;
     ASSERT_EQ(before.size(), 3) << m_output.toStdString();
-    // The middle tab of the rail, chosen by a click on its frame's header band past the caption
-    // (a click on the caption edits the frame's location instead).
-    const ColourArea b = where(pageB);
-    ASSERT_TRUE(b.fillsBox()) << m_output.toStdString();
+    // The middle tab of the rail (A, then C and B in the order they opened) is C's, chosen by a
+    // click on its frame's header band past the caption (a click on the caption edits the
+    // frame's location instead).
+    const ColourArea c = where(pageC);
+    ASSERT_TRUE(c.fillsBox()) << m_output.toStdString();
     qsizetype from = m_output.size();
-    const QPoint band = headerBand(b);
+    const QPoint band = headerBand(c);
     ASSERT_TRUE(xtestClick(band.x(), band.y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Control_L", "w"));
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(from).size() == 2; })) << m_output.toStdString();
     const QStringList archived = railAfter(from);
+    // And it leaves the board.
+    EXPECT_TRUE(waitFor(process(), [&] { return where(pageC).box.isEmpty(); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     shot("09-archived");
-    from = m_output.size();
+    EXPECT_EQ(archived.size(), 2);
+    EXPECT_FALSE(archived.contains(before.at(1))) << "the tab clicked leaves the rail";
+}
+
+TEST_F(MainRoad, Step09bCtrlZBringsTheTabBackBetweenItsNeighbours)
+{
+    const QStringList& before = road().railBeforeArchive;
+    const qsizetype from = m_output.size();
     ASSERT_TRUE(xtestChord("Control_L", "z"));
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(from).size() == 3; })) << m_output.toStdString();
     EXPECT_EQ(railAfter(from), before) << "the tab comes back where it was";
-    const bool restored = shows(pageB);
+    // Its page loads again.
+    const bool restored = shows(pageC, std::chrono::seconds(45));
     shot("09-restored");
-    ASSERT_TRUE(restored) << m_output.toStdString();
-    EXPECT_EQ(archived.size(), 2);
+    ASSERT_TRUE(restored) << site().requests() << m_output.toStdString();
 }
 
 TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
 {
     // The header captions the window last drew, one per frame.
     const auto captions = [&] {
-        static const QRegularExpression line(R"re(Frame header (\d+) (?:revealed )?over [^,]+, its caption "([^"]*)")re");
+        static const QRegularExpression line(R"re(Frame header (\d+) (?:revealed )?over \S+ \S+, its caption "([^"]*)")re");
         std::map<int, QString> last;
         auto found = line.globalMatch(m_output);
         while (found.hasNext()) {
@@ -560,6 +604,14 @@ TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
         shown.sort();
         return shown;
     };
+    // Ctrl+Z brought the camera to B: the board is fitted again so that every frame shows.
+    focusBoard();
+    ASSERT_TRUE(xtestChord("Control_L", "1"));
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const QImage screen = grab();
+        return colourArea(screen, area(), pageD).fillsBox() && colourArea(screen, area(), pageB).fillsBox()
+            && colourArea(screen, area(), pageC).fillsBox();
+    }, std::chrono::seconds(15))) << m_output.toStdString();
     // Pointing at each frame's header band reveals it with its page's title.
     const std::pair<QRgb, QString> frames[] = {{pageD, "Page D"}, {pageB, "Page B"}, {pageC, "Page C"}};
     for (const auto& [colour, title] : frames) {
@@ -567,13 +619,13 @@ TEST_F(MainRoad, Step10EachHeaderShowsItsPagesTitle)
         ASSERT_TRUE(frame.fillsBox()) << m_output.toStdString();
         ASSERT_TRUE(xtestMove(frame.box.center().x(), frame.box.top() - 18));
         // The next frame once this one's header has read its title.
-        waitFor(process(), [&] { return !captions().filter(title).isEmpty(); }, std::chrono::seconds(10));
+        waitFor(process(), [&] { return !captions().filter(title).isEmpty(); }, std::chrono::seconds(8));
     }
     EXPECT_TRUE(waitFor(process(), [&] {
         const QStringList shown = captions();
         return shown.size() >= 3 && shown.filter(QStringLiteral("Page B")).size() == 1
             && shown.filter(QStringLiteral("Page C")).size() == 1 && shown.filter(QStringLiteral("Page D")).size() == 1;
-    }, std::chrono::seconds(30))) << captions().join(QStringLiteral(" | ")).toStdString() << "\n" << m_output.toStdString();
+    }, std::chrono::seconds(15))) << captions().join(QStringLiteral(" | ")).toStdString() << "\n" << m_output.toStdString();
     shot("10-headers");
 }
 
@@ -581,24 +633,30 @@ TEST_F(MainRoad, Step11CtrlQEndsTheApplicationWithStatusZero)
 {
     focusBoard();
     ASSERT_TRUE(xtestChord("Control_L", "q"));
-    ASSERT_TRUE(process().waitForFinished(60000)) << m_output.toStdString();
+    ASSERT_TRUE(process().waitForFinished(45000)) << m_output.toStdString();
     m_output += QString::fromUtf8(process().readAll());
     EXPECT_EQ(process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process().exitCode(), 0) << m_output.toStdString();
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"), "3");
 }
 
-TEST_F(MainRoad, Step12AStartAgainShowsTheFramesConnectorsRailAndTheFocusedPageLive)
+// Step 12 is two cases: the window with its frames and rail, then the live page and connectors.
+TEST_F(MainRoad, Step12aAStartAgainShowsTheThreeFramesAndTheRailsList)
 {
-    const int loadsOfD = site().count("/d");
+    road().loadsOfD = site().count("/d");
     m_output.clear();
     startBundle();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor(process(), [&] { return m_output.contains(" with 3 frames"); })) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] { return railAfter(0).size() == 3; })) << m_output.toStdString();
     EXPECT_EQ(railAfter(0), road().tabs);
+}
+
+TEST_F(MainRoad, Step12bThePageThatHadFocusIsLiveAgainAndTheConnectorsAreDrawn)
+{
     // The page that had focus comes live again: its load reaches the server.
-    EXPECT_TRUE(waitFor(process(), [&] { return site().count("/d") > loadsOfD; }, std::chrono::seconds(60))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return site().count("/d") > road().loadsOfD; }, std::chrono::seconds(30)))
+        << m_output.toStdString();
     // The three frames at their places, each drawn from its page or its kept picture, and the
     // connectors from D's frame (A's, which followed its link) to the other two.
     EXPECT_TRUE(joinedTo(pageD, pageB, pageC)) << m_output.toStdString();

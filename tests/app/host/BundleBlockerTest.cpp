@@ -117,6 +117,36 @@ protected:
         return std::make_pair(line, match.hasMatch() ? loggedRect(match, 1) : QRect());
     }
 
+    // Ctrl+Shift+E on the page, chosen by a click on it, until the blocker logs a popup after
+    // `from` in the output: under load the window may take the click or the keys late, and a
+    // user would press again. Answers the popup, none when it never showed.
+    std::optional<std::pair<QRect, QString>> showPopup(QProcess& process, qsizetype from)
+    {
+        const QString marker = QStringLiteral("The content blocker's popup at");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0 && !xtestClick(m_page.box.center().x(), m_page.box.center().y()))
+                return std::nullopt;
+            if (!blockerChord())
+                return std::nullopt;
+            if (waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(8)))
+                return loggedPopup();
+        }
+        return std::nullopt;
+    }
+    // Reloads the page with Ctrl+R after a click on it until the unlisted image is asked for
+    // again, as a user presses again when nothing happened.
+    bool reload(QProcess& process, const FilteredSite& site)
+    {
+        const int before = site.requests("/unlisted.png");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!xtestClick(m_page.box.center().x(), m_page.box.center().y()) || !strokes({{"r", "Control_L"}}))
+                return false;
+            if (waitFor(process, [&] { return site.requests("/unlisted.png") > before; }, std::chrono::seconds(10)))
+                return true;
+        }
+        return false;
+    }
+
     // Waits until the Tab menu's highlight has stayed put, and steps back once from `next`.
     bool settleHighlight(QProcess& process, const QString& item, const QString& next)
     {
@@ -159,10 +189,8 @@ TEST_F(BundleBlocker, TheFirstWindowInstallsThePackageAndItsRulesBlockTheListedH
     EXPECT_EQ(site.requests("/listed.png"), 0) << "the listed host never sees the request: " << site.targets();
 
     // Ctrl+Shift+E opens the package's popup under the frame's header with the page's count.
-    ASSERT_TRUE(blockerChord());
-    std::optional<std::pair<QRect, QString>> popup;
-    ASSERT_TRUE(waitFor(process, [&] { return (popup = loggedPopup()).has_value(); }, std::chrono::seconds(20)))
-        << m_output.toStdString();
+    const auto popup = showPopup(process, m_output.size());
+    ASSERT_TRUE(popup.has_value()) << m_output.toStdString();
     EXPECT_EQ(popup->second, QStringLiteral("\"Plenix Filters\", \"1 request blocked on this page\""));
     EXPECT_TRUE(m_page.box.adjusted(-4, -4, 4, 4).contains(popup->first.topLeft()))
         << "the popup hangs from the top of the frame's page";
@@ -170,20 +198,21 @@ TEST_F(BundleBlocker, TheFirstWindowInstallsThePackageAndItsRulesBlockTheListedH
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-blocker-popup");
     EXPECT_TRUE(m_output.contains(QStringLiteral("The window performs \"webpage.blocker\" for its key")));
     ASSERT_TRUE(strokes({{"Escape"}}));
+    stop(process);
+}
 
-    // Each document counts afresh: after a reload the popup reads one again.
-    QThread::msleep(300);
-    ASSERT_TRUE(xtestClick(m_page.box.center().x(), m_page.box.center().y()));
-    QThread::msleep(300);
-    ASSERT_TRUE(strokes({{"r", "Control_L"}}));
-    ASSERT_TRUE(waitFor(process, [&] { return site.requests("/unlisted.png") > 1; }, std::chrono::seconds(15)))
-        << site.targets() << m_output.toStdString();
-    const qsizetype before = m_output.size();
-    ASSERT_TRUE(blockerChord());
-    ASSERT_TRUE(waitFor(process, [&] {
-        return m_output.indexOf(QStringLiteral("The content blocker's popup at"), before) >= 0;
-    }, std::chrono::seconds(15))) << m_output.toStdString();
-    EXPECT_EQ(loggedPopup()->second, QStringLiteral("\"Plenix Filters\", \"1 request blocked on this page\""));
+TEST_F(BundleBlocker, EachDocumentCountsItsBlockedRequestsAfresh)
+{
+    FilteredSite site;
+    QProcess process;
+    open(process, site);
+    if (HasFatalFailure())
+        return;
+    // After a reload the popup reads one again, not the two of both documents.
+    ASSERT_TRUE(reload(process, site)) << site.targets() << m_output.toStdString();
+    const auto popup = showPopup(process, m_output.size());
+    ASSERT_TRUE(popup.has_value()) << m_output.toStdString();
+    EXPECT_EQ(popup->second, QStringLiteral("\"Plenix Filters\", \"1 request blocked on this page\""));
     EXPECT_EQ(site.requests("/listed.png"), 0);
     ASSERT_TRUE(strokes({{"Escape"}}));
     stop(process);

@@ -3,7 +3,7 @@
 // in a frame when its tile is clicked, "Remove Bookmark" in the tile's menu takes it out, and
 // Ctrl+Z brings it back, as the library keeps after quitting.
 
-#include "BundleCommandBar.h"
+#include "BundleBookmarksDock.h"
 #include "StoredPlenix.h"
 #include "tests/app/library/session/SceneFixtures.h"
 
@@ -13,33 +13,6 @@ namespace plenix::testing {
 namespace {
 
 namespace fixture = library::testing;
-
-class BundleBookmarksDock : public BundleCommandBar {
-protected:
-    // The dock's rectangle in the content and its tile count, from the host's last report.
-    struct Shown {
-        int tiles = -1;
-        QRect rect;
-    };
-    Shown lastDock() const
-    {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
-        Shown shown;
-        auto found = line.globalMatch(m_output);
-        while (found.hasNext()) {
-            const auto match = found.next();
-            shown.tiles = match.captured(1).toInt();
-            shown.rect = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
-        }
-        return shown;
-    }
-    bool dockShows(QProcess& process, int tiles)
-    {
-        return waitFor(process, [&] { return lastDock().tiles == tiles && (tiles == 0) == lastDock().rect.isEmpty(); });
-    }
-    // The dock's rectangle on the screen.
-    QRect onScreen(const QRect& window) const { return lastDock().rect.translated(window.topLeft()); }
-};
 
 TEST_F(BundleBookmarksDock, TheTenSampleBookmarksStandInADockAtTheBottomCentre)
 {

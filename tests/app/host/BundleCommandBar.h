@@ -106,6 +106,32 @@ protected:
         }
         return opening;
     }
+    // Clicks `at` and presses `chord` until the bar shows: on a loaded machine the window may
+    // take the keyboard late, and a user would press again. Answers the number of the opening
+    // on show, 0 when none showed.
+    int openAfterClick(QProcess& process, QPoint at, Stroke chord)
+    {
+        static const QRegularExpression visible(R"re(The command bar is visible \(opening (\d+)\))re");
+        const auto shown = [&] {
+            int last = 0;
+            for (auto found = visible.globalMatch(m_output); found.hasNext();)
+                last = found.next().captured(1).toInt();
+            const bool hidden = last != 0 && m_output.contains(QStringLiteral("The command bar is hidden (opening %1)").arg(last));
+            return hidden ? 0 : last;
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!xtestClick(at.x(), at.y()))
+                return 0;
+            // The board takes the keyboard from a focused page a moment after the click; no
+            // line tells when.
+            QThread::msleep(300);
+            if (!strokes({chord}))
+                return 0;
+            if (waitFor(process, [&] { return shown() != 0; }, std::chrono::seconds(10)))
+                return shown();
+        }
+        return 0;
+    }
     // Return only acts once the typed address's row is on show, which the bar fills in a
     // little later: Return again until the bar has made its `choice`th choice of the run.
     bool chooseWithReturn(QProcess& process, int choice)

@@ -8,7 +8,6 @@
 #include "support/XTestInput.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -90,25 +89,7 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     const QPoint grip = picture.box.center();
     const QPoint target(pageBox.right() + 260, pageBox.center().y());
     ASSERT_LT(target.x(), area.right() - 150);
-    ASSERT_TRUE(xtestPointer(grip.x() - 12, grip.y()));
-    ASSERT_TRUE(xtestPointer(grip.x(), grip.y()));
-    QElapsedTimer resting;
-    resting.start();
-    waitFor(process, [&] { return resting.elapsed() > 1000; });
-    ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 1));
-    QElapsedTimer holding;
-    holding.start();
-    waitFor(process, [&] { return holding.elapsed() > 1500; });
-    QElapsedTimer moving;
-    moving.start();
-    for (int step = 1; step <= 40; ++step) {
-        const QPoint at = grip + (target - grip) * step / 40;
-        ASSERT_TRUE(xtestPointer(at.x(), at.y()));
-        waitFor(process, [&] { return moving.elapsed() > step * 40; });
-    }
-    // Held still over the board a moment, as a hand would, then let go.
-    waitFor(process, [&] { return moving.elapsed() > 2400; });
-    ASSERT_TRUE(xtestPointer(target.x(), target.y(), 0));
+    ASSERT_TRUE(pullOutOfPage(process, grip, target));
 
     // The picture lands as a frame of its own beside the page, drawn outside the page's box.
     ColourArea landed;

@@ -268,15 +268,49 @@ protected:
         return window->intersected(application().primaryScreen()->geometry());
     }
 
+    // What a hand does to pull an image or a link out of a page: the pointer rests on it at
+    // `grip`, presses and holds still until the hold lifts it, drags it to `target` and lets go
+    // there after a moment's rest. False when the pointer could not be moved.
+    bool pullOutOfPage(QProcess& process, QPoint grip, QPoint target)
+    {
+        const auto pause = [&](qint64 milliseconds) {
+            QElapsedTimer timer;
+            timer.start();
+            waitFor(process, [&] { return timer.elapsed() > milliseconds; });
+        };
+        if (!xtestPointer(grip.x() - 12, grip.y()) || !xtestPointer(grip.x(), grip.y()))
+            return false;
+        pause(1000);
+        if (!xtestPointer(grip.x(), grip.y(), 1))
+            return false;
+        pause(1500);
+        QElapsedTimer moving;
+        moving.start();
+        for (int step = 1; step <= 40; ++step) {
+            const QPoint at = grip + (target - grip) * step / 40;
+            if (!xtestPointer(at.x(), at.y()))
+                return false;
+            waitFor(process, [&] { return moving.elapsed() > step * 40; });
+        }
+        waitFor(process, [&] { return moving.elapsed() > 2400; });
+        return xtestPointer(target.x(), target.y(), 0);
+    }
+
     void stop(QProcess& process)
     {
         // The launcher replaced itself with the engine host, so the pid is the host's.
         ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-        EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("The application host stopped"); }))
-            << m_output.toStdString();
-        ASSERT_TRUE(process.waitForFinished(60000));
+        const bool stopped = waitFor(process, [&] { return m_output.contains("The application host stopped"); });
+        // A process that ended early is reported with how it ended.
+        if (process.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(process.waitForFinished(60000)) << m_output.toStdString();
+        }
         m_output += QString::fromUtf8(process.readAll());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const std::string ended = process.exitStatus() == QProcess::CrashExit
+            ? "the bundle crashed (" + process.errorString().toStdString() + ")"
+            : "the bundle exited with " + std::to_string(process.exitCode());
+        EXPECT_TRUE(stopped) << ended << "\n" << m_output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << ended;
         EXPECT_EQ(process.exitCode(), 0) << m_output.toStdString();
     }
 

@@ -95,7 +95,7 @@ protected:
     {
         RegularWindowModelHandlers handlers;
         handlers.finishEmbeddedSession = [this] { m_quitFinished = true; };
-        m_model = m_parts->makeModel(m_pages, nullptr, std::move(handlers));
+        m_model = m_parts->makeModel(m_pages, nullptr, std::move(handlers), nullptr);
         ASSERT_NE(m_model, nullptr);
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 800);

@@ -152,7 +152,8 @@ struct FakeBlocker final : ContentBlocker {
 };
 
 struct FakeTransfers final : RegularDownloads {
-    bool admit(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&, QWidget*) override
+    bool admit(const std::shared_ptr<sdk::ChromiumDownload>&, const PagePointer&, QWidget*, std::optional<ClickReader>,
+               SavedFeedback, std::function<void()>) override
     {
         ++admitted;
         return admits;
@@ -215,14 +216,15 @@ struct FakeSettings final : ProfileSettings {
 
 struct FakeParts final : RegularWindowParts {
     ContentBlocker& blocker() override { return contentBlocker; }
-    RegularDownloads& transfers() override { return downloads; }
+    std::shared_ptr<RegularDownloads> makeDownloads() override { return madeDownloads; }
     PageDialogs& dialogs() override { return pageDialogs; }
     AttachmentPicker& attachments() override { return chooser; }
     LinkPreview& quickLook() override { return preview; }
     CapturePermission& capturePermission() override { return permission; }
     std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>&) override { return settings; }
     std::shared_ptr<RegularWindowModel> makeModel(PlenixEmbeddedPageFactory& factory, const std::shared_ptr<SharedPageBudget>& budget,
-                                                  RegularWindowModelHandlers handlers) override
+                                                  RegularWindowModelHandlers handlers,
+                                                  std::shared_ptr<downloads::DownloadShelf>) override
     {
         model = std::make_shared<FakeModel>();
         model->pages = &factory;
@@ -240,7 +242,9 @@ struct FakeParts final : RegularWindowParts {
 
     int contentsMade = 0;
     FakeBlocker contentBlocker;
-    FakeTransfers downloads;
+    // Every window of these parts shares the one fake.
+    std::shared_ptr<FakeTransfers> madeDownloads = std::make_shared<FakeTransfers>();
+    FakeTransfers& downloads = *madeDownloads;
     FakeDialogs pageDialogs;
     FakeAttachments chooser;
     FakeLinkPreview preview;

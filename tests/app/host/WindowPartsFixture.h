@@ -62,7 +62,7 @@ protected:
     // Makes the model and shows its content in a window; does not wait for the library.
     void openWindow(RegularWindowModelHandlers handlers)
     {
-        m_model = m_parts->makeModel(*m_pages, nullptr, std::move(handlers));
+        m_model = m_parts->makeModel(*m_pages, nullptr, std::move(handlers), nullptr);
         ASSERT_NE(m_model, nullptr);
         m_window = std::make_unique<QWidget>();
         m_window->resize(1280, 800);

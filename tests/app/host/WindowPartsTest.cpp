@@ -198,9 +198,10 @@ TEST_F(WindowParts, PartsWithoutASubsystemRefusePlainlyAndPageQuestionsWaitForTh
     EXPECT_FALSE(m_parts->capturePermission().hasPendingRequest());
     EXPECT_EQ(m_parts->capturePermission().rules().effective("http://127.0.0.1"), std::nullopt);
 
-    EXPECT_FALSE(m_parts->transfers().admit(nullptr, nullptr, nullptr));
+    const auto downloads = m_parts->makeDownloads();
+    EXPECT_FALSE(downloads->admit(nullptr, nullptr, nullptr, std::nullopt, {}, {}));
     std::optional<bool> mayClose;
-    m_parts->transfers().prepareToClose([&](bool answer) { mayClose = answer; });
+    downloads->prepareToClose([&](bool answer) { mayClose = answer; });
     EXPECT_EQ(mayClose, true);
     EXPECT_EQ(m_parts->quickLook().shownPage(), nullptr);
 }

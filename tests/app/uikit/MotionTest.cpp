@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace plenix::uikit {
 namespace {
@@ -345,6 +346,78 @@ TEST_F(UikitSpringAnimation, aMoveEndedEarlyReportsAsItStopsAndAReplacedOneNever
     quiet.animateTo(1.0);
     quiet.setCurrentTime(5000);
     EXPECT_EQ(reports, 0);
+}
+
+TEST(UikitMotion, springsGivenByDurationAndBounce)
+{
+    // The release flight's spring, given by response and damping fraction.
+    const Spring release = Spring::fromResponse(0.3, 0.88);
+    EXPECT_NEAR(release.stiffness, 438.6490844928604, 1e-9);
+    EXPECT_NEAR(release.damping, 36.86135380212024, 1e-9);
+    EXPECT_EQ(release.mass, 1);
+
+    const struct {
+        double duration;
+        double bounce;
+        double ratio;
+    } rows[] = {
+        {0.18, 0.2, 0.8}, // the artwork bounce's spring keyframe
+        {0.3, 0, 1},
+        {0.5, 0.5, 0.5},
+        {0.3, -0.5, 2},
+    };
+    for (const auto& row : rows) {
+        const Spring spring = Spring::fromDuration(row.duration, row.bounce);
+        EXPECT_NEAR(spring.response(), row.duration, 1e-12) << row.duration << " " << row.bounce;
+        EXPECT_NEAR(spring.dampingRatio(), row.ratio, 1e-12) << row.duration << " " << row.bounce;
+    }
+    EXPECT_EQ(Spring::fromDuration(0.18, 0.2), Spring::fromResponse(0.18, 0.8));
+}
+
+TEST(UikitMotion, progressRunsLinearlyAndCompletesOnceAtItsEnd)
+{
+    testing::testApplication();
+    ChromeProgressAnimation progress;
+    std::vector<std::uint64_t> completions;
+    QObject::connect(&progress, &ChromeProgressAnimation::completed, [&](std::uint64_t run) { completions.push_back(run); });
+
+    progress.run(0.4);
+    EXPECT_EQ(progress.duration(), 400);
+    const struct {
+        int ms;
+        double value;
+    } samples[] = {{0, 0}, {100, 0.25}, {200, 0.5}, {300, 0.75}, {399, 0.9975}};
+    for (const auto& sample : samples) {
+        progress.setCurrentTime(sample.ms);
+        EXPECT_NEAR(progress.value(), sample.value, 1e-9) << sample.ms;
+    }
+    EXPECT_TRUE(completions.empty());
+    progress.setCurrentTime(400);
+    EXPECT_EQ(progress.value(), 1);
+    EXPECT_EQ(completions, (std::vector<std::uint64_t> {1}));
+    // Running out again or being stopped afterwards reports nothing more.
+    progress.setCurrentTime(400);
+    progress.stop();
+    EXPECT_EQ(completions.size(), 1u);
+
+    // A superseded run never completes; the newer one does, once.
+    progress.run(0.4);
+    progress.setCurrentTime(200);
+    progress.run(0.2);
+    EXPECT_EQ(progress.value(), 0);
+    progress.setCurrentTime(200);
+    EXPECT_EQ(completions, (std::vector<std::uint64_t> {1, 3}));
+
+    // Stopped from outside midway: no completion.
+    progress.run(1);
+    progress.setCurrentTime(500);
+    progress.stop();
+    EXPECT_EQ(completions.size(), 2u);
+
+    // A run of no length is over at once.
+    progress.run(0);
+    EXPECT_EQ(progress.value(), 1);
+    EXPECT_EQ(completions.back(), 5u);
 }
 
 } // namespace

@@ -1228,6 +1228,31 @@ TEST_F(EngineDownloads, AnAttachmentFinishesExactlyAtItsDestination)
     }
 }
 
+TEST_F(EngineDownloads, ANewDownloadCarriesNoTicketAndItsRestartCarriesTheOneAskedFor)
+{
+    ASSERT_TRUE(start("/download/plain"));
+    EXPECT_EQ(download->restartTicket(), 0u);
+    const auto recovery = download->recovery();
+    ASSERT_TRUE(recovery);
+    download->setDestination(destinationURL());
+    ASSERT_TRUE(waitFor([&] { return finished == 1 || !failures.empty(); }));
+    EXPECT_TRUE(recovery->isCurrent()) << "the page still shows what it showed";
+    EXPECT_TRUE(recovery->canRestart());
+    download->release();
+    download.reset();
+    EXPECT_FALSE(recovery->restart(0)) << "a restart needs a ticket";
+    ASSERT_TRUE(recovery->restart(7));
+    ASSERT_TRUE(waitFor([&] { return download != nullptr; }));
+    EXPECT_EQ(download->restartTicket(), 7u);
+    EXPECT_EQ(download->page(), page);
+    download->release();
+    download.reset();
+
+    // The page's next download is a new one again.
+    ASSERT_TRUE(start("/download/plain"));
+    EXPECT_EQ(download->restartTicket(), 0u);
+}
+
 TEST_F(EngineDownloads, APausedDownloadResumesAndCompletes)
 {
     ASSERT_TRUE(start("/download/held"));

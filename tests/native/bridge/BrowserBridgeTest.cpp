@@ -297,6 +297,40 @@ TEST_F(BrowserBridgeTest, ViewCallbacksBecomeEvents)
     EXPECT_EQ(window.bridge->restoreCanceled().count(12), 1u);
 }
 
+// A click on a frame's header band selects it on the board alone; the window's commands (Close
+// Tab, Back) act on the bridge's target, so the selection has to move it there.
+TEST_F(BrowserBridgeTest, AForegroundSelectionMakesTheClickedFrameTheTarget)
+{
+    Window window = make();
+    RecordingDelegate delegate;
+    window.bridge->setDelegate(&delegate);
+    const std::uint64_t plenix = window.bridge->plenixView()->plenixHandle();
+    struct Row {
+        const char* what;
+        std::uint64_t frame;
+        std::vector<std::int64_t> kinds; // selection changed 14, focus changed 35
+    };
+    const Row rows[] = {
+        {"another frame", 7, {14, 35}},
+        {"the next one", 9, {14, 35}},
+        {"the target again", 9, {35}},
+    };
+    for (const Row& row : rows) {
+        delegate.events.clear();
+        window.view->callbacks.foregroundSelection(plenix, row.frame);
+        EXPECT_EQ(window.bridge->selectedFrame().frameID, row.frame) << row.what;
+        EXPECT_EQ(window.bridge->selectedFrame().plenixID, plenix) << row.what;
+        std::vector<std::int64_t> kinds;
+        for (const BrowserEvent& event : delegate.events) {
+            kinds.push_back(event.kind);
+            EXPECT_EQ(event.frameID, row.frame) << row.what;
+        }
+        EXPECT_EQ(kinds, row.kinds) << row.what;
+        ASSERT_FALSE(delegate.events.empty()) << row.what;
+        EXPECT_EQ(delegate.events.back().value, "") << row.what;
+    }
+}
+
 TEST_F(BrowserBridgeTest, AnchorsAreBuiltOnlyForAListener)
 {
     Window window = make();

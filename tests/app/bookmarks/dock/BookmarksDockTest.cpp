@@ -55,6 +55,10 @@ public:
     {
         return uikit::ChromeContentArtworkSource::unavailable();
     }
+    bool dragActive() const override { return drag.isActive(); }
+    BookmarkDragSession* dragSession() const override { return &drag; }
+    BookmarkAdditionPresentation* feedback() const override { return &feedbackModel; }
+    void handFocusBack(const BookmarkFixture::ID& id) override { handedBack.push_back(id); }
 
     BookmarksDockSession dock;
     bool activatable = true;
@@ -66,6 +70,9 @@ public:
     std::shared_ptr<platform::UndoManager> undo = std::make_shared<platform::UndoManager>(loop);
     std::vector<std::string> opened;
     int plenixFocused = 0;
+    mutable BookmarkDragSession drag;
+    mutable BookmarkAdditionPresentation feedbackModel;
+    std::vector<BookmarkFixture::ID> handedBack;
 };
 
 class BookmarksDockTest : public ::testing::Test {
@@ -247,6 +254,268 @@ TEST_F(BookmarksDockTest, ActivationOpensOnTheSelectedPlenixOnlyAndOpenTabsAreMa
     dock.removeBookmark(id(0));
     dock.refresh();
     EXPECT_EQ(models.plenixFocused, 1);
+}
+
+// The dock as the drop target of the window's bookmark drag.
+class BookmarksDockDropTest : public BookmarksDockTest {
+protected:
+    library::FrameNavigationFixture openTab(const std::string& address)
+    {
+        library::FrameNavigationFixture tab {{"tab-" + address}, "Tab", "Tab", std::nullopt, library::FrameIdentity {}, {}, address};
+        models.open.push_back(tab);
+        return tab;
+    }
+    BookmarkDragRequest dragTab(const library::FrameNavigationFixture& tab)
+    {
+        BookmarkDragRequest request {platform::Uuid::random(), *models.plenix, {tab}, {}, std::nullopt,
+            SavedFrameArtwork::create(*tab.savedID, *tab.webpageURL, std::nullopt)};
+        models.drag.start(request);
+        return request;
+    }
+    BookmarkDragRequest dragBookmark(std::size_t index)
+    {
+        const auto& entries = models.dock.entries();
+        BookmarkDragRequest request {platform::Uuid::random(), *models.plenix, {entries.at(index)}, {}, std::ptrdiff_t(index), nullptr};
+        for (const auto& entry : entries)
+            request.originalOrder.push_back(entry.id);
+        models.drag.start(request);
+        return request;
+    }
+    // A point in the viewport `x` points from the first tile's leading edge.
+    static QPointF at(double x) { return {x + geometry::paddingLeading, 20}; }
+    std::string shown() const
+    {
+        const auto feedback = models.feedbackModel.feedback();
+        return feedback ? feedback->text() : std::string();
+    }
+};
+
+TEST_F(BookmarksDockDropTest, InsertionCountsTheMidpointsPassedAndMovesAtLeastOneSlot)
+{
+    fill(5);
+    auto& dock = made();
+    dragTab(openTab("https://tab.example/"));
+    const struct {
+        std::optional<std::ptrdiff_t> current;
+        double x;
+        std::ptrdiff_t result;
+    } rows[] = {
+        {std::nullopt, 100, 2}, {2, 130, 2}, {2, 150, 3}, {3, 212, 4}, {4, 400, 5}, {2, -30, 0},
+        // The slot's two edges keep it; one point past either moves exactly one slot.
+        {2, 96, 2}, {2, 144, 2}, {2, 145, 3}, {2, 95, 1},
+        // A midpoint counts as passed from either side.
+        {0, 68, 1}, {3, 68, 2},
+    };
+    for (const auto& row : rows) {
+        models.drag.propose(row.current);
+        EXPECT_EQ(dock.insertion(at(row.x)), row.result) << "from " << row.current.value_or(-1) << " at " << row.x;
+    }
+    // A tab may go to the end, a bookmark only to the last place.
+    models.drag.propose(2);
+    EXPECT_EQ(dock.insertion(at(1000)), 5);
+    dragBookmark(2);
+    EXPECT_EQ(dock.insertion(at(1000)), 4);
+
+    // Scrolled: the row's start counts.
+    fill(10);
+    dock.setWindowWidth(800);
+    QCoreApplication::processEvents();
+    dock.scrollArea()->horizontalScrollBar()->setValue(96);
+    ASSERT_EQ(dock.dropGeometry().contentStart, -96);
+    dragBookmark(0);
+    EXPECT_EQ(dock.insertion({40, 20}), 2);
+}
+
+TEST_F(BookmarksDockDropTest, ATabOpensAGapThatFollowsThePointerAndClosesWhenItSettles)
+{
+    fill(3);
+    auto& dock = made();
+    const auto tab = openTab("https://tab.example/");
+    const auto request = dragTab(tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dock.acceptsDrop());
+    EXPECT_TRUE(dock.allowsInsertion());
+    EXPECT_EQ(dock.gapIndex(), 3) << "at the end before the pointer comes";
+    ASSERT_NE(dock.gap(), nullptr);
+    EXPECT_EQ(dock.gap()->x(), 8 + 3 * 48);
+    EXPECT_EQ(dock.dockWidth(), 200) << "four slots";
+
+    dock.updateDrop(at(10), true, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dock.gapIndex(), 0);
+    EXPECT_EQ(dock.gap()->x(), 8);
+    EXPECT_EQ(dock.tiles().at(0)->x(), 8 + 48);
+    dock.updateDrop(std::nullopt, true, true);
+    EXPECT_EQ(dock.gapIndex(), 3) << "back at the end once the pointer left";
+    dock.updateDrop(at(60), true, true);
+    EXPECT_EQ(dock.gapIndex(), 1);
+
+    // Released there: added with the carried artwork, settled before the feedback is made.
+    std::optional<BookmarkDragSession::Phase> phaseAtFeedback;
+    const auto token = models.feedbackModel.subscribe([&] {
+        if (models.feedbackModel.request() && !phaseAtFeedback)
+            phaseAtFeedback = models.drag.phase();
+    });
+    models.drag.release();
+    dock.commitDrop(request, at(60));
+    EXPECT_EQ(phaseAtFeedback, BookmarkDragSession::Phase::settling);
+    ASSERT_EQ(models.dock.entries().size(), 4u);
+    const BookmarkFixture& added = models.dock.entries().at(1);
+    EXPECT_EQ(added.savedURL, "https://tab.example/");
+    EXPECT_EQ(added.pageArtwork, request.tabArtwork);
+    EXPECT_TRUE(library::Uuid::parse(added.id.rawValue).has_value());
+    const auto& addition = models.feedbackModel.request();
+    ASSERT_TRUE(addition);
+    EXPECT_EQ(addition->transfer, BookmarkAdditionPresentation::Transfer::drag);
+    EXPECT_EQ(models.feedbackModel.phase(), BookmarkAdditionPresentation::Phase::waiting);
+    EXPECT_NE(addition->id.text(), added.id.rawValue);
+    EXPECT_EQ(addition->source, (BookmarkAdditionPresentation::Source {*models.plenix, tab.id}));
+    EXPECT_EQ(dock.gapIndex(), std::nullopt);
+}
+
+TEST_F(BookmarksDockDropTest, AFullDockRefusesANewTabOncePerDragAndTakesABookmarkedOne)
+{
+    fill(10);
+    auto& dock = made();
+    const auto tab = openTab("https://tab.example/");
+    const auto request = dragTab(tab);
+    EXPECT_FALSE(dock.acceptsDrop());
+    EXPECT_FALSE(dock.allowsInsertion());
+    EXPECT_EQ(dock.gapIndex(), std::nullopt);
+
+    std::vector<platform::Uuid> reports;
+    const auto token = models.feedbackModel.subscribe([&] {
+        const auto& current = models.feedbackModel.request();
+        if (current && (reports.empty() || reports.back() != current->id))
+            reports.push_back(current->id);
+    });
+    dock.updateDrop(at(30), false, false);
+    EXPECT_EQ(models.drag.insertion(), std::nullopt);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(shown(), "Bookmarks are full (10)");
+    EXPECT_EQ(models.feedbackModel.request()->transfer, BookmarkAdditionPresentation::Transfer::direct);
+    EXPECT_EQ(models.feedbackModel.phase(), BookmarkAdditionPresentation::Phase::landed);
+    // Moving on, leaving and coming back within the same drag: no second notice.
+    dock.updateDrop(at(80), false, false);
+    dock.updateDrop(std::nullopt, false, false);
+    dock.updateDrop(at(30), false, false);
+    EXPECT_EQ(reports.size(), 1u);
+    // The next drag may report again.
+    dragTab(tab);
+    dock.updateDrop(at(30), false, false);
+    EXPECT_EQ(reports.size(), 2u);
+
+    // A tab whose address the dock holds: accepted, but no gap opens.
+    const auto bookmarked = openTab(models.dock.entries().at(4).savedURL);
+    const auto again = dragTab(bookmarked);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dock.acceptsDrop());
+    EXPECT_FALSE(dock.allowsInsertion());
+    EXPECT_EQ(dock.gap(), nullptr);
+    dock.updateDrop(at(30), true, false);
+    EXPECT_EQ(models.drag.insertion(), std::nullopt);
+    EXPECT_EQ(reports.size(), 2u);
+    models.drag.release();
+    dock.commitDrop(again, at(30));
+    EXPECT_EQ(shown(), "Already bookmarked");
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released) << "it returns to the rail";
+    EXPECT_EQ(models.dock.entries().size(), 10u);
+}
+
+TEST_F(BookmarksDockDropTest, ABookmarkMovesOnlyWhileTheDockKeepsItsOrderAndIsRemovedOnlyWithEdits)
+{
+    fill(4);
+    auto& dock = made();
+    const auto ids = [&] {
+        std::vector<BookmarkFixture::ID> list;
+        for (const auto& entry : models.dock.entries())
+            list.push_back(entry.id);
+        return list;
+    };
+    const auto start = ids();
+
+    // Carried to the end: its tile follows, the move lands, the drag settles, focus may go back.
+    auto request = dragBookmark(0);
+    EXPECT_TRUE(dock.acceptsDrop());
+    EXPECT_EQ(dock.gapIndex(), std::nullopt) << "a bookmark never opens a gap";
+    dock.updateDrop(at(170), true, false);
+    EXPECT_EQ(models.drag.insertion(), 3);
+    QCoreApplication::processEvents();
+    ASSERT_NE(dock.tile(start[0]), nullptr);
+    EXPECT_EQ(dock.tile(start[0])->x(), 8 + 3 * 48);
+    EXPECT_TRUE(dock.tile(start[0])->inputs().isDragging);
+    models.drag.release();
+    dock.commitDrop(request, at(170));
+    EXPECT_EQ(ids(), (std::vector {start[1], start[2], start[3], start[0]}));
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::settling);
+    EXPECT_EQ(models.handedBack, std::vector {start[0]});
+
+    // The dock reordered during the drag: nothing moves and the drag stays released.
+    const auto before = ids();
+    request = dragBookmark(1);
+    ASSERT_TRUE(models.dock.move(before[3], 0));
+    const auto reordered = ids();
+    EXPECT_FALSE(dock.acceptsDrop());
+    models.drag.release();
+    dock.commitDrop(request, at(150));
+    EXPECT_EQ(ids(), reordered);
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
+
+    // Removal: armed and released, but the library may not edit.
+    request = dragBookmark(2);
+    models.drag.armRemoval(true);
+    models.drag.release();
+    models.editable = false;
+    dock.commitRemoval(request);
+    EXPECT_EQ(ids(), reordered);
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
+    models.editable = true;
+    dock.commitRemoval(request);
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::removing);
+    EXPECT_EQ(models.dock.entries().size(), 3u);
+    EXPECT_EQ(said().back(), QString::fromStdString("Removed bookmark " + request.origin.bookmark()->title));
+    // A tab is never removed.
+    const auto tabRequest = dragTab(openTab("https://tab.example/"));
+    models.drag.release();
+    dock.commitRemoval(tabRequest);
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
+
+    // Undoing the removal during a drag ends the drag.
+    dragBookmark(0);
+    models.loop.runUntilIdle();
+    models.undo->undo();
+    EXPECT_EQ(models.dock.entries().size(), 4u);
+    EXPECT_FALSE(models.drag.isActive());
+}
+
+TEST_F(BookmarksDockDropTest, WithEditsSuspendedATabIsRefusedAndABookmarkStillSettles)
+{
+    fill(3);
+    auto& dock = made();
+    models.dock.editsSuspended.set(true);
+    const auto tab = dragTab(openTab("https://tab.example/"));
+    models.drag.release();
+    dock.commitDrop(tab, at(30));
+    EXPECT_EQ(shown(), "Only webpages can be bookmarked");
+    EXPECT_EQ(models.feedbackModel.request()->transfer, BookmarkAdditionPresentation::Transfer::direct);
+    EXPECT_EQ(models.feedbackModel.phase(), BookmarkAdditionPresentation::Phase::landed);
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
+    EXPECT_EQ(models.dock.entries().size(), 3u);
+
+    const auto first = models.dock.entries().at(0).id;
+    const auto bookmark = dragBookmark(0);
+    models.drag.release();
+    dock.commitDrop(bookmark, at(150));
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::settling);
+    EXPECT_EQ(models.dock.entries().at(0).id, first);
+
+    // Without a selected plenix nothing is accepted or committed.
+    const auto later = dragBookmark(0);
+    models.plenix.reset();
+    EXPECT_FALSE(dock.acceptsDrop());
+    models.drag.release();
+    dock.commitDrop(later, at(150));
+    EXPECT_EQ(models.drag.phase(), BookmarkDragSession::Phase::released);
 }
 
 } // namespace

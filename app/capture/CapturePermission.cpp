@@ -1,0 +1,366 @@
+#include "app/capture/CapturePermission.h"
+
+#include "platform/MainThread.h"
+#include "platform/UriComponents.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <charconv>
+#include <vector>
+
+namespace plenix::capture {
+
+namespace {
+
+std::vector<CaptureInput> inputsOf(std::uint32_t kinds)
+{
+    // Camera first: the order the system is asked in.
+    std::vector<CaptureInput> inputs;
+    if (kinds & cameraKind)
+        inputs.push_back(CaptureInput::camera);
+    if (kinds & microphoneKind)
+        inputs.push_back(CaptureInput::microphone);
+    return inputs;
+}
+
+std::uint32_t allowedKinds(const SiteDeviceRules& rules)
+{
+    return (rules.camera == CaptureRule::allow ? cameraKind : 0u) | (rules.microphone == CaptureRule::allow ? microphoneKind : 0u);
+}
+
+std::uint32_t blockedKinds(const SiteDeviceRules& rules)
+{
+    return (rules.camera == CaptureRule::block ? cameraKind : 0u) | (rules.microphone == CaptureRule::block ? microphoneKind : 0u);
+}
+
+} // namespace
+
+CapturePermission::CapturePermission(std::shared_ptr<CaptureSiteRules> rules, CaptureSystemAccess system)
+    : m_rules(std::move(rules)), m_system(std::move(system))
+{
+}
+
+CapturePermission::~CapturePermission()
+{
+    if (m_request)
+        m_request->setOnCancel(nullptr);
+}
+
+std::optional<std::string> CapturePermission::siteOf(const std::string& origin)
+{
+    const auto parsed = platform::UriComponents::parse(origin);
+    if (!parsed)
+        return std::nullopt;
+    const auto scheme = parsed->schemeText();
+    const auto host = parsed->hostText();
+    if (!scheme || (*scheme != "https" && *scheme != "http") || !host || host->empty())
+        return std::nullopt;
+    std::string site(*host);
+    if (const auto port = parsed->portText(); port && !port->empty()) {
+        unsigned number = 0;
+        const auto read = std::from_chars(port->data(), port->data() + port->size(), number);
+        if (read.ec != std::errc() || read.ptr != port->data() + port->size())
+            return std::nullopt;
+        site += ":" + std::to_string(number);
+    }
+    return site;
+}
+
+void CapturePermission::receive(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
+                                const std::string& target, bool focused, std::function<bool()> eligible)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!request)
+        return;
+    const auto refuse = [&] { (void)request->deny(); };
+    if (m_request || !from)
+        return refuse();
+    if (!request->isPending() || !request->isSiteDeviceRequest())
+        return refuse();
+    const std::uint32_t kinds = request->kinds();
+    if (!devicesOf(kinds))
+        return refuse();
+    const std::string origin = request->requestingOrigin();
+    if (origin != request->embeddingOrigin())
+        return refuse();
+    const auto site = siteOf(origin);
+    if (!site)
+        return refuse();
+    if (from->stoppingCapture())
+        return refuse();
+    const std::uint32_t retryKinds = request->recoveryRetryKinds() & kinds;
+    if ((retryKinds != 0 || from->needsCaptureRejoin()) && (!request->userGesture() || from->hasRejoinInputMonitor()))
+        return refuse();
+    if (!eligible || !eligible())
+        return refuse();
+    const SiteDeviceRules rules = m_rules->rules(origin);
+    if (blockedKinds(rules) & kinds)
+        return refuse();
+    const std::uint32_t granted = request->visitGrantedKinds() | allowedKinds(rules);
+    const bool covered = (kinds & ~granted) == 0 && !from->needsCaptureRejoin();
+    // A frame whose question was dismissed asks again only with a gesture.
+    if (!covered && !request->userGesture() && from->dismissedCaptureFrame() == request->frameToken())
+        return refuse();
+
+    take(request, from, std::move(eligible));
+    if (covered) {
+        authorize({request, target, focused, *site, true});
+        return;
+    }
+    if (retryKinds != 0 && from->canRetrySiteChoice(*request) && (kinds & ~(request->recoverySiteChoice() | granted)) == 0) {
+        authorize({request, target, focused, *site, false});
+        return;
+    }
+    const auto devices = devicesOf(kinds & ~granted);
+    setPrompt(Prompt{request->id(), target, focused, *site, devices.value_or(*devicesOf(kinds)), request->userGesture()});
+}
+
+void CapturePermission::take(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
+                             std::function<bool()> eligible)
+{
+    if (m_recovery) {
+        m_recovery.reset();
+        emit recoveryChanged();
+    }
+    m_request = request;
+    m_source = from;
+    m_eligible = std::move(eligible);
+    m_restorePageFocus = from->pageHasFocus();
+    const QPointer<CapturePermission> self(this);
+    const std::weak_ptr<CaptureRequest> weak = request;
+    request->setOnCancel([self, weak] {
+        const auto cancelled = weak.lock();
+        if (self && cancelled && self->m_request == cancelled)
+            self->clear();
+    });
+}
+
+void CapturePermission::clear()
+{
+    if (m_request)
+        m_request->setOnCancel(nullptr);
+    m_request.reset();
+    setPrompt(std::nullopt);
+    m_source.reset();
+    m_eligible = nullptr;
+    m_restorePageFocus = false;
+}
+
+void CapturePermission::cancel()
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_recovery) {
+        m_recovery.reset();
+        emit recoveryChanged();
+    }
+    const auto request = m_request;
+    clear();
+    if (request && request->isPending())
+        (void)request->deny();
+}
+
+void CapturePermission::setShellAvailable(bool available)
+{
+    if (m_shellAvailable == available)
+        return;
+    m_shellAvailable = available;
+    if (!available)
+        cancel();
+}
+
+void CapturePermission::expand(std::uint64_t id)
+{
+    if (!m_prompt || m_prompt->id != id)
+        return;
+    if (!isEligible())
+        return cancel();
+    auto expanded = *m_prompt;
+    expanded.expanded = true;
+    setPrompt(expanded);
+}
+
+void CapturePermission::allow(std::uint64_t id)
+{
+    if (!m_request || !m_prompt || m_prompt->id != id)
+        return;
+    if (!isEligible())
+        return cancel();
+    const Prompt asked = *m_prompt;
+    setPrompt(std::nullopt);
+    if (m_restorePageFocus)
+        if (const auto source = m_source.lock())
+            source->focusPage();
+    authorize({m_request, asked.target, asked.focused, asked.site, false});
+}
+
+void CapturePermission::remember(std::uint64_t id, CaptureRule rule)
+{
+    if (!m_request || !m_prompt || m_prompt->id != id || m_source.expired() || !isEligible() || !m_request->documentIsCurrent())
+        return;
+    const Prompt asked = *m_prompt;
+    const auto request = m_request;
+    const std::string origin = request->requestingOrigin();
+    const auto save = m_rules->change({origin, kindsOf(asked.devices), rule});
+    const QPointer<CapturePermission> self(this);
+    save->whenDone([self, request, rule, asked, origin](bool saved) {
+        if (!self)
+            return;
+        if (saved) {
+            if (rule == CaptureRule::allow && self->m_request == request && request->isPending() && self->isEligible())
+                self->allow(asked.id);
+            return;
+        }
+        if (request->isPending() && self->m_request == request)
+            self->cancel();
+    });
+}
+
+void CapturePermission::dismiss(std::uint64_t id, bool restoreFocus)
+{
+    if (!m_prompt || m_prompt->id != id)
+        return;
+    const auto source = m_source.lock();
+    if (source)
+        source->setDismissedCaptureFrame(m_request ? std::optional(m_request->frameToken()) : std::nullopt);
+    const bool eligible = isEligible();
+    const auto focusAfter = restoreFocus && m_restorePageFocus && eligible ? source : nullptr;
+    const auto request = m_request;
+    if (request) {
+        if (source && eligible && request->documentIsCurrent()) {
+            CaptureRecovery notice;
+            notice.target = m_prompt->target;
+            notice.focused = m_prompt->focused;
+            notice.origin = request->requestingOrigin();
+            notice.devices = *devicesOf(request->kinds());
+            notice.chosen = request->visitGrantedKinds();
+            notice.saved = m_rules->rules(notice.origin);
+            notice.cause = CaptureRecoveryCause::siteDismissed();
+            notice.expanded = false;
+            raiseRecovery(std::move(notice));
+        }
+        clear();
+        (void)request->deny();
+    } else {
+        clear();
+    }
+    if (focusAfter)
+        focusAfter->focusPage();
+}
+
+void CapturePermission::anchorRemoved(const std::string& target, bool focused)
+{
+    if (m_prompt && m_prompt->target == target && m_prompt->focused == focused)
+        cancel();
+}
+
+void CapturePermission::authorize(Authorisation authorisation)
+{
+    const auto inputs = inputsOf(authorisation.request->kinds());
+    bool allAuthorised = true;
+    for (const CaptureInput input : inputs)
+        allAuthorised &= m_system.status(input) == CaptureAuthorization::authorized;
+    if (authorisation.reuse && allAuthorised) {
+        if (m_request != authorisation.request)
+            return;
+        if (authorisation.request->isPending() && isEligible())
+            grant(authorisation);
+        else
+            cancel();
+        return;
+    }
+    const QPointer<CapturePermission> self(this);
+    QMetaObject::invokeMethod(this, [self, authorisation] {
+        if (self)
+            self->authorizeStep(authorisation, 0);
+    }, Qt::QueuedConnection);
+}
+
+void CapturePermission::authorizeStep(Authorisation authorisation, std::size_t next)
+{
+    const auto& request = authorisation.request;
+    if (m_request != request)
+        return;
+    if (!request->isPending() || !isEligible())
+        return cancel();
+    const auto inputs = inputsOf(request->kinds());
+    if (next == inputs.size()) {
+        grant(authorisation);
+        return;
+    }
+    const CaptureInput input = inputs[next];
+    const auto status = m_system.status(input);
+    if (status == CaptureAuthorization::notDetermined) {
+        const QPointer<CapturePermission> self(this);
+        request->prepareSystemAccess(kindOf(input), [self, authorisation, next, input](bool) {
+            if (!self || self->m_request != authorisation.request || !authorisation.request->isPending())
+                return;
+            const auto asked = self->m_system.status(input);
+            if (asked == CaptureAuthorization::authorized)
+                self->authorizeStep(authorisation, next + 1);
+            else
+                self->systemFailed(authorisation, input, asked);
+        });
+        return;
+    }
+    if (status == CaptureAuthorization::authorized)
+        return authorizeStep(authorisation, next + 1);
+    systemFailed(authorisation, input, status);
+}
+
+void CapturePermission::grant(const Authorisation& authorisation)
+{
+    const auto request = authorisation.request;
+    if (const auto source = m_source.lock())
+        source->prepareToCapture(authorisation.target, request->requestingOrigin(), authorisation.site);
+    clear();
+    const bool accepted = authorisation.reuse ? request->reuseVisit() : request->allowThisVisit();
+    if (!accepted && request->isPending())
+        (void)request->deny();
+}
+
+void CapturePermission::systemFailed(const Authorisation& authorisation, CaptureInput input, CaptureAuthorization status)
+{
+    const auto request = authorisation.request;
+    const auto source = m_source.lock();
+    if (source && m_eligible && request->documentIsCurrent()) {
+        source->watchForRejoinInput();
+        CaptureRecovery notice;
+        notice.target = authorisation.target;
+        notice.focused = authorisation.focused;
+        notice.origin = request->requestingOrigin();
+        notice.devices = input == CaptureInput::camera ? CaptureDevices::camera : CaptureDevices::microphone;
+        notice.chosen = request->kinds() | request->visitGrantedKinds();
+        notice.saved = m_rules->rules(notice.origin);
+        notice.cause = status == CaptureAuthorization::restricted ? CaptureRecoveryCause::restricted(input)
+            : status == CaptureAuthorization::denied             ? CaptureRecoveryCause::denied(input)
+                                                                 : CaptureRecoveryCause::startFailed();
+        for (const CaptureInput other : inputsOf(request->kinds()))
+            if (other != input) {
+                notice.otherAuthorization = CaptureAuthorizationDetail{other, m_system.status(other)};
+                break;
+            }
+        notice.expanded = true;
+        raiseRecovery(std::move(notice));
+    }
+    clear();
+    if (!request->siteAllowedSystemFailed() && request->isPending())
+        (void)request->deny();
+}
+
+void CapturePermission::raiseRecovery(CaptureRecovery notice)
+{
+    notice.id = ++m_recoverySequence;
+    m_recovery = std::move(notice);
+    emit recoveryChanged();
+}
+
+void CapturePermission::setPrompt(std::optional<Prompt> prompt)
+{
+    if (prompt == m_prompt)
+        return;
+    m_prompt = std::move(prompt);
+    emit promptChanged();
+}
+
+} // namespace plenix::capture

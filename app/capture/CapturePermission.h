@@ -1,0 +1,144 @@
+#pragma once
+
+// The window's coordinator of camera and microphone access: every request of a page of the
+// window is refused at once, granted from the site's saved rules or this visit's grant, or put
+// to the user as a question anchored at the frame that asked; the user's answer is carried out,
+// the system's device access checked, and the request resolved towards the engine. Main thread.
+
+#include "app/capture/CaptureRecovery.h"
+#include "app/capture/CaptureSiteRules.h"
+#include "app/capture/CaptureSystemAccess.h"
+#include "app/capture/TabDeviceSharing.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace plenix::capture {
+
+// One camera or microphone request of a page, as the engine hands it over. Each decision answers
+// whether the engine accepted it.
+class CaptureRequest {
+public:
+    virtual ~CaptureRequest() = default;
+    virtual std::uint64_t id() const = 0;
+    virtual std::uint32_t kinds() const = 0;
+    virtual std::string requestingOrigin() const = 0;
+    virtual std::string embeddingOrigin() const = 0;
+    virtual std::string frameToken() const = 0;
+    virtual std::uint32_t recoverySiteChoice() const = 0;
+    virtual std::uint32_t recoveryRetryKinds() const = 0;
+    virtual std::uint32_t visitGrantedKinds() const = 0;
+    virtual bool userGesture() const = 0;
+    virtual bool isPending() const = 0;
+    virtual bool isSiteDeviceRequest() const = 0;
+    // The requesting document is still the page's current one.
+    virtual bool documentIsCurrent() const = 0;
+    virtual void setOnCancel(std::function<void()> onCancel) = 0;
+    // Lets the engine prepare one device; answers false when the request is no longer pending.
+    virtual void prepareSystemAccess(std::uint32_t kind, std::function<void(bool)> done) = 0;
+    virtual bool deny() = 0;
+    virtual bool allowThisVisit() = 0;
+    virtual bool reuseVisit() = 0;
+    virtual bool siteAllowedSystemFailed() = 0;
+};
+
+// The page adapter of the requesting page, as the coordinator reads and tells it.
+class CaptureSource {
+public:
+    virtual ~CaptureSource() = default;
+    virtual bool stoppingCapture() const = 0;
+    virtual bool needsCaptureRejoin() const = 0;
+    virtual bool hasRejoinInputMonitor() const = 0;
+    virtual std::optional<std::string> dismissedCaptureFrame() const = 0;
+    virtual void setDismissedCaptureFrame(std::optional<std::string> frame) = 0;
+    virtual bool canRetrySiteChoice(const CaptureRequest& request) const = 0;
+    // Records the approved capture from which the tab's sharing session is built.
+    virtual void prepareToCapture(const std::string& target, const std::string& origin, const std::string& site) = 0;
+    virtual void watchForRejoinInput() = 0;
+    virtual bool pageHasFocus() const = 0;
+    virtual void focusPage() = 0;
+};
+
+class CapturePermission : public QObject {
+    Q_OBJECT
+public:
+    struct Prompt {
+        std::uint64_t id = 0;
+        // The frame as "plenix:frame".
+        std::string target;
+        bool focused = false;
+        std::string site;
+        CaptureDevices devices = CaptureDevices::camera;
+        bool expanded = false;
+        bool operator==(const Prompt&) const = default;
+    };
+
+    CapturePermission(std::shared_ptr<CaptureSiteRules> rules, CaptureSystemAccess system);
+    ~CapturePermission() override;
+
+    void receive(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
+                 const std::string& target, bool focused, std::function<bool()> eligible);
+    void cancel();
+    void expand(std::uint64_t id);
+    void allow(std::uint64_t id);
+    void remember(std::uint64_t id, CaptureRule rule);
+    void dismiss(std::uint64_t id, bool restoreFocus);
+    void anchorRemoved(const std::string& target, bool focused);
+
+    const std::optional<Prompt>& prompt() const { return m_prompt; }
+    const std::optional<CaptureRecovery>& recovery() const { return m_recovery; }
+    bool handlesRequest() const { return m_request != nullptr; }
+    TabDeviceSharing& sharing() { return m_sharing; }
+    const std::shared_ptr<CaptureSiteRules>& rules() const { return m_rules; }
+    CaptureSystemAccess& system() { return m_system; }
+    bool shellAvailable() const { return m_shellAvailable; }
+    void setShellAvailable(bool available);
+
+    // The site text of an origin: its host, then ":" and the port when it names one; none for
+    // an origin that is not http or https with a host.
+    static std::optional<std::string> siteOf(const std::string& origin);
+
+signals:
+    void promptChanged();
+    void recoveryChanged();
+
+private:
+    struct Authorisation {
+        std::shared_ptr<CaptureRequest> request;
+        std::string target;
+        bool focused = false;
+        std::string site;
+        bool reuse = false;
+    };
+    bool isEligible() const { return m_eligible && m_eligible(); }
+    void take(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
+              std::function<bool()> eligible);
+    void clear();
+    void authorize(Authorisation authorisation);
+    void authorizeStep(Authorisation authorisation, std::size_t next);
+    void grant(const Authorisation& authorisation);
+    void systemFailed(const Authorisation& authorisation, CaptureInput input, CaptureAuthorization status);
+    void raiseRecovery(CaptureRecovery notice);
+    void setPrompt(std::optional<Prompt> prompt);
+
+    TabDeviceSharing m_sharing;
+    std::shared_ptr<CaptureSiteRules> m_rules;
+    CaptureSystemAccess m_system;
+    std::optional<CaptureRecovery> m_recovery;
+    std::uint64_t m_recoverySequence = 0;
+    std::optional<Prompt> m_prompt;
+    std::shared_ptr<CaptureRequest> m_request;
+    std::weak_ptr<CaptureSource> m_source;
+    std::function<bool()> m_eligible;
+    bool m_restorePageFocus = false;
+    bool m_shellAvailable = false;
+    // Holds this coordinator for the asynchronous steps, which check it is still alive.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace plenix::capture

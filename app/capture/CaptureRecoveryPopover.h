@@ -1,0 +1,59 @@
+#pragma once
+
+// The recovery notice as a popover: its icon and title, the site, the site line, the system
+// detail, the guidance and its actions. The coordinator performs the actions; the view keeps no
+// model state of its own.
+
+#include "app/capture/CaptureRecovery.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace plenix::uikit {
+class ChromeActionButton;
+} // namespace plenix::uikit
+
+namespace plenix::capture {
+
+// The camera and microphone glyphs of a request, or the unavailable camera when no camera
+// matched a camera request. Hidden from accessibility.
+class CaptureRecoveryIcons : public QWidget {
+    Q_OBJECT
+public:
+    CaptureRecoveryIcons(const CaptureRecovery& notice, int size, QWidget* parent = nullptr);
+    // The bundle images drawn, in order.
+    const QStringList& images() const { return m_images; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList m_images;
+    int m_size;
+};
+
+class CaptureRecoveryPopover : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> close;
+        std::function<void()> openSettings;
+        std::function<void()> openSite;
+    };
+    CaptureRecoveryPopover(CaptureRecovery notice, Actions actions, QWidget* parent = nullptr);
+
+    const CaptureRecovery& notice() const { return m_notice; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CaptureRecovery m_notice;
+    Actions m_actions;
+    uikit::ChromeActionButton* m_close = nullptr;
+};
+
+} // namespace plenix::capture

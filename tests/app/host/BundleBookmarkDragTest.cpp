@@ -1,0 +1,111 @@
+// The bookmark drag in the real bundle: a loopback page's tab carried from the rail onto the dock
+// between its two tiles becomes the second bookmark and leaves the rail; a tile carried past its
+// neighbour swaps places with it. The library keeps both after quitting.
+
+#include "BundleBookmarksDock.h"
+#include "BundleTabRail.h"
+#include "StoredPlenix.h"
+
+namespace plenix::testing {
+namespace {
+
+class BundleBookmarkDrag : public BundleBookmarksDock {
+protected:
+    void SetUp() override
+    {
+        BundleBookmarksDock::SetUp();
+        // The loopback server needs the test's application, which the base set up makes.
+        served = std::make_unique<ColourPages>();
+        host::testing::writeFramesShowing(m_root / "library", {pages().address(blue)}, {"Cobalt Quarry"});
+        writeBookmarks(m_root / "library",
+            {{"6BA7B810-9DAD-11D1-80B4-00C04FD430C8", pages().address(red), "Amber"},
+                {"6BA7B811-9DAD-11D1-80B4-00C04FD430C8", pages().address(green), "Fern"}});
+    }
+
+    // Presses at `from`, moves there in small steps as a hand would, and releases at `to`,
+    // saving the screen midway as `midway`.
+    void carry(QPoint from, QPoint to, const QRect& area, const char* midway)
+    {
+        ASSERT_TRUE(xtestPointer(from.x(), from.y()));
+        QThread::msleep(150);
+        ASSERT_TRUE(xtestPointer(from.x(), from.y(), 1));
+        QThread::msleep(100);
+        constexpr int steps = 24;
+        for (int step = 1; step <= steps; ++step) {
+            const QPoint at = from + (to - from) * step / steps;
+            ASSERT_TRUE(xtestPointer(at.x(), at.y()));
+            QThread::msleep(25);
+        }
+        QThread::msleep(300);
+        save(grabScreen(), area, midway);
+        ASSERT_TRUE(xtestPointer(to.x(), to.y(), 0));
+    }
+
+    // Starts the bundle and waits for its window with the two-tile dock.
+    void launch(QProcess& process, std::optional<QRect>& window)
+    {
+        start(process);
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+        if (!dockShows(process, 2))
+            window.reset();
+    }
+
+    std::string storedOrder() const
+    {
+        return storedText(m_root / "library", "SELECT group_concat(address, ' ') FROM (SELECT address FROM bookmarks ORDER BY position)");
+    }
+
+    std::unique_ptr<ColourPages> served;
+    ColourPages& pages() { return *served; }
+    const QRgb red = qRgb(0xff, 0, 0), green = qRgb(0, 0xc0, 0), blue = qRgb(0, 0, 0xff);
+};
+
+TEST_F(BundleBookmarkDrag, ATabCarriedBetweenTheTilesBecomesTheSecondBookmarkAndLeavesTheRail)
+{
+    QProcess process;
+    std::optional<QRect> window;
+    launch(process, window);
+    ASSERT_TRUE(window) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output).size() == 1; })) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    // The rail's one row, and the dock's slot boundary between its two tiles.
+    const QRect rail = railFor(*window, 1);
+    const QPoint row(rail.left() + 20, rail.top() + 8 + 16);
+    const QRect dock = onScreen(*window);
+    const QPoint between(dock.left() + 8 + 44, dock.top() + 8 + 20);
+
+    carry(row, between, area, "bundle-bookmark-drag-tab-midway");
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); })) << m_output.toStdString();
+    ASSERT_TRUE(dockShows(process, 3)) << m_output.toStdString();
+    // Once the artwork has landed the drag is over and the bookmarked tab is off the rail.
+    EXPECT_TRUE(waitFor(process, [&] { return railTabs(m_output).isEmpty(); })) << m_output.toStdString();
+    QThread::msleep(600);
+    save(grabScreen(), area, "bundle-bookmark-drag-tab-dropped");
+    stop(process);
+    EXPECT_EQ(storedOrder(), pages().address(red) + " " + pages().address(blue) + " " + pages().address(green));
+}
+
+TEST_F(BundleBookmarkDrag, ATileCarriedPastItsNeighbourSwapsPlacesWithIt)
+{
+    QProcess process;
+    std::optional<QRect> window;
+    launch(process, window);
+    ASSERT_TRUE(window) << m_output.toStdString();
+    const QRect area = window->intersected(application().primaryScreen()->geometry());
+    const QRect dock = onScreen(*window);
+    const QPoint first(dock.left() + 8 + 20, dock.top() + 8 + 20);
+    // Past the second tile's midpoint, still inside the strip.
+    const QPoint past(dock.left() + 8 + 48 + 30, dock.top() + 8 + 20);
+
+    carry(first, past, area, "bundle-bookmark-drag-tile-midway");
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The bookmark drag is settling"); })) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("The bookmark drag is returning")) << m_output.toStdString();
+    QThread::msleep(600);
+    save(grabScreen(), area, "bundle-bookmark-drag-tile-dropped");
+    stop(process);
+    EXPECT_EQ(storedOrder(), pages().address(green) + " " + pages().address(red));
+}
+
+} // namespace
+} // namespace plenix::testing

@@ -1,0 +1,133 @@
+// Camera and microphone rules in the real bundle: a rule in the profile's rules file decides a
+// loopback page's camera request without asking, and a rules file that cannot be read neither
+// fails the profile nor is lost. The page shows its answer as its colour; the window's notice is
+// read from the host's log and the screen.
+
+#include "BundleCommandBar.h"
+#include "BundleWideFrame.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace plenix::testing {
+namespace {
+
+constexpr QRgb waiting = qRgb(0x80, 0x80, 0x80);
+constexpr QRgb granted = qRgb(0, 0xc0, 0);
+constexpr QRgb refused = qRgb(0xff, 0, 0);
+constexpr QRgb failed = qRgb(0, 0, 0xff);
+
+// Asks for the camera as soon as it loads: green with a live track, red when refused, blue on
+// any other failure.
+const QByteArray cameraPage = R"(<html><body style="margin:0;height:100vh;background:#808080"><script>
+navigator.mediaDevices.getUserMedia({video: true}).then(stream => {
+  document.body.style.background = stream.getVideoTracks()[0].readyState === "live" ? "#00c000" : "#0000ff";
+}, error => {
+  document.body.style.background = error.name === "NotAllowedError" ? "#ff0000" : "#0000ff";
+});
+</script></body></html>)";
+
+const char* rulesFileName = "Plenix Capture Permissions.json";
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class BundleCaptureRules : public BundleCommandBar {
+protected:
+    fs::path profile() const { return m_root / "profile" / "Default"; }
+    void writeRules(const std::string& text) const
+    {
+        fs::create_directories(profile());
+        std::ofstream(profile() / rulesFileName, std::ios::binary) << text;
+    }
+    // Starts the bundle with the engine's fake capture devices on the page, and answers the
+    // colour the page settles on (after it left its waiting grey).
+    QRgb cameraAnswer(QProcess& process, LoopbackPages& pages)
+    {
+        writeWideFrame(m_root / "library", pages.address("/camera"));
+        start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+        std::optional<QRect> shown;
+        if (!waitFor(process, [&] { return (shown = browserWindow()).has_value(); }))
+            return waiting;
+        const QRect area = shown->intersected(application().primaryScreen()->geometry());
+        QRgb answer = waiting;
+        waitFor(process, [&] {
+            const QImage screen = grabScreen();
+            for (const QRgb colour : {granted, refused, failed})
+                if (colourArea(screen, area, colour).fillsBox()) {
+                    answer = colour;
+                    m_screen = screen;
+                    m_area = area;
+                    return true;
+                }
+            return false;
+        }, std::chrono::seconds(40));
+        return answer;
+    }
+    QRect m_area;
+};
+
+TEST_F(BundleCaptureRules, ASavedAllowGivesTheLoopbackPageItsCameraWithoutAsking)
+{
+    LoopbackPages pages({{"/camera", cameraPage}});
+    std::string origin = pages.address("/");
+    origin.pop_back();
+    writeRules(R"({")" + origin + R"(":{"camera":"Allow"}})");
+    QProcess process;
+    const QRgb answer = cameraAnswer(process, pages);
+    EXPECT_EQ(answer, granted) << m_output.toStdString();
+    if (answer == granted)
+        m_screen.copy(m_area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-rules-allowed.png"));
+    stop(process);
+    EXPECT_EQ(readAll(profile() / rulesFileName), R"({")" + origin + R"(":{"camera":"Allow"}})") << "only read";
+}
+
+TEST_F(BundleCaptureRules, ASavedBlockRefusesTheLoopbackPagesCameraWithoutAsking)
+{
+    LoopbackPages pages({{"/camera", cameraPage}});
+    std::string origin = pages.address("/");
+    origin.pop_back();
+    writeRules(R"({")" + origin + R"(":{"camera":"Block","microphone":"Allow"}})");
+    QProcess process;
+    EXPECT_EQ(cameraAnswer(process, pages), refused) << m_output.toStdString();
+    stop(process);
+}
+
+TEST_F(BundleCaptureRules, WithoutARuleForTheSiteNothingGrantsTheCamera)
+{
+    LoopbackPages pages({{"/camera", cameraPage}});
+    // Another site's Allow is no answer for this one.
+    writeRules(R"({"http://127.0.0.1:1":{"camera":"Allow"}})");
+    QProcess process;
+    EXPECT_EQ(cameraAnswer(process, pages), refused) << m_output.toStdString();
+    stop(process);
+}
+
+TEST_F(BundleCaptureRules, AMalformedRulesFileOpensTheBoardWithOneNoticeAndIsKeptAside)
+{
+    ColourPages pages;
+    writeWideFrame(m_root / "library", pages.address(qRgb(0, 0x80, 0x80)));
+    const std::string malformed = R"({"http://127.0.0.1:8080":{"camera":"allow"}})";
+    writeRules(malformed);
+    QProcess process;
+    start(process);
+    const QString notice = QStringLiteral(
+        "The feedback island shows \u201cSaved camera and microphone permissions couldn\u2019t be read, so every site will ask again.\u201d");
+    ASSERT_TRUE(logged(process, notice)) << m_output.toStdString();
+    grabBoard(process, "bundle-capture-rules-unreadable", 1);
+    EXPECT_FALSE(m_output.contains(QStringLiteral("Couldn\u2019t open the browser profile"))) << m_output.toStdString();
+    EXPECT_EQ(m_output.count(QStringLiteral("could not be read: ")), 1) << "told once" << m_output.toStdString();
+    // Every report of the island is of that one notice.
+    EXPECT_EQ(m_output.count(QStringLiteral("The feedback island shows \u201c")), m_output.count(notice)) << m_output.toStdString();
+    EXPECT_EQ(readAll(profile() / (std::string(rulesFileName) + ".unreadable")), malformed) << "its bytes kept";
+    EXPECT_FALSE(fs::exists(profile() / rulesFileName));
+    stop(process);
+}
+
+} // namespace
+} // namespace plenix::testing
