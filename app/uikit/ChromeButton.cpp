@@ -65,11 +65,13 @@ double sizeRadius(ChromeButtonSize size)
 }
 
 // Assistive technologies see a chrome button as one button element: its title, its value and
-// its hint, and none of the label's parts. A preview is not shown to them at all.
+// its hint, and none of the label's parts. A preview is not shown to them at all. An owner may
+// name actions of its own for them.
 class ChromeButtonAccessible : public QAccessibleWidget {
 public:
-    explicit ChromeButtonAccessible(ChromeButton* button)
+    ChromeButtonAccessible(ChromeButton* button, ChromeButtonAccessibility accessibility)
         : QAccessibleWidget(button, QAccessible::Button)
+        , m_accessibility(std::move(accessibility))
     {
     }
 
@@ -92,7 +94,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        if (button()->configuration().isPreview) {
+        if (button()->configuration().isPreview || (m_accessibility.hidden && m_accessibility.hidden())) {
             state.invisible = true;
             state.focusable = false;
         }
@@ -103,30 +105,34 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-};
 
-class HiddenAccessible : public QAccessibleWidget {
-public:
-    explicit HiddenAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::NoRole)
+    QStringList actionNames() const override
     {
+        return m_accessibility.actionNames ? m_accessibility.actionNames() : QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (m_accessibility.performAction)
+            m_accessibility.performAction(name);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        return m_accessibility.actionNames ? QStringList() : QAccessibleWidget::keyBindingsForAction(name);
     }
 
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
+private:
+    ChromeButtonAccessibility m_accessibility;
 };
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(ChromeButton::staticMetaObject.className()))
-        return new ChromeButtonAccessible(static_cast<ChromeButton*>(object));
+        return new ChromeButtonAccessible(static_cast<ChromeButton*>(object), {});
     if (className == QLatin1String(ChromeEmoji::staticMetaObject.className())
         || className == QLatin1String(ChromeTextFieldPreview::staticMetaObject.className()))
-        return new HiddenAccessible(static_cast<QWidget*>(object));
+        return hiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -135,6 +141,11 @@ QAccessibleInterface* accessibleFactory(const QString& className, QObject* objec
 void installKitAccessibility()
 {
     installAccessibleFactory(accessibleFactory);
+}
+
+QAccessibleInterface* chromeButtonAccessible(ChromeButton* button, ChromeButtonAccessibility accessibility)
+{
+    return new ChromeButtonAccessible(button, std::move(accessibility));
 }
 
 // ---- ChromeButtonStyle

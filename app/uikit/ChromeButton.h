@@ -7,18 +7,33 @@
 #include <QAbstractButton>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
+class QAccessibleInterface;
 class QVariantAnimation;
 
 namespace plenix::uikit {
 
+class ChromeButton;
 class ChromeSpringAnimation;
 
 // Registers how assistive technologies see the kit's widgets; the kit's constructors call it.
 void installKitAccessibility();
+
+// What the owner of a chrome button adds for assistive technology: actions named by its own
+// commands, and a moment besides a preview in which the button is no element.
+struct ChromeButtonAccessibility {
+    std::function<QStringList()> actionNames;
+    std::function<void(const QString& name)> performAction;
+    std::function<bool()> hidden;
+};
+
+// The button as one element, its title, value and hint, with the owner's actions in place of the
+// widget's own: for the accessibility factory of a kind of chrome button.
+QAccessibleInterface* chromeButtonAccessible(ChromeButton* button, ChromeButtonAccessibility accessibility);
 
 enum class ChromeButtonVariant { utility, expandingGhost, ghost, artwork };
 enum class ChromeButtonSize { extraLarge, standalone, large, medium };

@@ -2,6 +2,7 @@
 #include "native/view/BoardFileDrops.h"
 #include "native/view/StartupMoments.h"
 
+#include "platform/Log.h"
 #include "platform/SerialQueue.h"
 #include "platform/qt/MainQueue.h"
 #include "platform/qt/QtTimerDriver.h"
@@ -375,10 +376,22 @@ void PlenixHostView::framePresented()
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
         StartupMoments::framePresented(pagePixels);
+        reportCameraRest(frame.displayed.get());
         m_awaitingWindowPresentation = false;
         // The branch's landing is on screen: its presentation is over.
         if (m_tidy->presentingBranch() && m_tidy->branchLanding())
             m_tidy->finishBranchPresentation();
+    }
+}
+
+void PlenixHostView::reportCameraRest(const PlenixDisplayedScene* displayed)
+{
+    std::optional<CameraRest::Shown> shown;
+    if (displayed)
+        shown = CameraRest::Shown {plenix_displayed_plenix(displayed), plenix_displayed_revision(displayed)};
+    if (const auto line = m_cameraRest.presented(shown)) {
+        static const platform::Log log("local.plenix.browser", "Host");
+        log.debug(*line);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/view/BoardBackdrop.h"
+#include "native/view/CameraRest.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusViewport.h"
@@ -537,6 +538,8 @@ private:
     // The window was shown, hidden or minimised.
     void outputVisibilityChanged();
     void framePresented();
+    // Tells the host's log once a frame on screen shows the camera a travel brought to rest.
+    void reportCameraRest(const PlenixDisplayedScene* displayed);
     double backingScale() const;
     void updatePlacement();
     void updateSceneStatus();
@@ -634,6 +637,7 @@ private:
     };
     std::optional<PaintedFrame> m_painted;
     std::shared_ptr<PlenixDisplayedScene> m_displayedScene;
+    CameraRest m_cameraRest;
     double m_contentsScale = 1;
 
     // Publication and status.

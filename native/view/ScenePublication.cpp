@@ -99,6 +99,8 @@ void PlenixHostView::publishScene()
     const PlenixSceneStatus old = m_sceneStatusValue;
     m_sceneStatusValue = m_services.renderer->submitScene(scene, configuration);
     const PlenixSceneStatus& status = m_sceneStatusValue;
+    m_cameraRest.published(tabFitMoving, {m_scenes->plenixID(), status.revision},
+        {status.camera_x, status.camera_y, status.camera_scale});
 
     const bool manualRoot = m_settings.root && m_settings.manualFrames;
     if (manualRoot && m_callbacks.plenixZoomChanged

@@ -8,7 +8,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
@@ -59,51 +58,24 @@ private:
     BookmarkDockEntry* m_entry;
 };
 
-// The tile to assistive technology: the chrome button's title and value, and the entry's
-// named actions.
-class TileAccessible : public QAccessibleWidget {
-public:
-    explicit TileAccessible(BookmarkTile* tile) : QAccessibleWidget(tile, QAccessible::Button) { }
-    BookmarkTile* tile() const { return static_cast<BookmarkTile*>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Name:
-            return tile()->configuration().title;
-        case QAccessible::Value:
-            return tile()->accessibilityValue();
-        case QAccessible::Description:
-            return tile()->accessibilityHint();
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QStringList actionNames() const override
-    {
-        QStringList names {pressAction()};
-        names << tile()->entry()->accessibilityActionNames();
-        return names;
-    }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction())
-            tile()->click();
-        else
-            tile()->entry()->performAccessibilityAction(name);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
+// The tile to assistive technology: the chrome button's title and value, its press, and the
+// entry's named actions.
 QAccessibleInterface* tileAccessibility(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(BookmarkTile::staticMetaObject.className()))
-        return new TileAccessible(static_cast<BookmarkTile*>(object));
-    return nullptr;
+    if (className != QLatin1String(BookmarkTile::staticMetaObject.className()))
+        return nullptr;
+    auto* tile = static_cast<BookmarkTile*>(object);
+    return uikit::chromeButtonAccessible(tile, {
+        .actionNames = [tile] {
+            return QStringList {QAccessibleActionInterface::pressAction()} << tile->entry()->accessibilityActionNames();
+        },
+        .performAction = [tile](const QString& name) {
+            if (name == QAccessibleActionInterface::pressAction())
+                tile->click();
+            else
+                tile->entry()->performAccessibilityAction(name);
+        },
+    });
 }
 
 } // namespace

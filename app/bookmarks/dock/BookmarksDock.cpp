@@ -19,12 +19,17 @@ namespace {
 
 constexpr double topRadius = geometry::topCornerRadius;
 
-double rowWidth(std::size_t count)
+// `run`, done only while the dock lives: the session, the observed properties, the tiles and
+// the drag may call back after it went, and get an empty result then.
+template <typename Run>
+auto whileAlive(const std::shared_ptr<bool>& alive, Run run)
 {
-    if (count == 0)
-        return geometry::paddingLeading + geometry::paddingTrailing;
-    return double(count) * geometry::pitch - (geometry::pitch - geometry::tileSide) + geometry::paddingLeading
-        + geometry::paddingTrailing;
+    return [alive = std::weak_ptr<bool>(alive), run = std::move(run)](auto&&... arguments) {
+        using Result = decltype(run(std::forward<decltype(arguments)>(arguments)...));
+        if (const auto live = alive.lock(); live && *live)
+            return run(std::forward<decltype(arguments)>(arguments)...);
+        return Result();
+    };
 }
 
 } // namespace
@@ -58,10 +63,7 @@ BookmarksDock::BookmarksDock(BookmarksDockModels& models, QWidget* parent)
     m_announcer = new commandbar::Announcer(this);
     if (m_models.dragSpace().session)
         m_dropTarget = new BookmarkDropTarget(m_scroll->viewport(), m_models.dragSpace());
-    m_history = m_models.session().historyChange.subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (const auto live = alive.lock(); live && *live)
-            historyChanged();
-    });
+    m_history = m_models.session().historyChange.subscribe(whileAlive(m_alive, [this] { historyChanged(); }));
     hide();
     refresh();
 }
@@ -249,10 +251,7 @@ void BookmarksDock::commitRemoval(const BookmarkDragRequest& request)
 window::FrameNavigationAction BookmarksDock::moveAction(const BookmarkFixture::ID& id, BookmarkMoveDirection direction)
 {
     const bool enabled = gate() && BookmarkOrdering::destination(direction, id, m_models.session().entries());
-    std::weak_ptr<bool> alive = m_alive;
-    return {enabled, [this, alive, id, direction] {
-                if (const auto live = alive.lock(); !live || !*live)
-                    return;
+    return {enabled, whileAlive(m_alive, [this, id, direction] {
                 // Checked again: the action may run long after it was built.
                 if (!gate())
                     return;
@@ -267,7 +266,7 @@ window::FrameNavigationAction BookmarksDock::moveAction(const BookmarkFixture::I
                                               .arg(*to + 1)
                                               .arg(m_models.session().entries().size()));
                 scheduleRefresh();
-            }};
+            })};
 }
 
 BookmarkActions BookmarksDock::bookmarkActions(const BookmarkFixture::ID& id)
@@ -277,13 +276,10 @@ BookmarkActions BookmarksDock::bookmarkActions(const BookmarkFixture::ID& id)
     actions.later = moveAction(id, BookmarkMoveDirection::later);
     const auto& entries = m_models.session().entries();
     const bool present = std::ranges::find(entries, id, &BookmarkFixture::id) != entries.end();
-    std::weak_ptr<bool> alive = m_alive;
-    actions.remove = {gate() && present, [this, alive, id] {
-                          if (const auto live = alive.lock(); !live || !*live)
-                              return;
+    actions.remove = {gate() && present, whileAlive(m_alive, [this, id] {
                           if (gate())
                               removeBookmark(id);
-                      }};
+                      })};
     return actions;
 }
 
@@ -389,10 +385,7 @@ void BookmarksDock::refresh()
     update();
     // Everything read above, the window's rules included, calls for the next evaluation.
     for (const auto* property : scope.accessed())
-        m_observations.push_back(property->subscribe([this, alive = std::weak_ptr<bool>(m_alive)] {
-            if (const auto live = alive.lock(); live && *live)
-                scheduleRefresh();
-        }));
+        m_observations.push_back(property->subscribe(whileAlive(m_alive, [this] { scheduleRefresh(); })));
     // The host reports the tiles too: a gap turning into a tile keeps the width.
     const bool countChanged = m_tiles.size() != m_placedTiles;
     m_placedTiles = m_tiles.size();
@@ -424,21 +417,15 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
         inputs.requestedFocus = m_requestedFocus;
         inputs.theme = m_models.theme();
         const BookmarkFixture::ID id = bookmark.id;
-        std::weak_ptr<bool> alive = m_alive;
-        inputs.focusChanged = [this, alive, id](bool focused) {
-            if (const auto live = alive.lock(); !live || !*live)
-                return;
+        inputs.focusChanged = whileAlive(m_alive, [this, id](bool focused) {
             if (focused) {
                 m_focused = id;
                 reveal();
             } else if (m_focused == id) {
                 m_focused.reset();
             }
-        };
-        inputs.activate = [this, alive, bookmark, plenix] {
-            if (const auto live = alive.lock(); live && *live)
-                activate(bookmark, plenix);
-        };
+        });
+        inputs.activate = whileAlive(m_alive, [this, bookmark, plenix] { activate(bookmark, plenix); });
         BookmarkDockEntry* existing = tile(id);
         if (existing) {
             existing->setInputs(std::move(inputs));
@@ -446,10 +433,7 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
         } else {
             existing = new BookmarkDockEntry(std::move(inputs), m_models, m_row);
             if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session)
-                new BookmarkDragSource(existing->tile(), space, [this, alive, id] {
-                    const auto live = alive.lock();
-                    return live && *live ? pickUp(id) : std::nullopt;
-                });
+                new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }));
         }
         kept.push_back(existing);
     }
@@ -501,25 +485,11 @@ void BookmarksDock::configureDropTarget()
     // The flags are this evaluation's; the commits test the drag again when it is released.
     const bool accepts = acceptsDrop();
     const bool inserts = allowsInsertion();
-    std::weak_ptr<bool> alive = m_alive;
-    const auto live = [alive] {
-        const auto held = alive.lock();
-        return held && *held;
-    };
     m_dropTarget->configure({m_models.canActivate() && m_models.dragActive(), accepts, m_edges,
-        [this, live](BookmarkScrollEdge edge) { return live() && scrollEdge(edge); },
-        [this, live, accepts, inserts](std::optional<QPointF> point) {
-            if (live())
-                updateDrop(point, accepts, inserts);
-        },
-        [this, live](const BookmarkDragRequest& request) {
-            if (live())
-                commitRemoval(request);
-        },
-        [this, live](const BookmarkDragRequest& request, QPointF point) {
-            if (live())
-                commitDrop(request, point);
-        }});
+        whileAlive(m_alive, [this](BookmarkScrollEdge edge) { return scrollEdge(edge); }),
+        whileAlive(m_alive, [this, accepts, inserts](std::optional<QPointF> point) { updateDrop(point, accepts, inserts); }),
+        whileAlive(m_alive, [this](const BookmarkDragRequest& request) { commitRemoval(request); }),
+        whileAlive(m_alive, [this](const BookmarkDragRequest& request, QPointF point) { commitDrop(request, point); })});
 }
 
 bool BookmarksDock::scrollEdge(BookmarkScrollEdge edge)
@@ -558,7 +528,7 @@ std::size_t BookmarksDock::slotCount() const { return m_tiles.size() + (m_gapSlo
 void BookmarksDock::updateGeometry()
 {
     m_scroll->setGeometry(0, 0, int(m_width), int(geometry::viewportHeight));
-    m_row->resize(int(rowWidth(slotCount())), int(geometry::viewportHeight));
+    m_row->resize(int(dock::rowWidth(slotCount())), int(geometry::viewportHeight));
     m_mask->setLength(m_width);
     updateEdges();
 }
@@ -567,7 +537,7 @@ void BookmarksDock::updateEdges()
 {
     const int offset = m_scroll->horizontalScrollBar()->value();
     m_geometry.contentStart = -double(offset);
-    m_geometry.contentEnd = m_geometry.contentStart + rowWidth(slotCount());
+    m_geometry.contentEnd = m_geometry.contentStart + dock::rowWidth(slotCount());
     const uikit::ChromeScrollEdges edges {m_geometry.contentStart < -geometry::edgeTolerance,
         m_width + geometry::edgeTolerance < m_geometry.contentEnd};
     if (edges == m_edges)

@@ -78,14 +78,20 @@ namespace geometry {
 
 namespace plenix::bookmarks::dock {
 
-// The dock's width for `count` tiles: the tiles 8 points apart with 8 at each end, capped by the
-// room the window's utilities leave and by 80 % of the window; 0 for none or no room.
+// The padded row's own width for `count` tiles: the tiles 8 points apart with 8 at each end.
+inline double rowWidth(std::size_t count)
+{
+    const double tiles = count == 0 ? 0 : double(count) * geometry::pitch - (geometry::pitch - geometry::tileSide);
+    return tiles + geometry::paddingLeading + geometry::paddingTrailing;
+}
+
+// The dock's width for `count` tiles: the row's own, capped by the room the window's utilities
+// leave and by 80 % of the window; 0 for none or no room.
 inline double dockWidth(std::int64_t count, double windowWidth, double utilityExtent)
 {
     if (count <= 0)
         return 0;
-    const double natural = double(count) * geometry::tileSide + double(count - 1) * (geometry::pitch - geometry::tileSide)
-        + geometry::paddingLeading + geometry::paddingTrailing;
+    const double natural = rowWidth(static_cast<std::size_t>(count));
     const double cap = std::max(0.0, std::min(windowWidth - 2 * (utilityExtent + 8), 0.8 * windowWidth));
     return std::min(natural, cap);
 }

@@ -9,7 +9,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -51,49 +50,17 @@ FixtureArt fixtureArt(const QString& name)
 }
 
 // The row to assistive technology: one button with the tab's title, its state, and its
-// named actions.
-class EntryAccessible : public QAccessibleWidget {
-public:
-    explicit EntryAccessible(FrameNavigationEntry* row) : QAccessibleWidget(row, QAccessible::Button) { }
-    FrameNavigationEntry* row() const { return static_cast<FrameNavigationEntry*>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Name:
-            return row()->configuration().title;
-        case QAccessible::Value:
-            return row()->accessibilityValue();
-        case QAccessible::Description:
-            return row()->accessibilityHint();
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        if (row()->configuration().isPreview || row()->property("flying").toBool()) {
-            state.invisible = true;
-            state.focusable = false;
-        }
-        return state;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-
-    QStringList actionNames() const override { return row()->accessibilityActionNames(); }
-    void doAction(const QString& name) override { row()->performAccessibilityAction(name); }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
+// named actions; gone while it flies.
 QAccessibleInterface* entryAccessibility(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(FrameNavigationEntry::staticMetaObject.className()))
-        return new EntryAccessible(static_cast<FrameNavigationEntry*>(object));
-    return nullptr;
+    if (className != QLatin1String(FrameNavigationEntry::staticMetaObject.className()))
+        return nullptr;
+    auto* row = static_cast<FrameNavigationEntry*>(object);
+    return uikit::chromeButtonAccessible(row, {
+        .actionNames = [row] { return row->accessibilityActionNames(); },
+        .performAction = [row](const QString& name) { row->performAccessibilityAction(name); },
+        .hidden = [row] { return row->property("flying").toBool(); },
+    });
 }
 
 void installEntryAccessibility()

@@ -8,76 +8,33 @@
 #include "BundleWideFrame.h"
 
 #include <QFile>
-#include <QUrl>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 
-#include <map>
 
 namespace plenix::testing {
 namespace {
 
-// The page and its two images, served from a thread of their own, counting requests by path.
+// The page and its two images, counting requests by path.
 class FilteredSite {
 public:
-    FilteredSite()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& target, const QByteArray&) {
-                // Through the proxy the request names the whole address.
-                const QByteArray path = QUrl::fromEncoded(target).path().toUtf8();
-                {
-                    QMutexLocker lock(&m_mutex);
-                    ++m_requests[path.toStdString()];
-                    m_targets.push_back(target.toStdString());
-                }
-                const QByteArray port = QByteArray::number(m_http->port());
-                if (path == "/page")
-                    LoopbackHttp::respond(socket, "text/html",
-                        "<html><head><title>Filtered</title></head><body style='margin:0;height:100vh;background:#008080'>"
-                        "<img src='http://ads.test:" + port + "/listed.png'>"
-                        "<img src='http://cdn.test:" + port + "/unlisted.png'></body></html>");
-                else if (path == "/listed.png" || path == "/unlisted.png")
-                    LoopbackHttp::respond(socket, "image/png", QByteArray());
-                else
-                    LoopbackHttp::notFound(socket);
-            });
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~FilteredSite()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    std::string page() const { return "http://p.test:" + std::to_string(m_http->port()) + "/page"; }
-    QString proxy() const { return QStringLiteral("--proxy-server=127.0.0.1:%1").arg(m_http->port()); }
-    // Every address that reached the server, for a failure's message.
-    std::string targets() const
-    {
-        QMutexLocker lock(&m_mutex);
-        std::string all;
-        for (const std::string& target : m_targets)
-            all += target + " ";
-        return all;
-    }
-    int requests(const std::string& path) const
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto found = m_requests.find(path);
-        return found == m_requests.end() ? 0 : found->second;
-    }
+    std::string page() const { return "http://p.test:" + std::to_string(m_site.port()) + "/page"; }
+    QString proxy() const { return QStringLiteral("--proxy-server=127.0.0.1:%1").arg(m_site.port()); }
+    std::string targets() const { return m_site.targets(); }
+    int requests(const std::string& path) const { return m_site.requests(path); }
 
 private:
-    QThread m_thread;
-    QObject m_context;
-    std::unique_ptr<LoopbackHttp> m_http;
-    mutable QMutex m_mutex;
-    std::map<std::string, int> m_requests;
-    std::vector<std::string> m_targets;
+    CountedSite m_site {[](QTcpSocket* socket, const QByteArray& path, quint16 port) {
+        const QByteArray at = QByteArray::number(port);
+        if (path == "/page")
+            LoopbackHttp::respond(socket, "text/html",
+                "<html><head><title>Filtered</title></head><body style='margin:0;height:100vh;background:#008080'>"
+                "<img src='http://ads.test:" + at + "/listed.png'>"
+                "<img src='http://cdn.test:" + at + "/unlisted.png'></body></html>");
+        else if (path == "/listed.png" || path == "/unlisted.png")
+            LoopbackHttp::respond(socket, "image/png", QByteArray());
+        else
+            LoopbackHttp::notFound(socket);
+    }};
 };
 
 const QRgb teal = qRgb(0, 0x80, 0x80);

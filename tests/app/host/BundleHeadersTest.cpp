@@ -5,12 +5,8 @@
 #include "BundleSession.h"
 #include "tests/app/library/session/SceneFixtures.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 
-#include <map>
-#include <memory>
 #include <string>
 
 namespace {
@@ -18,55 +14,23 @@ namespace {
 using namespace plenix::testing;
 namespace fixture = plenix::library::testing;
 
-// Two titled pages, each a plain colour, served from a thread of their own (the test's waits
-// read the bundle's output without running this thread's event loop), counting the requests.
-class TitledPages {
-public:
-    TitledPages()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(&m_context, [this] {
-            m_http = std::make_unique<LoopbackHttp>([this](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-                {
-                    QMutexLocker lock(&m_mutex);
-                    ++m_requests[path.toStdString()];
-                }
-                const auto page = [socket](const char* title, const char* colour) {
-                    LoopbackHttp::respond(socket, "text/html",
-                        QByteArray("<html><head><title>") + title + "</title></head><body style='margin:0;height:100vh;background:"
-                            + colour + "'></body></html>");
-                };
-                if (path == "/alpha")
-                    page("Alpha page", "#ff0000");
-                else if (path == "/beta")
-                    page("Beta page", "#0000ff");
-                else
-                    LoopbackHttp::notFound(socket);
-            });
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~TitledPages()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] { m_http.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    std::string address(const char* path) const { return m_http->url(path); }
-    int requests(const std::string& path) const
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto found = m_requests.find(path);
-        return found == m_requests.end() ? 0 : found->second;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    std::unique_ptr<LoopbackHttp> m_http;
-    mutable QMutex m_mutex;
-    std::map<std::string, int> m_requests;
-};
+// Two titled pages, each a plain colour, counting the requests.
+CountedSite titledPages()
+{
+    return CountedSite([](QTcpSocket* socket, const QByteArray& path, quint16) {
+        const auto page = [socket](const char* title, const char* colour) {
+            LoopbackHttp::respond(socket, "text/html",
+                QByteArray("<html><head><title>") + title + "</title></head><body style='margin:0;height:100vh;background:"
+                    + colour + "'></body></html>");
+        };
+        if (path == "/alpha")
+            page("Alpha page", "#ff0000");
+        else if (path == "/beta")
+            page("Beta page", "#0000ff");
+        else
+            LoopbackHttp::notFound(socket);
+    });
+}
 
 // One open plenix seen at scale 1 with two frames of 480 × 300 points side by side, wide
 // enough for the header's toolbar.
@@ -148,8 +112,8 @@ std::string storedPlacement(const fs::path& library)
 
 TEST_F(BundleWindow, HeadersShowTitlesRevealOnHoverReloadTheirPageAndDragTheirFrame)
 {
-    TitledPages site;
-    writeTwoTitledFrames(m_root / "library", site.address("/alpha"), site.address("/beta"));
+    const CountedSite site = titledPages();
+    writeTwoTitledFrames(m_root / "library", site.url("/alpha"), site.url("/beta"));
     const std::string placedBefore = storedPlacement(m_root / "library");
     ASSERT_FALSE(placedBefore.empty());
 

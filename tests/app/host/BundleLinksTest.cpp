@@ -121,16 +121,17 @@ TEST_F(BundleWindow, ALinkOpenedInANewContextBecomesAConnectedFrameAndAFollowedL
 
     // Back to A through its tab on the rail, as a user would: the camera brings it into view.
     const QRect rail = railFor(area, 2);
+    const qsizetype beforeTravel = m_output.size();
     ASSERT_TRUE(xtestClick(rail.left() + 20, rail.top() + 8 + 16));
-    // Until the camera has come to rest: the board can hold a frame of the travel while a page
-    // paints, so two like grabs prove nothing. A stays put for a while, as wide and where the
-    // header the window last placed over it says.
-    BoardSettling settling;
+    // Once the camera has come to rest: the board can hold a frame of the travel while a page
+    // paints, so like grabs prove nothing. A shows as wide and where the header the window last
+    // placed over it says.
+    ASSERT_TRUE(waitForCameraRest(process, beforeTravel)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] {
         shot = screen();
         a = colourArea(shot, area, pageA);
         const auto header = loggedHeaderOf(m_output, 1);
-        return shows(a) && settling.settles({a.box}) && header && std::abs(header->width() - a.box.width()) <= 3
+        return shows(a) && header && std::abs(header->width() - a.box.width()) <= 3
             && std::abs(area.left() + header->left() - a.box.left()) <= 8;
     })) << m_output.toStdString();
 

@@ -9,12 +9,15 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include "StoredPlenix.h"
 #include "app/library/store/LibraryStore.h"
@@ -30,6 +33,7 @@
 #include <optional>
 #include <signal.h>
 #include <unistd.h>
+#include <vector>
 #include "support/XTestInput.h"
 
 namespace plenix::testing {
@@ -203,6 +207,9 @@ inline std::optional<QRect> browserWindow()
     return found;
 }
 
+// What the window logs once per travel of the board's camera, when its rest is on screen.
+inline const QString cameraRestLine = QStringLiteral("The board's camera came to rest");
+
 class BundleWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -242,6 +249,14 @@ protected:
             m_output += QString::fromUtf8(process.readAll());
         }
         return true;
+    }
+
+    // Waits until the window tells that a frame on screen shows the camera at rest after a
+    // travel, told past `from` in the output: the travel a click set off once the output was
+    // that long. A board grabbed during the travel can hold one frame long enough to look still.
+    bool waitForCameraRest(QProcess& process, qsizetype from, std::chrono::seconds within = std::chrono::seconds(20))
+    {
+        return waitFor(process, [&] { return m_output.indexOf(cameraRestLine, from) >= 0; }, within);
     }
 
     // The browser window's content on the screen, once the bundle shows it; none if it never does.
@@ -402,11 +417,57 @@ public:
         m_thread.wait();
     }
     std::string url(const char* path) const { return m_http->url(path); }
+    quint16 port() const { return m_http->port(); }
 
 private:
     QThread m_thread;
     QObject m_context;
     std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
+};
+
+// A threaded loopback site that counts the requests reaching it by path and keeps every target
+// asked for, for a failure's message. Through a proxy a request names the whole address; its
+// path is what counts.
+class CountedSite {
+public:
+    // Answers one request; `port` is the site's own, for addresses the page names.
+    using Handler = std::function<void(QTcpSocket* socket, const QByteArray& path, quint16 port)>;
+
+    explicit CountedSite(Handler handler)
+        : m_site([this, handler = std::move(handler)](QTcpSocket* socket, const QByteArray& target, const QByteArray&) {
+            const QByteArray path = QUrl::fromEncoded(target).path().toUtf8();
+            {
+                QMutexLocker lock(&m_mutex);
+                ++m_requests[path.toStdString()];
+                m_targets.push_back(target.toStdString());
+            }
+            handler(socket, path, m_site.port());
+        })
+    {
+    }
+    std::string url(const char* path) const { return m_site.url(path); }
+    quint16 port() const { return m_site.port(); }
+    int requests(const std::string& path) const
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_requests.find(path);
+        return found == m_requests.end() ? 0 : found->second;
+    }
+    std::string targets() const
+    {
+        QMutexLocker lock(&m_mutex);
+        std::string all;
+        for (const std::string& target : m_targets)
+            all += target + " ";
+        return all;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::map<std::string, int> m_requests;
+    std::vector<std::string> m_targets;
+    // Last, so that it stops answering before the counts go.
+    ThreadedSite m_site;
 };
 
 // Plain-colour pages at http://127.0.0.1:<port>/<rrggbb>, served from a thread of their own, as

@@ -8,13 +8,11 @@
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "EngineFixture.h"
-#include "engine/host/HostSwitches.h"
-#include "platform/MainThread.h"
+#include "EngineTestMain.h"
 #include "support/LoopbackHttp.h"
 #include "tests/app/library/session/SceneFixtures.h"
 #include "WindowPartsFixture.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -164,27 +162,4 @@ TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterAResta
 } // namespace
 } // namespace plenix::host
 
-int main(int argc, char** argv)
-{
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    // The engine reads its profile root from the process's arguments.
-    static std::string userDataDir = "--user-data-dir=" + plenix::host::testing::userDataRoot();
-    static std::vector<char*> arguments {argv[0], userDataDir.data(), nullptr};
-    static int count = 2;
-    const bool root = ::geteuid() == 0;
-    const auto flags = plenix::engine::host::chromiumFlags({}, {}, root);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-    if (root)
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(count, arguments.data());
-    plenix::platform::recordMainThread();
-    const int result = RUN_ALL_TESTS();
-    if (auto* started = plenix::host::testing::startedEngine(); started && started->runtime) {
-        started->runtime->requestQuit();
-        QApplication::exec();
-    }
-    return result;
-}
+int main(int argc, char** argv) { return plenix::host::testing::runEngineTests(argc, argv); }

@@ -10,6 +10,7 @@
 #include "platform/qt/MainQueue.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -342,6 +343,51 @@ TEST_F(ChromeButtonTest, accessibilityValueHintAndHelpTag)
         ChromeButton* button = make(configuration);
         EXPECT_EQ(button->toolTip(), row.helpTag);
         EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description), row.hint);
+        delete button;
+    }
+}
+
+// An owner's actions replace the widget's own; its hidden moment and a preview both take the
+// button away from assistive technology, and the button's texts stay its own.
+TEST_F(ChromeButtonTest, anOwnersNamedActionsAndHiddenMomentReachAssistiveTechnology)
+{
+    const struct {
+        const char* name;
+        bool preview;
+        bool ownerHides;
+        bool invisible;
+    } rows[] = {
+        {"shown", false, false, false},
+        {"hidden by its owner", false, true, true},
+        {"a preview", true, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChromeButton::Configuration configuration;
+        configuration.title = QStringLiteral("Harbor");
+        configuration.accessibilityStatus = QStringLiteral("Open");
+        configuration.isPreview = row.preview;
+        ChromeButton* button = make(configuration);
+        QStringList performed;
+        QAccessibleInterface* accessible = chromeButtonAccessible(button, {
+            .actionNames = [] { return QStringList {QStringLiteral("Move Earlier"), QStringLiteral("Remove")}; },
+            .performAction = [&performed](const QString& name) { performed << name; },
+            .hidden = [&row] { return row.ownerHides; },
+        });
+        const QAccessible::Id id = QAccessible::registerAccessibleInterface(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Harbor"));
+        EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("Open"));
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->state().invisible, row.invisible);
+        EXPECT_EQ(accessible->state().focusable, !row.invisible && button->focusPolicy() != Qt::NoFocus);
+        QAccessibleActionInterface* actions = accessible->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        EXPECT_EQ(actions->actionNames(), (QStringList {QStringLiteral("Move Earlier"), QStringLiteral("Remove")}));
+        EXPECT_TRUE(actions->keyBindingsForAction(QStringLiteral("Remove")).isEmpty());
+        actions->doAction(QStringLiteral("Remove"));
+        EXPECT_EQ(performed, QStringList {QStringLiteral("Remove")});
+        EXPECT_EQ(activations, 0) << "an owner's action is no press";
+        QAccessible::deleteAccessibleInterface(id);
         delete button;
     }
 }
