@@ -36,16 +36,17 @@ protected:
     }
     // Answers with Return until the host logs `next`: under load the click may find the last
     // question's window still on screen. A Return too many takes the next question's default,
-    // which is the answer this test gives anyway.
+    // which is the answer this test gives anyway. What the host logs late, while a later attempt
+    // looks for a question that is gone, still counts.
     bool answerUntil(QProcess& process, const QString& next)
     {
-        for (int attempt = 0; attempt < 4; ++attempt) {
+        for (int attempt = 0; attempt < 4 && !m_output.contains(next); ++attempt) {
             if (!answerWithReturn(process))
                 continue;
             if (waitFor(process, [&] { return m_output.contains(next); }, std::chrono::seconds(8)))
                 return true;
         }
-        return false;
+        return m_output.contains(next);
     }
 };
 

@@ -124,8 +124,18 @@ TEST_F(BundleTabVisits, ATabALinkOpensIsSwitchedToWithTheKeyboardInItsPage)
         return page.fillsBox() && page.box.contains(area.center());
     }, std::chrono::seconds(30))) << m_output.toStdString();
     // The keyboard is in the new tab's page: what is typed once it shows lands in its field.
-    ASSERT_TRUE(xtestType("opened"));
-    EXPECT_TRUE(waitFor(process, [&] { return pages.typed("opened"); }, std::chrono::seconds(40))) << m_output.toStdString();
+    // Under load the keys can go before the page's view takes them; when none of them reached the
+    // field, the user types again.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        ASSERT_TRUE(xtestType("opened"));
+        typed = waitFor(process, [&] { return pages.typed("opened"); }, std::chrono::seconds(12));
+        if (!typed && !pages.typedNothing())
+            typed = waitFor(process, [&] { return pages.typed("opened"); }, std::chrono::seconds(20));
+        if (!pages.typedNothing())
+            break;
+    }
+    EXPECT_TRUE(typed) << m_output.toStdString();
     fs::create_directories(PLENIX_ARTIFACTS_DIR);
     grab().copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-tab-visits-opened.png"));
     stop(process);

@@ -114,16 +114,21 @@ TEST_F(BundleWindow, TheIslandsThemeButtonPicksAPresetThatRepaintsTheBoardAndIsK
     ASSERT_TRUE(changed) << "the backdrop stayed " << original.name().toStdString();
     // Settled: the same rose colour for a moment. Under load the board can skip frames for
     // longer than two reads take, so two equal reads alone may still be mid-change.
+    // Each change read is kept for the failure message: a board that never settles tells how.
     auto sameSince = std::chrono::steady_clock::now();
+    std::string readings = chosen.name().toStdString();
     ASSERT_TRUE(waitFor(process, [&] {
         shown = screen();
         const QColor again = meanColour(shown, *backdrop, 4);
         const auto now = std::chrono::steady_clock::now();
-        if (channelDistance(again, chosen) > 2)
+        if (channelDistance(again, chosen) > 2) {
             sameSince = now;
+            if (readings.size() < 2000)
+                readings += " " + again.name().toStdString();
+        }
         chosen = again;
         return now - sameSince >= std::chrono::milliseconds(300) && chosen.red() > chosen.green();
-    }, std::chrono::seconds(20))) << chosen.name().toStdString();
+    }, std::chrono::seconds(20))) << "read at the backdrop: " << readings;
     EXPECT_GT(chosen.red(), chosen.green()) << chosen.name().toStdString();
     shown.copy(window->intersected(application().primaryScreen()->geometry())).save(PLENIX_ARTIFACTS_DIR "/theme-e2e-chosen.png");
     // Escape closes the selector: the rose disc gives way to the board again.

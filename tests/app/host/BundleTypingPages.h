@@ -64,6 +64,12 @@ public:
         QMutexLocker lock(&m_mutex);
         return std::find(m_typed.begin(), m_typed.end(), text) != m_typed.end();
     }
+    // Whether no key has reached any field yet.
+    bool typedNothing()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_typed.empty();
+    }
 
 private:
     QThread m_thread;
