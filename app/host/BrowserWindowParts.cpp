@@ -1,4 +1,5 @@
 #include "app/host/BrowserWindowParts.h"
+#include "app/host/WindowCapture.h"
 
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/ActiveFrameBlocker.h"
@@ -65,33 +66,6 @@ public:
     void closeForQuit() override { }
     void retire() override { }
     void setPageMaker(PageMaker) override { }
-};
-
-// Without a prompt, every camera or microphone request is denied.
-class DenyingCapture final : public CapturePermission {
-public:
-    explicit DenyingCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(std::move(rules)) { }
-    void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget&) override
-    {
-        request->deny();
-    }
-    bool hasPendingRequest() const override { return false; }
-    bool showsSitePanel() const override { return false; }
-    const CaptureSiteRules& rules() const override { return *m_rules; }
-    std::uint64_t recoverySequence() const override { return m_sequence; }
-    void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override
-    {
-        m_sequence = recovery.id;
-    }
-    void cancel() override { }
-    void checkRecoveryDocument(const PagePointer&) override { }
-    void invalidate(const PagePointer&) override { }
-    TabDeviceSharing& sharing() override { return m_sharing; }
-
-private:
-    std::shared_ptr<CaptureSiteRules> m_rules;
-    TabDeviceSharing m_sharing;
-    std::uint64_t m_sequence = 0;
 };
 
 // The live pages the bridge asks for, made by the window's host; a page the host cannot make
@@ -505,13 +479,14 @@ window::content::WindowHostCommands hostMenuCommands()
 
 class BrowserWindowParts final : public RegularWindowParts {
 public:
-    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules) : m_capture(std::move(rules)) { }
+    explicit BrowserWindowParts(std::shared_ptr<CaptureSiteRules> rules) : m_rules(rules), m_capture(std::move(rules)) { }
     ContentBlocker& blocker() override { return *m_blocker; }
     std::shared_ptr<RegularDownloads> makeDownloads() override { return std::make_shared<WindowDownloads>(); }
     PageDialogs& dialogs() override { return *m_dialogs; }
     AttachmentPicker& attachments() override { return m_attachments; }
     LinkPreview& quickLook() override { return m_preview; }
     CapturePermission& capturePermission() override { return m_capture; }
+    std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }
     std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) override
     {
         auto made = std::make_shared<WindowSettings>(context);
@@ -585,7 +560,9 @@ private:
     PageDialogPresenter m_dialogPresenter{m_dialogs};
     WebAttachmentPicker m_attachments;
     NoPreview m_preview;
-    DenyingCapture m_capture;
+    std::shared_ptr<CaptureSiteRules> m_rules;
+    // Answers only what reaches the parts outside any window: it has no page to ask for.
+    WindowCapture m_capture;
     std::weak_ptr<WindowSettings> m_settings;
     // Every window's feedback goes to the one endpoint the process was started with.
     std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();

@@ -18,6 +18,10 @@ namespace plenix::sdk {
 class ChromiumContext;
 } // namespace plenix::sdk
 
+namespace plenix::capture {
+class CaptureSource;
+} // namespace plenix::capture
+
 namespace plenix::host {
 
 // Work the host waits for (a private window's retirement, a rules save): completes once, and
@@ -88,6 +92,8 @@ struct CaptureTarget {
     std::string frame;
     bool focused = false;
     std::function<bool()> eligible;
+    // The page as the window's capture coordinator reads and tells it.
+    std::shared_ptr<capture::CaptureSource> source;
 };
 
 struct CaptureRecovery {

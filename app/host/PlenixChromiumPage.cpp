@@ -1,4 +1,5 @@
 #include "app/host/PlenixChromiumPage.h"
+#include "app/capture/CapturePermission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/host/PagePickupChannel.h"
 
@@ -1190,6 +1191,73 @@ void PlenixChromiumPage::syncDeviceSharing(std::optional<CaptureDevices> devices
     m_captureSession = session;
     if (sharing)
         sharing->started(session);
+}
+
+namespace {
+
+// The page as the window's capture coordinator reads and tells it; holds the page only weakly.
+class PageCaptureSource final : public capture::CaptureSource {
+public:
+    explicit PageCaptureSource(std::weak_ptr<PlenixChromiumPage> page) : m_page(std::move(page)) { }
+    bool stoppingCapture() const override
+    {
+        const auto page = m_page.lock();
+        return !page || page->stoppingCapture();
+    }
+    bool needsCaptureRejoin() const override
+    {
+        const auto page = m_page.lock();
+        return page && page->needsCaptureRejoin();
+    }
+    bool hasRejoinInputMonitor() const override
+    {
+        const auto page = m_page.lock();
+        return page && page->hasRejoinInputMonitor();
+    }
+    std::optional<std::string> dismissedCaptureFrame() const override
+    {
+        const auto page = m_page.lock();
+        return page ? page->dismissedCaptureFrame : std::nullopt;
+    }
+    void setDismissedCaptureFrame(std::optional<std::string> frame) override
+    {
+        if (const auto page = m_page.lock())
+            page->dismissedCaptureFrame = std::move(frame);
+    }
+    bool canRetrySiteChoice(const capture::CaptureRequest& request) const override
+    {
+        // The request names its document only by number, so a kept choice is not reused yet.
+        const auto page = m_page.lock();
+        return page && page->canRetrySiteChoice(request.kinds(), nullptr);
+    }
+    void prepareToCapture(const std::string& target, const std::string& origin, const std::string& site) override
+    {
+        if (const auto page = m_page.lock())
+            page->prepareToCapture(target, origin, site);
+    }
+    void watchForRejoinInput() override
+    {
+        if (const auto page = m_page.lock())
+            page->installRejoinInputMonitor();
+    }
+    bool pageHasFocus() const override { return false; }
+    void focusPage() override
+    {
+        if (const auto page = m_page.lock())
+            page->focus();
+    }
+
+private:
+    std::weak_ptr<PlenixChromiumPage> m_page;
+};
+
+} // namespace
+
+std::shared_ptr<capture::CaptureSource> PlenixChromiumPage::captureSource()
+{
+    if (!m_captureSource)
+        m_captureSource = std::make_shared<PageCaptureSource>(weak_from_this());
+    return m_captureSource;
 }
 
 void PlenixChromiumPage::prepareToCapture(std::string target, std::string origin, std::string site)

@@ -145,6 +145,8 @@ struct PlenixPageParts {
     ContentBlocker* blocker = nullptr;
     LinkDestinationPresentation* linkDestination = nullptr;
     CapturePermission* capturePermission = nullptr;
+    // Keeps a window's own capture permission alive for the adapter.
+    std::shared_ptr<CapturePermission> windowCapture;
     // The command bar's address normaliser; none when the text is no web address. Without one
     // the adapter uses its own reading of the same rule.
     std::function<std::optional<std::string>(const std::string&)> normalizedAddress;
@@ -270,6 +272,8 @@ public:
     void setStoppingCapture(bool stopping) { m_stoppingCapture = stopping; }
     // The page frame whose capture prompt the user dismissed; the flow writes and compares it.
     std::optional<std::string> dismissedCaptureFrame;
+    // This page as the window's capture coordinator reads and tells it; lives as long as the page.
+    std::shared_ptr<capture::CaptureSource> captureSource();
 
     // --- The capture recovery's members.
     void setRetryDocument(std::shared_ptr<ChromiumCaptureDocument> document) override { m_retryDocument = std::move(document); }
@@ -390,6 +394,7 @@ private:
 
     std::shared_ptr<ChromiumCaptureDocument> m_retryDocument;
     bool m_needsCaptureRejoin = false;
+    std::shared_ptr<capture::CaptureSource> m_captureSource;
     std::unique_ptr<QObject> m_rejoinMonitor;
     bool m_stoppingCapture = false;
     struct ApprovedCapture {

@@ -271,6 +271,7 @@ std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<Reg
 RegularWindowHost::RegularWindowHost(std::shared_ptr<RegularHostOwner> owner, std::shared_ptr<RegularWindowParts> parts)
     : m_owner(std::move(owner))
     , m_parts(std::move(parts))
+    , m_capture(m_parts->makeCapturePermission())
     , m_windowID(freshWindowID())
     , m_sharedBudget(m_owner->budget())
 {
@@ -484,7 +485,7 @@ void RegularWindowHost::closeRegularWindow()
 
 void RegularWindowHost::withdrawPrompts()
 {
-    m_parts->capturePermission().cancel();
+    capturePermission().cancel();
     if (const auto pending = m_parts->attachments().holdsRequest() ? m_parts->attachments().dismiss() : nullptr)
         pending->cancel();
 }
@@ -570,7 +571,8 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
     PlenixPageParts pageParts;
     pageParts.captures = m_owner->previewCaptures();
     pageParts.blocker = &m_parts->blocker();
-    pageParts.capturePermission = &m_parts->capturePermission();
+    pageParts.capturePermission = &capturePermission();
+    pageParts.windowCapture = m_capture;
     auto adapter = PlenixChromiumPage::create(*page, std::move(pageParts), preview, std::move(reservation));
     const std::weak_ptr<RegularDownloads> downloads = m_downloads;
     adapter->downloadSourceChanged = [downloads](const PagePointer& source) {
@@ -819,7 +821,7 @@ std::optional<CaptureTarget> RegularWindowHost::captureTarget(const PagePointer&
             return false;
         return host->freeForPrompt() && host->ownsAttachment(adapter->page());
     };
-    return CaptureTarget{adapter, *frame, focused, std::move(eligible)};
+    return CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource()};
 }
 
 } // namespace plenix::host

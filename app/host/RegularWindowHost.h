@@ -78,7 +78,7 @@ public:
     void chooseFile(const std::shared_ptr<ChromiumFileChooserRequest>& request) override;
     void openSettings() override;
     std::optional<CaptureTarget> captureTarget(const PagePointer& page) override;
-    CapturePermission& capturePermission() override { return m_parts->capturePermission(); }
+    CapturePermission& capturePermission() override { return m_capture ? *m_capture : m_parts->capturePermission(); }
     LinkPreviewBrowsing* previewBrowsing(const PagePointer&) override { return nullptr; }
     bool ownsAttachment(const PagePointer& page) const;
 
@@ -97,6 +97,8 @@ private:
 
     std::shared_ptr<RegularHostOwner> m_owner;
     std::shared_ptr<RegularWindowParts> m_parts;
+    // Shared with the window's page adapters, which may outlive the window's host briefly.
+    std::shared_ptr<CapturePermission> m_capture;
     sdk::ChromiumUUID m_windowID;
     PlenixChromiumWindow* m_window = nullptr;
     std::map<const sdk::ChromiumPage*, std::pair<std::weak_ptr<sdk::ChromiumPage>, std::weak_ptr<PlenixChromiumPage>>> m_pages;

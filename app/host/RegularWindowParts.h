@@ -181,6 +181,8 @@ public:
     virtual AttachmentPicker& attachments() = 0;
     virtual LinkPreview& quickLook() = 0;
     virtual CapturePermission& capturePermission() = 0;
+    // Each window's own camera and microphone permission; none leaves the window with the parts' one.
+    virtual std::shared_ptr<CapturePermission> makeCapturePermission() { return nullptr; }
     virtual std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) = 0;
     // The model's bridge asks `pages` for live pages; `sharedBudget` is none for the first window.
     // The model shows `downloads`, the shelf of the window's downloads controller.

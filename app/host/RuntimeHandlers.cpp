@@ -1,6 +1,8 @@
 #include "app/host/RuntimeHandlers.h"
 
 #include "sdk/core/ChromiumRuntime.h"
+#include "app/capture/CapturePermission.h"
+#include "sdk/services/ChromiumMediaPermissions.h"
 #include "sdk/services/ChromiumPrompts.h"
 
 #include <utility>
@@ -61,6 +63,55 @@ private:
     std::shared_ptr<sdk::ChromiumFileChooserRequest> m_request;
 };
 
+// A camera or microphone request of the runtime, as the host routes it and the window's
+// coordinator decides it.
+class RuntimeMediaRequest final : public ChromiumMediaPermissionRequest,
+                                  public capture::CaptureRequest,
+                                  public std::enable_shared_from_this<RuntimeMediaRequest> {
+public:
+    explicit RuntimeMediaRequest(std::shared_ptr<sdk::ChromiumMediaPermissionRequest> request) : m_request(std::move(request)) {}
+    std::shared_ptr<sdk::ChromiumPage> page() const override { return m_request->page(); }
+    bool deny() override { return m_request->deny(); }
+    std::shared_ptr<capture::CaptureRequest> captureRequest() override { return shared_from_this(); }
+
+    std::uint64_t id() const override { return m_request->id; }
+    std::uint32_t kinds() const override { return m_request->kinds.rawValue; }
+    std::string requestingOrigin() const override { return m_request->requestingOrigin; }
+    std::string embeddingOrigin() const override { return m_request->embeddingOrigin; }
+    std::string frameToken() const override { return m_request->frameToken; }
+    std::uint32_t recoverySiteChoice() const override { return m_request->recoverySiteChoice.rawValue; }
+    std::uint32_t recoveryRetryKinds() const override { return m_request->recoveryRetryKinds.rawValue; }
+    std::uint32_t visitGrantedKinds() const override { return m_request->visitGrantedKinds.rawValue; }
+    bool userGesture() const override { return m_request->userGesture; }
+    bool isPending() const override { return m_request->isPending(); }
+    bool isSiteDeviceRequest() const override { return m_request->isSiteDeviceRequest(); }
+    bool documentIsCurrent() const override { return m_request->captureDocument.isCurrent(); }
+    void setOnCancel(std::function<void()> onCancel) override { m_onCancel = std::move(onCancel); }
+    void prepareSystemAccess(std::uint32_t kind, std::function<void(bool)> done) override
+    {
+        if (!m_request->isPending()) {
+            if (done)
+                done(false);
+            return;
+        }
+        m_request->prepareSystemAccess({kind}, std::move(done));
+    }
+    bool allowThisVisit() override { return m_request->allowThisVisit(); }
+    bool reuseVisit() override { return m_request->reuseVisit(); }
+    bool siteAllowedSystemFailed() override { return m_request->siteAllowedSystemFailed(); }
+
+    // The engine withdrew the request: whoever took it hears once.
+    void withdrawn()
+    {
+        if (auto cancelled = std::exchange(m_onCancel, {}))
+            cancelled();
+    }
+
+private:
+    std::shared_ptr<sdk::ChromiumMediaPermissionRequest> m_request;
+    std::function<void()> m_onCancel;
+};
+
 // The host's wrapper lives in the runtime request's withdrawal handler while the engine waits:
 // an answer or a withdrawal drops it. A withdrawal reaches whoever holds the wrapper now.
 template <class Wrapper, class Request, class Handler>
@@ -75,6 +126,20 @@ void handOver(const std::shared_ptr<Request>& request, const Handler& handler)
 }
 
 } // namespace
+
+void RuntimeObjectHandlers::setOnMediaPermissionRequest(MediaPermissionRequest handler)
+{
+    onMediaPermissionRequest = handler;
+    if (!handler) {
+        m_runtime.onMediaPermissionRequest = nullptr;
+        return;
+    }
+    m_runtime.onMediaPermissionRequest = [handler](const std::shared_ptr<sdk::ChromiumMediaPermissionRequest>& request) {
+        auto wrapped = std::make_shared<RuntimeMediaRequest>(request);
+        request->onCancel = [wrapped] { wrapped->withdrawn(); };
+        handler(wrapped);
+    };
+}
 
 void RuntimeObjectHandlers::setOnFileChooserRequest(FileChooserRequest handler)
 {

@@ -16,6 +16,10 @@ class ChromiumPage;
 class ChromiumRuntime;
 } // namespace plenix::sdk
 
+namespace plenix::capture {
+class CaptureRequest;
+} // namespace plenix::capture
+
 namespace plenix::host {
 
 // The prompt requests of the runtime, as far as the application host reads and answers them.
@@ -41,6 +45,8 @@ public:
     virtual ~ChromiumMediaPermissionRequest() = default;
     virtual std::shared_ptr<sdk::ChromiumPage> page() const = 0;
     virtual bool deny() = 0;
+    // The request as the window's capture coordinator takes it; none for a request it cannot decide.
+    virtual std::shared_ptr<capture::CaptureRequest> captureRequest() { return nullptr; }
 };
 
 class ChromiumFileChooserRequest {
@@ -127,8 +133,8 @@ public:
 };
 
 // The handlers as properties of the SDK's runtime object. The SDK core carries ten of them;
-// the camera, microphone, file chooser and script dialog handlers are kept here until the
-// runtime's request services deliver them (until then the SDK refuses those requests itself).
+// the camera, microphone, file chooser and script dialog handlers are kept here and handed the
+// runtime's requests wrapped as the host's.
 class RuntimeObjectHandlers final : public HostRuntimeHandlers {
 public:
     explicit RuntimeObjectHandlers(sdk::ChromiumRuntime& runtime) : m_runtime(runtime) {}
@@ -141,7 +147,7 @@ public:
     void setOnPopupOpenAccepted(PopupOpenAccepted) override;
     void setOnPopupOpenFinished(PopupOpenFinished) override;
     void setOnPopupWithDisposition(PopupWithDisposition) override;
-    void setOnMediaPermissionRequest(MediaPermissionRequest handler) override { onMediaPermissionRequest = std::move(handler); }
+    void setOnMediaPermissionRequest(MediaPermissionRequest handler) override;
     void setOnCaptureDeviceFailure(CaptureDeviceFailure handler) override { onCaptureDeviceFailure = std::move(handler); }
     void setOnDownload(Download) override;
     void setOnFileChooserRequest(FileChooserRequest handler) override;
