@@ -85,12 +85,17 @@ TEST_F(BundleFileChooser, AFileInputOpensTheChooserEscapeGivesNothingAndANamedFi
     // The file's name and Return: it reaches the page.
     from = m_output.size();
     ASSERT_TRUE(openChooser(process, inside, from)) << m_output.mid(from).toStdString();
-    ASSERT_TRUE(xtestType(chosen.filename().string()));
-    // The name field's completion list may take the first Return.
     const QString reached = QStringLiteral("its caption \"chose chosen-file.txt\"");
-    for (int attempt = 0; attempt < 3 && !m_output.contains(reached); ++attempt) {
-        ASSERT_TRUE(strokes({{"Return"}}));
-        waitFor(process, [&] { return m_output.contains(reached); }, std::chrono::seconds(5));
+    // Under load the name can be typed before the field takes the keyboard: a second round types
+    // it again over whatever the field holds.
+    for (int round = 0; round < 2 && !m_output.contains(reached); ++round) {
+        ASSERT_TRUE(strokes({{"a", "Control_L"}}));
+        ASSERT_TRUE(xtestType(chosen.filename().string()));
+        // The name field's completion list may take the first Return.
+        for (int attempt = 0; attempt < 3 && !m_output.contains(reached); ++attempt) {
+            ASSERT_TRUE(strokes({{"Return"}}));
+            waitFor(process, [&] { return m_output.contains(reached); }, std::chrono::seconds(4));
+        }
     }
     EXPECT_TRUE(m_output.contains(reached)) << m_output.mid(from).toStdString();
     waitFor(process, [] { return false; }, std::chrono::seconds(1));
