@@ -98,7 +98,9 @@ plenix_run_watched() {
     # its own pid: `wait -n` over both could miss a test that ended before it was called.
     (
         trap - EXIT
-        trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+        # The test may end before the first sleep starts.
+        sleeper=
+        trap '[ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null; exit 0' TERM
         deadline=$(($(date +%s) + limit))
         while :; do
             sleep 1 </dev/null >/dev/null 2>&1 &
