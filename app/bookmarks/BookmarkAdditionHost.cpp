@@ -1,6 +1,7 @@
 #include "app/bookmarks/BookmarkAdditionHost.h"
 
 #include "app/uikit/ChromeDialog.h"
+#include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QAbstractScrollArea>
@@ -177,6 +178,7 @@ BookmarkAdditionHost::BookmarkAdditionHost(QWidget* content, BookmarkAdditionPre
     if (m_presentation)
         m_observations.push_back(m_presentation->subscribe([this] { requestsChanged(); }));
     m_observations.push_back(m_drag->observedRequest().subscribe([this] { requestsChanged(); }));
+    m_observations.push_back(m_drag->artwork().observedCenter().subscribe([this] { keepAbove(); }));
     place();
 }
 
@@ -264,6 +266,7 @@ void BookmarkAdditionHost::requestsChanged()
         m_addition = new BookmarkAdditionOverlay(*request, *m_presentation, *theme,
             m_situation.reduceMotion && m_situation.reduceMotion(), this);
         m_addition->setIcon(m_icon);
+        connect(m_addition->progressDriver(), &uikit::ChromeProgressAnimation::valueChanged, this, [this] { keepAbove(); });
         m_addition->setGeometry(rect());
         m_addition->show();
         // The drag draws above the addition.
@@ -284,6 +287,12 @@ void BookmarkAdditionHost::place()
     const bool busy = (m_presentation && m_presentation->request()) || m_drag->isActive();
     setVisible(theme && busy);
     if (isVisible())
+        raise();
+}
+
+void BookmarkAdditionHost::keepAbove()
+{
+    if (isVisible() && m_content && m_content->children().constLast() != this)
         raise();
 }
 
@@ -322,8 +331,8 @@ void BookmarkAdditionHost::situationChanged()
 
 void BookmarkAdditionHost::focusWindowChanged(QWindow* now)
 {
-    // A window resigning key, this one or another, ends both.
-    const bool resigned = m_focusWindow != nullptr;
+    // A window resigning key, this one or another, ends both; a menu or tooltip closing is not one.
+    const bool resigned = m_focusWindow && m_focusWindow->type() != Qt::Popup && m_focusWindow->type() != Qt::ToolTip;
     m_focusWindow = now;
     if (resigned)
         endBoth();

@@ -124,6 +124,8 @@ private:
     void requestsChanged();
     void resolve();
     void place();
+    // Page views restack as the board moves; the layer stays above them while it draws.
+    void keepAbove();
     void focusWindowChanged(QWindow* now);
 
     QPointer<QWidget> m_content;

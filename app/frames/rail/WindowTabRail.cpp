@@ -44,6 +44,15 @@ void BrowserTabRailWindow::setAdditionRequest(const BookmarkAdditionRequest& req
     m_added.reset();
 }
 
+std::optional<RetainedSource> BrowserTabRailWindow::flightSource() const
+{
+    const bookmarks::BookmarkAdditionPresentation* presentation = m_model.windowFeedback().presentation();
+    const auto source = presentation ? presentation->retainedSource() : std::nullopt;
+    if (!source)
+        return std::nullopt;
+    return RetainedSource {source->plenix, source->tab};
+}
+
 std::vector<std::string> BrowserTabRailWindow::bookmarkAddresses() const
 {
     std::vector<std::string> addresses;

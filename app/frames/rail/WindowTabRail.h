@@ -24,6 +24,8 @@ public:
     std::vector<std::string> bookmarkAddresses() const override;
     // The rail's bookmark command hands its addition to the window's feedback, which flies it.
     void setAdditionRequest(const BookmarkAdditionRequest& request) override;
+    // The bookmarked tab stays listed until its artwork takes off from its row.
+    std::optional<RetainedSource> flightSource() const override;
 
 private:
     window::BrowserModel& m_model;

@@ -150,7 +150,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     situation.enabled = [session] { return session && session->canEdit(); };
     situation.reduceMotion = [this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); };
     situation.previewVisible = [] { return false; };
-    situation.theme = [this] { return uikit::browserTheme(this); };
+    situation.theme = [dragView] { return uikit::browserTheme(dragView); };
     m_additionHost = new bookmarks::BookmarkAdditionHost(dragView, model.windowFeedback().presentation(), m_bookmarkDrag, std::move(situation));
     const bookmarks::BookmarkDragSpace drag = m_additionHost->space();
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
@@ -325,6 +325,17 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
         return m_bookmarksDock ? m_bookmarksDock->bookmarkIcon(bookmark) : uikit::ChromeContentArtworkSource::unavailable();
     });
     watchAdditionSituation();
+    // The phases of a bookmark addition are logged as they change.
+    if (auto* presentation = model.windowFeedback().presentation())
+        m_observations.push_back(presentation->subscribe([presentation, last = std::make_shared<std::optional<std::pair<std::string, int>>>()] {
+            const auto& request = presentation->request();
+            const auto now = request ? std::optional(std::pair {request->id.text(), int(presentation->phase())}) : std::nullopt;
+            if (now == *last)
+                return;
+            *last = now;
+            static constexpr const char* names[] = {"waiting", "flying", "landed"};
+            hostLog().debug(now ? std::string("The bookmark addition is ") + names[now->second] : std::string("The bookmark addition is over"));
+        }));
     // Rail rows pick up their tab: a webpage that may be bookmarked, outside focus mode. Each
     // reports its rectangle while its tab is the source of a flight.
     if (m_tabRail)
