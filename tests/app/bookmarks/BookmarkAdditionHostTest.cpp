@@ -242,6 +242,10 @@ TEST_F(AdditionHostTest, WindowEventsEndTheFlightTheDragOrBoth)
              sheet.show();
              QCoreApplication::processEvents();
          }, Ends::both},
+        {"the content disappearing", [](auto& t) {
+             t.content.hide();
+             t.content.show();
+         }, Ends::both},
         {"editing back on, motion back", [](auto& t) { t.enabled = true; t.reduced = false; t.preview = false; t.host->situationChanged(); }, Ends::none},
     };
     // On first appearance nothing fires, though editing is off.
