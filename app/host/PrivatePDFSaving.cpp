@@ -1,6 +1,8 @@
 #include "app/host/PrivatePDFSaving.h"
 
+#include "app/uikit/ChromeClock.h"
 #include "app/window/controls/StandardWindowControls.h"
+#include "platform/Environment.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -33,6 +35,15 @@ private:
 };
 
 } // namespace
+
+downloads::PrivatePDFExport::Context privatePDFExportContext()
+{
+    const auto clock = uikit::ChromeClock::system();
+    std::optional<platform::Duration> hold;
+    if (platform::testSwitch("PLENIX_TEST_HOLD_PRIVATE_EXPORT") == "1")
+        hold = downloads::PrivatePDFExport::testHold;
+    return {*clock.timers, *clock.executor, hold};
+}
 
 // ------------------------------------------------------------------------------ the save panel
 

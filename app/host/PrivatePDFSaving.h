@@ -17,6 +17,11 @@ class QWidget;
 
 namespace plenix::host {
 
+// What a private window's export runs on: the application's chrome clock and main queue, and the
+// test switch's pause after the first block (PLENIX_TEST_HOLD_PRIVATE_EXPORT "1" in test mode),
+// read once here.
+[[nodiscard]] downloads::PrivatePDFExport::Context privatePDFExportContext();
+
 // The private window as the export sees it: key while active, with a sheet while a window-modal
 // dialog shows over it.
 class PDFSaveDialogWindow final : public downloads::PDFSaveWindow {

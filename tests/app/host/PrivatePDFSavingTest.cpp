@@ -166,5 +166,32 @@ TEST_F(PrivatePDFSaving, AQuestionStillOpenWhenTheSaveEndsGoesAwayAndTheClosePro
     EXPECT_EQ(readFile(file).size(), 100000u);
 }
 
+TEST(PrivatePDFExportSwitch, TheTestPauseNeedsTestModeAndItsOwnSwitch)
+{
+    struct Case {
+        const char* testMode;
+        const char* hold;
+        bool held;
+    };
+    const std::vector<Case> cases = {
+        {"1", "1", true},
+        {"1", nullptr, false},
+        {nullptr, "1", false},
+        {"true", "1", false},
+        {"1", "yes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.testMode ? c.testMode : "-") + " " + (c.hold ? c.hold : "-"));
+        c.testMode ? setenv("PLENIX_TEST_MODE", c.testMode, 1) : unsetenv("PLENIX_TEST_MODE");
+        c.hold ? setenv("PLENIX_TEST_HOLD_PRIVATE_EXPORT", c.hold, 1) : unsetenv("PLENIX_TEST_HOLD_PRIVATE_EXPORT");
+        const auto context = privatePDFExportContext();
+        EXPECT_EQ(context.holdAfterFirstBlock.has_value(), c.held);
+        if (c.held) {
+            EXPECT_EQ(*context.holdAfterFirstBlock, std::chrono::seconds(12));
+        }
+    }
+    unsetenv("PLENIX_TEST_HOLD_PRIVATE_EXPORT");
+}
+
 } // namespace
 } // namespace plenix::host
