@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,10 @@ std::string PrivatePDFExport::suggestedName(std::string_view address)
 
 // ------------------------------------------------------------------------------ the export
 
+namespace {
+    constexpr int writerNiceness = 10;
+} // namespace
+
 struct PrivatePDFExport::Transfer {
     explicit Transfer(platform::Executor& main) : control(std::make_shared<PDFWriteControl>(main)) { }
     std::shared_ptr<PDFWriteControl> control;
@@ -313,6 +318,8 @@ void PrivatePDFExport::start(const std::shared_ptr<ChromiumPDFSource>& document,
     platform::Executor& main = m_context->main;
     const auto hold = m_context->holdAfterFirstBlock;
     m_writer->post([weak, transfer, document, file = std::move(file), &main, hold] {
+        // A background write: it yields to the window's own work (a thread's nice value).
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), writerNiceness); // best effort
         auto outcome = write(document, file, *transfer->control, hold);
         main.post([weak, transfer, outcome = std::move(outcome)]() mutable {
             if (const auto self = weak.lock())
