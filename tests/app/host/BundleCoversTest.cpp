@@ -58,6 +58,10 @@ protected:
     {
         return storedText(m_root / "library", "SELECT count(*) FROM bookmark_covers");
     }
+    std::string storedThumbnails() const
+    {
+        return storedText(m_root / "library", "SELECT count(*) FROM tab_thumbnails");
+    }
 };
 
 TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStored)
@@ -72,11 +76,13 @@ TEST_F(BundleCovers, ABookmarkedPagesTileShowsItsPaintedColourAndTheCoverIsStore
     ASSERT_TRUE(startShowing(process, 2, window)) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output) == QStringList {first, second}; })) << m_output.toStdString();
     const QRect area = window->intersected(application().primaryScreen()->geometry());
-    // Both pages have painted before the blue one is bookmarked.
+    // Both pages have painted, and their pictures were taken (each is stored as its frame's
+    // thumbnail), before the blue one is bookmarked.
     ASSERT_TRUE(waitFor(process, [&] {
         const QImage screen = grabScreen();
         return colourArea(screen, area, red).fillsBox() && colourArea(screen, area, blue).fillsBox();
     })) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return storedThumbnails() == "2"; }, std::chrono::seconds(20))) << m_output.toStdString();
 
     // "Bookmark Page" from the blue tab's row menu, the third item from its end.
     const QRect rail = railFor(*window, 2);
@@ -160,9 +166,10 @@ TEST_F(BundleCovers, AFrameLiveAtQuitIsDrawnFromItsStoredThumbnailAfterARestart)
     const QRect area = window->intersected(application().primaryScreen()->geometry());
     ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
     const ColourArea live = colourArea(grabScreen(), area, red);
-    // Quitting captures the live page as the frame's thumbnail.
+    // The painted page's picture is stored as the frame's thumbnail, and quitting keeps it.
+    ASSERT_TRUE(waitFor(process, [&] { return storedThumbnails() == "1"; }, std::chrono::seconds(20))) << m_output.toStdString();
     stop(process);
-    ASSERT_EQ(storedText(m_root / "library", "SELECT count(*) FROM tab_thumbnails"), "1");
+    ASSERT_EQ(storedThumbnails(), "1");
     const QImage stored = QImage::fromData(
         QByteArray::fromHex(QByteArray::fromStdString(storedText(m_root / "library", "SELECT hex(image) FROM tab_thumbnails"))), "JPEG");
     ASSERT_FALSE(stored.isNull());
