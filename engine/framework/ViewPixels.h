@@ -1,9 +1,10 @@
 #pragma once
 
 // What a page's view shows, read so that a view without the page's painted pixels says so.
-// QtWebEngine gives a page view its pixels only once a frame arrives and takes them away while the
-// view is hidden; a plain grab then answers with the view's clear colour, white like a page. After
-// a navigation the view still shows the previous document until the new one has painted. So a
+// QtWebEngine gives a page view its pixels only once a frame arrives; before, a plain grab answers
+// with the view's clear colour, white like a page. After a navigation the view still shows the
+// previous document until the new one has painted, and a hidden view's render widget reads as
+// nothing at all, so what it would show cannot be told from a blank. So a
 // picture counts only when the current document's paint timing holds an entry (the engine records
 // one once a painted frame was presented) and every pixel of the view, read with a see-through
 // clear colour, is opaque. The document is asked only once it is ready: before, the question may
