@@ -24,6 +24,7 @@
 #include "app/window/LibraryWindowSession.h"
 #include "app/window/NativeWindowParts.h"
 #include "app/window/SessionBookmarksDock.h"
+#include "app/window/WindowArtworkQueue.h"
 #include "app/window/content/BrowserDesktop.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/bridge/BrowserBridge.h"
@@ -109,6 +110,10 @@ window::NativeWindowServices nativeServices()
     services.libraryRoot = library::LibraryStore::defaultRoot(library::LibraryStore::processEnvironment());
     services.makeDock = [](window::BookmarkFixtureSet fixtures, std::size_t capacity) -> std::unique_ptr<window::WindowBookmarksDock> {
         return std::make_unique<window::SessionBookmarksDock>(fixtures, capacity);
+    };
+    // Each window's covers and tab thumbnails, answered on the main queue.
+    services.makeArtwork = [executor = clock.executor]() -> std::unique_ptr<window::WindowArtwork> {
+        return std::make_unique<window::WindowArtworkQueue>(*executor);
     };
     // Each window's notices go to its feedback model, which its island draws. Saved files open
     // through the desktop, which never runs them.

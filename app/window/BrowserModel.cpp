@@ -187,6 +187,22 @@ bool BrowserModel::construct(WindowParts& parts)
         m_library->setUndoManager(m_undoManager);
         installSessionHooks();
     }
+    ArtworkWindow artworkWindow;
+    artworkWindow.library = [weak]() -> WindowLibrarySession* {
+        const auto model = weak.lock();
+        return model ? model->m_library.get() : nullptr;
+    };
+    artworkWindow.frame = [weak](const FrameTarget& target) -> FramePresentation* {
+        const auto model = weak.lock();
+        if (!model)
+            return nullptr;
+        const auto found = model->m_frames.find(target);
+        return found == model->m_frames.end() ? nullptr : found->second.get();
+    };
+    artworkWindow.bridge = m_bridge.get();
+    artworkWindow.dock = m_bookmarks.get();
+    artworkWindow.isPrivate = m_isPrivate;
+    m_artwork->bind(std::move(artworkWindow));
 
     if (!m_options.embeddedPages && !startStandaloneRuntime(parts, libraryWindow))
         return true;

@@ -175,6 +175,7 @@ public:
     WindowRuntime& runtime() const { return *m_runtime; }
     WindowBookmarksDock& bookmarks() const { return *m_bookmarks; }
     WindowFeedback& windowFeedback() const { return *m_feedback; }
+    // The window's artwork: the cover lookups and the thumbnail queue.
     WindowArtwork& artwork() const { return *m_artwork; }
     // Set once at construction; none for a window without a library session.
     const std::shared_ptr<WindowLibrarySession>& library() const { return m_library; }

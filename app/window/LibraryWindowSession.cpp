@@ -38,6 +38,16 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
     m_session->branchTidy().gap = FrameAppearance::tidyBranchGap();
+    if (request.bridge) {
+        std::weak_ptr<library::PlenixLibrarySession> weak = m_session;
+        m_archiveArtwork = std::make_unique<ArchiveArtwork>(*request.bridge, [weak] {
+            const auto session = weak.lock();
+            return session ? session->favicons() : nullptr;
+        });
+        m_session->tabArchiving = [archive = m_archiveArtwork.get()](const library::FrameRecord& record, const FrameTarget& target) {
+            archive->retain(record, target);
+        };
+    }
     library::registerOpenSession(m_session);
     makeMedia();
     makeVisibleContent();

@@ -10,6 +10,7 @@
 #include "app/library/session/PreviewKeeps.h"
 #include "app/library/session/SessionMedia.h"
 #include "app/library/session/VisibleContent.h"
+#include "app/window/ArchiveArtwork.h"
 #include "app/window/WindowServices.h"
 #include "platform/Executor.h"
 #include "platform/SerialQueue.h"
@@ -41,6 +42,7 @@ public:
         // A plan still out may answer after the window went.
         if (m_branchFeedback)
             m_branchFeedback->window = nullptr;
+        m_session->tabArchiving = nullptr;
     }
 
     library::PlenixLibrarySession& session() const { return *m_session; }
@@ -97,10 +99,58 @@ public:
         m_session->writeDiagnostics(file);
         completion();
     }
-    void finishBookmarkCovers(std::function<void()> completion) override { completion(); }
+    void finishBookmarkCovers(std::function<void()> completion) override
+    {
+        auto* covers = m_session->bookmarkCovers();
+        if (!covers) {
+            completion();
+            return;
+        }
+        covers->startWriter();
+        covers->awaitWriter(std::move(completion));
+    }
 
-    void queueBookmarkCover(const QImage&, const BookmarkCoverKey&) override { }
-    void discardPendingBookmarkCovers() override { }
+    void queueBookmarkCover(const QImage& image, const BookmarkCoverKey& key) override
+    {
+        if (auto* covers = m_session->bookmarkCovers())
+            covers->queue(image, {key.bookmark, key.address});
+    }
+    void discardPendingBookmarkCovers() override
+    {
+        if (auto* covers = m_session->bookmarkCovers())
+            covers->discardPending();
+    }
+    void storedBookmarkCover(const BookmarkCoverKey& key, std::function<bool()> cancelled, std::function<void(QImage)> reply) override
+    {
+        if (auto* covers = m_session->bookmarkCovers())
+            covers->storedBookmarkCover({key.bookmark, key.address}, std::move(cancelled), std::move(reply));
+        else
+            reply(QImage());
+    }
+    std::shared_ptr<bookmarks::SavedFrameArtwork> artworkForArchive(const library::FrameIdentity& frame,
+        const std::optional<library::ArtifactIdentity>& artifact) const override
+    {
+        return m_archiveArtwork ? m_archiveArtwork->artworkFor(frame, artifact) : nullptr;
+    }
+    std::optional<FrameTarget> target(const library::FrameIdentity& frame) const override
+    {
+        const auto found = m_session->frameTargets.find(frame);
+        return found == m_session->frameTargets.end() ? std::nullopt : std::optional(found->second);
+    }
+    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
+    {
+        if (auto* thumbnails = m_session->thumbnails())
+            thumbnails->saveThumbnail(std::move(bytes), key, std::move(done));
+        else
+            done();
+    }
+    void storedThumbnail(const library::TabThumbnailKey& key, std::function<void(QImage)> done) override
+    {
+        if (auto* thumbnails = m_session->thumbnails())
+            thumbnails->storedThumbnail(key, std::move(done));
+        else
+            done(QImage());
+    }
     void retryVisibleThumbnails() override { m_session->retryVisibleThumbnails(); }
     std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) override
     {
@@ -198,6 +248,9 @@ private:
 
     std::shared_ptr<library::FileImports> m_imports;
     std::shared_ptr<library::PreviewKeeps> m_keeps;
+
+    // The artwork of the tabs this window archived last; none without a bridge.
+    std::unique_ptr<ArchiveArtwork> m_archiveArtwork;
     // Observed, so the window's branch commands follow a quit.
     library::Observable<bool> m_suspendsBranchEdits;
 };

@@ -1,6 +1,8 @@
 #include "app/window/NativeWindowParts.h"
 
 #include "app/commandbar/WebAddress.h"
+#include "app/window/WindowArtworkQueue.h"
+#include "platform/qt/MainQueue.h"
 #include "platform/ExitStatus.h"
 
 #include <QApplication>
@@ -23,8 +25,8 @@ native::ArtifactID artifactBytes(const library::ArtifactIdentity& artifact)
     return bytes;
 }
 
-// Stand-ins for the window parts that are not built yet: a dock without bookmarks, a feedback
-// island that shows nothing and artwork queues with nothing to write.
+// Stand-ins for the window parts that are not built yet: a dock without bookmarks and a feedback
+// island that shows nothing.
 class EmptyDock final : public WindowBookmarksDock {
 public:
     bool editsSuspended() const override { return m_suspended; }
@@ -46,14 +48,6 @@ public:
     void presentOpenedTab(const library::FrameIdentity&, std::optional<std::int64_t>) override { }
     void dismissOpenedTab(const library::FrameIdentity&) override { }
     void presentArchivedSource(const TabSource&, const library::Uuid&) override { }
-};
-
-class IdleArtwork final : public WindowArtwork {
-public:
-    void queueThumbnail(const FrameTarget&) override { }
-    void awaitThumbnailWriter(std::function<void()> completion) override { completion(); }
-    void refreshBookmarkArtwork(const library::BookmarkFixture&) override { }
-    void firstPageCreated(const library::FrameIdentity&, std::uint64_t) override { }
 };
 
 } // namespace
@@ -209,7 +203,7 @@ std::unique_ptr<WindowArtwork> NativeWindowParts::makeArtwork()
 {
     if (m_services.makeArtwork)
         return m_services.makeArtwork();
-    return std::make_unique<IdleArtwork>();
+    return std::make_unique<WindowArtworkQueue>(platform::MainQueue::executor());
 }
 
 std::function<std::optional<std::string>(const std::string&)> NativeWindowParts::addressNormaliser() const

@@ -47,6 +47,19 @@ public:
     native::BrowserBridge* nativeBridge() const override { return m_bridge.get(); }
 
     bool manualFrames() const override { return m_bridge->manualFrames(); }
+    bool readWebpagePreview(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+        std::function<void(QImage)> completion) override
+    {
+        return m_bridge->readWebpagePreview(frame, plenix, address, std::move(completion));
+    }
+    bool readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion) override
+    {
+        return m_bridge->readFramePreview(frame, plenix, std::move(completion));
+    }
+    std::optional<std::string> artworkAddressForFrame(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        return m_bridge->artworkAddressForFrame(frame, plenix);
+    }
     bool lifecycleDemo() const override { return m_bridge->lifecycleDemo(); }
 
     void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override { m_bridge->setEmbeddedPages(factory); }

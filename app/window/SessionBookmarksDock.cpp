@@ -100,9 +100,10 @@ void SessionBookmarksDock::finishCoverReads(std::function<void()> completion)
     finishFrom(std::move(artworks), 0, std::move(completion));
 }
 
-WindowBookmarksDock::Addition SessionBookmarksDock::add(const library::FrameNavigationFixture& tab, const library::Uuid& identity)
+WindowBookmarksDock::Addition SessionBookmarksDock::add(const library::FrameNavigationFixture& tab, const library::Uuid& identity,
+    std::shared_ptr<bookmarks::SavedFrameArtwork> artwork)
 {
-    const auto outcome = m_session.add(tab, identity, std::nullopt, nullptr);
+    const auto outcome = m_session.add(tab, identity, std::nullopt, std::move(artwork));
     using Result = Addition::Result;
     struct Kind {
         Result operator()(const bookmarks::BookmarkAddition::Added&) const { return Result::added; }

@@ -23,7 +23,17 @@ public:
     void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) override;
     void setDidAdmit(std::function<void(const DockBookmark&)> admitted) override;
     void finishCoverReads(std::function<void()> completion) override;
-    Addition add(const library::FrameNavigationFixture& tab, const library::Uuid& identity) override;
+    Addition add(const library::FrameNavigationFixture& tab, const library::Uuid& identity,
+        std::shared_ptr<bookmarks::SavedFrameArtwork> artwork = nullptr) override;
+    std::optional<bookmarks::BookmarkFixture> entry(const std::string& id, const std::string& address) const override
+    {
+        return m_session.bookmark(id, address);
+    }
+    void readCover(const bookmarks::BookmarkFixture& bookmark, const bookmarks::SavedFrameArtwork::Origin& fresh,
+        std::function<bool()> isCurrent, std::function<bool(std::function<void(bookmarks::ArtworkImage)>)> reader) override
+    {
+        m_session.readCover(bookmark, fresh, std::move(isCurrent), std::move(reader));
+    }
     void stopUndo() override { m_session.stopUndo(); }
     library::BookmarksDockModel* libraryModel() override { return &m_library; }
 
@@ -33,6 +43,7 @@ private:
         explicit LibraryFace(bookmarks::BookmarksDockSession& session) : m_session(session) { }
         std::vector<library::BookmarkFixture> entries() const override;
         void applyMembership(const std::vector<library::SavedBookmark>& saved) override { m_session.applyMembership(saved); }
+        bool underPressure() const override { return m_session.underPressure.peek(); }
         void setBookmarkIcon(const QImage& icon, const std::string& address, const library::FrameIdentity& from) override;
         void setSaveMembership(std::function<void(const std::vector<library::SavedBookmark>&)> save) override
         {

@@ -6,6 +6,8 @@
 // stand behind them in a window and fakes in tests; a member whose native side is not built
 // yet answers its plain refusal in the real adapter (see NativeWindowParts).
 
+#include "app/bookmarks/BookmarkEntries.h"
+#include "app/bookmarks/SavedFrameArtwork.h"
 #include "app/library/changes/FrameConnector.h"
 #include "app/library/navigation/FrameNavigationState.h"
 #include "app/library/records/Date.h"
@@ -15,6 +17,7 @@
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/SessionCollaborators.h"
+#include "app/library/store/LibraryStore.h"
 #include "app/window/WindowCommands.h"
 #include "native/bridge/BridgeRecords.h"
 
@@ -168,6 +171,22 @@ public:
         std::uint64_t order, const std::function<bool(std::uint64_t plenix, std::uint64_t frame)>& reveal) = 0;
     virtual bool commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix, bool reducedMotion, bool deferOverviewReveal) = 0;
 
+    // Previews. An accepted read answers exactly once, on the main thread, with a null image
+    // for none; a refused one never answers.
+    virtual bool readWebpagePreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, const std::string& /*address*/,
+        std::function<void(QImage)> /*completion*/)
+    {
+        return false;
+    }
+    virtual bool readFramePreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/, std::function<void(QImage)> /*completion*/)
+    {
+        return false;
+    }
+    virtual std::optional<std::string> artworkAddressForFrame(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const
+    {
+        return std::nullopt;
+    }
+
     // Quit: stops tidy requests of branches, then closes every page one after another and shuts
     // the plenix view down; `completion` hears false when a page stayed.
     virtual void retireTidyRequests() = 0;
@@ -237,6 +256,28 @@ public:
 
     virtual void queueBookmarkCover(const QImage& image, const BookmarkCoverKey& key) = 0;
     virtual void discardPendingBookmarkCovers() = 0;
+    // The stored cover of a dock bookmark, or a null image; `cancelled` is asked again when it
+    // answers.
+    virtual void storedBookmarkCover(const BookmarkCoverKey& /*key*/, std::function<bool()> /*cancelled*/,
+        std::function<void(QImage)> reply)
+    {
+        reply(QImage());
+    }
+    // The artwork kept when the frame was archived, the oldest for that artifact (any when none).
+    virtual std::shared_ptr<bookmarks::SavedFrameArtwork> artworkForArchive(const library::FrameIdentity& /*frame*/,
+        const std::optional<library::ArtifactIdentity>& /*artifact*/) const
+    {
+        return nullptr;
+    }
+    // Where the frame stands now; none for a frame the session does not know.
+    virtual std::optional<FrameTarget> target(const library::FrameIdentity& /*frame*/) const { return std::nullopt; }
+    // Tab thumbnails: stored once the frame's record is written, and read back by exact key.
+    virtual void saveThumbnail(std::vector<std::uint8_t> /*bytes*/, const library::TabThumbnailKey& /*key*/,
+        std::function<void()> done)
+    {
+        done();
+    }
+    virtual void storedThumbnail(const library::TabThumbnailKey& /*key*/, std::function<void(QImage)> done) { done(QImage()); }
     virtual void retryVisibleThumbnails() = 0;
     // A frame for a page's new browsing context beside its opener; its frame id, or none.
     virtual std::optional<std::uint64_t> createRelatedFrame(const FrameTarget& from, std::uint64_t order) = 0;
@@ -307,6 +348,17 @@ public:
     virtual void setDidAdmit(std::function<void(const DockBookmark&)> admitted) = 0;
     // Waits, entry by entry in dock order, for each artwork's cover read under way.
     virtual void finishCoverReads(std::function<void()> completion) = 0;
+    // The entry with exactly that id text and address, with its page artwork.
+    virtual std::optional<bookmarks::BookmarkFixture> entry(const std::string& /*id*/, const std::string& /*address*/) const
+    {
+        return std::nullopt;
+    }
+    // Reads the entry's cover through `reader` unless the dock is under pressure or the entry's
+    // artwork no longer takes `fresh`; it lands only while `isCurrent` holds.
+    virtual void readCover(const bookmarks::BookmarkFixture& /*bookmark*/, const bookmarks::SavedFrameArtwork::Origin& /*fresh*/,
+        std::function<bool()> /*isCurrent*/, std::function<bool(std::function<void(bookmarks::ArtworkImage)>)> /*reader*/)
+    {
+    }
 
     // The outcome of bookmarking a tab, with the sentence the window shows for it.
     struct Addition {
@@ -315,8 +367,9 @@ public:
         // The outcome with the bookmark it added or found, for the window's feedback.
         std::shared_ptr<const bookmarks::BookmarkAddition> outcome;
     };
-    // Adds the tab as the last bookmark under `identity`.
-    virtual Addition add(const library::FrameNavigationFixture& /*tab*/, const library::Uuid& /*identity*/)
+    // Adds the tab as the last bookmark under `identity`, with the page artwork made for it.
+    virtual Addition add(const library::FrameNavigationFixture& /*tab*/, const library::Uuid& /*identity*/,
+        std::shared_ptr<bookmarks::SavedFrameArtwork> /*artwork*/ = nullptr)
     {
         return {Addition::Result::unavailable, "Only webpages can be bookmarked"};
     }
@@ -361,11 +414,41 @@ public:
     virtual bookmarks::BookmarkAdditionPresentation* presentation() { return nullptr; }
 };
 
+class FramePresentation;
+
+// What the window's artwork reads of its window, handed over once the model has its parts.
+struct ArtworkWindow {
+    // The window's library session now; it may change or go.
+    std::function<WindowLibrarySession*()> library;
+    // The frame's live presentation, when the window holds one (never made here).
+    std::function<FramePresentation*(const FrameTarget&)> frame;
+    WindowBridge* bridge = nullptr;
+    WindowBookmarksDock* dock = nullptr;
+    bool isPrivate = false;
+};
+
 // The window's artwork work that lives beside the model: the tab thumbnail queue and the
 // bookmark artwork refresh.
 class WindowArtwork {
 public:
     virtual ~WindowArtwork() = default;
+    virtual void bind(ArtworkWindow /*window*/) { }
+    // A new page artwork for a tab about to become a bookmark; none without a saved frame or
+    // address.
+    virtual std::shared_ptr<bookmarks::SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture& /*tab*/)
+    {
+        return nullptr;
+    }
+    // Whether the frame's live preview can be read now.
+    virtual bool previewReady(const library::FrameIdentity& /*frame*/) { return false; }
+    // The cover that stands for the frame at that artifact, address and document; a null image
+    // for none. Answers once, on the main thread; nothing once `cancelled` holds.
+    virtual void cachedCover(const library::FrameIdentity& /*frame*/, const library::ArtifactIdentity& /*artifact*/,
+        const std::optional<std::string>& /*address*/, const std::optional<commandbar::CommandBarVisit::Document>& /*document*/,
+        std::function<bool()> /*cancelled*/, std::function<void(QImage)> done)
+    {
+        done(QImage());
+    }
     virtual void queueThumbnail(const FrameTarget& target) = 0;
     // Hears once the running thumbnail writer has ended; at once when none runs.
     virtual void awaitThumbnailWriter(std::function<void()> completion) = 0;

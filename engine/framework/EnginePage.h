@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/framework/Engine.h"
+#include "engine/framework/ViewPixels.h"
 
 #include <QByteArray>
 #include <QEventLoop>
@@ -65,6 +66,8 @@ public:
     void scheduleState();
     bool isCrashed() const { return m_terminationStatus >= 0; }
     bool isDocumentReady() const { return m_documentReady; }
+    // What the page's view shows, and whether the current document has painted yet.
+    ViewPixels& pixels() { return m_pixels; }
 
     // Link watching: link clicks are held as pending links, numbered from 1,
     // for another page to load, instead of navigating this one.
@@ -123,6 +126,7 @@ private:
     QPointer<QEventLoop> m_dialogLoop;
     bool m_stateScheduled = false;
     bool m_documentReady = false;
+    ViewPixels m_pixels{*this};
     // A navigation runs: the first one of a page has no address to show until its response
     // arrives, and still loads.
     bool m_loadRunning = false;
@@ -151,7 +155,7 @@ private:
 std::optional<QWebEngineHistoryItem> historyEntry(const QWebEngineHistory& history, int32_t id);
 
 // Answers `reply` with a PNG of the page's view, scaled down to `largestSide` pixels on its longer
-// side when it is larger.
+// side when it is larger; a view that shows no painted frame is answered with an error.
 void captureViewportPNG(QVKPage* page, void* user_data, QVKBytesReply reply, std::optional<int> largestSide);
 
 } // namespace plenix::engine

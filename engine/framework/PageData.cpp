@@ -235,18 +235,25 @@ void captureViewportPNG(QVKPage* page, void* user_data, QVKBytesReply reply, std
     if (!reply)
         return;
     auto* handle = livePage(page);
-    if (!handle || handle->closed || !handle->view)
+    if (!handle || handle->closed || !handle->view || !handle->page)
         return replyClosed(user_data, reply);
-    // A hidden view shows its last frame, or a blank one before its first.
-    QImage image = handle->view->grab().toImage();
-    if (largestSide && !image.isNull() && (image.width() > *largestSide || image.height() > *largestSide))
-        image = image.scaled(*largestSide, *largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return replyLater(user_data, reply, {}, QByteArrayLiteral("The viewport could not be captured."));
-    replyLater(user_data, reply, bytes, {});
+    // Before its document painted, or while hidden, the view shows its clear colour or the previous
+    // document: that is no picture of the page.
+    const QPointer<EnginePage> engine = handle->page;
+    const QPointer<QWebEngineView> view = handle->view;
+    engine->pixels().whenPainted([engine, view, user_data, reply, largestSide](bool painted) {
+        if (!engine || !view || !engine->handle() || engine->handle()->closed)
+            return replyClosed(user_data, reply);
+        std::optional<QImage> image = painted ? engine->pixels().capture(*view) : std::nullopt;
+        if (image && largestSide && (image->width() > *largestSide || image->height() > *largestSide))
+            image = image->scaled(*largestSide, *largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image || image->isNull() || !image->save(&buffer, "PNG"))
+            return replyLater(user_data, reply, {}, QByteArrayLiteral("The viewport could not be captured."));
+        replyLater(user_data, reply, bytes, {});
+    });
 }
 
 void page_current_dom(QVKPage* page, void* user_data, QVKBytesReply reply)

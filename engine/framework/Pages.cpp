@@ -241,6 +241,7 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     connect(this, &QWebEnginePage::titleChanged, this, changed);
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         m_documentReady = false;
+        m_pixels.documentStarted();
         m_loadRunning = true;
         m_progress = 0;
         scheduleState();
@@ -251,6 +252,7 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     });
     connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         m_documentReady = ok;
+        m_pixels.documentFinished(ok);
         m_loadRunning = false;
         scheduleState();
     });

@@ -74,7 +74,9 @@ QVKPlenixPageStatus plenix_page_inspect(QVKPage* page)
     auto* engine = plenixPage(page);
     if (!engine)
         return status;
-    status.matching_pixels = engine->isDocumentReady() && !engine->isCrashed() ? 1 : 0;
+    // The view's pixels match the page's state once its document is ready and has painted: before,
+    // the view still shows its clear colour or the previous document.
+    status.matching_pixels = engine->isDocumentReady() && !engine->isCrashed() && engine->pixels().showsDocument() ? 1 : 0;
     status.active_work = engine->isDocumentReady() ? 0 : 1;
     status.favicon_unavailable = engine->isDocumentReady() && engine->icon().isNull() ? 1 : 0;
     return status;

@@ -18,7 +18,7 @@ bool BrowserTabRailWindow::selectFocusedTab(const FrameNavigationFixture& tab, c
 TabRailWindow::Added BrowserTabRailWindow::addBookmark(const FrameNavigationFixture& tab, const library::Uuid& identity)
 {
     using Result = window::WindowBookmarksDock::Addition::Result;
-    const auto added = m_model.bookmarks().add(tab, identity);
+    const auto added = m_model.bookmarks().add(tab, identity, m_model.artwork().bookmarkArtwork(tab));
     m_added = added.outcome;
     switch (added.result) {
     case Result::added:

@@ -24,6 +24,7 @@
 #include "app/library/session/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
+#include "app/library/session/BookmarkCovers.h"
 #include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -265,8 +266,9 @@ public:
     };
     std::unordered_map<SaveKey, SetAside> setAside;
     static constexpr std::string_view setAsideNotice = "save.setAside";
-    // Covers of removed bookmarks whose removal can still be undone; none keeps none.
-    std::function<std::vector<Uuid>()> undoCoverLeases;
+    // The bookmarks whose stored covers must survive pruning: those the other regular windows
+    // can still restore by undo, and with `includeOwn` this window's too; none keeps none.
+    std::function<std::vector<Uuid>(bool includeOwn)> undoCoverLeases;
     // System uptime in seconds, for the timing samples; the monotonic clock when none.
     std::function<double()> uptime;
     double uptimeNow() const;
@@ -381,6 +383,9 @@ public:
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
+    // Told of a regular window's tab about to leave the board for the archive, while its page
+    // is still there.
+    std::function<void(const FrameRecord&, const FrameTarget&)> tabArchiving;
     bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
     bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
@@ -716,6 +721,8 @@ public:
 
     // Tab thumbnails, made once the session has its timers (at opening or maintenance).
     TabThumbnailService* thumbnails();
+    // Bookmark covers, made once the session has its timers.
+    BookmarkCovers* bookmarkCovers();
     // Raises demand for saved thumbnails and serves the selected plenix when it can.
     void retryVisibleThumbnails();
 
@@ -780,6 +787,9 @@ private:
     class ThumbnailHost;
     std::unique_ptr<ThumbnailHost> m_thumbnailHost;
     std::unique_ptr<TabThumbnailService> m_thumbnails;
+    class CoverHost;
+    std::unique_ptr<CoverHost> m_coverHost;
+    std::unique_ptr<BookmarkCovers> m_bookmarkCovers;
     std::unordered_map<std::uint64_t, platform::Timer> m_waits;
     std::uint64_t m_nextWait = 0;
     void after(std::chrono::milliseconds delay, std::function<void()> work);

@@ -108,7 +108,7 @@ void PlenixLibrarySession::save()
     }
     firstPostSubmission.clear();
     if (holdsBookmarks && undoCoverLeases)
-        run->covers = undoCoverLeases();
+        run->covers = undoCoverLeases(true);
     if (m_windows)
         run->bookmarkRevision = m_windows->bookmarkRevision();
     run->written.assign(run->batch.size(), false);
@@ -314,6 +314,9 @@ void PlenixLibrarySession::finishSave(const std::shared_ptr<SaveRun>& run)
     firstPostSubmission.clear();
     saving = false;
     updateSaveAge();
+    // Covers wait for their bookmarks to be written.
+    if (m_bookmarkCovers)
+        m_bookmarkCovers->startWriter();
     if (!persistenceError.peek() && !dirty.empty())
         save();
 }

@@ -534,9 +534,28 @@ void PlenixLibrarySession::connectBookmarks()
     m_bookmarksDock->setEntriesChanged(changed);
     changed(m_bookmarksDock->entries());
     // The stored covers of removals that can still be undone are kept.
-    undoCoverLeases = [weak]() -> std::vector<Uuid> {
+    undoCoverLeases = [weak](bool includeOwn) -> std::vector<Uuid> {
         const auto self = weak.lock();
-        return self && self->m_bookmarksDock ? self->m_bookmarksDock->undoCoverIDs() : std::vector<Uuid> {};
+        std::vector<Uuid> leases;
+        if (!self)
+            return leases;
+        // A removal undoable in another window may bring its bookmark back there.
+        if (self->m_windows) {
+            const auto live = self->m_windows->liveSessions();
+            if (live.size() > 1) {
+                for (const auto& other : live) {
+                    if (other.get() == self.get() || !other->m_bookmarksDock)
+                        continue;
+                    const auto ids = other->m_bookmarksDock->undoCoverIDs();
+                    leases.insert(leases.end(), ids.begin(), ids.end());
+                }
+            }
+        }
+        if (includeOwn && self->m_bookmarksDock) {
+            const auto ids = self->m_bookmarksDock->undoCoverIDs();
+            leases.insert(leases.end(), ids.begin(), ids.end());
+        }
+        return leases;
     };
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The session as its tab thumbnails see it. Private to the session.
+// The session as its tab thumbnails and bookmark covers see it. Private to the session.
 
 #include "app/library/session/PlenixLibrarySession.h"
+
+#include <algorithm>
 
 namespace plenix::library {
 
@@ -41,6 +43,26 @@ public:
     }
     bool persistenceFailed() const override { return m_session.persistenceError.peek().has_value(); }
     void save() override { m_session.save(); }
+
+private:
+    PlenixLibrarySession& m_session;
+};
+
+// The session as its bookmark covers see it.
+class PlenixLibrarySession::CoverHost final : public BookmarkCoverHost {
+public:
+    explicit CoverHost(PlenixLibrarySession& session) : m_session(session) { }
+    bool bookmarksPending() const override { return m_session.hasPending(SaveKey::bookmarks()); }
+    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store; }
+    bool dockHolds(const BookmarkCoverKey& key) const override
+    {
+        if (!m_session.m_bookmarksDock)
+            return false;
+        const std::string id = key.bookmark.uuidString();
+        return std::ranges::any_of(m_session.m_bookmarksDock->entries(),
+            [&](const BookmarkFixture& entry) { return entry.id == id && entry.savedURL == key.address; });
+    }
+    bool dockUnderPressure() const override { return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure(); }
 
 private:
     PlenixLibrarySession& m_session;

@@ -23,4 +23,13 @@ void PlenixLibrarySession::retryVisibleThumbnails()
         service->serviceThumbnails(*plenix);
 }
 
+BookmarkCovers* PlenixLibrarySession::bookmarkCovers()
+{
+    if (!m_bookmarkCovers && m_timers && m_main) {
+        m_coverHost = std::make_unique<CoverHost>(*this);
+        m_bookmarkCovers = std::make_unique<BookmarkCovers>(*m_coverHost, *m_timers, *m_main, BookmarkCovers::delaySwitch());
+    }
+    return m_bookmarkCovers.get();
+}
+
 } // namespace plenix::library

@@ -1,38 +1,13 @@
 #include "app/library/session/TabThumbnailService.h"
 
 #include "app/library/media/TabThumbnail.h"
+#include "app/library/session/UtilityPool.h"
 
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 
 namespace plenix::library {
 
-namespace {
-
-    // Decodes run beside the window's work, never ahead of it.
-    QThreadPool& utilityPool()
-    {
-        static QThreadPool* pool = [] {
-            auto* made = new QThreadPool;
-            made->setMaxThreadCount(2);
-            made->setThreadPriority(QThread::LowPriority);
-            return made;
-        }();
-        return *pool;
-    }
-
-    template <class Work, class Reply>
-    void decodeOffMain(platform::Executor& main, Work work, Reply reply)
-    {
-        utilityPool().start([&main, work = std::move(work), reply = std::move(reply)]() mutable {
-            auto result = work();
-            main.post([result = std::move(result), reply = std::move(reply)]() mutable { reply(std::move(result)); });
-        });
-    }
-
-} // namespace
 
 // One run of the reader: the plenix it serves, the pass's snapshot and where it stands.
 struct TabThumbnailService::Reader {
@@ -170,7 +145,7 @@ void TabThumbnailService::readStored(const std::shared_ptr<Reader>& reader, cons
                 unusable(reader, frame, target, request.key);
                 return;
             }
-            decodeOffMain(
+            offMain(
                 m_main,
                 [stored = std::move(**bytes), size = request.size] {
                     return TabThumbnail::overview(stored, static_cast<int>(size));
@@ -288,7 +263,7 @@ void TabThumbnailService::storedThumbnail(const TabThumbnailKey& key, std::funct
                 completion(QImage());
                 return;
             }
-            decodeOffMain(
+            offMain(
                 main, [stored = std::move(**bytes)] { return TabThumbnail::decode(stored); },
                 [completion = std::move(completion)](QImage picture) mutable { completion(std::move(picture)); });
         });

@@ -67,6 +67,7 @@ struct RemovedBookmarkIcons {
 struct BookmarkCoverKey {
     Uuid bookmark;
     std::string address;
+    friend bool operator==(const BookmarkCoverKey&, const BookmarkCoverKey&) = default;
 };
 
 struct TabThumbnailKey {

@@ -158,10 +158,18 @@ commandbar::CommandBarSession::Environment processEnvironment()
 
 // The command bar's artwork over the window's favicons; the lookups hold them weakly, as the
 // rows may outlive the content for a turn.
-commandbar::ArtworkLookups artworkLookups(const std::shared_ptr<WindowFavicons>& favicons)
+commandbar::ArtworkLookups artworkLookups(const std::shared_ptr<WindowFavicons>& favicons,
+    const std::shared_ptr<WindowLibrarySession>& session)
 {
     const std::weak_ptr<WindowFavicons> held = favicons;
     commandbar::ArtworkLookups lookups;
+    lookups.archiveFavicon = [library = std::weak_ptr<WindowLibrarySession>(session)](
+                                 const library::FrameIdentity& frame) -> std::optional<QImage> {
+        const auto reach = library.lock();
+        const auto artwork = reach ? reach->artworkForArchive(frame, std::nullopt) : nullptr;
+        const auto& favicon = artwork ? artwork->favicon.get() : nullptr;
+        return favicon ? std::optional(*favicon) : std::nullopt;
+    };
     lookups.frameFavicon = [held](const library::FrameIdentity& frame, const std::optional<std::string>& address) {
         const auto reach = held.lock();
         return reach ? reach->favicon(frame, address) : std::nullopt;
@@ -576,6 +584,7 @@ void BrowserContent::buildTabSwitcher()
     window.panel = m_commandBar;
     window.bridge = [this] { return m_panelBridge.get(); };
     window.library = m_library;
+    window.artwork = m_model ? &m_model->artwork() : nullptr;
     window.snapshot = [this] { return commandSnapshot(); };
     window.dismissCommandBar = [this] { dismissCommandBar(); };
     window.cancelTabActivation = [this] { call(m_commands.cancelTabActivation); };
@@ -620,7 +629,7 @@ void BrowserContent::mountCommandBar()
         },
         this);
     if (m_favicons)
-        m_commandBarHost->setArtworkLookups(artworkLookups(m_favicons));
+        m_commandBarHost->setArtworkLookups(artworkLookups(m_favicons, m_model ? m_model->library() : nullptr));
     m_commandBarHost->setGeometry(rect());
     m_commandBarHost->show();
     m_commandBarHost->raise();

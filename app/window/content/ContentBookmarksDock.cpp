@@ -20,6 +20,7 @@ ContentBookmarksDock::ContentBookmarksDock(BrowserModel& model, bookmarks::Bookm
     , m_content(content)
     , m_bridge(bridge)
     , m_drag(std::move(drag))
+    , m_storedCovers(library.weak_from_this())
 {
 }
 
@@ -90,6 +91,12 @@ uikit::ChromeContentArtworkSource ContentBookmarksDock::bookmarkIcon(const bookm
     if (cache)
         if (auto icon = cache->favicon(bookmark.savedURL))
             return uikit::ChromeContentArtworkSource::site(*icon);
+    // A page without an icon shows its cover: the one read from its page, else the stored one.
+    if (bookmark.pageArtwork)
+        if (const auto& cover = bookmark.pageArtwork->cover.get())
+            return uikit::ChromeContentArtworkSource::site(*cover);
+    if (auto stored = m_storedCovers.cover(bookmark.id.rawValue, bookmark.savedURL))
+        return uikit::ChromeContentArtworkSource::site(*stored);
     // The sample sets carry no pictures of their own: a picture kind draws the picture glyph,
     // the rest the unavailable one.
     if (std::holds_alternative<library::FrameNavigationArtworkKind::Image>(bookmark.artwork.value))

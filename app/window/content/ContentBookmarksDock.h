@@ -6,6 +6,7 @@
 
 #include "app/bookmarks/dock/BookmarksDock.h"
 #include "app/window/BrowserModel.h"
+#include "app/window/content/DockStoredCovers.h"
 
 #include <memory>
 
@@ -44,6 +45,10 @@ public:
 
     bool focusMode() const override { return m_model.focusedWebpage.get() != nullptr; }
     uikit::ChromeContentArtworkSource bookmarkIcon(const bookmarks::BookmarkFixture& bookmark) const override;
+    std::shared_ptr<bookmarks::SavedFrameArtwork> bookmarkArtwork(const library::FrameNavigationFixture& tab) const override
+    {
+        return m_model.artwork().bookmarkArtwork(tab);
+    }
     std::weak_ptr<library::SavedFaviconCache> favicons() const override;
     bool dragActive() const override { return m_drag.session && m_drag.session->isActive(); }
     bookmarks::BookmarkDragSpace dragSpace() const override { return m_drag; }
@@ -60,6 +65,7 @@ private:
     ContentBridge& m_bridge;
     QPointer<bookmarks::dock::BookmarksDock> m_dock;
     bookmarks::BookmarkDragSpace m_drag;
+    mutable DockStoredCovers m_storedCovers;
 };
 
 } // namespace plenix::window::content

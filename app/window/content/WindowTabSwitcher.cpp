@@ -34,6 +34,8 @@ SwitcherPhase phaseOf(const switcher::Gesture& gesture)
 WindowTabSwitcher::WindowTabSwitcher(Window window, switcher::TabSwitcherSession::Time time)
     : m_window(std::move(window)), m_session(std::move(time))
 {
+    if (m_window.artwork)
+        m_covers = std::make_unique<Covers>(*m_window.artwork);
     m_phaseWatch = m_session.gesture().subscribe([this] {
         if (m_window.phaseChanged)
             m_window.phaseChanged(phaseOf(m_session.gesture().peek()));
@@ -263,7 +265,7 @@ void WindowTabSwitcher::mountPanel(const themes::ResolvedTheme& theme, bool redu
             if (!alive.expired())
                 dismissCommandBar();
         },
-        m_session, nullptr, m_window.content);
+        m_session, m_covers.get(), m_window.content);
     view->setGeometry(m_window.content->rect());
     view->show();
     view->raise();

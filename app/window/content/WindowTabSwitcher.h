@@ -6,6 +6,8 @@
 
 #include "app/window/FrameMenuItems.h"
 #include "app/window/WindowCommands.h"
+#include "app/window/WindowServices.h"
+#include "app/window/switcher/TabSwitcherViews.h"
 #include "app/window/content/TabSwitchRouting.h"
 #include "app/window/switcher/TabSwitcherSession.h"
 
@@ -44,6 +46,8 @@ public:
         commandbar::BrowserPanelPresentation* panel = nullptr;
         std::function<commandbar::PanelBridge*()> bridge;
         library::PlenixLibrarySession* library = nullptr;
+        // Where the cards' covers come from; none shows placeholders.
+        WindowArtwork* artwork = nullptr;
         std::function<WindowSnapshot()> snapshot;
         // Closes the window's panel, finishing the switcher without a choice.
         std::function<void()> dismissCommandBar;
@@ -96,7 +100,22 @@ private:
     void showTabTray();
     void activateTab(const switcher::VisitedTab& tab);
 
+    // The cards' covers from the window's artwork.
+    class Covers final : public switcher::TabSwitcherCovers {
+    public:
+        explicit Covers(WindowArtwork& artwork) : m_artwork(artwork) { }
+        bool previewReady(const library::FrameIdentity& frame) override { return m_artwork.previewReady(frame); }
+        void cachedCover(const switcher::VisitedTab& tab, std::function<void(QImage)> done) override
+        {
+            m_artwork.cachedCover(tab.frame.id, tab.frame.artifact, tab.frame.address, tab.document, nullptr, std::move(done));
+        }
+
+    private:
+        WindowArtwork& m_artwork;
+    };
+
     Window m_window;
+    std::unique_ptr<Covers> m_covers;
     switcher::TabSwitcherSession m_session;
     TabSwitchRouting m_routing {*this};
     library::ObservationToken m_phaseWatch;

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -542,7 +543,10 @@ public:
         m_context.moveToThread(&m_thread);
         m_thread.start();
         QMetaObject::invokeMethod(&m_context, [this, page = std::move(page)] {
-            m_http = std::make_unique<plenix::testing::LoopbackHttp>([page](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+            m_http = std::make_unique<plenix::testing::LoopbackHttp>([this, page](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+                // A silent server leaves every request waiting, so no page ever paints.
+                if (m_silent)
+                    return;
                 if (path.size() != 7) {
                     plenix::testing::LoopbackHttp::notFound(socket);
                     return;
@@ -563,10 +567,13 @@ public:
         m_thread.wait();
     }
     std::string address(QRgb colour) const { return m_http->url(("/" + QColor(colour).name().mid(1).toStdString()).c_str()); }
+    // From now on requests get no answer.
+    void silence() { m_silent = true; }
 
 private:
     QThread m_thread;
     QObject m_context;
+    std::atomic<bool> m_silent {false};
     std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
 };
 

@@ -123,7 +123,7 @@ TEST_F(BundleTabSwitcher, HeldCtrlShowsThePanelTabMovesTheHighlightAndReleasingC
     EXPECT_TRUE(m_output.contains("The tab switcher highlights \"" + title(blue) + "\" (2 of 3)")) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains("The command bar is visible")) << m_output.toStdString();
     // The tray stands centred in the window, 3 × 208 + 24 wide and 198 high, and is drawn over
-    // the board: the highlighted card's cover is the dark fill of a selected card.
+    // the board: the highlighted card's cover is the picture of its tab's page.
     static const QRegularExpression trayLine(
         QStringLiteral("The tab switcher tray tabSwitcher.panel stands at (-?\\d+),(-?\\d+) (\\d+)x(\\d+), shown"));
     QRect tray;
@@ -138,10 +138,12 @@ TEST_F(BundleTabSwitcher, HeldCtrlShowsThePanelTabMovesTheHighlightAndReleasingC
     const QRect onScreen = tray.translated(m_area.left(), m_area.top() - windowMenuBarHeight);
     EXPECT_LE(std::abs(onScreen.center().x() - m_area.center().x()), 1);
     const QPoint highlightedCover(onScreen.left() + 12 + 8 + 208 + 96, onScreen.top() + 20 + 68);
+    QColor cover;
     ASSERT_TRUE(waitFor(process, [&] {
-        const QColor cover = grab().pixelColor(highlightedCover);
-        return cover.lightness() < 160 && std::abs(cover.red() - cover.green()) < 30 && std::abs(cover.green() - cover.blue()) < 30;
-    }, std::chrono::seconds(10))) << "the highlighted card's cover is drawn, not the board";
+        cover = grab().pixelColor(highlightedCover);
+        return std::abs(cover.red() - qRed(blue)) < 24 && std::abs(cover.green() - qGreen(blue)) < 24
+            && std::abs(cover.blue() - qBlue(blue)) < 24;
+    }, std::chrono::seconds(10))) << "the highlighted card's cover shows its page, not " << cover.name().toStdString();
     shoot("bundle-tab-switcher-panel.png");
 
     ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));

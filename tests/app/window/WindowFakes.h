@@ -87,6 +87,36 @@ public:
 
     bool manualFrames() const override { return manual; }
     bool lifecycleDemo() const override { return demo; }
+    // Preview reads are held until the test answers them.
+    struct PreviewRead {
+        std::uint64_t frame = 0;
+        std::uint64_t plenix = 0;
+        std::optional<std::string> address;
+        std::function<void(QImage)> completion;
+    };
+    bool readWebpagePreview(std::uint64_t frame, std::uint64_t plenix, const std::string& address,
+        std::function<void(QImage)> completion) override
+    {
+        if (!acceptsPreviews)
+            return false;
+        previewReads.push_back({frame, plenix, address, std::move(completion)});
+        return true;
+    }
+    bool readFramePreview(std::uint64_t frame, std::uint64_t plenix, std::function<void(QImage)> completion) override
+    {
+        if (!acceptsPreviews)
+            return false;
+        previewReads.push_back({frame, plenix, std::nullopt, std::move(completion)});
+        return true;
+    }
+    std::optional<std::string> artworkAddressForFrame(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        const auto found = artworkAddresses.find({plenix, frame});
+        return found == artworkAddresses.end() ? std::nullopt : std::optional(found->second);
+    }
+    bool acceptsPreviews = true;
+    std::vector<PreviewRead> previewReads;
+    std::map<FrameTarget, std::string> artworkAddresses;
     void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override
     {
         log.push_back("bridge.setEmbeddedPages");
@@ -410,6 +440,28 @@ public:
                 return target;
         return std::nullopt;
     }
+    std::optional<FrameTarget> target(const library::FrameIdentity& frame) const override
+    {
+        for (const auto& [target, record] : records)
+            if (record.id == frame)
+                return target;
+        return std::nullopt;
+    }
+    void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
+    {
+        savedThumbnails.push_back({key, std::move(bytes)});
+        done();
+    }
+    void storedThumbnail(const library::TabThumbnailKey& key, std::function<void(QImage)> done) override
+    {
+        ++storedThumbnailReads;
+        for (const auto& [held, picture] : storedThumbnails)
+            if (held.frame == key.frame && held.artifact == key.artifact && held.address == key.address) {
+                done(picture);
+                return;
+            }
+        done(QImage());
+    }
     void cancelPendingBookmark() override { log.push_back("session.cancelPendingBookmark"); }
     bool suspendsBranchEdits() const override { return suspends; }
     void setSuspendsBranchEdits(bool value) override
@@ -556,6 +608,9 @@ public:
     BranchState branch;
     std::optional<TabSource> source;
     bool reopens = true;
+    std::vector<std::pair<library::TabThumbnailKey, std::vector<std::uint8_t>>> savedThumbnails;
+    std::vector<std::pair<library::TabThumbnailKey, QImage>> storedThumbnails;
+    int storedThumbnailReads = 0;
 };
 
 class FakeDock final : public WindowBookmarksDock {
@@ -587,6 +642,23 @@ public:
         log.push_back("dock.finishCoverReads");
         completion();
     }
+    std::optional<bookmarks::BookmarkFixture> entry(const std::string& id, const std::string& address) const override
+    {
+        for (const auto& bookmark : bookmarks)
+            if (bookmark.fixture.id == id && bookmark.fixture.savedURL == address) {
+                const auto found = artwork.find(id);
+                return bookmarks::BookmarkFixture {{id}, bookmark.fixture.title, address, {},
+                    found == artwork.end() ? nullptr : found->second};
+            }
+        return std::nullopt;
+    }
+    void readCover(const bookmarks::BookmarkFixture& bookmark, const bookmarks::SavedFrameArtwork::Origin&, std::function<bool()>,
+        std::function<bool(std::function<void(bookmarks::ArtworkImage)>)>) override
+    {
+        log.push_back("dock.readCover " + bookmark.title);
+    }
+    // The page artwork of the bookmarks, by id.
+    std::map<std::string, std::shared_ptr<bookmarks::SavedFrameArtwork>> artwork;
 
     Log& log;
     BookmarkFixtureSet fixtures;

@@ -97,6 +97,14 @@ const std::map<QByteArray, QByteArray>& sitePages()
         {"/link.html",
          "<!doctype html><html><head><title>Link</title></head><body style=\"margin:0\">"
          "<a href=\"/b.html\" style=\"display:block;width:100vw;height:100vh\">bee</a></body></html>"},
+        // One colour over the whole view.
+        {"/blue.html", "<!doctype html><html><head><title>Blue</title></head><body style=\"background:#0000ff\"></body></html>"},
+        // Holds its renderer for 600 ms before it has anything to paint: meanwhile its view still
+        // shows the page before it.
+        {"/late-red.html",
+         "<!doctype html><html><head><title>Late red</title><script>"
+         "const until = Date.now() + 600; while (Date.now() < until) {}"
+         "</script></head><body style=\"background:#ff0000\"></body></html>"},
         // Tall enough to scroll.
         {"/long.html",
          "<!doctype html><html><head><title>Long</title></head><body style=\"margin:0\">"
@@ -474,7 +482,13 @@ TEST_F(EngineFramework, ZoomMuteAndDataReplies)
     EXPECT_TRUE(page->setAudioMuted(true));
     EXPECT_TRUE(page->setAudioMuted(false));
 
-    const auto png = await<ChromiumPage::Bytes>([&](auto done) { page->snapshotPNG(done); });
+    // A snapshot is of painted pixels: the page is shown and has painted first.
+    ASSERT_NE(showView(page), nullptr);
+    std::optional<std::expected<ChromiumPage::Bytes, ChromiumError>> png;
+    EXPECT_TRUE(waitFor([&] {
+        png = await<ChromiumPage::Bytes>([&](auto done) { page->snapshotPNG(done); });
+        return png && *png;
+    }));
     ASSERT_TRUE(png && *png) << (png ? (*png).error().description() : "no reply");
     ASSERT_GT((*png)->size(), 8u);
     EXPECT_EQ(std::string((*png)->begin() + 1, (*png)->begin() + 4), "PNG");
@@ -1108,10 +1122,13 @@ TEST_F(EngineFramework, APreviewOfAWindowSizedPageFitsFiveHundredAndTwelvePixels
         decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
         return decoded;
     };
+    // The view has a picture once the page painted into it.
     std::optional<std::optional<ChromiumPage::Bytes>> preview;
-    page->copyPlenixPreview([&](std::optional<ChromiumPage::Bytes> bytes) { preview = std::move(bytes); });
-    ASSERT_TRUE(waitFor([&] { return preview.has_value(); }));
-    ASSERT_TRUE(*preview);
+    ASSERT_TRUE(waitFor([&] {
+        preview.reset();
+        page->copyPlenixPreview([&](std::optional<ChromiumPage::Bytes> bytes) { preview = std::move(bytes); });
+        return waitFor([&] { return preview.has_value(); }) && *preview;
+    }));
     const QImage small = image(**preview);
     const double ratio = view->devicePixelRatioF();
     EXPECT_EQ(small.width(), 512);
@@ -1119,6 +1136,75 @@ TEST_F(EngineFramework, APreviewOfAWindowSizedPageFitsFiveHundredAndTwelvePixels
     const auto png = await<ChromiumPage::Bytes>([&](auto done) { page->snapshotPNG(done); });
     ASSERT_TRUE(png && *png);
     EXPECT_EQ(image(**png).size(), QSize(1272, 792) * ratio);
+    page->setVisible(false);
+    closeAndWait(page);
+}
+
+// The centre colour of the page's preview; none when the engine answers without a picture.
+std::optional<QColor> previewCentre(const std::shared_ptr<ChromiumPage>& page)
+{
+    std::optional<std::optional<ChromiumPage::Bytes>> preview;
+    page->copyPlenixPreview([&](std::optional<ChromiumPage::Bytes> bytes) { preview = std::move(bytes); });
+    if (!waitFor([&] { return preview.has_value(); }) || !*preview)
+        return std::nullopt;
+    QImage image;
+    if (!image.loadFromData((**preview).data(), static_cast<int>((**preview).size()), "PNG"))
+        return std::nullopt;
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+TEST_F(EngineFramework, APreviewHoldsOnlyTheCurrentDocumentsPaintedPixels)
+{
+    auto page = openPage("/blue.html", "Blue");
+    ASSERT_TRUE(page);
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    const auto blue = QColor(0, 0, 0xff), red = QColor(0xff, 0, 0);
+    enum class Seen { nothing, blue, red, notBlue };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Seen seen;
+    };
+    const std::vector<Step> steps {
+        // A view never shown has painted nothing: a grab would show its clear colour.
+        {"never shown", [] {}, Seen::nothing},
+        {"shown", [&] { ASSERT_NE(showView(page), nullptr); }, Seen::blue},
+        // Until the next document paints, the view shows the one before it.
+        {"navigated to a late page",
+            [&] {
+                ASSERT_TRUE(page->load(engine().server.url("/late-red.html")));
+                ASSERT_TRUE(waitFor([&] { return page->isLoading(); }));
+            },
+            Seen::notBlue},
+        {"painted the late page", [] {}, Seen::red},
+        {"hidden", [&] { page->setVisible(false); }, Seen::nothing},
+        {"shown again", [&] { page->setVisible(true); }, Seen::red},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        std::optional<QColor> centre = previewCentre(page);
+        switch (step.seen) {
+        case Seen::nothing:
+            EXPECT_FALSE(centre.has_value()) << centre.value_or(QColor()).name().toStdString();
+            break;
+        case Seen::notBlue:
+            // Every picture taken while the late page loads is of the late page.
+            for (int taken = 0; taken < 20 && !centre; ++taken)
+                centre = previewCentre(page);
+            EXPECT_NE(centre.value_or(QColor()), blue);
+            break;
+        case Seen::blue:
+        case Seen::red: {
+            const QColor wanted = step.seen == Seen::blue ? blue : red;
+            EXPECT_TRUE(waitFor([&] { return (centre = previewCentre(page)) == wanted; }))
+                << centre.value_or(QColor()).name().toStdString();
+            EXPECT_NE(page->plenixStatus().matching_pixels, 0);
+            break;
+        }
+        }
+    }
+    EXPECT_TRUE(view->isVisible());
     page->setVisible(false);
     closeAndWait(page);
 }

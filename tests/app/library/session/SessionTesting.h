@@ -417,6 +417,7 @@ public:
     std::vector<BookmarkFixture> entries() const override { return dockEntries; }
     void applyMembership(const std::vector<SavedBookmark>& bookmarks) override { applied.push_back(bookmarks); }
     bool underPressure() const override { return pressure; }
+    std::vector<Uuid> undoCoverIDs() const override { return undoIDs; }
     void setBookmarkIcon(const QImage& icon, const std::string& address, const Identity<FrameTag>& from) override
     {
         bookmarkIcons.push_back({icon, address, from});
@@ -428,6 +429,7 @@ public:
     };
     std::vector<BookmarkIcon> bookmarkIcons;
     bool pressure = false;
+    std::vector<Uuid> undoIDs;
     std::vector<BookmarkFixture> dockEntries;
     std::vector<std::vector<SavedBookmark>> applied;
 };

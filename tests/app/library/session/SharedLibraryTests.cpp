@@ -255,5 +255,28 @@ namespace {
                         .bookmarks.empty());
     }
 
+
+    TEST_F(WindowMembershipTest, CoversAnotherWindowCanStillRestoreSurviveThisWindowsPruning)
+    {
+        Window one(&windows);
+        Window two(&windows);
+        windows.attach(one.session, {});
+        windows.attach(two.session, {});
+        const Uuid inOne = Uuid::random(), inTwo = Uuid::random();
+        one.dock.undoIDs = {inOne};
+        two.dock.undoIDs = {inTwo};
+        one.session->connectBookmarks();
+        two.session->connectBookmarks();
+        // Pruning at close keeps the other window's; a save keeps its own as well.
+        EXPECT_EQ(two.session->undoCoverLeases(false), std::vector<Uuid> {inOne});
+        EXPECT_EQ(two.session->undoCoverLeases(true), (std::vector<Uuid> {inOne, inTwo}));
+        EXPECT_EQ(one.session->undoCoverLeases(false), std::vector<Uuid> {inTwo});
+
+        // Alone, a window's pruning keeps nothing of its own undo.
+        two.session->retire();
+        EXPECT_TRUE(one.session->undoCoverLeases(false).empty());
+        EXPECT_EQ(one.session->undoCoverLeases(true), std::vector<Uuid> {inOne});
+    }
+
 } // namespace
 } // namespace plenix::library::testing
