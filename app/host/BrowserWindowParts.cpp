@@ -529,7 +529,23 @@ public:
             if (views)
                 views->setEnabled(!shown);
         };
-        QuickLookWindow::attach(content, std::move(browsing), std::move(services));
+        const QPointer<QuickLookWindow> panel = QuickLookWindow::attach(content, std::move(browsing), std::move(services));
+        window::content::BrowserWindowContent::QuickLookKeys keys;
+        keys.shown = [panel] { return panel && panel->panelShown(); };
+        keys.keepsEscape = [panel] { return panel && panel->escapeToPage(); };
+        keys.dismiss = [panel] {
+            if (panel) {
+                boardLog().debug("Escape closes the link preview");
+                panel->browsing().close();
+            }
+        };
+        keys.preview = [panel] {
+            return window::FrameNavigationAction {panel && panel->canPreviewFixture(), [panel] {
+                                                      if (panel)
+                                                          panel->previewFixture();
+                                                  }};
+        };
+        window->setQuickLookKeys(std::move(keys));
     }
     CapturePermission& capturePermission() override { return m_capture; }
     std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }

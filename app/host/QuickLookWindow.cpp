@@ -166,7 +166,6 @@ QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrow
 
     m_browsing->changed = [this] { update(); };
     content->installEventFilter(this);
-    qApp->installEventFilter(this);
     if (m_services.observeFocus)
         m_focusWatch = m_services.observeFocus([this] { watchFocus(); });
     watchFocus();
@@ -209,6 +208,17 @@ void QuickLookWindow::openFor(QRectF origin)
     update();
 }
 
+void QuickLookWindow::previewFixture()
+{
+    if (!canPreviewFixture())
+        return;
+    previewLog().debug("The development menu opens a link preview");
+    m_open = true;
+    m_loggedReady = false;
+    m_browsing->open(*m_watched, std::nullopt, *this, [this](std::optional<KeptTab> kept) { ended(kept); });
+    update();
+}
+
 void QuickLookWindow::ended(std::optional<KeptTab> kept)
 {
     m_open = false;
@@ -242,6 +252,8 @@ void QuickLookWindow::update()
             m_panel->raise();
             m_panel->show();
             m_panel->layout()->activate();
+            // Installed last, the key watch sees each key before the window's own shortcuts.
+            qApp->installEventFilter(this);
             previewLog().debug("The link preview shows");
             for (const QPushButton* button : {m_keep, m_fullScreen, m_close}) {
                 const QRect at(button->mapTo(button->window(), QPoint(0, 0)), button->size());
@@ -249,6 +261,7 @@ void QuickLookWindow::update()
                     + "," + std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" + std::to_string(at.height()));
             }
         } else {
+            qApp->removeEventFilter(this);
             m_panel->hide();
         }
         if (m_services.panelShown)
@@ -266,29 +279,32 @@ bool QuickLookWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_content && event->type() == QEvent::Resize && m_panel->isVisible())
         place();
-    if (event->type() != QEvent::KeyPress || !m_panel->isVisible())
+    // Escape may be a window shortcut: its override comes first, and decides.
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((event->type() != QEvent::KeyPress && !override) || !m_panel->isVisible())
         return false;
+    auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != m_content->window())
         return false;
-    auto* key = static_cast<QKeyEvent*>(event);
     // Each press once, as it first arrives; the page's unused copy finds its stamp again.
     if (m_keys.find(key->timestamp()) && key->timestamp() != 0)
         return false;
     const double stamp = m_keys.stamp(key->timestamp());
-    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !windowFree(m_content))
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
+    // The window's keys decide next: they ask `escapeToPage` and dismiss the preview otherwise.
     const auto* window = dynamic_cast<const PlenixChromiumWindow*>(m_content->window());
     const bool composing = window && window->composing();
     const bool pageFocused = inside(m_content->window()->focusWidget(), m_host);
-    if (m_browsing->givePageEscape(stamp, key->isAutoRepeat(), composing, pageFocused)) {
+    m_escapeToPage = windowFree(m_content) && m_browsing->givePageEscape(stamp, key->isAutoRepeat(), composing, pageFocused);
+    if (m_escapeToPage) {
         previewLog().debug("The link preview hands Escape to its page");
-        return false;
+        // The page takes the key before any shortcut of the window.
+        if (override)
+            key->accept();
     }
-    previewLog().debug("Escape closes the link preview");
-    if (!key->isAutoRepeat())
-        m_browsing->close();
-    return true;
+    return false;
 }
 
 // ------------------------------------------------------------------------------ bridge and keeper

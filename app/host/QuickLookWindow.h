@@ -66,6 +66,12 @@ public:
 
     QuickLookBrowsing& browsing() const { return *m_browsing; }
     bool panelShown() const;
+    // The Escape now arriving goes to the preview's page; otherwise the window dismisses the
+    // preview with it.
+    bool escapeToPage() const { return m_escapeToPage; }
+    // A preview of the focus-mode page's fixture, without a link; false when none can open.
+    bool canPreviewFixture() const { return m_watched.has_value() && !m_open; }
+    void previewFixture();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +106,7 @@ private:
     std::optional<library::FrameTarget> m_watched;
     bool m_open = false;
     bool m_loggedReady = false;
+    bool m_escapeToPage = false;
 
     QWidget* m_panel = nullptr;
     QLabel* m_title = nullptr;

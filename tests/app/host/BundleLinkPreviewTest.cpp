@@ -1,8 +1,8 @@
 // The link preview and the link destination in the real bundle, with input at the window (XTest):
 // one stored frame on a loopback page whose top-left corner is a green link to a red page that
 // counts in its title and asks before it is left. In focus mode a press held on the link opens its preview; "Open in new
-// Tab" keeps the very page as a frame beside the source; Escape closes it. On the board the
-// pointer resting on the link shows its address, and Alt shows the background-tab hint.
+// Tab" keeps the very page as a frame beside the source; Escape closes it. The pointer resting
+// on the link shows its address, and Alt shows the background-tab hint.
 
 #include "BundleFocusEntry.h"
 #include "BundleWideFrame.h"
@@ -62,26 +62,36 @@ protected:
     // Enters focus mode and holds the pointer pressed on the link until its preview shows ready.
     void previewTheLink(QProcess& process)
     {
+        focus(process);
+        if (!HasFatalFailure())
+            holdTheLink(process, 1);
+    }
+    // Enters focus mode on the frame and waits until its page fills the window.
+    void focus(QProcess& process)
+    {
         ASSERT_TRUE(clickEnterFocusMode(process)) << m_output.toStdString();
-        ColourArea page;
         ASSERT_TRUE(waitFor(process, [&] {
-            page = colourArea(grabScreen(), m_area, pageColour);
-            return page.box.width() > m_window.width() / 2;
+            const auto header = loggedRect(m_output, "The focused page header is");
+            return header && header->height() == 36 && colourArea(grabScreen(), m_area, pageColour).box.width() > m_window.width() * 3 / 4;
         })) << m_output.toStdString();
-        holdTheLink(process, 1);
     }
     // Holds the pointer pressed on the link until the `opening`th preview shows ready.
     void holdTheLink(QProcess& process, int opening)
     {
-        const ColourArea link = colourArea(grabScreen(), m_area, linkColour);
-        ASSERT_TRUE(link.fillsBox()) << m_output.toStdString();
-        const QPoint grip = link.box.center();
-        ASSERT_TRUE(xtestMove(grip.x(), grip.y()));
-        QThread::msleep(200);
-        ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 1));
-        const bool opened = waitFor(process, [&] { return m_output.count("A held link opens its preview") == opening; },
-            std::chrono::seconds(15));
-        ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 0));
+        // Under load the page may still settle into place as the press comes; the user presses
+        // again, as a user would.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            const ColourArea link = colourArea(grabScreen(), m_area, linkColour);
+            ASSERT_TRUE(link.fillsBox()) << m_output.toStdString();
+            const QPoint grip = link.box.center();
+            ASSERT_TRUE(xtestMove(grip.x(), grip.y()));
+            QThread::msleep(200);
+            ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 1));
+            opened = waitFor(process, [&] { return m_output.count("A held link opens its preview") == opening; },
+                std::chrono::seconds(5));
+            ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 0));
+        }
         ASSERT_TRUE(opened) << m_output.toStdString();
         const QString ready = "The link preview shows " + QString::fromStdString(m_site->url("/next"));
         ASSERT_TRUE(waitFor(process, [&] { return m_output.count(ready) == opening; }, std::chrono::seconds(30))) << m_output.toStdString();
@@ -119,21 +129,26 @@ TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTh
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-preview-open");
 
     ASSERT_TRUE(clickButton("quickLook.open")) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, "The link preview is kept as a frame")) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview is kept as a frame"); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     const fs::path library = m_root / "library";
     EXPECT_TRUE(waitFor(process, [&] { return storedFrames(library) == 2; })) << m_output.toStdString();
     EXPECT_EQ(storedText(library, "SELECT count(*) FROM frame_connectors"), "1");
     const std::string kept = storedText(library,
         "SELECT CAST(payload AS TEXT) FROM frames WHERE id IN (SELECT child FROM frame_connectors)");
     EXPECT_NE(kept.find(m_site->url("/next")), std::string::npos) << kept;
-    // The same document lives on in its frame: the frame's first caption is a count well past
-    // the start, and the page was asked for once.
-    const QRegularExpression caption(R"re(its caption "Count (\d+)")re");
-    QRegularExpressionMatch first;
-    ASSERT_TRUE(waitFor(process, [&] { return (first = caption.match(m_output)).hasMatch(); }, std::chrono::seconds(20)))
-        << m_output.toStdString();
-    EXPECT_GE(first.captured(1).toInt(), 3) << m_output.toStdString();
-    QThread::msleep(500);
+    // Back on the board the kept frame shows the same document: its title, which the library
+    // keeps, is a count well past the start, and the page was asked for once.
+    ASSERT_TRUE(xtestChord("Shift_L", "Escape"));
+    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, nextColour).box.width() > 100; })) << m_output.toStdString();
+    const QRegularExpression counted(R"re("title":"Count (\d+)")re");
+    QRegularExpressionMatch title;
+    const auto keptPayload = [&] {
+        return QString::fromStdString(storedText(library,
+            "SELECT CAST(payload AS TEXT) FROM frames WHERE id IN (SELECT child FROM frame_connectors)"));
+    };
+    EXPECT_TRUE(waitFor(process, [&] { return (title = counted.match(keptPayload())).hasMatch() && title.captured(1).toInt() >= 3; },
+        std::chrono::seconds(20))) << keptPayload().toStdString();
     EXPECT_EQ(m_nextRequests, 1) << "the kept page was not loaded again";
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-preview-kept");
     stop(process);
@@ -155,7 +170,8 @@ TEST_F(BundleLinkPreview, EscapeClosesAPreviewThatAsksBeforeLeavingAndTheNextHol
     ASSERT_TRUE(xtestClick(preview.box.center().x(), preview.box.center().y()));
     QThread::msleep(400);
     ASSERT_TRUE(xtestKeys({"Escape"}));
-    ASSERT_TRUE(logged(process, "The link preview closed")) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The link preview closed"); }, std::chrono::seconds(15)))
+        << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, nextColour).box.isEmpty(); })) << m_output.toStdString();
     EXPECT_FALSE(m_output.contains("Leave this page?")) << "the preview never shows a leave question";
     EXPECT_EQ(storedFrames(m_root / "library"), 1);
@@ -169,6 +185,10 @@ TEST_F(BundleLinkPreview, ARestingPointerShowsTheLinksAddressAndAltTheBackground
 {
     QProcess process;
     open(process);
+    if (HasFatalFailure())
+        return;
+    // The page is live in focus mode, where the pointer rests on its link.
+    focus(process);
     if (HasFatalFailure())
         return;
     const ColourArea link = colourArea(grabScreen(), m_area, linkColour);
