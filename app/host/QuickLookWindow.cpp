@@ -263,6 +263,10 @@ void QuickLookWindow::update()
         } else {
             qApp->removeEventFilter(this);
             m_panel->hide();
+            // The window repaints where the panel stood, over the board and its pages.
+            if (m_content)
+                m_content->window()->update();
+            previewLog().debug("The link preview's panel is hidden");
         }
         if (m_services.panelShown)
             m_services.panelShown(shown);
