@@ -9,6 +9,9 @@
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/ProfileCaptureRules.h"
+#include "app/host/QuickLookBrowsing.h"
+#include "app/host/QuickLookWindow.h"
+#include "app/host/WindowLinkDestination.h"
 #include "app/host/RegularWindowHost.h"
 #include "app/host/WindowDownloads.h"
 #include "app/host/ViewSessionBridge.h"
@@ -26,7 +29,9 @@
 #include "app/window/SessionBookmarksDock.h"
 #include "app/window/WindowArtworkQueue.h"
 #include "app/window/content/BrowserDesktop.h"
+#include "app/window/content/BrowserContent.h"
 #include "app/window/content/BrowserWindowContent.h"
+#include "app/window/content/PlenixContentView.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/BrowserPage.h"
 #include "native/bridge/PagePressure.h"
@@ -46,6 +51,7 @@
 #include <charconv>
 #include <map>
 #include <string_view>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -59,15 +65,6 @@ const platform::Log& boardLog()
     static const platform::Log log("local.plenix.browser", "Host");
     return log;
 }
-
-class NoPreview final : public LinkPreview {
-public:
-    PagePointer shownPage() const override { return nullptr; }
-    bool closing() const override { return false; }
-    void closeForQuit() override { }
-    void retire() override { }
-    void setPageMaker(PageMaker) override { }
-};
 
 // The live pages the bridge asks for, made by the window's host; a page the host cannot make
 // now is none, which the bridge takes as a refusal.
@@ -489,7 +486,72 @@ public:
     std::shared_ptr<RegularDownloads> makeDownloads() override { return std::make_shared<WindowDownloads>(); }
     PageDialogs& dialogs() override { return *m_dialogs; }
     AttachmentPicker& attachments() override { return m_attachments; }
-    LinkPreview& quickLook() override { return m_preview; }
+    // Every window makes its own preview; this one only answers for a window without one.
+    LinkPreview& quickLook() override
+    {
+        if (!m_preview)
+            m_preview = QuickLookBrowsing::make();
+        return *m_preview;
+    }
+    std::shared_ptr<LinkPreview> makeQuickLook() override { return QuickLookBrowsing::make(); }
+    void attachWindowParts(QWidget* content, RegularWindowModel& model, const std::shared_ptr<LinkPreview>& preview,
+        const std::shared_ptr<WindowLinkDestination>& links) override
+    {
+        auto* window = dynamic_cast<window::content::BrowserWindowContent*>(content);
+        auto browsing = std::dynamic_pointer_cast<QuickLookBrowsing>(preview);
+        auto& browser = static_cast<BrowserWindowModel&>(model);
+        if (!window || !browser.model)
+            return;
+        LinkDestinationViews* views = nullptr;
+        if (links) {
+            auto* utilities = window->content().plenixContent().trailingUtilities();
+            views = new LinkDestinationViews(links, utilities ? utilities->linkPill() : nullptr, content);
+        }
+        if (!browsing)
+            return;
+        const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
+        QuickLookWindowServices services;
+        services.bridge = browser.model->bridge().nativeBridge();
+        services.focusedWebpage = [weakModel]() -> std::optional<library::FrameTarget> {
+            const auto model = weakModel.lock();
+            const auto& focused = model ? model->focusedWebpage.peek() : nullptr;
+            return focused ? std::optional<library::FrameTarget>(focused->id()) : std::nullopt;
+        };
+        services.observeFocus = [weakModel](std::function<void()> changed) -> library::ObservationToken {
+            const auto model = weakModel.lock();
+            return model ? model->focusedWebpage.subscribe(std::move(changed)) : library::ObservationToken {};
+        };
+        if (const auto* real = dynamic_cast<const window::LibraryWindowSession*>(browser.model->library().get()))
+            services.keeps = real->previewKeeps();
+        services.notice = [weakModel](const std::string& text) {
+            if (const auto model = weakModel.lock())
+                model->windowFeedback().inputNotice(text, library::Uuid::random());
+        };
+        // The window's pill gives way to the preview panel, and each panel change ends it.
+        services.panelShown = [views = QPointer<LinkDestinationViews>(views), links](bool shown) {
+            if (links)
+                links->dismiss();
+            if (views)
+                views->setEnabled(!shown);
+        };
+        const QPointer<QuickLookWindow> panel = QuickLookWindow::attach(content, std::move(browsing), std::move(services));
+        window::content::BrowserWindowContent::QuickLookKeys keys;
+        keys.shown = [panel] { return panel && panel->panelShown(); };
+        keys.keepsEscape = [panel] { return panel && panel->escapeToPage(); };
+        keys.dismiss = [panel] {
+            if (panel) {
+                boardLog().debug("Escape closes the link preview");
+                panel->browsing().close();
+            }
+        };
+        keys.preview = [panel] {
+            return window::FrameNavigationAction {panel && panel->canPreviewFixture(), [panel] {
+                                                      if (panel)
+                                                          panel->previewFixture();
+                                                  }};
+        };
+        window->setQuickLookKeys(std::move(keys));
+    }
     CapturePermission& capturePermission() override { return m_capture; }
     std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }
     std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) override
@@ -564,7 +626,7 @@ private:
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
     PageDialogPresenter m_dialogPresenter{m_dialogs};
     WebAttachmentPicker m_attachments;
-    NoPreview m_preview;
+    std::shared_ptr<QuickLookBrowsing> m_preview;
     std::shared_ptr<CaptureSiteRules> m_rules;
     // Answers only what reaches the parts outside any window: it has no page to ask for.
     WindowCapture m_capture;

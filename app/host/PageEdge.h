@@ -102,7 +102,8 @@ public:
     void ostrelEndImagePickupAtScreenPoint(QPointF screenPoint, bool returning);
     // A link rectangle at `offset` from the pointer, given to the link preview as fractions of
     // this clip; only while the page has the keyboard with no composition under way.
-    void ostrelPreviewLinkWithOffset(double x, double y, double width, double height);
+    // True when the link went to the window's preview.
+    bool ostrelPreviewLinkWithOffset(double x, double y, double width, double height);
     bool ostrelSupportsLinkMenu() const;
     bool ostrelActivateLinkSource() const { return ostrelSupportsLinkMenu(); }
     bool ostrelAllowsWebpageKeyTraversal() const;

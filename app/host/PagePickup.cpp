@@ -188,22 +188,24 @@ void ChromiumViewportClip::ostrelEndImagePickupAtScreenPoint(QPointF, bool)
     page->retireParkedPickupIfNeeded();
 }
 
-void ChromiumViewportClip::ostrelPreviewLinkWithOffset(double x, double y, double width, double height)
+bool ChromiumViewportClip::ostrelPreviewLinkWithOffset(double x, double y, double width, double height)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const PlenixChromiumWindow* window = browserWindow(*this);
     if (!window || !window->freeForInput() || window->composing())
-        return;
+        return false;
     const QWidget* responder = window->focusWidget();
     if (!responder || !isAncestorOf(responder))
-        return;
+        return false;
     const QPointF pointer = mapFrom(window, window->pointerLocation().toPoint());
     const QRectF bounds = rect();
     if (!bounds.contains(pointer))
-        return;
+        return false;
     const auto normalized = normalizedLinkRect(QPointF(x, y), QSizeF(width, height), pointer, bounds);
-    if (normalized && linkPreview)
-        linkPreview(*normalized);
+    if (!normalized || !linkPreview)
+        return false;
+    linkPreview(*normalized);
+    return true;
 }
 
 bool ChromiumViewportClip::ostrelSupportsLinkMenu() const

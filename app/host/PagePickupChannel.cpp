@@ -6,6 +6,7 @@
 #include "app/library/records/SavedBookmark.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QPointer>
@@ -62,6 +63,39 @@ constexpr const char* pickupScript = R"JS(
   }
   document.addEventListener('mouseover', function (event) { hover(event.target); }, true);
   document.addEventListener('mouseout', function (event) { if (!event.relatedTarget) hover(null); }, true);
+  // A link pressed and held still for the held-pickup time asks for its preview; when the
+  // window previews it, the click of the release is the page's no more.
+  const holdTime = 500, holdSlop = 4;
+  let hold = null, swallowClick = false;
+  function endHold() { if (hold) { clearTimeout(hold.timer); hold = null; } }
+  document.addEventListener('pointerdown', function (event) {
+    endHold();
+    swallowClick = false;
+    if (!event.isTrusted || event.button !== 0 || !pickup) return;
+    const link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+    if (!link) return;
+    hold = { link: link, x: event.clientX, y: event.clientY, timer: setTimeout(function () {
+      const held = hold;
+      hold = null;
+      if (!held || !held.link.isConnected) return;
+      const box = held.link.getBoundingClientRect();
+      swallowClick = true;
+      pickup.previewLink(held.link.href, box.left, box.top, box.width, box.height, function (previewed) {
+        if (!previewed) swallowClick = false;
+      });
+    }, holdTime) };
+  }, true);
+  document.addEventListener('pointermove', function (event) {
+    if (hold && Math.hypot(event.clientX - hold.x, event.clientY - hold.y) >= holdSlop) endHold();
+  }, true);
+  document.addEventListener('pointerup', endHold, true);
+  document.addEventListener('pointercancel', endHold, true);
+  document.addEventListener('click', function (event) {
+    if (!swallowClick) return;
+    swallowClick = false;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
   // A press held still lifts what lies under it; only this world can call it.
   window.plenixLiftAt = function (x, y) { lift(document.elementFromPoint(x, y), x, y); };
 })();
@@ -155,6 +189,25 @@ bool PagePickupChannel::beginLinkPickup(const QString& address, double gripX, do
     const quint64 token = ++m_lastToken;
     m_lastLink = address;
     return m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY), address.toStdString());
+}
+
+bool PagePickupChannel::previewLink(const QString& address, double left, double top, double width, double height)
+{
+    if (!m_clip || !m_clip->linkPreview)
+        return false;
+    auto* view = m_clip->findChild<QWebEngineView*>();
+    if (!view || !view->page())
+        return false;
+    const QUrl link(address);
+    if (!link.isValid() || (link.scheme() != QLatin1String("http") && link.scheme() != QLatin1String("https")))
+        return false;
+    // The engine keeps the offered link for the preview's page to load.
+    view->page()->setProperty("plenixOfferedLink", link);
+    const double zoom = view->zoomFactor() > 0 ? view->zoomFactor() : 1;
+    // The clip takes the link's centre as an offset from the pointer.
+    const QPointF centre = QPointF(view->mapTo(m_clip.data(), QPoint(0, 0))) + QPointF(left + width / 2, top + height / 2) * zoom;
+    const QPointF offset = centre - QPointF(m_clip->mapFromGlobal(QCursor::pos()));
+    return m_clip->ostrelPreviewLinkWithOffset(offset.x(), offset.y(), width * zoom, height * zoom);
 }
 
 QString PagePickupChannel::linkAddress(quint64 token) const { return token == m_lastToken ? m_lastLink : QString(); }

@@ -36,6 +36,9 @@ public:
     Q_INVOKABLE bool beginImagePickup(const QString& source, double gripX, double gripY, double left, double top,
                                       double width, double height, const QString& pngURL);
     Q_INVOKABLE bool beginLinkPickup(const QString& address, double gripX, double gripY);
+    // A link held for its preview, with its box in the page's view; true when the window
+    // previews it.
+    Q_INVOKABLE bool previewLink(const QString& address, double left, double top, double width, double height);
     // The address of a link the page lifted, by its token.
     QString linkAddress(quint64 token) const;
 

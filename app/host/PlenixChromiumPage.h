@@ -120,6 +120,8 @@ struct PlenixPageParts {
     std::shared_ptr<ChromiumPreviewCaptures> captures;
     ContentBlocker* blocker = nullptr;
     LinkDestinationPresentation* linkDestination = nullptr;
+    // Keeps the window's link destination alive for the adapter.
+    std::shared_ptr<LinkDestinationPresentation> windowLinks;
     CapturePermission* capturePermission = nullptr;
     // Keeps a window's own capture permission alive for the adapter.
     std::shared_ptr<CapturePermission> windowCapture;

@@ -1,4 +1,5 @@
 #include "app/host/RegularWindowHost.h"
+#include "app/host/WindowLinkDestination.h"
 
 #include "app/uikit/ChromeClock.h"
 
@@ -247,7 +248,9 @@ std::shared_ptr<RegularWindowHost> RegularWindowHost::create(std::shared_ptr<Reg
     PLENIX_ASSERT_MAIN_THREAD();
     std::shared_ptr<RegularWindowHost> host(new RegularWindowHost(std::move(owner), std::move(parts)));
     const std::weak_ptr<RegularWindowHost> weak = host;
-    host->m_parts->quickLook().setPageMaker(
+    host->m_quickLook = host->m_parts->makeQuickLook();
+    host->m_links = WindowLinkDestination::make();
+    host->quickLook().setPageMaker(
         [weak](const std::shared_ptr<sdk::ChromiumContext>& context)
             -> std::expected<std::shared_ptr<PlenixChromiumPage>, std::string> {
             const auto alive = weak.lock();
@@ -413,8 +416,12 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
         if (m_window->usage.expired() && usage)
             m_window->usage = usage;
     }
-    if (m_window)
-        m_window->present(m_model ? m_parts->makeContent(*m_model) : new QWidget);
+    if (m_window) {
+        QWidget* content = m_model ? m_parts->makeContent(*m_model) : new QWidget;
+        if (m_model)
+            m_parts->attachWindowParts(content, *m_model, m_quickLook, m_links);
+        m_window->present(content);
+    }
     m_owner->installed(m_window, m_model ? m_parts->budgetOf(*m_model) : nullptr);
     openingEnded();
 }
@@ -460,7 +467,7 @@ void RegularWindowHost::closeRegularWindow()
         m_window->cancelLinkDrops();
     if (m_parts->dialogs().showsRequest())
         m_parts->dialogs().finish(false);
-    auto& preview = m_parts->quickLook();
+    auto& preview = quickLook();
     if (const auto shown = preview.shownPage()) {
         m_awaitingPreviewClose = true;
         preview.closeForQuit();
@@ -531,7 +538,7 @@ void RegularWindowHost::stop()
 {
     PLENIX_ASSERT_MAIN_THREAD();
     withdrawPrompts();
-    m_parts->quickLook().retire();
+    quickLook().retire();
     if (m_window)
         m_window->cancelLinkDrops();
     if (m_window) {
@@ -582,6 +589,9 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
         return ChromiumOriginalPDF::make(std::move(token), std::move(original), std::move(source), std::move(message),
                                          {*clock.timers, *clock.executor});
     };
+
+    pageParts.linkDestination = m_links.get();
+    pageParts.windowLinks = m_links;
     auto adapter = PlenixChromiumPage::create(*page, std::move(pageParts), preview, std::move(reservation));
     const std::weak_ptr<RegularDownloads> downloads = m_downloads;
     adapter->downloadSourceChanged = [downloads](const PagePointer& source) {
@@ -611,7 +621,7 @@ std::shared_ptr<PlenixChromiumPage> RegularWindowHost::adapterOf(const PagePoint
 bool RegularWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
 {
     using Disposition = sdk::ChromiumPopupRequest::Disposition;
-    auto& preview = m_parts->quickLook();
+    auto& preview = quickLook();
     const auto previewed = preview.shownPage();
     if (previewed && previewed == request.opener) {
         if (preview.closing())
@@ -743,8 +753,16 @@ void RegularWindowHost::presentDialog(const std::shared_ptr<ChromiumJavaScriptDi
     const auto page = request->page();
     auto& dialogs = m_parts->dialogs();
     const bool chooserOpen = m_parts->attachments().holdsRequest();
-    const auto previewed = m_parts->quickLook().shownPage();
+    const auto previewed = quickLook().shownPage();
     if (previewed && previewed == page) {
+        // The preview answers its own leave questions; it never shows one.
+        if (request->kind() == ChromiumJavaScriptDialogRequest::Kind::beforeUnload) {
+            if (const auto adapter = adapterOf(page))
+                adapter->confirm(request);
+            else
+                request->cancel();
+            return;
+        }
         if (!m_closing && !chooserOpen && freeForPrompt())
             dialogs.present(request);
         else
@@ -802,7 +820,7 @@ bool RegularWindowHost::ownsAttachment(const PagePointer& page) const
         return false;
     if (m_model->showsReleaseConfirmation() || m_model->showsUnloadConfirmation())
         return false;
-    auto& preview = m_parts->quickLook();
+    auto& preview = quickLook();
     if (const auto previewed = preview.shownPage())
         return previewed == page && !preview.closing();
     return activeInCurrentFrame(adapterOf(page));
@@ -823,7 +841,7 @@ std::optional<CaptureTarget> RegularWindowHost::captureTarget(const PagePointer&
         if (!host || !adapter || !host->m_model)
             return false;
         auto& parts = *host->m_parts;
-        if (parts.quickLook().shownPage() || parts.dialogs().showsRequest() || parts.attachments().holdsRequest())
+        if (host->quickLook().shownPage() || parts.dialogs().showsRequest() || parts.attachments().holdsRequest())
             return false;
         if (host->m_model->quitting() || host->m_model->hasFocusedWebpage() != focused ||
             host->m_model->currentFrame() != frame)

@@ -81,6 +81,8 @@ public:
     CapturePermission& capturePermission() override { return m_capture ? *m_capture : m_parts->capturePermission(); }
     LinkPreviewBrowsing* previewBrowsing(const PagePointer&) override { return nullptr; }
     bool ownsAttachment(const PagePointer& page) const;
+    // The window's own link preview, else the parts' one.
+    LinkPreview& quickLook() const { return m_quickLook ? *m_quickLook : m_parts->quickLook(); }
 
 private:
     RegularWindowHost(std::shared_ptr<RegularHostOwner> owner, std::shared_ptr<RegularWindowParts> parts);
@@ -97,6 +99,8 @@ private:
 
     std::shared_ptr<RegularHostOwner> m_owner;
     std::shared_ptr<RegularWindowParts> m_parts;
+    std::shared_ptr<LinkPreview> m_quickLook;
+    std::shared_ptr<WindowLinkDestination> m_links;
     // Shared with the window's page adapters, which may outlive the window's host briefly.
     std::shared_ptr<CapturePermission> m_capture;
     sdk::ChromiumUUID m_windowID;

@@ -39,6 +39,7 @@ class SettingsSectionSource;
 namespace plenix::host {
 
 class UsageStatistics;
+class WindowLinkDestination;
 
 // What the window model asks of its host through its lifetime.
 struct RegularWindowModelHandlers {
@@ -180,6 +181,12 @@ public:
     virtual PageDialogs& dialogs() = 0;
     virtual AttachmentPicker& attachments() = 0;
     virtual LinkPreview& quickLook() = 0;
+    // Each window's own link preview; none leaves the window with the parts' one.
+    virtual std::shared_ptr<LinkPreview> makeQuickLook() { return nullptr; }
+    // Joins the window's link preview and link destination to the content `makeContent` made
+    // for `model`.
+    virtual void attachWindowParts(QWidget* /*content*/, RegularWindowModel& /*model*/, const std::shared_ptr<LinkPreview>& /*preview*/,
+                                   const std::shared_ptr<WindowLinkDestination>& /*links*/) { }
     virtual CapturePermission& capturePermission() = 0;
     // Each window's own camera and microphone permission; none leaves the window with the parts' one.
     virtual std::shared_ptr<CapturePermission> makeCapturePermission() { return nullptr; }

@@ -69,11 +69,18 @@ public:
     // What the page's view shows, and whether the current document has painted yet.
     ViewPixels& pixels() { return m_pixels; }
 
-    // Link watching: link clicks are held as pending links, numbered from 1,
-    // for another page to load, instead of navigating this one.
+    // Link watching: while watched, the link the client offers (the one the user held for a
+    // preview) is kept as a pending link, numbered from 1, for another page to load. Plain
+    // clicks navigate as ever. The offer arrives as the page's dynamic property
+    // `offeredLinkProperty`, since the client reaches this page only as a QWebEnginePage.
+    static constexpr const char* offeredLinkProperty = "plenixOfferedLink";
     void setWatchingLinks(bool watch) { m_watchingLinks = watch; }
-    // The latest pending link, taken out; empty when there is none.
-    QUrl takePendingLink();
+    // The latest pending link, taken out with the page it came from; empty when there is none.
+    struct PendingLink {
+        QUrl url;
+        QUrl referrer;
+    };
+    PendingLink takePendingLink();
     void cancelPendingLink(std::uint64_t number);
     bool isProtected = false;
     // The time of the last left press or release given to the page's view (seconds), and the
@@ -85,6 +92,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    bool event(QEvent* event) override;
 
 protected:
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
@@ -142,7 +150,7 @@ private:
     int m_pendingPrompts = 0;
     std::map<QString, int> m_authenticationAttempts;
     bool m_watchingLinks = false;
-    std::map<std::uint64_t, QUrl> m_pendingLinks;
+    std::map<std::uint64_t, PendingLink> m_pendingLinks;
     std::uint64_t m_nextLink = 1;
     std::uint64_t m_lastCanceledLink = 0;
     QByteArray m_pendingLinkHost;

@@ -1,10 +1,11 @@
-// The plenix page members: pinch as page zoom, link watching through
-// navigation requests, status, protection, freezing through QtWebEngine's
+// The plenix page members: pinch as page zoom, link watching over the held
+// links the client offers, status, protection, freezing through QtWebEngine's
 // lifecycle states, scroll through a script in an isolated world, preview.
 
 #include "engine/framework/EnginePage.h"
 
 #include <QVariant>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -57,10 +58,14 @@ uint8_t plenix_load_link(QVKPage* source, QVKPage* target)
     auto* into = plenixPage(target);
     if (!from || !from->page || !into)
         return 0;
-    const QUrl link = from->page->takePendingLink();
-    if (link.isEmpty())
+    const auto link = from->page->takePendingLink();
+    if (link.url.isEmpty())
         return 0;
-    into->load(link);
+    // The page the link was held in is its referrer, as a click there would have made it.
+    QWebEngineHttpRequest request(link.url);
+    if (link.referrer.isValid())
+        request.setHeader(QByteArrayLiteral("Referer"), link.referrer.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
+    into->load(request);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDynamicPropertyChangeEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QSslCertificate>
@@ -322,29 +323,40 @@ QStringList EnginePage::chooseFiles(FileSelectionMode mode, const QStringList&, 
     return answer.accepted ? answer.values : QStringList();
 }
 
-bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool)
 {
     if (!isEngineScheme(url.scheme())) {
         raiseExternalProtocol(url, type == NavigationTypeLinkClicked);
         return false;
     }
-    // A watched page holds its clicked links for another page to load.
-    if (m_watchingLinks && isMainFrame && type == NavigationTypeLinkClicked) {
-        const std::uint64_t number = m_nextLink++;
-        m_pendingLinks[number] = url;
-        m_pendingLinkHost = url.host().toUtf8();
-        scheduleState();
-        return false;
-    }
     return true;
 }
 
-QUrl EnginePage::takePendingLink()
+bool EnginePage::event(QEvent* event)
+{
+    if (event->type() != QEvent::DynamicPropertyChange
+        || static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() != offeredLinkProperty)
+        return QWebEnginePage::event(event);
+    const QUrl offered = property(offeredLinkProperty).toUrl();
+    if (!offered.isValid())
+        return true;
+    setProperty(offeredLinkProperty, QVariant());
+    // Only a watched page keeps what it offers, and only web links.
+    if (!m_watchingLinks || (offered.scheme() != QLatin1String("http") && offered.scheme() != QLatin1String("https")))
+        return true;
+    const std::uint64_t number = m_nextLink++;
+    m_pendingLinks[number] = PendingLink {offered, url()};
+    m_pendingLinkHost = offered.host().toUtf8();
+    scheduleState();
+    return true;
+}
+
+EnginePage::PendingLink EnginePage::takePendingLink()
 {
     if (m_pendingLinks.empty())
         return {};
     auto last = std::prev(m_pendingLinks.end());
-    const QUrl url = last->second;
+    const PendingLink url = last->second;
     m_pendingLinks.erase(last);
     scheduleState();
     return url;

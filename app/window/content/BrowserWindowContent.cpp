@@ -256,7 +256,16 @@ namespace {
 // The window's parts that answer for keys: the feedback popover and the island's input notice.
 class ContentShortcutParts final : public ShortcutParts {
 public:
-    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices) : m_content(content), m_notices(notices) { }
+    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices, const BrowserWindowContent::QuickLookKeys& quickLook)
+        : m_content(content), m_notices(notices), m_quickLook(quickLook)
+    {
+    }
+    bool quickLookKeepsEscape() const override { return m_quickLook.keepsEscape && m_quickLook.keepsEscape(); }
+    void dismissQuickLook() override
+    {
+        if (m_quickLook.dismiss)
+            m_quickLook.dismiss();
+    }
     bool feedbackEditing() const override { return m_content.feedbackEditing(); }
     void dismissFeedback() override { m_content.feedback().dismissToOpener(); }
     bool pasteFeedbackImage() override { return m_content.feedback().pasteImage(); }
@@ -266,6 +275,7 @@ public:
 private:
     BrowserContent& m_content;
     WindowFeedback& m_notices;
+    const BrowserWindowContent::QuickLookKeys& m_quickLook;
 };
 
 bool hasSheet(const QWidget* window)
@@ -400,7 +410,7 @@ void BrowserWindowContent::installMenus()
     });
     // Full screen is this window's own state: the View item follows its state changes only.
     main->installEventFilter(this);
-    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content, m_feedback);
+    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content, m_feedback, m_quickLookKeys);
     ShortcutCommands commands;
     commands.entries = [this] {
         FrameMenuSection all;
@@ -526,6 +536,11 @@ MenuSources BrowserWindowContent::menuSources()
         return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
     };
     sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
+    sources.previewQuickLook = [this]() -> std::optional<FrameNavigationAction> {
+        if (!m_quickLookKeys.preview)
+            return std::nullopt;
+        return m_quickLookKeys.preview();
+    };
     sources.bookmarkActions = [this] { return bookmarks::focusedBookmarkActions(window()); };
     sources.newWindow = [this] { return hostAction(m_host.newWindow); };
     sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };
@@ -621,7 +636,7 @@ ShortcutScene BrowserWindowContent::shortcutScene()
     scene.composing = snapshot.compositionPending || m_binding.model().bridge().pageHasMarkedText();
     scene.panelHidden = snapshot.view.panel == PanelPhase::hidden;
     scene.pageInputFocused = m_binding.model().bridge().pageInputFocused();
-    scene.quickLook = snapshot.view.quickLookSource;
+    scene.quickLook = snapshot.view.quickLookSource || (m_quickLookKeys.shown && m_quickLookKeys.shown());
     scene.returnToPlenix = m_content->windowCommands().returnToPlenixCommand(snapshot);
     return scene;
 }

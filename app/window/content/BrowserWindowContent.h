@@ -18,6 +18,7 @@
 #include "app/window/content/PlenixViewBridge.h"
 #include "app/plenixes/island/PlenixSwipeTracking.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,16 @@ public:
     NativeContentBridge& bridge() { return m_bridge; }
     // The application's commands for the window's menus; set before the window shows.
     void setHostCommands(WindowHostCommands commands) { m_host = std::move(commands); }
+    // The window's link preview, as the window's keys reach it: whether it shows, whether the
+    // Escape now arriving goes to its page, and its dismissal.
+    struct QuickLookKeys {
+        std::function<bool()> shown;
+        std::function<bool()> keepsEscape;
+        std::function<void()> dismiss;
+        // The development menu's preview without a link, enabled while a page is in focus.
+        std::function<FrameNavigationAction()> preview;
+    };
+    void setQuickLookKeys(QuickLookKeys keys) { m_quickLookKeys = std::move(keys); }
     // The window's menu bar, made once the content is shown in its main window.
     ChromiumPlenixMenus* menus() const { return m_menus; }
 
@@ -120,6 +131,7 @@ private:
     std::vector<library::ObservationToken> m_observations;
 
     WindowHostCommands m_host;
+    QuickLookKeys m_quickLookKeys;
     // The content blocker's entries in a frame header's menu.
     void addBlockerEntries(QMenu& menu, const library::FrameTarget& target, bool compact);
     QPointer<ChromiumPlenixMenus> m_menus;

@@ -305,7 +305,8 @@ FrameMenuSection ChromiumPlenixMenus::developmentMenu() const
 {
     return {
         FrameMenuEntry::item("Preview Command Bar", {}, "development.previewCommandBar", std::nullopt),
-        FrameMenuEntry::item("Preview Quick Look", {}, "development.previewQuickLook", std::nullopt),
+        FrameMenuEntry::item("Preview Quick Look", {}, "development.previewQuickLook",
+            m_sources.previewQuickLook ? m_sources.previewQuickLook() : std::nullopt),
         FrameMenuEntry::item("Preview TabSwitcher", {}, "development.previewSwitcher",
             m_sources.previewSwitcher ? m_sources.previewSwitcher() : std::nullopt),
     };

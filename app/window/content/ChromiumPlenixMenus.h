@@ -51,6 +51,8 @@ struct MenuSources {
     std::function<void(bool)> setFullScreen;
     // The command context of the dock tile holding keyboard focus; none leaves its items disabled.
     std::function<std::shared_ptr<bookmarks::BookmarkCommandContext>()> bookmarkActions;
+    // The development menu's "Preview Quick Look"; none leaves it disabled.
+    std::function<std::optional<FrameNavigationAction>()> previewQuickLook;
     // The development menu's "Preview TabSwitcher"; none leaves it disabled.
     std::function<std::optional<FrameNavigationAction>()> previewSwitcher;
 };

@@ -3,7 +3,7 @@
 // size it lays itself out at; the focused page header's place comes from the host's log and
 // the page's place from the screen.
 
-#include "BundleCommandBar.h"
+#include "BundleFocusEntry.h"
 #include "BundleWideFrame.h"
 
 #include <QMutex>
@@ -72,18 +72,6 @@ private:
     QStringList m_reports;
 };
 
-// The last rectangle the host logged after `marker` ("… over x,y wxh"), in window coordinates.
-std::optional<QRect> loggedRect(const QString& output, const QString& marker)
-{
-    const QRegularExpression line(QRegularExpression::escape(marker) + R"re(( revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re");
-    std::optional<QRect> last;
-    for (auto it = line.globalMatch(output); it.hasNext();) {
-        const auto match = it.next();
-        last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(), match.captured(5).toInt());
-    }
-    return last;
-}
-
 // Gives F18 a key code when the test display's keymap has none: the last code without symbols.
 bool mapF18()
 {
@@ -112,16 +100,7 @@ bool mapF18()
     });
 }
 
-bool loggedRevealed(const QString& output)
-{
-    static const QRegularExpression line(R"re(Frame header \d+( revealed)? over )re");
-    bool revealed = false;
-    for (auto it = line.globalMatch(output); it.hasNext();)
-        revealed = !it.next().captured(1).isEmpty();
-    return revealed;
-}
-
-class BundleFocusMode : public BundleCommandBar {
+class BundleFocusMode : public BundleFocusEntry {
 protected:
     // Starts the bundle on the page and waits until the page shows in its frame.
     void open(QProcess& process, SizeReportingPage& page)
@@ -138,25 +117,6 @@ protected:
         ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); }))
             << m_output.toStdString();
     }
-    // The window logs in its own coordinates, whose top is its menu bar's.
-    QPoint origin() const { return m_window.topLeft() - QPoint(0, windowMenuBarHeight); }
-    // Reveals the frame's header with the pointer over its caption and clicks its focus control.
-    bool clickEnterFocusMode(QProcess& process)
-    {
-        const QRect header = loggedRect(m_output, "Frame header 1")->translated(origin());
-        if (!xtestMove(header.left() + 60, header.center().y()))
-            return false;
-        if (!waitFor(process, [&] { return loggedRevealed(m_output); }, std::chrono::seconds(20)))
-            return false;
-        const QRect revealed = loggedRect(m_output, "Frame header 1")->translated(origin());
-        // The focus control is the toolbar's third, 175 points from the header's trailing end.
-        const QPoint focus(revealed.right() + 1 - 175 + 70 + 16, revealed.center().y());
-        if (!xtestMove(focus.x(), focus.y()))
-            return false;
-        QThread::msleep(300);
-        return xtestClick(focus.x(), focus.y());
-    }
-
     // Enters focus mode from the header and waits until the page fills the view below the
     // focused page header; that header's place on the screen.
     std::optional<QRect> enterFocusMode(QProcess& process, SizeReportingPage& page, QSize onBoard)
@@ -183,7 +143,6 @@ protected:
         return reports.isEmpty() ? 0 : reports.back().section(QLatin1Char('@'), 1, 1).toDouble();
     }
 
-    QRect m_window;
     QRect m_area;
 };
 

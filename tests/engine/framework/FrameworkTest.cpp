@@ -883,24 +883,39 @@ TEST_F(EngineFramework, DevToolsOpenInTheirOwnViewAndCloseWithTheFrameworksRepor
     closeAndWait(page);
 }
 
-TEST_F(EngineFramework, AWatchedPageHoldsItsClickedLinkForAnotherPageToLoad)
+TEST_F(EngineFramework, AWatchedPageKeepsOnlyTheLinkItOffersAndPlainClicksNavigate)
 {
     auto source = openPage("/link.html", "Link");
     ASSERT_TRUE(source);
     auto target = openPage("/a.html", "A");
     ASSERT_TRUE(target);
     source->watchPlenixLinks(true);
-    auto* view = showView(source);
+    auto* view = qobject_cast<QWebEngineView*>(showView(source));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(clickUntil(view, [&] { return source->pendingLinkCount() > 0; }));
-    ASSERT_EQ(source->pendingLinkCount(), 1u);
+    const QUrl offered(QString::fromStdString(engine().server.url("/b.html")));
+
+    // Offered while not watched, or with a scheme a page may not open: nothing is kept.
+    source->watchPlenixLinks(false);
+    view->page()->setProperty("plenixOfferedLink", offered);
+    source->watchPlenixLinks(true);
+    view->page()->setProperty("plenixOfferedLink", QUrl("javascript:alert(1)"));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(source->pendingLinkCount(), 0u);
+    EXPECT_FALSE(target->loadPlenixLink(*source));
+
+    view->page()->setProperty("plenixOfferedLink", offered);
+    ASSERT_TRUE(waitFor([&] { return source->pendingLinkCount() == 1; }));
     EXPECT_EQ(source->lastPendingLink(), 1u);
     EXPECT_EQ(source->pendingLinkHost(), "127.0.0.1");
-    EXPECT_EQ(source->title(), "Link") << "the watched page stays where it was";
+    EXPECT_EQ(source->title(), "Link") << "an offered link leaves the watched page where it was";
     EXPECT_TRUE(target->loadPlenixLink(*source));
     ASSERT_TRUE(waitFor([&] { return target->title() == "B" && !target->isLoading(); }));
     EXPECT_TRUE(waitFor([&] { return source->pendingLinkCount() == 0; }));
     EXPECT_FALSE(target->loadPlenixLink(*source)) << "the link was taken";
+
+    // A plain click in the watched page navigates it as before.
+    ASSERT_TRUE(clickUntil(view, [&] { return source->title() == "B"; }));
+    EXPECT_EQ(source->pendingLinkCount(), 0u);
     source->setVisible(false);
     closeAndWait(source);
     closeAndWait(target);
