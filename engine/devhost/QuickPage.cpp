@@ -1,10 +1,13 @@
 #include "engine/devhost/QuickPage.h"
 
+#include "engine/devhost/QuickViews.h"
+
 #include <QMetaEnum>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
@@ -12,20 +15,8 @@
 namespace plenix::engine::devhost {
 namespace {
 
-constexpr const char* pageSource = "import QtQuick\nimport QtWebEngine\nWebEngineView { }\n";
 // A page whose unload handlers never answer is closed anyway after this long.
 constexpr int politeCloseMilliseconds = 3000;
-
-class RefusingRegistration final : public windowless::DevToolsRegistration { };
-
-class RefusingChannel final : public windowless::DevToolsChannel {
-public:
-    bool send(std::int32_t, std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<windowless::DevToolsRegistration> observe(std::weak_ptr<windowless::DevToolsObserver>) override
-    {
-        return std::make_unique<RefusingRegistration>();
-    }
-};
 
 } // namespace
 
@@ -35,18 +26,18 @@ std::shared_ptr<QuickPage> QuickPage::create(QQuickWebEngineProfile& profile, co
     page->m_channel = std::make_unique<RefusingChannel>();
     auto* widget = new QQuickWidget();
     widget->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    QQmlComponent component(widget->engine());
-    component.setData(pageSource, QUrl());
-    QObject* view = component.beginCreate(widget->engine()->rootContext());
-    if (!view) {
-        error = component.errorString().toStdString();
+    QObject* view = createWebEngineView(*widget->engine(), profile, address, error);
+    auto* item = qobject_cast<QQuickItem*>(view);
+    if (!item) {
+        delete view;
         delete widget;
         return nullptr;
     }
-    view->setProperty("profile", QVariant::fromValue(&profile));
-    view->setProperty("url", QUrl(QString::fromStdString(address)));
-    component.completeCreate();
-    widget->setContent(QUrl(), &component, view);
+    item->setParentItem(widget->quickWindow()->contentItem());
+    // The root item follows the widget's size.
+    QObject::connect(widget->quickWindow(), &QQuickWindow::widthChanged, item, [item](int width) { item->setWidth(width); });
+    QObject::connect(widget->quickWindow(), &QQuickWindow::heightChanged, item, [item](int height) { item->setHeight(height); });
+    view->setParent(widget);
     page->m_widget = widget;
     page->m_view = view;
     QObject::connect(view, SIGNAL(windowCloseRequested()), widget, SLOT(deleteLater()));

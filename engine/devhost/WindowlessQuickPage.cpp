@@ -1,5 +1,7 @@
 #include "engine/devhost/WindowlessQuickPage.h"
 
+#include "engine/devhost/QuickViews.h"
+
 #include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -17,21 +19,6 @@
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 namespace plenix::engine::devhost {
-namespace {
-
-constexpr const char* pageSource = "import QtQuick\nimport QtWebEngine\nWebEngineView { }\n";
-
-class RefusingChannel final : public windowless::DevToolsChannel {
-public:
-    bool send(std::int32_t, std::string_view, std::string_view) override { return false; }
-    std::unique_ptr<windowless::DevToolsRegistration> observe(std::weak_ptr<windowless::DevToolsObserver>) override
-    {
-        return std::make_unique<windowless::DevToolsRegistration>();
-    }
-};
-
-} // namespace
-
 struct WindowlessQuickPage::Parts {
     RefusingChannel channel;
     QOffscreenSurface surface;
@@ -89,18 +76,12 @@ std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
     page->resize(size);
 
     parts.engine = std::make_unique<QQmlEngine>();
-    QQmlComponent component(parts.engine.get());
-    component.setData(pageSource, QUrl());
-    QObject* made = component.beginCreate(parts.engine->rootContext());
+    QObject* made = createWebEngineView(*parts.engine, profile, address, error);
     auto* view = qobject_cast<QQuickItem*>(made);
     if (!view) {
-        error = component.errorString().toStdString();
         delete made;
         return nullptr;
     }
-    view->setProperty("profile", QVariant::fromValue(&profile));
-    view->setProperty("url", QUrl(QString::fromStdString(address)));
-    component.completeCreate();
     view->setParentItem(parts.window->contentItem());
     view->setSize(size);
     parts.view = view;
