@@ -72,6 +72,9 @@ int main(int argc, char** argv)
     const int status = application->exec();
     host.reset();
     runtime.shutdown();
+    // The engine stops with the application object; what it flushed after shutdown goes too.
+    application.reset();
+    runtime.engineStopped();
     std::fprintf(stderr, "plenix-devhost: ended\n");
     return status;
 }

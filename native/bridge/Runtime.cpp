@@ -129,7 +129,21 @@ void BrowserRuntime::shutdown()
     std::filesystem::remove_all(m_disposableProfilePath, error);
     if (error)
         std::fprintf(stderr, "PlenixBrowser: disposable profile cleanup failed (%ld)\n", static_cast<long>(error.value()));
+    m_deletedProfilePath = std::move(m_disposableProfilePath);
     m_disposableProfilePath.clear();
+}
+
+void BrowserRuntime::engineStopped()
+{
+    // The engine flushes its stores on threads of its own, which may outlive the session's drop.
+    if (m_deletedProfilePath.empty())
+        return;
+    std::error_code error;
+    if (std::filesystem::exists(m_deletedProfilePath, error))
+        std::filesystem::remove_all(m_deletedProfilePath, error);
+    if (error)
+        std::fprintf(stderr, "PlenixBrowser: disposable profile cleanup failed (%ld)\n", static_cast<long>(error.value()));
+    m_deletedProfilePath.clear();
 }
 
 bool BrowserRuntime::requestTermination()

@@ -80,6 +80,9 @@ public:
     bool mockKeychain() const { return m_mockKeychain; }
     // Stops the engine, releases the profile lock and deletes a disposable folder.
     void shutdown();
+    // The engine's threads are gone (the application object was destroyed): a disposable folder
+    // that the engine wrote into again after shutdown is deleted once more.
+    void engineStopped();
 
     // A quit of the application goes to `quitRequested` when there is one; the owner closes its
     // windows and calls finishTermination.
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<engine::windowless::WebsiteSession> m_websiteContext;
     std::unique_ptr<QLockFile> m_profileLock;
     std::filesystem::path m_disposableProfilePath;
+    std::filesystem::path m_deletedProfilePath;
     std::function<void()> m_quitRequested;
     std::function<void()> m_exit;
     bool m_started = false;

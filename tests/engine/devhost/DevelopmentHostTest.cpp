@@ -143,7 +143,7 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
     // The page said it was closing before the process ended, and the profile went with it.
     EXPECT_TRUE(log.contains("plenix-devhost: event 9 ")) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: ended")) << log.toStdString();
-    EXPECT_FALSE(std::filesystem::exists(profile));
+    EXPECT_FALSE(std::filesystem::exists(profile)) << log.toStdString();
 }
 
 } // namespace

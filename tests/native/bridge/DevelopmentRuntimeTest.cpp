@@ -129,6 +129,12 @@ TEST(DevelopmentRuntime, TheSessionFollowsTheLifetime)
         runtime->shutdown();
         EXPECT_FALSE(runtime->isStarted());
         EXPECT_EQ(std::filesystem::exists(profile), row.folderKept);
+
+        // The engine's late flush writes the folder again; once the engine is gone it goes again,
+        // and a kept folder stays.
+        std::filesystem::create_directories(profile / "Default");
+        runtime->engineStopped();
+        EXPECT_EQ(std::filesystem::exists(profile), row.folderKept);
     }
 }
 
