@@ -51,6 +51,15 @@ public:
     std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground, std::uint64_t order) override;
     void trackPopup(std::int32_t, PageClientHost&) override { }
     void abortChild(std::int32_t) override { }
+    void captionCommitted(const std::string&) override { }
+    void captionReceivedTitle(const std::string&) override { }
+    void captionFinishedAt(const std::string&) override { }
+    void updateFaviconCandidates(const std::vector<std::string>&) override { }
+    void updateProgress(double) override { }
+    bool retainingFocusPixels() const override { return false; }
+    std::uint64_t plenixID() const override { return 0; }
+    void commitFocusedNavigation() override { }
+    double pageBackingScale() const override { return 1; }
 
 private:
     void attach();

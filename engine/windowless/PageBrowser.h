@@ -23,6 +23,8 @@ public:
     // Windowed pages: the engine's view fills `host` and follows its size.
     virtual void showIn(QWidget& host) = 0;
     virtual void removeFromHost() = 0;
+    // Asks the engine to paint the view again.
+    virtual void invalidate() { }
 };
 
 } // namespace plenix::engine::windowless

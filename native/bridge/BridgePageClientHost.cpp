@@ -5,6 +5,9 @@
 #include "native/bridge/BrowserPage.h"
 #include "renderer/capi/plenix.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace plenix::native {
 
 BridgePageClientHost::BridgePageClientHost(
@@ -144,6 +147,64 @@ void BridgePageClientHost::abortChild(std::int32_t popup)
 {
     if (const auto page = m_page.lock(); page && page->session())
         page->session()->abortChild(popup, *page);
+}
+
+void BridgePageClientHost::captionCommitted(const std::string& address)
+{
+    if (const auto page = m_page.lock())
+        page->captionCommitted(address);
+}
+
+void BridgePageClientHost::captionReceivedTitle(const std::string& title)
+{
+    if (const auto page = m_page.lock())
+        page->captionReceivedTitle(title);
+}
+
+void BridgePageClientHost::captionFinishedAt(const std::string& address)
+{
+    if (const auto page = m_page.lock())
+        page->captionFinishedAt(address);
+}
+
+void BridgePageClientHost::updateFaviconCandidates(const std::vector<std::string>& candidates)
+{
+    if (const auto page = m_page.lock())
+        page->updateFaviconCandidates(candidates);
+}
+
+void BridgePageClientHost::updateProgress(double progress)
+{
+    if (const auto page = m_page.lock())
+        page->updateProgress(progress);
+}
+
+bool BridgePageClientHost::retainingFocusPixels() const
+{
+    const auto page = m_page.lock();
+    return page && page->retainingFocusPixels;
+}
+
+std::uint64_t BridgePageClientHost::plenixID() const
+{
+    const auto page = m_page.lock();
+    return page ? page->plenixID : 0;
+}
+
+void BridgePageClientHost::commitFocusedNavigation()
+{
+    if (const auto page = m_page.lock(); page && page->session())
+        page->session()->commitFocusedNavigation(*page);
+}
+
+double BridgePageClientHost::pageBackingScale() const
+{
+    // The plenix view draws page textures at the screen's scale.
+    const auto page = m_page.lock();
+    if (!page)
+        return 0;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 } // namespace plenix::native

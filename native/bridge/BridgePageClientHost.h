@@ -46,6 +46,16 @@ public:
     void trackPopup(std::int32_t popup, PageClientHost& child) override;
     void abortChild(std::int32_t popup) override;
 
+    void captionCommitted(const std::string& address) override;
+    void captionReceivedTitle(const std::string& title) override;
+    void captionFinishedAt(const std::string& address) override;
+    void updateFaviconCandidates(const std::vector<std::string>& candidates) override;
+    void updateProgress(double progress) override;
+    bool retainingFocusPixels() const override;
+    std::uint64_t plenixID() const override;
+    void commitFocusedNavigation() override;
+    double pageBackingScale() const override;
+
     std::shared_ptr<BrowserPage> page() const { return m_page.lock(); }
 
 private:

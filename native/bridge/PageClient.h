@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plenix::native {
 class BrowserHostView;
@@ -48,6 +49,8 @@ enum class ProtectionReason : std::uint32_t {
     activityUnknown = 0,
     formsEdited = 1,
     busy = 6,
+    closeRefused = 10,
+    notHistoryEligible = 11,
 };
 
 // What the client reaches of its page and the page's bridge. The client holds it weakly: once
@@ -89,6 +92,26 @@ public:
         const std::string& address, bool gesture, bool foreground, std::uint64_t order) = 0;
     virtual void trackPopup(std::int32_t popup, PageClientHost& child) = 0;
     virtual void abortChild(std::int32_t popup) = 0;
+
+    // Caption, progress and focus inputs of the page's documents.
+    virtual void captionCommitted(const std::string& address) = 0;
+    virtual void captionReceivedTitle(const std::string& title) = 0;
+    virtual void captionFinishedAt(const std::string& address) = 0;
+    virtual void updateFaviconCandidates(const std::vector<std::string>& candidates) = 0;
+    virtual void updateProgress(double progress) = 0;
+    virtual bool retainingFocusPixels() const = 0;
+    virtual std::uint64_t plenixID() const = 0;
+    virtual void commitFocusedNavigation() = 0;
+    // The plenix view's backing scale of the page, positive while the page exists.
+    virtual double pageBackingScale() const = 0;
+};
+
+// One main-frame navigation as the engine reports it.
+struct MainFrameRequest {
+    std::string address;
+    std::string method = "GET";
+    bool mainFrame = true;
+    bool redirect = false;
 };
 
 class PageClient final : public std::enable_shared_from_this<PageClient> {
@@ -132,6 +155,39 @@ public:
     // True when the navigation was taken away from this page.
     [[nodiscard]] bool onOpenURLFromTab(const std::string& address, WindowDisposition disposition, bool gesture);
 
+    // The main frame's navigations, loads and display. The page's own navigation counts once.
+    void expectDocument(const std::string& address);
+    void beginNavigation(const std::string& address);
+    // True cancels the navigation.
+    [[nodiscard]] bool onBeforeBrowse(const MainFrameRequest& request);
+    void onLoadStart(const std::string& address, bool mainFrame);
+    void onLoadEnd(const std::string& address, bool mainFrame, int status);
+    void onLoadError(const std::string& address, bool mainFrame, int code);
+    void onLoadingStateChange(bool loading);
+    void onLoadingProgressChange(double progress);
+    void onAddressChange(const std::string& address, bool mainFrame);
+    // `title` is UTF-16, as the engine gives it.
+    void onTitleChange(const std::u16string& title);
+    void onFaviconURLChange(const std::vector<std::string>& addresses);
+    void onDocumentAvailableInMainFrame();
+    void onScrollOffsetChanged(double x, double y, double zoomLevel);
+    void onRenderProcessTerminated();
+    void stopLoad() { m_loadStopped = true; }
+
+    std::uint64_t documentGeneration() const { return m_documentGeneration; }
+    const std::string& expectedAddress() const { return m_expectedAddress; }
+    bool historyEligible() const { return m_historyEligible; }
+    bool documentFailed() const { return m_documentFailed; }
+    bool documentStarted() const { return m_documentStarted; }
+    const std::string& failureText() const { return m_failureText; }
+    double scrollX() const { return m_scrollX; }
+    double scrollY() const { return m_scrollY; }
+
+    // A title cut to 1,024 UTF-16 units without splitting a surrogate pair.
+    static std::u16string captionTitle(const std::u16string& title);
+    // At most 4 distinct http, https or data:image addresses among the first 16.
+    static std::vector<std::string> faviconCandidates(const std::vector<std::string>& addresses);
+
 private:
     PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
         std::function<std::optional<std::string>(std::string_view)> environment);
@@ -152,6 +208,16 @@ private:
     std::shared_ptr<PagePreviewObserver> m_previewObserver;
     std::shared_ptr<MediaNavigation> m_mediaNavigation;
     bool m_expectingPreview = false;
+    std::string m_expectedAddress;
+    std::string m_failureText;
+    std::uint64_t m_documentGeneration = 0;
+    double m_scrollX = 0;
+    double m_scrollY = 0;
+    bool m_appNavigationPending = false;
+    bool m_historyEligible = false;
+    bool m_documentStarted = false;
+    bool m_documentFailed = false;
+    bool m_loadStopped = false;
     bool m_closeStarted = false;
     bool m_closeRequested = false;
     bool m_closeScheduled = false;

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,19 @@ public:
     }
     void trackPopup(std::int32_t popup, PageClientHost&) override { tracked.push_back(popup); }
     void abortChild(std::int32_t popup) override { aborted.push_back(popup); }
+    void captionCommitted(const std::string&) override { }
+    void captionReceivedTitle(const std::string& title) override { titles.push_back(title); }
+    void captionFinishedAt(const std::string&) override { }
+    void updateFaviconCandidates(const std::vector<std::string>& list) override { candidates = list; }
+    void updateProgress(double) override { }
+    bool retainingFocusPixels() const override { return false; }
+    std::uint64_t plenixID() const override { return 5; }
+    void commitFocusedNavigation() override { }
+    double pageBackingScale() const override { return backingScale; }
+
+    std::vector<std::string> titles;
+    std::vector<std::string> candidates;
+    double backingScale = 2;
 };
 
 class DevelopmentPageClient : public ::testing::Test {
@@ -286,6 +300,128 @@ TEST_F(DevelopmentPageClient, AfterThePageIsGoneNothingReachesIt)
     EXPECT_FALSE(client->doClose());
     client->onBeforeClose();
     EXPECT_EQ(client->browser(), nullptr);
+}
+
+std::vector<std::string> startedNavigations(const FakePage& page)
+{
+    std::vector<std::string> addresses;
+    for (const auto& [kind, value] : page.events)
+        if (kind == BrowserEventKind::navigationStarted)
+            addresses.push_back(value);
+    return addresses;
+}
+
+bool emitted(const FakePage& page, BrowserEventKind kind)
+{
+    return std::any_of(page.events.begin(), page.events.end(), [&](const auto& event) { return event.first == kind; });
+}
+
+TEST_F(DevelopmentPageClient, MainFrameNavigationsCountDocumentsOnce)
+{
+    const auto client = make(true);
+    client->onAfterCreated(browser);
+    page->events.clear();
+
+    // A redirect from A to B: one document, two starts, B expected.
+    EXPECT_FALSE(client->onBeforeBrowse({"https://a.test/", "GET", true, false}));
+    EXPECT_FALSE(client->onBeforeBrowse({"https://b.test/", "GET", true, true}));
+    EXPECT_EQ(client->documentGeneration(), 1u);
+    EXPECT_EQ(startedNavigations(*page), (std::vector<std::string> {"https://a.test/", "https://b.test/"}));
+    EXPECT_EQ(client->expectedAddress(), "https://b.test/");
+
+    // The app's own navigation, then the engine's report of it: counted once.
+    client->beginNavigation("https://c.test/");
+    EXPECT_FALSE(client->onBeforeBrowse({"https://c.test/", "GET", true, false}));
+    EXPECT_EQ(client->documentGeneration(), 2u);
+    // Reported for another address instead: a new document.
+    client->beginNavigation("https://d.test/");
+    EXPECT_FALSE(client->onBeforeBrowse({"https://e.test/", "GET", true, false}));
+    EXPECT_EQ(client->documentGeneration(), 4u);
+
+    // The engine's error page and sub-frames are not tracked.
+    EXPECT_FALSE(client->onBeforeBrowse({"chrome-error://chromewebdata/", "GET", true, false}));
+    EXPECT_FALSE(client->onBeforeBrowse({"https://frame.test/", "GET", false, false}));
+    EXPECT_EQ(client->documentGeneration(), 4u);
+    EXPECT_EQ(client->expectedAddress(), "https://e.test/");
+
+    // Once a close was asked, every navigation is cancelled.
+    client->requestClose();
+    EXPECT_TRUE(client->onBeforeBrowse({"https://f.test/", "GET", true, false}));
+}
+
+TEST_F(DevelopmentPageClient, LoadsReportStartsEndsAndFailuresOfTheExpectedDocument)
+{
+    const auto client = make(true);
+    client->onAfterCreated(browser);
+
+    // A form submission is no history entry: no kind 33, reason 11 set.
+    ASSERT_FALSE(client->onBeforeBrowse({"https://a.test/form", "POST", true, false}));
+    page->events.clear();
+    page->protections.clear();
+    client->onLoadStart("https://a.test/form", true);
+    EXPECT_FALSE(emitted(*page, BrowserEventKind::loadStarted));
+    EXPECT_NE(std::find(page->protections.begin(), page->protections.end(), std::make_pair(ProtectionReason::notHistoryEligible, true)),
+        page->protections.end());
+
+    ASSERT_FALSE(client->onBeforeBrowse({"https://a.test/", "GET", true, false}));
+    client->onLoadStart("https://a.test/", true);
+    EXPECT_TRUE(emitted(*page, BrowserEventKind::loadStarted));
+
+    client->onLoadError("https://a.test/", true, -105);
+    EXPECT_TRUE(client->documentFailed());
+    EXPECT_EQ(page->events.back(), std::make_pair(BrowserEventKind::loadFailed, std::string("Navigation failed (engine -105). Retry or enter another address.")));
+    // An aborted load or another address is no failure.
+    client->onLoadError("https://other.test/", true, -105);
+    client->onLoadError("https://a.test/", true, -3);
+    EXPECT_EQ(page->events.back().first, BrowserEventKind::loadFailed);
+
+    struct Row {
+        int status;
+        bool finished;
+        bool failedAfter;
+    };
+    for (const Row row : {Row {404, false, true}, Row {200, true, false}}) {
+        page->events.clear();
+        client->onLoadEnd("https://a.test/", true, row.status);
+        EXPECT_EQ(emitted(*page, BrowserEventKind::loadFinished), row.finished) << row.status;
+        EXPECT_EQ(client->documentFailed(), row.failedAfter) << row.status;
+    }
+
+    page->events.clear();
+    client->onLoadingStateChange(false);
+    EXPECT_EQ(page->events.back().first, BrowserEventKind::loaded);
+    client->onRenderProcessTerminated();
+    EXPECT_EQ(page->events.back(), std::make_pair(BrowserEventKind::renderProcessTerminated,
+        std::string("The page process stopped. Reload to create a new page instance.")));
+}
+
+TEST_F(DevelopmentPageClient, TitlesFaviconsAndScrollReachThePageInItsUnits)
+{
+    const auto client = make(true);
+    client->onAfterCreated(browser);
+
+    std::u16string title(1'500, u'a');
+    title[1'023] = 0xD83D;
+    title[1'024] = 0xDE00;
+    EXPECT_EQ(PageClient::captionTitle(title).size(), 1'023u);
+    EXPECT_EQ(PageClient::captionTitle(std::u16string(1'500, u'a')).size(), 1'024u);
+    EXPECT_EQ(PageClient::captionTitle(u"short"), u"short");
+    client->onTitleChange(title);
+    ASSERT_EQ(page->titles.size(), 1u);
+    EXPECT_EQ(page->titles[0], std::string(1'023, 'a'));
+
+    client->onFaviconURLChange({"data:image/png;base64,AA", "ftp://a.test/i.ico", "https://a.test/1.ico",
+        "https://a.test/1.ico", "https://a.test/2.ico", "https://a.test/3.ico", "https://a.test/4.ico"});
+    EXPECT_EQ(page->candidates, (std::vector<std::string> {"data:image/png;base64,AA", "https://a.test/1.ico",
+                                    "https://a.test/2.ico", "https://a.test/3.ico"}));
+    const std::string tooLong = "https://a.test/" + std::string(16'385 - 15, 'a');
+    EXPECT_EQ(PageClient::faviconCandidates({tooLong, "https://b.test/i.ico"}), std::vector<std::string> {"https://b.test/i.ico"});
+
+    client->onScrollOffsetChanged(400, 1000, 0);
+    EXPECT_DOUBLE_EQ(client->scrollX(), 200);
+    EXPECT_DOUBLE_EQ(client->scrollY(), 500);
+    client->onScrollOffsetChanged(480, 480, 1);
+    EXPECT_DOUBLE_EQ(client->scrollX(), 200);
 }
 
 } // namespace
