@@ -52,15 +52,26 @@ public:
 
 } // namespace
 
-NativeWindowRuntime::NativeWindowRuntime(native::TelemetryEnvironment telemetry, std::function<void()> terminate)
+NativeWindowRuntime::NativeWindowRuntime(native::TelemetryEnvironment telemetry, std::function<void()> terminate,
+    std::unique_ptr<engine::windowless::RuntimeEngine> engine)
     : m_runtime(telemetry)
     , m_terminate(std::move(terminate))
 {
+    m_runtime.setEngine(std::move(engine));
 }
 
-std::expected<void, std::string> NativeWindowRuntime::startWithProfilePath(const std::filesystem::path&, int)
+std::expected<void, std::string> NativeWindowRuntime::startWithProfilePath(const std::filesystem::path& path, int lifetime)
 {
-    return std::unexpected(std::string(standaloneUnavailable));
+    auto started = m_runtime.startWithProfilePath(path, static_cast<native::ProfileLifetime>(lifetime));
+    if (!started)
+        return std::unexpected(std::string(native::describe(started.error())));
+    m_runtime.setQuitRequested([this] {
+        if (m_quitRequested)
+            m_quitRequested();
+        else
+            finishTermination();
+    });
+    return {};
 }
 
 void NativeWindowRuntime::startRecordingAtPath(const std::string& directory, std::map<std::string, std::string> identities)
@@ -85,6 +96,7 @@ void NativeWindowRuntime::finishRecording(std::function<void()> completion)
 
 void NativeWindowRuntime::finishTermination()
 {
+    m_runtime.shutdown();
     if (m_terminate)
         m_terminate();
     else if (QCoreApplication::instance())
@@ -165,7 +177,8 @@ void NativeWindowBridge::focusPlenix()
 
 std::unique_ptr<WindowRuntime> NativeWindowParts::makeRuntime()
 {
-    return std::make_unique<NativeWindowRuntime>(m_services.telemetry, m_services.terminate);
+    return std::make_unique<NativeWindowRuntime>(
+        m_services.telemetry, m_services.terminate, m_services.makeEngine ? m_services.makeEngine() : nullptr);
 }
 
 std::unique_ptr<WindowBridge> NativeWindowParts::makeBridge(const std::string& initialURL, WindowRuntime& runtime,

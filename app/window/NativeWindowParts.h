@@ -17,7 +17,8 @@ namespace plenix::window {
 
 class NativeWindowRuntime final : public WindowRuntime {
 public:
-    NativeWindowRuntime(native::TelemetryEnvironment telemetry, std::function<void()> terminate);
+    NativeWindowRuntime(native::TelemetryEnvironment telemetry, std::function<void()> terminate,
+        std::unique_ptr<engine::windowless::RuntimeEngine> engine = nullptr);
 
     native::BrowserRuntime& runtime() { return m_runtime; }
 
@@ -30,8 +31,6 @@ public:
     void setQuitRequested(std::function<void()> requested) override { m_quitRequested = std::move(requested); }
     // The standalone host asks the window to quit instead of terminating.
     void requestQuit() const;
-
-    static constexpr std::string_view standaloneUnavailable = "The standalone engine is not part of this build.";
 
 private:
     native::BrowserRuntime m_runtime;
@@ -218,6 +217,8 @@ struct NativeWindowServices {
     native::TelemetryEnvironment telemetry;
     // Ends the standalone application.
     std::function<void()> terminate;
+    // The development host's engine; without it the standalone runtime reports a missing engine.
+    std::function<std::unique_ptr<engine::windowless::RuntimeEngine>()> makeEngine;
     std::function<std::shared_ptr<WindowLibrarySession>(const WindowSessionRequest&)> makeSession;
     std::function<std::unique_ptr<WindowBookmarksDock>(BookmarkFixtureSet, std::size_t)> makeDock;
     std::function<std::unique_ptr<WindowFeedback>(bool privateWindow)> makeFeedback;

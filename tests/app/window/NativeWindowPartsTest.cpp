@@ -110,7 +110,7 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     options.environment = environmentOf({});
     auto model = BrowserModel::create(options, parts).value();
     EXPECT_FALSE(model->runtimeStarted.peek());
-    EXPECT_EQ(model->state.peek().load, LoadState::failed(std::string(NativeWindowRuntime::standaloneUnavailable)));
+    EXPECT_EQ(model->state.peek().load, LoadState::failed(std::string(native::describe(native::RuntimeError::engineMissing))));
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "native/bridge/BrowserHostView.h"
+#include "native/bridge/PageClient.h"
+#include "native/bridge/Runtime.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace plenix::engine::devhost {
+
+class QuickPage;
+
+// The development host's one window and its one windowed page. The close button asks the
+// application to quit; the runtime hands the quit here, the page closes, then the runtime ends.
+class DevelopmentHost final : public native::devhost::PageClientHost,
+                              public std::enable_shared_from_this<DevelopmentHost> {
+public:
+    DevelopmentHost(native::BrowserRuntime& runtime, std::string address);
+    ~DevelopmentHost() override;
+
+    void open();
+    QWidget* window() const { return m_window.get(); }
+
+    // What the client asks of its page and bridge.
+    bool usesPlenix() const override { return false; }
+    void emitEvent(native::BrowserEventKind kind, std::string value) override;
+    bool openedByPage() const override { return false; }
+    bool automaticClose() const override { return false; }
+    void cancelledClose() override;
+    void completedClose() override;
+    native::BrowserHostView* hostView() override { return m_hostView; }
+    bool protects() const override { return false; }
+    void protect(native::devhost::ProtectionReason, bool) override { }
+    void markPreviewDirty() override { }
+    void showBrowser(const std::shared_ptr<windowless::PageBrowser>&, std::shared_ptr<windowless::DevToolsSequence>) override { }
+    void captionMovedWithinDocument(const std::string&) override { }
+    void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }
+    void openLink(const std::string& address, const std::string& referrer) override;
+    std::shared_ptr<native::devhost::PageClient> preparePopup() override { return nullptr; }
+    bool manualFrames() const override { return false; }
+    bool mediaNavigationEnabled() const override { return false; }
+    std::optional<native::MediaNavigation::Services> mediaServices() override { return std::nullopt; }
+    void deliverPageMessage(std::string) override { }
+    void pageRequestedClose() override { }
+    bool canAutomaticallyClose() override { return true; }
+    std::shared_ptr<PageClientHost> reserveNewContext(const std::string& address, bool gesture, bool foreground, std::uint64_t order) override;
+    void trackPopup(std::int32_t, PageClientHost&) override { }
+    void abortChild(std::int32_t) override { }
+    void captionCommitted(const std::string&) override { }
+    void captionReceivedTitle(const std::string&) override { }
+    void captionFinishedAt(const std::string&) override { }
+    void updateFaviconCandidates(const std::vector<std::string>&) override { }
+    void updateProgress(double) override { }
+    bool retainingFocusPixels() const override { return false; }
+    std::uint64_t plenixID() const override { return 0; }
+    void commitFocusedNavigation() override { }
+    double pageBackingScale() const override { return 1; }
+
+private:
+    void attach();
+    void quitRequested();
+
+    native::BrowserRuntime& m_runtime;
+    std::string m_address;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<native::BrowserHostView> m_hostView;
+    std::shared_ptr<native::devhost::PageClient> m_client;
+    std::shared_ptr<QuickPage> m_page;
+    bool m_quitting = false;
+};
+
+} // namespace plenix::engine::devhost

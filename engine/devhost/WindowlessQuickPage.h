@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/windowless/PageBrowser.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QEvent;
+class QQuickWebEngineProfile;
+
+namespace plenix::engine::devhost {
+
+// A windowless development page: a QML WebEngineView in a QQuickWindow of its own that nobody
+// shows, rendered by QQuickRenderControl into a texture of a context shared with every other
+// (the application shares its contexts, so the plenix view can draw the texture). Input reaches it
+// only as events handed in.
+class WindowlessQuickPage final : public windowless::PageBrowser {
+public:
+    // Null, with `error` set, when QML or GL could not make the page.
+    static std::shared_ptr<WindowlessQuickPage> create(
+        QQuickWebEngineProfile& profile, QSize size, const std::string& address, std::string& error);
+    ~WindowlessQuickPage() override;
+
+    // Runs after each frame was rendered into the texture.
+    std::function<void()> frameRendered;
+
+    // The GL texture holding the page's last frame, in the shared contexts.
+    unsigned texture() const;
+    QSize size() const;
+    void resize(QSize size);
+    // The last frame read back.
+    QImage grab();
+    // Mouse, wheel and key events in page coordinates.
+    void sendInput(QEvent& event);
+
+    windowless::DevToolsChannel& devTools() override;
+    std::string mainFrameAddress() const override;
+    void loadMainFrame(const std::string& address) override;
+    void closeBrowser(windowless::CloseMode mode) override;
+    void setAccessibilityEnabled(bool) override { }
+    // Windowless pages are drawn by the plenix view, never placed in a host.
+    void showIn(QWidget&) override { }
+    void removeFromHost() override { }
+
+private:
+    struct Parts;
+    WindowlessQuickPage();
+    void render();
+
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace plenix::engine::devhost

@@ -1,0 +1,226 @@
+#pragma once
+
+// The engine-facing client of one development page: it turns what the engine's browser reports
+// about its creation, close and popups into calls on the page and its bridge.
+
+#include "engine/windowless/DevToolsSequence.h"
+#include "engine/windowless/PageBrowser.h"
+#include "native/bridge/BridgeRecords.h"
+#include "native/bridge/MediaNavigation.h"
+#include "platform/Executor.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::native {
+class BrowserHostView;
+class PageActivityObserver;
+class PagePreviewObserver;
+}
+
+namespace plenix::native::devhost {
+
+class PageClient;
+
+// How the engine asked for a new page. Numbers are the engine's.
+enum class WindowDisposition : std::int32_t {
+    none = 0,
+    currentTab = 1,
+    singletonTab = 2,
+    newForegroundTab = 3,
+    newBackgroundTab = 4,
+    newPopup = 5,
+    newWindow = 6,
+    saveToDisk = 7,
+    offTheRecord = 8,
+    ignoreAction = 9,
+    switchToTab = 10,
+    newPictureInPicture = 11,
+    newNamedTab = 12,
+};
+
+// Why a page must not be parked or discarded now. Numbers are the lifecycle registry's.
+enum class ProtectionReason : std::uint32_t {
+    activityUnknown = 0,
+    formsEdited = 1,
+    busy = 6,
+    closeRefused = 10,
+    notHistoryEligible = 11,
+};
+
+// What the client reaches of its page and the page's bridge. The client holds it weakly: once
+// the page is gone every call is skipped.
+class PageClientHost {
+public:
+    virtual ~PageClientHost();
+
+    // The page.
+    virtual bool usesPlenix() const = 0;
+    virtual void emitEvent(BrowserEventKind kind, std::string value) = 0;
+    virtual bool openedByPage() const = 0;
+    virtual bool automaticClose() const = 0;
+    virtual void cancelledClose() = 0;
+    virtual void completedClose() = 0;
+    virtual BrowserHostView* hostView() = 0;
+    // The plenix view's protection callback; false when there is none (windowed pages).
+    virtual bool protects() const = 0;
+    virtual void protect(ProtectionReason reason, bool on) = 0;
+    virtual void markPreviewDirty() = 0;
+    virtual void showBrowser(const std::shared_ptr<engine::windowless::PageBrowser>& browser,
+        std::shared_ptr<engine::windowless::DevToolsSequence> sequence) = 0;
+    virtual void captionMovedWithinDocument(const std::string& address) = 0;
+    virtual void mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload) = 0;
+    virtual void openLink(const std::string& address, const std::string& referrer) = 0;
+    // The client the engine uses for this page when it is another page's popup.
+    virtual std::shared_ptr<PageClient> preparePopup() = 0;
+
+    // The bridge.
+    virtual bool manualFrames() const = 0;
+    virtual bool mediaNavigationEnabled() const = 0;
+    virtual std::optional<MediaNavigation::Services> mediaServices() = 0;
+    // A kind-30 message straight to the bridge's delegate.
+    virtual void deliverPageMessage(std::string json) = 0;
+    virtual void pageRequestedClose() = 0;
+    virtual bool canAutomaticallyClose() = 0;
+    // A new page opened by this one, or none; a refusal has told the user why already.
+    virtual std::shared_ptr<PageClientHost> reserveNewContext(
+        const std::string& address, bool gesture, bool foreground, std::uint64_t order) = 0;
+    virtual void trackPopup(std::int32_t popup, PageClientHost& child) = 0;
+    virtual void abortChild(std::int32_t popup) = 0;
+
+    // Caption, progress and focus inputs of the page's documents.
+    virtual void captionCommitted(const std::string& address) = 0;
+    virtual void captionReceivedTitle(const std::string& title) = 0;
+    virtual void captionFinishedAt(const std::string& address) = 0;
+    virtual void updateFaviconCandidates(const std::vector<std::string>& candidates) = 0;
+    virtual void updateProgress(double progress) = 0;
+    virtual bool retainingFocusPixels() const = 0;
+    virtual std::uint64_t plenixID() const = 0;
+    virtual void commitFocusedNavigation() = 0;
+    // The plenix view's backing scale of the page, positive while the page exists.
+    virtual double pageBackingScale() const = 0;
+};
+
+// One main-frame navigation as the engine reports it.
+struct MainFrameRequest {
+    std::string address;
+    std::string method = "GET";
+    bool mainFrame = true;
+    bool redirect = false;
+};
+
+class PageClient final : public std::enable_shared_from_this<PageClient> {
+public:
+    static constexpr const char* privateBrowsingUnavailable = "Private browsing is not available.";
+
+    // `main` is the main queue (borrowed; it outlives every page).
+    [[nodiscard]] static std::shared_ptr<PageClient> create(
+        std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
+        std::function<std::optional<std::string>(std::string_view)> environment);
+    ~PageClient();
+
+    PageClient(const PageClient&) = delete;
+    PageClient& operator=(const PageClient&) = delete;
+
+    // Windowed pages draw themselves: no render callbacks reach the client.
+    bool hasRenderHandler() const;
+    const std::shared_ptr<engine::windowless::DevToolsSequence>& sequence() const { return m_sequence; }
+    const std::shared_ptr<engine::windowless::PageBrowser>& browser() const { return m_browser; }
+    bool expectingPreview() const { return m_expectingPreview; }
+    bool closeStarted() const { return m_closeStarted; }
+    bool closeRequested() const { return m_closeRequested; }
+    bool hasActivityObserver() const { return m_activityObserver != nullptr; }
+    bool hasPreviewObserver() const { return m_previewObserver != nullptr; }
+    bool hasMediaNavigation() const { return m_mediaNavigation != nullptr; }
+
+    // The page's close requests.
+    void requestClose();
+    void closeWhenReady();
+    void cancelClose() { m_closeRequested = false; }
+
+    // What the engine reports.
+    void onAfterCreated(std::shared_ptr<engine::windowless::PageBrowser> browser);
+    // True when the client completes the close itself (windowed pages).
+    [[nodiscard]] bool doClose();
+    void onBeforeClose();
+    // Null when the popup is cancelled; else the client the popup's browser reports to.
+    [[nodiscard]] std::shared_ptr<PageClient> onBeforePopup(
+        std::int32_t popup, const std::string& address, WindowDisposition disposition, bool gesture);
+    void onBeforePopupAborted(std::int32_t popup);
+    // True when the navigation was taken away from this page.
+    [[nodiscard]] bool onOpenURLFromTab(const std::string& address, WindowDisposition disposition, bool gesture);
+
+    // The main frame's navigations, loads and display. The page's own navigation counts once.
+    void expectDocument(const std::string& address);
+    void beginNavigation(const std::string& address);
+    // True cancels the navigation.
+    [[nodiscard]] bool onBeforeBrowse(const MainFrameRequest& request);
+    void onLoadStart(const std::string& address, bool mainFrame);
+    void onLoadEnd(const std::string& address, bool mainFrame, int status);
+    void onLoadError(const std::string& address, bool mainFrame, int code);
+    void onLoadingStateChange(bool loading);
+    void onLoadingProgressChange(double progress);
+    void onAddressChange(const std::string& address, bool mainFrame);
+    // `title` is UTF-16, as the engine gives it.
+    void onTitleChange(const std::u16string& title);
+    void onFaviconURLChange(const std::vector<std::string>& addresses);
+    void onDocumentAvailableInMainFrame();
+    void onScrollOffsetChanged(double x, double y, double zoomLevel);
+    void onRenderProcessTerminated();
+    void stopLoad() { m_loadStopped = true; }
+
+    std::uint64_t documentGeneration() const { return m_documentGeneration; }
+    const std::string& expectedAddress() const { return m_expectedAddress; }
+    bool historyEligible() const { return m_historyEligible; }
+    bool documentFailed() const { return m_documentFailed; }
+    bool documentStarted() const { return m_documentStarted; }
+    const std::string& failureText() const { return m_failureText; }
+    double scrollX() const { return m_scrollX; }
+    double scrollY() const { return m_scrollY; }
+
+    // A title cut to 1,024 UTF-16 units without splitting a surrogate pair.
+    static std::u16string captionTitle(const std::u16string& title);
+    // At most 4 distinct http, https or data:image addresses among the first 16.
+    static std::vector<std::string> faviconCandidates(const std::vector<std::string>& addresses);
+
+private:
+    PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
+        std::function<std::optional<std::string>(std::string_view)> environment);
+
+    bool plenixMode() const;
+    void createObservers();
+    void createMediaNavigation(PageClientHost& page);
+    void runDeferredClose();
+    // Runs `step` on the main queue, holding the client, while the browser lives and no close began.
+    void whileOpen(std::function<void(PageClient&)> step);
+
+    std::weak_ptr<PageClientHost> m_page;
+    platform::Executor& m_main;
+    std::function<std::optional<std::string>(std::string_view)> m_environment;
+    std::shared_ptr<engine::windowless::DevToolsSequence> m_sequence;
+    std::shared_ptr<engine::windowless::PageBrowser> m_browser;
+    std::shared_ptr<PageActivityObserver> m_activityObserver;
+    std::shared_ptr<PagePreviewObserver> m_previewObserver;
+    std::shared_ptr<MediaNavigation> m_mediaNavigation;
+    bool m_expectingPreview = false;
+    std::string m_expectedAddress;
+    std::string m_failureText;
+    std::uint64_t m_documentGeneration = 0;
+    double m_scrollX = 0;
+    double m_scrollY = 0;
+    bool m_appNavigationPending = false;
+    bool m_historyEligible = false;
+    bool m_documentStarted = false;
+    bool m_documentFailed = false;
+    bool m_loadStopped = false;
+    bool m_closeStarted = false;
+    bool m_closeRequested = false;
+    bool m_closeScheduled = false;
+};
+
+} // namespace plenix::native::devhost

@@ -1,0 +1,150 @@
+// The development executable end to end: a loopback page shown windowed, then the window's close
+// button (the message a window manager sends for it) ends the process and its throw-away profile.
+
+#include "engine/devhost/QuickEngine.h"
+#include "support/EventLoopWait.h"
+#include "support/LoopbackHttp.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace plenix::engine::devhost::testing {
+namespace {
+
+using plenix::testing::LoopbackHttp;
+using plenix::testing::waitFor;
+
+constexpr const char* windowTitle = "Plenix Development Host";
+
+// The top-level X window with `title`, or 0.
+Window findWindow(Display* display, Window parent, const std::string& title)
+{
+    Window root = 0;
+    Window up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = findWindow(display, children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// What a window manager sends when the user presses the window's close button.
+bool pressCloseButton(const std::string& title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window window = findWindow(display, DefaultRootWindow(display), title);
+    if (window) {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
+
+int colourPixels(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            count += (image.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+    return count;
+}
+
+TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessAndItsProfile)
+{
+    if (!quickModulesPresent())
+        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed "
+                        "(qml6-module-qtquick, qml6-module-qtwebengine): the development host cannot show pages";
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>Dev host</title></head><body style='margin:0;background:#20a040'></body></html>");
+    });
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PLENIX_RENDERER", "legacy");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    environment.insert("TMPDIR", temporary.path());
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::SeparateChannels);
+    QByteArray log;
+    QObject::connect(&host, &QProcess::readyReadStandardError, [&] { log += host.readAllStandardError(); });
+    host.start(PLENIX_DEVHOST_EXECUTABLE, {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+
+    std::filesystem::path profile;
+    ASSERT_TRUE(waitFor([&] {
+        const int at = log.indexOf("plenix-devhost: profile ");
+        if (at < 0 || log.indexOf('\n', at) < 0)
+            return host.state() == QProcess::NotRunning;
+        const int start = at + int(std::strlen("plenix-devhost: profile "));
+        profile = log.mid(start, log.indexOf('\n', at) - start).toStdString();
+        return true;
+    }, 20000)) << log.toStdString();
+    ASSERT_FALSE(profile.empty()) << log.toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(profile));
+    EXPECT_EQ(profile.parent_path().parent_path(), std::filesystem::path(temporary.path().toStdString()));
+
+    // The page fills the window: most of the window's area is the page's colour.
+    QImage screen;
+    const bool shown = waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return colourPixels(screen, green) > 1024 * 600 / 16 / 2;
+    }, 30000);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowed.png"));
+    ASSERT_TRUE(shown) << log.toStdString();
+    EXPECT_TRUE(log.contains("plenix-devhost: event 0 ")) << log.toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.waitForFinished(20000)) << log.toStdString();
+    log += host.readAllStandardError();
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << log.toStdString();
+    // The page said it was closing before the process ended, and the profile went with it.
+    EXPECT_TRUE(log.contains("plenix-devhost: event 9 ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("plenix-devhost: ended")) << log.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(profile)) << log.toStdString();
+}
+
+} // namespace
+} // namespace plenix::engine::devhost::testing
