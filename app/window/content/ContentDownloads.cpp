@@ -80,11 +80,8 @@ ContentDownloads::ContentDownloads(QWidget* content) : QObject(content), m_conte
     m_observations.push_back(m_presentation.buttonFocused.subscribe(changed));
 }
 
-ContentDownloads::~ContentDownloads()
-{
-    if (m_shelf)
-        m_shelf->mounted = false;
-}
+// The shelf may already be gone with its window model: it is not touched here.
+ContentDownloads::~ContentDownloads() = default;
 
 void ContentDownloads::refresh(downloads::DownloadShelf* shelf, const std::optional<themes::ResolvedTheme>& theme, bool reduced)
 {
