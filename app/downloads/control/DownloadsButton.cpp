@@ -50,6 +50,7 @@ DownloadsButton::DownloadsButton(DownloadsPresentation& presentation, DownloadSh
         m_observations.push_back(m_shelf->receipt.subscribe(changed));
     }
     connect(m_button, &uikit::ChromeButton::focusChanged, this, [this](bool focused) { m_presentation.buttonFocused.set(focused); });
+    m_button->installEventFilter(this);
     refresh();
     placeSquare(QRect(0, 0, side, side));
 }
@@ -59,6 +60,14 @@ DownloadsButton::~DownloadsButton()
     // The card is the parent's child: it goes with the button unless the parent takes it first.
     if (m_surfaceAlive && m_surfaceAlive->parent() != this)
         m_surfaceAlive->deleteLater();
+}
+
+bool DownloadsButton::eventFilter(QObject* watched, QEvent* event)
+{
+    // The pointer over the button keeps it on screen.
+    if (watched == m_button && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        m_presentation.hovering.set(event->type() == QEvent::Enter);
+    return QWidget::eventFilter(watched, event);
 }
 
 void DownloadsButton::refresh()
@@ -97,6 +106,8 @@ void DownloadsButton::setReduced(bool reduced)
 
 void DownloadsButton::setButtonVisible(bool visible)
 {
+    if (!visible)
+        m_presentation.hovering.set(false);
     m_glyph->setButtonVisible(visible);
     setVisible(visible);
     m_surface->setVisible(visible);

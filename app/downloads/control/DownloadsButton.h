@@ -57,6 +57,9 @@ public:
     frames::zoom::WebFrameSurface* surface() const { return m_surface; }
     std::optional<double> fraction() const { return downloadsButtonFraction(m_shelf); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 

@@ -10,6 +10,8 @@
 #include "support/EventLoopWait.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,12 @@ namespace {
         EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Downloads"));
         EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Collapsed, 25%"));
         EXPECT_EQ(button->fraction(), 0.25);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button->button(), &enter);
+        EXPECT_TRUE(presentation.hovering.peek());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button->button(), &leave);
+        EXPECT_FALSE(presentation.hovering.peek());
         QTest::mouseClick(button->button(), Qt::LeftButton);
         EXPECT_EQ(presentation.phase.peek(), Phase::open);
         EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Expanded, 25%"));
