@@ -162,6 +162,9 @@ public:
     // The window's downloads: none in a private window. A shelf of the model's own is made on
     // first use, on the chrome's clock.
     downloads::DownloadShelf* downloads();
+    // The shelf the window was given, without making one: none in a private window or before any
+    // download made the model's own.
+    downloads::DownloadShelf* givenDownloads() const { return m_isPrivate ? nullptr : m_options.downloads.get(); }
     bool isTestMode() const { return m_isTestMode; }
     bool testReducesMotion() const { return m_testReducesMotion; }
     const std::optional<double>& testPlenixSwipeFraction() const { return m_testPlenixSwipeFraction; }

@@ -1,5 +1,7 @@
 #include "app/window/content/BrowserContent.h"
 
+#include "app/window/content/ContentDownloads.h"
+
 #include "app/bookmarks/dock/BookmarksDock.h"
 #include "app/window/content/BranchNotices.h"
 
@@ -729,9 +731,15 @@ void BrowserContent::focusDownloads()
 {
     // The downloads panel opening closes the feedback popover.
     closeFeedback();
+    if (m_content->plenixArea())
+        m_content->downloadsControl().focusButton();
 }
 
-void BrowserContent::closeDownloads() { }
+void BrowserContent::closeDownloads()
+{
+    if (m_content->plenixArea())
+        m_content->downloadsControl().close();
+}
 void BrowserContent::tidyBranch(const library::FrameIdentity& root)
 {
     if (m_model && m_model->library())

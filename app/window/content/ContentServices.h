@@ -24,6 +24,10 @@ class QEvent;
 class QObject;
 class QWidget;
 
+namespace plenix::downloads {
+class DownloadShelf;
+} // namespace plenix::downloads
+
 namespace plenix::island {
 class ChromeScrollHost;
 } // namespace plenix::island
@@ -105,6 +109,8 @@ struct ContentWindow {
 
     // What the recovery notices read and do; none shows no notices.
     RecoverySource* recovery = nullptr;
+    // The window's downloads; none (a private window) shows no downloads button.
+    downloads::DownloadShelf* downloads = nullptr;
 };
 
 // What the content asks the window model and its library session to do. Unset members do

@@ -11,6 +11,7 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
 {
     m_window.isPrivate = model.isPrivate();
     m_window.recovery = &m_recovery;
+    m_window.downloads = model.givenDownloads();
     m_window.testReducesMotion = model.testReducesMotion();
     m_window.testPlenixSwipeFraction = model.testPlenixSwipeFraction();
 

@@ -17,6 +17,7 @@
 #include "app/uikit/ViewEnvironment.h"
 #include "platform/ExitStatus.h"
 #include "platform/Log.h"
+#include "app/window/content/ContentDownloads.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -440,6 +441,7 @@ void PlenixContentView::buildPlenixArea()
     m_trailing->show();
     emit trailingUtilitiesBuilt();
     m_downloads = place("window.downloads");
+    m_downloadsControl = new ContentDownloads(this);
     m_mediaPickups = place("window.mediaPickups");
     // The window's buttons lie over everything else at the content's top.
     controls::WindowControlReveal::Options controlOptions;
@@ -576,6 +578,8 @@ void PlenixContentView::refresh()
         refreshFocusLayers();
         refreshIsland();
         refreshZoom();
+        m_downloadsControl->refresh(m_window.downloads, uikit::browserThemeRef(this),
+            uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
         layoutLayers();
     }
 }
@@ -605,8 +609,11 @@ void PlenixContentView::refreshZoom()
 
 bool PlenixContentView::event(QEvent* event)
 {
-    if (event->type() == uikit::EnvironmentChangeEvent::eventType() && m_area)
+    if (event->type() == uikit::EnvironmentChangeEvent::eventType() && m_area) {
         refreshZoom();
+        m_downloadsControl->refresh(m_window.downloads, uikit::browserThemeRef(this),
+            uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion);
+    }
     return QWidget::event(event);
 }
 
@@ -851,6 +858,7 @@ void PlenixContentView::layoutLayers()
     if (m_zoomControls)
         m_zoomControls->place(whole, 16);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
+    m_downloadsControl->place(whole, chromeVisible);
     m_mediaPickups->setGeometry(whole);
     if (m_incognito) {
         const QSize ideal = m_incognito->sizeHint();

@@ -66,6 +66,8 @@ class WindowControlReveal;
 
 namespace plenix::window::content {
 
+class ContentDownloads;
+
 class BrowserRecovery;
 
 // The native plenix view shown in the window. The bridge owns the view; this only parents
@@ -191,6 +193,8 @@ public:
 
     // The zoom strip while the plenix shows zoom and its theme is resolved.
     frames::zoom::PlenixZoomControls* zoomControls() const { return m_zoomControls; }
+    // The downloads button with its flight layer and the panel's presentation state.
+    ContentDownloads& downloadsControl() const { return *m_downloadsControl; }
 
 signals:
     // The trailing cluster exists from now on, with the feedback control's place.
@@ -269,6 +273,7 @@ private:
     QWidget* m_dock = nullptr;
     frames::zoom::PlenixZoomControls* m_zoomControls = nullptr;
     QWidget* m_downloads = nullptr;
+    ContentDownloads* m_downloadsControl = nullptr;
     TrailingUtilities* m_trailing = nullptr;
     controls::WindowControlReveal* m_windowControls = nullptr;
 

@@ -2,8 +2,7 @@
 // through XTest; the file is read back from the test download folder, the window's notices and
 // the close question from the host's log and the screen.
 
-#include "BundleCommandBar.h"
-#include "BundleWideFrame.h"
+#include "BundleDownloadWindow.h"
 
 #include <QRegularExpression>
 
@@ -12,8 +11,6 @@
 
 namespace plenix::testing {
 namespace {
-
-const QRgb teal = qRgb(0, 0x80, 0x80);
 
 // One megabyte that no two offsets repeat within a line of it.
 QByteArray attachment()
@@ -81,22 +78,8 @@ std::vector<std::string> entries(const fs::path& folder)
     return found;
 }
 
-class BundleDownloads : public BundleCommandBar {
+class BundleDownloads : public BundleDownloadWindow {
 protected:
-    void open(QProcess& process, const std::string& address)
-    {
-        m_downloads = m_root / "downloads";
-        fs::create_directories(m_downloads);
-        writeWideFrame(m_root / "library", address);
-        start(process, {{"PLENIX_TEST_MODE", "1"},
-                           {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(m_downloads.string())},
-                           {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())}});
-        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-        const auto shown = waitForColour(process, teal);
-        ASSERT_TRUE(shown) << m_output.toStdString();
-        m_link = shown->box.center();
-    }
-
     // Clicks the link until the window admits a download of `name`: the window may take the
     // first click late on a loaded machine. False when it never does.
     bool download(QProcess& process, const char* name)
@@ -140,8 +123,6 @@ protected:
         return false;
     }
 
-    fs::path m_downloads;
-    QPoint m_link;
 };
 
 TEST_F(BundleDownloads, AnAttachmentLandsWholeInTheDownloadFolderUnderAFreeName)
