@@ -4,6 +4,7 @@
 #include "app/uikit/ChromeContentArtwork.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTooltip.h"
+#include "app/uikit/ThemeQt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,11 +33,12 @@ bool holds(const QRectF& rect, QPointF point)
 
 } // namespace
 
-BookmarkDragSource::BookmarkDragSource(QWidget* source, BookmarkDragSpace space, MakeRequest makeRequest)
+BookmarkDragSource::BookmarkDragSource(QWidget* source, BookmarkDragSpace space, MakeRequest makeRequest, Icon icon)
     : QObject(source)
     , m_source(source)
     , m_space(std::move(space))
     , m_makeRequest(std::move(makeRequest))
+    , m_icon(std::move(icon))
 {
     m_clock.start();
     source->installEventFilter(this);
@@ -115,8 +117,12 @@ bool BookmarkDragSource::eventFilter(QObject* watched, QEvent* event)
         const QPointF centre = m_source->mapTo(m_space.view.data(), QRectF(m_source->rect()).center());
         session.artwork().begin(centre, inSpace(*m_press));
         m_token = request->id;
-        if (m_space.overlay)
-            m_space.overlay->carry(m_source->grab());
+        if (m_space.overlay) {
+            if (auto icon = m_icon ? m_icon() : std::nullopt)
+                m_space.overlay->carry(std::move(*icon));
+            else
+                m_space.overlay->carry(m_source->grab());
+        }
         session.start(std::move(*request));
         session.artwork().move(point, velocity());
         // The press no longer clicks.
@@ -312,7 +318,17 @@ BookmarkDragOverlay::~BookmarkDragOverlay()
     qApp->removeEventFilter(this);
 }
 
-void BookmarkDragOverlay::carry(QPixmap picture) { m_picture = std::move(picture); }
+void BookmarkDragOverlay::carry(uikit::ChromeContentArtworkSource artwork)
+{
+    m_artwork = std::move(artwork);
+    m_picture = {};
+}
+
+void BookmarkDragOverlay::carry(QPixmap picture)
+{
+    m_artwork.reset();
+    m_picture = std::move(picture);
+}
 
 double BookmarkDragOverlay::releaseVelocity(QSizeF velocity, QPointF center, QPointF target)
 {
@@ -553,10 +569,22 @@ bool BookmarkDragOverlay::eventFilter(QObject* watched, QEvent* event)
 
 void BookmarkDragOverlay::paintEvent(QPaintEvent*)
 {
-    if (!m_carrying || m_picture.isNull() || m_scale <= 0 || m_opacity <= 0)
+    if (!m_carrying || (!m_artwork && m_picture.isNull()) || m_scale <= 0 || m_opacity <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_artwork) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto theme = m_theme ? m_theme() : std::nullopt;
+        const QColor ink = theme ? uikit::toQColor(theme->iconButton.icon) : palette().color(QPalette::WindowText);
+        const double side = uikit::ChromeContentArtworkMetrics::of(uikit::ChromeContentArtworkSize::prominent).side;
+        painter.setOpacity(m_opacity);
+        painter.translate(m_center);
+        painter.scale(m_scale, m_scale);
+        uikit::drawContentArtwork(painter, *m_artwork, uikit::ChromeContentArtworkSize::prominent,
+            QRectF(-side / 2, -side / 2, side, side), ink, true, theme ? &*theme : nullptr);
+        return;
+    }
     const QSizeF size = QSizeF(m_picture.deviceIndependentSize()) * m_scale;
     const QRectF where(m_center - QPointF(size.width() / 2, size.height() / 2), size);
     painter.setOpacity(m_opacity);

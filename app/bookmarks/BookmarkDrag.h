@@ -12,6 +12,7 @@
 
 #include "app/bookmarks/BookmarkAddition.h"
 #include "app/bookmarks/BookmarkDragSession.h"
+#include "app/uikit/ChromeContentArtworkSource.h"
 #include "app/uikit/ChromeScrollMask.h"
 
 #include <QElapsedTimer>
@@ -54,10 +55,12 @@ class BookmarkDragSource final : public QObject {
     Q_OBJECT
 public:
     using MakeRequest = std::function<std::optional<BookmarkDragRequest>()>;
+    // The artwork the overlay carries; none: a picture of the source.
+    using Icon = std::function<std::optional<uikit::ChromeContentArtworkSource>()>;
 
     static constexpr double threshold = 3;
 
-    BookmarkDragSource(QWidget* source, BookmarkDragSpace space, MakeRequest makeRequest);
+    BookmarkDragSource(QWidget* source, BookmarkDragSpace space, MakeRequest makeRequest, Icon icon = {});
     ~BookmarkDragSource() override;
 
 protected:
@@ -72,6 +75,7 @@ private:
     QWidget* m_source;
     BookmarkDragSpace m_space;
     MakeRequest m_makeRequest;
+    Icon m_icon;
     std::optional<QPointF> m_press; // global
     std::optional<platform::Uuid> m_token;
     QElapsedTimer m_clock;
@@ -142,7 +146,9 @@ public:
     void setReduceMotion(std::function<bool()> reduced) { m_reduced = std::move(reduced); }
     // The theme the "Remove" capsule is drawn in.
     void setTheme(std::function<std::optional<themes::ResolvedTheme>()> theme) { m_theme = std::move(theme); }
-    // The picture of the item picked up.
+    // What the item picked up shows: its artwork, drawn at the prominent size in the theme's
+    // icon colour, or else a picture of it.
+    void carry(uikit::ChromeContentArtworkSource artwork);
     void carry(QPixmap picture);
     // The destination may have moved: a flight under way turns toward it.
     void destinationChanged();
@@ -202,6 +208,7 @@ private:
     uikit::ChromeTooltipLabel* m_capsule = nullptr;
     commandbar::Announcer* m_announcer = nullptr;
     bool m_armedShown = false;
+    std::optional<uikit::ChromeContentArtworkSource> m_artwork;
     QPixmap m_picture;
     QPointF m_center;
     double m_scale = 1;

@@ -1,6 +1,7 @@
 #include "app/bookmarks/dock/BookmarksDock.h"
 
 #include "app/commandbar/panel/CommandBarHost.h"
+#include "app/uikit/ChromeContentArtwork.h"
 #include "app/uikit/ChromeNavigationSurface.h"
 #include "app/uikit/ChromeScrollMask.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -441,7 +442,8 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
         } else {
             existing = new BookmarkDockEntry(std::move(inputs), m_models, m_row);
             if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session) {
-                new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }));
+                new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }),
+                    [entry = existing]() -> std::optional<uikit::ChromeContentArtworkSource> { return entry->artwork()->source(); });
                 // The tile reports its rectangle while it is the destination of a flight or a drag.
                 if (space.host)
                     new BookmarkAdditionAnchor(existing->tile(), space.host, {}, id);

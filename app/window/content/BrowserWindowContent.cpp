@@ -362,7 +362,7 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
                     || !library::SavedBookmark::accepts(*address))
                     return std::nullopt;
                 return bookmarks::BookmarkDragRequest {library::Uuid::random(), inputs.plenix, {inputs.entry}, {}, std::nullopt, nullptr};
-            });
+            }, [&row]() -> std::optional<uikit::ChromeContentArtworkSource> { return row.tabIcon(); });
         });
     // The window's commands and its plenix view hold still while a drag runs; its ends are logged.
     m_observations.push_back(m_bookmarkDrag->observedRequest().subscribe([this, drag = std::weak_ptr(m_bookmarkDrag)] {

@@ -434,5 +434,24 @@ TEST_F(BookmarkDragTest, EscapeSendsACarriedItemBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !session->isActive(); }, 3000));
 }
 
+TEST_F(BookmarkDragTest, TheCarriedArtworkIsDrawnAtTheProminentSizeTimesItsScale)
+{
+    overlay->setReduceMotion([] { return true; });
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    overlay->carry(uikit::ChromeContentArtworkSource::site(red));
+    startBookmark({100, 100});
+    moveTo({400, 300});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->drawnScale() == 1.0; }, 2000));
+    const QImage drawn = overlay->grab().toImage();
+    const double ratio = drawn.devicePixelRatio();
+    const auto redAt = [&](QPointF p) { return drawn.pixelColor((p * ratio).toPoint()).red() > 200 && drawn.pixelColor((p * ratio).toPoint()).green() < 60; };
+    EXPECT_TRUE(redAt({400, 300}));
+    EXPECT_TRUE(redAt({392, 300}));
+    EXPECT_FALSE(redAt({425, 300})) << "the 40-point square ends 20 points from the centre";
+    EXPECT_FALSE(redAt({200, 200}));
+    session->cancel(std::nullopt);
+}
+
 } // namespace
 } // namespace plenix::bookmarks
