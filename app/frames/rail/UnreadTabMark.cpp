@@ -7,7 +7,6 @@
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -23,21 +22,10 @@ using namespace std::chrono_literals;
 constexpr auto frameInterval = 16ms;
 
 // The row reports the unread state in its own value; the mark is never an element of its own.
-class HiddenMarkAccessible : public QAccessibleWidget {
-public:
-    explicit HiddenMarkAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-};
-
 QAccessibleInterface* markAccessibility(const QString& className, QObject* object)
 {
     if (className == QLatin1String(UnreadTabMark::staticMetaObject.className()) && object->isWidgetType())
-        return new HiddenMarkAccessible(static_cast<QWidget*>(object));
+        return uikit::hiddenAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 

@@ -66,22 +66,13 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     const fs::path library = m_root / "library";
     plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
     QProcess process;
-    start(process);
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 1 frames"); })) << m_output.toStdString();
-    const std::optional<QRect> onScreen = shownArea(process);
-    ASSERT_TRUE(onScreen) << m_output.toStdString();
-    const QRect area = *onScreen;
-
-    // The live page shows the blue body with the picture at its top left.
-    ColourArea page, picture;
-    QImage screen;
-    ASSERT_TRUE(waitFor(process, [&] {
-        screen = application().primaryScreen()->grabWindow(0).toImage();
-        page = colourArea(screen, area, pageColour);
-        picture = colourArea(screen, area, pictureColour);
-        return page.box.width() > 200 && page.box.height() > 120 && picture.fillsBox() && picture.box.width() > 100;
-    })) << m_output.toStdString();
-    const QRect pageBox = page.box.united(picture.box);
+    const auto shown = startOnPageWithPiece(process, pageColour, pictureColour);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    const QRect area = shown->area;
+    const ColourArea picture = shown->piece;
+    const QRect pageBox = shown->page.box.united(picture.box);
+    QImage screen = shown->screen;
+    ColourArea page;
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-image-drop-before.png"));
 
     // The pointer rests on the picture, then presses and holds still until the hold lifts the

@@ -44,21 +44,12 @@ TEST_F(BundleWindow, ALinkDraggedOutOfAPageOntoTheBoardIsKeptAsAConnectedFrameSh
     const fs::path library = m_root / "library";
     plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
     QProcess process;
-    start(process);
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(" with 1 frames"); })) << m_output.toStdString();
-    const std::optional<QRect> onScreen = shownArea(process);
-    ASSERT_TRUE(onScreen) << m_output.toStdString();
-    const QRect area = *onScreen;
-
-    ColourArea page, link;
+    const auto shown = startOnPageWithPiece(process, pageColour, linkColour);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    const QRect area = shown->area;
+    const ColourArea link = shown->piece;
+    const QRect pageBox = shown->page.box.united(link.box);
     QImage screen;
-    ASSERT_TRUE(waitFor(process, [&] {
-        screen = application().primaryScreen()->grabWindow(0).toImage();
-        page = colourArea(screen, area, pageColour);
-        link = colourArea(screen, area, linkColour);
-        return page.box.width() > 200 && page.box.height() > 120 && link.fillsBox() && link.box.width() > 100;
-    })) << m_output.toStdString();
-    const QRect pageBox = page.box.united(link.box);
 
     // The pointer rests on the link, presses and holds still until the hold lifts it out of the
     // page, drags it over the empty board to the page's right and lets go there. The link lands

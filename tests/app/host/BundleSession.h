@@ -207,6 +207,35 @@ inline std::optional<QRect> browserWindow()
     return found;
 }
 
+// Where a colour shows in an area of the screen: its bounding box and how many pixels of the
+// box, sampled every second pixel, have it.
+struct ColourArea {
+    QRect box;
+    int samples = 0;
+    int inBox = 0;
+    // Fills its box whole: a page showing in one frame body, not strewn about.
+    bool fillsBox() const { return !box.isEmpty() && samples * 10 >= inBox * 9; }
+};
+
+inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
+{
+    const auto near = [colour](QRgb pixel) {
+        return std::abs(qRed(pixel) - qRed(colour)) < 16 && std::abs(qGreen(pixel) - qGreen(colour)) < 16
+            && std::abs(qBlue(pixel) - qBlue(colour)) < 16;
+    };
+    ColourArea found;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2)
+            if (near(image.pixel(x, y))) {
+                ++found.samples;
+                found.box |= QRect(x, y, 2, 2);
+            }
+    for (int y = found.box.top(); y < found.box.bottom(); y += 2)
+        for (int x = found.box.left(); x < found.box.right(); x += 2)
+            ++found.inBox;
+    return found;
+}
+
 // What the window logs once per travel of the board's camera, when its rest is on screen.
 inline const QString cameraRestLine = QStringLiteral("The board's camera came to rest");
 
@@ -266,6 +295,36 @@ protected:
         if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
             return std::nullopt;
         return window->intersected(application().primaryScreen()->geometry());
+    }
+
+    // A page and a piece of it (a picture, a link) painted whole on the board.
+    struct PageWithPiece {
+        QRect area; // where the board shows on the screen
+        ColourArea page, piece;
+        QImage screen;
+    };
+
+    // Starts the bundle on its library of one page frame and waits until the page and the piece
+    // of it are painted; none if the window never shows them.
+    std::optional<PageWithPiece> startOnPageWithPiece(QProcess& process, QRgb pageColour, QRgb pieceColour)
+    {
+        start(process);
+        if (!waitFor(process, [&] { return m_output.contains(" with 1 frames"); }))
+            return std::nullopt;
+        const std::optional<QRect> area = shownArea(process);
+        if (!area)
+            return std::nullopt;
+        PageWithPiece shown {*area, {}, {}, {}};
+        const bool painted = waitFor(process, [&] {
+            shown.screen = application().primaryScreen()->grabWindow(0).toImage();
+            shown.page = colourArea(shown.screen, shown.area, pageColour);
+            shown.piece = colourArea(shown.screen, shown.area, pieceColour);
+            return shown.page.box.width() > 200 && shown.page.box.height() > 120 && shown.piece.fillsBox()
+                && shown.piece.box.width() > 100;
+        });
+        if (!painted)
+            return std::nullopt;
+        return shown;
     }
 
     // What a hand does to pull an image or a link out of a page: the pointer rests on it at
@@ -543,16 +602,6 @@ private:
     std::unique_ptr<plenix::testing::LoopbackHttp> m_http;
 };
 
-// Where a colour shows in an area of the screen: its bounding box and how many pixels of the
-// box, sampled every second pixel, have it.
-struct ColourArea {
-    QRect box;
-    int samples = 0;
-    int inBox = 0;
-    // Fills its box whole: a page showing in one frame body, not strewn about.
-    bool fillsBox() const { return !box.isEmpty() && samples * 10 >= inBox * 9; }
-};
-
 // A point of the header band above a page shown in a frame body, past the header's caption and
 // before its actions control: a click there chooses the frame, where one on the caption of a
 // revealed header edits the frame's location.
@@ -560,26 +609,6 @@ inline QPoint headerBand(const ColourArea& page)
 {
     return {page.box.left() + page.box.width() * 3 / 4, page.box.top() - 30};
 }
-
-inline ColourArea colourArea(const QImage& image, QRect area, QRgb colour)
-{
-    const auto near = [colour](QRgb pixel) {
-        return std::abs(qRed(pixel) - qRed(colour)) < 16 && std::abs(qGreen(pixel) - qGreen(colour)) < 16
-            && std::abs(qBlue(pixel) - qBlue(colour)) < 16;
-    };
-    ColourArea found;
-    for (int y = area.top(); y < area.bottom(); y += 2)
-        for (int x = area.left(); x < area.right(); x += 2)
-            if (near(image.pixel(x, y))) {
-                ++found.samples;
-                found.box |= QRect(x, y, 2, 2);
-            }
-    for (int y = found.box.top(); y < found.box.bottom(); y += 2)
-        for (int x = found.box.left(); x < found.box.right(); x += 2)
-            ++found.inBox;
-    return found;
-}
-
 
 // Pixels of `image` inside `band` that differ from `reference` by more than a shade.
 inline QRect changedBox(const QImage& image, const QImage& reference, const QRect& band)
