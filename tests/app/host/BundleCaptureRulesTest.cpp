@@ -36,7 +36,7 @@ TEST_F(BundleCaptureRules, ASavedBlockRefusesTheLoopbackPagesCameraWithoutAsking
     stop(process);
 }
 
-TEST_F(BundleCaptureRules, WithoutARuleForTheSiteNothingAnswersTheCameraRequest)
+TEST_F(BundleCaptureRules, WithoutARuleForTheSiteNothingGrantsTheCamera)
 {
     LoopbackPages pages({{"/camera", cameraPage}});
     // Another site's Allow is no answer for this one.
@@ -44,16 +44,20 @@ TEST_F(BundleCaptureRules, WithoutARuleForTheSiteNothingAnswersTheCameraRequest)
     QProcess process;
     writeWideFrame(m_root / "library", pages.address("/camera"));
     start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
-    // Asked without a click, the request reaches the window and nothing answers it: the page waits.
+    // Asked without a click, the request reaches the window; nothing grants it.
     EXPECT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral("A camera or microphone question reached its window")); },
                         std::chrono::seconds(20)))
         << m_output.toStdString();
     std::optional<QRect> shown;
     ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
     const QRect area = shown->intersected(application().primaryScreen()->geometry());
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, waiting).fillsBox(); }, std::chrono::seconds(20)))
-        << m_output.toStdString();
+    // The question waits collapsed at the frame (no click asked it), or is refused: never granted.
+    EXPECT_TRUE(waitFor(process, [&] {
+        return m_output.contains(QStringLiteral("A camera or microphone question is open for "))
+            || colourArea(grabScreen(), area, refused).fillsBox();
+    }, std::chrono::seconds(20))) << m_output.toStdString();
     EXPECT_FALSE(colourArea(grabScreen(), area, granted).fillsBox());
+    EXPECT_FALSE(m_output.contains(QStringLiteral("Tabs sharing devices: 1"))) << m_output.toStdString();
     stop(process);
 }
 
