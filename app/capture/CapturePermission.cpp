@@ -254,6 +254,31 @@ void CapturePermission::anchorRemoved(const std::string& target, bool focused)
         cancel();
 }
 
+void CapturePermission::expandRecovery(std::uint64_t id)
+{
+    if (!m_recovery || m_recovery->id != id || m_recovery->expanded)
+        return;
+    m_recovery->expanded = true;
+    emit recoveryChanged();
+}
+
+void CapturePermission::closeRecovery(std::uint64_t id, bool restoreFocus)
+{
+    if (!m_recovery || m_recovery->id != id)
+        return;
+    m_recovery.reset();
+    emit recoveryChanged();
+    if (restoreFocus)
+        if (const auto source = m_source.lock())
+            source->focusPage();
+}
+
+bool CapturePermission::promptIsPrivate() const
+{
+    const auto source = m_source.lock();
+    return source && source->isPrivate();
+}
+
 void CapturePermission::authorize(Authorisation authorisation)
 {
     const auto inputs = inputsOf(authorisation.request->kinds());

@@ -62,6 +62,8 @@ public:
     virtual void watchForRejoinInput() = 0;
     virtual bool pageHasFocus() const = 0;
     virtual void focusPage() = 0;
+    // The page belongs to a private window.
+    virtual bool isPrivate() const { return false; }
 };
 
 class CapturePermission : public QObject {
@@ -89,6 +91,11 @@ public:
     void remember(std::uint64_t id, CaptureRule rule);
     void dismiss(std::uint64_t id, bool restoreFocus);
     void anchorRemoved(const std::string& target, bool focused);
+    // The recovery notice's review button and its popover closing, by the notice's id.
+    void expandRecovery(std::uint64_t id);
+    void closeRecovery(std::uint64_t id, bool restoreFocus);
+    // The question's lasting allow reads "for this private session".
+    bool promptIsPrivate() const;
 
     const std::optional<Prompt>& prompt() const { return m_prompt; }
     const std::optional<CaptureRecovery>& recovery() const { return m_recovery; }

@@ -5,27 +5,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace plenix::capture {
 
 namespace {
-
-constexpr int glyphSpacing = 2;
-
-QStringList imagesOf(const CaptureRecovery& notice)
-{
-    if (notice.cause.kind == CaptureRecoveryCause::Case::noMatch && notice.devices == CaptureDevices::camera)
-        return {QStringLiteral("CameraUnavailable")};
-    QStringList images;
-    if (notice.devices != CaptureDevices::microphone)
-        images << QStringLiteral("Camera");
-    if (notice.devices != CaptureDevices::camera)
-        images << QStringLiteral("Microphone");
-    return images;
-}
 
 QLabel* line(const std::string& text, QFont font, QWidget* parent, const char* name)
 {
@@ -37,43 +21,19 @@ QLabel* line(const std::string& text, QFont font, QWidget* parent, const char* n
     return label;
 }
 
+QStringList recoveryImages(const CaptureRecovery& notice)
+{
+    if (notice.cause.kind == CaptureRecoveryCause::Case::noMatch && notice.devices == CaptureDevices::camera)
+        return {QStringLiteral("CameraUnavailable")};
+    return CaptureDeviceIcons::imagesOf(notice.devices);
+}
+
 } // namespace
 
 CaptureRecoveryIcons::CaptureRecoveryIcons(const CaptureRecovery& notice, int size, QWidget* parent)
-    : QWidget(parent), m_images(imagesOf(notice)), m_size(size)
+    : CaptureDeviceIcons(recoveryImages(notice), size, parent)
 {
     setObjectName(QStringLiteral("webpage.captureRecoveryIcon"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(QString());
-    setFixedSize(sizeHint());
-}
-
-QSize CaptureRecoveryIcons::sizeHint() const
-{
-    const int count = static_cast<int>(m_images.size());
-    return {count * m_size + std::max(0, count - 1) * glyphSpacing, m_size};
-}
-
-void CaptureRecoveryIcons::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = palette().color(QPalette::WindowText);
-    int x = 0;
-    for (const QString& name : m_images) {
-        QSvgRenderer image(QStringLiteral(":/capture/%1.svg").arg(name));
-        // Template artwork: drawn in black, tinted with the text colour.
-        QImage glyph(m_size * devicePixelRatio(), m_size * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
-        glyph.fill(Qt::transparent);
-        {
-            QPainter inner(&glyph);
-            image.render(&inner);
-            inner.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            inner.fillRect(glyph.rect(), tint);
-        }
-        painter.drawImage(QRect(x, 0, m_size, m_size), glyph);
-        x += m_size + glyphSpacing;
-    }
 }
 
 CaptureRecoveryPopover::CaptureRecoveryPopover(CaptureRecovery notice, Actions actions, QWidget* parent)

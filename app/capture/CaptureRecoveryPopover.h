@@ -4,6 +4,7 @@
 // detail, the guidance and its actions. The coordinator performs the actions; the view keeps no
 // model state of its own.
 
+#include "app/capture/CaptureDeviceIcons.h"
 #include "app/capture/CaptureRecovery.h"
 
 #include <QWidget>
@@ -18,20 +19,10 @@ namespace plenix::capture {
 
 // The camera and microphone glyphs of a request, or the unavailable camera when no camera
 // matched a camera request. Hidden from accessibility.
-class CaptureRecoveryIcons : public QWidget {
+class CaptureRecoveryIcons : public CaptureDeviceIcons {
     Q_OBJECT
 public:
     CaptureRecoveryIcons(const CaptureRecovery& notice, int size, QWidget* parent = nullptr);
-    // The bundle images drawn, in order.
-    const QStringList& images() const { return m_images; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QStringList m_images;
-    int m_size;
 };
 
 class CaptureRecoveryPopover : public QWidget {

@@ -311,6 +311,15 @@ public:
         const auto page = bridge->boundPage(plenix, id);
         return page && page->embeddedPage() ? PlenixChromiumPage::adapterOf(*page->embeddedPage()) : nullptr;
     }
+    std::optional<std::string> frameOf(const PlenixChromiumPage& adapter) const override
+    {
+        native::BrowserBridge* bridge = model->bridge().nativeBridge();
+        const auto id = adapter.pageID();
+        const auto page = bridge && id ? bridge->page(*id) : nullptr;
+        if (!page || page->frameID == 0)
+            return std::nullopt;
+        return std::to_string(page->plenixID) + ":" + std::to_string(page->frameID);
+    }
     bool showsReleaseConfirmation() const override { return model->showsReleaseConfirmation.peek(); }
     bool showsUnloadConfirmation() const override { return model->showsUnloadConfirmation.peek(); }
     // Links the opener's page opens go to the window model, which sets a slot beside it aside.

@@ -4,6 +4,9 @@
 #include "app/host/RuntimeHandlers.h"
 #include "sdk/core/ChromiumUUID.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -94,6 +97,8 @@ struct CaptureTarget {
     std::function<bool()> eligible;
     // The page as the window's capture coordinator reads and tells it.
     std::shared_ptr<capture::CaptureSource> source;
+    // The page's view in the window, below the frame's header: where its question is anchored.
+    QPointer<QWidget> view;
 };
 
 struct CaptureRecovery {

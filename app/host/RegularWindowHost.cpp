@@ -829,13 +829,20 @@ bool RegularWindowHost::ownsAttachment(const PagePointer& page) const
 std::optional<CaptureTarget> RegularWindowHost::captureTarget(const PagePointer& page)
 {
     const auto adapter = adapterOf(page);
-    const auto frame = m_model ? m_model->currentFrame() : std::nullopt;
-    if (!adapter || !frame)
+    if (!adapter || !m_model)
         return std::nullopt;
-    const bool focused = m_model->hasFocusedWebpage();
+    // The current frame when the page is live there; else the page's own frame, so that a page
+    // that asks as it loads, before its frame is chosen, still has its frame to be answered at.
+    auto frame = m_model->currentFrame();
+    const bool current = frame && m_model->activePage(*frame) == adapter;
+    if (!current)
+        frame = m_model->frameOf(*adapter);
+    if (!frame || m_model->activePage(*frame) != adapter)
+        return std::nullopt;
+    const bool focused = current && m_model->hasFocusedWebpage();
     const std::weak_ptr<RegularWindowHost> weak = weak_from_this();
     const std::weak_ptr<PlenixChromiumPage> weakAdapter = adapter;
-    auto eligible = [weak, weakAdapter, frame = *frame, focused] {
+    auto eligible = [weak, weakAdapter, frame = *frame, focused, current] {
         const auto host = weak.lock();
         const auto adapter = weakAdapter.lock();
         if (!host || !adapter || !host->m_model)
@@ -843,12 +850,22 @@ std::optional<CaptureTarget> RegularWindowHost::captureTarget(const PagePointer&
         auto& parts = *host->m_parts;
         if (host->quickLook().shownPage() || parts.dialogs().showsRequest() || parts.attachments().holdsRequest())
             return false;
-        if (host->m_model->quitting() || host->m_model->hasFocusedWebpage() != focused ||
-            host->m_model->currentFrame() != frame)
+        auto& model = *host->m_model;
+        if (model.quitting() || model.activePage(frame) != adapter)
             return false;
+        const bool nowCurrent = model.currentFrame() == frame;
+        if (current && (!nowCurrent || model.hasFocusedWebpage() != focused))
+            return false;
+        // A question at a board header gives way to focus mode.
+        if (!current && model.hasFocusedWebpage())
+            return false;
+        // A page that asks before its frame is chosen (as it loads, the window not yet active)
+        // is answered at its own frame; only a chosen frame needs the window's attention.
+        if (!current)
+            return QApplication::activeModalWidget() == nullptr;
         return host->freeForPrompt() && host->ownsAttachment(adapter->page());
     };
-    return CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource()};
+    return CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource(), adapter->presentationView()};
 }
 
 } // namespace plenix::host

@@ -60,6 +60,8 @@ public:
     virtual std::optional<std::string> currentFrame() const = 0;
     // The page the bridge shows live in that frame.
     virtual std::shared_ptr<PlenixChromiumPage> activePage(const std::string& frame) const = 0;
+    // The frame the page is shown in, as "plenix:frame", or none.
+    virtual std::optional<std::string> frameOf(const PlenixChromiumPage&) const { return std::nullopt; }
     virtual bool showsReleaseConfirmation() const = 0;
     virtual bool showsUnloadConfirmation() const = 0;
     virtual std::shared_ptr<AcceptedLink> acceptLink(std::uint64_t requestID, std::uint64_t openerPageID, bool foreground) = 0;

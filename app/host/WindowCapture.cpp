@@ -1,9 +1,13 @@
 #include "app/host/WindowCapture.h"
 
+#include "app/capture/CapturePermissionAnchor.h"
+#include "app/capture/CaptureQuestion.h"
+#include "app/frames/header/FrameHeaders.h"
 #include "app/host/ProfileCaptureRules.h"
 #include "platform/Log.h"
 
-#include <QMetaObject>
+#include <QAbstractButton>
+#include <QApplication>
 
 namespace plenix::host {
 
@@ -15,6 +19,25 @@ const platform::Log& captureLog()
     return log;
 }
 
+std::string placeText(const QWidget& widget)
+{
+    const QRect r(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+        + std::to_string(r.height());
+}
+
+// Where the shown question and its answers are, and which answer has the keyboard.
+void logQuestion(QWidget* panel)
+{
+    if (!captureLog().isEnabled(platform::LogLevel::debug) || !qobject_cast<capture::CaptureQuestion*>(panel))
+        return;
+    captureLog().debug("The camera or microphone question is at " + placeText(*panel));
+    for (const auto* answer : panel->findChildren<QAbstractButton*>())
+        captureLog().debug("The question's answer " + answer->objectName().toStdString() + " is at " + placeText(*answer));
+    QWidget* focus = QApplication::focusWidget();
+    captureLog().debug("The question's focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+}
+
 } // namespace
 
 WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(std::move(rules))
@@ -24,17 +47,12 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
         return;
     m_coordinator = std::make_unique<capture::CapturePermission>(profile->store(), capture::CaptureSystemAccess());
     auto* coordinator = m_coordinator.get();
-    // The window has no view for a question yet: it tells its log and withdraws the question,
-    // which refuses the page, once the coordinator's step is over.
-    QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator, [coordinator] {
+    QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator, [this, coordinator] {
         const auto& prompt = coordinator->prompt();
         if (!prompt)
             return;
         captureLog().debug("A camera or microphone question is open for " + prompt->site);
-        QMetaObject::invokeMethod(coordinator, [coordinator, id = prompt->id] {
-            if (coordinator->prompt() && coordinator->prompt()->id == id)
-                coordinator->cancel();
-        }, Qt::QueuedConnection);
+        placeAnchor();
     });
     auto& sharing = coordinator->sharing();
     QObject::connect(&sharing, &capture::TabDeviceSharing::summaryChanged, coordinator, [&sharing] {
@@ -56,6 +74,7 @@ void WindowCapture::receive(const std::shared_ptr<ChromiumMediaPermissionRequest
         return;
     }
     m_asking = request->page();
+    m_askingView = target.view;
     m_coordinator->receive(capture, target.source, target.frame, target.focused, target.eligible);
 }
 
@@ -74,6 +93,61 @@ void WindowCapture::invalidate(const PagePointer& page)
 {
     if (m_coordinator && m_coordinator->handlesRequest() && page && m_asking.lock() == page)
         m_coordinator->cancel();
+}
+
+capture::CapturePermissionAnchor* WindowCapture::anchor(const std::string& frame, bool focused) const
+{
+    const auto found = m_anchors.find({frame, focused});
+    return found == m_anchors.end() ? nullptr : found->second.data();
+}
+
+void WindowCapture::placeAnchor()
+{
+    const auto& prompt = m_coordinator->prompt();
+    QWidget* view = m_askingView.data();
+    QWidget* window = view ? view->window() : nullptr;
+    if (!prompt || !window)
+        return;
+    constexpr int side = capture::CapturePermissionAnchor::side;
+    QWidget* host = nullptr;
+    QPoint centre;
+    if (prompt->focused) {
+        // The focus-mode header's tab actions button is the spot in focus mode.
+        QWidget* actions = window->findChild<QWidget*>(QStringLiteral("webpage.focusActions"));
+        if (actions && actions->parentWidget()) {
+            host = actions->parentWidget();
+            centre = actions->geometry().center();
+        }
+    } else {
+        // The frame's board header: the spot at its trailing end where the content blocker's
+        // anchor sits too.
+        for (auto* header : window->findChildren<frames::WebFrameHeader*>()) {
+            const auto target = header->target();
+            if (std::to_string(target.plenix) + ":" + std::to_string(target.frame) != prompt->target)
+                continue;
+            const QRectF bounds = header->anchor().headerBounds;
+            host = header;
+            centre = QRectF(bounds.right() - 34, bounds.center().y() - side / 2.0, side, side).center().toPoint();
+            break;
+        }
+    }
+    if (!host) {
+        // No header shows the frame: the top trailing corner of the page's view stands in.
+        host = view;
+        centre = QPoint(view->width() - 2 - side / 2, 2 + side / 2);
+    }
+    auto& placed = m_anchors[{prompt->target, prompt->focused}];
+    if (!placed) {
+        placed = new capture::CapturePermissionAnchor(*m_coordinator, prompt->target, prompt->focused, host);
+        QObject::connect(placed.data(), &capture::CapturePermissionAnchor::popoverShown, placed.data(), &logQuestion);
+    } else if (placed->parentWidget() != host) {
+        // Moved, not remade: removing the anchor would withdraw the question it is about to show.
+        placed->setParent(host);
+    }
+    placed->move(centre - QPoint(side / 2, side / 2));
+    placed->raise();
+    placed->show();
+    placed->evaluate();
 }
 
 TabDeviceSharing& WindowCapture::sharing()

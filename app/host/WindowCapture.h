@@ -7,7 +7,15 @@
 #include "app/capture/CapturePermission.h"
 #include "app/host/HostServices.h"
 
+#include <QPointer>
+
+#include <map>
 #include <memory>
+#include <utility>
+
+namespace plenix::capture {
+class CapturePermissionAnchor;
+} // namespace plenix::capture
 
 namespace plenix::host {
 
@@ -34,11 +42,20 @@ public:
     // None without a rules store.
     capture::CapturePermission* coordinator() const { return m_coordinator.get(); }
 
+    // The anchor that shows the frame's question, if one was placed.
+    capture::CapturePermissionAnchor* anchor(const std::string& frame, bool focused) const;
+
 private:
+    // Lays the anchor for the open question: over the focus-mode header's tab actions button,
+    // or at the trailing end of the page's view right below the frame's board header.
+    void placeAnchor();
+
     std::shared_ptr<CaptureSiteRules> m_rules;
     std::unique_ptr<capture::CapturePermission> m_coordinator;
     // The page whose request the coordinator holds.
     std::weak_ptr<sdk::ChromiumPage> m_asking;
+    QPointer<QWidget> m_askingView;
+    std::map<std::pair<std::string, bool>, QPointer<capture::CapturePermissionAnchor>> m_anchors;
     TabDeviceSharing m_noSharing;
     std::uint64_t m_sequence = 0;
 };

@@ -478,8 +478,10 @@ void EnginePage::answerPermission(const QUrl& origin, Feature feature)
     const uint32_t kinds = kindsFor(feature);
     // Features the client is not asked about are refused.
     const int32_t setting = live && kinds != 0 ? askPermission(*live->share, kinds, originText(origin), originText(url())) : 2;
-    // A site with no saved answer is asked about through the client.
-    if (setting == 0 && askMediaPermission(origin, feature, kinds))
+    // A site with no saved answer, or with a saved Allow, goes through the client: the client's
+    // window grants the Allow itself, so that the tab it shares from is known there.
+    const bool siteDevice = (kinds & 4) == 0;
+    if ((setting == 0 || (setting == 1 && siteDevice)) && askMediaPermission(origin, feature, kinds))
         return;
     if (setting == 1)
         noteGranted(kinds);

@@ -76,6 +76,9 @@ private:
 
 inline QCoreApplication& application()
 {
+    // A view test makes its own (widget) application first.
+    if (auto* existing = QCoreApplication::instance())
+        return *existing;
     static int argc = 1;
     static char name[] = "capture_tests";
     static char* argv[] = {name, nullptr};

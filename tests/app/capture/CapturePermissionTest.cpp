@@ -2,73 +2,12 @@
 // in memory: which requests are refused at intake, which decision each granted request gets, and
 // the user's answers to the question.
 
+#include "CaptureFakes.h"
 #include "CaptureFixture.h"
 #include "app/capture/CapturePermission.h"
 
 namespace plenix::capture::testing {
 namespace {
-
-struct FakeRequest final : CaptureRequest {
-    std::uint64_t id() const override { return 7; }
-    std::uint32_t kinds() const override { return kindsAsked; }
-    std::string requestingOrigin() const override { return requesting; }
-    std::string embeddingOrigin() const override { return embedding; }
-    std::string frameToken() const override { return "11"; }
-    std::uint32_t recoverySiteChoice() const override { return siteChoice; }
-    std::uint32_t recoveryRetryKinds() const override { return retryKinds; }
-    std::uint32_t visitGrantedKinds() const override { return visitGranted; }
-    bool userGesture() const override { return gesture; }
-    bool isPending() const override { return pending; }
-    bool isSiteDeviceRequest() const override { return siteDevice; }
-    bool documentIsCurrent() const override { return true; }
-    void setOnCancel(std::function<void()> handler) override { onCancel = std::move(handler); }
-    void prepareSystemAccess(std::uint32_t, std::function<void(bool)> done) override { done(true); }
-    bool decide(const char* decision)
-    {
-        decisions.push_back(decision);
-        pending = false;
-        return true;
-    }
-    bool deny() override { return decide("deny"); }
-    bool allowThisVisit() override { return decide("allowThisVisit"); }
-    bool reuseVisit() override { return decide("reuseVisit"); }
-    bool siteAllowedSystemFailed() override { return decide("siteAllowedSystemFailed"); }
-
-    std::uint32_t kindsAsked = cameraKind;
-    std::string requesting = "http://127.0.0.1:8080";
-    std::string embedding = "http://127.0.0.1:8080";
-    std::uint32_t siteChoice = 0;
-    std::uint32_t retryKinds = 0;
-    std::uint32_t visitGranted = 0;
-    bool gesture = true;
-    bool pending = true;
-    bool siteDevice = true;
-    std::function<void()> onCancel;
-    std::vector<std::string> decisions;
-};
-
-struct FakeSource final : CaptureSource {
-    bool stoppingCapture() const override { return stopping; }
-    bool needsCaptureRejoin() const override { return rejoin; }
-    bool hasRejoinInputMonitor() const override { return monitor; }
-    std::optional<std::string> dismissedCaptureFrame() const override { return dismissed; }
-    void setDismissedCaptureFrame(std::optional<std::string> frame) override { dismissed = std::move(frame); }
-    bool canRetrySiteChoice(const CaptureRequest&) const override { return true; }
-    void prepareToCapture(const std::string& target, const std::string& origin, const std::string& site) override
-    {
-        prepared.push_back(target + " " + origin + " " + site);
-    }
-    void watchForRejoinInput() override { monitor = true; }
-    bool pageHasFocus() const override { return true; }
-    void focusPage() override { ++focused; }
-
-    bool stopping = false;
-    bool rejoin = false;
-    bool monitor = false;
-    std::optional<std::string> dismissed;
-    std::vector<std::string> prepared;
-    int focused = 0;
-};
 
 class Coordinator : public CaptureStore {
 protected:

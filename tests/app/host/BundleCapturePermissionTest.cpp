@@ -1,6 +1,6 @@
 // The window's camera and microphone coordinator in the real bundle: a loopback page that asks
 // for the camera when clicked, with no saved rule for its site, reaches the window's coordinator,
-// which opens the question for the site. What the window does is read from the host's log and
+// which opens the question for the site; Escape declines it. What the window does is read from the host's log and
 // the page's colour.
 
 #include "BundleCamera.h"
@@ -61,7 +61,10 @@ TEST_F(BundleCapturePermission, AClickedPagesCameraWithoutARuleIsPutToTheWindows
         return false;
     }, std::chrono::seconds(30))) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(QStringLiteral("A camera or microphone question reached its window"))) << m_output.toStdString();
-    // Without the question's view the window withdraws it, which refuses the page.
+    // The question takes the keyboard as it opens; Escape declines, which refuses the page.
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); }))
+        << m_output.toStdString();
+    xtestKeys({"Escape"});
     EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, refused).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(QStringLiteral("Tabs sharing devices: 1"))) << "nothing was granted";

@@ -42,7 +42,22 @@ TEST_F(BundleCaptureRules, WithoutARuleForTheSiteNothingGrantsTheCamera)
     // Another site's Allow is no answer for this one.
     writeRules(R"({"http://127.0.0.1:1":{"camera":"Allow"}})");
     QProcess process;
-    EXPECT_EQ(cameraAnswer(process, pages), refused) << m_output.toStdString();
+    writeWideFrame(m_root / "library", pages.address("/camera"));
+    start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+    // Asked without a click, the request reaches the window; nothing grants it.
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral("A camera or microphone question reached its window")); },
+                        std::chrono::seconds(20)))
+        << m_output.toStdString();
+    std::optional<QRect> shown;
+    ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = shown->intersected(application().primaryScreen()->geometry());
+    // The question waits collapsed at the frame (no click asked it), or is refused: never granted.
+    EXPECT_TRUE(waitFor(process, [&] {
+        return m_output.contains(QStringLiteral("A camera or microphone question is open for "))
+            || colourArea(grabScreen(), area, refused).fillsBox();
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    EXPECT_FALSE(colourArea(grabScreen(), area, granted).fillsBox());
+    EXPECT_FALSE(m_output.contains(QStringLiteral("Tabs sharing devices: 1"))) << m_output.toStdString();
     stop(process);
 }
 

@@ -1,0 +1,251 @@
+#include "app/capture/CapturePermissionAnchor.h"
+
+#include "app/capture/CaptureDeviceIcons.h"
+#include "app/capture/CaptureQuestion.h"
+#include "app/capture/CaptureRecoveryPopover.h"
+#include "app/uikit/ChromeButton.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace plenix::capture {
+
+namespace {
+
+// The popover: a panel in the anchor's window, hanging below the anchor. A press anywhere else
+// closes it, as does any hide that the anchor did not ask for: that is the popover closing by
+// itself. It lives in the window rather than in a popup window of its own so that it stays where
+// it is put on every display server, window manager or none.
+class AnchorPopover final : public QFrame {
+public:
+    AnchorPopover(QWidget* window, std::function<void()> closedByItself)
+        : QFrame(window), m_closedByItself(std::move(closedByItself))
+    {
+        setObjectName(QStringLiteral("webpage.capturePopover"));
+        setFrameShape(QFrame::StyledPanel);
+        setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        qApp->installEventFilter(this);
+    }
+    void closeByAnchor()
+    {
+        m_byAnchor = true;
+        hide();
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && !m_byAnchor && isVisible()) {
+            auto* pressed = qobject_cast<QWidget*>(watched);
+            if (pressed && pressed->window() == window() && pressed != this && !isAncestorOf(pressed))
+                hide();
+        }
+        return false;
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QFrame::hideEvent(event);
+        if (m_byAnchor || m_reported)
+            return;
+        m_reported = true;
+        // After the hide is over: the answer may replace this very popover.
+        QMetaObject::invokeMethod(qApp, [report = m_closedByItself] { report(); }, Qt::QueuedConnection);
+        deleteLater();
+    }
+
+private:
+    std::function<void()> m_closedByItself;
+    bool m_byAnchor = false;
+    bool m_reported = false;
+};
+
+bool here(const std::string& target, bool focused, const std::string& frame, bool anchorFocused)
+{
+    return target == frame && focused == anchorFocused;
+}
+
+} // namespace
+
+CapturePermissionAnchor::CapturePermissionAnchor(CapturePermission& permission, std::string frame, bool focused, QWidget* parent)
+    : QWidget(parent), m_permission(&permission), m_frame(std::move(frame)), m_focused(focused)
+{
+    setObjectName(QStringLiteral("webpage.capturePermissionAnchor"));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setAlignment(Qt::AlignCenter);
+    connect(&permission, &CapturePermission::promptChanged, this, &CapturePermissionAnchor::evaluate);
+    connect(&permission, &CapturePermission::recoveryChanged, this, &CapturePermissionAnchor::evaluate);
+    if (const auto& rules = permission.rules())
+        connect(rules.get(), &CaptureSiteRules::savingChanged, this, [this](bool saving) {
+            if (auto* question = qobject_cast<CaptureQuestion*>(m_panel.data()))
+                question->setSaving(saving);
+        });
+}
+
+void CapturePermissionAnchor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Placed by now: what it shows hangs from where it is.
+    evaluate();
+}
+
+CapturePermissionAnchor::~CapturePermissionAnchor()
+{
+    if (auto* popover = static_cast<AnchorPopover*>(m_popover.data()))
+        popover->closeByAnchor();
+    if (m_permission)
+        m_permission->anchorRemoved(m_frame, m_focused);
+}
+
+uikit::ChromeButton* CapturePermissionAnchor::reviewButton() const
+{
+    return static_cast<uikit::ChromeButton*>(m_review.data());
+}
+
+QString CapturePermissionAnchor::reviewIdentity() const
+{
+    return m_review ? m_review->objectName() : QString();
+}
+
+void CapturePermissionAnchor::evaluate()
+{
+    if (!m_permission || !isVisible())
+        return;
+    auto& permission = *m_permission;
+    const auto& prompt = permission.prompt();
+    const auto& recovery = permission.recovery();
+    const bool promptHere = prompt && here(prompt->target, prompt->focused, m_frame, m_focused);
+    const bool recoveryHere = recovery && here(recovery->target, recovery->focused, m_frame, m_focused);
+
+    QString identity;
+    if (promptHere && prompt->expanded)
+        identity = QStringLiteral("request-%1").arg(prompt->id);
+    else if (recoveryHere && recovery->expanded)
+        identity = QStringLiteral("recovery-%1").arg(recovery->id);
+    if (identity != m_identity) {
+        closePopover();
+        m_identity = identity;
+        if (promptHere && prompt->expanded) {
+            const auto id = prompt->id;
+            const QPointer<CapturePermission> coordinator(&permission);
+            auto* question = new CaptureQuestion(prompt->site, prompt->devices, permission.promptIsPrivate(),
+                {[coordinator, id](CaptureRule rule) { if (coordinator) coordinator->remember(id, rule); },
+                 [coordinator, id] { if (coordinator) coordinator->dismiss(id, true); },
+                 [coordinator, id] { if (coordinator) coordinator->allow(id); }});
+            question->setSaving(permission.rules() && permission.rules()->saving());
+            showPopover(identity, question);
+        } else if (recoveryHere && recovery->expanded) {
+            const auto id = recovery->id;
+            const QPointer<CapturePermission> coordinator(&permission);
+            auto* notice = new CaptureRecoveryPopover(*recovery,
+                {[coordinator, id] { if (coordinator) coordinator->closeRecovery(id, true); }, nullptr, nullptr});
+            showPopover(identity, notice);
+        }
+    }
+
+    // The review button of a collapsed prompt, else of a collapsed notice.
+    QString reviewKey;
+    if (promptHere && !prompt->expanded)
+        reviewKey = QStringLiteral("request-%1").arg(prompt->id);
+    else if (recoveryHere && !recovery->expanded)
+        reviewKey = QStringLiteral("recovery-%1").arg(recovery->id);
+    if (reviewKey == m_reviewKey)
+        return;
+    m_reviewKey = reviewKey;
+    if (reviewKey.isEmpty())
+        return setReview(nullptr);
+    const QPointer<CapturePermission> coordinator(&permission);
+    uikit::ChromeButton::Configuration configuration;
+    configuration.variant = uikit::ChromeButtonVariant::utility;
+    configuration.size = uikit::ChromeButtonSize::medium;
+    configuration.artworkHoverEnabled = true;
+    configuration.showsHelp = true;
+    configuration.focusOnActivation = true;
+    CaptureDevices devices = CaptureDevices::camera;
+    QWidget* label = nullptr;
+    if (promptHere && !prompt->expanded) {
+        devices = prompt->devices;
+        configuration.title = QString::fromStdString("Review " + deviceWords(devices) + " request from " + prompt->site);
+        configuration.identifier = QStringLiteral("webpage.reviewMicrophone");
+        configuration.action = [coordinator, id = prompt->id] { if (coordinator) coordinator->expand(id); };
+        label = new CaptureDeviceIcons(devices, devices == CaptureDevices::cameraAndMicrophone ? 11 : 16);
+    } else {
+        devices = recovery->devices;
+        configuration.title = QString::fromStdString(recovery->title() + ", " + recovery->origin);
+        configuration.identifier = QStringLiteral("webpage.reviewCaptureRecovery");
+        configuration.action = [coordinator, id = recovery->id] { if (coordinator) coordinator->expandRecovery(id); };
+        label = new CaptureRecoveryIcons(*recovery, devices == CaptureDevices::cameraAndMicrophone ? 11 : 16);
+    }
+    setReview(new uikit::ChromeButton(std::move(configuration), label, this));
+}
+
+void CapturePermissionAnchor::setReview(uikit::ChromeButton* button)
+{
+    if (m_review)
+        m_review->deleteLater();
+    m_review = button;
+    // Clicks pass through to the header beneath unless a review button shows.
+    setAttribute(Qt::WA_TransparentForMouseEvents, button == nullptr);
+    if (!button)
+        return;
+    button->setObjectName(button->configuration().identifier);
+    layout()->addWidget(button);
+    button->show();
+}
+
+void CapturePermissionAnchor::showPopover(const QString& identity, QWidget* panel)
+{
+    const QPointer<CapturePermissionAnchor> self(this);
+    QWidget* inWindow = window();
+    auto* popover = new AnchorPopover(inWindow, [self, identity] {
+        if (self)
+            self->closedByItself(identity);
+    });
+    panel->setParent(popover);
+    popover->layout()->addWidget(panel);
+    popover->adjustSize();
+    // Hangs below the anchor, centred on it, kept inside the window.
+    QPoint at = mapTo(inWindow, QPoint(width() / 2 - popover->width() / 2, height()));
+    const QRect room = inWindow->rect();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popover->height())));
+    popover->move(at);
+    m_popover = popover;
+    m_panel = panel;
+    popover->raise();
+    popover->show();
+    emit popoverShown(panel);
+}
+
+void CapturePermissionAnchor::closePopover()
+{
+    if (auto* popover = static_cast<AnchorPopover*>(m_popover.data()))
+        popover->closeByAnchor();
+    m_popover = nullptr;
+    m_panel = nullptr;
+}
+
+void CapturePermissionAnchor::closedByItself(const QString& identity)
+{
+    if (!m_permission || identity != m_identity)
+        return;
+    m_popover = nullptr;
+    m_panel = nullptr;
+    m_identity.clear();
+    const auto& prompt = m_permission->prompt();
+    const auto& recovery = m_permission->recovery();
+    if (prompt && identity == QStringLiteral("request-%1").arg(prompt->id))
+        m_permission->dismiss(prompt->id, false);
+    else if (recovery && identity == QStringLiteral("recovery-%1").arg(recovery->id))
+        m_permission->closeRecovery(recovery->id, false);
+}
+
+} // namespace plenix::capture
