@@ -109,8 +109,6 @@ public:
     void remove(std::uint64_t key);
     // The key must be present.
     void update(std::uint64_t key, const Rect& bounds);
-    // Builds a subtree over a non-empty list under `parent` and registers its keys; returns its position.
-    std::uint32_t branch(std::span<IndexItem> items, std::uint32_t parent);
 
     template <typename Predicate>
     QueryResult query(const Predicate& passes) const;
@@ -173,6 +171,17 @@ private:
     };
 
     std::uint32_t take_slot();
+    struct Slots {
+        std::uint32_t internal;
+        std::uint32_t leaf;
+    };
+    // Rebuilds the whole tree, in the storage it already holds.
+    void repack();
+    // Replaces the tree by one built over a non-empty list.
+    void lay_out(std::span<IndexItem> items);
+    // Builds a subtree over a non-empty list under `parent` in the given slots and registers its keys;
+    // returns its position.
+    std::uint32_t branch(std::span<IndexItem> items, std::uint32_t parent, Slots& slots);
     void refit(std::uint32_t node);
     void repair(std::uint32_t node);
     std::uint32_t rotate(std::uint32_t node);
@@ -184,6 +193,12 @@ private:
     std::vector<ChildLinks> links_;     // parallel to nodes_
     std::vector<std::uint32_t> free_;
     IdMap<std::uint32_t> leaves_;
+    // Insertions and removals since the tree was last built in bulk: one at a time they wear its
+    // shape down, so it is rebuilt whenever they reach its size at the last build.
+    std::size_t edits_since_pack_ = 0;
+    std::size_t packed_size_ = 0;
+    std::vector<IndexItem> pack_scratch_;
+    bool sah_split_ = false;
 };
 
 template <typename Predicate, typename F>
