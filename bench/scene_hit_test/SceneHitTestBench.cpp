@@ -66,6 +66,14 @@ SpatialIndex ours(const Board& board)
     return index;
 }
 
+SpatialIndex bulk(const Board& board)
+{
+    std::vector<plenix::scene::IndexItem> items;
+    for (std::size_t i = 0; i < board.frames.size(); ++i)
+        items.push_back({i + 1, board.frames[i]});
+    return SpatialIndex::built(std::move(items));
+}
+
 bgi::rtree<BoostValue, bgi::rstar<16>> reference(const Board& board)
 {
     std::vector<BoostValue> values;
@@ -95,10 +103,7 @@ void OursPointHit(benchmark::State& state)
 void OursBulkPointHit(benchmark::State& state)
 {
     const Board& board = Board::of(state.range(0));
-    std::vector<plenix::scene::IndexItem> items;
-    for (std::size_t i = 0; i < board.frames.size(); ++i)
-        items.push_back({i + 1, board.frames[i]});
-    const SpatialIndex index = SpatialIndex::built(std::move(items));
+    const SpatialIndex index = bulk(board);
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& [x, y] = board.points[i++ & 4095];
@@ -141,10 +146,7 @@ void OursRectQuery(benchmark::State& state)
 void OursBulkRectQuery(benchmark::State& state)
 {
     const Board& board = Board::of(state.range(0));
-    std::vector<plenix::scene::IndexItem> items;
-    for (std::size_t i = 0; i < board.frames.size(); ++i)
-        items.push_back({i + 1, board.frames[i]});
-    const SpatialIndex index = SpatialIndex::built(std::move(items));
+    const SpatialIndex index = bulk(board);
     std::size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(index.query(plenix::scene::StrictOverlap {board.views[i++ & 4095]}));
