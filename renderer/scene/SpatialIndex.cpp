@@ -29,7 +29,6 @@ SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
         throw std::bad_alloc();
     index.nodes_.reserve(items.size() * 2 - 1);
     index.boxes_.reserve(items.size() * 2 - 1);
-    index.links_.reserve(items.size() * 2 - 1);
     if (!index.leaves_.reserve(items.size()))
         throw std::bad_alloc();
     index.lay_out(items);
@@ -51,7 +50,6 @@ SceneResult SpatialIndex::reserve()
     try {
         reserve_geometric(nodes_, nodes);
         reserve_geometric(boxes_, nodes);
-        reserve_geometric(links_, nodes);
         reserve_geometric(free_, nodes);
         reserve_geometric(pack_scratch_, leaves_.size() + 1);
     } catch (const std::bad_alloc&) {
@@ -71,7 +69,6 @@ std::uint32_t SpatialIndex::take_slot()
     }
     nodes_.emplace_back();
     boxes_.emplace_back();
-    links_.emplace_back();
     return static_cast<std::uint32_t>(nodes_.size() - 1);
 }
 
@@ -129,7 +126,6 @@ void SpatialIndex::lay_out(std::span<IndexItem> items)
     const std::size_t count = items.size() * 2 - 1;
     nodes_.assign(count, IndexNode {});
     boxes_.assign(count, ChildBoxes {});
-    links_.assign(count, ChildLinks {});
     free_.clear();
     Slots slots {0, static_cast<std::uint32_t>(items.size() - 1)};
     root_ = branch(items, none, slots);
@@ -248,8 +244,7 @@ void SpatialIndex::refit(std::uint32_t node)
     IndexNode& n = nodes_[node];
     const IndexNode& left = nodes_[n.left];
     const IndexNode& right = nodes_[n.right];
-    boxes_[node] = {{left.bounds, right.bounds}};
-    links_[node] = {{n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0)}};
+    boxes_[node] = {{left.bounds, right.bounds}, {n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0)}};
     n.bounds = unite(left.bounds, right.bounds);
     n.height = 1 + std::max(left.height, right.height);
 }
@@ -371,7 +366,7 @@ std::string SpatialIndex::check_invariants() const
             return "stale copy of a child's bounds";
         const std::uint32_t left_link = node.left | (left.leaf() ? kLeafBit : 0);
         const std::uint32_t right_link = node.right | (right.leaf() ? kLeafBit : 0);
-        if (links_[position].child[0] != left_link || links_[position].child[1] != right_link)
+        if (boxes_[position].child[0] != left_link || boxes_[position].child[1] != right_link)
             return "stale copy of a child's position";
         stack.push_back(node.left);
         stack.push_back(node.right);

@@ -161,12 +161,11 @@ private:
     static constexpr std::uint32_t kLeafBit = 1u << 31;
 
     // What a query reads of an internal node, kept apart from the rest so that the part of the tree a
-    // query walks stays small: both children's boxes in one cache line, and their positions with a
-    // leaf mark. Refitting a node rewrites both.
-    struct alignas(64) ChildBoxes {
+    // query walks stays small: both children's boxes and their positions with a leaf mark, together so
+    // that one miss brings both (the positions are needed before the next node can be fetched).
+    // Refitting a node rewrites them.
+    struct ChildBoxes {
         Rect box[2];
-    };
-    struct ChildLinks {
         std::uint32_t child[2];
     };
 
@@ -190,7 +189,6 @@ private:
     std::uint32_t root_ = IndexNode::none;
     std::vector<IndexNode> nodes_;
     std::vector<ChildBoxes> boxes_;     // parallel to nodes_
-    std::vector<ChildLinks> links_;     // parallel to nodes_
     std::vector<std::uint32_t> free_;
     IdMap<std::uint32_t> leaves_;
     // Insertions and removals since the tree was last built in bulk: one at a time they wear its
@@ -219,7 +217,7 @@ std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
         }
         visited += 2;
         const ChildBoxes& boxes = boxes_[entry];
-        const ChildLinks& links = links_[entry];
+        const ChildBoxes& links = boxes;
         // The right subtree is explored before the left.
         push(links.child[0], passes(boxes.box[0]));
         push(links.child[1], passes(boxes.box[1]));
