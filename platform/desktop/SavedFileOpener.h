@@ -8,8 +8,10 @@
 
 namespace plenix::platform {
 
-// Whether handing the file to the desktop's opener could run it: anything executable, a
-// script with a "#!" line, an ELF program or a ".desktop" launcher.
+// Whether handing the file to the desktop's opener could run it: anything with an execute bit,
+// a script with a "#!" line, an ELF program, a ".desktop" launcher, or a file whose type by name
+// or content is (or inherits) a program, library, script, launcher, Windows program or Java
+// archive type.
 bool mayRunWhenOpened(const std::filesystem::path& file);
 
 // Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems), else

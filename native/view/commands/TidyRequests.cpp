@@ -145,8 +145,16 @@ bool TidyRequests::planTidyBranch(std::uint64_t plenix, std::uint64_t root, doub
     const std::shared_ptr<PlenixTidyRequest> waiting = m_pendingTidy ? m_pendingTidy : m_activeTidy;
     if (waiting && waiting->completion && waiting->plenix == plenix && waiting->epoch == epoch && waiting->root == root
         && waiting->automatic == automatic && waiting->gap == gap) {
-        // The waiting request's completion answers for both.
+        // The waiting request's solve answers for both; the later asker hears once that one has
+        // acted, as superseded, so that what it does after its answer (a reveal) still happens.
         ++m_tidyShared;
+        waiting->completion = [first = std::move(waiting->completion), later = std::move(visit),
+                                  alive = std::weak_ptr(m_alive)](PlenixBranchStatusCode status, const PlenixFrameMove* moves,
+                                  std::uint64_t count, std::uint64_t blocking) {
+            first(status, moves, count, blocking);
+            if (!alive.expired())
+                later(branchSuperseded, nullptr, 0, 0);
+        };
         return true;
     }
     auto request = std::make_shared<PlenixTidyRequest>();

@@ -29,6 +29,12 @@ namespace {
             {"run.bin", "anything", true, true},
             {"Launcher.DESKTOP", "[Desktop Entry]\n", false, true},
             {"app.desktop", "[Desktop Entry]\n", false, true},
+            {"setup.exe", "MZ\x90", false, true},
+            {"tool.jar", "PK\x03\x04", false, true},
+            {"script.py", "import os\n", false, true},
+            {"build.rb", "puts 1\n", false, true},
+            {"run.pl", "print 1;\n", false, true},
+            {"photo.png", "\x89PNG\r\n\x1a\n", false, false},
         };
         for (const Case& c : cases) {
             const auto path = root / c.name;

@@ -130,7 +130,8 @@ TEST_F(TidyRequestsTest, IdenticalPlansShareOneSolve)
     EXPECT_EQ(tidy.tidyShared(), 1u);
     EXPECT_FALSE(tidy.pendingTidy());
     settle();
-    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 1, 3}}));
+    // The later asker hears after the first one acted, without the moves it would act on again.
+    EXPECT_EQ(answers, (std::vector<Answer>{{"A", 1, 3}, {"A again", branchSuperseded, 0}}));
     EXPECT_EQ(tidy.tidySolves(), 1u);
     EXPECT_EQ(lastMoves.size(), 3u);
     EXPECT_FALSE(tidy.activeTidy());
