@@ -1,6 +1,8 @@
 // CPU time of one full draw (upkeep, composition, encoding, submission and presentation) of a
 // board whose frames are all visible, after their previews have settled. Run under a display:
-// `xvfb-run -a bench_renderer_draw`.
+// `xvfb-run -a bench_renderer_draw`. The floor row draws as many textured quads in one instanced
+// draw on the same context, with the instance data uploaded once and the same fence and flush: what
+// drawing that many rectangles costs this GL at the least.
 #include "tests/renderer/gpu/GlTestContext.h"
 
 #include "renderer/capi/plenix.h"
@@ -8,6 +10,9 @@
 #include "renderer/gpu/Renderer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 
 #include <cmath>
 #include <memory>
@@ -72,5 +77,132 @@ void FullDraw(benchmark::State& state)
     plenix_scene_destroy(scene);
 }
 BENCHMARK(FullDraw)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+GLuint compiled(QOpenGLExtraFunctions& gl, GLenum kind, const char* source)
+{
+    const GLuint shader = gl.glCreateShader(kind);
+    gl.glShaderSource(shader, 1, &source, nullptr);
+    gl.glCompileShader(shader);
+    return shader;
+}
+
+void FloorInstancedQuads(benchmark::State& state)
+{
+    std::string error;
+    GlTestContext* context = GlTestContext::shared(error);
+    if (context == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto device = context->makeDevice(error);
+    auto host = device->createTexture("host", {viewWidth, viewHeight}, plenix::gpu::TextureFormat::Bgra8Unorm);
+    const GLuint framebuffer = context->framebufferOf(*host);
+    QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+
+    const GLuint vertex = compiled(gl, GL_VERTEX_SHADER,
+        "#version 330 core\n"
+        "layout(location = 0) in vec2 corner;\n"
+        "layout(location = 1) in vec4 rect;\n"
+        "uniform vec2 view;\n"
+        "out vec2 uv;\n"
+        "void main() { uv = corner; gl_Position = vec4((rect.xy + corner * rect.zw) / view * 2.0 - 1.0, 0.0, 1.0); }\n");
+    const GLuint fragment = compiled(gl, GL_FRAGMENT_SHADER,
+        "#version 330 core\n"
+        "uniform sampler2D page;\n"
+        "in vec2 uv;\n"
+        "out vec4 colour;\n"
+        "void main() { colour = texture(page, uv); }\n");
+    const GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, vertex);
+    gl.glAttachShader(program, fragment);
+    gl.glLinkProgram(program);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        state.SkipWithError("the floor's program does not link");
+        return;
+    }
+
+    GLuint vertexArray = 0;
+    GLuint buffers[2] = {};
+    GLuint texture = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glGenBuffers(2, buffers);
+    gl.glGenTextures(1, &texture);
+    gl.glBindVertexArray(vertexArray);
+    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    gl.glEnableVertexAttribArray(1);
+    gl.glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl.glVertexAttribDivisor(1, 1);
+
+    constexpr GLsizei side = 256;
+    std::vector<std::uint8_t> pixels(side * side * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 37);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    // The same grid of quads as the board's frames, in pixels.
+    const auto quads = static_cast<std::size_t>(state.range(0));
+    const double columns = std::min<double>(double(quads), 25);
+    const double rows = std::ceil(double(quads) / 25.0);
+    const double zoom = std::max(0.02, std::min(viewWidth / (columns * 900 + 80), viewHeight / (rows * 700 + 80)));
+    std::vector<float> instances;
+    for (std::size_t i = 0; i < quads; ++i) {
+        instances.push_back(float(double(i % 25) * 900 * zoom));
+        instances.push_back(float(double(i / 25) * 700 * zoom));
+        instances.push_back(float(800 * zoom));
+        instances.push_back(float(600 * zoom));
+    }
+
+    gl.glUseProgram(program);
+    gl.glUniform2f(gl.glGetUniformLocation(program, "view"), float(viewWidth), float(viewHeight));
+    gl.glUniform1i(gl.glGetUniformLocation(program, "page"), 0);
+    GLsync previous = nullptr;
+    for (auto _ : state) {
+        // One draw in flight, as a presented board keeps.
+        if (previous != nullptr) {
+            gl.glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+            gl.glDeleteSync(previous);
+        }
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.glViewport(0, 0, viewWidth, viewHeight);
+        gl.glClearColor(0.2f, 0.2f, 0.2f, 1);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        gl.glUseProgram(program);
+        gl.glBindVertexArray(vertexArray);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(float));
+        gl.glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+        gl.glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+        gl.glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(quads));
+        previous = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        gl.glFlush();
+    }
+    if (previous != nullptr) {
+        gl.glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        gl.glDeleteSync(previous);
+    }
+    if (gl.glGetError() != GL_NO_ERROR)
+        state.SkipWithError("the floor's GL calls failed");
+    gl.glBindVertexArray(0);
+    gl.glUseProgram(0);
+    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteBuffers(2, buffers);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program);
+    gl.glDeleteShader(vertex);
+    gl.glDeleteShader(fragment);
+}
+BENCHMARK(FloorInstancedQuads)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

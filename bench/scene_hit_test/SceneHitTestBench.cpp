@@ -66,6 +66,14 @@ SpatialIndex ours(const Board& board)
     return index;
 }
 
+SpatialIndex bulk(const Board& board)
+{
+    std::vector<plenix::scene::IndexItem> items;
+    for (std::size_t i = 0; i < board.frames.size(); ++i)
+        items.push_back({i + 1, board.frames[i]});
+    return SpatialIndex::built(std::move(items));
+}
+
 bgi::rtree<BoostValue, bgi::rstar<16>> reference(const Board& board)
 {
     std::vector<BoostValue> values;
@@ -95,10 +103,7 @@ void OursPointHit(benchmark::State& state)
 void OursBulkPointHit(benchmark::State& state)
 {
     const Board& board = Board::of(state.range(0));
-    std::vector<plenix::scene::IndexItem> items;
-    for (std::size_t i = 0; i < board.frames.size(); ++i)
-        items.push_back({i + 1, board.frames[i]});
-    const SpatialIndex index = SpatialIndex::built(std::move(items));
+    const SpatialIndex index = bulk(board);
     std::size_t i = 0;
     for (auto _ : state) {
         const auto& [x, y] = board.points[i++ & 4095];
@@ -127,12 +132,24 @@ void OursRectQuery(benchmark::State& state)
     const SpatialIndex index = ours(board);
     std::size_t i = 0;
     std::size_t found = 0;
+    std::size_t visited = 0;
     for (auto _ : state) {
         const auto result = index.query(plenix::scene::StrictOverlap {board.views[i++ & 4095]});
         found += result.keys.size();
+        visited += result.visited;
         benchmark::DoNotOptimize(result);
     }
     state.counters["frames_per_view"] = double(found) / double(state.iterations());
+    state.counters["visited"] = double(visited) / double(state.iterations());
+}
+
+void OursBulkRectQuery(benchmark::State& state)
+{
+    const Board& board = Board::of(state.range(0));
+    const SpatialIndex index = bulk(board);
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.query(plenix::scene::StrictOverlap {board.views[i++ & 4095]}));
 }
 
 void RtreeRectQuery(benchmark::State& state)
@@ -170,5 +187,6 @@ BENCHMARK(OursPointHit)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(OursBulkPointHit)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(RtreePointHit)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(OursRectQuery)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(OursBulkRectQuery)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(RtreeRectQuery)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(OursIncrementalMove)->Arg(1000)->Arg(10000)->Arg(100000);

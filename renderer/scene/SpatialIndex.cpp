@@ -15,6 +15,9 @@ double half_perimeter(const Rect& r)
     return r.width + r.height;
 }
 
+// Below this size the insertion-built tree is kept as it grew; a rebuild would not pay for itself.
+constexpr std::size_t kPackFrom = 128;
+
 } // namespace
 
 SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
@@ -26,10 +29,9 @@ SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
         throw std::bad_alloc();
     index.nodes_.reserve(items.size() * 2 - 1);
     index.boxes_.reserve(items.size() * 2 - 1);
-    index.links_.reserve(items.size() * 2 - 1);
     if (!index.leaves_.reserve(items.size()))
         throw std::bad_alloc();
-    index.root_ = index.branch(items, none);
+    index.lay_out(items);
     return index;
 }
 
@@ -48,8 +50,8 @@ SceneResult SpatialIndex::reserve()
     try {
         reserve_geometric(nodes_, nodes);
         reserve_geometric(boxes_, nodes);
-        reserve_geometric(links_, nodes);
         reserve_geometric(free_, nodes);
+        reserve_geometric(pack_scratch_, leaves_.size() + 1);
     } catch (const std::bad_alloc&) {
         return std::unexpected(SceneError::Capacity);
     }
@@ -67,7 +69,6 @@ std::uint32_t SpatialIndex::take_slot()
     }
     nodes_.emplace_back();
     boxes_.emplace_back();
-    links_.emplace_back();
     return static_cast<std::uint32_t>(nodes_.size() - 1);
 }
 
@@ -102,6 +103,34 @@ void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
     nodes_[sibling].parent = parent;
     nodes_[leaf].parent = parent;
     repair(parent);
+    if (++edits_since_pack_ >= std::max(packed_size_ / 4, kPackFrom) && size() >= kPackFrom)
+        repack();
+}
+
+void SpatialIndex::repack()
+{
+    // Every vector keeps its capacity and every key is already registered, so nothing allocates.
+    pack_scratch_.clear();
+    visit([](const Rect&) { return true; }, [&](std::uint64_t key) {
+        pack_scratch_.push_back({key, nodes_[*leaves_.find(key)].bounds});
+    });
+    sah_split_ = true;
+    lay_out(pack_scratch_);
+    sah_split_ = false;
+}
+
+void SpatialIndex::lay_out(std::span<IndexItem> items)
+{
+    // Internal nodes first and leaves after them, each in depth-first order: what a query reads of a
+    // subtree lies together, and the leaves' slots do not dilute it.
+    const std::size_t count = items.size() * 2 - 1;
+    nodes_.assign(count, IndexNode {});
+    boxes_.assign(count, ChildBoxes {});
+    free_.clear();
+    Slots slots {0, static_cast<std::uint32_t>(items.size() - 1)};
+    root_ = branch(items, none, slots);
+    packed_size_ = items.size();
+    edits_since_pack_ = 0;
 }
 
 void SpatialIndex::remove(std::uint64_t key)
@@ -128,6 +157,7 @@ void SpatialIndex::remove(std::uint64_t key)
     free_.push_back(parent);
     free_.push_back(leaf);
     repair(grandparent);
+    ++edits_since_pack_;
 }
 
 void SpatialIndex::update(std::uint64_t key, const Rect& bounds)
@@ -145,33 +175,56 @@ void SpatialIndex::update(std::uint64_t key, const Rect& bounds)
     }
 }
 
-std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t parent)
+std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t parent, Slots& slots)
 {
-    const std::uint32_t position = static_cast<std::uint32_t>(nodes_.size());
-    Rect all = items.front().bounds;
-    for (const IndexItem& item : items.subspan(1))
-        all = unite(all, item.bounds);
-    nodes_.push_back(IndexNode {.bounds = all, .parent = parent});
-    boxes_.emplace_back();
-    links_.emplace_back();
     if (items.size() == 1) {
-        nodes_[position].key = items.front().id;
+        const std::uint32_t position = slots.leaf++;
+        nodes_[position] = IndexNode {.bounds = items.front().bounds, .parent = parent, .key = items.front().id};
         leaves_.insert(items.front().id, position);
         return position;
     }
+    const std::uint32_t position = slots.internal++;
+    Rect all = items.front().bounds;
+    for (const IndexItem& item : items.subspan(1))
+        all = unite(all, item.bounds);
+    nodes_[position] = IndexNode {.bounds = all, .parent = parent};
 
-    const bool along_x = all.height <= all.width;
-    std::sort(items.begin(), items.end(), [along_x](const IndexItem& a, const IndexItem& b) {
-        const double ca = along_x ? a.bounds.x + a.bounds.width / 2 : a.bounds.y + a.bounds.height / 2;
-        const double cb = along_x ? b.bounds.x + b.bounds.width / 2 : b.bounds.y + b.bounds.height / 2;
-        const std::strong_ordering order = std::strong_order(ca, cb);
-        if (order != 0)
-            return order < 0;
-        return a.id < b.id;
-    });
     const std::size_t half = items.size() / 2;
-    const std::uint32_t left = branch(items.first(half), position);
-    const std::uint32_t right = branch(items.subspan(half), position);
+    // Only which items fall in each half matters: each half is split again by its own order.
+    const auto split = [&](bool along_x) {
+        std::nth_element(items.begin(), items.begin() + half, items.end(), [along_x](const IndexItem& a, const IndexItem& b) {
+            const double ca = along_x ? a.bounds.x + a.bounds.width / 2 : a.bounds.y + a.bounds.height / 2;
+            const double cb = along_x ? b.bounds.x + b.bounds.width / 2 : b.bounds.y + b.bounds.height / 2;
+            const std::strong_ordering order = std::strong_order(ca, cb);
+            if (order != 0)
+                return order < 0;
+            return a.id < b.id;
+        });
+    };
+    const bool longer_x = all.height <= all.width;
+    if (!sah_split_ || items.size() < 4) {
+        split(longer_x);
+    } else {
+        // Either axis, whichever leaves the two halves the least area: a query's chance of entering a box grows with it.
+        const auto cost = [&] {
+            const auto cover = [](std::span<const IndexItem> part) {
+                Rect r = part.front().bounds;
+                for (const IndexItem& item : part.subspan(1))
+                    r = unite(r, item.bounds);
+                return r;
+            };
+            const Rect a = cover(items.first(half));
+            const Rect b = cover(items.subspan(half));
+            return a.width * a.height + b.width * b.height;
+        };
+        split(!longer_x);
+        const double other = cost();
+        split(longer_x);
+        if (other < cost())
+            split(!longer_x);
+    }
+    const std::uint32_t left = branch(items.first(half), position, slots);
+    const std::uint32_t right = branch(items.subspan(half), position, slots);
     nodes_[position].left = left;
     nodes_[position].right = right;
     refit(position);
@@ -191,8 +244,7 @@ void SpatialIndex::refit(std::uint32_t node)
     IndexNode& n = nodes_[node];
     const IndexNode& left = nodes_[n.left];
     const IndexNode& right = nodes_[n.right];
-    boxes_[node] = {{left.bounds, right.bounds}};
-    links_[node] = {{n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0)}};
+    boxes_[node] = {{left.bounds, right.bounds}, {n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0)}};
     n.bounds = unite(left.bounds, right.bounds);
     n.height = 1 + std::max(left.height, right.height);
 }
@@ -314,7 +366,7 @@ std::string SpatialIndex::check_invariants() const
             return "stale copy of a child's bounds";
         const std::uint32_t left_link = node.left | (left.leaf() ? kLeafBit : 0);
         const std::uint32_t right_link = node.right | (right.leaf() ? kLeafBit : 0);
-        if (links_[position].child[0] != left_link || links_[position].child[1] != right_link)
+        if (boxes_[position].child[0] != left_link || boxes_[position].child[1] != right_link)
             return "stale copy of a child's position";
         stack.push_back(node.left);
         stack.push_back(node.right);

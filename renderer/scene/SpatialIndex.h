@@ -109,8 +109,6 @@ public:
     void remove(std::uint64_t key);
     // The key must be present.
     void update(std::uint64_t key, const Rect& bounds);
-    // Builds a subtree over a non-empty list under `parent` and registers its keys; returns its position.
-    std::uint32_t branch(std::span<IndexItem> items, std::uint32_t parent);
 
     template <typename Predicate>
     QueryResult query(const Predicate& passes) const;
@@ -163,16 +161,26 @@ private:
     static constexpr std::uint32_t kLeafBit = 1u << 31;
 
     // What a query reads of an internal node, kept apart from the rest so that the part of the tree a
-    // query walks stays small: both children's boxes in one cache line, and their positions with a
-    // leaf mark. Refitting a node rewrites both.
-    struct alignas(64) ChildBoxes {
+    // query walks stays small: both children's boxes and their positions with a leaf mark, together so
+    // that one miss brings both (the positions are needed before the next node can be fetched).
+    // Refitting a node rewrites them.
+    struct ChildBoxes {
         Rect box[2];
-    };
-    struct ChildLinks {
         std::uint32_t child[2];
     };
 
     std::uint32_t take_slot();
+    struct Slots {
+        std::uint32_t internal;
+        std::uint32_t leaf;
+    };
+    // Rebuilds the whole tree, in the storage it already holds.
+    void repack();
+    // Replaces the tree by one built over a non-empty list.
+    void lay_out(std::span<IndexItem> items);
+    // Builds a subtree over a non-empty list under `parent` in the given slots and registers its keys;
+    // returns its position.
+    std::uint32_t branch(std::span<IndexItem> items, std::uint32_t parent, Slots& slots);
     void refit(std::uint32_t node);
     void repair(std::uint32_t node);
     std::uint32_t rotate(std::uint32_t node);
@@ -181,9 +189,14 @@ private:
     std::uint32_t root_ = IndexNode::none;
     std::vector<IndexNode> nodes_;
     std::vector<ChildBoxes> boxes_;     // parallel to nodes_
-    std::vector<ChildLinks> links_;     // parallel to nodes_
     std::vector<std::uint32_t> free_;
     IdMap<std::uint32_t> leaves_;
+    // Insertions and removals since the tree was last built in bulk: one at a time they wear its
+    // shape down, so it is rebuilt whenever they reach its size at the last build.
+    std::size_t edits_since_pack_ = 0;
+    std::size_t packed_size_ = 0;
+    std::vector<IndexItem> pack_scratch_;
+    bool sah_split_ = false;
 };
 
 template <typename Predicate, typename F>
@@ -204,7 +217,7 @@ std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
         }
         visited += 2;
         const ChildBoxes& boxes = boxes_[entry];
-        const ChildLinks& links = links_[entry];
+        const ChildBoxes& links = boxes;
         // The right subtree is explored before the left.
         push(links.child[0], passes(boxes.box[0]));
         push(links.child[1], passes(boxes.box[1]));

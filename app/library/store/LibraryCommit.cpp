@@ -1,6 +1,7 @@
 #include "app/library/store/LibraryStore.h"
 
 #include "app/library/records/FrameMetadata.h"
+#include "app/library/store/FramePayloads.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,21 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
             removedAddresses = std::move(*removed);
             replacedBookmarks = true;
         }
+        // Plain frame records' payloads are encoded beside the writes; an interrupted import
+        // may be merged with the stored record first, so it is encoded when it is written.
+        const auto precoded = [](const LibraryChange& change) -> const FrameRecord* {
+            const auto* frame = std::get_if<LibraryChange::Frame>(&change.value);
+            if (frame == nullptr || std::holds_alternative<FrameContent::InterruptedImport>(frame->record.content.value))
+                return nullptr;
+            return &frame->record;
+        };
+        std::vector<const FrameRecord*> records;
+        for (const auto& change : changes) {
+            if (const auto* record = precoded(change))
+                records.push_back(record);
+        }
+        FramePayloads payloads(std::move(records));
+        std::size_t nextPayload = 0;
         // Icons go last, so that a frame saved in the same batch is found when its icon is.
         std::vector<const LibraryChange*> icons;
         for (const auto& change : changes) {
@@ -94,6 +110,12 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
                 continue;
             if (std::holds_alternative<LibraryChange::Favicon>(change.value)) {
                 icons.push_back(&change);
+                continue;
+            }
+            if (const auto* record = precoded(change)) {
+                if (auto refusal = payloadRefusal(change))
+                    return failure(StoreFailure(std::move(*refusal)));
+                PLENIX_TRY(applyFrame(*record, payloads.take(nextPayload++)));
                 continue;
             }
             PLENIX_TRY(apply(change));
@@ -382,7 +404,8 @@ LibraryStore::Status LibraryStore::applyFavicon(const LibraryChange::Favicon& ch
     return finish(*forget);
 }
 
-LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record)
+LibraryStore::Status LibraryStore::applyFrame(
+    const FrameRecord& record, std::optional<Expected<std::string, EncodingError>> encoded)
 {
     // A finished import is never turned back into an interrupted one by a late record.
     const FrameRecord* written = &record;
@@ -413,11 +436,18 @@ LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record)
                             "SET plenix=excluded.plenix,asset=excluded.asset,payload=excluded.payload");
     if (!upsert)
         return failure(std::move(upsert).error());
-    PLENIX_TRY(bindText(*upsert, written->id.text(), 1));
-    PLENIX_TRY(bindText(*upsert, written->plenix.text(), 2));
+    // Bound in place: every text lives until the row is written.
+    const std::string id = written->id.text();
+    const std::string plenix = written->plenix.text();
+    PLENIX_TRY(bindText(*upsert, id, 1, true));
+    PLENIX_TRY(bindText(*upsert, plenix, 2, true));
     if (const auto* media = mediaSource(written->content))
         PLENIX_TRY(bindText(*upsert, media->asset.text(), 3));
-    PLENIX_TRY(bindRecord(*upsert, *written, 4));
+    if (!encoded)
+        encoded = encodeRecord(*written);
+    if (!*encoded)
+        return failure(StoreFailure(std::move(*encoded).error()));
+    PLENIX_TRY(bindPayload(*upsert, **encoded, 4, true));
     return finish(*upsert);
 }
 

@@ -327,34 +327,34 @@ Expected<SQLiteStatement, StoreFailure> LibraryStore::statement(std::string_view
     return SQLiteStatement(pointer, &entry->borrowed);
 }
 
-LibraryStore::Status LibraryStore::bindText(const SQLiteStatement& statement, std::string_view text, int index)
+LibraryStore::Status LibraryStore::bindText(const SQLiteStatement& statement, std::string_view text, int index, bool kept)
 {
     // Bound texts stop at their first zero byte, as C strings would.
     const auto length = std::min(text.size(), text.find('\0'));
-    if (sqlite3_bind_text64(statement.pointer(), index, text.data(), length, SQLITE_TRANSIENT, SQLITE_UTF8)
+    if (sqlite3_bind_text64(statement.pointer(), index, text.data(), length, kept ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8)
         != SQLITE_OK)
         return failure(StoreFailure(sqliteFailure()));
     return std::monostate {};
 }
 
 LibraryStore::Status LibraryStore::bindBytes(
-    const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index)
+    const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index, bool kept)
 {
     // An empty value is a zero-length blob, never NULL.
     const int result = bytes.empty()
         ? sqlite3_bind_zeroblob(statement.pointer(), index, 0)
-        : sqlite3_bind_blob64(statement.pointer(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        : sqlite3_bind_blob64(statement.pointer(), index, bytes.data(), bytes.size(), kept ? SQLITE_STATIC : SQLITE_TRANSIENT);
     if (result != SQLITE_OK)
         return failure(StoreFailure(sqliteFailure()));
     return std::monostate {};
 }
 
-LibraryStore::Status LibraryStore::bindPayload(const SQLiteStatement& statement, std::string_view payload, int index)
+LibraryStore::Status LibraryStore::bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept)
 {
     if (payload.size() > maximumPayloadBytes)
         return failure(StoreFailure(message(oversizedRecordMessage)));
     return bindBytes(
-        statement, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()), index);
+        statement, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()), index, kept);
 }
 
 LibraryStore::Status LibraryStore::prepareWrite()

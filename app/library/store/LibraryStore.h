@@ -173,8 +173,10 @@ public:
     Status execute(std::string_view script);
     // Prepared once per text and kept; a text already in use is prepared anew.
     Expected<SQLiteStatement, StoreFailure> statement(std::string_view sql);
-    Status bindText(const SQLiteStatement& statement, std::string_view text, int index);
-    Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index);
+    // A text or bytes bound as `kept` (SQLITE_STATIC) are read in place and must outlive the
+    // statement's step; by default SQLite copies them.
+    Status bindText(const SQLiteStatement& statement, std::string_view text, int index, bool kept = false);
+    Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index, bool kept = false);
     // Encodes the record; more than 64 KiB binds nothing and fails.
     template <EncodableRecord T>
     Status bindRecord(const SQLiteStatement& statement, const T& record, int index)
@@ -184,7 +186,7 @@ public:
             return failure(StoreFailure(std::move(encoded).error()));
         return bindPayload(statement, *encoded, index);
     }
-    Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index);
+    Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept = false);
     // Called first by every write: a log of 32 MiB or more is checkpointed and truncated.
     Status prepareWrite();
     // The first column of the one row a query gives, with an optional text parameter; no
@@ -344,7 +346,8 @@ private:
         const Uuid& asset, std::string_view filename, bool remote) const;
     Status applyBranchPositions(const LibraryChange::BranchPositions& change);
     Status applyFavicon(const LibraryChange::Favicon& change);
-    Status applyFrame(const FrameRecord& record);
+    // `encoded` is the record's payload when it was encoded ahead.
+    Status applyFrame(const FrameRecord& record, std::optional<Expected<std::string, EncodingError>> encoded = std::nullopt);
     Status applyNavigation(const FrameRecord& record, const HistoryDelta& history);
     Status applyConnectedFrame(const LibraryChange::ConnectedFrame& change);
     Status applyRemovePlenix(const Identity<PlenixTag>& plenix);

@@ -262,5 +262,51 @@ TEST(SpatialIndex, RandomEditsMatchABruteForceScan)
     }
 }
 
+// A board grown one frame at a time answers like a scan and keeps the shape of one built at once: the
+// insertion order (shuffled or row by row) must not leave it deep or slow.
+TEST(SpatialIndex, IndexesGrownByInsertionStayShallowAndExact)
+{
+    struct Row {
+        const char* name;
+        std::size_t count;
+        bool sorted_rows;
+    };
+    const Row rows[] = {{"shuffled", 5000, false}, {"in rows", 5000, true}, {"just past the first rebuild", 129, false}};
+    for (const Row& row : rows) {
+        std::mt19937_64 random(row.count);
+        std::uniform_real_distribution<double> position(0, 40000);
+        std::vector<IndexItem> items;
+        for (std::size_t i = 0; i < row.count; ++i) {
+            const double x = row.sorted_rows ? double(i % 70) * 600 : position(random);
+            const double y = row.sorted_rows ? double(i / 70) * 400 : position(random);
+            items.push_back({i + 1, {x, y, 500, 300}});
+        }
+        SpatialIndex grown;
+        for (const IndexItem& item : items) {
+            ASSERT_TRUE(grown.reserve());
+            grown.insert(item.id, item.bounds);
+        }
+        const SpatialIndex bulk = SpatialIndex::built(items);
+        EXPECT_EQ(grown.check_invariants(), "") << row.name;
+        EXPECT_LE(grown.height(), bulk.height() + 2) << row.name;
+        EXPECT_LE(grown.slot_count(), 2 * row.count) << row.name;
+        for (int q = 0; q < 200; ++q) {
+            const Rect area {position(random), position(random), 3000, 2000};
+            const double px = position(random);
+            const double py = position(random);
+            std::vector<std::uint64_t> overlapping;
+            std::vector<std::uint64_t> under_point;
+            for (const IndexItem& item : items) {
+                if (overlaps(item.bounds, area))
+                    overlapping.push_back(item.id);
+                if (PointWithReach {px, py, 40}(item.bounds))
+                    under_point.push_back(item.id);
+            }
+            ASSERT_EQ(sorted(grown.query(StrictOverlap {area}).keys), overlapping) << row.name << " query " << q;
+            ASSERT_EQ(sorted(grown.query(PointWithReach {px, py, 40}).keys), under_point) << row.name << " query " << q;
+        }
+    }
+}
+
 } // namespace
 } // namespace plenix::scene

@@ -1,5 +1,7 @@
 #include "tests/app/library/store/CommitTesting.h"
 
+#include "app/library/records/RecordCoding.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -22,6 +24,48 @@ namespace {
         EXPECT_EQ(commitFailure(full), "Save batch exceeds 256 records.");
         EXPECT_EQ(db_->value("SELECT revision FROM library_version"), "3");
         EXPECT_NE(sqlite3_get_autocommit(store_->connection()), 0);
+    }
+
+    // Large batches have their frames' payloads encoded on a helper thread: what is stored, and
+    // what a refusal late in the batch leaves, must not depend on the batch's size.
+    TEST_F(CommitTest, FramePayloadsAreTheSameWhateverTheBatchSize)
+    {
+        struct Row {
+            const char* name;
+            int size;
+            int refusedAt;      // -1: none
+            const char* message;
+        };
+        const Row rows[] = {
+            {"one by one", 1, -1, nullptr},
+            {"just below the helper", 15, -1, nullptr},
+            {"with the helper", 16, -1, nullptr},
+            {"full batch", 256, -1, nullptr},
+            {"oversized late in a full batch", 256, 200, "A saved record exceeds the 64 KiB limit."},
+            {"oversized first in a large batch", 64, 0, "A saved record exceeds the 64 KiB limit."},
+            {"oversized last in a small batch", 8, 7, "A saved record exceeds the 64 KiB limit."},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::vector<FrameRecord> frames;
+            std::vector<LibraryChange> batch;
+            for (int index = 0; index < row.size; ++index) {
+                frames.push_back(webFrame(homeId(), "https://batch.test/" + std::to_string(index)));
+                if (index == row.refusedAt)
+                    frames.back().name = std::string(70000, 'n');
+                batch.push_back(LibraryChange::frame(frames.back()));
+            }
+            const auto before = db_->dump();
+            if (row.message != nullptr) {
+                EXPECT_EQ(commitFailure(batch), row.message);
+                EXPECT_EQ(db_->dump(), before);
+                continue;
+            }
+            commitOK(batch);
+            for (const FrameRecord& frame : frames) {
+                ASSERT_EQ(db_->value("SELECT payload FROM frames WHERE id='" + frame.id.text() + "'"), encodeRecord(frame).value());
+            }
+        }
     }
 
     // Every refusal of a change, each in a batch after a change that would have succeeded:

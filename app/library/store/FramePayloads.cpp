@@ -1,0 +1,59 @@
+#include "app/library/store/FramePayloads.h"
+
+namespace plenix::library {
+
+FramePayloads::FramePayloads(std::vector<const FrameRecord*> records)
+    : records_(std::move(records))
+    , slots_(std::make_unique<Slot[]>(records_.size()))
+{
+    if (records_.size() < helperFrom)
+        return;
+    try {
+        helper_ = std::thread([this] { help(); });
+    } catch (const std::system_error&) {
+        // Without a thread every payload is encoded when it is taken.
+    }
+}
+
+FramePayloads::~FramePayloads()
+{
+    stopping_.store(true, std::memory_order_relaxed);
+    if (helper_.joinable())
+        helper_.join();
+}
+
+void FramePayloads::encode(std::size_t index)
+{
+    Slot& slot = slots_[index];
+    slot.payload.emplace(encodeRecord(*records_[index]));
+    slot.state.store(done, std::memory_order_release);
+    slot.state.notify_one();
+}
+
+void FramePayloads::help()
+{
+    while (!stopping_.load(std::memory_order_relaxed)) {
+        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= records_.size())
+            return;
+        int expected = open;
+        if (slots_[index].state.compare_exchange_strong(expected, claimed, std::memory_order_acq_rel))
+            encode(index);
+    }
+}
+
+Expected<std::string, EncodingError> FramePayloads::take(std::size_t index)
+{
+    Slot& slot = slots_[index];
+    int expected = open;
+    // Not started by the helper yet: encoded here, and the helper skips it.
+    if (slot.state.compare_exchange_strong(expected, claimed, std::memory_order_acq_rel)) {
+        encode(index);
+    } else {
+        while (slot.state.load(std::memory_order_acquire) != done)
+            slot.state.wait(claimed, std::memory_order_acquire);
+    }
+    return std::move(*slot.payload);
+}
+
+} // namespace plenix::library

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/library/records/FrameRecord.h"
+#include "app/library/records/RecordCoding.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plenix::library {
+
+// The payloads of a batch's frame records, encoded on a helper thread while the batch's rows
+// are written, so that the transaction waits on SQLite and not on JSON. Small batches are
+// encoded where they are asked for: a thread would cost more than it saves.
+class FramePayloads {
+public:
+    static constexpr std::size_t helperFrom = 16;
+
+    // The records must outlive this object and stay unchanged.
+    explicit FramePayloads(std::vector<const FrameRecord*> records);
+    ~FramePayloads();
+    FramePayloads(const FramePayloads&) = delete;
+    FramePayloads& operator=(const FramePayloads&) = delete;
+
+    std::size_t size() const { return records_.size(); }
+    // The encoding of the index-th record, exactly as encodeRecord gives it; each index once.
+    Expected<std::string, EncodingError> take(std::size_t index);
+
+private:
+    enum State : int { open, claimed, done };
+    struct Slot {
+        std::atomic<int> state {open};
+        std::optional<Expected<std::string, EncodingError>> payload;
+    };
+
+    void encode(std::size_t index);
+    void help();
+
+    std::vector<const FrameRecord*> records_;
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<std::size_t> next_ {0};
+    std::atomic<bool> stopping_ {false};
+    std::thread helper_;
+};
+
+} // namespace plenix::library
