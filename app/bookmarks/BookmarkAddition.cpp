@@ -290,10 +290,12 @@ void BookmarkAdditionPresentation::presentAddition(BookmarkAddition result, cons
     const Uuid id = Uuid::random();
     const bool travels = std::holds_alternative<BookmarkAddition::Added>(result.value) && transfer != Transfer::direct;
     std::string message = result.message();
+    // The request and its phase change together: observers told in between would see the new
+    // notice with the last request's phase and show a travelling bookmark's notice too early.
     m_request = Request {id, std::move(result), source, transfer};
+    m_phase = travels ? Phase::waiting : Phase::landed;
     changed();
     replace(Feedback::bookmark(id, std::move(message)));
-    write(m_phase, travels ? Phase::waiting : Phase::landed);
 }
 
 void BookmarkAdditionPresentation::launch(const Uuid& id)

@@ -1,10 +1,13 @@
 #include "app/bookmarks/BookmarkDrag.h"
 
 #include "app/commandbar/panel/CommandBarHost.h"
+#include "app/uikit/ChromeContentArtwork.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTooltip.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -266,35 +269,65 @@ BookmarkDragOverlay::BookmarkDragOverlay(std::shared_ptr<BookmarkDragSession> se
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    m_flight = new uikit::ChromeSpringAnimation(
-        uikit::SpringAnimation {uikit::Spring::fromResponse(flightSeconds, 0.88), 0, {}}, this);
-    m_flight->setLogicalDuration(flightSeconds);
-    connect(m_flight, &uikit::ChromeSpringAnimation::valueChanged, this, [this](const QVariant& value) {
-        const QRectF at = value.toRectF();
-        m_center = at.topLeft();
-        m_scale = at.width();
+    m_lift = new uikit::ChromeProgressAnimation(this);
+    connect(m_lift, &uikit::ChromeProgressAnimation::valueChanged, this, [this](double value) {
+        if (m_target)
+            return;
+        const uikit::Spring& spring = uikit::ChromeMotion::artworkPickup().spring;
+        const double f = spring.value(value * spring.settlingDuration());
+        m_scale = m_liftFrom + (m_liftTo - m_liftFrom) * f;
         update();
     });
-    connect(m_flight, &uikit::ChromeSpringAnimation::logicallyComplete, this, [this] {
-        if (m_playing)
-            finish(*m_playing);
+    m_flight = new uikit::ChromeProgressAnimation(this);
+    connect(m_flight, &uikit::ChromeProgressAnimation::valueChanged, this, [this](double value) {
+        const double f = m_curve ? m_curve(value * m_seconds) : value;
+        m_center = m_from.center + (m_to.center - m_from.center) * f;
+        m_scale = m_from.scale + (m_to.scale - m_from.scale) * f;
+        m_opacity = std::clamp(m_from.opacity + (m_to.opacity - m_from.opacity) * f, 0.0, 1.0);
+        update();
     });
+    connect(m_flight, &uikit::ChromeProgressAnimation::completed, this, [this](std::uint64_t) { completed(m_runRevision); });
     m_safety.setSingleShot(true);
     connect(&m_safety, &QTimer::timeout, this, [this] {
-        if (m_playing)
-            finish(*m_playing);
+        const auto& request = m_session->request();
+        if (request && request->id == m_id)
+            finish();
     });
     m_announcer = new commandbar::Announcer(this);
     m_observations.push_back(m_session->observedRemovalArmed().subscribe([this] { showCapsule(); }));
     m_observations.push_back(m_session->observedRequest().subscribe([this] { refresh(); }));
-    m_observations.push_back(m_session->observedPhase().subscribe([this] { refresh(); }));
-    m_observations.push_back(m_session->artwork().observedCenter().subscribe([this] { refresh(); }));
+    m_observations.push_back(m_session->observedPhase().subscribe([this] { phaseChanged(); }));
+    m_observations.push_back(m_session->artwork().observedCenter().subscribe([this] {
+        if (m_carrying && !m_target) {
+            m_center = m_session->artwork().center();
+            showCapsule();
+            update();
+        }
+    }));
     hide();
 }
 
-BookmarkDragOverlay::~BookmarkDragOverlay() = default;
+BookmarkDragOverlay::~BookmarkDragOverlay()
+{
+    qApp->removeEventFilter(this);
+}
 
 void BookmarkDragOverlay::carry(QPixmap picture) { m_picture = std::move(picture); }
+
+double BookmarkDragOverlay::releaseVelocity(QSizeF velocity, QPointF center, QPointF target)
+{
+    const QPointF d = target - center;
+    const double lengthSquared = d.x() * d.x() + d.y() * d.y();
+    if (!(lengthSquared > 1))
+        return 0;
+    const double along = (velocity.width() * d.x() + velocity.height() * d.y()) / lengthSquared;
+    return std::clamp(along, -velocityLimit, velocityLimit);
+}
+
+double BookmarkDragOverlay::liftedScale(const BookmarkDragRequest& request) const
+{
+    return request.origin.tab() || reduced() ? 1.0 : bookmarkLiftedScale;
+}
 
 void BookmarkDragOverlay::showCapsule()
 {
@@ -314,9 +347,9 @@ void BookmarkDragOverlay::showCapsule()
         m_capsule = new uikit::ChromeTooltipLabel(content, this);
     else
         m_capsule->setContent(content);
-    // Below the carried image, above it where there is no room, kept 8 points from the edges.
-    const QSizeF picture = QSizeF(m_picture.deviceIndependentSize()) * m_scale;
-    const QRectF anchor(m_center - QPointF(picture.width() / 2, picture.height() / 2), picture);
+    // Below the artwork's square, above it where there is no room, kept 8 points from the edges.
+    const double side = uikit::ChromeContentArtworkMetrics::of(uikit::ChromeContentArtworkSize::prominent).side;
+    const QRectF anchor(m_session->artwork().center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     const uikit::ChromeTooltipPlacement placement {anchor, capsuleInset, capsuleGap};
     const std::vector<uikit::ChromeTooltipPlacement::Subview> subviews {
         [label = m_capsule](std::optional<double> width) { return label->bubbleSizeThatFits(width); }};
@@ -332,81 +365,201 @@ void BookmarkDragOverlay::refresh()
     if (!request) {
         showCapsule();
         m_carrying = false;
-        m_playing.reset();
+        m_id.reset();
+        m_phase.reset();
+        m_target.reset();
         m_safety.stop();
+        m_lift->stop();
         m_flight->stop();
+        qApp->removeEventFilter(this);
         hide();
         return;
     }
+    if (request->id != m_id)
+        begin(*request);
+}
+
+void BookmarkDragOverlay::begin(const BookmarkDragRequest& request)
+{
+    // Every drag starts with fresh state.
+    m_id = request.id;
+    m_phase.reset();
+    m_target.reset();
+    m_completionRevision = 0;
+    m_flight->stop();
+    m_safety.stop();
+    m_opacity = 1;
+    m_center = m_session->artwork().center();
+    m_scale = request.origin.tab() ? tabInitialScale : liftedScale(request);
+    m_carrying = true;
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     raise();
     show();
-    m_carrying = true;
-    const auto phase = m_session->phase();
-    if (phase == BookmarkDragSession::Phase::tracking || phase == BookmarkDragSession::Phase::released) {
-        m_playing.reset();
-        m_center = m_session->artwork().center();
-        m_scale = 1;
-        m_flight->setValue(QRectF(m_center, QSizeF(m_scale, m_scale)));
-        showCapsule();
-        update();
-        return;
-    }
-    if (m_playing == request->id || m_queued == request->id)
-        return;
-    // After the dock has laid out what the drop changed, so that the destination tile stands.
-    m_queued = request->id;
-    QMetaObject::invokeMethod(this, [this, id = request->id] {
-        m_queued.reset();
+    qApp->installEventFilter(this);
+    // The lift runs once the overlay is shown.
+    QMetaObject::invokeMethod(this, [this, id = request.id] {
         const auto& current = m_session->request();
-        if (current && current->id == id && !m_playing)
-            play(m_session->phase());
+        if (!current || current->id != id || m_target)
+            return;
+        m_liftFrom = m_scale;
+        m_liftTo = liftedScale(*current);
+        if (reduced()) {
+            m_scale = m_liftTo;
+            update();
+            return;
+        }
+        m_lift->run(uikit::ChromeMotion::artworkPickup().spring.settlingDuration());
     }, Qt::QueuedConnection);
+    phaseChanged();
+    showCapsule();
+    update();
 }
 
-void BookmarkDragOverlay::play(BookmarkDragSession::Phase phase)
+std::optional<QPointF> BookmarkDragOverlay::releaseTarget() const
 {
-    const BookmarkDragRequest request = *m_session->request();
-    m_playing = request.id;
-    QPointF target = m_session->artwork().origin();
-    double scale = 1;
-    if (phase == BookmarkDragSession::Phase::settling)
-        target = (m_destination ? m_destination(request) : std::nullopt).value_or(m_session->artwork().center());
-    else if (phase == BookmarkDragSession::Phase::removing) {
-        target = m_session->artwork().center();
-        scale = 0;
-    }
-    if (m_reduced && m_reduced()) {
-        finish(request.id);
+    const auto& request = m_session->request();
+    if (!request)
+        return std::nullopt;
+    const auto phase = m_session->phase();
+    if (phase == BookmarkDragSession::Phase::returning && request->origin.tab())
+        return m_session->artwork().origin();
+    if (phase != BookmarkDragSession::Phase::returning && phase != BookmarkDragSession::Phase::settling)
+        return std::nullopt;
+    const auto destination = m_destination ? m_destination(*request) : std::nullopt;
+    if (!destination)
+        return std::nullopt;
+    return destination->center();
+}
+
+void BookmarkDragOverlay::phaseChanged()
+{
+    const auto& request = m_session->request();
+    if (!request || request->id != m_id)
+        return;
+    const auto phase = m_session->phase();
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    // However the end goes, the drag closes at the latest a second after its last phase change.
+    if (phase == BookmarkDragSession::Phase::tracking)
+        m_safety.stop();
+    else
+        m_safety.start(int(safetySeconds * 1000));
+    if (phase == BookmarkDragSession::Phase::removing) {
+        remove();
         return;
     }
-    m_safety.start(int(safetySeconds * 1000));
-    m_flight->animateTo(QRectF(target, QSizeF(scale, scale)));
-    m_flight->start();
+    if (const auto target = releaseTarget())
+        fly(*target);
 }
 
-void BookmarkDragOverlay::finish(const platform::Uuid& id)
+void BookmarkDragOverlay::destinationChanged()
 {
-    m_playing.reset();
+    const auto target = releaseTarget();
+    if (!target || !m_carrying)
+        return;
+    if (m_target && std::hypot(target->x() - m_target->x(), target->y() - m_target->y()) < 0.01)
+        return;
+    fly(*target);
+}
+
+void BookmarkDragOverlay::fly(QPointF target)
+{
+    const std::uint64_t revision = ++m_completionRevision;
+    m_lift->stop();
+    const bool tabReturning = m_session->request()->origin.tab() && m_session->phase() == BookmarkDragSession::Phase::returning;
+    const double endScale = tabReturning ? tabInitialScale : 1.0;
+    m_target = target;
+    if (reduced()) {
+        m_flight->stop();
+        m_center = target;
+        m_scale = endScale;
+        update();
+        completed(revision);
+        return;
+    }
+    // Each flight starts from what is drawn now, its speed measured from the pointer's.
+    const auto& artwork = m_session->artwork();
+    const double v0 = releaseVelocity(artwork.velocity(), artwork.center(), target);
+    const uikit::Spring spring = uikit::Spring::fromResponse(flightSeconds, flightDamping);
+    animate({target, endScale, m_opacity}, [spring, v0](double t) { return spring.value(t, v0); }, spring.settlingDuration(v0));
+}
+
+void BookmarkDragOverlay::remove()
+{
+    ++m_completionRevision;
+    m_lift->stop();
+    m_target = m_center;
+    // Shrinks to nothing where it was let go; with reduced motion it fades at its size.
+    if (reduced()) {
+        const auto& emphasis = uikit::ChromeMotion::emphasis();
+        animate({m_center, m_scale, 0}, [curve = emphasis.curve, seconds = emphasis.duration](double t) {
+            return curve.valueForProgress(seconds > 0 ? std::clamp(t / seconds, 0.0, 1.0) : 1.0);
+        }, emphasis.duration);
+        return;
+    }
+    const uikit::Spring spring = uikit::ChromeMotion::layout().spring;
+    animate({m_center, 0, m_opacity}, [spring](double t) { return spring.value(t); }, spring.settlingDuration());
+}
+
+void BookmarkDragOverlay::animate(Pose to, std::function<double(double)> curve, double seconds)
+{
+    m_from = {m_center, m_scale, m_opacity};
+    m_to = to;
+    m_curve = std::move(curve);
+    m_seconds = seconds;
+    m_runRevision = m_completionRevision;
+    m_flight->run(seconds);
+}
+
+void BookmarkDragOverlay::completed(std::uint64_t revision)
+{
+    // Only the latest end closes, and only the drag it was played for.
+    const auto& request = m_session->request();
+    if (revision == m_completionRevision && request && request->id == m_id)
+        finish();
+}
+
+void BookmarkDragOverlay::finish()
+{
     m_safety.stop();
+    const auto id = m_id;
     // A tab dragged into the dock lands its addition with the artwork.
-    if (m_feedback && m_session->phase() == BookmarkDragSession::Phase::settling)
+    if (m_feedback)
         if (const auto& addition = m_feedback->request();
             addition && addition->transfer == BookmarkAdditionPresentation::Transfer::drag)
             m_feedback->land(addition->id);
     m_session->cancel(id);
 }
 
+bool BookmarkDragOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape sends a carried item back, before any shortcut of the window sees the key.
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !target || target->window() != window())
+        return false;
+    if (!m_session->isActive() || m_session->phase() != BookmarkDragSession::Phase::tracking)
+        return false;
+    event->accept();
+    if (type == QEvent::KeyPress)
+        m_session->returnToSource();
+    return true;
+}
+
 void BookmarkDragOverlay::paintEvent(QPaintEvent*)
 {
-    if (!m_carrying || m_picture.isNull() || m_scale <= 0)
+    if (!m_carrying || m_picture.isNull() || m_scale <= 0 || m_opacity <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = QSizeF(m_picture.deviceIndependentSize()) * m_scale;
     const QRectF where(m_center - QPointF(size.width() / 2, size.height() / 2), size);
-    painter.setOpacity(0.92);
+    painter.setOpacity(m_opacity);
     painter.drawPixmap(where, m_picture, QRectF(m_picture.rect()));
 }
 

@@ -26,7 +26,7 @@
 #include <optional>
 
 namespace plenix::uikit {
-class ChromeSpringAnimation;
+class ChromeProgressAnimation;
 class ChromeTooltipLabel;
 }
 
@@ -36,6 +36,7 @@ class Announcer;
 
 namespace plenix::bookmarks {
 
+class BookmarkAdditionHost;
 class BookmarkDragOverlay;
 
 // What every part of one window's drag shares.
@@ -43,6 +44,8 @@ struct BookmarkDragSpace {
     QPointer<QWidget> view;
     std::shared_ptr<BookmarkDragSession> session;
     QPointer<BookmarkDragOverlay> overlay;
+    // The layer rows and tiles report their rectangles to.
+    QPointer<BookmarkAdditionHost> host;
 };
 
 // Makes `source` pick up its item. The press keeps working as a click until it moves 3 points;
@@ -123,12 +126,13 @@ private:
 
 // Draws the carried image over the drag space, never taking the pointer, and plays the end of
 // the drag: back to its source, into its place in the dock, or shrinking away when removed.
-// Each end closes the drag once its flight is over, at the latest after a second.
+// Each end closes the drag once its flight is over, at the latest a second after the last phase
+// change.
 class BookmarkDragOverlay final : public QWidget {
     Q_OBJECT
 public:
-    // Where the dragged item lands when it settles; none: where the artwork is.
-    using Destination = std::function<std::optional<QPointF>(const BookmarkDragRequest&)>;
+    // The dock entry the dragged item belongs to, when it is shown; none: no place to fly to.
+    using Destination = std::function<std::optional<QRectF>(const BookmarkDragRequest&)>;
 
     BookmarkDragOverlay(std::shared_ptr<BookmarkDragSession> session, QWidget* space);
     ~BookmarkDragOverlay() override;
@@ -140,29 +144,55 @@ public:
     void setTheme(std::function<std::optional<themes::ResolvedTheme>()> theme) { m_theme = std::move(theme); }
     // The picture of the item picked up.
     void carry(QPixmap picture);
+    // The destination may have moved: a flight under way turns toward it.
+    void destinationChanged();
 
-    // The image's centre and scale as drawn now.
+    // The image's centre, scale and opacity as drawn now.
     QPointF drawnCenter() const { return m_center; }
     double drawnScale() const { return m_scale; }
+    double drawnOpacity() const { return m_opacity; }
     bool carrying() const { return m_carrying; }
     // The capsule shown over a bookmark that a release would remove.
     uikit::ChromeTooltipLabel* removeCapsule() const { return m_capsule; }
     commandbar::Announcer& announcer() const { return *m_announcer; }
 
+    // The spring's start velocity in lengths of the whole move per second, from the pointer's
+    // velocity along the move; none for a target within a point.
+    static double releaseVelocity(QSizeF velocity, QPointF center, QPointF target);
+
     static constexpr double capsuleInset = 8;
     static constexpr double capsuleGap = 6;
-
     static constexpr double flightSeconds = 0.3;
+    static constexpr double flightDamping = 0.88;
+    static constexpr double velocityLimit = 4;
     static constexpr double safetySeconds = 1;
+    // A tab is lifted from half size; a bookmark shows a little larger than its tile.
+    static constexpr double tabInitialScale = 0.5;
+    static constexpr double bookmarkLiftedScale = 1.1;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Pose {
+        QPointF center;
+        double scale = 1;
+        double opacity = 1;
+    };
+
     void refresh();
-    void play(BookmarkDragSession::Phase phase);
-    void finish(const platform::Uuid& id);
+    void begin(const BookmarkDragRequest& request);
+    void phaseChanged();
+    std::optional<QPointF> releaseTarget() const;
+    void fly(QPointF target);
+    void remove();
+    void animate(Pose to, std::function<double(double)> curve, double seconds);
+    void completed(std::uint64_t revision);
+    void finish();
     void showCapsule();
+    bool reduced() const { return m_reduced && m_reduced(); }
+    double liftedScale(const BookmarkDragRequest& request) const;
 
     std::shared_ptr<BookmarkDragSession> m_session;
     Destination m_destination;
@@ -175,11 +205,25 @@ private:
     QPixmap m_picture;
     QPointF m_center;
     double m_scale = 1;
+    double m_opacity = 1;
     bool m_carrying = false;
-    std::optional<platform::Uuid> m_playing;
-    std::optional<platform::Uuid> m_queued;
-    // The centre and, as its size, the scale, on one spring.
-    uikit::ChromeSpringAnimation* m_flight = nullptr;
+    // The request this overlay's state belongs to.
+    std::optional<platform::Uuid> m_id;
+    std::optional<BookmarkDragSession::Phase> m_phase;
+    // Where the artwork was sent after release; none while it follows the pointer.
+    std::optional<QPointF> m_target;
+    std::uint64_t m_completionRevision = 0;
+    std::uint64_t m_runRevision = 0;
+    // The lift while tracking animates the scale only.
+    double m_liftFrom = 1;
+    double m_liftTo = 1;
+    uikit::ChromeProgressAnimation* m_lift = nullptr;
+    // An end: from a pose to a pose along a curve of elapsed seconds.
+    Pose m_from;
+    Pose m_to;
+    std::function<double(double)> m_curve;
+    double m_seconds = 0;
+    uikit::ChromeProgressAnimation* m_flight = nullptr;
     QTimer m_safety;
     std::vector<library::ObservationToken> m_observations;
 };

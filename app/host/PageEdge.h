@@ -112,8 +112,10 @@ public:
     void setCornerRadius(double radius);
     double cornerRadius() const { return m_radius; }
 
-    // A PDF the page shows: its address, the address it came from, its length and its reader.
-    using PDFReader = std::function<std::optional<std::vector<std::uint8_t>>()>;
+    // A PDF the page shows: its address, the address it came from, its length and its reader of
+    // byte ranges.
+    using PDFReader = std::function<void(std::uint32_t offset, std::uint32_t count,
+                                         std::function<void(std::optional<std::vector<std::uint8_t>>)> completion)>;
     std::function<void(const std::string& address, const std::string& original, std::uint32_t length, PDFReader read)>
         loadedPDF;
 

@@ -1,11 +1,13 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/capture/CapturePermission.h"
 #include "app/commandbar/WebAddress.h"
+#include "app/host/PagePDFReport.h"
 #include "app/host/PagePickupChannel.h"
 
 #include "app/host/RegularWindowHost.h"
 #include "app/host/RegularWindowParts.h"
 #include "app/library/records/SiteIcons.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 #include "sdk/core/ChromiumContext.h"
@@ -31,6 +33,12 @@
 
 namespace plenix::host {
 namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
 
 // Progress as the shortest text that reads back as the same double ("0.5", "1").
 std::string progressText(double value)
@@ -352,6 +360,7 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
     // Regular pages report pickups out of them; link previews lift nothing until they are kept.
     if (!preview)
         PagePickupChannel::install(*adapter);
+    PagePDFReport::install(*adapter);
     return adapter;
 }
 
@@ -943,15 +952,15 @@ void PlenixChromiumPage::reconcile(const sdk::ChromiumNavigationHistory& history
 // ------------------------------------------------------------------------------ PDF keeping
 
 void PlenixChromiumPage::loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
-                                   std::function<std::optional<std::vector<std::uint8_t>>()> read)
+                                   ChromiumPDFSource::Read read)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_event || !m_committed || *m_committed != address || m_originalPDF)
         return;
-    ChromiumPDFSource source{length, address, std::move(read)};
+    auto source = std::make_shared<ChromiumPDFSource>(length, address, std::move(read));
     if (m_page->context() && m_page->context()->privateWindowKey()) {
-        if (!m_privatePDF)
-            m_privatePDF = std::make_shared<ChromiumPDFSource>(std::move(source));
+        if (!m_privatePDF.source.peek())
+            m_privatePDF.source.set(std::move(source));
         return;
     }
     if (!m_parts.makeOriginalPDF)
@@ -959,9 +968,9 @@ void PlenixChromiumPage::loadedPDF(const std::string& address, const std::string
     const std::weak_ptr<PlenixChromiumPage> weak = weak_from_this();
     std::string token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
     m_originalPDF = m_parts.makeOriginalPDF(std::move(token), original, std::move(source),
-                                            [weak](const std::string& name, const std::string& payload) {
+                                            [weak](const std::string& name, nlohmann::json payload) {
                                                 if (const auto self = weak.lock())
-                                                    self->emitPDF(name, payload);
+                                                    self->emitPDF(name, std::move(payload));
                                             });
     if (!m_originalPDF)
         return;
@@ -970,16 +979,19 @@ void PlenixChromiumPage::loadedPDF(const std::string& address, const std::string
         m_originalPDF->offer();
 }
 
-void PlenixChromiumPage::emitPDF(const std::string& name, const std::string& payload)
+void PlenixChromiumPage::emitPDF(const std::string& name, nlohmann::json payload)
 {
-    nlohmann::json message = nlohmann::json::parse(payload, nullptr, false);
-    if (!message.is_object())
+    if (!payload.is_object())
         return;
-    message["kind"] = name;
+    payload["kind"] = name;
+    std::string text;
     try {
-        report(PageEventKind::pageMessage, message.dump());
+        text = payload.dump();
     } catch (const nlohmann::json::exception&) {
+        return; // text that is not UTF-8 cannot be sent
     }
+    hostLog().debug("The page's PDF sends " + text);
+    report(PageEventKind::pageMessage, text);
 }
 
 void PlenixChromiumPage::originalPDFCommand(const std::string& command, const std::string& token,
@@ -991,6 +1003,7 @@ void PlenixChromiumPage::originalPDFCommand(const std::string& command, const st
     if (token != m_originalPDF->token() && !(command == "cancel" && token.empty()))
         return;
     if (command == "accept") {
+        hostLog().debug("The library takes the page's PDF at " + value);
         m_originalPDF->accept(value);
     } else if (command == "cancel") {
         cancelOriginalPDF();
@@ -1011,8 +1024,8 @@ void PlenixChromiumPage::originalPDFCommand(const std::string& command, const st
 void PlenixChromiumPage::cancelOriginalPDF()
 {
     if (const auto exporter = privateExport.lock())
-        exporter->invalidated(m_privatePDF);
-    m_privatePDF.reset();
+        exporter->invalidated(m_privatePDF.source.peek());
+    m_privatePDF.source.set(nullptr);
     if (auto offer = std::move(m_originalPDF))
         offer->cancel();
 }
@@ -1753,7 +1766,7 @@ void PlenixChromiumPage::close()
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto exporter = privateExport.lock();
-    if (m_privatePDF && exporter && exporter->exporting(m_privatePDF)) {
+    if (const auto& pdf = m_privatePDF.source.peek(); pdf && exporter && exporter->exporting(pdf)) {
         // The private export asks first; a refusal keeps the page as a refused close would.
         const std::weak_ptr<sdk::ChromiumPage> weakPage = m_page;
         exporter->confirmClose([weakPage](bool close) {

@@ -5,6 +5,8 @@
 // to the bridge as integer page events, each only on change.
 
 #include "app/host/HostServices.h"
+#include "app/downloads/model/ChromiumOriginalPDF.h"
+#include "app/downloads/model/PrivatePDFExport.h"
 #include "app/host/PageEdge.h"
 #include "native/bridge/BridgeProtocols.h"
 #include "native/bridge/BridgeRecords.h"
@@ -79,42 +81,16 @@ public:
     virtual void dismiss(const PlenixChromiumPage& adapter) = 0;
 };
 
-// Where a PDF a page shows comes from: its length, address and a reader of its bytes.
-struct ChromiumPDFSource {
-    std::uint32_t length = 0;
-    std::string address;
-    std::function<std::optional<std::vector<std::uint8_t>>()> read;
-};
-
-// A regular window's offer to keep the original of a PDF a page shows. The downloads model makes
-// it; the adapter relays the frame's commands by token.
-class ChromiumOriginalPDF {
-public:
-    virtual ~ChromiumOriginalPDF() = default;
-    virtual const std::string& token() const = 0;
-    // Sends its candidate message once.
-    virtual void offer() = 0;
-    virtual void accept(const std::string& path) = 0;
-    // Stops a running copy and sends its cancellation.
-    virtual void cancel() = 0;
-};
-
-// A message of an offer (its name, then its payload object as JSON text).
-using PDFMessage = std::function<void(const std::string& name, const std::string& payload)>;
-using OriginalPDFMaker = std::function<std::unique_ptr<ChromiumOriginalPDF>(
-    std::string token, std::string original, ChromiumPDFSource source, PDFMessage message)>;
-
-// A private window's export of its active page's PDF.
-class PrivatePDFExport {
-public:
-    virtual ~PrivatePDFExport() = default;
-    // The source the export worked from is gone.
-    virtual void invalidated(const std::shared_ptr<ChromiumPDFSource>& source) = 0;
-    // Whether the export is writing out this source now.
-    virtual bool exporting(const std::shared_ptr<ChromiumPDFSource>& source) const = 0;
-    // Whether the page may close: may ask the user, and finishes or abandons the export.
-    virtual void confirmClose(std::function<void(bool)> done) = 0;
-};
+// The PDF saving of the downloads model: a page's PDF source, a regular window's offer of its
+// original and a private window's export.
+using downloads::ChromiumOriginalPDF;
+using downloads::ChromiumPDFSource;
+using downloads::PrivatePDFDocument;
+using downloads::PrivatePDFExport;
+// A message of an offer: its name and its payload object.
+using PDFMessage = ChromiumOriginalPDF::Emit;
+using OriginalPDFMaker = std::function<std::shared_ptr<ChromiumOriginalPDF>(
+    std::string token, std::string original, std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message)>;
 
 // The last left-button press and release over a page, so a download can name the click that
 // started it.
@@ -296,9 +272,12 @@ public:
 
     // A PDF the page's view loaded; the clip reports it.
     void loadedPDF(const std::string& address, const std::string& original, std::uint32_t length,
-                   std::function<std::optional<std::vector<std::uint8_t>>()> read);
+                   ChromiumPDFSource::Read read);
     // The private window's PDF: its source once the page shows one; the export set by its host.
-    const std::shared_ptr<ChromiumPDFSource>& privatePDF() const { return m_privatePDF; }
+    const std::shared_ptr<ChromiumPDFSource>& privatePDF() const { return m_privatePDF.source.peek(); }
+    PrivatePDFDocument& privatePDFDocument() { return m_privatePDF; }
+    // The regular window's offer of the PDF the page shows, while there is one.
+    const std::shared_ptr<ChromiumOriginalPDF>& originalPDF() const { return m_originalPDF; }
     std::weak_ptr<PrivatePDFExport> privateExport;
 
 private:
@@ -322,7 +301,7 @@ private:
     void readHistory(const std::shared_ptr<bool>& cancelled);
     void cancelHistoryRead();
     void reconcile(const sdk::ChromiumNavigationHistory& history, const std::optional<std::string>& acquiredPDF);
-    void emitPDF(const std::string& name, const std::string& payload);
+    void emitPDF(const std::string& name, nlohmann::json payload);
     void startFaviconRead();
     void cancelFaviconRead();
     std::optional<std::string> normalized(const std::string& text) const;
@@ -388,8 +367,8 @@ private:
     std::shared_ptr<bool> m_historyRead;
     std::map<std::int32_t, sdk::ChromiumNavigationHistory::Entry> m_entries;
     std::optional<sdk::ChromiumNavigationHistory> m_lastHistory;
-    std::unique_ptr<ChromiumOriginalPDF> m_originalPDF;
-    std::shared_ptr<ChromiumPDFSource> m_privatePDF;
+    std::shared_ptr<ChromiumOriginalPDF> m_originalPDF;
+    PrivatePDFDocument m_privatePDF;
     std::shared_ptr<bool> m_faviconRead;
 
     std::shared_ptr<ChromiumCaptureDocument> m_retryDocument;

@@ -1,5 +1,7 @@
 #include "app/host/RegularWindowHost.h"
 
+#include "app/uikit/ChromeClock.h"
+
 #include "app/host/HostUpdates.h"
 
 #include "app/host/HostUsage.h"
@@ -573,6 +575,13 @@ RegularWindowHost::wrap(bool preview, const std::function<std::expected<PagePoin
     pageParts.blocker = &m_parts->blocker();
     pageParts.capturePermission = &capturePermission();
     pageParts.windowCapture = m_capture;
+    // A PDF a page of this window shows is offered to the window's library.
+    pageParts.makeOriginalPDF = [](std::string token, std::string original,
+                                   std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message) {
+        const auto clock = uikit::ChromeClock::system();
+        return ChromiumOriginalPDF::make(std::move(token), std::move(original), std::move(source), std::move(message),
+                                         {*clock.timers, *clock.executor});
+    };
     auto adapter = PlenixChromiumPage::create(*page, std::move(pageParts), preview, std::move(reservation));
     const std::weak_ptr<RegularDownloads> downloads = m_downloads;
     adapter->downloadSourceChanged = [downloads](const PagePointer& source) {

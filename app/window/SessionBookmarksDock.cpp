@@ -111,7 +111,7 @@ WindowBookmarksDock::Addition SessionBookmarksDock::add(const library::FrameNavi
         Result operator()(const bookmarks::BookmarkAddition::Full&) const { return Result::full; }
         Result operator()(const bookmarks::BookmarkAddition::Unavailable&) const { return Result::unavailable; }
     };
-    return {std::visit(Kind {}, outcome.value), outcome.message()};
+    return {std::visit(Kind {}, outcome.value), outcome.message(), std::make_shared<const bookmarks::BookmarkAddition>(outcome)};
 }
 
 std::vector<library::BookmarkFixture> SessionBookmarksDock::LibraryFace::entries() const

@@ -36,6 +36,7 @@
 
 namespace plenix::bookmarks {
 class BookmarkAdditionPresentation;
+struct BookmarkAddition;
 }
 
 namespace plenix::native {
@@ -363,6 +364,8 @@ public:
     struct Addition {
         enum class Result { added, duplicate, full, unavailable } result = Result::unavailable;
         std::string message;
+        // The outcome with the bookmark it added or found, for the window's feedback.
+        std::shared_ptr<const bookmarks::BookmarkAddition> outcome;
     };
     // Adds the tab as the last bookmark under `identity`, with the page artwork made for it.
     virtual Addition add(const library::FrameNavigationFixture& /*tab*/, const library::Uuid& /*identity*/,

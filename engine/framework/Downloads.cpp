@@ -46,6 +46,9 @@ namespace plenix::engine {
 namespace {
 
 constexpr const char* stagingFileName = "download";
+// The client's own fetch of a PDF a page shows marks its page with the address; that download is
+// the client's alone and never reaches its downloads.
+constexpr const char* pdfFetchProperty = "plenixPDFFetch";
 
 std::set<QVKDownload*>& liveDownloads()
 {
@@ -283,6 +286,8 @@ void watchDownloadInput()
 void takeDownload(QWebEngineDownloadRequest* request)
 {
     if (!request || request->isSavePageDownload() || request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    if (const auto* page = request->page(); page && page->property(pdfFetchProperty).toUrl() == request->url())
         return;
     const auto* table = client();
     const QString folder = makeStagingFolder();

@@ -3,6 +3,8 @@
 
 #include "engine/framework/EnginePage.h"
 
+#include <QWebEngineSettings>
+
 #include <QApplication>
 #include <QAuthenticator>
 #include <QBuffer>
@@ -217,6 +219,9 @@ void destroyPages()
 EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent), m_serial(serial)
 {
+    // Without both, a PDF the page opens is downloaded instead of shown.
+    settings()->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    settings()->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
     const auto changed = [this] { scheduleState(); };
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         scheduleState();

@@ -1,5 +1,7 @@
 #include "app/bookmarks/dock/BookmarkDockEntry.h"
 
+#include "app/uikit/ChromeArtworkArrival.h"
+
 #include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeContentArtwork.h"
 #include "app/uikit/ChromeMotion.h"
@@ -91,6 +93,7 @@ BookmarkDockEntry::BookmarkDockEntry(BookmarkDockEntryInputs inputs, BookmarkEnt
     m_artwork = &label->artwork();
     m_tile = new BookmarkTile(this, label);
     m_tile->setGeometry(0, 0, tileSide, tileSide);
+    m_arrival = new uikit::ChromeArtworkArrival(m_tile, uikit::ChromeContentArtworkSize::prominent);
     m_tile->installEventFilter(this);
     connect(m_tile, &uikit::ChromeButton::focusChanged, this, [this](bool focused) {
         // No report for the value the entry starts with.
@@ -264,6 +267,9 @@ void BookmarkDockEntry::refresh()
     m_label->update();
     // Never animated: the artwork vanishes and returns at once.
     m_label->setVisible(!artworkHidden());
+    m_arrival->setTheme(m_inputs.theme);
+    m_arrival->setReduced(m_inputs.reduceMotion);
+    m_arrival->setRequest(m_inputs.arrival);
     showPlaceholder(m_inputs.isDragging);
     update();
     if (m_shown) {

@@ -10,6 +10,7 @@
 // moc stops at <concepts> unless a Qt header comes first.
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <QWidget>
 
 #include "app/bookmarks/BookmarkEntries.h"
@@ -31,6 +32,7 @@ class QVariantAnimation;
 
 namespace plenix::uikit {
 class ChromeContentArtwork;
+class ChromeArtworkArrival;
 }
 
 namespace plenix::bookmarks {
@@ -76,6 +78,8 @@ struct BookmarkDockEntryInputs {
     bool isOpen = false;
     bool isArriving = false;
     bool isDragging = false;
+    // The landed addition of this bookmark, which plays its arrival once.
+    std::optional<QUuid> arrival;
     BookmarkActions actions;
     bool reduceMotion = false;
     std::optional<BookmarkFixture::ID> requestedFocus;
@@ -113,6 +117,7 @@ public:
     uikit::ChromeButton* placeholder() const { return m_placeholder; }
     double placeholderOpacity() const;
     uikit::ChromeContentArtwork* artwork() const { return m_artwork; }
+    uikit::ChromeArtworkArrival* arrival() const { return m_arrival; }
     bool artworkShown() const { return m_label->isVisible(); }
 
     bool interactionAllowed() const;
@@ -162,6 +167,7 @@ private:
     uikit::ChromeButton* m_tile = nullptr;
     QWidget* m_label = nullptr;
     uikit::ChromeContentArtwork* m_artwork = nullptr;
+    uikit::ChromeArtworkArrival* m_arrival = nullptr;
     uikit::ChromeButton* m_placeholder = nullptr;
     QGraphicsOpacityEffect* m_placeholderFade = nullptr;
     QVariantAnimation* m_fade = nullptr;

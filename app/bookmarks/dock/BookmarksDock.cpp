@@ -5,6 +5,8 @@
 #include "app/uikit/ChromeScrollMask.h"
 #include "app/uikit/ViewEnvironment.h"
 
+#include "app/bookmarks/BookmarkAdditionHost.h"
+
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -412,6 +414,12 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
         inputs.bookmark = bookmark;
         inputs.isOpen = m_openURLs.contains(bookmark.savedURL);
         inputs.isDragging = carried == bookmark.id;
+        // A flying bookmark shows in its tile only once it landed, and then plays its arrival.
+        if (const BookmarkAdditionPresentation* feedback = m_models.feedback()) {
+            inputs.isArriving = feedback->isArriving(bookmark.id);
+            if (const auto landed = feedback->arrival(bookmark.id); landed && !dragRequest())
+                inputs.arrival = QUuid::fromString(QString::fromStdString(landed->text()));
+        }
         inputs.actions = bookmarkActions(bookmark.id);
         inputs.reduceMotion = m_models.reduceMotion();
         inputs.requestedFocus = m_requestedFocus;
@@ -432,8 +440,12 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
             std::erase(m_tiles, existing);
         } else {
             existing = new BookmarkDockEntry(std::move(inputs), m_models, m_row);
-            if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session)
+            if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session) {
                 new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }));
+                // The tile reports its rectangle while it is the destination of a flight or a drag.
+                if (space.host)
+                    new BookmarkAdditionAnchor(existing->tile(), space.host, {}, id);
+            }
         }
         kept.push_back(existing);
     }

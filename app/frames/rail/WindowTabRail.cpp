@@ -1,5 +1,7 @@
 #include "app/frames/rail/WindowTabRail.h"
 
+#include "app/bookmarks/BookmarkAddition.h"
+
 namespace plenix::frames::rail {
 
 std::optional<FrameTarget> BrowserTabRailWindow::focusedWebpage() const
@@ -17,6 +19,7 @@ TabRailWindow::Added BrowserTabRailWindow::addBookmark(const FrameNavigationFixt
 {
     using Result = window::WindowBookmarksDock::Addition::Result;
     const auto added = m_model.bookmarks().add(tab, identity, m_model.artwork().bookmarkArtwork(tab));
+    m_added = added.outcome;
     switch (added.result) {
     case Result::added:
         return {BookmarkAddition::added, added.message};
@@ -28,6 +31,26 @@ TabRailWindow::Added BrowserTabRailWindow::addBookmark(const FrameNavigationFixt
         return {BookmarkAddition::unavailable, added.message};
     }
     return {BookmarkAddition::unavailable, added.message};
+}
+
+void BrowserTabRailWindow::setAdditionRequest(const BookmarkAdditionRequest& request)
+{
+    bookmarks::BookmarkAdditionPresentation* presentation = m_model.windowFeedback().presentation();
+    if (!presentation || !m_added)
+        return;
+    using Transfer = bookmarks::BookmarkAdditionPresentation::Transfer;
+    presentation->presentAddition(*m_added, {request.source.plenix, request.source.tab},
+        request.transfer == BookmarkAdditionRequest::Transfer::flight ? Transfer::flight : Transfer::direct);
+    m_added.reset();
+}
+
+std::optional<RetainedSource> BrowserTabRailWindow::flightSource() const
+{
+    const bookmarks::BookmarkAdditionPresentation* presentation = m_model.windowFeedback().presentation();
+    const auto source = presentation ? presentation->retainedSource() : std::nullopt;
+    if (!source)
+        return std::nullopt;
+    return RetainedSource {source->plenix, source->tab};
 }
 
 std::vector<std::string> BrowserTabRailWindow::bookmarkAddresses() const

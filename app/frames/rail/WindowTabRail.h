@@ -22,9 +22,14 @@ public:
     bool quitting() const override { return m_model.quitting(); }
     Added addBookmark(const FrameNavigationFixture& tab, const library::Uuid& identity) override;
     std::vector<std::string> bookmarkAddresses() const override;
+    // The rail's bookmark command hands its addition to the window's feedback, which flies it.
+    void setAdditionRequest(const BookmarkAdditionRequest& request) override;
+    // The bookmarked tab stays listed until its artwork takes off from its row.
+    std::optional<RetainedSource> flightSource() const override;
 
 private:
     window::BrowserModel& m_model;
+    std::shared_ptr<const bookmarks::BookmarkAddition> m_added;
 };
 
 class WindowTabRail {

@@ -1,5 +1,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 
+#include "app/bookmarks/BookmarkAdditionHost.h"
+
 #include "app/services/feedback/FeedbackPresentation.h"
 
 #include "app/frames/actions/FrameActions.h"
@@ -141,7 +143,16 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     // The one bookmark drag is carried over the view that holds the plenix, its rail and dock.
     m_bookmarkDrag = std::make_shared<bookmarks::BookmarkDragSession>();
     QWidget* dragView = &m_content->plenixContent();
-    const bookmarks::BookmarkDragSpace drag {dragView, m_bookmarkDrag, new bookmarks::BookmarkDragOverlay(m_bookmarkDrag, dragView)};
+    bookmarks::BookmarkAdditionHost::Situation situation;
+    situation.plenix = [session]() -> std::optional<library::PlenixIdentity> {
+        return session ? session->selected.get() : std::nullopt;
+    };
+    situation.enabled = [session] { return session && session->canEdit(); };
+    situation.reduceMotion = [this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); };
+    situation.previewVisible = [] { return false; };
+    situation.theme = [dragView] { return uikit::browserTheme(dragView); };
+    m_additionHost = new bookmarks::BookmarkAdditionHost(dragView, model.windowFeedback().presentation(), m_bookmarkDrag, std::move(situation));
+    const bookmarks::BookmarkDragSpace drag = m_additionHost->space();
     // The tab rail lists the tabs of the window's tab model, which only the real session has.
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
     if (tabs) {
@@ -309,29 +320,31 @@ bool BrowserWindowContent::eventFilter(QObject* watched, QEvent* event)
 void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::BookmarkDragSpace space)
 {
     using bookmarks::BookmarkDragSession;
-    bookmarks::BookmarkDragOverlay* overlay = space.overlay;
-    overlay->setFeedback(model.windowFeedback().presentation());
-    overlay->setTheme([overlay] { return uikit::browserTheme(overlay); });
-    overlay->setReduceMotion([this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); });
-    // A settling item flies to its tile: the moved bookmark, or the one the dropped tab became.
-    overlay->setDestination([this, &model, view = space.view](const bookmarks::BookmarkDragRequest& request) -> std::optional<QPointF> {
-        bookmarks::dock::BookmarksDock* dock = m_bookmarksDock ? m_bookmarksDock->dock() : nullptr;
-        if (!dock || !view)
-            return std::nullopt;
-        std::optional<bookmarks::BookmarkFixture::ID> id;
-        if (const auto* bookmark = request.origin.bookmark())
-            id = bookmark->id;
-        else if (const auto* feedback = model.windowFeedback().presentation(); feedback && feedback->request())
-            if (const auto* added = std::get_if<bookmarks::BookmarkAddition::Added>(&feedback->request()->result.value))
-                id = added->entry.id;
-        QWidget* tile = id ? dock->tile(*id) : nullptr;
-        if (!tile)
-            return std::nullopt;
-        return QPointF(tile->mapTo(view.data(), QRectF(tile->rect()).center()));
+    // The flying artwork shows the bookmark's icon as its tile does.
+    m_additionHost->setIcon([this](const bookmarks::BookmarkFixture& bookmark) {
+        return m_bookmarksDock ? m_bookmarksDock->bookmarkIcon(bookmark) : uikit::ChromeContentArtworkSource::unavailable();
     });
-    // Rail rows pick up their tab: a webpage that may be bookmarked, outside focus mode.
+    watchAdditionSituation();
+    // The phases of a bookmark addition are logged as they change.
+    if (auto* presentation = model.windowFeedback().presentation())
+        m_observations.push_back(presentation->subscribe([presentation, last = std::make_shared<std::optional<std::pair<std::string, int>>>()] {
+            const auto& request = presentation->request();
+            const auto now = request ? std::optional(std::pair {request->id.text(), int(presentation->phase())}) : std::nullopt;
+            if (now == *last)
+                return;
+            *last = now;
+            static constexpr const char* names[] = {"waiting", "flying", "landed"};
+            hostLog().debug(now ? std::string("The bookmark addition is ") + names[now->second] : std::string("The bookmark addition is over"));
+        }));
+    // Rail rows pick up their tab: a webpage that may be bookmarked, outside focus mode. Each
+    // reports its rectangle while its tab is the source of a flight.
     if (m_tabRail)
         m_tabRail->setRowMade([space, &model](frames::rail::FrameNavigationEntry& row) {
+            new bookmarks::BookmarkAdditionAnchor(&row, space.host, [&row]() -> std::optional<bookmarks::BookmarkAdditionAnchor::Source> {
+                if (row.inputs().isPreview)
+                    return std::nullopt;
+                return bookmarks::BookmarkAdditionAnchor::Source {row.inputs().plenix, row.inputs().entry.id};
+            }, std::nullopt);
             new bookmarks::BookmarkDragSource(&row, space, [&row, &model]() -> std::optional<bookmarks::BookmarkDragRequest> {
                 const auto& inputs = row.inputs();
                 const auto& address = inputs.entry.webpageURL;
@@ -357,6 +370,18 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
         static constexpr const char* names[] = {"tracking", "released", "returning", "settling", "removing"};
         hostLog().debug(std::string("The bookmark drag is ") + names[int(session->phase())]);
     }));
+}
+
+void BrowserWindowContent::watchAdditionSituation()
+{
+    // What the host reads is watched; each change lets it compare again, on the next turn.
+    m_additionSituation.clear();
+    library::ObservationScope scope;
+    m_additionHost->situationChanged();
+    for (const auto* property : scope.accessed())
+        m_additionSituation.push_back(property->subscribe([this] {
+            QMetaObject::invokeMethod(this, [this] { watchAdditionSituation(); }, Qt::QueuedConnection);
+        }));
 }
 
 void BrowserWindowContent::installMenus()

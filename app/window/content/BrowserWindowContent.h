@@ -115,6 +115,8 @@ private:
     std::unique_ptr<ContentBookmarksDock> m_bookmarksDock;
     // The window's one bookmark drag, shared with the views that carry it.
     std::shared_ptr<bookmarks::BookmarkDragSession> m_bookmarkDrag;
+    bookmarks::BookmarkAdditionHost* m_additionHost = nullptr;
+    std::vector<library::ObservationToken> m_additionSituation;
     std::vector<library::ObservationToken> m_observations;
 
     WindowHostCommands m_host;
@@ -128,6 +130,7 @@ private:
 
     void installMenus();
     void installBookmarkDrag(BrowserModel& model, bookmarks::BookmarkDragSpace space);
+    void watchAdditionSituation();
     MenuSources menuSources();
     FrameMenuItems frameItems();
     ShortcutScene shortcutScene();

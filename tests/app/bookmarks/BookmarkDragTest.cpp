@@ -9,6 +9,7 @@
 #include "app/uikit/UikitTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -256,7 +257,7 @@ TEST_F(BookmarkDragTest, TheOverlayPlaysEachEndAndClosesTheDrag)
         {"settling", [](auto& s) { s.release(); s.settle(); }, false},
         {"returning, reduced motion", [](auto& s) { s.returnToSource(); }, true},
     };
-    overlay->setDestination([](const BookmarkDragRequest&) { return QPointF(300, 520); });
+    overlay->setDestination([](const BookmarkDragRequest&) { return std::optional(QRectF(280, 500, 40, 40)); });
     for (const auto& row : rows) {
         overlay->setReduceMotion([reduced = row.reduced] { return reduced; });
         startBookmark({100, 100});
@@ -303,6 +304,134 @@ TEST_F(BookmarkDragTest, AnArmedRemovalShowsRemoveAndIsAnnounced)
     EXPECT_EQ(overlay->announcer().announced().back(), "Release to remove bookmark");
     moveTo({350, 520});
     EXPECT_FALSE(overlay->removeCapsule()->isVisible());
+}
+
+TEST_F(BookmarkDragTest, APickedUpTabGrowsFromHalfSizeAndABookmarkShowsLifted)
+{
+    const struct {
+        const char* name;
+        bool tab;
+        bool reduced;
+        double first;
+        double lifted;
+    } rows[] = {
+        {"tab", true, false, 0.5, 1.0},
+        {"bookmark", false, false, 1.1, 1.1},
+        {"tab, reduced motion", true, true, 0.5, 1.0},
+        {"bookmark, reduced motion", false, true, 1.0, 1.0},
+    };
+    for (const auto& row : rows) {
+        overlay->setReduceMotion([reduced = row.reduced] { return reduced; });
+        if (row.tab)
+            startTab({100, 100});
+        else
+            startBookmark({100, 100});
+        EXPECT_DOUBLE_EQ(overlay->drawnScale(), row.first) << row.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(overlay->drawnScale() - row.lifted) < 1e-3; }, 2000)) << row.name;
+        if (row.reduced) {
+            EXPECT_DOUBLE_EQ(overlay->drawnScale(), row.lifted) << row.name << ": no animation";
+        }
+        session->cancel(std::nullopt);
+    }
+}
+
+TEST(BookmarkDragOverlayVelocity, TheReleaseSpeedIsThePointersAlongTheMoveClampedToFour)
+{
+    const struct {
+        const char* name;
+        QSizeF velocity;
+        QPointF target;
+        double expected;
+    } rows[] = {
+        {"toward the target", {100, 0}, {100, 0}, 1},
+        {"away from it", {-50, 0}, {100, 0}, -0.5},
+        {"across the move", {0, 300}, {100, 0}, 0},
+        {"clamped above", {1000, 0}, {100, 0}, 4},
+        {"clamped below", {-1000, 0}, {100, 0}, -4},
+        {"a target within a point", {500, 500}, {0.5, 0.5}, 0},
+        {"diagonal", {30, 40}, {30, 40}, 1},
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR(BookmarkDragOverlay::releaseVelocity(row.velocity, {0, 0}, row.target), row.expected, 1e-9) << row.name;
+}
+
+TEST_F(BookmarkDragTest, ReleaseFlightsShrinkReturningTabsFadeReducedRemovalsAndFollowAMovingDestination)
+{
+    overlay->setReduceMotion([] { return false; });
+    // A tab sent back flies to its pickup point and ends at half size.
+    startTab({100, 100});
+    moveTo({400, 300});
+    session->returnToSource();
+    double least = 1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        least = std::min(least, overlay->drawnScale());
+        return !session->isActive();
+    }, 3000));
+    EXPECT_LT(least, 0.55);
+
+    // A removal shrinks to nothing where it was let go; with reduced motion it fades at its size.
+    for (const bool reduced : {false, true}) {
+        overlay->setReduceMotion([reduced] { return reduced; });
+        startBookmark({100, 100});
+        moveTo({400, 300});
+        QCoreApplication::processEvents();
+        const double lifted = overlay->drawnScale();
+        session->armRemoval(true);
+        session->release();
+        session->beginRemoval();
+        double scale = lifted, opacity = 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (session->isActive()) {
+                scale = overlay->drawnScale();
+                opacity = overlay->drawnOpacity();
+            }
+            return !session->isActive();
+        }, 3000)) << reduced;
+        EXPECT_EQ(overlay->drawnCenter(), QPointF(400, 300)) << reduced;
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(scale, lifted);
+            EXPECT_LT(opacity, 0.5);
+        } else {
+            EXPECT_LT(scale, 0.2);
+            EXPECT_DOUBLE_EQ(opacity, 1);
+        }
+    }
+
+    // A destination that moves mid-flight turns the artwork toward it.
+    overlay->setReduceMotion([] { return false; });
+    QRectF tile(280, 500, 40, 40);
+    overlay->setDestination([&tile](const BookmarkDragRequest&) { return std::optional(tile); });
+    startBookmark({100, 100});
+    moveTo({400, 300});
+    session->release();
+    session->settle();
+    QTest::qWait(60);
+    ASSERT_TRUE(session->isActive());
+    tile.moveTo(580, 500);
+    overlay->destinationChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session->isActive(); }, 3000));
+    EXPECT_NEAR(overlay->drawnCenter().x(), 600, 1);
+    EXPECT_NEAR(overlay->drawnCenter().y(), 520, 1);
+
+    // A release that nothing resolves closes a second later.
+    startBookmark({100, 100});
+    session->release();
+    QElapsedTimer released;
+    released.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session->isActive(); }, 3000));
+    EXPECT_GT(released.elapsed(), 900);
+}
+
+TEST_F(BookmarkDragTest, EscapeSendsACarriedItemBack)
+{
+    auto* field = new QPushButton(QStringLiteral("Field"), &space);
+    field->setFocus();
+    startTab({100, 100});
+    moveTo({400, 300});
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(session->phase(), Phase::returning);
+    // Once returning, Escape is the window's again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session->isActive(); }, 3000));
 }
 
 } // namespace

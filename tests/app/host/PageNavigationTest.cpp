@@ -57,13 +57,14 @@ std::string historyDocument(int count, int current)
     return json{{"schemaVersion", 1}, {"currentIndex", current}, {"entries", entries}}.dump();
 }
 
+// The engine's reader of a document these tests never read.
+const ChromiumPDFSource::Read noRead = [](std::uint32_t, std::uint32_t, ChromiumPDFSource::Completion) {};
+
 struct FakeOffer final : ChromiumOriginalPDF {
-    FakeOffer(std::string token, std::vector<std::string>& trace) : m_token(std::move(token)), m_trace(trace) {}
-    const std::string& token() const override { return m_token; }
+    FakeOffer(std::string token, std::vector<std::string>& trace) : ChromiumOriginalPDF(std::move(token)), m_trace(trace) {}
     void offer() override { m_trace.push_back("offer"); }
     void accept(const std::string& path) override { m_trace.push_back("accept " + path); }
     void cancel() override { m_trace.push_back("cancel"); }
-    std::string m_token;
     std::vector<std::string>& m_trace;
 };
 
@@ -76,10 +77,11 @@ public:
         parts.captures = std::make_shared<ChromiumPreviewCaptures>();
         parts.decodeQueue = &decodes;
         parts.mainQueue = &mainQueue;
-        parts.makeOriginalPDF = [this](std::string token, std::string original, ChromiumPDFSource source, PDFMessage message) {
-            offerTrace.push_back("made " + original + " " + std::to_string(source.length));
+        parts.makeOriginalPDF = [this](std::string token, std::string original,
+                                       std::shared_ptr<const ChromiumPDFSource> source, PDFMessage message) {
+            offerTrace.push_back("made " + original + " " + std::to_string(source->length()));
             madeEmit = std::move(message);
-            auto offer = std::make_unique<FakeOffer>(token, offerTrace);
+            auto offer = std::make_shared<FakeOffer>(token, offerTrace);
             offerToken = token;
             return offer;
         };
@@ -409,7 +411,7 @@ TEST_F(PageNavigation, PDFCommandsAreRelayedByToken)
                            {"entries", json::array({{{"id", 1}, {"url", a}, {"title", "A"}, {"canNavigate", true}}})}}
                           .dump());
         offerTrace.clear();
-        adapter->clip()->loadedPDF(a, "http://a.test/original.pdf", 1234, [] { return std::optional<Bytes>(); });
+        adapter->clip()->loadedPDF(a, "http://a.test/original.pdf", 1234, noRead);
         ASSERT_EQ(offerTrace, (std::vector<std::string>{"made http://a.test/original.pdf 1234", "offer"}))
             << "the history already shows the document, so the offer goes out at once";
         offerTrace.clear();
@@ -430,10 +432,10 @@ TEST_F(PageNavigation, ACommittedPDFIsPublishedWithTheHistory)
                                      {"entries", json::array({{{"id", 1}, {"url", a}, {"title", "A"}, {"canNavigate", true}}})}}
                                     .dump();
     answerHistory(history);
-    adapter->clip()->loadedPDF(a, a, 10, [] { return std::optional<Bytes>(); });
+    adapter->clip()->loadedPDF(a, a, 10, noRead);
     ASSERT_TRUE(madeEmit);
     events.clear();
-    madeEmit("candidate", R"({"token":"T","length":10})");
+    madeEmit("candidate", json{{"token", "T"}, {"length", 10}});
     ASSERT_EQ(snapshots().size(), 1u);
     EXPECT_EQ(snapshots()[0], (json{{"kind", "candidate"}, {"token", "T"}, {"length", 10}}));
     events.clear();

@@ -44,6 +44,7 @@ struct Document final : ChromiumCaptureDocument {
 };
 
 struct FakeExport final : PrivatePDFExport {
+    FakeExport() = default;
     void invalidated(const std::shared_ptr<ChromiumPDFSource>&) override {}
     bool exporting(const std::shared_ptr<ChromiumPDFSource>& source) const override { return source == exported; }
     void confirmClose(std::function<void(bool)> done) override { asked.push_back(std::move(done)); }
@@ -331,7 +332,7 @@ TEST_F(PagePresentation, ARunningPrivateExportIsAskedBeforeThePageCloses)
     callbacks.cancelled = [this] { ++cancelledCloses; };
     adapter->bindPage(8, false, std::move(callbacks));
     client.page_primary_main_frame_committed(client.user_data, page->handle(), "https://a.test/a.pdf");
-    adapter->clip()->loadedPDF("https://a.test/a.pdf", "https://a.test/a.pdf", 3, [] { return std::optional<Bytes>(); });
+    adapter->clip()->loadedPDF("https://a.test/a.pdf", "https://a.test/a.pdf", 3, [](std::uint32_t, std::uint32_t, ChromiumPDFSource::Completion) {});
     ASSERT_NE(adapter->privatePDF(), nullptr);
     exporter->exported = adapter->privatePDF();
 

@@ -5,7 +5,9 @@
 #include "app/bookmarks/dock/BookmarkCommands.h"
 
 #include "app/commandbar/panel/CommandBarHost.h"
+#include "app/uikit/ChromeArtworkArrival.h"
 #include "app/uikit/UikitTestSupport.h"
+#include "tests/support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -16,6 +18,8 @@
 
 namespace plenix::bookmarks::dock {
 namespace {
+
+using plenix::testing::waitFor;
 
 TEST(BookmarksDockLayout, TheWidthIsTheTilesCappedByTheUtilitiesRoomAndTheWindow)
 {
@@ -124,6 +128,25 @@ TEST_F(BookmarksDockTest, ItShowsOnlyWithBookmarksASelectedPlenixAndRoomAndIsLab
     models.plenix.reset();
     dock.refresh();
     EXPECT_FALSE(dock.contentShown()) << "no selected plenix";
+}
+
+TEST_F(BookmarksDockTest, AFlyingBookmarkHidesInItsTileUntilItLandsAndThenPlaysItsArrival)
+{
+    fill(2);
+    auto& dock = made();
+    const BookmarkFixture flown = models.dock.entries().at(1);
+    models.feedbackModel.presentAddition(BookmarkAddition {BookmarkAddition::Added {flown}}, {library::PlenixIdentity {}, {"t"}},
+        BookmarkAdditionPresentation::Transfer::flight);
+    const auto request = models.feedbackModel.request()->id;
+    ASSERT_TRUE(waitFor([&] { return dock.tile(flown.id) && !dock.tile(flown.id)->artworkShown(); }, 2000));
+    EXPECT_FALSE(dock.tile(flown.id)->arrival()->active());
+    EXPECT_TRUE(dock.tile(id(0))->artworkShown());
+    models.feedbackModel.launch(request);
+    models.feedbackModel.land(request);
+    ASSERT_TRUE(waitFor([&] { return dock.tile(flown.id)->artworkShown(); }, 2000));
+    ASSERT_TRUE(dock.tile(flown.id)->arrival()->active());
+    EXPECT_EQ(*dock.tile(flown.id)->arrival()->active(), QUuid::fromString(QString::fromStdString(request.text())));
+    EXPECT_FALSE(dock.tile(id(0))->arrival()->active()) << "only the landed bookmark arrives";
 }
 
 TEST_F(BookmarksDockTest, TheRowFadesAtTheEndThatHasMore)

@@ -1,0 +1,158 @@
+#include "app/host/PrivatePDFSaving.h"
+
+#include "app/uikit/ChromeClock.h"
+#include "app/window/controls/StandardWindowControls.h"
+#include "platform/Environment.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+
+namespace plenix::host {
+
+namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+class SaveDialogPanel final : public downloads::PDFSavePanel {
+public:
+    explicit SaveDialogPanel(QFileDialog* dialog) : m_dialog(dialog) { }
+    void cancel() override
+    {
+        if (m_dialog)
+            m_dialog->reject();
+    }
+
+private:
+    QPointer<QFileDialog> m_dialog;
+};
+
+} // namespace
+
+downloads::PrivatePDFExport::Context privatePDFExportContext()
+{
+    const auto clock = uikit::ChromeClock::system();
+    std::optional<platform::Duration> hold;
+    if (platform::testSwitch("PLENIX_TEST_HOLD_PRIVATE_EXPORT") == "1")
+        hold = downloads::PrivatePDFExport::testHold;
+    return {*clock.timers, *clock.executor, hold};
+}
+
+// ------------------------------------------------------------------------------ the save panel
+
+bool PDFSaveDialogWindow::isKey() const { return m_window && m_window->isActiveWindow(); }
+
+bool PDFSaveDialogWindow::hasAttachedSheet() const { return window::controls::hasAttachedSheet(m_window); }
+
+std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(const std::string& suggestedName,
+                                                                               const std::string& message, PanelDone done)
+{
+    if (!m_window)
+        return nullptr;
+    auto* dialog = new QFileDialog(m_window);
+    dialog->setObjectName(QStringLiteral("downloads.privatePDFSave"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The dialog of our own: it can carry the message, and it stays window-modal over the window.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setMimeTypeFilters({QStringLiteral("application/pdf")});
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(QString::fromStdString(suggestedName));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        auto* note = new QLabel(QString::fromStdString(message), dialog);
+        note->setObjectName(QStringLiteral("downloads.privatePDFSave.message"));
+        note->setWordWrap(true);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            done(std::filesystem::path(chosen.front().toStdString()));
+        else
+            done(std::nullopt);
+    });
+    dialog->open();
+    hostLog().debug("The private PDF save panel shows, suggesting \"" + suggestedName + "\"");
+    return std::make_shared<SaveDialogPanel>(dialog);
+}
+
+// ------------------------------------------------------------------------------ the close question
+
+PrivatePDFClosePrompt::PrivatePDFClosePrompt(std::shared_ptr<downloads::PrivatePDFExport> exporter, QWidget* window)
+    : m_export(exporter), m_window(window)
+{
+    follow();
+    if (exporter && exporter->asking.peek())
+        show();
+}
+
+PrivatePDFClosePrompt::~PrivatePDFClosePrompt() { withdraw(); }
+
+void PrivatePDFClosePrompt::follow()
+{
+    const auto exporter = m_export.lock();
+    if (!exporter)
+        return;
+    m_token = exporter->asking.subscribe([this] {
+        const auto live = m_export.lock();
+        if (live && live->asking.peek())
+            show();
+        else
+            withdraw();
+    });
+}
+
+void PrivatePDFClosePrompt::show()
+{
+    if (m_alert || !m_window)
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(title), QString::fromLatin1(title),
+                                  QMessageBox::NoButton, m_window);
+    alert->setObjectName(QStringLiteral("downloads.privatePDFClose"));
+    alert->setInformativeText(QString::fromLatin1(message));
+    auto* keep = alert->addButton(QString::fromLatin1(keepOpen), QMessageBox::RejectRole);
+    auto* cancel = alert->addButton(QString::fromLatin1(cancelSave), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(keep);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    const std::weak_ptr<downloads::PrivatePDFExport> weak = m_export;
+    const auto answer = [weak](bool close) {
+        if (const auto exporter = weak.lock())
+            exporter->answerClose(close);
+    };
+    // The alert ends with the button that was pressed: each answers at once. Dismissed any other
+    // way, the window stays open; that answer waits a turn, so a question already answered
+    // meanwhile finds nothing left to answer.
+    QObject::connect(alert, &QDialog::finished, alert, [alert, keep, cancel, answer] {
+        const QAbstractButton* pressed = alert->clickedButton();
+        if (pressed == cancel)
+            return answer(true);
+        if (pressed == keep)
+            return answer(false);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [answer] { answer(false); }, Qt::QueuedConnection);
+    });
+    m_alert = alert;
+    alert->open();
+    hostLog().debug(std::string("The private PDF close question reads \"") + title + "\"");
+}
+
+void PrivatePDFClosePrompt::withdraw()
+{
+    if (const QPointer<QMessageBox> alert = std::exchange(m_alert, nullptr)) {
+        alert->disconnect();
+        alert->close();
+    }
+}
+
+} // namespace plenix::host
