@@ -54,7 +54,9 @@ namespace {
 // One save: the batch as submitted, and the pieces still to commit when the store refused
 // the batch as a whole and the change to blame is being looked for.
 struct PlenixLibrarySession::SaveRun {
-    std::shared_ptr<SaveQueueStore> store;
+    // Weak: the run rides in the replies of the store's own queue, and a strong hold there would
+    // keep the store (and its thread) alive past the session that owns it.
+    std::weak_ptr<SaveQueueStore> store;
     std::vector<std::pair<SaveKey, Pending>> batch;
     std::vector<LibraryChange> changes;
     std::vector<Uuid> covers;
@@ -130,7 +132,10 @@ void PlenixLibrarySession::commitNextPiece(const std::shared_ptr<SaveRun>& run)
     const bool holdsBookmarks = std::any_of(run->batch.begin() + static_cast<std::ptrdiff_t>(begin),
         run->batch.begin() + static_cast<std::ptrdiff_t>(end),
         [](const auto& pair) { return std::holds_alternative<SaveKey::Bookmarks>(pair.first.value); });
-    run->store->commit(std::move(changes), holdsBookmarks ? run->covers : std::vector<Uuid> {}, run->bookmarkRevision,
+    const auto store = run->store.lock();
+    if (!store)
+        return;
+    store->commit(std::move(changes), holdsBookmarks ? run->covers : std::vector<Uuid> {}, run->bookmarkRevision,
         [weak = weak_from_this(), run, begin, end](SaveQueueStore::CommitResult result) {
             if (auto self = weak.lock())
                 self->pieceCommitted(run, begin, end, std::move(result));
@@ -298,8 +303,10 @@ void PlenixLibrarySession::finishSave(const std::shared_ptr<SaveRun>& run)
             collectGeometry();
         status.set(std::string(dirty.empty() && !sourceChangesPending ? sessionStatus::saved : sessionStatus::saving));
     }
+    const auto store = run->store.lock();
     for (const auto& asset : released)
-        run->store->releaseAsset(asset);
+        if (store)
+            store->releaseAsset(asset);
 
     if (previewWrite && (persistenceError.peek() || previewSettled)) {
         auto finish = std::move(previewWrite->finish);
@@ -307,8 +314,8 @@ void PlenixLibrarySession::finishSave(const std::shared_ptr<SaveRun>& run)
         if (finish)
             finish(!persistenceError.peek() && previewWritten);
     }
-    if (!persistenceError.peek())
-        run->store->cleanAssets(16, [](SaveQueueStore::CleanResult) { });
+    if (!persistenceError.peek() && store)
+        store->cleanAssets(16, [](SaveQueueStore::CleanResult) { });
 
     submittedIDs.clear();
     firstPostSubmission.clear();

@@ -54,6 +54,33 @@ namespace {
         Identity<PlenixTag> plenix;
     };
 
+    // A window closed while its save waits on the store's queue: the store goes with its owners
+    // (its queue drained and joined then), not later from its own queue when the save's reply
+    // runs, by which time the queue the reply goes to may be gone too.
+    TEST_F(StoreSaveTest, AStoreWithASaveInFlightGoesWithTheWindowsThatOwnIt)
+    {
+        std::weak_ptr<LibraryStoreActor> watched;
+        {
+            RegularWindowLibrary windows(main);
+            auto store = openStore(windows);
+            ASSERT_NE(store, nullptr);
+            watched = store;
+            Window window(&windows);
+            auto& session = *window.session;
+            session.saveStore = actorSaveStore(store, main);
+            session.store = store;
+            session.ready.set(true);
+            queueWork(session, 2);
+            // The store is busy a moment, so the commit waits behind it while the window closes.
+            store->queue().post([] { std::this_thread::sleep_for(200ms); });
+            session.save();
+            ASSERT_TRUE(session.saving);
+            store.reset();
+        }
+        EXPECT_TRUE(watched.expired()) << "the store outlived the windows that owned it";
+        main.runUntilIdle();
+    }
+
     TEST_F(StoreSaveTest, AFullDatabaseHaltsAndRetrySavesTheSameEntries)
     {
         FaultVfs vfs;
