@@ -69,13 +69,20 @@ TEST_F(BundleDownloadsButton, ADownloadFliesFromTheClickIntoTheButtonWhichFillsA
     ASSERT_FALSE(HasFatalFailure());
 
     // The button rests 168 points from the left on the plenix, 16 above the bottom, 36 square.
+    // The window may place it once before its menu bar has taken its height: the last place counts.
     static const QRegularExpression placed(QStringLiteral("The downloads button is at (\\d+),(\\d+) 36x36\n"));
     QRegularExpressionMatch at;
-    ASSERT_TRUE(waitFor(process, [&] { return (at = placed.match(m_output)).hasMatch(); })) << m_output.toStdString();
-    const std::optional<QRect> window = browserWindow();
-    ASSERT_TRUE(window);
+    std::optional<QRect> window;
+    const auto lastPlace = [&] {
+        for (auto found = placed.globalMatch(m_output); found.hasNext();)
+            at = found.next();
+        window = browserWindow();
+        return at.hasMatch() && window && at.captured(2).toInt() == window->height() - 16 - 36;
+    };
+    waitFor(process, lastPlace, std::chrono::seconds(20));
+    ASSERT_TRUE(at.hasMatch() && window) << m_output.toStdString();
     EXPECT_EQ(at.captured(1).toInt(), 168);
-    EXPECT_EQ(at.captured(2).toInt(), window->height() - 16 - 36);
+    EXPECT_EQ(at.captured(2).toInt(), window->height() - 16 - 36) << m_output.toStdString();
 
     ASSERT_TRUE(download(process)) << m_output.toStdString();
     static const QRegularExpression flies(
