@@ -153,6 +153,11 @@ void WindowlessQuickPage::sendInput(QEvent& event)
     QCoreApplication::sendEvent(m_parts->window.get(), &event);
 }
 
+QQuickItem* WindowlessQuickPage::item() const
+{
+    return m_parts->view;
+}
+
 windowless::DevToolsChannel& WindowlessQuickPage::devTools()
 {
     return m_parts->channel;
