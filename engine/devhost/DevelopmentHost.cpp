@@ -46,14 +46,15 @@ void DevelopmentHost::open()
     m_runtime.setQuitRequested([this] { quitRequested(); });
     m_hostView = new native::BrowserHostView();
     m_hostView->setObjectName("devhost.page");
-    m_hostView->setOwner({[this] { attach(); }, [](std::int64_t) { }});
-    layout->addWidget(m_hostView);
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
         auto* boardLayout = new QVBoxLayout(m_hostView);
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);
     }
+    m_hostView->setOwner({[this] { attach(); }, [](std::int64_t) { }});
+    // The page is made once the view is in the window, which may be right here.
+    layout->addWidget(m_hostView);
     m_window->show();
 }
 

@@ -174,6 +174,12 @@ void WindowlessQuickPage::loadMainFrame(const std::string& address)
         m_parts->view->setProperty("url", QUrl(QString::fromStdString(address)));
 }
 
+void WindowlessQuickPage::invalidate()
+{
+    if (!m_parts->closed)
+        m_parts->renderTimer.start();
+}
+
 void WindowlessQuickPage::closeBrowser(windowless::CloseMode)
 {
     m_parts->closed = true;

@@ -45,6 +45,7 @@ public:
     void loadMainFrame(const std::string& address) override;
     void closeBrowser(windowless::CloseMode mode) override;
     void setAccessibilityEnabled(bool) override { }
+    void invalidate() override;
     // Windowless pages are drawn by the plenix view, never placed in a host.
     void showIn(QWidget&) override { }
     void removeFromHost() override { }
