@@ -230,6 +230,10 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
         << host.log().toStdString();
     ASSERT_TRUE(host.waitForLog("plenix-devhost: caption 1023 units\n", 30000)) << host.log().toStdString();
     ASSERT_TRUE(host.waitForLog("plenix-devhost: protection 8 on\n", 30000)) << host.log().toStdString();
+    // The document script's world reported the document; the activity observer's first report
+    // (nothing known yet: its commands are refused) protects the page.
+    EXPECT_TRUE(host.logged("plenix-devhost: event 16 \n")) << host.log().toStdString();
+    EXPECT_TRUE(host.logged("plenix-devhost: protection 0 on\n")) << host.log().toStdString();
 
     // The board: the caption strip's letters over the page's own frame.
     QImage screen;
