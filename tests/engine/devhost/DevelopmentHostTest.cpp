@@ -254,5 +254,43 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
             socket->abort();
 }
 
+TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedLoad)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/") {
+            LoopbackHttp::respond(socket, "text/html",
+                "<html><body><form method='post' action='/sent'><input name='a' value='b'></form>"
+                "<script>addEventListener('load', () => setTimeout(() => document.forms[0].submit(), 50))</script>"
+                "</body></html>");
+        } else {
+            LoopbackHttp::respond(socket, "text/html", "<html><body>missing</body></html>", "404 Not Found");
+        }
+    });
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+
+    const QByteArray first = QByteArray::fromStdString(server.url("/"));
+    const QByteArray sent = QByteArray::fromStdString(server.url("/sent"));
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: event 18 " + first + "\n", 30000)) << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: event 1 " + sent + "\n", 30000)) << host.log().toStdString();
+    // The loaded error page ends the load: loaded (kind 4) comes after the submission started.
+    const auto afterSubmission = [&] { return host.log().mid(host.log().indexOf("plenix-devhost: event 1 " + sent)); };
+    ASSERT_TRUE(waitFor([&] { return afterSubmission().contains("plenix-devhost: event 4 \n")
+                                  || host.process().state() == QProcess::NotRunning; }, 30000)
+        && afterSubmission().contains("plenix-devhost: event 4 \n")) << host.log().toStdString();
+    EXPECT_TRUE(afterSubmission().contains("plenix-devhost: protection 11 on\n")) << host.log().toStdString();
+    EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 33 ")) << host.log().toStdString();
+    EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 18 ")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
 } // namespace
 } // namespace plenix::engine::devhost::testing
