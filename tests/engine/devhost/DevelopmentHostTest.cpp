@@ -20,6 +20,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// Undoes the X11 macros that clash with Qt and the standard library; after the X11 headers.
+#include "support/XTestInput.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -69,11 +72,11 @@ bool pressCloseButton(const std::string& title)
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", 0));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
+        XSendEvent(display, window, 0, NoEventMask, &event);
         XFlush(display);
     }
     XCloseDisplay(display);
@@ -143,6 +146,9 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowed.png"));
     ASSERT_TRUE(shown) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: event 0 ")) << log.toStdString();
+    // A click into the page gives the engine's view the focus, which the page's activity hears of.
+    ASSERT_TRUE(plenix::testing::xtestButton(512, 360, 1));
+    EXPECT_TRUE(waitFor([&] { return log.contains("plenix-devhost: activity 105\n"); }, 10000)) << log.toStdString();
 
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.waitForFinished(20000)) << log.toStdString();
