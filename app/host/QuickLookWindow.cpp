@@ -160,15 +160,12 @@ QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrow
     column->addWidget(m_host, 1);
     m_panel->hide();
 
-    connect(m_keep, &QPushButton::clicked, this, [this] { m_browsing->keep(KeepDisposition::background, *this, *this); });
-    connect(m_fullScreen, &QPushButton::clicked, this, [this] { m_browsing->keep(KeepDisposition::fullScreen, *this, *this); });
+    connect(m_keep, &QPushButton::clicked, this, [this] { m_browsing->keep(host::KeepDisposition::background, *this, *this); });
+    connect(m_fullScreen, &QPushButton::clicked, this, [this] { m_browsing->keep(host::KeepDisposition::fullScreen, *this, *this); });
     connect(m_close, &QPushButton::clicked, this, [this] { m_browsing->close(); });
 
     m_browsing->changed = [this] { update(); };
     content->installEventFilter(this);
-    if (m_services.observeFocus)
-        m_focusWatch = m_services.observeFocus([this] { watchFocus(); });
-    watchFocus();
 }
 
 QuickLookWindow::~QuickLookWindow()
@@ -180,51 +177,48 @@ QuickLookWindow::~QuickLookWindow()
 
 bool QuickLookWindow::panelShown() const { return m_panel->isVisible(); }
 
-void QuickLookWindow::watchFocus()
+void QuickLookWindow::watch(const std::optional<library::FrameTarget>& source, std::function<void(QRectF)> open)
 {
-    const auto focused = m_services.focusedWebpage ? m_services.focusedWebpage() : std::nullopt;
-    // The preview belongs to the frame it came from: leaving that frame ends it for good.
-    if (m_open && m_watched && !(focused && *focused == *m_watched)) {
-        m_open = false;
-        m_browsing->retire();
-        update();
-    }
-    m_watched = focused;
     if (m_services.bridge)
-        m_browsing->watch(focused, *this, [this, focused](QRectF origin) {
-            if (m_watched && focused && *m_watched == *focused)
-                openFor(origin);
-        });
+        m_browsing->watch(source, *this, std::move(open));
 }
 
-void QuickLookWindow::openFor(QRectF origin)
+void QuickLookWindow::open(const library::FrameTarget& source, const std::optional<QRectF>& origin, Dismiss dismiss)
 {
-    if (!m_watched || m_open)
-        return;
-    previewLog().debug("A held link opens its preview from " + describe(origin));
+    if (origin)
+        previewLog().debug("A held link opens its preview from " + describe(*origin));
+    else
+        previewLog().debug("The development menu opens a link preview");
     m_open = true;
     m_loggedReady = false;
-    m_browsing->open(*m_watched, origin, *this, [this](std::optional<KeptTab> kept) { ended(kept); });
+    m_dismiss = std::move(dismiss);
+    m_browsing->open(source, origin, *this, [this](std::optional<host::KeptTab> kept) { ended(kept); });
     update();
 }
 
-void QuickLookWindow::previewFixture()
+void QuickLookWindow::retire()
 {
-    if (!canPreviewFixture())
-        return;
-    previewLog().debug("The development menu opens a link preview");
-    m_open = true;
-    m_loggedReady = false;
-    m_browsing->open(*m_watched, std::nullopt, *this, [this](std::optional<KeptTab> kept) { ended(kept); });
+    m_open = false;
+    m_dismiss = nullptr;
+    m_browsing->retire();
     update();
 }
 
-void QuickLookWindow::ended(std::optional<KeptTab> kept)
+void QuickLookWindow::ended(std::optional<host::KeptTab> kept)
 {
     m_open = false;
     previewLog().debug(kept ? "The link preview is kept as a frame" : std::string("The link preview closed"));
     update();
     m_browsing->presentationEnded();
+    // The window's panel closes after the preview, and the kept tab's follow-up after the panel.
+    if (auto dismiss = std::exchange(m_dismiss, nullptr)) {
+        std::optional<ContentQuickLook::KeptTab> told;
+        if (kept)
+            told = ContentQuickLook::KeptTab {kept->id, kept->disposition == host::KeepDisposition::fullScreen
+                                                            ? ContentQuickLook::KeepDisposition::fullScreen
+                                                            : ContentQuickLook::KeepDisposition::background};
+        dismiss(told);
+    }
 }
 
 void QuickLookWindow::place()
