@@ -658,10 +658,35 @@ void BrowserContent::buildQuickLook()
     m_boardActions = std::make_unique<BoardInputActions>(std::move(board), std::move(actions));
 }
 
+std::optional<FrameNavigationAction> BrowserContent::commandBarPreviewCommand()
+{
+    const bool previewShown = std::holds_alternative<commandbar::BrowserPanelPresentation::Preview>(m_commandBar->invocation());
+    if (!m_panelBridge || !offersCommandBarPreview(commandSnapshot(), m_commandBar->blocksSourceInput(), previewShown))
+        return std::nullopt;
+    const QPointer<BrowserContent> self = this;
+    return FrameNavigationAction {true, [self] {
+                                      if (!self || !self->m_panelBridge)
+                                          return;
+                                      const WindowSnapshot now = self->commandSnapshot();
+                                      self->m_commandBar->open(commandbar::BrowserPanelPresentation::Preview {}, std::string(),
+                                          nullptr, false, now.library ? now.library->selected : std::nullopt,
+                                          *self->m_panelBridge, reducedMotion(now));
+                                  }};
+}
+
 void BrowserContent::setQuickLook(ContentQuickLook* preview)
 {
     m_quickLook->attach(preview);
     m_quickLook->watchLinkShortcut(true);
+}
+
+void BrowserContent::armLinkShortcutSoon()
+{
+    const QPointer<BrowserContent> self = this;
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->m_quickLook->watchLinkShortcut(true);
+    }, Qt::QueuedConnection);
 }
 
 void BrowserContent::focusedFrameChanged()
@@ -1175,13 +1200,8 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && watched == m_watchedWindow)
         QMetaObject::invokeMethod(this, &BrowserContent::availabilityChanged, Qt::QueuedConnection);
     // Becoming key arms the link shortcut again, once the window is free.
-    if (event->type() == QEvent::WindowActivate && watched == m_watchedWindow) {
-        const QPointer<BrowserContent> self = this;
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->m_quickLook->watchLinkShortcut(true);
-        }, Qt::QueuedConnection);
-    }
+    if (event->type() == QEvent::WindowActivate && watched == m_watchedWindow)
+        armLinkShortcutSoon();
     if (event->type() == QEvent::WindowDeactivate && watched == m_watchedWindow) {
         // The window stopped being the place for transient interactions; the feedback popover
         // stays while its file chooser is up.
@@ -1201,8 +1221,19 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
         m_notifications->menuHidden(watched);
         return;
     }
-    if (event->type() != QEvent::Show)
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
         return;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    auto* sheet = qobject_cast<uikit::ChromeSheet*>(watched);
+    const bool sheetOnThisWindow = (dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+                                       && dialog->parentWidget()->window() == m_watchedWindow)
+        || (sheet && sheet->parentWidget() == m_watchedWindow);
+    if (event->type() == QEvent::Hide) {
+        // A sheet of this window ended: the link shortcut is armed again once it has gone.
+        if (sheetOnThisWindow)
+            armLinkShortcutSoon();
+        return;
+    }
     if (qobject_cast<QMenu*>(watched)) {
         // A menu opening anywhere in the application.
         m_notifications->menuShown(watched);
@@ -1211,11 +1242,7 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
             dismissCommandBar();
         return;
     }
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    auto* sheet = qobject_cast<uikit::ChromeSheet*>(watched);
-    if ((dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
-            && dialog->parentWidget()->window() == m_watchedWindow)
-        || (sheet && sheet->parentWidget() == m_watchedWindow)) {
+    if (sheetOnThisWindow) {
         // A sheet begins on this window.
         m_notifications->postSheetBegins();
         call(m_commands.cancelPendingBookmark);

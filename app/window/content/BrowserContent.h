@@ -135,6 +135,8 @@ public:
     bool routeTabSwitch(const QEvent& event) { return m_switcher->route(event); }
     TabSwitcherActions tabSwitcherCommands() { return m_switcher->tabSwitcherCommands(); }
     std::optional<FrameNavigationAction> switcherPreviewCommand() { return m_switcher->switcherPreviewCommand(); }
+    // The development menu's preview of the command bar, over its fixture rows.
+    std::optional<FrameNavigationAction> commandBarPreviewCommand();
     // The window's quick look; the host attaches its link preview once the window has one.
     WindowQuickLook& quickLook() { return *m_quickLook; }
     void setQuickLook(ContentQuickLook* preview);
@@ -211,6 +213,8 @@ private:
     void gateBoard();
     void buildQuickLook();
     void focusedFrameChanged();
+    // On the next turn, once the window's change has settled.
+    void armLinkShortcutSoon();
     std::shared_ptr<commandbar::CommandBarLiveSource> liveCommandSearch() const;
 
     ContentWindow& m_window;

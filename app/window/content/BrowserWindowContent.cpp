@@ -538,6 +538,7 @@ MenuSources BrowserWindowContent::menuSources()
     sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
     // The development menu's preview without a link, enabled while a page in focus may open one.
     sources.previewQuickLook = [this] { return m_content->quickLook().quickLookPreview(); };
+    sources.previewCommandBar = [this] { return m_content->commandBarPreviewCommand(); };
     sources.bookmarkActions = [this] { return bookmarks::focusedBookmarkActions(window()); };
     sources.newWindow = [this] { return hostAction(m_host.newWindow); };
     sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };

@@ -61,8 +61,6 @@ std::optional<FrameTarget> quickLookSource(const QuickLookSourceInputs& in);
 // hidden and no edge bar is held.
 std::optional<FrameTarget> linkShortcutSource(const QuickLookSourceInputs& in);
 
-inline constexpr std::string_view sourceUnavailableText = "The source webpage is no longer available.";
-
 class WindowQuickLook {
 public:
     struct Window {
