@@ -6,7 +6,6 @@
 // preview's buttons by the places the host logs.
 
 #include "BundleFocusEntry.h"
-#include "BundleWideFrame.h"
 
 #include <atomic>
 
@@ -37,20 +36,7 @@ protected:
     }
 
     // Starts on the link page and waits until it shows in its frame, with its header logged.
-    void openOnTheLinkPage(QProcess& process)
-    {
-        writeWideFrame(m_root / "library", m_site->url("/page"), "Links");
-        start(process);
-        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-        std::optional<QRect> window;
-        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-        m_window = *window;
-        m_area = m_window.intersected(application().primaryScreen()->geometry());
-        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, linkColour).fillsBox(); }))
-            << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); }))
-            << m_output.toStdString();
-    }
+    void openOnTheLinkPage(QProcess& process) { openWideFrame(process, m_site->url("/page"), "Links", linkColour); }
 
     // Holds the pointer pressed on the link until the `opening`th preview shows "/next" in
     // `nextColour`, over a third of the window.

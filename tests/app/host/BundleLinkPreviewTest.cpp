@@ -27,12 +27,16 @@ protected:
 
     void open(QProcess& process) { openOnTheLinkPage(process); }
 
-    // Enters focus mode and holds the pointer pressed on the link until its preview shows ready.
-    void previewTheLink(QProcess& process)
+    // Opens the link page, enters focus mode and holds the pointer pressed on the link until its
+    // preview shows ready; false after a failure already reported.
+    bool openAndPreview(QProcess& process)
     {
-        focus(process);
+        open(process);
+        if (!HasFatalFailure())
+            focus(process);
         if (!HasFatalFailure())
             holdTheLink(process, 1);
+        return !HasFatalFailure();
     }
     // Enters focus mode on the frame and waits until its page fills the window.
     void focus(QProcess& process)
@@ -49,11 +53,7 @@ protected:
 TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTheBoard)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-preview-open");
 
@@ -88,11 +88,7 @@ TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTh
 TEST_F(BundleLinkPreview, EscapeClosesAPreviewThatAsksBeforeLeavingAndTheNextHoldOpensANewOne)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     const ColourArea preview = colourArea(grabScreen(), m_area, nextColour);
     ASSERT_TRUE(xtestMove(preview.box.center().x(), preview.box.center().y()));
