@@ -3,6 +3,7 @@
 #include "app/capture/CaptureDeviceIcons.h"
 #include "app/capture/CaptureQuestion.h"
 #include "app/capture/CaptureRecoveryPopover.h"
+#include "app/capture/CaptureSiteControls.h"
 #include "app/uikit/ChromeButton.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ CapturePermissionAnchor::CapturePermissionAnchor(CapturePermission& permission, 
     layout->setAlignment(Qt::AlignCenter);
     connect(&permission, &CapturePermission::promptChanged, this, &CapturePermissionAnchor::evaluate);
     connect(&permission, &CapturePermission::recoveryChanged, this, &CapturePermissionAnchor::evaluate);
+    connect(&permission, &CapturePermission::sitePanelChanged, this, &CapturePermissionAnchor::evaluate);
     if (const auto& rules = permission.rules())
         connect(rules.get(), &CaptureSiteRules::savingChanged, this, [this](bool saving) {
             if (auto* question = qobject_cast<CaptureQuestion*>(m_panel.data()))
@@ -124,16 +126,23 @@ void CapturePermissionAnchor::evaluate()
     const auto& recovery = permission.recovery();
     const bool promptHere = prompt && here(prompt->target, prompt->focused, m_frame, m_focused);
     const bool recoveryHere = recovery && here(recovery->target, recovery->focused, m_frame, m_focused);
+    const auto& panel = permission.sitePanel();
+    const bool siteHere = panel && here(panel->target, panel->focused, m_frame, m_focused);
 
+    // The site's controls come before an expanded question, which comes before a notice.
     QString identity;
-    if (promptHere && prompt->expanded)
+    if (siteHere)
+        identity = QString::fromStdString(panel->id);
+    else if (promptHere && prompt->expanded)
         identity = QStringLiteral("request-%1").arg(prompt->id);
     else if (recoveryHere && recovery->expanded)
         identity = QStringLiteral("recovery-%1").arg(recovery->id);
     if (identity != m_identity) {
         closePopover();
         m_identity = identity;
-        if (promptHere && prompt->expanded) {
+        if (siteHere) {
+            showPopover(identity, new CaptureSiteControls(permission, *panel));
+        } else if (promptHere && prompt->expanded) {
             const auto id = prompt->id;
             const QPointer<CapturePermission> coordinator(&permission);
             auto* question = new CaptureQuestion(prompt->site, prompt->devices, permission.promptIsPrivate(),
@@ -153,7 +162,7 @@ void CapturePermissionAnchor::evaluate()
 
     // The review button of a collapsed prompt, else of a collapsed notice.
     QString reviewKey;
-    if (promptHere && !prompt->expanded)
+    if (promptHere && !prompt->expanded && !siteHere)
         reviewKey = QStringLiteral("request-%1").arg(prompt->id);
     else if (recoveryHere && !recovery->expanded)
         reviewKey = QStringLiteral("recovery-%1").arg(recovery->id);
@@ -171,7 +180,7 @@ void CapturePermissionAnchor::evaluate()
     configuration.focusOnActivation = true;
     CaptureDevices devices = CaptureDevices::camera;
     QWidget* label = nullptr;
-    if (promptHere && !prompt->expanded) {
+    if (reviewKey.startsWith(QStringLiteral("request-"))) {
         devices = prompt->devices;
         configuration.title = QString::fromStdString("Review " + deviceWords(devices) + " request from " + prompt->site);
         configuration.identifier = QStringLiteral("webpage.reviewMicrophone");
@@ -242,7 +251,12 @@ void CapturePermissionAnchor::closedByItself(const QString& identity)
     m_identity.clear();
     const auto& prompt = m_permission->prompt();
     const auto& recovery = m_permission->recovery();
-    if (prompt && identity == QStringLiteral("request-%1").arg(prompt->id))
+    const auto& panel = m_permission->sitePanel();
+    if (panel && identity == QString::fromStdString(panel->id))
+        m_permission->closeSite(panel->id);
+    else if (panel)
+        return; // the site's controls are in charge: the question stays pending
+    else if (prompt && identity == QStringLiteral("request-%1").arg(prompt->id))
         m_permission->dismiss(prompt->id, false);
     else if (recovery && identity == QStringLiteral("recovery-%1").arg(recovery->id))
         m_permission->closeRecovery(recovery->id, false);

@@ -3,6 +3,7 @@
 
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/ActiveFrameBlocker.h"
+#include "app/host/CaptureSiteMenuItem.h"
 #include "app/host/Blocker.h"
 #include "app/host/BlockerPanel.h"
 #include "app/host/BridgePickups.h"
@@ -602,8 +603,11 @@ public:
                                       bool available, const library::FrameTarget& target) {
             const auto& frames = browser.model->frames();
             const auto found = frames.find(target);
-            return ActiveFrameBlockerCommand(*browser.model, browser, blocker, available)
-                .entries(found != frames.end() ? found->second : nullptr);
+            const auto frame = found != frames.end() ? found->second : nullptr;
+            auto entries = ActiveFrameBlockerCommand(*browser.model, browser, blocker, available).entries(frame);
+            // The site's camera and microphone controls follow the blocker's items.
+            entries.push_back(CaptureSiteMenuItem(*browser.model, browser).entry(frame));
+            return entries;
         };
         content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.
