@@ -1,6 +1,7 @@
 #include "app/capture/CapturePermissionAnchor.h"
 
 #include "app/capture/CaptureDeviceIcons.h"
+#include "app/capture/CapturePopover.h"
 #include "app/capture/CaptureQuestion.h"
 #include "app/capture/CaptureRecoveryPopover.h"
 #include "app/capture/CaptureSiteControls.h"
@@ -14,56 +15,6 @@
 namespace plenix::capture {
 
 namespace {
-
-// The popover: a panel in the anchor's window, hanging below the anchor. A press anywhere else
-// closes it, as does any hide that the anchor did not ask for: that is the popover closing by
-// itself. It lives in the window rather than in a popup window of its own so that it stays where
-// it is put on every display server, window manager or none.
-class AnchorPopover final : public QFrame {
-public:
-    AnchorPopover(QWidget* window, std::function<void()> closedByItself)
-        : QFrame(window), m_closedByItself(std::move(closedByItself))
-    {
-        setObjectName(QStringLiteral("webpage.capturePopover"));
-        setFrameShape(QFrame::StyledPanel);
-        setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        qApp->installEventFilter(this);
-    }
-    void closeByAnchor()
-    {
-        m_byAnchor = true;
-        hide();
-        deleteLater();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && !m_byAnchor && isVisible()) {
-            auto* pressed = qobject_cast<QWidget*>(watched);
-            if (pressed && pressed->window() == window() && pressed != this && !isAncestorOf(pressed))
-                hide();
-        }
-        return false;
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QFrame::hideEvent(event);
-        if (m_byAnchor || m_reported)
-            return;
-        m_reported = true;
-        // After the hide is over: the answer may replace this very popover.
-        QMetaObject::invokeMethod(qApp, [report = m_closedByItself] { report(); }, Qt::QueuedConnection);
-        deleteLater();
-    }
-
-private:
-    std::function<void()> m_closedByItself;
-    bool m_byAnchor = false;
-    bool m_reported = false;
-};
 
 bool here(const std::string& target, bool focused, const std::string& frame, bool anchorFocused)
 {
@@ -101,7 +52,7 @@ void CapturePermissionAnchor::showEvent(QShowEvent* event)
 
 CapturePermissionAnchor::~CapturePermissionAnchor()
 {
-    if (auto* popover = static_cast<AnchorPopover*>(m_popover.data()))
+    if (auto* popover = static_cast<CapturePopover*>(m_popover.data()))
         popover->closeByAnchor();
     if (m_permission)
         m_permission->anchorRemoved(m_frame, m_focused);
@@ -214,7 +165,7 @@ void CapturePermissionAnchor::showPopover(const QString& identity, QWidget* pane
 {
     const QPointer<CapturePermissionAnchor> self(this);
     QWidget* inWindow = window();
-    auto* popover = new AnchorPopover(inWindow, [self, identity] {
+    auto* popover = new CapturePopover(inWindow, [self, identity] {
         if (self)
             self->closedByItself(identity);
     });
@@ -236,7 +187,7 @@ void CapturePermissionAnchor::showPopover(const QString& identity, QWidget* pane
 
 void CapturePermissionAnchor::closePopover()
 {
-    if (auto* popover = static_cast<AnchorPopover*>(m_popover.data()))
+    if (auto* popover = static_cast<CapturePopover*>(m_popover.data()))
         popover->closeByAnchor();
     m_popover = nullptr;
     m_panel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/capture/CaptureRecovery.h"
 #include "app/capture/CaptureRuleRow.h"
+#include "app/capture/CaptureViewParts.h"
 #include "app/uikit/ChromeActionButtonStyle.h"
 
 #include <QApplication>
@@ -16,20 +17,6 @@
 #include <QVBoxLayout>
 
 namespace plenix::capture {
-
-namespace {
-
-QLabel* subheadline(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CapturePermission::SitePanel panel, QWidget* parent)
     : QWidget(parent), m_permission(&permission), m_panel(std::move(panel))
@@ -51,7 +38,7 @@ CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CaptureP
     headlineFont.setWeight(QFont::DemiBold);
     headline->setFont(headlineFont);
     stack->addWidget(headline);
-    auto* origin = subheadline(QString::fromStdString(m_panel.site.origin), this);
+    auto* origin = subheadlineLabel(QString::fromStdString(m_panel.site.origin), this);
     origin->setObjectName(QStringLiteral("webpage.captureSiteOrigin"));
     origin->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(origin);
@@ -61,11 +48,7 @@ CaptureSiteControls::CaptureSiteControls(CapturePermission& permission, CaptureP
     stack->addWidget(m_footnote);
 
     for (const CaptureInput input : {CaptureInput::camera, CaptureInput::microphone}) {
-        auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setForegroundRole(QPalette::Mid);
-        stack->addWidget(divider);
+        stack->addWidget(dividerLine(this));
         Device made = makeDevice(input);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
@@ -121,7 +104,7 @@ CaptureSiteControls::Device CaptureSiteControls::makeDevice(CaptureInput input)
     made.visit = new QWidget(this);
     auto* visitRow = new QHBoxLayout(made.visit);
     visitRow->setContentsMargins(0, 0, 0, 0);
-    visitRow->addWidget(subheadline(QStringLiteral("Allowed this visit"), made.visit));
+    visitRow->addWidget(subheadlineLabel(QStringLiteral("Allowed this visit"), made.visit));
     visitRow->addStretch(1);
     made.reset = new QPushButton(QStringLiteral("Reset to Ask"), made.visit);
     made.reset->setObjectName(QStringLiteral("webpage.resetCapture.") + deviceName(input));
@@ -130,8 +113,8 @@ CaptureSiteControls::Device CaptureSiteControls::makeDevice(CaptureInput input)
             coordinator->editSite(id, kind, CaptureRule::ask);
     });
     visitRow->addWidget(made.reset);
-    made.inUse = subheadline(deviceName(input) + QStringLiteral(" in use in this tab"), this);
-    made.system = subheadline(QString(), this);
+    made.inUse = subheadlineLabel(deviceName(input) + QStringLiteral(" in use in this tab"), this);
+    made.system = subheadlineLabel(QString(), this);
     return made;
 }
 

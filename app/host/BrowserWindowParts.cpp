@@ -4,6 +4,7 @@
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/ActiveFrameBlocker.h"
 #include "app/host/CaptureSiteMenuItem.h"
+#include "app/host/WindowSharing.h"
 #include "app/host/Blocker.h"
 #include "app/host/BlockerPanel.h"
 #include "app/host/BridgePickups.h"
@@ -504,6 +505,13 @@ public:
         return *m_preview;
     }
     std::shared_ptr<LinkPreview> makeQuickLook() override { return QuickLookBrowsing::make(); }
+    void attachCapture(QWidget* content, RegularWindowModel& model, CapturePermission& capture) override
+    {
+        auto* window = dynamic_cast<window::content::BrowserWindowContent*>(content);
+        auto& browser = static_cast<BrowserWindowModel&>(model);
+        if (window && browser.model)
+            installSharingControl(*window, *browser.model, browser, capture.sharing());
+    }
     void attachWindowParts(QWidget* content, RegularWindowModel& model, const std::shared_ptr<LinkPreview>& preview,
         const std::shared_ptr<WindowLinkDestination>& links) override
     {

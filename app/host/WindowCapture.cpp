@@ -4,6 +4,7 @@
 #include "app/capture/CaptureQuestion.h"
 #include "app/capture/CaptureSiteControls.h"
 #include "app/frames/header/FrameHeaders.h"
+#include "app/host/CaptureLog.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/ProfileCaptureRules.h"
 #include "platform/Log.h"
@@ -14,19 +15,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& captureLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
-
-std::string placeText(const QWidget& widget)
-{
-    const QRect r(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
-        + std::to_string(r.height());
-}
 
 // Where the shown question or site controls and their buttons are, and which has the keyboard.
 void logPopover(QWidget* panel)

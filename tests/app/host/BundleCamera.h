@@ -48,6 +48,14 @@ document.addEventListener("mousedown", () => {
 });
 </script></body></html>)";
 
+// The click page that also watches its camera: purple once the track has ended.
+inline constexpr QRgb ended = qRgb(0x80, 0, 0x80);
+inline const QByteArray watchedCameraPage = QByteArray(clickCameraPage).replace(
+    "document.body.style.background = stream.getVideoTracks()[0].readyState === \"live\" ? \"#00c000\" : \"#0000ff\";",
+    "const track = stream.getVideoTracks()[0];\n"
+    "    document.body.style.background = track.readyState === \"live\" ? \"#00c000\" : \"#0000ff\";\n"
+    "    setInterval(() => { if (track.readyState === \"ended\") document.body.style.background = \"#800080\"; }, 100);");
+
 inline const QString questionOpen = QStringLiteral("A camera or microphone question is open for ");
 
 inline const char* rulesFileName = "Plenix Capture Permissions.json";

@@ -11,14 +11,6 @@ namespace {
 
 const QString item = QStringLiteral("Camera and microphone\u2026");
 
-// The click page that also watches its camera: purple once the track has ended.
-constexpr QRgb ended = qRgb(0x80, 0, 0x80);
-const QByteArray watchedCameraPage = QByteArray(clickCameraPage).replace(
-    "document.body.style.background = stream.getVideoTracks()[0].readyState === \"live\" ? \"#00c000\" : \"#0000ff\";",
-    "const track = stream.getVideoTracks()[0];\n"
-    "    document.body.style.background = track.readyState === \"live\" ? \"#00c000\" : \"#0000ff\";\n"
-    "    setInterval(() => { if (track.readyState === \"ended\") document.body.style.background = \"#800080\"; }, 100);");
-
 class BundleCaptureSite : public BundleCamera {
 protected:
     // Chooses the frame at its header, then runs the Tab menu's camera and microphone item; the
