@@ -6,6 +6,8 @@
 
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/ActiveFrameBlocker.h"
+#include "app/host/CaptureSiteMenuItem.h"
+#include "app/host/WindowSharing.h"
 #include "app/host/Blocker.h"
 #include "app/host/BlockerPanel.h"
 #include "app/host/BridgePickups.h"
@@ -516,6 +518,13 @@ public:
         return *m_preview;
     }
     std::shared_ptr<LinkPreview> makeQuickLook() override { return QuickLookBrowsing::make(); }
+    void attachCapture(QWidget* content, RegularWindowModel& model, CapturePermission& capture) override
+    {
+        auto* window = dynamic_cast<window::content::BrowserWindowContent*>(content);
+        auto& browser = static_cast<BrowserWindowModel&>(model);
+        if (window && browser.model)
+            installSharingControl(*window, *browser.model, browser, capture.sharing());
+    }
     void attachWindowParts(QWidget* content, RegularWindowModel& model, const std::shared_ptr<LinkPreview>& preview,
         const std::shared_ptr<WindowLinkDestination>& links) override
     {
@@ -616,8 +625,11 @@ public:
                                       bool available, const library::FrameTarget& target) {
             const auto& frames = browser.model->frames();
             const auto found = frames.find(target);
-            return ActiveFrameBlockerCommand(*browser.model, browser, blocker, available)
-                .entries(found != frames.end() ? found->second : nullptr);
+            const auto frame = found != frames.end() ? found->second : nullptr;
+            auto entries = ActiveFrameBlockerCommand(*browser.model, browser, blocker, available).entries(frame);
+            // The site's camera and microphone controls follow the blocker's items.
+            entries.push_back(CaptureSiteMenuItem(*browser.model, browser).entry(frame));
+            return entries;
         };
         content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.
