@@ -5,6 +5,7 @@
 // Escape and the editing keys to the page and closes or keeps the preview when asked.
 
 #include "app/host/QuickLookBrowsing.h"
+#include "app/host/QuickLookPreview.h"
 #include "app/library/observation/Observation.h"
 
 #include <QPointer>
@@ -13,9 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QLabel;
-class QPushButton;
 
 namespace plenix::native {
 class BrowserBridge;
@@ -39,24 +37,6 @@ struct QuickLookWindowServices {
     std::function<void(bool)> panelShown;
 };
 
-// The view that hosts the preview page: the page's unhandled keys come up to it.
-class QuickLookHost final : public QWidget {
-    Q_OBJECT
-public:
-    QuickLookHost(std::weak_ptr<QuickLookBrowsing> browsing, std::function<std::optional<double>(unsigned long)> stampOf,
-                  QWidget* parent);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    friend class QuickLookWindow;
-    void layoutPage();
-    std::weak_ptr<QuickLookBrowsing> m_browsing;
-    std::function<std::optional<double>(unsigned long)> m_stampOf;
-};
-
 class QuickLookWindow final : public QObject, private QuickLookBridge, private QuickLookKeeper {
     Q_OBJECT
 public:
@@ -65,6 +45,7 @@ public:
     ~QuickLookWindow() override;
 
     QuickLookBrowsing& browsing() const { return *m_browsing; }
+    QuickLookPreview& panel() const { return *m_panel; }
     bool panelShown() const;
     // The Escape now arriving goes to the preview's page; otherwise the window dismisses the
     // preview with it.
@@ -94,9 +75,10 @@ private:
 
     void watchFocus();
     void openFor(QRectF origin);
+    void begin(std::optional<QRectF> origin);
     void ended(std::optional<KeptTab> kept);
     void update();
-    void place();
+    void settled(bool shown);
 
     QPointer<QWidget> m_content;
     std::shared_ptr<QuickLookBrowsing> m_browsing;
@@ -108,13 +90,8 @@ private:
     bool m_loggedReady = false;
     bool m_escapeToPage = false;
 
-    QWidget* m_panel = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_failure = nullptr;
-    QPushButton* m_keep = nullptr;
-    QPushButton* m_fullScreen = nullptr;
-    QPushButton* m_close = nullptr;
-    QuickLookHost* m_host = nullptr;
+    QuickLookPresentation* m_presentation = nullptr;
+    QuickLookPreview* m_panel = nullptr;
 };
 
 } // namespace plenix::host
