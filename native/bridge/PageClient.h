@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine-facing client of one development page: it turns what the engine's browser reports
-// about its creation, close and popups into calls on the page and its bridge.
+// about its creation, close, popups, navigations, frames, dialogs, menus, downloads, focus and
+// lifecycle commands into calls on the page, its bridge and the plenix view.
 
 #include "engine/windowless/DevToolsSequence.h"
 #include "engine/windowless/PageBrowser.h"
