@@ -555,8 +555,13 @@ void QuickLookPreview::refresh()
         if (m_watchedPage && m_watchedPage->page()) {
             const std::weak_ptr<const int> alive = m_lifetime;
             m_pageObserver = m_watchedPage->page()->observation().addObserver([this, alive](std::string_view) {
-                if (!alive.expired())
-                    QTimer::singleShot(0, this, [this] { refresh(); });
+                // A burst of page changes makes one refresh.
+                if (alive.expired() || std::exchange(m_refreshQueued, true))
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    m_refreshQueued = false;
+                    refresh();
+                });
             });
         }
     }
@@ -572,7 +577,9 @@ void QuickLookPreview::refresh()
     m_identityLoading->setVisible(loading);
     for (auto* surfaceView : {m_identitySurface, m_actionsSurface, m_pageSurface})
         surfaceView->setTheme(theme);
-    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(uikit::toQColor(theme.iconButton.divider).name(QColor::HexArgb)));
+    const QString divider = QStringLiteral("background: %1;").arg(uikit::toQColor(theme.iconButton.divider).name(QColor::HexArgb));
+    if (m_divider->styleSheet() != divider)
+        m_divider->setStyleSheet(divider);
     static_cast<PageFrame*>(m_pageFrame)->setColours(surface,
         dark ? roleColour(theme, themes::ThemeRole::borderDefault)
              : foundation(theme, themes::ThemeScaleFamily::border, themes::ThemeEmphasis::default_));

@@ -163,6 +163,7 @@ private:
     const void* m_mountedExit = nullptr;
     std::shared_ptr<PlenixChromiumPage> m_watchedPage;
     std::uint64_t m_pageObserver = 0;
+    bool m_refreshQueued = false;
 
     QWidget* m_card = nullptr;
     frames::zoom::WebFrameSurface* m_identitySurface = nullptr;
