@@ -1,5 +1,6 @@
 #include "app/host/QuickLookPreview.h"
 
+#include "app/bookmarks/WindowFeedback.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/frames/header/LoadingVisuals.h"
 #include "app/frames/zoom/WebFrameSurface.h"
@@ -602,6 +603,18 @@ void QuickLookPreview::refresh()
         m_mountedExit = nullptr;
 }
 
+void QuickLookPreview::setFeedback(bookmarks::BookmarkAdditionPresentation* feedback)
+{
+    if (m_feedback || !feedback)
+        return;
+    m_feedback = new bookmarks::WindowFeedback(*feedback, {}, this);
+    m_feedback->setObjectName(QStringLiteral("quickLook.feedback"));
+    m_feedback->setTrailingInset(8);
+    m_feedback->setReduceMotion(reduced());
+    m_feedback->setPresented(true);
+    placeCard();
+}
+
 void QuickLookPreview::mountExitImage()
 {
     // Told once per picture, after the picture has had its paint.
@@ -659,6 +672,12 @@ void QuickLookPreview::placeCard()
     m_identitySurface->lower();
     m_actionsSurface->lower();
     m_pageSurface->lower();
+    if (m_feedback) {
+        // The notices start where the page area does.
+        const int top = qRound(layout.center.y() - (page.height() + 8 - 36) / 2);
+        m_feedback->setArea(QRect(0, top, this->width(), std::max(0, this->height() - top)));
+        m_feedback->raise();
+    }
 }
 
 void QuickLookPreview::phaseChanged()
@@ -711,6 +730,8 @@ void QuickLookPreview::showAppearance()
         m_snapshot = {};
         m_card->show();
         m_card->raise();
+        if (m_feedback)
+            m_feedback->raise();
         if (!std::exchange(m_settled, true) && settled)
             settled(true);
     } else {
