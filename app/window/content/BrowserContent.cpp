@@ -1,6 +1,7 @@
 #include "app/window/content/BrowserContent.h"
 
 #include "app/window/content/ContentDownloads.h"
+#include "app/frames/rail/FrameNavigationBar.h"
 
 #include "app/bookmarks/dock/BookmarksDock.h"
 #include "app/window/content/BranchNotices.h"
@@ -289,6 +290,7 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     if (m_library)
         m_panelLibrary = std::make_unique<SessionPanelLibrary>(*m_library);
     m_model = options.model;
+    installDownloadsHost();
     m_feedbackIntake = std::move(options.feedbackIntake);
     if (m_model && m_model->windowFeedback().presentation())
         installFeedbackIsland(*m_model->windowFeedback().presentation());
@@ -735,6 +737,28 @@ void BrowserContent::focusDownloads()
         m_content->downloadsControl().focusButton();
 }
 
+void BrowserContent::installDownloadsHost()
+{
+    ContentDownloads::Host host;
+    // The feedback model opens and reveals through the guarded file action.
+    host.openFile = [this](const downloads::SavedDownloadFile& file) {
+        if (m_model && m_model->windowFeedback().presentation())
+            m_model->windowFeedback().presentation()->performFileAction(file, true);
+    };
+    host.reveal = [this](const downloads::SavedDownloadFile& file) {
+        if (m_model && m_model->windowFeedback().presentation())
+            m_model->windowFeedback().presentation()->performFileAction(file, false);
+    };
+    host.notice = [this](const std::string& text) {
+        if (m_model)
+            m_model->windowFeedback().inputNotice(text, platform::Uuid::random());
+    };
+    host.opened = [this] { closeFeedback(); };
+    host.rail = [this]() -> QWidget* { return m_content->tabRail(); };
+    host.pageFocused = [this] { return !m_window.isPrivate && m_window.hasFocusedWebpage.peek(); };
+    m_content->setDownloadsHost(std::move(host));
+}
+
 void BrowserContent::closeDownloads()
 {
     if (m_content->plenixArea())
@@ -961,6 +985,8 @@ WindowViewState BrowserContent::viewState() const
         view.panelShowsNewTab = newTab && m_selected && newTab->plenix == *m_selected;
     }
     view.switcher = m_state.switcher.peek();
+    view.downloadsClosed = !m_content || !m_content->plenixArea()
+        || m_content->downloadsControl().presentation().phase.peek() == downloads::DownloadsPresentation::Phase::closed;
     view.reduceMotion = uikit::accessibilityReduceMotion(this);
     return view;
 }
@@ -994,6 +1020,8 @@ void BrowserContent::availabilityChanged()
     if (!zoomable && m_model)
         m_model->plenixZoom().optionsPresented.set(false);
     m_state.plenixZoomEnabled.set(zoomable);
+    if (m_content->plenixArea())
+        m_content->downloadsControl().setEnabled(downloadsEnabled(snapshot));
     const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();

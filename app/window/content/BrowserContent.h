@@ -147,6 +147,7 @@ public:
     void requestBookmark(const std::optional<std::string>& bookmark) override;
     void focusDownloads() override;
     void closeDownloads() override;
+    void installDownloadsHost();
     void openFeedback(std::function<void()> restoreOpener) override;
     void tidyBranch(const library::FrameIdentity& root) override;
     void setKeepsBranchTidy(bool keeps, const FrameTarget& target) override;

@@ -82,11 +82,7 @@ TEST_F(BundleLinkPanel, AHeldLinkGrowsThePanelOutOfItOverAScrimThatClosesNothing
 TEST_F(BundleLinkPanel, FullScreenKeepsThePreviewedPageAsAFrameJoinedToItsSource)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     keepWith(process, "quickLook.expand");
     if (HasFatalFailure())

@@ -14,11 +14,7 @@ class BundleLinkPreview : public BundleLinkPage { };
 TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTheBoard)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-preview-open");
 
@@ -48,11 +44,7 @@ TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTh
 TEST_F(BundleLinkPreview, EscapeClosesAPreviewThatAsksBeforeLeavingAndTheNextHoldOpensANewOne)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     const ColourArea preview = colourArea(grabScreen(), m_area, nextColour);
     ASSERT_TRUE(xtestMove(preview.box.center().x(), preview.box.center().y()));
