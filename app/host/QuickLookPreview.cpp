@@ -611,7 +611,8 @@ void QuickLookPreview::setFeedback(bookmarks::BookmarkAdditionPresentation* feed
     m_feedback->setObjectName(QStringLiteral("quickLook.feedback"));
     m_feedback->setTrailingInset(8);
     m_feedback->setReduceMotion(reduced());
-    m_feedback->setPresented(true);
+    // Presented only while the panel shows: a hidden one would say every notice twice.
+    m_feedback->setPresented(m_presentation && m_presentation->phase() != QuickLookPhase::hidden);
     placeCard();
 }
 
@@ -683,6 +684,8 @@ void QuickLookPreview::placeCard()
 void QuickLookPreview::phaseChanged()
 {
     const QuickLookPhase phase = m_presentation->phase();
+    if (m_feedback)
+        m_feedback->setPresented(phase != QuickLookPhase::hidden);
     if (phase == QuickLookPhase::hidden) {
         m_motion->stop();
         m_snapshot = {};

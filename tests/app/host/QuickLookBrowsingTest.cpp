@@ -630,6 +630,8 @@ TEST_F(QuickLookPanel, TheWindowsNoticesLieAboveTheRestingCardFromThePageAreasTo
     bookmarks::BookmarkAdditionPresentation notices;
     panel->setFeedback(&notices);
     ASSERT_NE(panel->feedback(), nullptr);
+    notices.replace(bookmarks::Feedback::inputNotice(library::Uuid::random(), "The source webpage is no longer available."));
+    EXPECT_FALSE(panel->feedback()->shownFeedback().has_value()) << "a hidden panel shows no notice";
     openPanel();
     if (HasFatalFailure())
         return;
@@ -637,6 +639,7 @@ TEST_F(QuickLookPanel, TheWindowsNoticesLieAboveTheRestingCardFromThePageAreasTo
     EXPECT_GT(children.indexOf(panel->feedback()), children.indexOf(panel->card())) << "the notices are stacked above the card";
     const QuickLookLayout layout = panel->layout();
     EXPECT_EQ(panel->feedback()->geometry().top(), qRound(layout.center.y() - (layout.page.height() + 8 - 36) / 2));
+    EXPECT_TRUE(panel->feedback()->shownFeedback().has_value()) << "the shown panel carries the window's notice";
 }
 
 TEST(PreviewKeys, EditingKeysMapToThePagesActions)
