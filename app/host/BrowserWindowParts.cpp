@@ -558,6 +558,7 @@ public:
         };
         if (const auto* real = dynamic_cast<const window::LibraryWindowSession*>(browser.model->library().get()))
             services.keeps = real->previewKeeps();
+        services.feedback = browser.model->windowFeedback().presentation();
         services.notice = [weakModel](const std::string& text) {
             if (const auto model = weakModel.lock())
                 model->windowFeedback().inputNotice(text, library::Uuid::random());

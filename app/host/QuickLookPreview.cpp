@@ -1,5 +1,6 @@
 #include "app/host/QuickLookPreview.h"
 
+#include "app/bookmarks/WindowFeedback.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/frames/header/LoadingVisuals.h"
 #include "app/frames/zoom/WebFrameSurface.h"
@@ -555,8 +556,13 @@ void QuickLookPreview::refresh()
         if (m_watchedPage && m_watchedPage->page()) {
             const std::weak_ptr<const int> alive = m_lifetime;
             m_pageObserver = m_watchedPage->page()->observation().addObserver([this, alive](std::string_view) {
-                if (!alive.expired())
-                    QTimer::singleShot(0, this, [this] { refresh(); });
+                // A burst of page changes makes one refresh.
+                if (alive.expired() || std::exchange(m_refreshQueued, true))
+                    return;
+                QTimer::singleShot(0, this, [this] {
+                    m_refreshQueued = false;
+                    refresh();
+                });
             });
         }
     }
@@ -572,7 +578,9 @@ void QuickLookPreview::refresh()
     m_identityLoading->setVisible(loading);
     for (auto* surfaceView : {m_identitySurface, m_actionsSurface, m_pageSurface})
         surfaceView->setTheme(theme);
-    m_divider->setStyleSheet(QStringLiteral("background: %1;").arg(uikit::toQColor(theme.iconButton.divider).name(QColor::HexArgb)));
+    const QString divider = QStringLiteral("background: %1;").arg(uikit::toQColor(theme.iconButton.divider).name(QColor::HexArgb));
+    if (m_divider->styleSheet() != divider)
+        m_divider->setStyleSheet(divider);
     static_cast<PageFrame*>(m_pageFrame)->setColours(surface,
         dark ? roleColour(theme, themes::ThemeRole::borderDefault)
              : foundation(theme, themes::ThemeScaleFamily::border, themes::ThemeEmphasis::default_));
@@ -593,6 +601,19 @@ void QuickLookPreview::refresh()
         mountExitImage();
     else
         m_mountedExit = nullptr;
+}
+
+void QuickLookPreview::setFeedback(bookmarks::BookmarkAdditionPresentation* feedback)
+{
+    if (m_feedback || !feedback)
+        return;
+    m_feedback = new bookmarks::WindowFeedback(*feedback, {}, this);
+    m_feedback->setObjectName(QStringLiteral("quickLook.feedback"));
+    m_feedback->setTrailingInset(8);
+    m_feedback->setReduceMotion(reduced());
+    // Presented only while the panel shows: a hidden one would say every notice twice.
+    m_feedback->setPresented(m_presentation && m_presentation->phase() != QuickLookPhase::hidden);
+    placeCard();
 }
 
 void QuickLookPreview::mountExitImage()
@@ -652,11 +673,19 @@ void QuickLookPreview::placeCard()
     m_identitySurface->lower();
     m_actionsSurface->lower();
     m_pageSurface->lower();
+    if (m_feedback) {
+        // The notices start where the page area does.
+        const int top = qRound(layout.center.y() - (page.height() + 8 - 36) / 2);
+        m_feedback->setArea(QRect(0, top, this->width(), std::max(0, this->height() - top)));
+        m_feedback->raise();
+    }
 }
 
 void QuickLookPreview::phaseChanged()
 {
     const QuickLookPhase phase = m_presentation->phase();
+    if (m_feedback)
+        m_feedback->setPresented(phase != QuickLookPhase::hidden);
     if (phase == QuickLookPhase::hidden) {
         m_motion->stop();
         m_snapshot = {};
@@ -704,6 +733,8 @@ void QuickLookPreview::showAppearance()
         m_snapshot = {};
         m_card->show();
         m_card->raise();
+        if (m_feedback)
+            m_feedback->raise();
         if (!std::exchange(m_settled, true) && settled)
             settled(true);
     } else {

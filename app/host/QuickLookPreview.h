@@ -29,6 +29,11 @@ namespace plenix::commandbar {
 class Announcer;
 }
 
+namespace plenix::bookmarks {
+class BookmarkAdditionPresentation;
+class WindowFeedback;
+}
+
 namespace plenix::uikit {
 class ChromeButton;
 }
@@ -117,6 +122,9 @@ public:
 
     // The session changed: its flags, its page or its texts.
     void refresh();
+    // The window's notices, drawn above the panel; the model outlives the panel.
+    void setFeedback(bookmarks::BookmarkAdditionPresentation* feedback);
+    bookmarks::WindowFeedback* feedback() const { return m_feedback; }
 
     QuickLookLayout layout() const;
     // What is drawn now, between two phases while an animation runs.
@@ -163,6 +171,7 @@ private:
     const void* m_mountedExit = nullptr;
     std::shared_ptr<PlenixChromiumPage> m_watchedPage;
     std::uint64_t m_pageObserver = 0;
+    bool m_refreshQueued = false;
 
     QWidget* m_card = nullptr;
     frames::zoom::WebFrameSurface* m_identitySurface = nullptr;
@@ -180,6 +189,7 @@ private:
     QWidget* m_coverView = nullptr;
     frames::FocusLoadingBackground* m_pageLoading = nullptr;
     commandbar::Announcer* m_announcer = nullptr;
+    bookmarks::WindowFeedback* m_feedback = nullptr;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 

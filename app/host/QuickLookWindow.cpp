@@ -64,6 +64,7 @@ QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrow
     m_panel = new QuickLookPreview(m_browsing, *m_presentation, std::move(actions),
         [this](unsigned long time) { return m_keys.find(time); }, content);
     m_panel->settled = [this](bool shown) { settled(shown); };
+    m_panel->setFeedback(m_services.feedback);
     connect(m_presentation, &QuickLookPresentation::phaseChanged, this, [this] {
         if (m_presentation->phase() != QuickLookPhase::visible || !m_presentation->phaseMotion())
             return;

@@ -34,6 +34,8 @@ struct QuickLookWindowServices {
     std::function<std::optional<library::FrameTarget>()> focusedWebpage;
     std::weak_ptr<library::PreviewKeeps> keeps;
     std::function<void(const std::string&)> notice;
+    // The window's notices, which the panel shows above itself.
+    bookmarks::BookmarkAdditionPresentation* feedback = nullptr;
     // The panel came up (true) or went.
     std::function<void(bool)> panelShown;
 };

@@ -4,6 +4,8 @@
 
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/QuickLookPreview.h"
+#include "app/bookmarks/BookmarkAddition.h"
+#include "app/bookmarks/WindowFeedback.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -621,6 +623,23 @@ TEST_F(QuickLookPanel, TheExitPictureCoversThePageAndLetsTheCloseGoOnBeforeItsDe
         mainQueue.runUntilIdle();
         return !qvk_fake::slot<Export::QVKPageClose>().calls.empty();
     }, 5000));
+}
+
+TEST_F(QuickLookPanel, TheWindowsNoticesLieAboveTheRestingCardFromThePageAreasTop)
+{
+    bookmarks::BookmarkAdditionPresentation notices;
+    panel->setFeedback(&notices);
+    ASSERT_NE(panel->feedback(), nullptr);
+    notices.replace(bookmarks::Feedback::inputNotice(library::Uuid::random(), "The source webpage is no longer available."));
+    EXPECT_FALSE(panel->feedback()->shownFeedback().has_value()) << "a hidden panel shows no notice";
+    openPanel();
+    if (HasFatalFailure())
+        return;
+    const auto children = panel->children();
+    EXPECT_GT(children.indexOf(panel->feedback()), children.indexOf(panel->card())) << "the notices are stacked above the card";
+    const QuickLookLayout layout = panel->layout();
+    EXPECT_EQ(panel->feedback()->geometry().top(), qRound(layout.center.y() - (layout.page.height() + 8 - 36) / 2));
+    EXPECT_TRUE(panel->feedback()->shownFeedback().has_value()) << "the shown panel carries the window's notice";
 }
 
 TEST(PreviewKeys, EditingKeysMapToThePagesActions)
