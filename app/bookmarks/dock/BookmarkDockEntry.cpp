@@ -241,6 +241,7 @@ void BookmarkDockEntry::refresh()
             if (const auto live = alive.lock(); live && *live)
                 QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
         }));
+    emit evaluated();
 
     uikit::ChromeButton::Configuration c;
     c.title = QString::fromStdString(m_inputs.bookmark.title);

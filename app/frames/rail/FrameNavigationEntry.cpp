@@ -406,6 +406,7 @@ void FrameNavigationEntry::refresh()
             if (const auto live = alive.lock(); live && *live)
                 QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
         }));
+    emit evaluated();
 
     Configuration c;
     c.title = QString::fromStdString(m_inputs.entry.title);
