@@ -77,3 +77,14 @@ function(plenix_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
+
+# plenix_uses_bundle(<target>): the target starts the real bundle (launcher, engine host,
+# framework and client library), built before it and named to it.
+function(plenix_uses_bundle name)
+  target_compile_definitions(${name} PRIVATE
+    LAUNCHER_EXECUTABLE="$<TARGET_FILE:PlenixChromium>"
+    ENGINE_HOST_EXECUTABLE="$<TARGET_FILE:Chromium>"
+    ENGINE_FRAMEWORK="$<TARGET_FILE:qvk_engine_framework>"
+    CLIENT_LIBRARY="$<TARGET_FILE:OstrelChromiumClient>")
+  add_dependencies(${name} PlenixChromium Chromium qvk_engine_framework OstrelChromiumClient)
+endfunction()

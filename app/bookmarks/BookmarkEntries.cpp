@@ -149,6 +149,13 @@ namespace BookmarkOrdering {
         return static_cast<std::size_t>(candidate);
     }
 
+std::optional<BookmarkFixture::ID> neighbourAfterRemoval(const std::vector<BookmarkFixture>& left, std::size_t index)
+{
+    if (left.empty())
+        return std::nullopt;
+    return left[std::min(index, left.size() - 1)].id;
+}
+
 } // namespace BookmarkOrdering
 
 namespace BookmarkTabVisibility {

@@ -81,6 +81,10 @@ namespace BookmarkOrdering {
     // Where a one-place move of `id` goes; none at the ends or for an unknown id.
     [[nodiscard]] std::optional<std::size_t> destination(
         BookmarkMoveDirection direction, const BookmarkFixture::ID& id, const std::vector<BookmarkFixture>& entries);
+    // The entry that takes the place of one removed from `index`: the one now there, else the
+    // last; none when nothing is left.
+    [[nodiscard]] std::optional<BookmarkFixture::ID> neighbourAfterRemoval(
+        const std::vector<BookmarkFixture>& left, std::size_t index);
 } // namespace BookmarkOrdering
 
 namespace BookmarkTabVisibility {

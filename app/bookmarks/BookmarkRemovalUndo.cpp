@@ -191,11 +191,8 @@ void BookmarksDockSession::reverseRemoval(const Target& target)
             target->record.bookmark.pageArtwork->cancelRead();
         mutateEntries([at](std::vector<BookmarkFixture>& list) { list.erase(list.begin() + at); });
         target->isRemoved = true;
-        const auto& left = m_entries.peek();
-        std::optional<BookmarkFixture::ID> focus;
-        if (!left.empty())
-            focus = left[static_cast<std::size_t>(std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(left.size()) - 1, at))].id;
-        historyChange.set(HistoryChange {HistoryChange::Kind::removed, target->record.bookmark, std::move(focus)});
+        historyChange.set(HistoryChange {HistoryChange::Kind::removed, target->record.bookmark,
+            BookmarkOrdering::neighbourAfterRemoval(m_entries.peek(), static_cast<std::size_t>(at))});
     }
     registerUndo(target);
     retireUnavailableRestorations();

@@ -1,4 +1,7 @@
 #include "app/host/BrowserWindowParts.h"
+
+#include "app/private/PrivateSession.h"
+#include "platform/Environment.h"
 #include "app/host/WindowCapture.h"
 
 #include "app/frames/tabs/FrameNavigationSession.h"
@@ -671,6 +674,18 @@ HostNeighbours browserNeighbours()
     makers.captureRules = [] { return std::make_shared<ProfileCaptureRules>(); };
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
         return RegularWindowHost::create(regularHostOwner(owner), parts);
+    };
+    // Read once: the private open's test switches and the count all private sessions share.
+    const auto switches = incognito::PrivateOpenSwitches::read(platform::environmentValue);
+    const auto count = std::make_shared<incognito::PrivateContextCount>();
+    makers.privateSession = [switches, count](const std::string& profileKey,
+                                              std::shared_ptr<CaptureSiteRules> rules) -> std::shared_ptr<IncognitoSession> {
+        const auto& host = MainPlenixChromiumHost::active;
+        if (!host || !host->runtime())
+            return nullptr;
+        const auto clock = uikit::ChromeClock::system();
+        return incognito::PrivateSession::create({host->runtime(), profileKey, std::move(rules), count, switches},
+                                                 {*clock.timers, *clock.executor});
     };
     return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QOpenGLWidget>
 #include <QUuid>
 
 #include <chrono>
@@ -45,6 +46,13 @@ PlenixChromiumWindow::PlenixChromiumWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(1280, 800);
+    // The board draws with GL, and its view joins once the library has opened. Qt picks a
+    // window's surface when it first shows it and recreates the window, so that a second one
+    // maps and draws again, when a GL view joins a window shown without one. A hidden GL child
+    // from the start gives the first window its GL surface; it never draws.
+    auto* surface = new QOpenGLWidget(this);
+    surface->setObjectName(QStringLiteral("window.glSurface"));
+    surface->hide();
     keepsParkedPage = [this](const PlenixChromiumPage& page) {
         const auto bridge = m_bridge.lock();
         if (!bridge || !bridge->inPlenixOverview())

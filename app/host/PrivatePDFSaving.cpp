@@ -1,5 +1,6 @@
 #include "app/host/PrivatePDFSaving.h"
 
+#include "app/host/FileDialogPanel.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/controls/StandardWindowControls.h"
 #include "platform/Environment.h"
@@ -20,19 +21,6 @@ const platform::Log& hostLog()
     static const platform::Log log("local.plenix.browser", "Host");
     return log;
 }
-
-class SaveDialogPanel final : public downloads::PDFSavePanel {
-public:
-    explicit SaveDialogPanel(QFileDialog* dialog) : m_dialog(dialog) { }
-    void cancel() override
-    {
-        if (m_dialog)
-            m_dialog->reject();
-    }
-
-private:
-    QPointer<QFileDialog> m_dialog;
-};
 
 } // namespace
 
@@ -82,7 +70,7 @@ std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(c
     });
     dialog->open();
     hostLog().debug("The private PDF save panel shows, suggesting \"" + suggestedName + "\"");
-    return std::make_shared<SaveDialogPanel>(dialog);
+    return std::make_shared<FileDialogPanel<downloads::PDFSavePanel>>(dialog);
 }
 
 // ------------------------------------------------------------------------------ the close question

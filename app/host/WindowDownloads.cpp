@@ -2,6 +2,7 @@
 
 #include "app/downloads/panel/DownloadShelf.h"
 #include "app/host/BlockerPanel.h"
+#include "app/host/FileDialogPanel.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/controls/StandardWindowControls.h"
 #include "platform/Log.h"
@@ -126,19 +127,6 @@ private:
 };
 
 // An open directory dialog over the window.
-class FolderDialogPanel final : public downloads::DownloadFolderPanel {
-public:
-    explicit FolderDialogPanel(QFileDialog* dialog) : m_dialog(dialog) { }
-    void cancel() override
-    {
-        if (m_dialog)
-            m_dialog->reject();
-    }
-
-private:
-    QPointer<QFileDialog> m_dialog;
-};
-
 } // namespace
 
 std::optional<QPointF> DownloadFlightOrigin::resolve(std::optional<QPointF> click, std::optional<QRectF> screen,
@@ -188,7 +176,7 @@ public:
         });
         dialog->open();
         hostLog().debug("The download folder picker shows");
-        return std::make_shared<FolderDialogPanel>(dialog);
+        return std::make_shared<FileDialogPanel<downloads::DownloadFolderPanel>>(dialog);
     }
 
     std::optional<downloads::DownloadPoint> flightOrigin(std::optional<downloads::DownloadPoint> click) const override

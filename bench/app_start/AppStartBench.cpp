@@ -4,158 +4,43 @@
 // test mode, on the monotonic clock this process reads too. The benchmark runs its own X server,
 // so it needs no display of the caller's.
 
-#include "tests/app/host/BundleSession.h"
+#include "bench/app_start/BundleRun.h"
 
-#include <benchmark/benchmark.h>
+#include <X11/Xlib.h>
 
-#include <QCoreApplication>
-
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <time.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace plenix::bench;
 using plenix::testing::LoopbackHttp;
 
-double monotonicNow()
+// Seconds from the launcher's exec to the board's first frame on screen, on a fresh profile.
+std::optional<double> execToBoardOnScreen()
 {
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    Run run;
+    const std::optional<double> exec = run.start();
+    const std::optional<double> board = exec ? run.moment("The board's first frame") : std::nullopt;
+    if (!board)
+        return std::nullopt;
+    return *board - *exec;
 }
-
-// An Xvfb of the benchmark's own for its whole run; DISPLAY points at it.
-class OwnDisplay {
-public:
-    OwnDisplay()
-    {
-        int pipe[2];
-        if (::pipe(pipe) != 0)
-            return;
-        m_server.setProgram("Xvfb");
-        m_server.setArguments({"-displayfd", QString::number(pipe[1]), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-        m_server.setChildProcessModifier([pipe] { ::close(pipe[0]); });
-        m_server.start();
-        ::close(pipe[1]);
-        std::string number;
-        char c = 0;
-        while (::read(pipe[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(pipe[0]);
-        if (!number.empty())
-            ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        ready = !number.empty();
-    }
-    ~OwnDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    bool ready = false;
-
-private:
-    QProcess m_server;
-};
-
-QGuiApplication& started()
-{
-    static OwnDisplay display;
-    return plenix::testing::application();
-}
-
-// One bundle on a fresh profile, its output read while the loopback server answers.
-class Run {
-public:
-    Run()
-    {
-        m_root = fs::temp_directory_path() / ("bench-app-start-" + std::to_string(::getpid()) + "-" + std::to_string(++s_runs));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "library");
-        fs::create_directories(m_root / "home");
-        m_launcher = plenix::testing::makeTestBundle(m_root, CLIENT_LIBRARY);
-    }
-    ~Run()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-            if (!m_process.waitForFinished(30000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-        fs::remove_all(m_root);
-    }
-    // The monotonic time of the exec, or none when the launcher did not start.
-    std::optional<double> start()
-    {
-        auto environment = plenix::testing::testBundleEnvironment(m_root);
-        environment.insert("PLENIX_TEST_MODE", "1");
-        environment.insert("HOME", QString::fromStdString((m_root / "home").string()));
-        environment.insert("PLENIX_LIBRARY_PATH", QString::fromStdString((m_root / "library").string()));
-        const double at = monotonicNow();
-        if (!plenix::testing::startTestBundle(m_process, m_launcher, m_root, environment))
-            return std::nullopt;
-        return at;
-    }
-    // Reads the output until `ready` holds, at most `seconds`.
-    template <typename Ready>
-    bool waitFor(Ready ready, int seconds = 60)
-    {
-        const double deadline = monotonicNow() + seconds;
-        while (!ready()) {
-            if (monotonicNow() > deadline || m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForReadyRead(20);
-            m_output += QString::fromUtf8(m_process.readAll());
-            QCoreApplication::processEvents();
-        }
-        return true;
-    }
-    // The monotonic time of the moment the bundle logged as `what`.
-    std::optional<double> moment(const QString& what)
-    {
-        const QString marker = what + QStringLiteral(" is on screen at monotonic ");
-        if (!waitFor([&] { return m_output.contains(marker); }))
-            return std::nullopt;
-        const qsizetype at = m_output.indexOf(marker) + marker.size();
-        bool read = false;
-        const double time = m_output.mid(at).section(QLatin1Char('\n'), 0, 0).trimmed().toDouble(&read);
-        return read ? std::optional<double>(time) : std::nullopt;
-    }
-    // Reads the output for `ms` milliseconds.
-    void pause(int ms)
-    {
-        const double until = monotonicNow() + ms / 1000.0;
-        waitFor([&] { return monotonicNow() >= until; });
-    }
-    bool logged(const QString& line, int seconds = 20)
-    {
-        return waitFor([&] { return m_output.contains(line); }, seconds);
-    }
-    const QString& output() const { return m_output; }
-
-private:
-    static inline int s_runs = 0;
-    fs::path m_root;
-    fs::path m_launcher;
-    QProcess m_process;
-    QString m_output;
-};
 
 void BM_ExecToBoardOnScreen(benchmark::State& state)
 {
     started();
     for (auto _ : state) {
-        Run run;
-        const std::optional<double> exec = run.start();
-        const std::optional<double> board = exec ? run.moment("The board's first frame") : std::nullopt;
-        if (!board) {
+        const std::optional<double> seconds = execToBoardOnScreen();
+        if (!seconds) {
             state.SkipWithError("the board never came on screen");
             return;
         }
-        state.SetIterationTime(*board - *exec);
+        state.SetIterationTime(*seconds);
     }
 }
 
@@ -211,8 +96,103 @@ void BM_ReturnToLivePageOnScreen(benchmark::State& state)
     }
 }
 
+// The bare engine view of the tree on a fresh profile: the monotonic time from its exec to the
+// moment its page's colour is on the X server's screen, read from outside by polling one pixel.
+std::optional<double> bareViewOnScreen()
+{
+    const fs::path root = fs::temp_directory_path() / ("bench-bare-view-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        environment.insert(name, QString::fromStdString((root / "home").string()));
+    Display* display = ::XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    const auto red = [display] {
+        XImage* image = ::XGetImage(display, DefaultRootWindow(display), 400, 300, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = image->f.get_pixel(image, 0, 0);
+        image->f.destroy_image(image);
+        return (pixel & 0xffffff) == 0xff0000;
+    };
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const double exec = monotonicNow();
+    process.start(QStringLiteral(BARE_VIEW_EXECUTABLE),
+        {QStringLiteral("data:text/html,<body style='margin:0;background:%23ff0000'></body>")});
+    std::optional<double> shown;
+    if (process.waitForStarted()) {
+        const double deadline = exec + 60;
+        while (monotonicNow() < deadline && process.state() != QProcess::NotRunning) {
+            if (red()) {
+                shown = monotonicNow();
+                break;
+            }
+            ::usleep(2000);
+            process.readAll();
+        }
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // The next run must not see this one's pixels.
+    ::XClearWindow(display, DefaultRootWindow(display));
+    ::XFlush(display);
+    ::XCloseDisplay(display);
+    fs::remove_all(root);
+    if (!shown)
+        return std::nullopt;
+    return *shown - exec;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The bundle's exec to its board on screen against the bare view's exec to its page on screen,
+// the two in turn on fresh profiles; the first pair warms the caches and is not counted.
+void BM_StartUpAgainstBareView(benchmark::State& state)
+{
+    started();
+    std::vector<double> bundle, bare;
+    bool warm = false;
+    for (auto _ : state) {
+        const std::optional<double> ours = execToBoardOnScreen();
+        if (!ours) {
+            state.SkipWithError("the board never came on screen");
+            return;
+        }
+        const std::optional<double> floor = bareViewOnScreen();
+        if (!floor) {
+            state.SkipWithError("the bare view's page never came on screen");
+            return;
+        }
+        state.SetIterationTime(*ours);
+        if (!warm) {
+            warm = true;
+            continue;
+        }
+        bundle.push_back(*ours);
+        bare.push_back(*floor);
+    }
+    if (bundle.empty())
+        return;
+    state.counters["bundle_ms"] = median(bundle) * 1000;
+    state.counters["bare_view_ms"] = median(bare) * 1000;
+    state.counters["ratio"] = median(bundle) / median(bare);
+}
+
 } // namespace
 
 // One iteration per repetition, each on a fresh profile: the median and spread are the figures.
 BENCHMARK(BM_ExecToBoardOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 BENCHMARK(BM_ReturnToLivePageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_StartUpAgainstBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -1,10 +1,16 @@
 #include "engine/devhost/DevelopmentHost.h"
 
+#include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/QuickPage.h"
+#include "engine/devhost/QuickSignals.h"
+#include "engine/devhost/WindowlessQuickPage.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/BrowserPage.h"
+#include "platform/qt/BootTimers.h"
 #include "platform/qt/MainQueue.h"
+
+#include <QQuickItem>
 
 #include <QVBoxLayout>
 
@@ -20,7 +26,9 @@ DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string ad
 
 DevelopmentHost::~DevelopmentHost()
 {
+    delete m_signals;
     m_page.reset();
+    m_windowlessPage.reset();
 }
 
 void DevelopmentHost::open()
@@ -31,12 +39,21 @@ void DevelopmentHost::open()
     m_window->resize(1024, 720);
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_client = native::devhost::PageClient::create(weak_from_this(), false, platform::MainQueue::executor(),
-        native::processEnvironment());
+    m_windowless = m_runtime.windowlessRendering();
+    const auto environment = native::processEnvironment();
+    m_manualFrames = environment("PLENIX_MANUAL_FRAMES") == std::optional<std::string>("1");
+    m_client = native::devhost::PageClient::create(weak_from_this(), false, platform::MainQueue::executor(), environment);
     m_runtime.setQuitRequested([this] { quitRequested(); });
     m_hostView = new native::BrowserHostView();
     m_hostView->setObjectName("devhost.page");
+    if (m_windowless) {
+        m_board = new FrameBoard(m_hostView);
+        auto* boardLayout = new QVBoxLayout(m_hostView);
+        boardLayout->setContentsMargins(0, 0, 0, 0);
+        boardLayout->addWidget(m_board);
+    }
     m_hostView->setOwner({[this] { attach(); }, [](std::int64_t) { }});
+    // The page is made once the view is in the window, which may be right here.
     layout->addWidget(m_hostView);
     m_window->show();
 }
@@ -52,13 +69,49 @@ void DevelopmentHost::attach()
         m_runtime.finishTermination();
         return;
     }
-    m_page = QuickPage::create(*profile, m_address, error);
-    if (!m_page) {
+    m_signals = new QuickSignals(m_client, [this] { return pageBackingScale(); }, m_window.get());
+    if (m_windowless) {
+        openWindowless(*profile);
+        return;
+    }
+    auto page = QuickPage::create(*profile, m_address, error);
+    if (!page) {
         std::fprintf(stderr, "plenix-devhost: the page could not be made: %s\n", error.c_str());
         m_runtime.finishTermination();
         return;
     }
-    m_page->setClosing({[client = m_client] { return client->doClose(); }, [client = m_client] { client->onBeforeClose(); }});
+    page->setClosing({[client = m_client] { return client->doClose(); }, [client = m_client] { client->onBeforeClose(); }});
+    m_signals->watch(*page->item(), *profile);
+    m_page = page;
+    m_client->onAfterCreated(m_page);
+}
+
+void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
+{
+    std::string error;
+    const auto size = m_client->viewRect();
+    m_windowlessPage = WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error);
+    if (!m_windowlessPage) {
+        std::fprintf(stderr, "plenix-devhost: the page could not be made: %s\n", error.c_str());
+        m_runtime.finishTermination();
+        return;
+    }
+    WindowlessQuickPage& page = *m_windowlessPage;
+    m_board->readFrame = [&page] { return page.grab(); };
+    m_board->pageResized = [this](QSize) {
+        const auto size = m_client->viewRect();
+        if (m_windowlessPage)
+            m_windowlessPage->resize(QSize(size.width, size.height));
+    };
+    page.frameRendered = [this] {
+        if (!m_windowlessPage)
+            return;
+        const QSize size = m_windowlessPage->size();
+        m_client->onAcceleratedPaint(native::PaintElement::view,
+            {m_windowlessPage->texture(), size.width(), size.height()});
+    };
+    m_signals->watch(*page.item(), profile);
+    m_page = m_windowlessPage;
     m_client->onAfterCreated(m_page);
 }
 
@@ -74,7 +127,53 @@ void DevelopmentHost::quitRequested()
         m_runtime.finishTermination();
         return;
     }
+    if (m_windowless) {
+        // A windowless page has no unload round trip of its own yet: it closes at once.
+        (void)m_client->doClose();
+        m_windowlessPage->closeBrowser(windowless::CloseMode::forced);
+        m_client->onBeforeClose();
+        return;
+    }
     m_client->requestClose();
+}
+
+void DevelopmentHost::protect(native::devhost::ProtectionReason reason, bool on)
+{
+    std::fprintf(stderr, "plenix-devhost: protection %u %s\n", static_cast<unsigned>(reason), on ? "on" : "off");
+}
+
+void DevelopmentHost::activity(std::int32_t code)
+{
+    std::fprintf(stderr, "plenix-devhost: activity %d\n", code);
+}
+
+void DevelopmentHost::lifecycleResult(bool frozen, bool success, std::uint64_t operation)
+{
+    std::fprintf(stderr, "plenix-devhost: lifecycle %s %s %llu\n", frozen ? "frozen" : "active", success ? "done" : "failed",
+        static_cast<unsigned long long>(operation));
+}
+
+native::WindowlessPageView* DevelopmentHost::windowlessView()
+{
+    return m_board.data();
+}
+
+platform::TimerService& DevelopmentHost::timers()
+{
+    return platform::bootTimers();
+}
+
+void DevelopmentHost::captionReceivedTitle(const std::string& title)
+{
+    const QString caption = QString::fromStdString(title);
+    std::fprintf(stderr, "plenix-devhost: caption %lld units\n", static_cast<long long>(caption.size()));
+    if (m_board)
+        m_board->setCaption(caption);
+}
+
+double DevelopmentHost::pageBackingScale() const
+{
+    return m_window ? m_window->devicePixelRatioF() : 1;
 }
 
 void DevelopmentHost::cancelledClose()

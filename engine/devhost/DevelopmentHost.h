@@ -7,16 +7,22 @@
 #include <QPointer>
 #include <QWidget>
 
+class QQuickWebEngineProfile;
+
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace plenix::engine::devhost {
 
+class FrameBoard;
 class QuickPage;
+class QuickSignals;
+class WindowlessQuickPage;
 
-// The development host's one window and its one windowed page. The close button asks the
-// application to quit; the runtime hands the quit here, the page closes, then the runtime ends.
+// The development host's one window and its one page: windowed, or windowless on a board that
+// shows its caption and frames. The close button asks the application to quit; the runtime hands
+// the quit here, the page closes, then the runtime ends. What the page reports is logged.
 class DevelopmentHost final : public native::devhost::PageClientHost,
                               public std::enable_shared_from_this<DevelopmentHost> {
 public:
@@ -27,23 +33,34 @@ public:
     QWidget* window() const { return m_window.get(); }
 
     // What the client asks of its page and bridge.
-    bool usesPlenix() const override { return false; }
+    bool usesPlenix() const override { return m_windowless; }
     void emitEvent(native::BrowserEventKind kind, std::string value) override;
     bool openedByPage() const override { return false; }
     bool automaticClose() const override { return false; }
     void cancelledClose() override;
     void completedClose() override;
     native::BrowserHostView* hostView() override { return m_hostView; }
-    bool protects() const override { return false; }
-    void protect(native::devhost::ProtectionReason, bool) override { }
+    bool protects() const override { return m_windowless; }
+    void protect(native::devhost::ProtectionReason reason, bool on) override;
     void markPreviewDirty() override { }
     void showBrowser(const std::shared_ptr<windowless::PageBrowser>&, std::shared_ptr<windowless::DevToolsSequence>) override { }
     void captionMovedWithinDocument(const std::string&) override { }
     void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }
     void openLink(const std::string& address, const std::string& referrer) override;
-    std::shared_ptr<native::devhost::PageClient> preparePopup() override { return nullptr; }
-    bool manualFrames() const override { return false; }
+    std::shared_ptr<native::devhost::PopupClient> preparePopup() override { return nullptr; }
+    void setDialogOpen(bool) override { }
+    bool asksBeforeUnload() const override { return false; }
+    void confirmUnload(std::function<void(bool)>) override { }
+    void cancelUnload() override { }
+    void activity(std::int32_t code) override;
+    void lifecycleResult(bool frozen, bool success, std::uint64_t operation) override;
+    native::WindowlessPageView* windowlessView() override;
+    std::uint64_t pageID() const override { return 1; }
+    bool provisionalFocus() const override { return false; }
+    bool manualFrames() const override { return m_manualFrames; }
     bool mediaNavigationEnabled() const override { return false; }
+    bool linkMenuEnabled() const override { return false; }
+    platform::TimerService& timers() override;
     std::optional<native::MediaNavigation::Services> mediaServices() override { return std::nullopt; }
     void deliverPageMessage(std::string) override { }
     void pageRequestedClose() override { }
@@ -52,17 +69,19 @@ public:
     void trackPopup(std::int32_t, PageClientHost&) override { }
     void abortChild(std::int32_t) override { }
     void captionCommitted(const std::string&) override { }
-    void captionReceivedTitle(const std::string&) override { }
+    void captionReceivedTitle(const std::string& title) override;
     void captionFinishedAt(const std::string&) override { }
     void updateFaviconCandidates(const std::vector<std::string>&) override { }
     void updateProgress(double) override { }
     bool retainingFocusPixels() const override { return false; }
-    std::uint64_t plenixID() const override { return 0; }
+    // The one page's plenix, so its titles reach the caption.
+    std::uint64_t plenixID() const override { return m_windowless ? 1 : 0; }
     void commitFocusedNavigation() override { }
-    double pageBackingScale() const override { return 1; }
+    double pageBackingScale() const override;
 
 private:
     void attach();
+    void openWindowless(QQuickWebEngineProfile& profile);
     void quitRequested();
 
     native::BrowserRuntime& m_runtime;
@@ -70,7 +89,12 @@ private:
     std::unique_ptr<QWidget> m_window;
     QPointer<native::BrowserHostView> m_hostView;
     std::shared_ptr<native::devhost::PageClient> m_client;
-    std::shared_ptr<QuickPage> m_page;
+    std::shared_ptr<windowless::PageBrowser> m_page;
+    std::shared_ptr<WindowlessQuickPage> m_windowlessPage;
+    QPointer<FrameBoard> m_board;
+    QPointer<QuickSignals> m_signals;
+    bool m_windowless = false;
+    bool m_manualFrames = false;
     bool m_quitting = false;
 };
 

@@ -53,6 +53,11 @@ QuickPage::~QuickPage()
     delete m_widget;
 }
 
+QQuickItem* QuickPage::item() const
+{
+    return qobject_cast<QQuickItem*>(m_view.data());
+}
+
 windowless::DevToolsChannel& QuickPage::devTools()
 {
     return *m_channel;

@@ -9,6 +9,7 @@
 #include <string>
 
 class QQuickWebEngineProfile;
+class QQuickItem;
 class QQuickWidget;
 class QObject;
 
@@ -29,6 +30,8 @@ public:
     ~QuickPage() override;
 
     void setClosing(Closing closing) { m_closing = std::move(closing); }
+    // The QML view, for its signals; null once closed.
+    QQuickItem* item() const;
 
     windowless::DevToolsChannel& devTools() override;
     std::string mainFrameAddress() const override;

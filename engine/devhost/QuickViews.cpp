@@ -1,5 +1,7 @@
 #include "engine/devhost/QuickViews.h"
 
+#include "engine/devhost/QuickSignals.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QUrl>
@@ -15,7 +17,7 @@ std::unique_ptr<windowless::DevToolsRegistration> RefusingChannel::observe(std::
 QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile, const std::string& address, std::string& error)
 {
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtWebEngine\nWebEngineView { }\n", QUrl());
+    component.setData(webEngineViewQml(), QUrl());
     QObject* view = component.beginCreate(engine.rootContext());
     if (!view) {
         error = component.errorString().toStdString();

@@ -153,6 +153,11 @@ void WindowlessQuickPage::sendInput(QEvent& event)
     QCoreApplication::sendEvent(m_parts->window.get(), &event);
 }
 
+QQuickItem* WindowlessQuickPage::item() const
+{
+    return m_parts->view;
+}
+
 windowless::DevToolsChannel& WindowlessQuickPage::devTools()
 {
     return m_parts->channel;
@@ -167,6 +172,12 @@ void WindowlessQuickPage::loadMainFrame(const std::string& address)
 {
     if (m_parts->view)
         m_parts->view->setProperty("url", QUrl(QString::fromStdString(address)));
+}
+
+void WindowlessQuickPage::invalidate()
+{
+    if (!m_parts->closed)
+        m_parts->renderTimer.start();
 }
 
 void WindowlessQuickPage::closeBrowser(windowless::CloseMode)

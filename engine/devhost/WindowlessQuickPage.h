@@ -10,6 +10,7 @@
 #include <string>
 
 class QEvent;
+class QQuickItem;
 class QQuickWebEngineProfile;
 
 namespace plenix::engine::devhost {
@@ -34,6 +35,8 @@ public:
     void resize(QSize size);
     // The last frame read back.
     QImage grab();
+    // The QML view, for its signals; null once closed.
+    QQuickItem* item() const;
     // Mouse, wheel and key events in page coordinates.
     void sendInput(QEvent& event);
 
@@ -42,6 +45,7 @@ public:
     void loadMainFrame(const std::string& address) override;
     void closeBrowser(windowless::CloseMode mode) override;
     void setAccessibilityEnabled(bool) override { }
+    void invalidate() override;
     // Windowless pages are drawn by the plenix view, never placed in a host.
     void showIn(QWidget&) override { }
     void removeFromHost() override { }

@@ -1,5 +1,5 @@
 // plenix-devhost: the development host. It runs the engine itself with a throw-away profile and
-// shows one page, windowed, in a window of its own. Built beside the bundle, never inside it.
+// shows one page in a window of its own: windowed, or windowless on a board of its frames. Built beside the bundle, never inside it.
 
 #include "engine/devhost/DevelopmentHost.h"
 #include "engine/devhost/QuickEngine.h"
@@ -60,13 +60,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(stderr, "plenix-devhost: profile %s\n", profile.c_str());
-    if (runtime.windowlessRendering()) {
-        std::fprintf(stderr,
-            "plenix-devhost: windowless pages need the plenix view, which this host does not carry yet; "
-            "set PLENIX_RENDERER=legacy for windowed pages.\n");
-        return 2;
-    }
-
     auto host = std::make_shared<engine::devhost::DevelopmentHost>(runtime, initialAddress(argc, argv));
     host->open();
     const int status = application->exec();

@@ -25,6 +25,8 @@ public:
     virtual void removeFromHost() = 0;
     // Asks the engine to paint the view again.
     virtual void invalidate() { }
+    // A hidden page is not rendered; a resumed one is shown again.
+    virtual void setHidden(bool) { }
 };
 
 } // namespace plenix::engine::windowless

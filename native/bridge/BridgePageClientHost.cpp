@@ -3,6 +3,8 @@
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/BrowserPage.h"
+#include "native/bridge/PopupClient.h"
+#include "platform/qt/BootTimers.h"
 #include "renderer/capi/plenix.h"
 
 #include <QGuiApplication>
@@ -205,6 +207,83 @@ double BridgePageClientHost::pageBackingScale() const
         return 0;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+std::shared_ptr<devhost::PopupClient> BridgePageClientHost::preparePopup()
+{
+    const auto page = m_page.lock();
+    if (!page || !page->session())
+        return nullptr;
+    BrowserBridge& bridge = *page->session();
+    auto client = devhost::PageClient::create(weak_from_this(), false, bridge.mainQueue(), bridge.environment());
+    // The bridge and the page are held weakly: either may be gone when the engine lets go.
+    auto released = [weak = m_page] {
+        if (const auto page = weak.lock(); page && page->session())
+            page->session()->popupClientReleased(*page);
+    };
+    return std::make_shared<devhost::PopupClient>(std::move(client), std::move(released), bridge.mainQueue(), shared_from_this());
+}
+
+void BridgePageClientHost::setDialogOpen(bool open)
+{
+    if (const auto page = m_page.lock())
+        page->dialogOpen = open;
+}
+
+bool BridgePageClientHost::asksBeforeUnload() const
+{
+    const auto page = m_page.lock();
+    return page && page->confirmUnload;
+}
+
+void BridgePageClientHost::confirmUnload(std::function<void(bool proceed)> decision)
+{
+    if (const auto page = m_page.lock(); page && page->confirmUnload)
+        page->confirmUnload(std::move(decision));
+}
+
+void BridgePageClientHost::cancelUnload()
+{
+    if (const auto page = m_page.lock(); page && page->cancelUnload)
+        page->cancelUnload();
+}
+
+void BridgePageClientHost::activity(std::int32_t code)
+{
+    if (const auto page = m_page.lock(); page && page->activity)
+        page->activity(code);
+}
+
+void BridgePageClientHost::lifecycleResult(bool frozen, bool success, std::uint64_t operation)
+{
+    if (const auto page = m_page.lock())
+        page->lifecycleResult(frozen, success, operation);
+}
+
+std::uint64_t BridgePageClientHost::pageID() const
+{
+    const auto page = m_page.lock();
+    return page ? page->pageID : 0;
+}
+
+bool BridgePageClientHost::provisionalFocus() const
+{
+    const auto page = m_page.lock();
+    return page && !page->provisionalFocusAddress.empty();
+}
+
+bool BridgePageClientHost::linkMenuEnabled() const
+{
+    const auto page = m_page.lock();
+    return page && page->session() && page->session()->linkMenuEnabled;
+}
+
+platform::TimerService& BridgePageClientHost::timers()
+{
+    const auto page = m_page.lock();
+    if (page && page->session())
+        return page->session()->timers();
+    return platform::bootTimers();
 }
 
 } // namespace plenix::native

@@ -13,7 +13,8 @@ class BrowserPage;
 
 // A development page client's page and bridge, over the bridge's own BrowserPage. Every call
 // finds the page and its bridge again, so a page or bridge that went away is skipped.
-class BridgePageClientHost final : public devhost::PageClientHost {
+class BridgePageClientHost final : public devhost::PageClientHost,
+                                   public std::enable_shared_from_this<BridgePageClientHost> {
 public:
     // `hostView` holds the engine's view of a windowed page; none for a plenix page.
     BridgePageClientHost(std::weak_ptr<BrowserPage> page, BrowserHostView* hostView = nullptr,
@@ -34,7 +35,19 @@ public:
     void captionMovedWithinDocument(const std::string& address) override;
     void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }
     void openLink(const std::string& address, const std::string& referrer) override;
-    std::shared_ptr<devhost::PageClient> preparePopup() override { return nullptr; }
+    std::shared_ptr<devhost::PopupClient> preparePopup() override;
+    void setDialogOpen(bool open) override;
+    bool asksBeforeUnload() const override;
+    void confirmUnload(std::function<void(bool proceed)> decision) override;
+    void cancelUnload() override;
+    void activity(std::int32_t code) override;
+    void lifecycleResult(bool frozen, bool success, std::uint64_t operation) override;
+    // The plenix view's windowless drawing is the view's to give; until then pages are not drawn.
+    WindowlessPageView* windowlessView() override { return nullptr; }
+    std::uint64_t pageID() const override;
+    bool provisionalFocus() const override;
+    bool linkMenuEnabled() const override;
+    platform::TimerService& timers() override;
     bool manualFrames() const override;
     bool mediaNavigationEnabled() const override;
     std::optional<MediaNavigation::Services> mediaServices() override { return m_media; }

@@ -3,6 +3,7 @@
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/PageActivityObserver.h"
 #include "native/bridge/PagePreviewObserver.h"
+#include "native/bridge/PopupClient.h"
 #include "platform/MainThread.h"
 
 #include <QString>
@@ -192,19 +193,22 @@ void PageClient::onBeforeClose()
     if (m_mediaNavigation)
         m_mediaNavigation->close();
     m_browser.reset();
+    m_lifecycleMessageID = 0;
+    m_lifecycleTimeout.cancel();
+    m_devToolsRegistration.reset();
     if (const auto page = m_page.lock())
         page->completedClose();
 }
 
 // ---------------------------------------------------------------------------------- popups
 
-std::shared_ptr<PageClient> PageClient::onBeforePopup(
-    std::int32_t popup, const std::string& address, WindowDisposition disposition, bool gesture)
+std::shared_ptr<PopupClient> PageClient::onBeforePopup(std::int32_t popup, const sdk::ChromiumPopupRequest& request)
 {
     const auto page = m_page.lock();
     if (!page)
         return nullptr;
-    const auto child = page->reserveNewContext(address, gesture, disposition != WindowDisposition::newBackgroundTab, 0);
+    const auto child = page->reserveNewContext(request.targetURL.value_or(std::string()), request.userGesture,
+        request.disposition != WindowDisposition::newBackgroundTab, 0);
     if (!child)
         return nullptr;
     page->trackPopup(popup, *child);
@@ -228,7 +232,7 @@ bool PageClient::onOpenURLFromTab(const std::string& address, WindowDisposition 
     case WindowDisposition::newWindow:
     case WindowDisposition::switchToTab:
     case WindowDisposition::newPictureInPicture:
-    case WindowDisposition::newNamedTab:
+    case WindowDisposition::newSplitView:
         if (page) {
             if (const auto child = page->reserveNewContext(address, gesture, disposition != WindowDisposition::newBackgroundTab, 0))
                 child->openLink(address, {});
@@ -238,7 +242,7 @@ bool PageClient::onOpenURLFromTab(const std::string& address, WindowDisposition 
         if (page)
             page->emitEvent(BrowserEventKind::notice, privateBrowsingUnavailable);
         return true;
-    case WindowDisposition::none:
+    case WindowDisposition::unknown:
     case WindowDisposition::currentTab:
     case WindowDisposition::saveToDisk:
     case WindowDisposition::ignoreAction:

@@ -7,6 +7,9 @@
 #include "engine/windowless/PageBrowser.h"
 #include "native/bridge/BridgeRecords.h"
 #include "native/bridge/MediaNavigation.h"
+#include "native/bridge/WindowlessPageView.h"
+#include "platform/Timers.h"
+#include "sdk/core/ChromiumPopupRequest.h"
 #include "platform/Executor.h"
 
 #include <nlohmann/json.hpp>
@@ -26,29 +29,19 @@ class PagePreviewObserver;
 namespace plenix::native::devhost {
 
 class PageClient;
+class PopupClient;
 
-// How the engine asked for a new page. Numbers are the engine's.
-enum class WindowDisposition : std::int32_t {
-    none = 0,
-    currentTab = 1,
-    singletonTab = 2,
-    newForegroundTab = 3,
-    newBackgroundTab = 4,
-    newPopup = 5,
-    newWindow = 6,
-    saveToDisk = 7,
-    offTheRecord = 8,
-    ignoreAction = 9,
-    switchToTab = 10,
-    newPictureInPicture = 11,
-    newNamedTab = 12,
-};
+// How the engine asked for a new page: the app's popup record, one for both roads.
+using WindowDisposition = sdk::ChromiumPopupRequest::Disposition;
 
 // Why a page must not be parked or discarded now. Numbers are the lifecycle registry's.
 enum class ProtectionReason : std::uint32_t {
     activityUnknown = 0,
     formsEdited = 1,
+    promptOpen = 5,
     busy = 6,
+    capturing = 7,
+    downloading = 8,
     closeRefused = 10,
     notHistoryEligible = 11,
 };
@@ -77,11 +70,26 @@ public:
     virtual void mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload) = 0;
     virtual void openLink(const std::string& address, const std::string& referrer) = 0;
     // The client the engine uses for this page when it is another page's popup.
-    virtual std::shared_ptr<PageClient> preparePopup() = 0;
+    virtual std::shared_ptr<PopupClient> preparePopup() = 0;
+    // Dialogs: the open flag, and the app's leave question when the bridge installed one.
+    virtual void setDialogOpen(bool open) = 0;
+    virtual bool asksBeforeUnload() const = 0;
+    virtual void confirmUnload(std::function<void(bool proceed)> decision) = 0;
+    virtual void cancelUnload() = 0;
+    // Focus codes 105 (got) and 106 (gave away) to the page's activity callback.
+    virtual void activity(std::int32_t code) = 0;
+    virtual void lifecycleResult(bool frozen, bool success, std::uint64_t operation) = 0;
+    // The plenix view's side of windowless drawing; none for windowed pages or a page gone.
+    virtual WindowlessPageView* windowlessView() = 0;
+    virtual std::uint64_t pageID() const = 0;
+    // A focus-mode navigation is being set up.
+    virtual bool provisionalFocus() const = 0;
 
     // The bridge.
     virtual bool manualFrames() const = 0;
     virtual bool mediaNavigationEnabled() const = 0;
+    virtual bool linkMenuEnabled() const = 0;
+    virtual platform::TimerService& timers() = 0;
     virtual std::optional<MediaNavigation::Services> mediaServices() = 0;
     // A kind-30 message straight to the bridge's delegate.
     virtual void deliverPageMessage(std::string json) = 0;
@@ -149,8 +157,7 @@ public:
     [[nodiscard]] bool doClose();
     void onBeforeClose();
     // Null when the popup is cancelled; else the client the popup's browser reports to.
-    [[nodiscard]] std::shared_ptr<PageClient> onBeforePopup(
-        std::int32_t popup, const std::string& address, WindowDisposition disposition, bool gesture);
+    [[nodiscard]] std::shared_ptr<PopupClient> onBeforePopup(std::int32_t popup, const sdk::ChromiumPopupRequest& request);
     void onBeforePopupAborted(std::int32_t popup);
     // True when the navigation was taken away from this page.
     [[nodiscard]] bool onOpenURLFromTab(const std::string& address, WindowDisposition disposition, bool gesture);
@@ -173,6 +180,41 @@ public:
     void onScrollOffsetChanged(double x, double y, double zoomLevel);
     void onRenderProcessTerminated();
     void stopLoad() { m_loadStopped = true; }
+
+    // The render handler: answers from the plenix view, frames to it after the paint hold.
+    struct ViewRect {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+    ViewRect viewRect();
+    float deviceScaleFactor();
+    void onPaint();
+    void onAcceleratedPaint(PaintElement element, const WindowlessPaint& paint);
+
+    // Script dialogs stay the engine's; false lets it show them.
+    [[nodiscard]] bool onJSDialog();
+    void onDialogClosed();
+    // `answer` continues the engine's close with the decision; true: the client answers, now or later.
+    bool onBeforeUnloadDialog(std::function<void(bool proceed)> answer);
+    void onResetDialogState();
+    // True when the app shows its own menu; the caller then cancels the engine's.
+    [[nodiscard]] bool runContextMenu(const std::string& link, const std::string& source, const std::string& frameAddress);
+    // Unhandled keys: handled in plenix mode, the engine's in windowed mode.
+    [[nodiscard]] bool onKeyEvent() const { return plenixMode(); }
+    void onDownloadUpdated(std::uint32_t id, bool inProgress);
+    void onMediaAccessChange(bool video, bool audio);
+    void onGotFocus();
+    void onTakeFocus();
+    void requestLifecycle(bool frozen, std::uint64_t operation);
+    void onDevToolsMethodResult(std::int32_t id, bool success);
+
+    // The value of a context-menu event: the link and media addresses when they qualify, and the
+    // frame's address as referrer when it is a web address.
+    static std::string contextMenuMessage(const std::string& link, const std::string& source, const std::string& frameAddress);
+    bool hasPendingUnload() const { return static_cast<bool>(m_unloadCallback); }
+    std::size_t activeDownloads() const { return m_activeDownloads.size(); }
+    bool downloadOverflow() const { return m_downloadOverflow; }
+    std::int32_t lifecycleMessageID() const { return m_lifecycleMessageID; }
 
     std::uint64_t documentGeneration() const { return m_documentGeneration; }
     const std::string& expectedAddress() const { return m_expectedAddress; }
@@ -221,6 +263,18 @@ private:
     bool m_closeStarted = false;
     bool m_closeRequested = false;
     bool m_closeScheduled = false;
+
+    class LifecycleResults;
+    void lifecycleFailed(bool frozen, std::uint64_t operation);
+    std::function<void(bool)> m_unloadCallback;
+    std::vector<std::uint32_t> m_activeDownloads;
+    bool m_downloadOverflow = false;
+    std::shared_ptr<LifecycleResults> m_lifecycleResults;
+    std::unique_ptr<engine::windowless::DevToolsRegistration> m_devToolsRegistration;
+    platform::Timer m_lifecycleTimeout;
+    std::int32_t m_lifecycleMessageID = 0;
+    bool m_lifecycleFrozen = false;
+    std::uint64_t m_lifecycleOperation = 0;
 };
 
 } // namespace plenix::native::devhost

@@ -297,10 +297,7 @@ void BookmarksDock::removeBookmark(const BookmarkFixture::ID& id)
     const BookmarkFixture kept = *found;
     ++m_removalRevision;
     const bool removed = m_models.session().remove(id, m_models.undoManager()).has_value();
-    const auto& left = m_models.session().entries();
-    std::optional<BookmarkFixture::ID> next;
-    if (!left.empty())
-        next = left[std::min(at, left.size() - 1)].id;
+    const auto next = BookmarkOrdering::neighbourAfterRemoval(m_models.session().entries(), at);
     m_requestedFocus = next;
     m_focused = next;
     if (removed)

@@ -71,6 +71,16 @@ namespace {
         EXPECT_EQ(rawValue(D::later), "bookmark.move.later");
     }
 
+    TEST(BookmarkOrdering, TheNeighbourAfterARemovalIsTheEntryNowThereElseTheLast)
+    {
+        // The lists are what is left once an entry went from `index`.
+        const std::vector<BookmarkFixture> ab {entry("a"), entry("b")};
+        EXPECT_EQ(BookmarkOrdering::neighbourAfterRemoval(ab, 0), BookmarkFixture::ID {"a"});
+        EXPECT_EQ(BookmarkOrdering::neighbourAfterRemoval(ab, 1), BookmarkFixture::ID {"b"});
+        EXPECT_EQ(BookmarkOrdering::neighbourAfterRemoval(ab, 2), BookmarkFixture::ID {"b"});
+        EXPECT_EQ(BookmarkOrdering::neighbourAfterRemoval({}, 0), std::nullopt);
+    }
+
     TEST(BookmarkFixture, EntriesWithDistinctHoldersDifferAndOnlyUuidIdsHaveASavedForm)
     {
         const library::FrameIdentity frame;

@@ -309,7 +309,9 @@ TEST_F(MainRoad, Step04ACtrlClickedLinkAndANewContextLinkOpenConnectedFramesBesi
     // Back to A through its tab on the rail, until the camera rests: A stays put and the window
     // places no header anywhere else for a while (it logs each header's every move).
     const QRect rail = railFor(area(), 2);
+    const qsizetype beforeTravel = m_output.size();
     ASSERT_TRUE(xtestClick(rail.left() + 20, rail.top() + 8 + 16));
+    ASSERT_TRUE(waitForCameraRest(process(), beforeTravel)) << m_output.toStdString();
     BoardSettling settling;
     ColourArea aAgain;
     ASSERT_TRUE(waitFor(process(), [&] {

@@ -49,16 +49,18 @@ protected:
         QPoint first;
     };
     // Starts the bundle and waits for its window with the two-tile dock.
-    void launch(QProcess& process, std::optional<Shown>& shown)
+    // None, with the output said, when the window or its dock did not show.
+    std::optional<Shown> launch(QProcess& process)
     {
         start(process);
-        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
         std::optional<QRect> window;
-        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-        if (!dockShows(process, 2))
-            return;
+        if (!logged(process, " with 1 frames") || !waitFor(process, [&] { return (window = browserWindow()).has_value(); })
+            || !dockShows(process, 2)) {
+            ADD_FAILURE() << m_output.toStdString();
+            return std::nullopt;
+        }
         const QRect dock = onScreen(*window);
-        shown = Shown {*window, window->intersected(application().primaryScreen()->geometry()), dock,
+        return Shown {*window, window->intersected(application().primaryScreen()->geometry()), dock,
             QPoint(dock.left() + 8 + 20, dock.top() + 8 + 20)};
     }
 
@@ -75,9 +77,8 @@ protected:
 TEST_F(BundleBookmarkDrag, ATabCarriedBetweenTheTilesBecomesTheSecondBookmarkAndLeavesTheRail)
 {
     QProcess process;
-    std::optional<Shown> shown;
-    launch(process, shown);
-    ASSERT_TRUE(shown) << m_output.toStdString();
+    const std::optional<Shown> shown = launch(process);
+    ASSERT_TRUE(shown);
     const QRect& area = shown->area;
     ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output).size() == 1; })) << m_output.toStdString();
     // The rail's one row, and the dock's slot boundary between its two tiles.
@@ -99,9 +100,8 @@ TEST_F(BundleBookmarkDrag, ATabCarriedBetweenTheTilesBecomesTheSecondBookmarkAnd
 TEST_F(BundleBookmarkDrag, ATileCarriedPastItsNeighbourSwapsPlacesWithIt)
 {
     QProcess process;
-    std::optional<Shown> shown;
-    launch(process, shown);
-    ASSERT_TRUE(shown) << m_output.toStdString();
+    const std::optional<Shown> shown = launch(process);
+    ASSERT_TRUE(shown);
     const QRect& area = shown->area;
     const QPoint first = shown->first;
     // Past the second tile's midpoint, still inside the strip.
@@ -119,9 +119,8 @@ TEST_F(BundleBookmarkDrag, ATileCarriedPastItsNeighbourSwapsPlacesWithIt)
 TEST_F(BundleBookmarkDrag, ATileCarriedAboveTheDockIsRemovedAndCtrlZBringsItBack)
 {
     QProcess process;
-    std::optional<Shown> shown;
-    launch(process, shown);
-    ASSERT_TRUE(shown) << m_output.toStdString();
+    const std::optional<Shown> shown = launch(process);
+    ASSERT_TRUE(shown);
     const QRect& area = shown->area;
     const QPoint first = shown->first;
 
@@ -146,9 +145,8 @@ TEST_F(BundleBookmarkDrag, ATileCarriedAboveTheDockIsRemovedAndCtrlZBringsItBack
 TEST_F(BundleBookmarkDrag, CtrlAltRightMovesTheFocusedTileLater)
 {
     QProcess process;
-    std::optional<Shown> shown;
-    launch(process, shown);
-    ASSERT_TRUE(shown) << m_output.toStdString();
+    const std::optional<Shown> shown = launch(process);
+    ASSERT_TRUE(shown);
     const QRect& area = shown->area;
 
     // Tab walks the keyboard to the first tile.

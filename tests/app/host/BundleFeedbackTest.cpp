@@ -80,11 +80,25 @@ protected:
     std::optional<Form> openForm(QProcess& process)
     {
         grabBoard(process, "feedback-e2e-board", 1);
-        const auto closed = logged(process, "Feedback closed, ready, button at (\\d+),(\\d+)", 0, 30);
-        EXPECT_TRUE(closed) << m_output.toStdString();
-        if (!closed)
+        // The window may place the button before it has its final size: the last place inside it counts.
+        const QRegularExpression closed("Feedback closed, ready, button at (\\d+),(\\d+)");
+        std::optional<QPoint> placed;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (process.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+            for (auto found = closed.globalMatch(m_output); found.hasNext();)
+                placed = point(found.next(), 1);
+            const auto window = browserWindow();
+            if (placed && window && window->contains(*placed))
+                break;
+            placed.reset();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            process.waitForReadyRead(50);
+            m_output += QString::fromUtf8(process.readAll());
+        }
+        EXPECT_TRUE(placed) << m_output.toStdString();
+        if (!placed)
             return std::nullopt;
-        const QPoint button = point(*closed, 1);
+        const QPoint button = *placed;
         const QString open = "Feedback open, ready, button at \\d+,\\d+, email at (\\d+),(\\d+), message at (\\d+),(\\d+), "
                              "send \"Send feedback\" disabled at (\\d+),(\\d+)";
         std::optional<QRegularExpressionMatch> form;

@@ -4,6 +4,7 @@
 // header and clicks its focus control. The host logs where the header is.
 
 #include "BundleCommandBar.h"
+#include "BundleWideFrame.h"
 
 #include <QRegularExpression>
 
@@ -51,7 +52,26 @@ protected:
         return xtestClick(focus.x(), focus.y());
     }
 
+    // Starts the bundle on one wide frame showing `address`, and waits until the page's `colour`
+    // fills its box in the window and the frame's header is logged.
+    void openWideFrame(QProcess& process, const std::string& address, const std::string& title, QRgb colour)
+    {
+        writeWideFrame(m_root / "library", address, title);
+        start(process);
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
+        m_window = *window;
+        m_area = m_window.intersected(application().primaryScreen()->geometry());
+        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, colour).fillsBox(); }))
+            << m_output.toStdString();
+        ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); }))
+            << m_output.toStdString();
+    }
+
     QRect m_window;
+    // The window's part on the screen.
+    QRect m_area;
 };
 
 } // namespace plenix::testing

@@ -103,20 +103,7 @@ bool mapF18()
 class BundleFocusMode : public BundleFocusEntry {
 protected:
     // Starts the bundle on the page and waits until the page shows in its frame.
-    void open(QProcess& process, SizeReportingPage& page)
-    {
-        writeWideFrame(m_root / "library", page.address(), "Focus");
-        start(process);
-        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-        std::optional<QRect> window;
-        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-        m_window = *window;
-        m_area = m_window.intersected(application().primaryScreen()->geometry());
-        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, teal).fillsBox(); }))
-            << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); }))
-            << m_output.toStdString();
-    }
+    void open(QProcess& process, SizeReportingPage& page) { openWideFrame(process, page.address(), "Focus", teal); }
     // Enters focus mode from the header and waits until the page fills the view below the
     // focused page header; that header's place on the screen.
     std::optional<QRect> enterFocusMode(QProcess& process, SizeReportingPage& page, QSize onBoard)
@@ -142,8 +129,6 @@ protected:
         const QStringList reports = page.reports();
         return reports.isEmpty() ? 0 : reports.back().section(QLatin1Char('@'), 1, 1).toDouble();
     }
-
-    QRect m_area;
 };
 
 TEST_F(BundleFocusMode, EnterFocusModeFillsTheViewBelowTheHeaderAndShiftEscapeReturns)

@@ -44,27 +44,18 @@ protected:
     }
 
     // Starts on the link page and waits until it shows in its frame.
-    void open(QProcess& process)
-    {
-        writeWideFrame(m_root / "library", m_site->url("/page"), "Links");
-        start(process);
-        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-        std::optional<QRect> window;
-        ASSERT_TRUE(waitFor(process, [&] { return (window = browserWindow()).has_value(); })) << m_output.toStdString();
-        m_window = *window;
-        m_area = m_window.intersected(application().primaryScreen()->geometry());
-        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), m_area, linkColour).fillsBox(); }))
-            << m_output.toStdString();
-        ASSERT_TRUE(waitFor(process, [&] { return loggedRect(m_output, "Frame header 1").has_value(); }))
-            << m_output.toStdString();
-    }
+    void open(QProcess& process) { openWideFrame(process, m_site->url("/page"), "Links", linkColour); }
 
-    // Enters focus mode and holds the pointer pressed on the link until its preview shows ready.
-    void previewTheLink(QProcess& process)
+    // Opens the link page, enters focus mode and holds the pointer pressed on the link until its
+    // preview shows ready; false after a failure already reported.
+    bool openAndPreview(QProcess& process)
     {
-        focus(process);
+        open(process);
+        if (!HasFatalFailure())
+            focus(process);
         if (!HasFatalFailure())
             holdTheLink(process, 1);
+        return !HasFatalFailure();
     }
     // Enters focus mode on the frame and waits until its page fills the window.
     void focus(QProcess& process)
@@ -120,11 +111,7 @@ protected:
 TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTheBoard)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     save(grabScreen(), m_area.adjusted(0, -windowMenuBarHeight, 0, 0), "bundle-link-preview-open");
 
@@ -159,11 +146,7 @@ TEST_F(BundleLinkPreview, AHeldLinkOpensItsPreviewAndKeepingPutsThatVeryPageOnTh
 TEST_F(BundleLinkPreview, EscapeClosesAPreviewThatAsksBeforeLeavingAndTheNextHoldOpensANewOne)
 {
     QProcess process;
-    open(process);
-    if (HasFatalFailure())
-        return;
-    previewTheLink(process);
-    if (HasFatalFailure())
+    if (!openAndPreview(process))
         return;
     const ColourArea preview = colourArea(grabScreen(), m_area, nextColour);
     ASSERT_TRUE(xtestMove(preview.box.center().x(), preview.box.center().y()));

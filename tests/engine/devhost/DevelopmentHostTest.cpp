@@ -13,15 +13,20 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// Undoes the X11 macros that clash with Qt and the standard library; after the X11 headers.
+#include "support/XTestInput.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace plenix::engine::devhost::testing {
 namespace {
@@ -67,11 +72,11 @@ bool pressCloseButton(const std::string& title)
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", 0));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
+        XSendEvent(display, window, 0, NoEventMask, &event);
         XFlush(display);
     }
     XCloseDisplay(display);
@@ -87,11 +92,18 @@ int colourPixels(const QImage& image, QRgb colour)
     return count;
 }
 
+// Why the host cannot show pages on this machine, or null.
+const char* missingModules()
+{
+    return quickModulesPresent() ? nullptr
+                                 : "the QML modules QtQuick and QtWebEngine are not installed "
+                                   "(qml6-module-qtquick, qml6-module-qtwebengine): the development host cannot show pages";
+}
+
 TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessAndItsProfile)
 {
-    if (!quickModulesPresent())
-        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed "
-                        "(qml6-module-qtquick, qml6-module-qtwebengine): the development host cannot show pages";
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
     constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
@@ -134,6 +146,9 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowed.png"));
     ASSERT_TRUE(shown) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: event 0 ")) << log.toStdString();
+    // A click into the page gives the engine's view the focus, which the page's activity hears of.
+    ASSERT_TRUE(plenix::testing::xtestButton(512, 360, 1));
+    EXPECT_TRUE(waitFor([&] { return log.contains("plenix-devhost: activity 105\n"); }, 10000)) << log.toStdString();
 
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.waitForFinished(20000)) << log.toStdString();
@@ -144,6 +159,143 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
     EXPECT_TRUE(log.contains("plenix-devhost: event 9 ")) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: ended")) << log.toStdString();
     EXPECT_FALSE(std::filesystem::exists(profile)) << log.toStdString();
+}
+
+// The devhost process under the test's own temporary folder, its log gathered as it comes.
+class HostProcess {
+public:
+    explicit HostProcess(const QProcessEnvironment& extra)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", m_temporary.path());
+        for (const QString& key : extra.keys())
+            environment.insert(key, extra.value(key));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_log += m_process.readAllStandardError(); });
+        m_process.start(PLENIX_DEVHOST_EXECUTABLE, {});
+    }
+    ~HostProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QProcess& process() { return m_process; }
+    const QByteArray& log() const { return m_log; }
+    bool logged(const QByteArray& line) const { return m_log.contains(line); }
+    bool waitForLog(const QByteArray& line, int milliseconds)
+    {
+        return waitFor([&] { return logged(line) || m_process.state() == QProcess::NotRunning; }, milliseconds) && logged(line);
+    }
+
+private:
+    QTemporaryDir m_temporary;
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadProtectsIt)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+    // 1,023 letters, then a pair whose first half is the 1,024th unit: the caption keeps 1,023.
+    QString title = QString(1'023, QLatin1Char('T')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(475, QLatin1Char('t'));
+    std::vector<QPointer<QTcpSocket>> downloads;
+    LoopbackHttp server([&](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/") {
+            LoopbackHttp::respond(socket, "text/html", {}, "302 Found", "Location: /page\r\n");
+        } else if (path == "/page") {
+            LoopbackHttp::respond(socket, "text/html; charset=utf-8",
+                "<html><head><title>" + title.toUtf8() + "</title></head><body style='margin:0;background:#2040c0'>"
+                "<iframe style='display:none' src='/file'></iframe></body></html>");
+        } else if (path == "/file") {
+            // Offered as a download that keeps coming: it stays in progress while the test looks.
+            socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Disposition: attachment; filename=\"big.bin\"\r\nContent-Length: 100000000\r\n\r\n");
+            socket->write(QByteArray(4096, 'x'));
+            downloads.emplace_back(socket);
+        } else {
+            LoopbackHttp::notFound(socket);
+        }
+    });
+
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+
+    // The redirect is one navigation reported twice; the title reaches the caption cut.
+    const QByteArray redirected = "plenix-devhost: event 1 " + QByteArray::fromStdString(server.url("/page")) + "\n";
+    ASSERT_TRUE(host.waitForLog(redirected, 30000)) << host.log().toStdString();
+    EXPECT_TRUE(host.logged("plenix-devhost: event 1 " + QByteArray::fromStdString(server.url("/")) + "\n"))
+        << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: caption 1023 units\n", 30000)) << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: protection 8 on\n", 30000)) << host.log().toStdString();
+    // The document script's world reported the document; the activity observer's first report
+    // (nothing known yet: its commands are refused) protects the page.
+    EXPECT_TRUE(host.logged("plenix-devhost: event 16 \n")) << host.log().toStdString();
+    EXPECT_TRUE(host.logged("plenix-devhost: protection 0 on\n")) << host.log().toStdString();
+
+    // The board: the caption strip's letters over the page's own frame.
+    QImage screen;
+    const bool shown = waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return colourPixels(screen, blue) > 1024 * 600 / 16 / 2;
+    }, 30000);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board.png"));
+    ASSERT_TRUE(shown) << host.log().toStdString();
+    EXPECT_GT(colourPixels(screen, qRgb(0x1e, 0x1f, 0x22)), 0) << "no caption strip";
+    EXPECT_FALSE(host.logged("plenix-devhost: protection 8 off")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+    for (const auto& socket : downloads)
+        if (socket)
+            socket->abort();
+}
+
+TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedLoad)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/") {
+            LoopbackHttp::respond(socket, "text/html",
+                "<html><body><form method='post' action='/sent'><input name='a' value='b'></form>"
+                "<script>addEventListener('load', () => setTimeout(() => document.forms[0].submit(), 50))</script>"
+                "</body></html>");
+        } else {
+            LoopbackHttp::respond(socket, "text/html", "<html><body>missing</body></html>", "404 Not Found");
+        }
+    });
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+
+    const QByteArray first = QByteArray::fromStdString(server.url("/"));
+    const QByteArray sent = QByteArray::fromStdString(server.url("/sent"));
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: event 18 " + first + "\n", 30000)) << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: event 1 " + sent + "\n", 30000)) << host.log().toStdString();
+    // The loaded error page ends the load: loaded (kind 4) comes after the submission started.
+    const auto afterSubmission = [&] { return host.log().mid(host.log().indexOf("plenix-devhost: event 1 " + sent)); };
+    ASSERT_TRUE(waitFor([&] { return afterSubmission().contains("plenix-devhost: event 4 \n")
+                                  || host.process().state() == QProcess::NotRunning; }, 30000)
+        && afterSubmission().contains("plenix-devhost: event 4 \n")) << host.log().toStdString();
+    EXPECT_TRUE(afterSubmission().contains("plenix-devhost: protection 11 on\n")) << host.log().toStdString();
+    EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 33 ")) << host.log().toStdString();
+    EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 18 ")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
 }
 
 } // namespace

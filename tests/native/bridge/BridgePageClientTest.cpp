@@ -28,7 +28,10 @@ TEST_F(BridgePageClient, APopupWithoutAGestureIsCancelledWithTheBridgesNotice)
     const auto page = livePage(3);
     ASSERT_NE(page, nullptr);
     const auto client = clientOf(page);
-    EXPECT_EQ(client->onBeforePopup(4, "https://b.test/", WindowDisposition::newPopup, false), nullptr);
+    sdk::ChromiumPopupRequest request;
+    request.targetURL = "https://b.test/";
+    request.disposition = WindowDisposition::newPopup;
+    EXPECT_EQ(client->onBeforePopup(4, request), nullptr);
     ASSERT_FALSE(delegate.events.empty());
     EXPECT_EQ(delegate.events.back().kind, static_cast<std::int64_t>(BrowserEventKind::notice));
     EXPECT_EQ(delegate.events.back().value, "Popup blocked: the page did not report a user action.");
