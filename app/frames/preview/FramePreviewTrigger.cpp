@@ -23,7 +23,8 @@ bool FramePreviewTarget::visible() const
     return bounds.intersects(viewport) && shown.height() > 0;
 }
 
-FramePreviewTrigger::FramePreviewTrigger(QWidget* row, Inputs inputs) : QObject(row), m_row(row), m_inputs(std::move(inputs))
+FramePreviewTrigger::FramePreviewTrigger(QWidget* row, Inputs inputs)
+    : uikit::RiderAccessibilityAction(row), m_row(row), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("framePreviewTrigger"));
     row->setAttribute(Qt::WA_Hover);

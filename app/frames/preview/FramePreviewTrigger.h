@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "app/frames/preview/FramePreviewPresentation.h"
+#include "app/uikit/RiderAccessibilityAction.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include <functional>
@@ -57,7 +58,8 @@ struct FramePreviewHostKey {
     static Value defaultValue() { return nullptr; }
 };
 
-class FramePreviewTrigger final : public QObject {
+// Offers "Show preview" to assistive technology on its row.
+class FramePreviewTrigger final : public uikit::RiderAccessibilityAction {
     Q_OBJECT
 public:
     struct Inputs {
@@ -83,6 +85,8 @@ public:
     // The "Show preview" action.
     void showPreview();
     static QString showPreviewActionName();
+    QString actionName() const override { return showPreviewActionName(); }
+    void performAction() override { showPreview(); }
     // The row's inputs may have changed: content, enabled and hover are compared again.
     void refresh();
 

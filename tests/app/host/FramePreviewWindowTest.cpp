@@ -108,6 +108,15 @@ TEST_F(FramePreviewWindow, RightArrowOnAFocusedRowOpensItForTheKeyboardAndAnothe
     EXPECT_EQ(presentation().request()->id, idOf(*row));
     EXPECT_EQ(presentation().keyboardRequest(), 1);
 
+    // "Show preview" is among the row's actions for assistive technology, and opens it the same way.
+    presentation().cancel(std::nullopt);
+    auto* second = rows().at(1);
+    ASSERT_TRUE(second->accessibilityActionNames().contains("Show preview"));
+    second->performAccessibilityAction("Show preview");
+    ASSERT_TRUE(presentation().visible());
+    EXPECT_EQ(presentation().request()->id, idOf(*second));
+    EXPECT_EQ(presentation().keyboardRequest(), 2);
+
     QWidget other;
     other.resize(200, 200);
     other.show();
@@ -122,6 +131,7 @@ TEST_F(FramePreviewWindow, HoveringTheDockTileShowsItsBookmarkAboveIt)
     ASSERT_NE(dock, nullptr);
     ASSERT_TRUE(waitFor([&] { return dock->tiles().size() == 1 && dock->tiles().front()->isVisible(); }, 10000));
     auto* tile = dock->tiles().front()->tile();
+    EXPECT_TRUE(dock->tiles().front()->accessibilityActionNames().contains("Show preview"));
     enter(tile);
     ASSERT_TRUE(waitFor([&] { return presentation().visible(); }, 10000));
     const auto& request = presentation().request();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 
 namespace plenix::frames::preview {
 namespace {
@@ -98,6 +99,7 @@ public:
     QWidget* listContent = nullptr;
     FramePreviewHost* host = nullptr;
     bool enabled = true;
+    bool reduced = true;
     int escapes = 0;
 
     void SetUp() override
@@ -115,7 +117,7 @@ public:
         FramePreviewHost::Situation situation;
         situation.plenix = [this] { return std::optional(plenix); };
         situation.enabled = [this] { return enabled; };
-        situation.reduceMotion = [] { return true; };
+        situation.reduceMotion = [this] { return reduced; };
         situation.onEscape = [this] { ++escapes; };
         situation.theme = [this] { return uikit::browserTheme(&window); };
         host = new FramePreviewHost(&window, presentation, std::move(situation));
@@ -369,6 +371,38 @@ TEST_F(FramePreviewHostTest, TheWindowsSituationClosesThePreview)
         delete made.row;
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+}
+
+TEST_F(FramePreviewHostTest, TheCardSlidesToTheNextRowUnlessMotionIsReduced)
+{
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced" : "animated");
+        reduced = reduce;
+        const Request a = tab(reduce ? "ra" : "a");
+        const Request b = tab(reduce ? "rb" : "b");
+        auto first = row(a, listContent, {8, 8});
+        auto second = row(b, listContent, {8, 140});
+        enter(first.row);
+        clock.advance(750ms);
+        ASSERT_TRUE(waitFor([&] { return host->card() && host->card()->y() == 104; }, 5000));
+        leave(first.row);
+        enter(second.row);
+        ASSERT_TRUE(shows(b));
+        // Sampled at each turn until the card stands by the second row.
+        std::set<int> seen;
+        ASSERT_TRUE(waitFor([&] {
+            if (host->card())
+                seen.insert(host->card()->y());
+            return host->card() && host->card()->y() == 236;
+        }, 5000));
+        seen.erase(104);
+        seen.erase(236);
+        EXPECT_EQ(seen.empty(), reduce);
+        presentation.cancel(std::nullopt);
+        clock.advance(1s);
+        delete first.row;
+        delete second.row;
     }
 }
 
