@@ -179,6 +179,11 @@ bool FramePreviewTrigger::eventFilter(QObject* watched, QEvent* event)
             shown->hover(*request, true);
         break;
     }
+    case QEvent::MouseButtonPress:
+        // A press starts a click or a drag of the row: its preview goes, and stays away until the
+        // pointer has left the row (the press holds the pointer, so no leave comes before).
+        cancelOwn();
+        break;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const auto request = currentRequest();

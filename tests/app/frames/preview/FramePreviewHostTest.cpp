@@ -221,6 +221,23 @@ TEST_F(FramePreviewHostTest, TriggersFollowTheirEnabledHoverAndArrowRules)
     }
 }
 
+TEST_F(FramePreviewHostTest, APressOnTheRowDropsItsPreviewUntilThePointerLeaves)
+{
+    const Request a = tab("pressed");
+    auto made = row(a, listContent, {8, 8});
+    enter(made.row);
+    clock.advance(300ms);
+    QTest::mousePress(made.row, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    clock.advance(1s);
+    EXPECT_FALSE(presentation.visible());
+    EXPECT_FALSE(presentation.request());
+    QTest::mouseRelease(made.row, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    leave(made.row);
+    enter(made.row);
+    clock.advance(750ms);
+    EXPECT_TRUE(shows(a));
+}
+
 TEST_F(FramePreviewHostTest, LiveTurningFalseCancelsOnlyItsOwnRequest)
 {
     const Request a = tab("a");
