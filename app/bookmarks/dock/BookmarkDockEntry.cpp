@@ -1,4 +1,5 @@
 #include "app/bookmarks/dock/BookmarkDockEntry.h"
+#include "app/uikit/RiderAccessibilityAction.h"
 
 #include "app/uikit/ChromeArtworkArrival.h"
 
@@ -210,11 +211,13 @@ QStringList BookmarkDockEntry::accessibilityActionNames() const
     for (const auto& item : contextMenuItems())
         if (!item.separator && item.enabled)
             names << item.title;
-    return names;
+    return names << uikit::RiderAccessibilityAction::names(m_tile);
 }
 
 void BookmarkDockEntry::performAccessibilityAction(const QString& name)
 {
+    if (uikit::RiderAccessibilityAction::perform(m_tile, name))
+        return;
     for (const auto& item : contextMenuItems())
         if (!item.separator && item.title == name)
             return item.run();
@@ -241,6 +244,7 @@ void BookmarkDockEntry::refresh()
             if (const auto live = alive.lock(); live && *live)
                 QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
         }));
+    emit evaluated();
 
     uikit::ChromeButton::Configuration c;
     c.title = QString::fromStdString(m_inputs.bookmark.title);

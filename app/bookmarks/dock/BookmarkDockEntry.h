@@ -148,6 +148,10 @@ public:
 
     QSize sizeHint() const override;
 
+signals:
+    // Each evaluation, after new inputs or an observed change: what rides on the tile looks again.
+    void evaluated();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -292,6 +292,7 @@ void BookmarksDock::removeBookmark(const BookmarkFixture::ID& id)
     const auto found = std::ranges::find(entries, id, &BookmarkFixture::id);
     if (found == entries.end())
         return;
+    m_models.cancelPreview();
     const auto at = static_cast<std::size_t>(found - entries.begin());
     const BookmarkFixture kept = *found;
     ++m_removalRevision;
@@ -308,6 +309,7 @@ void BookmarksDock::activate(const BookmarkFixture& bookmark, const library::Ple
 {
     if (!m_models.canActivate() || !m_models.canEdit() || m_models.selectedPlenix() != plenix || m_models.dragActive())
         return;
+    m_models.cancelPreview();
     m_models.openOnOverview(bookmark, plenix, m_models.reduceMotion());
 }
 
@@ -438,6 +440,7 @@ void BookmarksDock::rebuildTiles(const std::vector<BookmarkFixture>& stored, con
             std::erase(m_tiles, existing);
         } else {
             existing = new BookmarkDockEntry(std::move(inputs), m_models, m_row);
+            m_models.tileMade(*existing);
             if (const BookmarkDragSpace space = m_models.dragSpace(); space.view && space.session) {
                 new BookmarkDragSource(existing->tile(), space, whileAlive(m_alive, [this, id] { return pickUp(id); }),
                     [entry = existing]() -> std::optional<uikit::ChromeContentArtworkSource> { return entry->artwork()->source(); });

@@ -65,6 +65,10 @@ public:
     // A bookmark dropped in place while focus mode's edge bar held it: the keyboard goes back to
     // the focused page.
     virtual void handFocusBack(const BookmarkFixture::ID&) { }
+    // A tile was made: the window may hang its hover preview on it.
+    virtual void tileMade(BookmarkDockEntry&) { }
+    // Closes the window's hover preview before the dock changes what is on screen.
+    virtual void cancelPreview() { }
 };
 
 class BookmarksDock : public QWidget {

@@ -1,4 +1,5 @@
 #include "app/frames/rail/FrameNavigationEntry.h"
+#include "app/uikit/RiderAccessibilityAction.h"
 
 #include "app/commandbar/UnreadTabs.h"
 #include "app/frames/rail/UnreadTabMark.h"
@@ -320,11 +321,13 @@ QStringList FrameNavigationEntry::accessibilityActionNames() const
         else if (!item.separator && item.enabled && item.title != archiveTitle() && item.title != QLatin1String("Tidy Branch"))
             names << item.title;
     }
-    return names;
+    return names << uikit::RiderAccessibilityAction::names(this);
 }
 
 void FrameNavigationEntry::performAccessibilityAction(const QString& name)
 {
+    if (uikit::RiderAccessibilityAction::perform(this, name))
+        return;
     if (name == archiveTitle()) {
         if (usable() && m_inputs.archive)
             m_inputs.archive();
@@ -406,6 +409,7 @@ void FrameNavigationEntry::refresh()
             if (const auto live = alive.lock(); live && *live)
                 QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
         }));
+    emit evaluated();
 
     Configuration c;
     c.title = QString::fromStdString(m_inputs.entry.title);

@@ -131,6 +131,10 @@ public:
     TabRowArtwork* artwork() const { return m_artwork; }
     std::size_t evaluations() const { return m_evaluations; }
 
+signals:
+    // Each evaluation, after new inputs or an observed change: what rides on the row looks again.
+    void evaluated();
+
 protected:
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -64,8 +64,15 @@ public:
         if (madeRow)
             madeRow(row);
     }
+    void dismissPreview() override
+    {
+        if (previewDismiss)
+            previewDismiss();
+    }
 
     std::function<void(FrameNavigationEntry&)> madeRow;
+    // The window's hover preview, closed before a row selects its tab.
+    std::function<void()> previewDismiss;
 
 private:
     LibraryTabRail m_library;

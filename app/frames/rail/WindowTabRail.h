@@ -26,6 +26,14 @@ public:
     void setAdditionRequest(const BookmarkAdditionRequest& request) override;
     // The bookmarked tab stays listed until its artwork takes off from its row.
     std::optional<RetainedSource> flightSource() const override;
+    void cancelPreview() override
+    {
+        if (previewCancel)
+            previewCancel();
+    }
+
+    // Closes the window's hover preview before the rail changes what is on screen.
+    std::function<void()> previewCancel;
 
 private:
     window::BrowserModel& m_model;
@@ -44,6 +52,13 @@ public:
     TabRail& rail() { return m_rail; }
     // Told of every row the rail makes, before it shows.
     void setRowMade(std::function<void(FrameNavigationEntry&)> made) { m_rows.madeRow = std::move(made); }
+    // The window's hover preview: dismissed before a row selects, cancelled before the rail
+    // archives, reopens or bookmarks.
+    void setPreview(std::function<void()> dismiss, std::function<void()> cancel)
+    {
+        m_rows.previewDismiss = std::move(dismiss);
+        m_window.previewCancel = std::move(cancel);
+    }
 
 private:
     window::BrowserModel& m_model;

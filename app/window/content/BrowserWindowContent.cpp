@@ -155,7 +155,9 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     };
     situation.enabled = [session] { return session && session->canEdit(); };
     situation.reduceMotion = [this, &model] { return uikit::accessibilityReduceMotion(this) || model.testReducesMotion(); };
-    situation.previewVisible = [] { return false; };
+    // The hover preview's presentation is the window content's, made here on first use.
+    m_framePreview = new WindowFramePreview(model, session, m_binding.window(), *m_content, m_bookmarkDrag);
+    situation.previewVisible = [preview = m_framePreview] { return preview && preview->presentation().visible(); };
     situation.theme = [dragView] { return uikit::browserTheme(dragView); };
     m_additionHost = new bookmarks::BookmarkAdditionHost(dragView, model.windowFeedback().presentation(), m_bookmarkDrag, std::move(situation));
     const bookmarks::BookmarkDragSpace drag = m_additionHost->space();
@@ -163,11 +165,26 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     auto* tabs = session ? dynamic_cast<frames::FrameNavigationSession*>(session->tabModel()) : nullptr;
     if (tabs) {
         m_tabRail = std::make_unique<frames::rail::WindowTabRail>(model, *session, *tabs);
+        m_tabRail->setPreview([preview = m_framePreview] {
+            if (preview)
+                preview->dismiss();
+        }, [preview = m_framePreview] {
+            if (preview)
+                preview->cancel();
+        });
         m_content->plenixContent().setTabRail([rail = m_tabRail.get()](QWidget* parent) { return rail->makeBar(parent); });
     }
     // The bookmarks dock shows the window's dock session, which only the real window parts have.
     if (auto* dock = dynamic_cast<SessionBookmarksDock*>(&model.bookmarks()); dock && session) {
         m_bookmarksDock = std::make_unique<ContentBookmarksDock>(model, dock->session(), *session, tabs, *m_content, m_bridge, drag);
+        m_bookmarksDock->madeTile = [preview = m_framePreview](bookmarks::BookmarkDockEntry& tile) {
+            if (preview)
+                preview->attachTile(tile);
+        };
+        m_bookmarksDock->previewCancel = [preview = m_framePreview] {
+            if (preview)
+                preview->cancel();
+        };
         m_content->plenixContent().setBookmarksDock([made = m_bookmarksDock.get()](QWidget* parent) { return made->makeDock(parent); });
     }
     installBookmarkDrag(model, drag);
@@ -349,7 +366,9 @@ void BrowserWindowContent::installBookmarkDrag(BrowserModel& model, bookmarks::B
     // Rail rows pick up their tab: a webpage that may be bookmarked, outside focus mode. Each
     // reports its rectangle while its tab is the source of a flight.
     if (m_tabRail)
-        m_tabRail->setRowMade([space, &model](frames::rail::FrameNavigationEntry& row) {
+        m_tabRail->setRowMade([space, &model, preview = m_framePreview](frames::rail::FrameNavigationEntry& row) {
+            if (preview)
+                preview->attachRow(row);
             new bookmarks::BookmarkAdditionAnchor(&row, space.host, [&row]() -> std::optional<bookmarks::BookmarkAdditionAnchor::Source> {
                 if (row.inputs().isPreview)
                     return std::nullopt;

@@ -16,6 +16,7 @@
 #include "app/window/content/WindowShortcuts.h"
 #include "app/window/content/ModelBinding.h"
 #include "app/window/content/PlenixViewBridge.h"
+#include "app/window/content/WindowFramePreview.h"
 #include "app/plenixes/island/PlenixSwipeTracking.h"
 
 #include <functional>
@@ -110,6 +111,8 @@ public:
     void setQuickLookKeys(QuickLookKeys keys) { m_quickLookKeys = std::move(keys); }
     // The window's menu bar, made once the content is shown in its main window.
     ChromiumPlenixMenus* menus() const { return m_menus; }
+    // The window's hover preview over its plenix area.
+    WindowFramePreview* framePreview() const { return m_framePreview; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -126,6 +129,8 @@ private:
     // The window's one bookmark drag, shared with the views that carry it.
     std::shared_ptr<bookmarks::BookmarkDragSession> m_bookmarkDrag;
     bookmarks::BookmarkAdditionHost* m_additionHost = nullptr;
+    // The hover preview over the plenix area; it goes with that area.
+    QPointer<WindowFramePreview> m_framePreview;
     std::vector<library::ObservationToken> m_additionSituation;
     std::vector<library::ObservationToken> m_observations;
 

@@ -54,6 +54,20 @@ public:
     bookmarks::BookmarkDragSpace dragSpace() const override { return m_drag; }
     bookmarks::BookmarkAdditionPresentation* feedback() const override { return m_model.windowFeedback().presentation(); }
     bookmarks::dock::BookmarksDock* dock() const { return m_dock; }
+    void tileMade(bookmarks::BookmarkDockEntry& tile) override
+    {
+        if (madeTile)
+            madeTile(tile);
+    }
+    void cancelPreview() override
+    {
+        if (previewCancel)
+            previewCancel();
+    }
+
+    // The window's hover preview: hung on each new tile, closed before the dock acts.
+    std::function<void(bookmarks::BookmarkDockEntry&)> madeTile;
+    std::function<void()> previewCancel;
 
 private:
     BrowserModel& m_model;
