@@ -5,6 +5,7 @@
 #include "app/plenixes/themes/ThemeSurfacePainting.h"
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ChromeButton.h"
+#include "app/uikit/ChromeMotion.h"
 #include "app/uikit/ChromeTextField.h"
 #include "app/uikit/ChromeTypography.h"
 #include "app/uikit/ThemeQt.h"
@@ -433,7 +434,7 @@ void DownloadsPanelContents::refreshAnnouncement()
         m_announcementWait.start();
 }
 
-double DownloadsPanelContents::folderHeight() const { return m_shelf ? std::max(m_heights.viewport, 0.0) : 0; }
+double DownloadsPanelContents::folderHeight() const { return m_shelf ? std::max(m_shownViewport, 0.0) : 0; }
 
 QSize DownloadsPanelContents::sizeHint() const
 {
@@ -453,11 +454,40 @@ void DownloadsPanelContents::relayout()
         const std::optional<double> frozen = searching() ? m_searchHeight : std::nullopt;
         m_heights = DownloadsFolderHeights::of(m_windowHeight, frozen ? *frozen : contentHeight(), frozen);
         m_rows->setMaxHeight(m_heights.rowsMax);
+        moveViewport();
     }
     updateGeometry();
     resizeEvent(nullptr);
     if (sizeHint().height() != before)
         emit contentChanged();
+}
+
+// The folder area grows and shrinks on the layout spring while the panel shows; it jumps under
+// reduced motion, before the panel is on screen and while a search edit comes in.
+void DownloadsPanelContents::moveViewport()
+{
+    const double target = m_heights.viewport;
+    const bool searchEdit = m_shelf && !m_shelf->folder().query().empty();
+    if (m_reduced || m_shownViewport < 0 || !isVisible() || searchEdit) {
+        if (m_viewportMotion)
+            m_viewportMotion->setValue(target);
+        m_shownViewport = target;
+        return;
+    }
+    if (!m_viewportMotion) {
+        m_viewportMotion = new uikit::ChromeSpringAnimation(uikit::ChromeMotion::layout(), this);
+        m_viewportMotion->setValue(m_shownViewport);
+        connect(m_viewportMotion, &uikit::ChromeSpringAnimation::valueChanged, this, [this](const QVariant& value) {
+            const int before = sizeHint().height();
+            m_shownViewport = value.toDouble();
+            updateGeometry();
+            resizeEvent(nullptr);
+            if (sizeHint().height() != before)
+                emit contentChanged();
+        });
+    }
+    if (m_viewportMotion->target().toDouble() != target || m_viewportMotion->target().isNull())
+        m_viewportMotion->animateTo(target);
 }
 
 void DownloadsPanelContents::resizeEvent(QResizeEvent* event)

@@ -30,6 +30,7 @@ class QLabel;
 
 namespace plenix::uikit {
 class ChromeActionButton;
+class ChromeSpringAnimation;
 class ChromeTextField;
 }
 
@@ -108,6 +109,7 @@ private:
     void refreshStatus();
     void refreshAnnouncement();
     void relayout();
+    void moveViewport();
     uikit::ChromeActionButton* folderButton(const QString& title, const QString& identifier, QWidget* parent);
 
     DownloadsPresentation& m_presentation;
@@ -132,6 +134,9 @@ private:
     std::optional<double> m_searchHeight;
     std::optional<DownloadRowSnapshot> m_heldRows;
     DownloadsFolderHeights m_heights;
+    // The folder area's height as drawn now; below 0 until first laid out.
+    double m_shownViewport = -1;
+    QPointer<uikit::ChromeSpringAnimation> m_viewportMotion;
     std::string m_shownQuery;
     std::optional<std::string> m_announcement;
     QTimer m_announcementWait;

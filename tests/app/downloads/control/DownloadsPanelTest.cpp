@@ -212,6 +212,33 @@ namespace {
         EXPECT_TRUE(waitFor([&] { return search()->hasFocus(); }, 3000));
     }
 
+    TEST_F(DownloadsPanelTest, TheFolderAreaGrowsOnTheLayoutSpringAndJumpsUnderReducedMotion)
+    {
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(reduced ? "reduced" : "moving");
+            delete control.data();
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                std::filesystem::remove(entry.path());
+            makeControl(reduced);
+            open();
+            ASSERT_TRUE(waitFor([&] { return contents()->status() == DownloadsStatusBlock::empty; }, 5000));
+            ASSERT_DOUBLE_EQ(contents()->folderHeight(), 120);
+            for (int i = 0; i < 5; ++i)
+                write("file-" + std::to_string(i) + ".txt");
+            shelf->folder().refresh();
+            // Five rows under one heading.
+            const double grown = 5 * DownloadRowSnapshot::rowHeight + DownloadRowSnapshot::headingHeight;
+            bool between = false;
+            ASSERT_TRUE(waitFor([&] {
+                const double shown = contents()->folderHeight();
+                between = between || (shown > 120.5 && shown < grown - 0.5);
+                return contents()->heights().viewport == grown && shown == grown;
+            }, 5000));
+            EXPECT_EQ(between, !reduced);
+            delete control.data();
+        }
+    }
+
     TEST_F(DownloadsPanelTest, HidingSlidesPastTheLeftEdgeOrFadesInPlaceAndReshowingBeforeTheEndStaysMounted)
     {
         for (const bool reduced : {false, true}) {
