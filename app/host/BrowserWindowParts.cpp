@@ -1,4 +1,7 @@
 #include "app/host/BrowserWindowParts.h"
+
+#include "app/private/PrivateSession.h"
+#include "platform/Environment.h"
 #include "app/host/WindowCapture.h"
 
 #include "app/frames/tabs/FrameNavigationSession.h"
@@ -22,6 +25,7 @@
 #include "app/library/store/LibraryStore.h"
 #include "app/services/feedback/FeedbackIntake.h"
 #include "app/uikit/ChromeClock.h"
+#include "app/uikit/WindowNotifications.h"
 #include "app/window/BrowserModel.h"
 #include "app/window/IslandFeedback.h"
 #include "app/window/LibraryWindowSession.h"
@@ -58,6 +62,15 @@
 namespace plenix::host {
 
 namespace {
+
+// Holds a model observation for as long as the window's content lives.
+class HeldObservation final : public QObject {
+public:
+    HeldObservation(library::ObservationToken token, QObject* parent) : QObject(parent), m_token(std::move(token)) { }
+
+private:
+    library::ObservationToken m_token;
+};
 
 // Files dropped on the board and links kept on it are told in the host's debug log.
 const platform::Log& boardLog()
@@ -516,19 +529,23 @@ public:
             auto* utilities = window->content().plenixContent().trailingUtilities();
             views = new LinkDestinationViews(links, utilities ? utilities->linkPill() : nullptr, content);
         }
+        const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
+        if (links) {
+            // The pill belongs to the moment: a menu, a sheet or another focus-mode frame ends it.
+            auto& notifications = window->content().notifications();
+            const auto dismiss = [links] { links->dismiss(); };
+            QObject::connect(&notifications, &uikit::WindowNotifications::menuDidBeginTracking, content, dismiss);
+            QObject::connect(&notifications, &uikit::WindowNotifications::willBeginSheet, content, dismiss);
+            new HeldObservation(browser.model->focusedWebpage.subscribe(dismiss), content);
+        }
         if (!browsing)
             return;
-        const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
         QuickLookWindowServices services;
         services.bridge = browser.model->bridge().nativeBridge();
         services.focusedWebpage = [weakModel]() -> std::optional<library::FrameTarget> {
             const auto model = weakModel.lock();
             const auto& focused = model ? model->focusedWebpage.peek() : nullptr;
             return focused ? std::optional<library::FrameTarget>(focused->id()) : std::nullopt;
-        };
-        services.observeFocus = [weakModel](std::function<void()> changed) -> library::ObservationToken {
-            const auto model = weakModel.lock();
-            return model ? model->focusedWebpage.subscribe(std::move(changed)) : library::ObservationToken {};
         };
         if (const auto* real = dynamic_cast<const window::LibraryWindowSession*>(browser.model->library().get()))
             services.keeps = real->previewKeeps();
@@ -553,13 +570,10 @@ public:
                 panel->browsing().close();
             }
         };
-        keys.preview = [panel] {
-            return window::FrameNavigationAction {panel && panel->canPreviewFixture(), [panel] {
-                                                      if (panel)
-                                                          panel->previewFixture();
-                                                  }};
-        };
         window->setQuickLookKeys(std::move(keys));
+        // The window's panel opens and ends the preview from here on.
+        if (panel)
+            window->content().setQuickLook(panel);
     }
     CapturePermission& capturePermission() override { return m_capture; }
     std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }
@@ -671,6 +685,18 @@ HostNeighbours browserNeighbours()
     makers.captureRules = [] { return std::make_shared<ProfileCaptureRules>(); };
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
         return RegularWindowHost::create(regularHostOwner(owner), parts);
+    };
+    // Read once: the private open's test switches and the count all private sessions share.
+    const auto switches = incognito::PrivateOpenSwitches::read(platform::environmentValue);
+    const auto count = std::make_shared<incognito::PrivateContextCount>();
+    makers.privateSession = [switches, count](const std::string& profileKey,
+                                              std::shared_ptr<CaptureSiteRules> rules) -> std::shared_ptr<IncognitoSession> {
+        const auto& host = MainPlenixChromiumHost::active;
+        if (!host || !host->runtime())
+            return nullptr;
+        const auto clock = uikit::ChromeClock::system();
+        return incognito::PrivateSession::create({host->runtime(), profileKey, std::move(rules), count, switches},
+                                                 {*clock.timers, *clock.executor});
     };
     return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};

@@ -2,17 +2,14 @@
 
 #include "app/host/PageEdge.h"
 #include "app/host/PlenixChromiumWindow.h"
+#include "app/uikit/ChromeButton.h"
 #include "app/library/session/PreviewKeeps.h"
 #include "native/bridge/BrowserBridge.h"
 #include "platform/Log.h"
 #include "sdk/core/ChromiumPage.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -32,11 +29,6 @@ std::string describe(const QRectF& rect)
         + std::to_string(rect.height());
 }
 
-QWebEngineView* engineView(const PlenixChromiumPage& page)
-{
-    return page.clip() ? page.clip()->findChild<QWebEngineView*>() : nullptr;
-}
-
 bool inside(const QWidget* widget, const QWidget* container)
 {
     return widget && container && (widget == container || container->isAncestorOf(widget));
@@ -49,72 +41,7 @@ bool windowFree(const QWidget* widget)
     return window && window->isActiveWindow() && !QApplication::activeModalWidget();
 }
 
-QWebEnginePage::WebAction webAction(PreviewKeyAction action)
-{
-    switch (action) {
-    case PreviewKeyAction::copy: return QWebEnginePage::Copy;
-    case PreviewKeyAction::cut: return QWebEnginePage::Cut;
-    case PreviewKeyAction::paste: return QWebEnginePage::Paste;
-    case PreviewKeyAction::selectAll: return QWebEnginePage::SelectAll;
-    case PreviewKeyAction::undo: return QWebEnginePage::Undo;
-    case PreviewKeyAction::redo: return QWebEnginePage::Redo;
-    case PreviewKeyAction::pasteAndMatchStyle: return QWebEnginePage::PasteAndMatchStyle;
-    case PreviewKeyAction::none: break;
-    }
-    return QWebEnginePage::NoWebAction;
-}
-
 } // namespace
-
-// ------------------------------------------------------------------------------ host
-
-QuickLookHost::QuickLookHost(std::weak_ptr<QuickLookBrowsing> browsing, std::function<std::optional<double>(unsigned long)> stampOf,
-                             QWidget* parent)
-    : QWidget(parent), m_browsing(std::move(browsing)), m_stampOf(std::move(stampOf))
-{
-    setAccessibleName(QStringLiteral("quickLook.page"));
-}
-
-void QuickLookHost::keyPressEvent(QKeyEvent* event)
-{
-    // A key the preview page did not use.
-    event->ignore();
-    const auto browsing = m_browsing.lock();
-    if (!browsing || !browsing->adapter() || !windowFree(this) || !inside(window()->focusWidget(), this))
-        return;
-    const auto stamp = m_stampOf(event->timestamp());
-    if (!stamp || !browsing->acceptsKey(*stamp))
-        return;
-    if (event->key() == Qt::Key_Escape) {
-        if (browsing->unhandledEscape(*stamp, true)) {
-            previewLog().debug("The page left Escape unused: the link preview closes");
-            event->accept();
-        }
-        return;
-    }
-    const auto action = webAction(previewKeyAction(event->modifiers(), event->key()));
-    auto* view = action != QWebEnginePage::NoWebAction ? engineView(*browsing->adapter()) : nullptr;
-    if (view && view->page()) {
-        view->page()->triggerAction(action);
-        event->accept();
-    }
-}
-
-void QuickLookHost::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layoutPage();
-}
-
-void QuickLookHost::layoutPage()
-{
-    const auto browsing = m_browsing.lock();
-    const auto& page = browsing ? browsing->adapter() : nullptr;
-    if (!page || rect().isEmpty())
-        return;
-    page->setLogicalPageSize(QSizeF(size()));
-    page->presentIn(this, QRectF(rect()), QRectF(rect()), 20, false);
-}
 
 // ------------------------------------------------------------------------------ window
 
@@ -129,46 +56,29 @@ QuickLookWindow* QuickLookWindow::attach(QWidget* content, std::shared_ptr<Quick
 QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrowsing> browsing, QuickLookWindowServices services)
     : QObject(content), m_content(content), m_browsing(std::move(browsing)), m_services(std::move(services))
 {
-    m_panel = new QWidget(content);
-    m_panel->setObjectName(QStringLiteral("quickLookPanel"));
-    m_panel->setAccessibleName(QStringLiteral("quickLook.panel"));
-    m_panel->setAttribute(Qt::WA_StyledBackground);
-    m_panel->setStyleSheet(QStringLiteral("#quickLookPanel { background: #2b2b2b; border-radius: 12px; }"
-                                          "QLabel { color: #f0f0f0; }"));
-    auto* column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(8, 8, 8, 8);
-    auto* row = new QHBoxLayout;
-    m_title = new QLabel(m_panel);
-    m_title->setAccessibleName(QStringLiteral("quickLook.identity"));
-    row->addWidget(m_title, 1);
-    m_keep = new QPushButton(QStringLiteral("Open in new Tab"), m_panel);
-    m_keep->setAccessibleName(QStringLiteral("quickLook.open"));
-    m_fullScreen = new QPushButton(QStringLiteral("Full screen"), m_panel);
-    m_fullScreen->setAccessibleName(QStringLiteral("quickLook.expand"));
-    m_close = new QPushButton(QStringLiteral("Close"), m_panel);
-    m_close->setAccessibleName(QStringLiteral("quickLook.close"));
-    for (auto* button : {m_keep, m_fullScreen, m_close}) {
-        button->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(button);
-    }
-    column->addLayout(row);
-    m_failure = new QLabel(m_panel);
-    m_failure->setAlignment(Qt::AlignCenter);
-    m_failure->setWordWrap(true);
-    column->addWidget(m_failure, 1);
-    m_host = new QuickLookHost(m_browsing, [this](unsigned long time) { return m_keys.find(time); }, m_panel);
-    column->addWidget(m_host, 1);
-    m_panel->hide();
-
-    connect(m_keep, &QPushButton::clicked, this, [this] { m_browsing->keep(KeepDisposition::background, *this, *this); });
-    connect(m_fullScreen, &QPushButton::clicked, this, [this] { m_browsing->keep(KeepDisposition::fullScreen, *this, *this); });
-    connect(m_close, &QPushButton::clicked, this, [this] { m_browsing->close(); });
+    m_presentation = new QuickLookPresentation(nullptr, this);
+    QuickLookPreview::Actions actions;
+    actions.dismiss = [this] { m_browsing->close(); };
+    actions.openInNewTab = [this] { m_browsing->keep(host::KeepDisposition::background, *this, *this); };
+    actions.fullScreen = [this] { m_browsing->keep(host::KeepDisposition::fullScreen, *this, *this); };
+    m_panel = new QuickLookPreview(m_browsing, *m_presentation, std::move(actions),
+        [this](unsigned long time) { return m_keys.find(time); }, content);
+    m_panel->settled = [this](bool shown) { settled(shown); };
+    connect(m_presentation, &QuickLookPresentation::phaseChanged, this, [this] {
+        if (m_presentation->phase() != QuickLookPhase::visible || !m_presentation->phaseMotion())
+            return;
+        const QuickLookLayout layout = m_panel->layout();
+        const bool inPlace = m_panel->reduced();
+        const QPoint offset = m_panel->mapTo(m_panel->window(), QPoint(0, 0));
+        const QPointF from = (inPlace ? layout.center : layout.collapsedCenter) + offset;
+        const QPointF to = layout.center + offset;
+        previewLog().debug("The link preview grows from " + std::to_string(qRound(from.x())) + "," + std::to_string(qRound(from.y()))
+            + " at " + std::to_string(inPlace ? 1.0 : layout.collapsedScale) + " to " + std::to_string(qRound(to.x())) + ","
+            + std::to_string(qRound(to.y())));
+    });
 
     m_browsing->changed = [this] { update(); };
     content->installEventFilter(this);
-    if (m_services.observeFocus)
-        m_focusWatch = m_services.observeFocus([this] { watchFocus(); });
-    watchFocus();
 }
 
 QuickLookWindow::~QuickLookWindow()
@@ -180,109 +90,119 @@ QuickLookWindow::~QuickLookWindow()
 
 bool QuickLookWindow::panelShown() const { return m_panel->isVisible(); }
 
-void QuickLookWindow::watchFocus()
+void QuickLookWindow::watch(const std::optional<library::FrameTarget>& source, std::function<void(QRectF)> open)
 {
-    const auto focused = m_services.focusedWebpage ? m_services.focusedWebpage() : std::nullopt;
-    // The preview belongs to the frame it came from: leaving that frame ends it for good.
-    if (m_open && m_watched && !(focused && *focused == *m_watched)) {
-        m_open = false;
-        m_browsing->retire();
-        update();
-    }
-    m_watched = focused;
     if (m_services.bridge)
-        m_browsing->watch(focused, *this, [this, focused](QRectF origin) {
-            if (m_watched && focused && *m_watched == *focused)
-                openFor(origin);
-        });
+        m_browsing->watch(source, *this, std::move(open));
 }
 
-void QuickLookWindow::openFor(QRectF origin)
+void QuickLookWindow::open(const library::FrameTarget& source, const std::optional<QRectF>& origin, Dismiss dismiss)
 {
-    if (!m_watched || m_open)
-        return;
-    previewLog().debug("A held link opens its preview from " + describe(origin));
+    if (origin)
+        previewLog().debug("A held link opens its preview from " + describe(*origin));
+    else
+        previewLog().debug("The development menu opens a link preview");
+    m_dismiss = std::move(dismiss);
+    begin(source, origin);
+}
+
+void QuickLookWindow::retire()
+{
+    m_open = false;
+    m_dismiss = nullptr;
+    m_browsing->retire();
+    update();
+    dismissPanel(false);
+}
+
+void QuickLookWindow::begin(const library::FrameTarget& source, std::optional<QRectF> origin)
+{
     m_open = true;
     m_loggedReady = false;
-    m_browsing->open(*m_watched, origin, *this, [this](std::optional<KeptTab> kept) { ended(kept); });
+    m_browsing->open(source, origin, *this, [this](std::optional<host::KeptTab> kept) { ended(kept); });
+    // An opening refused at once has ended already.
+    if (!m_open)
+        return;
+    if (m_presentation->phase() == QuickLookPhase::hidden) {
+        // Installed last, the key watch sees each key before the window's own shortcuts.
+        qApp->installEventFilter(this);
+        if (m_services.panelShown)
+            m_services.panelShown(true);
+    }
+    m_presentation->open();
+    previewLog().debug("The link preview shows");
     update();
 }
 
-void QuickLookWindow::previewFixture()
-{
-    if (!canPreviewFixture())
-        return;
-    previewLog().debug("The development menu opens a link preview");
-    m_open = true;
-    m_loggedReady = false;
-    m_browsing->open(*m_watched, std::nullopt, *this, [this](std::optional<KeptTab> kept) { ended(kept); });
-    update();
-}
-
-void QuickLookWindow::ended(std::optional<KeptTab> kept)
+void QuickLookWindow::ended(std::optional<host::KeptTab> kept)
 {
     m_open = false;
     previewLog().debug(kept ? "The link preview is kept as a frame" : std::string("The link preview closed"));
     update();
-    m_browsing->presentationEnded();
+    // The window's panel closes after the preview's, and the kept tab's follow-up after that.
+    std::optional<ContentQuickLook::KeptTab> told;
+    if (kept)
+        told = ContentQuickLook::KeptTab {kept->id, kept->disposition == host::KeepDisposition::fullScreen
+                                                        ? ContentQuickLook::KeepDisposition::fullScreen
+                                                        : ContentQuickLook::KeepDisposition::background};
+    m_afterPanel = [this, dismiss = std::exchange(m_dismiss, nullptr), told] {
+        m_browsing->presentationEnded();
+        if (dismiss)
+            dismiss(told);
+    };
+    dismissPanel(true);
 }
 
-void QuickLookWindow::place()
+void QuickLookWindow::dismissPanel(bool ended)
 {
-    if (!m_content)
+    if (!ended)
+        m_afterPanel = nullptr;
+    if (m_presentation->phase() == QuickLookPhase::hidden) {
+        if (auto after = std::exchange(m_afterPanel, nullptr))
+            after();
         return;
-    const QSize area = m_content->size();
-    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
-    m_panel->setGeometry(QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
+    }
+    const QPointer<QuickLookWindow> self(this);
+    m_presentation->dismiss(m_panel->reduced(), [self] {
+        if (!self)
+            return;
+        qApp->removeEventFilter(self);
+        // The window repaints where the panel stood, over the board and its pages.
+        if (self->m_content)
+            self->m_content->window()->update();
+        previewLog().debug("The link preview's panel is hidden");
+        if (self->m_services.panelShown)
+            self->m_services.panelShown(false);
+        if (auto after = std::exchange(self->m_afterPanel, nullptr))
+            after();
+    });
+}
+
+void QuickLookWindow::settled(bool shown)
+{
+    if (!shown)
+        return;
+    for (const char* name : {"quickLook.open", "quickLook.expand", "quickLook.close"}) {
+        const QWidget* button = m_panel->button(QLatin1String(name));
+        const QRect at(button->mapTo(button->window(), QPoint(0, 0)), button->size());
+        previewLog().debug("Quick look button " + std::string(name) + " over " + std::to_string(at.x()) + "," + std::to_string(at.y())
+            + " " + std::to_string(at.width()) + "x" + std::to_string(at.height()));
+    }
 }
 
 void QuickLookWindow::update()
 {
-    const bool shown = m_open;
+    m_panel->refresh();
     const auto& browsing = *m_browsing;
-    m_title->setText(QString::fromStdString(browsing.domain().empty() ? browsing.title() : browsing.title() + " / " + browsing.domain()));
-    m_failure->setText(QString::fromStdString(browsing.failure().value_or("")));
-    m_failure->setVisible(browsing.failure().has_value());
-    m_host->setVisible(!browsing.failure().has_value());
-    m_keep->setEnabled(browsing.canKeep());
-    m_fullScreen->setEnabled(browsing.canKeep());
-    if (shown != m_panel->isVisible()) {
-        if (shown) {
-            place();
-            m_panel->raise();
-            m_panel->show();
-            m_panel->layout()->activate();
-            // Installed last, the key watch sees each key before the window's own shortcuts.
-            qApp->installEventFilter(this);
-            previewLog().debug("The link preview shows");
-            for (const QPushButton* button : {m_keep, m_fullScreen, m_close}) {
-                const QRect at(button->mapTo(button->window(), QPoint(0, 0)), button->size());
-                previewLog().debug("Quick look button " + button->accessibleName().toStdString() + " over " + std::to_string(at.x())
-                    + "," + std::to_string(at.y()) + " " + std::to_string(at.width()) + "x" + std::to_string(at.height()));
-            }
-        } else {
-            qApp->removeEventFilter(this);
-            m_panel->hide();
-            // The window repaints where the panel stood, over the board and its pages.
-            if (m_content)
-                m_content->window()->update();
-            previewLog().debug("The link preview's panel is hidden");
-        }
-        if (m_services.panelShown)
-            m_services.panelShown(shown);
-    }
-    if (shown && browsing.adapter()) {
-        m_host->layoutPage();
-        if (browsing.ready() && !std::exchange(m_loggedReady, true))
-            previewLog().debug("The link preview shows " + browsing.adapter()->displayAddress().value_or("") + " titled \""
-                + browsing.title() + "\"");
-    }
+    if (m_open && browsing.adapter() && browsing.ready() && !std::exchange(m_loggedReady, true))
+        previewLog().debug("The link preview shows " + browsing.adapter()->displayAddress().value_or("") + " titled \""
+            + browsing.title() + "\"");
 }
 
 bool QuickLookWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content && event->type() == QEvent::Resize && m_panel->isVisible())
-        place();
+    if (watched == m_content && event->type() == QEvent::Resize)
+        m_panel->setGeometry(m_content->rect());
     // Escape may be a window shortcut: its override comes first, and decides.
     const bool override = event->type() == QEvent::ShortcutOverride;
     if ((event->type() != QEvent::KeyPress && !override) || !m_panel->isVisible())
@@ -300,7 +220,7 @@ bool QuickLookWindow::eventFilter(QObject* watched, QEvent* event)
     // The window's keys decide next: they ask `escapeToPage` and dismiss the preview otherwise.
     const auto* window = dynamic_cast<const PlenixChromiumWindow*>(m_content->window());
     const bool composing = window && window->composing();
-    const bool pageFocused = inside(m_content->window()->focusWidget(), m_host);
+    const bool pageFocused = inside(m_content->window()->focusWidget(), m_panel->host());
     m_escapeToPage = windowFree(m_content) && m_browsing->givePageEscape(stamp, key->isAutoRepeat(), composing, pageFocused);
     if (m_escapeToPage) {
         previewLog().debug("The link preview hands Escape to its page");

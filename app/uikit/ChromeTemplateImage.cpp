@@ -27,4 +27,17 @@ void drawTemplateImage(QPainter& painter, const QString& path, const QRectF& rec
     painter.drawImage(rect.topLeft(), shape);
 }
 
+TemplateGlyph::TemplateGlyph(QString path, QWidget* parent) : QWidget(parent), m_path(std::move(path))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(16, 16);
+}
+
+void TemplateGlyph::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawTemplateImage(painter, m_path, QRectF(rect()), palette().color(QPalette::ButtonText));
+}
+
 } // namespace plenix::uikit

@@ -1,5 +1,6 @@
 #include "renderer/gpu/GlBackend.h"
 
+#include "platform/Environment.h"
 #include "renderer/gpu/GlFunctions.h"
 #include "renderer/gpu/GlLayer.h"
 
@@ -23,6 +24,9 @@ struct Context {
     Device::ErrorHandler onError;
     Device::LostCallback onLost;
     bool lost = false;
+    // Draws that start at an instance of their own (GL 4.2), so instance attributes are pointed
+    // once a pass instead of once a draw; none on a plain 3.3 context.
+    PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC drawBaseInstance = nullptr;
 
     void report(const std::string& message) const
     {
@@ -335,6 +339,7 @@ public:
         // A pass starts with the whole target as its scissor, as in the layer's vocabulary.
         gl.Enable(GL_SCISSOR_TEST);
         gl.Scissor(0, 0, static_cast<GLsizei>(m_target.width), static_cast<GLsizei>(m_target.height));
+        m_scissor = PixelRect {0, 0, m_target.width, m_target.height};
         gl.Enable(GL_BLEND);
         gl.BindVertexArray(m_vertexArray);
     }
@@ -346,20 +351,32 @@ public:
         const auto& gl = *m_context->gl;
         const auto& glPipeline = static_cast<const GlPipeline&>(pipeline);
         const auto& descriptor = glPipeline.descriptor();
+        m_hasPipeline = glPipeline.program() != 0;
+        // The board switches pipelines around each live page: unchanged state is not set again.
+        if (m_pipeline == &glPipeline)
+            return;
+        m_pipeline = &glPipeline;
         gl.UseProgram(glPipeline.program());
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
         gl.BlendFuncSeparate(blendFactor(descriptor.color.source), blendFactor(descriptor.color.destination),
             blendFactor(descriptor.alpha.source), blendFactor(descriptor.alpha.destination));
-        m_hasPipeline = glPipeline.program() != 0;
     }
 
     void setBindGroup(const BindGroup& group) override
     {
         const auto& gl = *m_context->gl;
         const auto& glGroup = static_cast<const GlBindGroup&>(group);
-        gl.ActiveTexture(GL_TEXTURE0);
-        gl.BindTexture(GL_TEXTURE_2D, static_cast<const GlTexture&>(*glGroup.texture).name());
-        gl.BindSampler(0, static_cast<const GlSampler&>(*glGroup.sampler).name());
+        const GLuint texture = static_cast<const GlTexture&>(*glGroup.texture).name();
+        const GLuint sampler = static_cast<const GlSampler&>(*glGroup.sampler).name();
+        if (texture != m_texture) {
+            gl.ActiveTexture(GL_TEXTURE0);
+            gl.BindTexture(GL_TEXTURE_2D, texture);
+            m_texture = texture;
+        }
+        if (sampler != m_sampler) {
+            gl.BindSampler(0, sampler);
+            m_sampler = sampler;
+        }
         m_hasBindGroup = true;
     }
 
@@ -381,6 +398,9 @@ public:
             m_context->report("Scissor rectangle outside the render target");
             return;
         }
+        if (m_scissor == rect)
+            return;
+        m_scissor = rect;
         // The rectangle's origin is the top-left corner; GL counts rows from the bottom.
         const auto bottom = static_cast<GLint>(m_target.height - rect.y - rect.height);
         m_context->gl->Scissor(static_cast<GLint>(rect.x), bottom, static_cast<GLsizei>(rect.width),
@@ -402,6 +422,13 @@ public:
         const auto instanceEnd = m_buffers[1].offset + (std::uint64_t{firstInstance} + instanceCount) * recordStride;
         if (vertexEnd > m_buffers[0].buffer->size() || instanceEnd > m_buffers[1].buffer->size()) {
             m_context->report("Draw reads past the end of a vertex buffer");
+            return;
+        }
+        if (m_context->drawBaseInstance != nullptr) {
+            if (m_pointedInstance != 0u)
+                pointInstances(0);
+            m_context->drawBaseInstance(GL_TRIANGLES, static_cast<GLint>(firstVertex), static_cast<GLsizei>(vertexCount),
+                static_cast<GLsizei>(instanceCount), firstInstance);
             return;
         }
         // GL 3.3 has no base-instance draws, so the instance attributes are pointed at the
@@ -470,6 +497,11 @@ private:
     Extent m_target;
     std::array<Binding, 2> m_buffers{};
     std::optional<std::uint32_t> m_pointedInstance;
+    // What the pass last set, so that the same state is not set again.
+    const GlPipeline* m_pipeline = nullptr;
+    GLuint m_texture = 0;
+    GLuint m_sampler = 0;
+    std::optional<PixelRect> m_scissor;
     bool m_hasPipeline = false;
     bool m_hasBindGroup = false;
     bool m_ended = false;
@@ -819,6 +851,12 @@ public:
         gl.GetIntegerv(GL_MINOR_VERSION, &minor);
         if (major < 3 || (major == 3 && minor < 3))
             return std::unexpected("OpenGL 3.3 core unavailable (context " + std::to_string(major) + "." + std::to_string(minor) + ")");
+        // A loader hands out entry points a context may not have: only the version says. Tests
+        // ask for the plain draws to check both give the same pixels.
+        const bool plain = platform::testSwitch("PLENIX_TEST_GL_PLAIN_DRAWS").has_value();
+        if (!plain && (major > 4 || (major == 4 && minor >= 2)))
+            m_context->drawBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
+                m_context->layer->resolve("glDrawArraysInstancedBaseInstance"));
         GLint maxTexture = 0;
         gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
         drainErrors(gl);

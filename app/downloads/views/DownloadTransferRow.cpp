@@ -436,6 +436,8 @@ QWidget* DownloadTransferRow::textColumn() const { return m_column; }
 
 QString DownloadTransferRow::detailText() const { return m_detail->isHidden() ? QString() : m_detail->text(); }
 
+QString DownloadTransferRow::trailingText() const { return m_trailing->isHidden() ? QString() : m_trailing->text(); }
+
 std::optional<SavedDownloadFile> DownloadTransferRow::savedFile() const
 {
     const DownloadPhase& phase = m_transfer->phase.peek();

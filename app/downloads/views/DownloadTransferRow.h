@@ -97,6 +97,8 @@ public:
     QWidget* textColumn() const;
     // The detail line as drawn; empty while it does not show.
     QString detailText() const;
+    // The status at the trailing end as drawn ("42%"); empty while it does not show.
+    QString trailingText() const;
 
     // Runs an action for a button, with the guards of a press: nothing while an action is
     // pending or for the second click of a double click.

@@ -28,26 +28,7 @@ namespace {
 using window::WebNavigationAction;
 
 
-// A named image asset drawn as a template in the button's label colour.
-class TemplateGlyph final : public QWidget {
-public:
-    TemplateGlyph(QString path, QWidget* parent = nullptr) : QWidget(parent), m_path(std::move(path))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(16, 16);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        uikit::drawTemplateImage(painter, m_path, QRectF(rect()), palette().color(QPalette::ButtonText));
-    }
-
-private:
-    QString m_path;
-};
+using uikit::TemplateGlyph;
 
 QString assetPath(const QString& asset)
 {

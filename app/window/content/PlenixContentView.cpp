@@ -338,6 +338,10 @@ void PlenixContentView::installTabRail()
                 commands.frameNavigation.reopen, commands.frameNavigation.bookmark};
         m_state.tabRailCommands = std::move(values);
         m_state.tabRailCommandsRevision.set(m_state.tabRailCommandsRevision.peek() + 1);
+        // The downloads button stays on screen while the rail shows.
+        if (m_downloadsControl && m_area)
+            m_downloadsControl->place(rect(), !m_window.hasFocusedWebpage.peek() && !m_window.hasReturningFocusHeader.peek(),
+                m_state.tabRailCommands.frameNavigation.has_value());
     };
     m_rail->setContentInputs(std::move(inputs));
     m_rail->show();
@@ -442,6 +446,9 @@ void PlenixContentView::buildPlenixArea()
     emit trailingUtilitiesBuilt();
     m_downloads = place("window.downloads");
     m_downloadsControl = new ContentDownloads(this);
+    if (m_downloadsHost)
+        m_downloadsControl->setHost(std::move(*m_downloadsHost));
+    m_downloadsHost.reset();
     m_mediaPickups = place("window.mediaPickups");
     // The window's buttons lie over everything else at the content's top.
     controls::WindowControlReveal::Options controlOptions;
@@ -458,6 +465,14 @@ void PlenixContentView::buildPlenixArea()
     installBookmarksDock();
     layoutLayers();
     reportFitInsets();
+}
+
+void PlenixContentView::setDownloadsHost(ContentDownloads::Host host)
+{
+    if (m_downloadsControl)
+        m_downloadsControl->setHost(std::move(host));
+    else
+        m_downloadsHost = std::move(host);
 }
 
 void PlenixContentView::installFeedbackIsland(bookmarks::BookmarkAdditionPresentation& presentation,
@@ -858,7 +873,7 @@ void PlenixContentView::layoutLayers()
     if (m_zoomControls)
         m_zoomControls->place(whole, 16);
     m_downloads->setGeometry(16, whole.height() - 16, 0, 0);
-    m_downloadsControl->place(whole, chromeVisible);
+    m_downloadsControl->place(whole, chromeVisible, m_state.tabRailCommands.frameNavigation.has_value());
     m_mediaPickups->setGeometry(whole);
     if (m_incognito) {
         const QSize ideal = m_incognito->sizeHint();

@@ -11,6 +11,7 @@
 
 #include "app/bookmarks/WindowFeedback.h"
 #include "app/window/FramePresentation.h"
+#include "app/window/content/ContentDownloads.h"
 #include "app/window/content/ContentRules.h"
 #include "app/window/content/ThemeFlow.h"
 
@@ -195,6 +196,8 @@ public:
     frames::zoom::PlenixZoomControls* zoomControls() const { return m_zoomControls; }
     // The downloads button with its flight layer and the panel's presentation state.
     ContentDownloads& downloadsControl() const { return *m_downloadsControl; }
+    // What the window hands its downloads control: file actions, notices and the focus rail.
+    void setDownloadsHost(ContentDownloads::Host host);
 
 signals:
     // The trailing cluster exists from now on, with the feedback control's place.
@@ -274,6 +277,7 @@ private:
     frames::zoom::PlenixZoomControls* m_zoomControls = nullptr;
     QWidget* m_downloads = nullptr;
     ContentDownloads* m_downloadsControl = nullptr;
+    std::optional<ContentDownloads::Host> m_downloadsHost;
     TrailingUtilities* m_trailing = nullptr;
     controls::WindowControlReveal* m_windowControls = nullptr;
 

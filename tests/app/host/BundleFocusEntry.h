@@ -70,8 +70,6 @@ protected:
     }
 
     QRect m_window;
-    // The window's part on the screen.
-    QRect m_area;
 };
 
 } // namespace plenix::testing

@@ -3,16 +3,24 @@
 // keeping, retiring, Escape and the editing keys.
 
 #include "app/host/QuickLookBrowsing.h"
+#include "app/host/QuickLookPreview.h"
+#include "app/commandbar/panel/CommandBarHost.h"
+#include "app/uikit/ChromeButton.h"
+#include "app/uikit/ViewEnvironment.h"
+#include "app/frames/zoom/WebFrameSurface.h"
 
 #include "sdk/core/ClientFixture.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "AdapterFixture.h"
 #include "RegularWindowFakes.h"
+#include "support/EventLoopWait.h"
 
 #include <chrono>
 #include <functional>
@@ -145,6 +153,19 @@ public:
         browsing->open(sourceFrame, origin, bridge, [this](std::optional<KeptTab> kept) {
             dismissals.push_back(kept ? (kept->disposition == KeepDisposition::fullScreen ? "full screen" : "background") : "none");
         });
+    }
+    // The page answers the exit snapshot it was asked for with a small red picture.
+    void deliverSnapshot()
+    {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const auto& asked = qvk_fake::slot<Export::QVKPlenixPagePreview>().calls.front();
+        std::get<2>(asked)(std::get<1>(asked), reinterpret_cast<const uint8_t*>(png.constData()), png.size(), nullptr);
+        mainQueue.runUntilIdle();
     }
     QVKPage* previewHandle() const { return browsing->adapter() ? browsing->adapter()->page()->handle() : nullptr; }
 
@@ -298,15 +319,7 @@ TEST_F(QuickLook, ClosingWaitsAtMostTheSnapshotDeadlineAndALateSnapshotIsIgnored
     clock.advance(1ms);
     EXPECT_EQ(qvk_fake::slot<Export::QVKPageClose>().calls.size(), 1u);
 
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const auto& asked = qvk_fake::slot<Export::QVKPlenixPagePreview>().calls.front();
-    std::get<2>(asked)(std::get<1>(asked), reinterpret_cast<const uint8_t*>(png.constData()), png.size(), nullptr);
-    mainQueue.runUntilIdle();
+    deliverSnapshot();
     EXPECT_TRUE(browsing->exitImage().isNull()) << "the snapshot came after the deadline";
 
     frameworkClosed(previews.back());
@@ -424,6 +437,190 @@ TEST_F(QuickLook, OnlyAPlainEscapeThePageIgnoredClosesThePreview)
         EXPECT_EQ(browsing->isClosing(), c.closes);
     }
     EXPECT_FALSE(browsing->acceptsKey(-1)) << "a key from before the document is never acted on";
+}
+
+// ------------------------------------------------------------------------------ panel
+
+// Runs each phase change at once and keeps the completion for the test to run.
+struct HeldAnimator final : commandbar::PanelAnimator {
+    void animate(Motion motion, std::function<void()> change, std::function<void()> completion) override
+    {
+        motions.push_back(motion);
+        change();
+        if (completion)
+            completions.push_back(std::move(completion));
+    }
+    std::vector<Motion> motions;
+    std::vector<std::function<void()>> completions;
+};
+
+// A widget behind the panel that counts the presses reaching it.
+class Behind final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+class QuickLookPanel : public QuickLook {
+public:
+    void SetUp() override
+    {
+        QuickLook::SetUp();
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        behind = new Behind(window.get());
+        behind->setGeometry(window->rect());
+        animator = std::make_shared<HeldAnimator>();
+        presentation = std::make_unique<QuickLookPresentation>(animator);
+        QuickLookPreview::Actions actions;
+        actions.dismiss = [this] { ++dismissed; };
+        actions.openInNewTab = [this] { ++kept; };
+        actions.fullScreen = [this] { ++kept; };
+        panel = new QuickLookPreview(browsing, *presentation, std::move(actions), [](unsigned long) { return std::nullopt; }, window.get());
+        panel->announcer()->setListening([] { return true; });
+        browsing->changed = [this] { panel->refresh(); };
+        window->show();
+    }
+    void TearDown() override
+    {
+        browsing->changed = nullptr;
+        window.reset();
+        presentation.reset();
+        QuickLook::TearDown();
+    }
+    // Opens from the link and lets the reveal run until the card rests in the centre.
+    void openPanel(std::optional<QRectF> origin = QRectF(0.1, 0.2, 0.05, 0.02))
+    {
+        open(origin);
+        presentation->open();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->appearance(), QuickLookAppearance::of(QuickLookPhase::opening, panel->reduced(), panel->layout()));
+        ASSERT_TRUE(plenix::testing::waitFor([&] { return presentation->phase() == QuickLookPhase::visible && !panel->animating(); }, 5000));
+    }
+    bool enabled(const char* id) const { return panel->button(QLatin1String(id))->isEnabled(); }
+    // The card's centre in the panel, without the room its shadows take.
+    QPointF cardCentre() const
+    {
+        const QRect card = panel->card()->geometry().marginsRemoved(frames::zoom::WebFrameSurface::shadowMargins());
+        return QRectF(card).center();
+    }
+
+    std::unique_ptr<QWidget> window;
+    Behind* behind = nullptr;
+    std::shared_ptr<HeldAnimator> animator;
+    std::unique_ptr<QuickLookPresentation> presentation;
+    QuickLookPreview* panel = nullptr;
+    int dismissed = 0;
+    int kept = 0;
+};
+
+TEST_F(QuickLookPanel, GrowsFromTheLinkToTheCentreAndOffersKeepingOnlyWhileItCanKeep)
+{
+    openPanel();
+    if (HasFatalFailure())
+        return;
+    const QuickLookLayout layout(QSizeF(1200, 800), QRectF(0.1, 0.2, 0.05, 0.02));
+    EXPECT_EQ(animator->motions, std::vector<commandbar::PanelAnimator::Motion> {commandbar::PanelAnimator::Motion::quickLook});
+    EXPECT_EQ(panel->appearance().scale, 1);
+    EXPECT_TRUE(panel->card()->isVisible()) << "the live card shows once it rests";
+    EXPECT_NEAR(cardCentre().x(), layout.center.x(), 1);
+    EXPECT_NEAR(cardCentre().y(), layout.center.y(), 1);
+    EXPECT_EQ(panel->host()->size(), layout.page.toSize());
+    EXPECT_EQ(panel->announcer()->announced(), std::vector<QString> {QStringLiteral("Quick Look, Link preview, ")});
+    EXPECT_EQ(panel->cover(), QuickLookCover::loading);
+    EXPECT_FALSE(enabled("quickLook.open"));
+    EXPECT_FALSE(enabled("quickLook.expand"));
+    EXPECT_TRUE(enabled("quickLook.close"));
+
+    show("http://a.test/x", "A");
+    ASSERT_TRUE(browsing->ready());
+    EXPECT_EQ(panel->cover(), QuickLookCover::none);
+    EXPECT_TRUE(enabled("quickLook.open"));
+    EXPECT_TRUE(enabled("quickLook.expand"));
+    EXPECT_EQ(panel->identity()->accessibleName(), QStringLiteral("A, a.test"));
+
+    // The scrim takes the click and closes nothing; "Close" closes.
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(20, 780));
+    EXPECT_EQ(behind->presses, 0);
+    EXPECT_EQ(dismissed, 0);
+    panel->button(QStringLiteral("quickLook.close"))->click();
+    EXPECT_EQ(dismissed, 1);
+    panel->button(QStringLiteral("quickLook.open"))->click();
+    EXPECT_EQ(kept, 1);
+
+    browsing->close();
+    EXPECT_FALSE(enabled("quickLook.open")) << "a closing preview keeps nothing";
+    EXPECT_FALSE(enabled("quickLook.expand"));
+}
+
+TEST_F(QuickLookPanel, AFailureTakesThePageAreaAndTheKeepActions)
+{
+    openPanel();
+    if (HasFatalFailure())
+        return;
+    show("http://c.test/", "C", true);
+    ASSERT_TRUE(browsing->failure().has_value());
+    EXPECT_EQ(panel->cover(), QuickLookCover::failure);
+    EXPECT_FALSE(enabled("quickLook.open"));
+    EXPECT_FALSE(enabled("quickLook.expand"));
+    EXPECT_TRUE(enabled("quickLook.close"));
+    EXPECT_TRUE(panel->host()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a failed page takes no clicks";
+}
+
+TEST_F(QuickLookPanel, WithReducedMotionItNeverScalesOrMovesAndClosingEndsAfterItsMotion)
+{
+    uikit::setChromeReduceMotion(window.get(), true);
+    openPanel();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(animator->motions, std::vector<commandbar::PanelAnimator::Motion> {commandbar::PanelAnimator::Motion::emphasis});
+    bool ended = false;
+    presentation->dismiss(true, [&] { ended = true; });
+    EXPECT_EQ(presentation->phase(), QuickLookPhase::closing);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return !panel->animating(); }, 5000));
+    EXPECT_EQ(panel->appearance().scale, 1);
+    EXPECT_EQ(panel->appearance().center, panel->layout().center);
+    EXPECT_EQ(panel->appearance().panelOpacity, 0);
+    EXPECT_FALSE(ended) << "the panel ends once its motion is over";
+    ASSERT_EQ(animator->completions.size(), 1u);
+    animator->completions.front()();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(QuickLookPanel, AnEndingOverTakenByANewOpeningLeavesTheNewPanelOpen)
+{
+    openPanel();
+    if (HasFatalFailure())
+        return;
+    bool ended = false;
+    presentation->dismiss(false, [&] { ended = true; });
+    presentation->open();
+    animator->completions.front()();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(presentation->phase(), QuickLookPhase::opening);
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(QuickLookPanel, TheExitPictureCoversThePageAndLetsTheCloseGoOnBeforeItsDeadline)
+{
+    openPanel();
+    if (HasFatalFailure())
+        return;
+    show("http://a.test/x", "A");
+    browsing->close();
+    ASSERT_EQ(qvk_fake::slot<Export::QVKPlenixPagePreview>().calls.size(), 1u);
+    deliverSnapshot();
+    ASSERT_FALSE(browsing->exitImage().isNull());
+    EXPECT_EQ(panel->cover(), QuickLookCover::exitImage);
+    // Mounted, the picture lets the page close at once, well before the 0.12 s deadline.
+    EXPECT_TRUE(plenix::testing::waitFor([&] {
+        mainQueue.runUntilIdle();
+        return !qvk_fake::slot<Export::QVKPageClose>().calls.empty();
+    }, 5000));
 }
 
 TEST(PreviewKeys, EditingKeysMapToThePagesActions)

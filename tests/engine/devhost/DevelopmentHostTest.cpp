@@ -20,6 +20,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// Undoes the X11 macros that clash with Qt and the standard library; after the X11 headers.
+#include "support/XTestInput.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -69,11 +72,11 @@ bool pressCloseButton(const std::string& title)
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", 0));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
+        XSendEvent(display, window, 0, NoEventMask, &event);
         XFlush(display);
     }
     XCloseDisplay(display);
@@ -143,6 +146,9 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowed.png"));
     ASSERT_TRUE(shown) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: event 0 ")) << log.toStdString();
+    // A click into the page gives the engine's view the focus, which the page's activity hears of.
+    ASSERT_TRUE(plenix::testing::xtestButton(512, 360, 1));
+    EXPECT_TRUE(waitFor([&] { return log.contains("plenix-devhost: activity 105\n"); }, 10000)) << log.toStdString();
 
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.waitForFinished(20000)) << log.toStdString();
@@ -252,6 +258,44 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
     for (const auto& socket : downloads)
         if (socket)
             socket->abort();
+}
+
+TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedLoad)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/") {
+            LoopbackHttp::respond(socket, "text/html",
+                "<html><body><form method='post' action='/sent'><input name='a' value='b'></form>"
+                "<script>addEventListener('load', () => setTimeout(() => document.forms[0].submit(), 50))</script>"
+                "</body></html>");
+        } else {
+            LoopbackHttp::respond(socket, "text/html", "<html><body>missing</body></html>", "404 Not Found");
+        }
+    });
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+
+    const QByteArray first = QByteArray::fromStdString(server.url("/"));
+    const QByteArray sent = QByteArray::fromStdString(server.url("/sent"));
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: event 18 " + first + "\n", 30000)) << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: event 1 " + sent + "\n", 30000)) << host.log().toStdString();
+    // The loaded error page ends the load: loaded (kind 4) comes after the submission started.
+    const auto afterSubmission = [&] { return host.log().mid(host.log().indexOf("plenix-devhost: event 1 " + sent)); };
+    ASSERT_TRUE(waitFor([&] { return afterSubmission().contains("plenix-devhost: event 4 \n")
+                                  || host.process().state() == QProcess::NotRunning; }, 30000)
+        && afterSubmission().contains("plenix-devhost: event 4 \n")) << host.log().toStdString();
+    EXPECT_TRUE(afterSubmission().contains("plenix-devhost: protection 11 on\n")) << host.log().toStdString();
+    EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 33 ")) << host.log().toStdString();
+    EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 18 ")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
 }
 
 } // namespace

@@ -158,6 +158,40 @@ TEST_F(GlDrawTest, TheFixtureBoardIsDrawnWithItsSceneMarker)
     EXPECT_FALSE(middle.red == 31 && middle.green == 31 && middle.blue == 31);
 }
 
+// A board of fifty frames, each a draw of its own instance: the plain GL 3.3 draws, which point
+// the instance attributes at each draw's first instance, and the draws that start at it give the
+// same pixels.
+TEST_F(GlDrawTest, DrawsThatStartAtTheirInstanceGiveThePlainDrawsPixels)
+{
+    const auto board = [this](bool plain) {
+        plenix::renderer::test_support::Environment environment;
+        environment.set("PLENIX_TEST_MODE", "1");
+        if (plain)
+            environment.set("PLENIX_TEST_GL_PLAIN_DRAWS", "1");
+        create();
+        SceneHandle scene(plenix_scene_create(50, false, 0, 1));
+        EXPECT_TRUE(plenix_scene_restore_camera(scene.get(), 0, -400, 0.2));
+        PlenixConfiguration configuration = view(true);
+        plenix_scene_submit(handle, scene.get(), &configuration);
+        drawUntilSettled();
+        EXPECT_GT(plenix_statistics(handle).rendered, 0u);
+        EXPECT_EQ(plenix_statistics(handle).failure, 0u);
+        auto pixels = framebuffer();
+        EXPECT_TRUE(plenix_shutdown(handle));
+        plenix_destroy(handle);
+        handle = nullptr;
+        return pixels;
+    };
+    const auto plain = board(true);
+    const auto based = board(false);
+    ASSERT_EQ(plain.size(), based.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        differing += plain[i].red != based[i].red || plain[i].green != based[i].green || plain[i].blue != based[i].blue
+            || plain[i].alpha != based[i].alpha;
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(GlDrawTest, CardedFramesWithHeadersCaptionsAndConnectors)
 {
     create();

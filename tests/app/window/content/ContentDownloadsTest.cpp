@@ -1,5 +1,6 @@
 #include "app/window/content/ContentDownloads.h"
 
+#include "app/downloads/control/DownloadsButton.h"
 #include "app/downloads/panel/DownloadShelf.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/UikitTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,8 +59,9 @@ namespace {
         EXPECT_TRUE(control->button()->isVisible());
         EXPECT_TRUE(shelf.mounted);
         control->place(window.rect(), false);
-        EXPECT_FALSE(control->button()->isVisible());
         EXPECT_FALSE(shelf.mounted);
+        // It fades out in place under reduced motion.
+        EXPECT_TRUE(waitFor([&] { return !control->button()->isVisible(); }, 3000));
         const auto row = downloads::DownloadTransfer::admitted("a.bin", {});
         shelf.insert(row);
         shelf.accept(row, std::nullopt, std::nullopt, 1, 10);
@@ -111,6 +114,58 @@ namespace {
         EXPECT_EQ(presentation().phase.peek(), Phase::open);
         QTest::mouseClick(control->button()->button(), Qt::LeftButton);
         EXPECT_EQ(presentation().phase.peek(), Phase::closed);
+    }
+
+    TEST_F(ContentDownloadsTest, TabInFocusModeGoesFromTheRailOntoTheButtonAndShiftTabBack)
+    {
+        auto* rail = new QPushButton(QStringLiteral("Tabs"), &window);
+        rail->setGeometry(0, 100, 40, 40);
+        rail->setFocusPolicy(Qt::StrongFocus);
+        rail->show();
+        bool pageFocused = false;
+        bool enabled = true;
+        ContentDownloads::Host host;
+        host.rail = [rail] { return rail; };
+        host.pageFocused = [&] { return pageFocused; };
+        control->setHost(std::move(host));
+        const struct {
+            const char* name;
+            bool page;
+            bool enabled;
+            QWidget* from;
+            bool ontoButton;
+        } cases[] = {
+            {"from the rail in focus mode", true, true, rail, true},
+            {"on the plenix", false, true, rail, false},
+            {"while the command bar is up", true, false, rail, false},
+            {"from a text field", true, true, field, false},
+        };
+        int returns = 0;
+        const auto watch = presentation().phase.subscribe([&] { returns += presentation().phase.peek() == Phase::returningFocus; });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            returns = 0;
+            pageFocused = c.page;
+            enabled = c.enabled;
+            control->setEnabled(enabled);
+            c.from->setFocus();
+            ASSERT_TRUE(waitFor([&] { return c.from->hasFocus(); }, 3000));
+            presentation().buttonFocused.set(false);
+            press(Qt::Key_Tab);
+            if (c.ontoButton) {
+                ASSERT_TRUE(waitFor([&] { return control->button()->button()->hasFocus(); }, 3000));
+                EXPECT_EQ(presentation().phase.peek(), Phase::closed);
+                EXPECT_TRUE(presentation().buttonFocused.peek());
+                // Shift+Tab takes the keyboard back to the rail.
+                press(Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_TRUE(rail->hasFocus());
+            } else {
+                // The key is left to the window's own focus chain.
+                (void)waitFor([] { return false; }, 50);
+                EXPECT_EQ(returns, 0);
+            }
+        }
+        control->setEnabled(true);
     }
 
 } // namespace

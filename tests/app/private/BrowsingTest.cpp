@@ -1,0 +1,346 @@
+// The private window's controller over real SDK pages of the recording fake framework: no page
+// before the private context, the slot reservations and their messages, the failed acquisition
+// and its retry, the close confirmation, the retirement's order and the emptied plenix.
+
+// First: it turns off GCC 12's false maybe-uninitialized report on moved std::expected values.
+#include "sdk/core/ClientFixture.h"
+
+#include "app/private/IncognitoBrowsing.h"
+#include "app/host/PageViews.h"
+#include "native/bridge/BrowserPage.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenix::incognito {
+namespace {
+
+using qvk_fake::Export;
+
+class FakeBudget final : public host::SharedPageBudget {
+public:
+    std::expected<std::uint64_t, std::string> reserve(bool preview) override
+    {
+        reserved.push_back(preview);
+        if (!refusals.empty()) {
+            const auto status = refusals.front();
+            refusals.pop_front();
+            return std::unexpected(native::BrowserLinkAdmissionMessage(status));
+        }
+        return ++next;
+    }
+    void releasePreview(std::uint64_t slot) override { released.push_back(slot); }
+    void releasePrivatePage(std::uint64_t slot) override { released.push_back(slot); }
+    bool keepPrivatePreview(std::uint64_t) override { return true; }
+
+    std::deque<std::uint64_t> refusals;
+    std::vector<bool> reserved;
+    std::vector<std::uint64_t> released;
+    std::uint64_t next = 0;
+};
+
+class FakeModel final : public PrivateWindowModel {
+public:
+    void setPagesDidClose(std::function<void()> closed) override { pagesDidClose = std::move(closed); }
+    void setPlenixEmptied(std::function<void()> emptied) override { plenixEmptied = std::move(emptied); }
+    std::size_t frameCount() const override { return frames; }
+    void closeAllPages(std::function<void(bool)> done) override { closing.push_back(std::move(done)); }
+    void detachPageFactory() override { steps.push_back("detach"); }
+    void clearUndo() override { steps.push_back("undo cleared"); }
+    void finishContent(std::function<void()> done) override
+    {
+        steps.push_back("finish content");
+        finishing = std::move(done);
+    }
+    void inputNotice(platform::Uuid, const std::string& text) override { notices.push_back(text); }
+
+    std::function<void()> pagesDidClose;
+    std::function<void()> plenixEmptied;
+    std::function<void()> finishing;
+    std::size_t frames = 0;
+    std::vector<std::function<void(bool)>> closing;
+    std::vector<std::string> steps;
+    std::vector<std::string> notices;
+};
+
+class FakeWindow final : public PrivateWindowSurface {
+public:
+    void performClose() override { ++closes; }
+    int closes = 0;
+};
+
+// An export whose write is under way until the test ends it.
+class WritingExport final : public host::PrivatePDFExport {
+public:
+    WritingExport() { writing.set(true); }
+    void confirmClose(std::function<void(bool)> done) override
+    {
+        asked = std::move(done);
+        asking.set(true);
+    }
+    void transferEnds()
+    {
+        writing.set(false);
+        if (auto answer = std::exchange(asked, nullptr))
+            answer(true);
+    }
+    std::function<void(bool)> asked;
+};
+
+using Result = std::expected<void, SubmissionError>;
+
+class BrowsingTest : public sdk::testing::SdkClient {
+protected:
+    void SetUp() override
+    {
+        SdkClient::SetUp();
+        views.install();
+        ready();
+        session = newSession();
+        browsing = make();
+    }
+
+    std::shared_ptr<ChromiumSession> newSession()
+    {
+        opens.clear();
+        return ChromiumSession::create(
+            [this](sdk::ChromiumCancellation, ChromiumSession::Completion done) { opens.push_back(std::move(done)); },
+            [this](std::shared_ptr<sdk::ChromiumContext>, std::function<void()> done) { closes.push_back(std::move(done)); });
+    }
+    void TearDown() override
+    {
+        browsing.reset();
+        context.reset();
+        SdkClient::TearDown();
+    }
+
+    std::shared_ptr<IncognitoBrowsing> make(std::shared_ptr<host::PrivatePDFExport> fileExport = nullptr)
+    {
+        IncognitoBrowsingParts parts;
+        parts.session = session;
+        parts.budget = budget;
+        parts.captures = std::make_shared<host::ChromiumPreviewCaptures>();
+        parts.fileExport = std::move(fileExport);
+        parts.mainQueue = &mainQueue;
+        auto made = IncognitoBrowsing::create(std::move(parts));
+        made->attach(model, window);
+        session->join(made->id());
+        return made;
+    }
+
+    // Answers the pending open with the private context, or fails it.
+    void open(bool succeeds = true)
+    {
+        ASSERT_FALSE(opens.empty());
+        auto done = opens.back();
+        opens.pop_back();
+        if (!succeeds)
+            return done(std::unexpected(sdk::ChromiumError::operationFailed("refused")));
+        if (!context)
+            context = openContext("PRIVATE-KEY");
+        done(context);
+    }
+
+    std::optional<Result> submit(SubmissionTarget target = SubmissionTarget::newTab)
+    {
+        std::optional<Result> result;
+        browsing->prepareSubmission(target, [&](Result outcome) { result = outcome; });
+        return result;
+    }
+
+    std::optional<bool> confirm()
+    {
+        auto answer = std::make_shared<std::optional<bool>>();
+        browsing->confirmWindowClose([answer](bool value) { *answer = value; });
+        lastAnswer = answer;
+        return *answer;
+    }
+
+    host::testing::PageViews views;
+    std::shared_ptr<ChromiumSession> session;
+    std::vector<ChromiumSession::Completion> opens;
+    std::vector<std::function<void()>> closes;
+    std::shared_ptr<sdk::ChromiumContext> context;
+    std::shared_ptr<FakeBudget> budget = std::make_shared<FakeBudget>();
+    std::shared_ptr<FakeModel> model = std::make_shared<FakeModel>();
+    std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
+    std::shared_ptr<IncognitoBrowsing> browsing;
+    std::shared_ptr<std::optional<bool>> lastAnswer;
+};
+
+std::string message(const std::optional<Result>& result)
+{
+    if (!result || result->has_value())
+        return "no failure";
+    if (const auto* failure = std::get_if<SubmissionFailure>(&result->error()))
+        return failure->message;
+    return "cancelled";
+}
+
+TEST_F(BrowsingTest, NoPageBeforeTheFirstSubmissionThenPagesOfTheWindow)
+{
+    EXPECT_EQ(browsing->makePage(), nullptr);
+    EXPECT_TRUE(budget->reserved.empty()) << "no slot is taken for a page that cannot be made";
+    const auto pending = std::make_shared<std::optional<Result>>();
+    browsing->prepareSubmission(SubmissionTarget::newTab, [pending](Result outcome) { *pending = outcome; });
+    EXPECT_FALSE(pending->has_value()) << "the submission waits for the context";
+    open();
+    ASSERT_TRUE(pending->has_value());
+    EXPECT_TRUE(pending->value().has_value());
+    EXPECT_EQ(budget->reserved.size(), 1u) << "a new tab probes the budget";
+    EXPECT_EQ(budget->released.size(), 1u) << "and gives the probed slot back";
+
+    const auto adapter = browsing->makePage();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(adapter->page(), nullptr);
+    EXPECT_EQ(adapter->page()->hostWindowID(), browsing->id());
+    EXPECT_EQ(adapter->page()->context(), context);
+    EXPECT_EQ(browsing->adapterOf(adapter->page()), adapter);
+    ASSERT_NE(adapter->sharedSlot(), nullptr);
+    EXPECT_NE(adapter->sharedSlot()->slot(), 0u);
+
+    EXPECT_FALSE(browsing->makePreviewPage(openContext("OTHER")).has_value()) << "another context";
+    EXPECT_TRUE(browsing->makePreviewPage(context).has_value());
+    EXPECT_EQ(budget->reserved.back(), true) << "a preview slot";
+}
+
+TEST_F(BrowsingTest, TheBudgetsAdmissionMessages)
+{
+    struct Case {
+        std::uint64_t status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "Plenix could not allocate a new tab. Try again."},
+        {2, "New tab blocked: another page is still being created. Wait a moment and retry."},
+        {3, "New tab blocked: a page is still closing. Wait a moment and retry."},
+        {4, "New tab blocked: the page-loading queue is full. Wait a moment and retry."},
+        {5, "Plenix cannot replace this active page. Try again."},
+        {6, "New tab blocked: the browser is processing another page operation. Wait a moment and retry."},
+        {7, "New tab blocked: the browser is unavailable."},
+    };
+    (void)submit(SubmissionTarget::replace);
+    open();
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.status);
+        budget->refusals = {row.status};
+        EXPECT_EQ(message(submit(SubmissionTarget::newTab)), row.message);
+        budget->refusals = {row.status};
+        const auto before = budget->reserved.size();
+        EXPECT_TRUE(submit(SubmissionTarget::replace)->has_value()) << "replacing needs no new slot";
+        EXPECT_EQ(budget->reserved.size(), before);
+        budget->refusals = {row.status};
+        EXPECT_EQ(browsing->makePage(), nullptr);
+        ASSERT_FALSE(model->notices.empty());
+        EXPECT_EQ(model->notices.back(), row.message) << "a refused page is told in the window";
+    }
+}
+
+TEST_F(BrowsingTest, AFailedAcquisitionIsShownAndTheNextReturnOpens)
+{
+    const auto failed = std::make_shared<std::optional<Result>>();
+    browsing->prepareSubmission(SubmissionTarget::newTab, [failed](Result outcome) { *failed = outcome; });
+    open(false);
+    EXPECT_EQ(message(*failed),
+              "Couldn\u2019t open a private session. Press Return to retry or close this window.");
+    EXPECT_FALSE(browsing->hasContext());
+    const auto retried = std::make_shared<std::optional<Result>>();
+    browsing->prepareSubmission(SubmissionTarget::newTab, [retried](Result outcome) { *retried = outcome; });
+    ASSERT_EQ(opens.size(), 1u) << "the retry starts a new open";
+    open();
+    ASSERT_TRUE(retried->has_value());
+    EXPECT_TRUE(retried->value().has_value());
+    EXPECT_NE(browsing->makePage(), nullptr);
+}
+
+TEST_F(BrowsingTest, TheCloseConfirmation)
+{
+    (void)submit();
+    open();
+    ASSERT_NE(browsing->makePage(), nullptr);
+
+    EXPECT_FALSE(confirm().has_value()) << "waits for the pages";
+    const auto first = lastAnswer;
+    EXPECT_TRUE(browsing->closingWindow());
+    EXPECT_EQ(browsing->makePage(), nullptr) << "no page while closing";
+    EXPECT_EQ(confirm(), std::optional(false)) << "a second request while the first runs";
+    ASSERT_EQ(model->closing.size(), 1u);
+
+    model->closing[0](false); // a leave prompt kept a page
+    EXPECT_EQ(*first, std::optional(false));
+    EXPECT_FALSE(browsing->closingWindow()) << "the window is usable again";
+    EXPECT_NE(browsing->makePage(), nullptr);
+
+    EXPECT_FALSE(confirm().has_value());
+    model->closing.at(1)(true);
+    EXPECT_EQ(*lastAnswer, std::optional(true));
+    EXPECT_TRUE(browsing->closingWindow());
+    EXPECT_EQ(confirm(), std::optional(true)) << "after a completed close, at once";
+    EXPECT_EQ(model->closing.size(), 2u);
+}
+
+TEST_F(BrowsingTest, RetirementAwaitsTheTransferThenTheContentThenTheTeardown)
+{
+    const auto exporting = std::make_shared<WritingExport>();
+    session = newSession();
+    browsing = make(exporting);
+    ASSERT_TRUE(session->hasMember(browsing->id()));
+    (void)submit();
+    open();
+    const auto task = browsing->retire();
+    EXPECT_TRUE(browsing->retired());
+    EXPECT_FALSE(browsing->hasContext());
+    EXPECT_EQ(browsing->makePage(), nullptr);
+    EXPECT_EQ(model->steps, (std::vector<std::string> {"undo cleared", "detach"}));
+    ASSERT_TRUE(session->teardown()) << "the last member left";
+    EXPECT_FALSE(task->isDone());
+
+    exporting->transferEnds();
+    EXPECT_EQ(model->steps.back(), "finish content") << "the library session finishes after the transfer";
+    EXPECT_FALSE(task->isDone());
+    ASSERT_TRUE(model->finishing);
+    model->finishing();
+    EXPECT_FALSE(task->isDone()) << "the context is still closing";
+    ASSERT_EQ(closes.size(), 1u);
+    closes[0]();
+    EXPECT_TRUE(task->isDone());
+}
+
+TEST_F(BrowsingTest, AnEmptiedPlenixClosesTheWindowOnTheNextTurn)
+{
+    ASSERT_TRUE(model->plenixEmptied);
+    model->plenixEmptied();
+    EXPECT_EQ(window->closes, 0) << "not in the same turn";
+    mainQueue.runUntilIdle();
+    EXPECT_EQ(window->closes, 1);
+
+    model->plenixEmptied();
+    model->frames = 1; // a tab was added in between
+    mainQueue.runUntilIdle();
+    EXPECT_EQ(window->closes, 1);
+
+    model->frames = 0;
+    EXPECT_FALSE(confirm().has_value());
+    model->plenixEmptied();
+    mainQueue.runUntilIdle();
+    EXPECT_EQ(window->closes, 1) << "not while a close is confirmed";
+}
+
+TEST_F(BrowsingTest, ThePagesClosingLeavesTheSession)
+{
+    (void)submit();
+    open();
+    ASSERT_TRUE(model->pagesDidClose);
+    model->pagesDidClose();
+    EXPECT_FALSE(session->hasMember(browsing->id()));
+    EXPECT_TRUE(session->teardown());
+    (void)browsing->retire(); // leaving again changes nothing
+    EXPECT_EQ(closes.size(), 1u);
+}
+
+} // namespace
+} // namespace plenix::incognito
