@@ -606,9 +606,8 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
 
 }
 
-// Left off: Ctrl+Shift+E on a chosen page logged no panel of the content blocker within 8 s, three
-// times, in this suite's runs.
-TEST_F(Subsystems, DISABLED_Row37bCtrlShiftEOpensTheContentBlocker)
+// Ctrl+Shift+E opens the content blocker's popup over the chosen page.
+TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
 {
     requireBundle();
     ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
@@ -619,11 +618,14 @@ TEST_F(Subsystems, DISABLED_Row37bCtrlShiftEOpensTheContentBlocker)
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         QThread::msleep(300);
         ASSERT_TRUE(chord({"Control_L", "Shift_L", "e"}));
-        opened = waitFor(process(), [&] { return m_output.indexOf("The content blocker's panel reads ", from) >= 0; },
+        opened = waitFor(process(), [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; },
             std::chrono::seconds(8));
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
-    EXPECT_TRUE(m_output.mid(from).contains("\"Plenix Filters\"")) << m_output.mid(from).toStdString();
+    // It names the filter package and what it blocked on this page.
+    const qsizetype popup = m_output.indexOf("The content blocker's popup at ", from);
+    const QString reads = m_output.mid(popup).section('\n', 0, 0).section(" reads ", 1);
+    EXPECT_TRUE(reads.contains("Plenix Filters") && reads.contains("requests blocked on this page")) << reads.toStdString();
     QThread::msleep(500);
     shot("37-content-blocker");
     ASSERT_TRUE(strokes({{"Escape"}}));
