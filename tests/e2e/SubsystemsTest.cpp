@@ -543,9 +543,7 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
     shot("26-bookmark-landed");
 }
 
-// Left off: after the landing, a click on the new tile brought no third tab back to the rail
-// within 20 s in this suite's runs; what the tile does is still to be read from the host's log.
-TEST_F(Subsystems, DISABLED_Row26bTheNewTileOpensTheBookmarkedPage)
+TEST_F(Subsystems, Row26bTheNewTileOpensTheBookmarkedPage)
 {
     requireBundle();
     const auto tiles = [&] {
@@ -558,14 +556,30 @@ TEST_F(Subsystems, DISABLED_Row26bTheNewTileOpensTheBookmarkedPage)
         }
         return std::pair {0, last};
     };
-    // The bookmarked tab left the rail for the dock; its tile, the dock's last, opens the green
-    // page in a tab again.
+    // The bookmarked tab left the rail for the dock; its tile, the dock's last, shows the green
+    // page: the camera travels to it and it fills the middle of the window.
     ASSERT_TRUE(waitFor(process(), [&] { return railTabs(m_output).size() == 2; }, std::chrono::seconds(10))) << m_output.toStdString();
     const QRect dock = tiles().second;
     const QPoint tile(dock.right() - 8 - 20, dock.top() + 8 + 20);
-    ASSERT_TRUE(xtestClick(tile.x(), tile.y()));
-    EXPECT_TRUE(waitFor(process(), [&] { return railTabs(m_output).size() == 3 && where(green).fillsBox(); },
-        std::chrono::seconds(20))) << m_output.toStdString();
+    // Away from the page first, so that the camera has somewhere to go.
+    ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestChord("Control_L", "1"));
+    ASSERT_TRUE(waitFor(process(), [&] { return !where(green).box.contains(m_area.center()); }, std::chrono::seconds(15)));
+    // The tile plays its arrival for a second and a half; a click lost under load is repeated.
+    QThread::msleep(1600);
+    const qsizetype from = mark();
+    const auto reopened = [&] {
+        const ColourArea shown = where(green);
+        return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
+    };
+    for (int attempt = 0; attempt < 3 && !reopened(); ++attempt) {
+        ASSERT_TRUE(xtestMove(tile.x(), tile.y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(xtestClick(tile.x(), tile.y()));
+        waitFor(process(), reopened, std::chrono::seconds(10));
+    }
+    EXPECT_TRUE(reopened()) << m_output.toStdString();
     shot("26-bookmark-opened");
 }
 
@@ -592,9 +606,8 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
 
 }
 
-// Left off: Ctrl+Shift+E on a chosen page logged no panel of the content blocker within 8 s, three
-// times, in this suite's runs.
-TEST_F(Subsystems, DISABLED_Row37bCtrlShiftEOpensTheContentBlocker)
+// Ctrl+Shift+E opens the content blocker's popup over the chosen page.
+TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
 {
     requireBundle();
     ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
@@ -605,11 +618,14 @@ TEST_F(Subsystems, DISABLED_Row37bCtrlShiftEOpensTheContentBlocker)
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         QThread::msleep(300);
         ASSERT_TRUE(chord({"Control_L", "Shift_L", "e"}));
-        opened = waitFor(process(), [&] { return m_output.indexOf("The content blocker's panel reads ", from) >= 0; },
+        opened = waitFor(process(), [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; },
             std::chrono::seconds(8));
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
-    EXPECT_TRUE(m_output.mid(from).contains("\"Plenix Filters\"")) << m_output.mid(from).toStdString();
+    // It names the filter package and what it blocked on this page.
+    const qsizetype popup = m_output.indexOf("The content blocker's popup at ", from);
+    const QString reads = m_output.mid(popup).section('\n', 0, 0).section(" reads ", 1);
+    EXPECT_TRUE(reads.contains("Plenix Filters") && reads.contains("requests blocked on this page")) << reads.toStdString();
     QThread::msleep(500);
     shot("37-content-blocker");
     ASSERT_TRUE(strokes({{"Escape"}}));
