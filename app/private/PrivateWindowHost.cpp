@@ -287,7 +287,13 @@ void PrivateWindowHost::confirmWindowClose(std::function<void(bool)> done)
     m_browsing->confirmWindowClose(std::move(done));
 }
 
-void PrivateWindowHost::close() { m_window->closeNow(); }
+void PrivateWindowHost::close()
+{
+    m_window->closeNow();
+    // Told now, not on the window's next turn: the quit goes on to the next window right after.
+    if (const auto owner = m_owner.lock())
+        owner->privateWindowWillClose(*this);
+}
 
 std::shared_ptr<host::HostTask> PrivateWindowHost::retire()
 {

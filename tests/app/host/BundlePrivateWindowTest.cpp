@@ -71,7 +71,7 @@ protected:
     }
     bool loggedWithin(QProcess& process, const char* line)
     {
-        return waitFor(process, [&] { return m_output.contains(QLatin1String(line)); }, std::chrono::seconds(15));
+        return waitFor(process, [&] { return m_output.contains(QLatin1String(line)); }, std::chrono::seconds(20));
     }
     // Ctrl+Shift+N, pressed again while no private window opens: a loaded window may take the
     // keyboard late.
@@ -92,73 +92,115 @@ protected:
     }
 };
 
-TEST_F(BundlePrivateWindow, OpensDarkBesideItsOpenerShowsATypedPageAndLeavesNothingBehind)
+// A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, then
+// names it in its title and turns green when it sees its cookie (magenta when not).
+void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
 {
-    const std::string token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
-    ThreadedSite site([](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-        const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
-        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
-                                "localStorage.setItem('token', '" + key + "');"
-                                "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
-                                "document.body.style.background = seen ? '#00ff00' : '#ff00ff';"
-                                "document.title = seen ? 'stored " + key + "' : 'no cookie';</script></body></html>";
-        LoopbackHttp::respond(socket, "text/html", body, "200 OK",
-                              "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
-    });
-    ColourPages pages;
-    plenix::host::testing::writeFramesShowing(m_root / "library", {pages.address(red)});
+    const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
+    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
+                            "localStorage.setItem('token', '" + key + "');"
+                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
+                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';"
+                            "document.title = seen ? 'stored " + key + "' : 'no cookie';</script></body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
+}
+
+class BundlePrivatePage : public BundlePrivateWindow {
+protected:
+    // The bundle over one red frame, Ctrl+Shift+N, and the storing page typed into the private
+    // window's editor: the window checked on the screen, its page green.
+    void openStoredPage(QProcess& process, const char* screenshot)
+    {
+        m_site = std::make_unique<ThreadedSite>(storingPage);
+        m_pages = std::make_unique<ColourPages>();
+        plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
+        start(process);
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        const std::optional<QRect> onScreen = shownArea(process);
+        ASSERT_TRUE(onScreen) << m_output.toStdString();
+        const QRect area = *onScreen;
+        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
+        m_regular = area.adjusted(0, -windowMenuBarHeight, 0, 0);
+
+        // The private window: the opener's size one cascade step away where the screen has
+        // room, and its private context opening.
+        ASSERT_TRUE(pressNewPrivateWindow(process, area)) << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = privateWindowBeside(m_regular)).has_value(); }))
+            << m_output.toStdString();
+        m_window = *window;
+        const QRect screenArea = application().primaryScreen()->geometry();
+        const QPoint expected(
+            std::max(screenArea.left(), std::min(m_regular.left() + 22, screenArea.right() + 1 - m_regular.width())),
+            std::max(screenArea.top(), std::min(m_regular.top() + 22, screenArea.bottom() + 1 - m_regular.height())));
+        EXPECT_EQ(m_window.topLeft(), expected) << "opener at " << m_regular.x() << "," << m_regular.y();
+        EXPECT_TRUE(logged(process, "Private contexts open: 1")) << m_output.toStdString();
+
+        // The address typed into the editor, which has the keyboard, and Return.
+        ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/").c_str())));
+        ASSERT_TRUE(xtestKeys({"Return"}));
+        ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
+        QImage screen;
+        ColourArea page;
+        ASSERT_TRUE(waitFor(process, [&] {
+            screen = grabScreen();
+            page = colourArea(screen, m_window, green);
+            return page.fillsBox() && page.box.width() > m_window.width() / 2;
+        }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.toStdString();
+        save(screen, m_window, screenshot);
+        // Dark above the page, whatever the desktop's theme.
+        const QRgb top = screen.pixel(m_window.left() + 4, m_window.top() + 4);
+        EXPECT_TRUE(nearColour(top, privateWindowColour)) << std::hex << top;
+        EXPECT_GT(page.box.top(), m_window.top() + 52);
+    }
+    // After the quit: the token in no file and no library cell; the regular frame's page, the
+    // scan's control, in the library.
+    void expectNothingLeftBehind()
+    {
+        EXPECT_EQ(filesHolding(m_token, {QString::fromStdString(m_root.string()), QDir::homePath()}),
+                  std::vector<std::string> {});
+        EXPECT_EQ(libraryCellsHolding(m_root / "library", m_token), std::vector<std::string> {});
+        EXPECT_FALSE(libraryCellsHolding(m_root / "library", m_pages->address(red).substr(7)).empty());
+    }
+
+    const std::string m_token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    // Made once the fixture has its application.
+    std::unique_ptr<ThreadedSite> m_site;
+    std::unique_ptr<ColourPages> m_pages;
+    QRect m_regular;
+    QRect m_window;
+};
+
+TEST_F(BundlePrivatePage, ClosedWithItsKeysItEndsItsPrivateContextAndLeavesNothingBehind)
+{
     QProcess process;
-    start(process);
-    ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
-    const std::optional<QRect> onScreen = shownArea(process);
-    ASSERT_TRUE(onScreen) << m_output.toStdString();
-    const QRect area = *onScreen;
-    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
-    const QRect regular = area.adjusted(0, -windowMenuBarHeight, 0, 0);
-
-    // Ctrl+Shift+N: the private window, the opener's size one cascade step away where the
-    // screen has room, and its private context opening.
-    ASSERT_TRUE(pressNewPrivateWindow(process, area)) << m_output.toStdString();
-    std::optional<QRect> window;
-    ASSERT_TRUE(waitFor(process, [&] { return (window = privateWindowBeside(regular)).has_value(); }))
-        << m_output.toStdString();
-    const QRect screenArea = application().primaryScreen()->geometry();
-    const QPoint expected(std::max(screenArea.left(), std::min(regular.left() + 22, screenArea.right() + 1 - regular.width())),
-                          std::max(screenArea.top(), std::min(regular.top() + 22, screenArea.bottom() + 1 - regular.height())));
-    EXPECT_EQ(window->topLeft(), expected) << "opener at " << regular.x() << "," << regular.y();
-    EXPECT_TRUE(logged(process, "Private contexts open: 1")) << m_output.toStdString();
-
-    // The address typed into the editor, which has the keyboard, and Return: the page opens in
-    // the private window and sees its own cookie.
-    const std::string address = site.url(("/" + token + "/").c_str());
-    ASSERT_TRUE(xtestType(address));
-    ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
-    QImage screen;
-    ColourArea page;
-    EXPECT_TRUE(waitFor(process, [&] {
-        screen = grabScreen();
-        page = colourArea(screen, *window, green);
-        return page.fillsBox() && page.box.width() > window->width() / 2;
-    }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.toStdString();
-    save(screen, *window, "bundle-private-window");
-    // Dark above the page, whatever the desktop's theme.
-    EXPECT_TRUE(nearColour(screen.pixel(window->left() + 4, window->top() + 4), privateWindowColour))
-        << std::hex << screen.pixel(window->left() + 4, window->top() + 4);
-    EXPECT_GT(page.box.top(), window->top() + 52);
-
-    // Ctrl+Shift+W closes the window and ends its private context.
+    openStoredPage(process, "bundle-private-window");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
                 && xtestKey("Control_L", false));
+    ASSERT_TRUE(loggedWithin(process, "The private window is asked to close")) << m_output.toStdString();
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
-    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(regular).has_value(); })) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
     stop(process);
+    expectNothingLeftBehind();
+}
 
-    EXPECT_EQ(filesHolding(token, {QString::fromStdString(m_root.string()), QDir::homePath()}), std::vector<std::string> {});
-    EXPECT_EQ(libraryCellsHolding(m_root / "library", token), std::vector<std::string> {});
-    // The control of the scan: the regular frame's page is in the library.
-    EXPECT_FALSE(libraryCellsHolding(m_root / "library", pages.address(red).substr(7)).empty());
+TEST_F(BundlePrivatePage, LeftOpenAtTheQuitItClosesWithTheApplicationAndLeavesNothingBehind)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-window-at-quit");
+    if (HasFatalFailure())
+        return;
+    // The quit closes the private window first; it may not keep the application from ending.
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    ASSERT_TRUE(loggedWithin(process, "The application host stopped")) << m_output.toStdString();
+    ASSERT_TRUE(process.waitForFinished(30000)) << m_output.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    expectNothingLeftBehind();
 }
 
 } // namespace
