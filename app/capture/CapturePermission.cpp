@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QUuid>
 
 #include <charconv>
 #include <vector>
@@ -74,7 +75,8 @@ void CapturePermission::receive(const std::shared_ptr<CaptureRequest>& request, 
     if (!request)
         return;
     const auto refuse = [&] { (void)request->deny(); };
-    if (m_request || !from)
+    // The site controls are in charge of the window while they are open.
+    if (m_request || m_sitePanel || !from)
         return refuse();
     if (!request->isPending() || !request->isSiteDeviceRequest())
         return refuse();
@@ -119,10 +121,7 @@ void CapturePermission::receive(const std::shared_ptr<CaptureRequest>& request, 
 void CapturePermission::take(const std::shared_ptr<CaptureRequest>& request, const std::shared_ptr<CaptureSource>& from,
                              std::function<bool()> eligible)
 {
-    if (m_recovery) {
-        m_recovery.reset();
-        emit recoveryChanged();
-    }
+    clearRecovery();
     m_request = request;
     m_source = from;
     m_eligible = std::move(eligible);
@@ -150,10 +149,8 @@ void CapturePermission::clear()
 void CapturePermission::cancel()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_recovery) {
-        m_recovery.reset();
-        emit recoveryChanged();
-    }
+    clearRecovery();
+    setSitePanel(std::nullopt);
     const auto request = m_request;
     clear();
     if (request && request->isPending())
@@ -252,6 +249,10 @@ void CapturePermission::anchorRemoved(const std::string& target, bool focused)
 {
     if (m_prompt && m_prompt->target == target && m_prompt->focused == focused)
         cancel();
+    if (m_recovery && m_recovery->target == target && m_recovery->focused == focused)
+        clearRecovery();
+    if (m_sitePanel && m_sitePanel->target == target && m_sitePanel->focused == focused)
+        setSitePanel(std::nullopt);
 }
 
 void CapturePermission::expandRecovery(std::uint64_t id)
@@ -277,6 +278,94 @@ bool CapturePermission::promptIsPrivate() const
 {
     const auto source = m_source.lock();
     return source && source->isPrivate();
+}
+
+bool CapturePermission::openSite(const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_shellAvailable || !from)
+        return false;
+    auto site = from->captureSite();
+    if (!site || !site->isCurrent())
+        return false;
+    if (m_request && m_source.lock() == from && m_request->documentIsCurrent()) {
+        // The page's own question waits collapsed behind its site's controls.
+        if (m_prompt && m_prompt->expanded) {
+            auto collapsed = *m_prompt;
+            collapsed.expanded = false;
+            setPrompt(collapsed);
+        }
+        clearRecovery();
+    } else {
+        cancel();
+    }
+    setVisitKinds(site->visit);
+    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    setSitePanel(SitePanel{id, target, focused, std::move(*site), from});
+    return true;
+}
+
+void CapturePermission::closeSite(const std::string& id)
+{
+    if (m_sitePanel && m_sitePanel->id == id)
+        setSitePanel(std::nullopt);
+}
+
+void CapturePermission::editSite(const std::string& id, std::uint32_t kinds, CaptureRule rule)
+{
+    if (!m_sitePanel || m_sitePanel->id != id || !m_sitePanel->site.isCurrent() || !devicesOf(kinds))
+        return;
+    const auto save = m_rules->change({m_sitePanel->site.origin, kinds, rule});
+    setVisitKinds(panelVisitKinds());
+    const QPointer<CapturePermission> self(this);
+    save->whenDone([self, id](bool) {
+        // The engine withdraws the grants a restriction revoked once it is told; read them
+        // again after the main thread's turn so the panel drops them too.
+        QMetaObject::invokeMethod(self, [self, id] {
+            if (self && self->m_sitePanel && self->m_sitePanel->id == id)
+                self->setVisitKinds(self->panelVisitKinds());
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CapturePermission::checkSiteDocument()
+{
+    if (!m_sitePanel)
+        return;
+    if (!m_sitePanel->site.isCurrent())
+        return setSitePanel(std::nullopt);
+    setVisitKinds(panelVisitKinds());
+}
+
+std::uint32_t CapturePermission::panelVisitKinds() const
+{
+    const auto page = m_sitePanel ? m_sitePanel->page.lock() : nullptr;
+    const auto site = page ? page->captureSite() : std::nullopt;
+    return site ? site->visit : 0;
+}
+
+void CapturePermission::clearRecovery()
+{
+    if (!m_recovery)
+        return;
+    m_recovery.reset();
+    emit recoveryChanged();
+}
+
+void CapturePermission::setSitePanel(std::optional<SitePanel> panel)
+{
+    if (!panel && !m_sitePanel)
+        return;
+    m_sitePanel = std::move(panel);
+    emit sitePanelChanged();
+}
+
+void CapturePermission::setVisitKinds(std::uint32_t kinds)
+{
+    if (kinds == m_visitKinds)
+        return;
+    m_visitKinds = kinds;
+    emit visitKindsChanged();
 }
 
 void CapturePermission::authorize(Authorisation authorisation)

@@ -47,6 +47,15 @@ public:
     virtual bool siteAllowedSystemFailed() = 0;
 };
 
+// The site a page captures for: its origin, the kinds this visit was granted, and whether the
+// document it was read from is still the page's.
+struct CaptureSite {
+    std::string origin;
+    std::uint32_t visit = 0;
+    std::function<bool()> documentIsCurrent;
+    bool isCurrent() const { return documentIsCurrent && documentIsCurrent(); }
+};
+
 // The page adapter of the requesting page, as the coordinator reads and tells it.
 class CaptureSource {
 public:
@@ -64,6 +73,10 @@ public:
     virtual void focusPage() = 0;
     // The page belongs to a private window.
     virtual bool isPrivate() const { return false; }
+    // None for a page that cannot capture (not https, nor http on loopback) or is gone.
+    virtual std::optional<CaptureSite> captureSite() const { return std::nullopt; }
+    // The page's live tracks of the device.
+    virtual bool isCapturing(CaptureInput) const { return false; }
 };
 
 class CapturePermission : public QObject {
@@ -78,6 +91,16 @@ public:
         CaptureDevices devices = CaptureDevices::camera;
         bool expanded = false;
         bool operator==(const Prompt&) const = default;
+    };
+
+    // The controls of one page's site, open at its frame.
+    struct SitePanel {
+        // Upper-case UUID text with hyphens.
+        std::string id;
+        std::string target;
+        bool focused = false;
+        CaptureSite site;
+        std::weak_ptr<CaptureSource> page;
     };
 
     CapturePermission(std::shared_ptr<CaptureSiteRules> rules, CaptureSystemAccess system);
@@ -96,9 +119,20 @@ public:
     void closeRecovery(std::uint64_t id, bool restoreFocus);
     // The question's lasting allow reads "for this private session".
     bool promptIsPrivate() const;
+    // Opens the controls of the page's site at its frame; false when the window cannot show them,
+    // the page has no capture site or its document has gone.
+    [[nodiscard]] bool openSite(const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused);
+    void closeSite(const std::string& id);
+    // Saves the panel site's rule for the kinds, then reads the visit's grants again.
+    void editSite(const std::string& id, std::uint32_t kinds, CaptureRule rule);
+    // The panel's page is going, or navigated: its panel closes once its document has gone.
+    void checkSiteDocument();
 
     const std::optional<Prompt>& prompt() const { return m_prompt; }
     const std::optional<CaptureRecovery>& recovery() const { return m_recovery; }
+    const std::optional<SitePanel>& sitePanel() const { return m_sitePanel; }
+    // The kinds granted to the visit of the panel's page.
+    std::uint32_t visitKinds() const { return m_visitKinds; }
     bool handlesRequest() const { return m_request != nullptr; }
     TabDeviceSharing& sharing() { return m_sharing; }
     const std::shared_ptr<CaptureSiteRules>& rules() const { return m_rules; }
@@ -113,6 +147,8 @@ public:
 signals:
     void promptChanged();
     void recoveryChanged();
+    void sitePanelChanged();
+    void visitKindsChanged();
 
 private:
     struct Authorisation {
@@ -132,6 +168,11 @@ private:
     void systemFailed(const Authorisation& authorisation, CaptureInput input, CaptureAuthorization status);
     void raiseRecovery(CaptureRecovery notice);
     void setPrompt(std::optional<Prompt> prompt);
+    void clearRecovery();
+    void setSitePanel(std::optional<SitePanel> panel);
+    void setVisitKinds(std::uint32_t kinds);
+    // The visit kinds of the panel's page as it is now: none when it is gone or cannot capture.
+    std::uint32_t panelVisitKinds() const;
 
     TabDeviceSharing m_sharing;
     std::shared_ptr<CaptureSiteRules> m_rules;
@@ -139,6 +180,8 @@ private:
     std::optional<CaptureRecovery> m_recovery;
     std::uint64_t m_recoverySequence = 0;
     std::optional<Prompt> m_prompt;
+    std::optional<SitePanel> m_sitePanel;
+    std::uint32_t m_visitKinds = 0;
     std::shared_ptr<CaptureRequest> m_request;
     std::weak_ptr<CaptureSource> m_source;
     std::function<bool()> m_eligible;

@@ -1,8 +1,10 @@
 #include "app/capture/CapturePermissionAnchor.h"
 
 #include "app/capture/CaptureDeviceIcons.h"
+#include "app/capture/CapturePopover.h"
 #include "app/capture/CaptureQuestion.h"
 #include "app/capture/CaptureRecoveryPopover.h"
+#include "app/capture/CaptureSiteControls.h"
 #include "app/uikit/ChromeButton.h"
 
 #include <QApplication>
@@ -13,56 +15,6 @@
 namespace plenix::capture {
 
 namespace {
-
-// The popover: a panel in the anchor's window, hanging below the anchor. A press anywhere else
-// closes it, as does any hide that the anchor did not ask for: that is the popover closing by
-// itself. It lives in the window rather than in a popup window of its own so that it stays where
-// it is put on every display server, window manager or none.
-class AnchorPopover final : public QFrame {
-public:
-    AnchorPopover(QWidget* window, std::function<void()> closedByItself)
-        : QFrame(window), m_closedByItself(std::move(closedByItself))
-    {
-        setObjectName(QStringLiteral("webpage.capturePopover"));
-        setFrameShape(QFrame::StyledPanel);
-        setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        qApp->installEventFilter(this);
-    }
-    void closeByAnchor()
-    {
-        m_byAnchor = true;
-        hide();
-        deleteLater();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && !m_byAnchor && isVisible()) {
-            auto* pressed = qobject_cast<QWidget*>(watched);
-            if (pressed && pressed->window() == window() && pressed != this && !isAncestorOf(pressed))
-                hide();
-        }
-        return false;
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QFrame::hideEvent(event);
-        if (m_byAnchor || m_reported)
-            return;
-        m_reported = true;
-        // After the hide is over: the answer may replace this very popover.
-        QMetaObject::invokeMethod(qApp, [report = m_closedByItself] { report(); }, Qt::QueuedConnection);
-        deleteLater();
-    }
-
-private:
-    std::function<void()> m_closedByItself;
-    bool m_byAnchor = false;
-    bool m_reported = false;
-};
 
 bool here(const std::string& target, bool focused, const std::string& frame, bool anchorFocused)
 {
@@ -83,6 +35,7 @@ CapturePermissionAnchor::CapturePermissionAnchor(CapturePermission& permission, 
     layout->setAlignment(Qt::AlignCenter);
     connect(&permission, &CapturePermission::promptChanged, this, &CapturePermissionAnchor::evaluate);
     connect(&permission, &CapturePermission::recoveryChanged, this, &CapturePermissionAnchor::evaluate);
+    connect(&permission, &CapturePermission::sitePanelChanged, this, &CapturePermissionAnchor::evaluate);
     if (const auto& rules = permission.rules())
         connect(rules.get(), &CaptureSiteRules::savingChanged, this, [this](bool saving) {
             if (auto* question = qobject_cast<CaptureQuestion*>(m_panel.data()))
@@ -99,7 +52,7 @@ void CapturePermissionAnchor::showEvent(QShowEvent* event)
 
 CapturePermissionAnchor::~CapturePermissionAnchor()
 {
-    if (auto* popover = static_cast<AnchorPopover*>(m_popover.data()))
+    if (auto* popover = static_cast<CapturePopover*>(m_popover.data()))
         popover->closeByAnchor();
     if (m_permission)
         m_permission->anchorRemoved(m_frame, m_focused);
@@ -124,16 +77,23 @@ void CapturePermissionAnchor::evaluate()
     const auto& recovery = permission.recovery();
     const bool promptHere = prompt && here(prompt->target, prompt->focused, m_frame, m_focused);
     const bool recoveryHere = recovery && here(recovery->target, recovery->focused, m_frame, m_focused);
+    const auto& panel = permission.sitePanel();
+    const bool siteHere = panel && here(panel->target, panel->focused, m_frame, m_focused);
 
+    // The site's controls come before an expanded question, which comes before a notice.
     QString identity;
-    if (promptHere && prompt->expanded)
+    if (siteHere)
+        identity = QString::fromStdString(panel->id);
+    else if (promptHere && prompt->expanded)
         identity = QStringLiteral("request-%1").arg(prompt->id);
     else if (recoveryHere && recovery->expanded)
         identity = QStringLiteral("recovery-%1").arg(recovery->id);
     if (identity != m_identity) {
         closePopover();
         m_identity = identity;
-        if (promptHere && prompt->expanded) {
+        if (siteHere) {
+            showPopover(identity, new CaptureSiteControls(permission, *panel));
+        } else if (promptHere && prompt->expanded) {
             const auto id = prompt->id;
             const QPointer<CapturePermission> coordinator(&permission);
             auto* question = new CaptureQuestion(prompt->site, prompt->devices, permission.promptIsPrivate(),
@@ -153,7 +113,7 @@ void CapturePermissionAnchor::evaluate()
 
     // The review button of a collapsed prompt, else of a collapsed notice.
     QString reviewKey;
-    if (promptHere && !prompt->expanded)
+    if (promptHere && !prompt->expanded && !siteHere)
         reviewKey = QStringLiteral("request-%1").arg(prompt->id);
     else if (recoveryHere && !recovery->expanded)
         reviewKey = QStringLiteral("recovery-%1").arg(recovery->id);
@@ -171,7 +131,7 @@ void CapturePermissionAnchor::evaluate()
     configuration.focusOnActivation = true;
     CaptureDevices devices = CaptureDevices::camera;
     QWidget* label = nullptr;
-    if (promptHere && !prompt->expanded) {
+    if (reviewKey.startsWith(QStringLiteral("request-"))) {
         devices = prompt->devices;
         configuration.title = QString::fromStdString("Review " + deviceWords(devices) + " request from " + prompt->site);
         configuration.identifier = QStringLiteral("webpage.reviewMicrophone");
@@ -205,7 +165,7 @@ void CapturePermissionAnchor::showPopover(const QString& identity, QWidget* pane
 {
     const QPointer<CapturePermissionAnchor> self(this);
     QWidget* inWindow = window();
-    auto* popover = new AnchorPopover(inWindow, [self, identity] {
+    auto* popover = new CapturePopover(inWindow, [self, identity] {
         if (self)
             self->closedByItself(identity);
     });
@@ -227,7 +187,7 @@ void CapturePermissionAnchor::showPopover(const QString& identity, QWidget* pane
 
 void CapturePermissionAnchor::closePopover()
 {
-    if (auto* popover = static_cast<AnchorPopover*>(m_popover.data()))
+    if (auto* popover = static_cast<CapturePopover*>(m_popover.data()))
         popover->closeByAnchor();
     m_popover = nullptr;
     m_panel = nullptr;
@@ -242,7 +202,12 @@ void CapturePermissionAnchor::closedByItself(const QString& identity)
     m_identity.clear();
     const auto& prompt = m_permission->prompt();
     const auto& recovery = m_permission->recovery();
-    if (prompt && identity == QStringLiteral("request-%1").arg(prompt->id))
+    const auto& panel = m_permission->sitePanel();
+    if (panel && identity == QString::fromStdString(panel->id))
+        m_permission->closeSite(panel->id);
+    else if (panel)
+        return; // the site's controls are in charge: the question stays pending
+    else if (prompt && identity == QStringLiteral("request-%1").arg(prompt->id))
         m_permission->dismiss(prompt->id, false);
     else if (recovery && identity == QStringLiteral("recovery-%1").arg(recovery->id))
         m_permission->closeRecovery(recovery->id, false);

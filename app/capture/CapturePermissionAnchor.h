@@ -29,7 +29,8 @@ public:
 
     const std::string& frame() const { return m_frame; }
     bool focused() const { return m_focused; }
-    // What the popover shows: "request-<id>", "recovery-<id>", or empty without a popover.
+    // What the popover shows: "request-<id>", "recovery-<id>", the site panel's UUID, or empty
+    // without a popover.
     const QString& panelIdentity() const { return m_identity; }
     // The popover while one is shown, and the panel inside it.
     QWidget* popover() const { return m_popover.data(); }

@@ -7,6 +7,8 @@
 
 #include "app/frames/tabs/FrameNavigationSession.h"
 #include "app/host/ActiveFrameBlocker.h"
+#include "app/host/CaptureSiteMenuItem.h"
+#include "app/host/WindowSharing.h"
 #include "app/host/Blocker.h"
 #include "app/host/BlockerPanel.h"
 #include "app/host/BridgePickups.h"
@@ -26,6 +28,7 @@
 #include "app/library/store/LibraryStore.h"
 #include "app/services/feedback/FeedbackIntake.h"
 #include "app/uikit/ChromeClock.h"
+#include "app/uikit/WindowNotifications.h"
 #include "app/window/BrowserModel.h"
 #include "app/window/IslandFeedback.h"
 #include "app/window/LibraryWindowSession.h"
@@ -62,6 +65,15 @@
 namespace plenix::host {
 
 namespace {
+
+// Holds a model observation for as long as the window's content lives.
+class HeldObservation final : public QObject {
+public:
+    HeldObservation(library::ObservationToken token, QObject* parent) : QObject(parent), m_token(std::move(token)) { }
+
+private:
+    library::ObservationToken m_token;
+};
 
 // Files dropped on the board and links kept on it are told in the host's debug log.
 const platform::Log& boardLog()
@@ -507,6 +519,13 @@ public:
         return *m_preview;
     }
     std::shared_ptr<LinkPreview> makeQuickLook() override { return QuickLookBrowsing::make(); }
+    void attachCapture(QWidget* content, RegularWindowModel& model, CapturePermission& capture) override
+    {
+        auto* window = dynamic_cast<window::content::BrowserWindowContent*>(content);
+        auto& browser = static_cast<BrowserWindowModel&>(model);
+        if (window && browser.model)
+            installSharingControl(*window, *browser.model, browser, capture.sharing());
+    }
     void attachWindowParts(QWidget* content, RegularWindowModel& model, const std::shared_ptr<LinkPreview>& preview,
         const std::shared_ptr<WindowLinkDestination>& links) override
     {
@@ -520,19 +539,23 @@ public:
             auto* utilities = window->content().plenixContent().trailingUtilities();
             views = new LinkDestinationViews(links, utilities ? utilities->linkPill() : nullptr, content);
         }
+        const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
+        if (links) {
+            // The pill belongs to the moment: a menu, a sheet or another focus-mode frame ends it.
+            auto& notifications = window->content().notifications();
+            const auto dismiss = [links] { links->dismiss(); };
+            QObject::connect(&notifications, &uikit::WindowNotifications::menuDidBeginTracking, content, dismiss);
+            QObject::connect(&notifications, &uikit::WindowNotifications::willBeginSheet, content, dismiss);
+            new HeldObservation(browser.model->focusedWebpage.subscribe(dismiss), content);
+        }
         if (!browsing)
             return;
-        const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
         QuickLookWindowServices services;
         services.bridge = browser.model->bridge().nativeBridge();
         services.focusedWebpage = [weakModel]() -> std::optional<library::FrameTarget> {
             const auto model = weakModel.lock();
             const auto& focused = model ? model->focusedWebpage.peek() : nullptr;
             return focused ? std::optional<library::FrameTarget>(focused->id()) : std::nullopt;
-        };
-        services.observeFocus = [weakModel](std::function<void()> changed) -> library::ObservationToken {
-            const auto model = weakModel.lock();
-            return model ? model->focusedWebpage.subscribe(std::move(changed)) : library::ObservationToken {};
         };
         if (const auto* real = dynamic_cast<const window::LibraryWindowSession*>(browser.model->library().get()))
             services.keeps = real->previewKeeps();
@@ -557,13 +580,10 @@ public:
                 panel->browsing().close();
             }
         };
-        keys.preview = [panel] {
-            return window::FrameNavigationAction {panel && panel->canPreviewFixture(), [panel] {
-                                                      if (panel)
-                                                          panel->previewFixture();
-                                                  }};
-        };
         window->setQuickLookKeys(std::move(keys));
+        // The window's panel opens and ends the preview from here on.
+        if (panel)
+            window->content().setQuickLook(panel);
     }
     CapturePermission& capturePermission() override { return m_capture; }
     std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }
@@ -606,8 +626,11 @@ public:
                                       bool available, const library::FrameTarget& target) {
             const auto& frames = browser.model->frames();
             const auto found = frames.find(target);
-            return ActiveFrameBlockerCommand(*browser.model, browser, blocker, available)
-                .entries(found != frames.end() ? found->second : nullptr);
+            const auto frame = found != frames.end() ? found->second : nullptr;
+            auto entries = ActiveFrameBlockerCommand(*browser.model, browser, blocker, available).entries(frame);
+            // The site's camera and microphone controls follow the blocker's items.
+            entries.push_back(CaptureSiteMenuItem(*browser.model, browser).entry(frame));
+            return entries;
         };
         content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.

@@ -1259,8 +1259,31 @@ public:
         if (const auto page = m_page.lock())
             page->focus();
     }
+    bool isPrivate() const override
+    {
+        const auto engine = enginePage();
+        return engine && engine->context() && engine->context()->privateWindowKey().has_value();
+    }
+    std::optional<capture::CaptureSite> captureSite() const override
+    {
+        const auto engine = enginePage();
+        const auto site = engine ? engine->captureSite() : std::nullopt;
+        if (!site)
+            return std::nullopt;
+        return capture::CaptureSite{site->origin, site->visit.rawValue & (capture::cameraKind | capture::microphoneKind), [document = site->document] { return document.isCurrent(); }};
+    }
+    bool isCapturing(capture::CaptureInput input) const override
+    {
+        const auto engine = enginePage();
+        return engine && (input == capture::CaptureInput::camera ? engine->isCapturingCamera() : engine->isCapturingMicrophone());
+    }
 
 private:
+    std::shared_ptr<sdk::ChromiumPage> enginePage() const
+    {
+        const auto page = m_page.lock();
+        return page ? page->page() : nullptr;
+    }
     std::weak_ptr<PlenixChromiumPage> m_page;
 };
 

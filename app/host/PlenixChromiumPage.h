@@ -250,6 +250,8 @@ public:
     void setStoppingCapture(bool stopping) { m_stoppingCapture = stopping; }
     // The page frame whose capture prompt the user dismissed; the flow writes and compares it.
     std::optional<std::string> dismissedCaptureFrame;
+    // The window's camera and microphone permission, if the page has one.
+    CapturePermission* capturePermission() const { return m_parts.capturePermission; }
     // This page as the window's capture coordinator reads and tells it; lives as long as the page.
     std::shared_ptr<capture::CaptureSource> captureSource();
 

@@ -59,8 +59,8 @@ QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrow
     m_presentation = new QuickLookPresentation(nullptr, this);
     QuickLookPreview::Actions actions;
     actions.dismiss = [this] { m_browsing->close(); };
-    actions.openInNewTab = [this] { m_browsing->keep(KeepDisposition::background, *this, *this); };
-    actions.fullScreen = [this] { m_browsing->keep(KeepDisposition::fullScreen, *this, *this); };
+    actions.openInNewTab = [this] { m_browsing->keep(host::KeepDisposition::background, *this, *this); };
+    actions.fullScreen = [this] { m_browsing->keep(host::KeepDisposition::fullScreen, *this, *this); };
     m_panel = new QuickLookPreview(m_browsing, *m_presentation, std::move(actions),
         [this](unsigned long time) { return m_keys.find(time); }, content);
     m_panel->settled = [this](bool shown) { settled(shown); };
@@ -79,9 +79,6 @@ QuickLookWindow::QuickLookWindow(QWidget* content, std::shared_ptr<QuickLookBrow
 
     m_browsing->changed = [this] { update(); };
     content->installEventFilter(this);
-    if (m_services.observeFocus)
-        m_focusWatch = m_services.observeFocus([this] { watchFocus(); });
-    watchFocus();
 }
 
 QuickLookWindow::~QuickLookWindow()
@@ -93,44 +90,36 @@ QuickLookWindow::~QuickLookWindow()
 
 bool QuickLookWindow::panelShown() const { return m_panel->isVisible(); }
 
-void QuickLookWindow::watchFocus()
+void QuickLookWindow::watch(const std::optional<library::FrameTarget>& source, std::function<void(QRectF)> open)
 {
-    const auto focused = m_services.focusedWebpage ? m_services.focusedWebpage() : std::nullopt;
-    // The preview belongs to the frame it came from: leaving that frame ends it for good.
-    if (m_open && m_watched && !(focused && *focused == *m_watched)) {
-        m_open = false;
-        m_browsing->retire();
-        update();
-    }
-    m_watched = focused;
     if (m_services.bridge)
-        m_browsing->watch(focused, *this, [this, focused](QRectF origin) {
-            if (m_watched && focused && *m_watched == *focused)
-                openFor(origin);
-        });
+        m_browsing->watch(source, *this, std::move(open));
 }
 
-void QuickLookWindow::openFor(QRectF origin)
+void QuickLookWindow::open(const library::FrameTarget& source, const std::optional<QRectF>& origin, Dismiss dismiss)
 {
-    if (!m_watched || m_open)
-        return;
-    previewLog().debug("A held link opens its preview from " + describe(origin));
-    begin(origin);
+    if (origin)
+        previewLog().debug("A held link opens its preview from " + describe(*origin));
+    else
+        previewLog().debug("The development menu opens a link preview");
+    m_dismiss = std::move(dismiss);
+    begin(source, origin);
 }
 
-void QuickLookWindow::previewFixture()
+void QuickLookWindow::retire()
 {
-    if (!canPreviewFixture())
-        return;
-    previewLog().debug("The development menu opens a link preview");
-    begin(std::nullopt);
+    m_open = false;
+    m_dismiss = nullptr;
+    m_browsing->retire();
+    update();
+    dismissPanel(false);
 }
 
-void QuickLookWindow::begin(std::optional<QRectF> origin)
+void QuickLookWindow::begin(const library::FrameTarget& source, std::optional<QRectF> origin)
 {
     m_open = true;
     m_loggedReady = false;
-    m_browsing->open(*m_watched, origin, *this, [this](std::optional<KeptTab> kept) { ended(kept); });
+    m_browsing->open(source, origin, *this, [this](std::optional<host::KeptTab> kept) { ended(kept); });
     // An opening refused at once has ended already.
     if (!m_open)
         return;
@@ -145,11 +134,34 @@ void QuickLookWindow::begin(std::optional<QRectF> origin)
     update();
 }
 
-void QuickLookWindow::ended(std::optional<KeptTab> kept)
+void QuickLookWindow::ended(std::optional<host::KeptTab> kept)
 {
     m_open = false;
     previewLog().debug(kept ? "The link preview is kept as a frame" : std::string("The link preview closed"));
     update();
+    // The window's panel closes after the preview's, and the kept tab's follow-up after that.
+    std::optional<ContentQuickLook::KeptTab> told;
+    if (kept)
+        told = ContentQuickLook::KeptTab {kept->id, kept->disposition == host::KeepDisposition::fullScreen
+                                                        ? ContentQuickLook::KeepDisposition::fullScreen
+                                                        : ContentQuickLook::KeepDisposition::background};
+    m_afterPanel = [this, dismiss = std::exchange(m_dismiss, nullptr), told] {
+        m_browsing->presentationEnded();
+        if (dismiss)
+            dismiss(told);
+    };
+    dismissPanel(true);
+}
+
+void QuickLookWindow::dismissPanel(bool ended)
+{
+    if (!ended)
+        m_afterPanel = nullptr;
+    if (m_presentation->phase() == QuickLookPhase::hidden) {
+        if (auto after = std::exchange(m_afterPanel, nullptr))
+            after();
+        return;
+    }
     const QPointer<QuickLookWindow> self(this);
     m_presentation->dismiss(m_panel->reduced(), [self] {
         if (!self)
@@ -161,7 +173,8 @@ void QuickLookWindow::ended(std::optional<KeptTab> kept)
         previewLog().debug("The link preview's panel is hidden");
         if (self->m_services.panelShown)
             self->m_services.panelShown(false);
-        self->m_browsing->presentationEnded();
+        if (auto after = std::exchange(self->m_afterPanel, nullptr))
+            after();
     });
 }
 

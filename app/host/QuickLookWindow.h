@@ -1,12 +1,14 @@
 #pragma once
 
-// The link preview joined to one live window: it watches the focus-mode page for held links,
-// opens the window's preview for them, hosts the preview page over the window's content, hands
-// Escape and the editing keys to the page and closes or keeps the preview when asked.
+// The link preview joined to one live window: the window's content decides when it watches a
+// page and when it opens (through `ContentQuickLook`); this hosts the preview page over the
+// window's content, hands Escape and the editing keys to the page and closes or keeps the
+// preview when asked.
 
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/QuickLookPreview.h"
 #include "app/library/observation/Observation.h"
+#include "app/window/content/WindowQuickLook.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,16 +30,18 @@ namespace plenix::host {
 // What the window gives its preview.
 struct QuickLookWindowServices {
     native::BrowserBridge* bridge = nullptr;
-    // The frame shown in focus mode, if any, and a way to hear when it changes.
+    // The frame shown in focus mode, if any.
     std::function<std::optional<library::FrameTarget>()> focusedWebpage;
-    std::function<library::ObservationToken(std::function<void()>)> observeFocus;
     std::weak_ptr<library::PreviewKeeps> keeps;
     std::function<void(const std::string&)> notice;
     // The panel came up (true) or went.
     std::function<void(bool)> panelShown;
 };
 
-class QuickLookWindow final : public QObject, private QuickLookBridge, private QuickLookKeeper {
+class QuickLookWindow final : public QObject,
+                              public window::content::ContentQuickLook,
+                              private QuickLookBridge,
+                              private QuickLookKeeper {
     Q_OBJECT
 public:
     // Lives as long as `content`, over which the preview shows.
@@ -50,9 +54,13 @@ public:
     // The Escape now arriving goes to the preview's page; otherwise the window dismisses the
     // preview with it.
     bool escapeToPage() const { return m_escapeToPage; }
-    // A preview of the focus-mode page's fixture, without a link; false when none can open.
-    bool canPreviewFixture() const { return m_watched.has_value() && !m_open; }
-    void previewFixture();
+
+    // ContentQuickLook
+    bool hasPage() const override { return m_browsing->adapter() != nullptr; }
+    void watch(const std::optional<library::FrameTarget>& source, std::function<void(QRectF)> open) override;
+    void open(const library::FrameTarget& source, const std::optional<QRectF>& origin, Dismiss dismiss) override;
+    void close() override { m_browsing->close(); }
+    void retire() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,10 +81,10 @@ private:
     void keepPreview(const library::FrameTarget& from, const std::string& address, Transfer transfer, Kept completion) override;
     void inputNotice(const std::string& text) override;
 
-    void watchFocus();
-    void openFor(QRectF origin);
-    void begin(std::optional<QRectF> origin);
-    void ended(std::optional<KeptTab> kept);
+    void begin(const library::FrameTarget& source, std::optional<QRectF> origin);
+    void ended(std::optional<host::KeptTab> kept);
+    // Hides the panel; `ended` runs the preview's end and the window's dismissal once it is hidden.
+    void dismissPanel(bool ended);
     void update();
     void settled(bool shown);
 
@@ -84,8 +92,9 @@ private:
     std::shared_ptr<QuickLookBrowsing> m_browsing;
     QuickLookWindowServices m_services;
     KeyStamps m_keys;
-    library::ObservationToken m_focusWatch;
-    std::optional<library::FrameTarget> m_watched;
+    Dismiss m_dismiss;
+    // What runs once the panel is hidden after the preview ended.
+    std::function<void()> m_afterPanel;
     bool m_open = false;
     bool m_loggedReady = false;
     bool m_escapeToPage = false;

@@ -418,8 +418,11 @@ void RegularWindowHost::buildModel(const std::shared_ptr<sdk::ChromiumContext>& 
     }
     if (m_window) {
         QWidget* content = m_model ? m_parts->makeContent(*m_model) : new QWidget;
-        if (m_model)
+        if (m_model) {
             m_parts->attachWindowParts(content, *m_model, m_quickLook, m_links);
+            if (m_capture)
+                m_parts->attachCapture(content, *m_model, *m_capture);
+        }
         m_window->present(content);
     }
     m_owner->installed(m_window, m_model ? m_parts->budgetOf(*m_model) : nullptr);

@@ -189,6 +189,8 @@ public:
     // for `model`.
     virtual void attachWindowParts(QWidget* /*content*/, RegularWindowModel& /*model*/, const std::shared_ptr<LinkPreview>& /*preview*/,
                                    const std::shared_ptr<WindowLinkDestination>& /*links*/) { }
+    // Joins the window's camera and microphone permission to the content made for `model`.
+    virtual void attachCapture(QWidget* /*content*/, RegularWindowModel& /*model*/, CapturePermission& /*capture*/) { }
     virtual CapturePermission& capturePermission() = 0;
     // Each window's own camera and microphone permission; none leaves the window with the parts' one.
     virtual std::shared_ptr<CapturePermission> makeCapturePermission() { return nullptr; }

@@ -2,7 +2,10 @@
 
 #include "app/capture/CapturePermissionAnchor.h"
 #include "app/capture/CaptureQuestion.h"
+#include "app/capture/CaptureSiteControls.h"
 #include "app/frames/header/FrameHeaders.h"
+#include "app/host/CaptureLog.h"
+#include "app/host/PlenixChromiumPage.h"
 #include "app/host/ProfileCaptureRules.h"
 #include "platform/Log.h"
 
@@ -13,29 +16,34 @@ namespace plenix::host {
 
 namespace {
 
-const platform::Log& captureLog()
+// Where the shown question or site controls and their buttons are, and which has the keyboard.
+void logPopover(QWidget* panel)
 {
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
-
-std::string placeText(const QWidget& widget)
-{
-    const QRect r(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
-        + std::to_string(r.height());
-}
-
-// Where the shown question and its answers are, and which answer has the keyboard.
-void logQuestion(QWidget* panel)
-{
-    if (!captureLog().isEnabled(platform::LogLevel::debug) || !qobject_cast<capture::CaptureQuestion*>(panel))
+    if (!captureLog().isEnabled(platform::LogLevel::debug))
         return;
-    captureLog().debug("The camera or microphone question is at " + placeText(*panel));
+    std::string name;
+    std::string part;
+    if (qobject_cast<capture::CaptureQuestion*>(panel)) {
+        name = "The camera or microphone question";
+        part = "The question's answer ";
+    } else if (qobject_cast<capture::CaptureSiteControls*>(panel)) {
+        name = "The camera and microphone controls";
+        part = "The controls' button ";
+    } else {
+        return;
+    }
+    captureLog().debug(name + " is at " + placeText(*panel));
     for (const auto* answer : panel->findChildren<QAbstractButton*>())
-        captureLog().debug("The question's answer " + answer->objectName().toStdString() + " is at " + placeText(*answer));
-    QWidget* focus = QApplication::focusWidget();
-    captureLog().debug("The question's focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+        if (answer->isVisibleTo(panel))
+            captureLog().debug(part + answer->objectName().toStdString() + " is at " + placeText(*answer));
+    const auto logFocus = [](const std::string& owner) {
+        QWidget* focus = QApplication::focusWidget();
+        captureLog().debug(owner + " focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+    };
+    if (auto* controls = qobject_cast<capture::CaptureSiteControls*>(panel))
+        QObject::connect(controls, &capture::CaptureSiteControls::keyboardTaken, controls, [logFocus] { logFocus("The controls'"); });
+    else
+        logFocus("The question's");
 }
 
 } // namespace
@@ -52,7 +60,16 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
         if (!prompt)
             return;
         captureLog().debug("A camera or microphone question is open for " + prompt->site);
-        placeAnchor();
+        placeAnchor(prompt->target, prompt->focused, m_askingView.data());
+    });
+    QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator, [this, coordinator] {
+        const auto& panel = coordinator->sitePanel();
+        if (!panel) {
+            captureLog().debug("The camera and microphone controls closed");
+            return;
+        }
+        captureLog().debug("The camera and microphone controls are open for " + panel->site.origin);
+        placeAnchor(panel->target, panel->focused, m_panelView.data());
     });
     auto& sharing = coordinator->sharing();
     QObject::connect(&sharing, &capture::TabDeviceSharing::summaryChanged, coordinator, [&sharing] {
@@ -93,6 +110,26 @@ void WindowCapture::invalidate(const PagePointer& page)
 {
     if (m_coordinator && m_coordinator->handlesRequest() && page && m_asking.lock() == page)
         m_coordinator->cancel();
+    if (m_coordinator && m_coordinator->sitePanel() && page && m_panelPage.lock() == page)
+        m_coordinator->closeSite(m_coordinator->sitePanel()->id);
+}
+
+void WindowCapture::checkRecoveryDocument(const PagePointer& page)
+{
+    if (m_coordinator && m_coordinator->sitePanel() && page && m_panelPage.lock() == page)
+        m_coordinator->checkSiteDocument();
+}
+
+bool WindowCapture::openSite(const std::shared_ptr<PlenixChromiumPage>& page, const std::string& frame, bool focused)
+{
+    if (!m_coordinator || !page)
+        return false;
+    // Read by the anchor's placement as the panel opens.
+    m_panelPage = page->page();
+    m_panelView = page->presentationView();
+    QWidget* window = m_panelView ? m_panelView->window() : nullptr;
+    m_coordinator->setShellAvailable(window && window->isVisible() && !window->isMinimized());
+    return m_coordinator->openSite(page->captureSource(), frame, focused);
 }
 
 capture::CapturePermissionAnchor* WindowCapture::anchor(const std::string& frame, bool focused) const
@@ -101,17 +138,15 @@ capture::CapturePermissionAnchor* WindowCapture::anchor(const std::string& frame
     return found == m_anchors.end() ? nullptr : found->second.data();
 }
 
-void WindowCapture::placeAnchor()
+void WindowCapture::placeAnchor(const std::string& frame, bool focused, QWidget* view)
 {
-    const auto& prompt = m_coordinator->prompt();
-    QWidget* view = m_askingView.data();
     QWidget* window = view ? view->window() : nullptr;
-    if (!prompt || !window)
+    if (!window)
         return;
     constexpr int side = capture::CapturePermissionAnchor::side;
     QWidget* host = nullptr;
     QPoint centre;
-    if (prompt->focused) {
+    if (focused) {
         // The focus-mode header's tab actions button is the spot in focus mode.
         QWidget* actions = window->findChild<QWidget*>(QStringLiteral("webpage.focusActions"));
         if (actions && actions->parentWidget()) {
@@ -123,7 +158,7 @@ void WindowCapture::placeAnchor()
         // anchor sits too.
         for (auto* header : window->findChildren<frames::WebFrameHeader*>()) {
             const auto target = header->target();
-            if (std::to_string(target.plenix) + ":" + std::to_string(target.frame) != prompt->target)
+            if (std::to_string(target.plenix) + ":" + std::to_string(target.frame) != frame)
                 continue;
             const QRectF bounds = header->anchor().headerBounds;
             host = header;
@@ -136,10 +171,10 @@ void WindowCapture::placeAnchor()
         host = view;
         centre = QPoint(view->width() - 2 - side / 2, 2 + side / 2);
     }
-    auto& placed = m_anchors[{prompt->target, prompt->focused}];
+    auto& placed = m_anchors[{frame, focused}];
     if (!placed) {
-        placed = new capture::CapturePermissionAnchor(*m_coordinator, prompt->target, prompt->focused, host);
-        QObject::connect(placed.data(), &capture::CapturePermissionAnchor::popoverShown, placed.data(), &logQuestion);
+        placed = new capture::CapturePermissionAnchor(*m_coordinator, frame, focused, host);
+        QObject::connect(placed.data(), &capture::CapturePermissionAnchor::popoverShown, placed.data(), &logPopover);
     } else if (placed->parentWidget() != host) {
         // Moved, not remade: removing the anchor would withdraw the question it is about to show.
         placed->setParent(host);

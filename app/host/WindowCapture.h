@@ -19,6 +19,8 @@ class CapturePermissionAnchor;
 
 namespace plenix::host {
 
+class PlenixChromiumPage;
+
 class WindowCapture final : public CapturePermission {
 public:
     // Without a rules store behind `rules`, every request is refused.
@@ -27,7 +29,7 @@ public:
 
     void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget& target) override;
     bool hasPendingRequest() const override;
-    bool showsSitePanel() const override { return false; }
+    bool showsSitePanel() const override { return m_coordinator && m_coordinator->sitePanel().has_value(); }
     const CaptureSiteRules& rules() const override { return *m_rules; }
     std::uint64_t recoverySequence() const override { return m_sequence; }
     void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override
@@ -35,26 +37,32 @@ public:
         m_sequence = recovery.id;
     }
     void cancel() override;
-    void checkRecoveryDocument(const PagePointer&) override { }
+    void checkRecoveryDocument(const PagePointer&) override;
     void invalidate(const PagePointer& page) override;
     TabDeviceSharing& sharing() override;
 
     // None without a rules store.
     capture::CapturePermission* coordinator() const { return m_coordinator.get(); }
 
+    // Opens the controls of the page's site at the frame; false when the coordinator refused.
+    [[nodiscard]] bool openSite(const std::shared_ptr<PlenixChromiumPage>& page, const std::string& frame, bool focused);
+
     // The anchor that shows the frame's question, if one was placed.
     capture::CapturePermissionAnchor* anchor(const std::string& frame, bool focused) const;
 
 private:
-    // Lays the anchor for the open question: over the focus-mode header's tab actions button,
-    // or at the trailing end of the page's view right below the frame's board header.
-    void placeAnchor();
+    // Lays the anchor of a frame's question or site panel: over the focus-mode header's tab
+    // actions button, or at the trailing end of the frame's board header.
+    void placeAnchor(const std::string& frame, bool focused, QWidget* view);
 
     std::shared_ptr<CaptureSiteRules> m_rules;
     std::unique_ptr<capture::CapturePermission> m_coordinator;
     // The page whose request the coordinator holds.
     std::weak_ptr<sdk::ChromiumPage> m_asking;
     QPointer<QWidget> m_askingView;
+    // The page whose site panel is open, and its view.
+    std::weak_ptr<sdk::ChromiumPage> m_panelPage;
+    QPointer<QWidget> m_panelView;
     std::map<std::pair<std::string, bool>, QPointer<capture::CapturePermissionAnchor>> m_anchors;
     TabDeviceSharing m_noSharing;
     std::uint64_t m_sequence = 0;

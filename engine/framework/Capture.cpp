@@ -5,6 +5,7 @@
 
 #include "engine/framework/EnginePage.h"
 
+#include <QHostAddress>
 #include <QUuid>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -97,22 +98,44 @@ uint8_t captureDocumentIsCurrent(QVKPage* page, uint64_t document)
     return live && !live->closed && live->page && live->page->captureDocument() == document ? 1 : 0;
 }
 
+namespace {
+
+// getUserMedia works only there, so only there is a site to set rules for before a first grant.
+bool canCapture(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    QHostAddress address;
+    return host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))
+        || (address.setAddress(host) && address.isLoopback());
+}
+
+// The origin a page's capture rules are kept under.
+QByteArray captureOrigin(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded)
+        .toUtf8();
+}
+
+} // namespace
+
 // Answered before returning: the page's origin while its document holds a
-// grant or live tracks, else no site.
+// grant or live tracks, or can capture at all, else no site.
 void capture_site(QVKPage* page, void* user_data, QVKCaptureSiteReply reply)
 {
     if (!reply)
         return;
     auto* live = livePage(page);
     EnginePage* engine = live && !live->closed ? live->page.data() : nullptr;
-    if (!engine || (engine->visitGranted() == 0 && engine->capturing() == 0)) {
+    if (!engine || (engine->visitGranted() == 0 && engine->capturing() == 0 && !canCapture(engine->url()))) {
         reply(user_data, nullptr, 0, 0, nullptr);
         return;
     }
-    const QByteArray origin =
-        engine->url().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-            .toString(QUrl::FullyEncoded)
-            .toUtf8();
+    const QByteArray origin = captureOrigin(engine->url());
     reply(user_data, origin.constData(), engine->visitGranted(), engine->captureDocument(), &captureDocumentIsCurrent);
 }
 
@@ -129,7 +152,21 @@ uint8_t page_stop_display_capture(QVKPage* page)
 }
 
 // Capture requests ask the client afresh every time, so the engine holds no
-// saved answer that a change of the client's rules could leave stale.
-void capture_rules_changed(QVKContext*, const char*, uint32_t, uint32_t) {}
+// saved answer; what a restriction takes back is this visit's grants of the
+// revoked kinds and the live tracks of them, in every page of the origin.
+void capture_rules_changed(QVKContext* context, const char* origin, uint32_t, uint32_t revoked)
+{
+    auto* live = liveContext(context);
+    const uint32_t kinds = revoked & deviceKinds;
+    if (!live || !live->share || !origin || kinds == 0)
+        return;
+    const QByteArray wanted(origin);
+    forEachPageOf(*live->share, [&](EnginePage& page) {
+        if (captureOrigin(page.url()) != wanted)
+            return;
+        page.forgetGranted(kinds);
+        (void)page.stopCapture(kinds);
+    });
+}
 
 } // namespace plenix::engine

@@ -126,6 +126,8 @@ void withdrawRequestsOf(std::uint64_t pageSerial);
 
 // Live page handles, so that a stale or foreign pointer is never used.
 QVKPage* livePage(QVKPage* page);
+// Every open page of the profile.
+void forEachPageOf(const ProfileShare& share, const std::function<void(EnginePage&)>& visit);
 // Closes and forgets every page at stop, without callbacks.
 void destroyPages();
 // The same for DevTools sessions, which go before the pages they inspect.

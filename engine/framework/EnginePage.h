@@ -39,6 +39,7 @@ public:
     uint32_t visitGranted() const { return m_visitGranted; }
     uint64_t captureDocument() const { return m_captureDocument; }
     void noteGranted(uint32_t kinds) { m_visitGranted |= kinds; }
+    void forgetGranted(uint32_t kinds) { m_visitGranted &= ~kinds; }
     // A mouse or key press reached the page's view: the page counts as activated by the user for
     // the next few seconds, as the engine's own user activation does.
     void noteInput() { m_lastInput = std::chrono::steady_clock::now(); }

@@ -204,6 +204,18 @@ QVKPage* livePage(QVKPage* page)
     return pages().serialOf.contains(page) ? page : nullptr;
 }
 
+void forEachPageOf(const ProfileShare& share, const std::function<void(EnginePage&)>& visit)
+{
+    // A copy: a visit may close a page.
+    std::vector<QPointer<EnginePage>> found;
+    for (const auto& [serial, handle] : pages().bySerial)
+        if (handle->share.get() == &share && !handle->closed && handle->page)
+            found.push_back(handle->page);
+    for (const auto& page : found)
+        if (page)
+            visit(*page);
+}
+
 void destroyPages()
 {
     auto& table = pages();

@@ -128,9 +128,10 @@ private:
     bool m_tabsVisible = false;
     bool m_enabled = true;
     bool m_visible = false;
-    bool m_mounted = false;
+    // The receiver starts shown and mounted: the first placing only hides it when it is not to show.
+    bool m_mounted = true;
     bool m_open = false;
-    double m_shown = 0;
+    double m_shown = 1;
     std::int64_t m_transition = 0;
     QPointer<QVariantAnimation> m_motion;
     std::vector<library::ObservationToken> m_observations;

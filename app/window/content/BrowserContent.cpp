@@ -298,6 +298,7 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
         m_favicons = std::make_shared<WindowFavicons>(*m_model, m_library->weak_from_this());
     buildCommandBar();
     buildTabSwitcher();
+    buildQuickLook();
     m_leave = std::make_unique<PageUnloadConfirmation>(this, m_window, m_commands, UnloadConfirmationHost::window);
 
     connect(m_themeFlow.get(), &WindowThemeFlow::displayedThemeChanged, this, &BrowserContent::applyDisplayedTheme);
@@ -318,6 +319,8 @@ BrowserContent::BrowserContent(ContentWindow& window, ContentCommands& commands,
     m_observations.push_back(m_state.switcher.subscribe([this] { availabilityChanged(); }));
     // A change of the frame in focus mode closes the feedback popover.
     m_observations.push_back(m_window.hasFocusedWebpage.subscribe([this] { closeFeedback(); }));
+    if (m_model)
+        m_observations.push_back(m_model->focusedWebpage.subscribe([this] { focusedFrameChanged(); }));
     m_observations.push_back(m_state.swipeActive.subscribe([this] { availabilityChanged(); }));
     m_observations.push_back(m_state.commandBar.subscribe([this] {
         const bool shown = m_state.commandBar.peek() != PanelPhase::hidden;
@@ -459,6 +462,7 @@ void BrowserContent::disappear()
         return;
     m_appeared = false;
     m_bridge.clearWindowActions();
+    m_boardActions->clear();
     m_bridge.returnToPlenixFittingSwitchedTab(false);
     if (m_monitoring) {
         qApp->removeEventFilter(this);
@@ -560,7 +564,9 @@ void BrowserContent::commandBarPhaseChanged()
     if (hostLog().isEnabled(platform::LogLevel::debug)) {
         std::string line = std::string("The command bar is ") + phaseName(phase) + " (opening "
             + std::to_string(m_commandBar->generation()) + ")";
-        if (phase == PanelPhase::opening) {
+        if (m_commandBar->quickLookSource()) {
+            line += " for a quick look";
+        } else if (phase == PanelPhase::opening) {
             const auto target = m_commandBar->target();
             const bool replacing = target && std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value);
             line += std::string(replacing ? " to replace a frame" : " for a new tab") + " with \""
@@ -597,13 +603,110 @@ void BrowserContent::buildTabSwitcher()
     m_switcher = std::make_unique<WindowTabSwitcher>(std::move(window));
 }
 
+void BrowserContent::buildQuickLook()
+{
+    WindowQuickLook::Window window;
+    window.panel = m_commandBar;
+    window.bridge = [this] { return m_panelBridge.get(); };
+    window.snapshot = [this] { return commandSnapshot(); };
+    window.windowFree = [this] {
+        const QWidget* host = this->window();
+        return host && host->isActiveWindow() && !QApplication::activeModalWidget() && commandSnapshot().windowFree;
+    };
+    if (m_model) {
+        BrowserModel* model = m_model;
+        window.focusKeptFrame = [model](const library::FrameIdentity& kept, const FrameTarget& from) {
+            const auto& library = model->library();
+            const std::optional<library::PlenixIdentity> plenix = library ? library->selectedPlenix() : std::nullopt;
+            native::BrowserBridge* native = model->bridge().nativeBridge();
+            if (!plenix || !native)
+                return false;
+            const auto target = library->activeTarget(kept, *plenix);
+            if (!target)
+                return false;
+            if (native->focusRelatedFrame(target->frame, from.frame, target->plenix))
+                return true;
+            // The board has no travel between related frames yet: focus mode switches to the
+            // kept frame as a tab switch does, without the travel.
+            return native->switchFocusFrame(target->frame, target->plenix);
+        };
+        window.switchFocusFrame = [model](const FrameTarget& target) { model->bridge().switchFocusFrame(target.frame, target.plenix); };
+        window.presentOpenedTab = [model](const library::FrameIdentity& tab) {
+            const auto& library = model->library();
+            model->windowFeedback().presentOpenedTab(tab, library ? library->openingOrder(tab) : std::nullopt);
+        };
+    }
+    window.post = [self = QPointer<BrowserContent>(this)](std::function<void()> step) {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), std::move(step), Qt::QueuedConnection);
+    };
+    m_quickLook = std::make_unique<WindowQuickLook>(std::move(window));
+
+    BoardInputActions::Board board;
+    board.setSpaceFocusAction = [this](SpaceFocusAction action) { m_bridge.setSpaceFocusAction(std::move(action)); };
+    board.setPinchReturnAction = [this](std::function<void()> action) { m_bridge.setPinchReturnAction(std::move(action)); };
+    BoardInputActions::Actions actions;
+    if (m_model) {
+        const std::weak_ptr<BrowserModel> weak = m_model->weak_from_this();
+        actions.spaceFocus = [weak](std::uint64_t plenix, std::uint64_t frame) -> std::function<void()> {
+            const auto model = weak.lock();
+            return model ? model->spaceFocusAction(plenix, frame) : std::function<void()> {};
+        };
+        actions.pinchReturn = [weak] {
+            if (const auto model = weak.lock())
+                model->bridge().returnToPlenixFittingSwitchedTab(true);
+        };
+    }
+    m_boardActions = std::make_unique<BoardInputActions>(std::move(board), std::move(actions));
+}
+
+std::optional<FrameNavigationAction> BrowserContent::commandBarPreviewCommand()
+{
+    const bool previewShown = std::holds_alternative<commandbar::BrowserPanelPresentation::Preview>(m_commandBar->invocation());
+    if (!m_panelBridge || !offersCommandBarPreview(commandSnapshot(), m_commandBar->blocksSourceInput(), previewShown))
+        return std::nullopt;
+    const QPointer<BrowserContent> self = this;
+    return FrameNavigationAction {true, [self] {
+                                      if (!self || !self->m_panelBridge)
+                                          return;
+                                      const WindowSnapshot now = self->commandSnapshot();
+                                      self->m_commandBar->open(commandbar::BrowserPanelPresentation::Preview {}, std::string(),
+                                          nullptr, false, now.library ? now.library->selected : std::nullopt,
+                                          *self->m_panelBridge, reducedMotion(now));
+                                  }};
+}
+
+void BrowserContent::setQuickLook(ContentQuickLook* preview)
+{
+    m_quickLook->attach(preview);
+    m_quickLook->watchLinkShortcut(true);
+}
+
+void BrowserContent::armLinkShortcutSoon()
+{
+    const QPointer<BrowserContent> self = this;
+    QMetaObject::invokeMethod(this, [self] {
+        if (self)
+            self->m_quickLook->watchLinkShortcut(true);
+    }, Qt::QueuedConnection);
+}
+
+void BrowserContent::focusedFrameChanged()
+{
+    call(m_commands.dismissTabFeedback);
+    m_quickLook->focusChanged();
+    m_quickLook->rearm();
+}
+
 void BrowserContent::mountCommandBar()
 {
     const auto& displayed = m_themeFlow->displayedTheme();
     const bool mounted = m_commandBar->phase() != commandbar::BrowserPanelPresentation::Phase::hidden && displayed.has_value();
-    // The panel slot holds one panel: the tab switcher's for its invocation, else the command bar.
-    const bool switcherPanel
-        = std::holds_alternative<commandbar::BrowserPanelPresentation::TabSwitcherPreview>(m_commandBar->invocation());
+    // The panel slot holds one panel: a quick look, else the tab switcher's for its invocation,
+    // else the command bar. The quick look's view is the host's preview, which shows itself.
+    const bool quickLookPanel = m_commandBar->quickLookSource().has_value();
+    const bool switcherPanel = !quickLookPanel
+        && std::holds_alternative<commandbar::BrowserPanelPresentation::TabSwitcherPreview>(m_commandBar->invocation());
     if (!mounted || !switcherPanel)
         m_switcher->unmountPanel();
     if (mounted && switcherPanel) {
@@ -611,7 +714,7 @@ void BrowserContent::mountCommandBar()
         if (QWidget* view = m_switcher->panelView())
             view->setGeometry(rect());
     }
-    if (!mounted || switcherPanel) {
+    if (!mounted || switcherPanel || quickLookPanel) {
         if (m_commandBarHost) {
             m_commandBarHost->hide();
             m_commandBarHost->deleteLater();
@@ -727,7 +830,7 @@ void BrowserContent::finishSwitcher()
     if (m_switcher)
         m_switcher->cancel();
 }
-void BrowserContent::closeQuickLook() { }
+void BrowserContent::closeQuickLook() { m_quickLook->close(); }
 void BrowserContent::requestBookmark(const std::optional<std::string>&) { }
 void BrowserContent::focusDownloads()
 {
@@ -1035,6 +1138,8 @@ void BrowserContent::availabilityChanged()
         m_feedbackControl->setAvailable(offersFeedback);
     if (!offersFeedback)
         closeFeedback();
+    m_boardActions->refresh(snapshot);
+    m_quickLook->rearm();
     // Only changes count; the values at first appearance are the baseline.
     if (!before)
         return;
@@ -1122,6 +1227,9 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
     // Whether the window is key is not observed; its availability is looked at again here.
     if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) && watched == m_watchedWindow)
         QMetaObject::invokeMethod(this, &BrowserContent::availabilityChanged, Qt::QueuedConnection);
+    // Becoming key arms the link shortcut again, once the window is free.
+    if (event->type() == QEvent::WindowActivate && watched == m_watchedWindow)
+        armLinkShortcutSoon();
     if (event->type() == QEvent::WindowDeactivate && watched == m_watchedWindow) {
         // The window stopped being the place for transient interactions; the feedback popover
         // stays while its file chooser is up.
@@ -1141,8 +1249,19 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
         m_notifications->menuHidden(watched);
         return;
     }
-    if (event->type() != QEvent::Show)
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
         return;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    auto* sheet = qobject_cast<uikit::ChromeSheet*>(watched);
+    const bool sheetOnThisWindow = (dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
+                                       && dialog->parentWidget()->window() == m_watchedWindow)
+        || (sheet && sheet->parentWidget() == m_watchedWindow);
+    if (event->type() == QEvent::Hide) {
+        // A sheet of this window ended: the link shortcut is armed again once it has gone.
+        if (sheetOnThisWindow)
+            armLinkShortcutSoon();
+        return;
+    }
     if (qobject_cast<QMenu*>(watched)) {
         // A menu opening anywhere in the application.
         m_notifications->menuShown(watched);
@@ -1151,11 +1270,7 @@ void BrowserContent::windowNotification(QObject* watched, QEvent* event)
             dismissCommandBar();
         return;
     }
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    auto* sheet = qobject_cast<uikit::ChromeSheet*>(watched);
-    if ((dialog && dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
-            && dialog->parentWidget()->window() == m_watchedWindow)
-        || (sheet && sheet->parentWidget() == m_watchedWindow)) {
+    if (sheetOnThisWindow) {
         // A sheet begins on this window.
         m_notifications->postSheetBegins();
         call(m_commands.cancelPendingBookmark);

@@ -21,6 +21,8 @@
 #include "app/window/content/PlenixContentView.h"
 #include "app/window/content/ThemeFlow.h"
 #include "app/window/content/WindowTabSwitcher.h"
+#include "app/window/content/BoardInputActions.h"
+#include "app/window/content/WindowQuickLook.h"
 
 #include <memory>
 #include <optional>
@@ -133,6 +135,11 @@ public:
     bool routeTabSwitch(const QEvent& event) { return m_switcher->route(event); }
     TabSwitcherActions tabSwitcherCommands() { return m_switcher->tabSwitcherCommands(); }
     std::optional<FrameNavigationAction> switcherPreviewCommand() { return m_switcher->switcherPreviewCommand(); }
+    // The development menu's preview of the command bar, over its fixture rows.
+    std::optional<FrameNavigationAction> commandBarPreviewCommand();
+    // The window's quick look; the host attaches its link preview once the window has one.
+    WindowQuickLook& quickLook() { return *m_quickLook; }
+    void setQuickLook(ContentQuickLook* preview);
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
 
@@ -205,6 +212,10 @@ private:
     // While the panel blocks input the board is disabled, and it takes no clicks while any
     // panel is up.
     void gateBoard();
+    void buildQuickLook();
+    void focusedFrameChanged();
+    // On the next turn, once the window's change has settled.
+    void armLinkShortcutSoon();
     std::shared_ptr<commandbar::CommandBarLiveSource> liveCommandSearch() const;
 
     ContentWindow& m_window;
@@ -231,6 +242,8 @@ private:
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::unique_ptr<WindowTabSwitcher> m_switcher;
+    std::unique_ptr<WindowQuickLook> m_quickLook;
+    std::unique_ptr<BoardInputActions> m_boardActions;
     std::shared_ptr<services::FeedbackSender> m_feedbackIntake;
     std::unique_ptr<services::FeedbackPresentation> m_feedback;
     QPointer<services::FeedbackControl> m_feedbackControl;

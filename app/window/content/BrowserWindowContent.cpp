@@ -59,6 +59,12 @@ void NativeContentBridge::setPinchReturnAction(std::function<void()> action)
         m_view->setPinchReturnAction(std::move(action));
 }
 
+void NativeContentBridge::setSpaceFocusAction(std::function<std::function<void()>(std::uint64_t, std::uint64_t)> action)
+{
+    if (viewAlive())
+        m_view->setSpaceFocusAction(std::move(action));
+}
+
 NativeContentBridge::~NativeContentBridge() = default;
 
 QWidget* NativeContentBridge::hostView() const
@@ -227,12 +233,6 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
         });
     m_bridge.setReducedMotion([&model, content = m_content] {
         return model.testReducesMotion() || uikit::accessibilityReduceMotion(content);
-    });
-    // Pinching out of a focused page at its unzoomed scale returns to the plenix, as Shift+Escape does.
-    m_bridge.setPinchReturnAction([content = m_content] {
-        const auto command = content->windowCommands().returnToPlenixCommand(content->commandSnapshot());
-        if (command && command->isEnabled && command->perform)
-            command->perform();
     });
     for (const library::ObservableBase* focus :
         std::initializer_list<const library::ObservableBase*> {&model.focusedWebpage, &model.returningFocusHeader})
@@ -536,11 +536,9 @@ MenuSources BrowserWindowContent::menuSources()
         return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
     };
     sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
-    sources.previewQuickLook = [this]() -> std::optional<FrameNavigationAction> {
-        if (!m_quickLookKeys.preview)
-            return std::nullopt;
-        return m_quickLookKeys.preview();
-    };
+    // The development menu's preview without a link, enabled while a page in focus may open one.
+    sources.previewQuickLook = [this] { return m_content->quickLook().quickLookPreview(); };
+    sources.previewCommandBar = [this] { return m_content->commandBarPreviewCommand(); };
     sources.bookmarkActions = [this] { return bookmarks::focusedBookmarkActions(window()); };
     sources.newWindow = [this] { return hostAction(m_host.newWindow); };
     sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };

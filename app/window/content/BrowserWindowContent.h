@@ -59,7 +59,8 @@ public:
     void returnToPlenixFittingSwitchedTab(bool fit) override { m_bridge.returnToPlenixFittingSwitchedTab(fit); }
     void setBoardBackdrop(const QImage& picture) override;
     // What a pinch out of the focused page at its unzoomed scale runs.
-    void setPinchReturnAction(std::function<void()> action);
+    void setPinchReturnAction(std::function<void()> action) override;
+    void setSpaceFocusAction(std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)> action) override;
     // Whether focus travels go without motion.
     void setReducedMotion(std::function<bool()> reduced);
 
@@ -105,8 +106,6 @@ public:
         std::function<bool()> shown;
         std::function<bool()> keepsEscape;
         std::function<void()> dismiss;
-        // The development menu's preview without a link, enabled while a page is in focus.
-        std::function<FrameNavigationAction()> preview;
     };
     void setQuickLookKeys(QuickLookKeys keys) { m_quickLookKeys = std::move(keys); }
     // The window's menu bar, made once the content is shown in its main window.

@@ -304,7 +304,8 @@ FrameMenuSection ChromiumPlenixMenus::bookmarksMenu() const
 FrameMenuSection ChromiumPlenixMenus::developmentMenu() const
 {
     return {
-        FrameMenuEntry::item("Preview Command Bar", {}, "development.previewCommandBar", std::nullopt),
+        FrameMenuEntry::item("Preview Command Bar", {}, "development.previewCommandBar",
+            m_sources.previewCommandBar ? m_sources.previewCommandBar() : std::nullopt),
         FrameMenuEntry::item("Preview Quick Look", {}, "development.previewQuickLook",
             m_sources.previewQuickLook ? m_sources.previewQuickLook() : std::nullopt),
         FrameMenuEntry::item("Preview TabSwitcher", {}, "development.previewSwitcher",

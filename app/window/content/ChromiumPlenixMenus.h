@@ -53,6 +53,7 @@ struct MenuSources {
     std::function<std::shared_ptr<bookmarks::BookmarkCommandContext>()> bookmarkActions;
     // The development menu's "Preview Quick Look"; none leaves it disabled.
     std::function<std::optional<FrameNavigationAction>()> previewQuickLook;
+    std::function<std::optional<FrameNavigationAction>()> previewCommandBar;
     // The development menu's "Preview TabSwitcher"; none leaves it disabled.
     std::function<std::optional<FrameNavigationAction>()> previewSwitcher;
 };

@@ -17,6 +17,11 @@ bool submissionLeavesFocus(
     return destination && std::holds_alternative<commandbar::CommandBarTarget::NewTab>(destination->target.value);
 }
 
+bool offersCommandBarPreview(const WindowSnapshot& s, bool blocksSourceInput, bool previewInvocation)
+{
+    return !s.isPrivate && canPresentCommandBar(s) && (!blocksSourceInput || previewInvocation);
+}
+
 bool closeWindowEnabled(const CloseWindowInputs& inputs)
 {
     return !inputs.commandBarShown && (!inputs.hasLibrary || inputs.canEdit) && !inputs.showsUnloadConfirmation

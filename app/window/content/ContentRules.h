@@ -18,6 +18,10 @@ namespace plenix::window::content {
 bool submissionLeavesFocus(
     const commandbar::CommandBarIntent& intent, const commandbar::BrowserPanelPresentation::Invocation& invocation);
 
+// Whether the development menu offers the command bar's preview: never in a private window, only
+// while the command bar could show, and not while another panel holds the board's input.
+bool offersCommandBarPreview(const WindowSnapshot& s, bool blocksSourceInput, bool previewInvocation);
+
 struct CloseWindowInputs {
     bool commandBarShown = false;
     bool hasLibrary = false;

@@ -101,19 +101,45 @@ TrailingUtilities::TrailingUtilities(QWidget* parent)
 
 bool TrailingUtilities::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_feedback && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    const auto type = event->type();
+    if (watched == m_sharingControl && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide
+                                        || type == QEvent::LayoutRequest)) {
+        const QSize size = m_sharingControl->isVisibleTo(m_sharing) ? m_sharingControl->sizeHint() : QSize(0, 0);
+        if (m_sharing->size() != size) {
+            m_sharing->setFixedSize(size);
+            m_sharingControl->setGeometry(QRect(QPoint(), size));
+            updateGeometry();
+        }
+        updatePointerArea();
+    }
+    if ((watched == m_feedback || watched == m_sharing) && (type == QEvent::Move || type == QEvent::Resize))
         updatePointerArea();
     return QWidget::eventFilter(watched, event);
+}
+
+void TrailingUtilities::setSharingControl(QWidget* control)
+{
+    m_sharingControl = control;
+    control->setParent(m_sharing);
+    m_sharing->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_sharing->installEventFilter(this);
+    control->installEventFilter(this);
+    QEvent request(QEvent::LayoutRequest);
+    eventFilter(control, &request);
 }
 
 // The cluster takes the pointer only where the feedback button stands; elsewhere it reaches
 // the plenix view beneath.
 void TrailingUtilities::updatePointerArea()
 {
-    const bool button = m_feedbackInstalled && m_feedback->isVisibleTo(this);
-    setAttribute(Qt::WA_TransparentForMouseEvents, !button);
-    if (button)
-        setMask(QRegion(m_feedback->geometry()));
+    QRegion area;
+    if (m_feedbackInstalled && m_feedback->isVisibleTo(this))
+        area += m_feedback->geometry();
+    if (m_sharingControl && m_sharingControl->isVisibleTo(this) && !m_sharing->size().isEmpty())
+        area += m_sharing->geometry();
+    setAttribute(Qt::WA_TransparentForMouseEvents, area.isEmpty());
+    if (!area.isEmpty())
+        setMask(area);
     else
         clearMask();
 }

@@ -102,6 +102,9 @@ public:
     QWidget* feedbackLayer() const { return m_feedback; }
     // The feedback button stands in its place at the trailing end of the cluster.
     void setFeedbackInstalled(bool installed);
+    // The window's sharing control goes into its place, which takes the control's size while it
+    // shows and the pointer there.
+    void setSharingControl(QWidget* control);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,6 +118,7 @@ private:
     QWidget* m_feedback;
     QWidget* m_linkPill;
     QWidget* m_sharing;
+    QPointer<QWidget> m_sharingControl;
 };
 
 // What the plenix content reads of the window content's own view state.

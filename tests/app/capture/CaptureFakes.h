@@ -6,6 +6,7 @@
 #include "app/capture/CapturePermission.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,16 @@ struct FakeSource final : CaptureSource {
     bool pageHasFocus() const override { return true; }
     void focusPage() override { ++focused; }
     bool isPrivate() const override { return privateWindow; }
+    std::optional<CaptureSite> captureSite() const override
+    {
+        if (!origin)
+            return std::nullopt;
+        return CaptureSite{*origin, visit, [current = documentCurrent] { return *current; }};
+    }
+    bool isCapturing(CaptureInput input) const override
+    {
+        return input == CaptureInput::camera ? capturingCamera : capturingMicrophone;
+    }
 
     bool stopping = false;
     bool rejoin = false;
@@ -75,6 +86,12 @@ struct FakeSource final : CaptureSource {
     std::vector<std::string> prepared;
     int focused = 0;
     bool privateWindow = false;
+    // The page's capture site: none for a page that cannot capture.
+    std::optional<std::string> origin;
+    std::uint32_t visit = 0;
+    std::shared_ptr<bool> documentCurrent = std::make_shared<bool>(true);
+    bool capturingCamera = false;
+    bool capturingMicrophone = false;
 };
 
 } // namespace plenix::capture::testing

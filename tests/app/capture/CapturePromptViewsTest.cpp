@@ -3,7 +3,7 @@
 // the coordinator's state, the question's texts, keyboard and answers, and the anchor leaving.
 
 #include "CaptureFakes.h"
-#include "CaptureFixture.h"
+#include "CaptureViewsFixture.h"
 #include "app/capture/CaptureDeviceIcons.h"
 #include "app/capture/CapturePermissionAnchor.h"
 #include "app/capture/CaptureQuestion.h"
@@ -18,41 +18,9 @@
 namespace plenix::capture::testing {
 namespace {
 
-QApplication& widgetApplication()
-{
-    static int argc = 1;
-    static char name[] = "capture_views_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-class PromptViews : public CaptureStore {
+class PromptViews : public CaptureViews {
 protected:
-    void SetUp() override
-    {
-        widgetApplication();
-        CaptureStore::SetUp();
-        open(store, context, true);
-        permission = std::make_unique<CapturePermission>(store, CaptureSystemAccess());
-        window = std::make_unique<QWidget>();
-        window->resize(400, 200);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // The question takes the keyboard in its window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override
-    {
-        if (auto* popover = QApplication::activePopupWidget())
-            popover->close();
-        window.reset();
-        // Closed popovers go with the next turn of the loop; none may outlive the application.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
-        CaptureStore::TearDown();
-    }
+    void SetUp() override { showWindow(QSize(400, 200)); }
     std::shared_ptr<FakeRequest> ask(std::uint32_t kinds, bool gesture, const std::string& target = "3:4", bool focused = false)
     {
         auto request = std::make_shared<FakeRequest>();
@@ -82,10 +50,7 @@ protected:
         return question.findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
 
-    std::shared_ptr<CaptureSiteRules> store = makeStore();
-    std::unique_ptr<CapturePermission> permission;
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
-    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(PromptViews, EachAnchorShowsOnlyWhatCarriesItsFrameAndPresentation)

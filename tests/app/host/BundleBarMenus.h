@@ -55,6 +55,28 @@ protected:
         }
         return current() == item;
     }
+    // Waits until the bar menu's highlight has stayed put on `item`; under load a late line of an
+    // earlier step can let the walk overshoot by one, onto `next`, and Up brings it back.
+    bool settleHighlight(QProcess& process, const QString& menu, const QString& item, const QString& next)
+    {
+        const QString marker = QStringLiteral("The menu \"%1\" highlights \"").arg(menu);
+        const auto current = [&] {
+            const qsizetype at = m_output.lastIndexOf(marker);
+            return at < 0 ? QString() : m_output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
+        };
+        for (int step = 0; step < 6; ++step) {
+            const qsizetype from = m_output.size();
+            // Quiet for a while: no step is still on its way.
+            waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(1));
+            if (m_output.indexOf(marker, from) >= 0)
+                continue;
+            if (current() == item)
+                return true;
+            if (current() != next || !strokes({{"Up"}}))
+                return false;
+        }
+        return current() == item;
+    }
 };
 
 } // namespace plenix::testing

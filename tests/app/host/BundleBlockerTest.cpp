@@ -147,28 +147,6 @@ protected:
         return false;
     }
 
-    // Waits until the Tab menu's highlight has stayed put, and steps back once from `next`.
-    bool settleHighlight(QProcess& process, const QString& item, const QString& next)
-    {
-        const QString marker = QStringLiteral("The menu \"Tab\" highlights \"");
-        const auto current = [&] {
-            const qsizetype at = m_output.lastIndexOf(marker);
-            return at < 0 ? QString() : m_output.mid(at + marker.size()).section(QLatin1Char('"'), 0, 0);
-        };
-        for (int step = 0; step < 6; ++step) {
-            const qsizetype from = m_output.size();
-            // Quiet for a while: no step is still on its way.
-            waitFor(process, [&] { return m_output.indexOf(marker, from) >= 0; }, std::chrono::seconds(1));
-            if (m_output.indexOf(marker, from) >= 0)
-                continue;
-            if (current() == item)
-                return true;
-            if (current() != next || !strokes({{"Up"}}))
-                return false;
-        }
-        return current() == item;
-    }
-
     QRect m_window;
     QRect m_area;
     ColourArea m_page;
@@ -234,7 +212,8 @@ TEST_F(BundleBlocker, ManageOpensThePanelWhoseSwitchLetsTheListedRequestThroughA
     ASSERT_TRUE(highlightInBar(process, QStringLiteral("Tab"), QStringLiteral("Manage Plenix Filters…")))
         << m_output.toStdString();
     // Under load a late line of an earlier step can let the walk overshoot by one: Up brings it back.
-    ASSERT_TRUE(settleHighlight(process, QStringLiteral("Manage Plenix Filters…"), QStringLiteral("Name and Size…")))
+    ASSERT_TRUE(settleHighlight(process, QStringLiteral("Tab"), QStringLiteral("Manage Plenix Filters…"),
+                                QStringLiteral("Camera and microphone…")))
         << m_output.toStdString();
     ASSERT_TRUE(strokes({{"Return"}}));
     const QString disable = QStringLiteral("Disable for this profile");

@@ -1,12 +1,19 @@
 #pragma once
 
-// A loopback page that asks for the camera as it loads, in the real bundle with the engine's
-// fake capture devices, and the profile's camera and microphone rules file written by the test.
+// Loopback pages that ask for the camera as they load or when clicked, in the real bundle with
+// the engine's fake capture devices, and the profile's camera and microphone rules file written
+// and read by the test.
 
-#include "BundleCommandBar.h"
+#include "BundleBarMenus.h"
 #include "BundleWideFrame.h"
 
+#include "support/XTestInput.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace plenix::testing {
@@ -26,6 +33,31 @@ navigator.mediaDevices.getUserMedia({video: true}).then(stream => {
 });
 </script></body></html>)";
 
+// Orange until clicked; then asks for the camera: green with a live track, red when refused.
+inline constexpr QRgb unasked = qRgb(0xc0, 0x80, 0);
+inline const QByteArray clickCameraPage = R"(<html><body style="margin:0;height:100vh;background:#c08000"><script>
+let asked = false;
+document.addEventListener("mousedown", () => {
+  if (asked) return;
+  asked = true;
+  navigator.mediaDevices.getUserMedia({video: true}).then(stream => {
+    document.body.style.background = stream.getVideoTracks()[0].readyState === "live" ? "#00c000" : "#0000ff";
+  }, error => {
+    document.body.style.background = error.name === "NotAllowedError" ? "#ff0000" : "#0000ff";
+  });
+});
+</script></body></html>)";
+
+// The click page that also watches its camera: purple once the track has ended.
+inline constexpr QRgb ended = qRgb(0x80, 0, 0x80);
+inline const QByteArray watchedCameraPage = QByteArray(clickCameraPage).replace(
+    "document.body.style.background = stream.getVideoTracks()[0].readyState === \"live\" ? \"#00c000\" : \"#0000ff\";",
+    "const track = stream.getVideoTracks()[0];\n"
+    "    document.body.style.background = track.readyState === \"live\" ? \"#00c000\" : \"#0000ff\";\n"
+    "    setInterval(() => { if (track.readyState === \"ended\") document.body.style.background = \"#800080\"; }, 100);");
+
+inline const QString questionOpen = QStringLiteral("A camera or microphone question is open for ");
+
 inline const char* rulesFileName = "Plenix Capture Permissions.json";
 
 inline std::string readAll(const fs::path& path)
@@ -36,7 +68,7 @@ inline std::string readAll(const fs::path& path)
     return text.str();
 }
 
-class BundleCamera : public BundleCommandBar {
+class BundleCamera : public BundleBarMenus {
 protected:
     fs::path profile() const { return m_root / "profile" / "Default"; }
     void writeRules(const std::string& text) const
@@ -69,6 +101,67 @@ protected:
         return answer;
     }
     QRect m_area;
+
+    struct Shown {
+        QRect area;
+        ColourArea page;
+    };
+    // The site of the pages, as "127.0.0.1:<port>".
+    std::string m_site;
+
+    // Starts the bundle on the page at "/camera" and waits until it is drawn in `colour`.
+    std::optional<Shown> open(QProcess& process, LoopbackPages& pages, QRgb colour = unasked)
+    {
+        m_site = pages.address("/");
+        m_site = m_site.substr(m_site.find("//") + 2);
+        m_site.pop_back();
+        writeWideFrame(m_root / "library", pages.address("/camera"));
+        start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+        std::optional<QRect> window;
+        if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
+            return std::nullopt;
+        Shown shown {window->intersected(application().primaryScreen()->geometry()), {}};
+        if (!waitFor(process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, colour)).fillsBox(); },
+                     std::chrono::seconds(40)))
+            return std::nullopt;
+        return shown;
+    }
+
+    // Chooses the frame at its header, then clicks the page until `until` holds (the first
+    // click may only bring the frame into focus).
+    bool clickPageUntil(QProcess& process, const Shown& shown, const std::function<bool()>& until)
+    {
+        xtestClick(headerBand(shown.page).x(), headerBand(shown.page).y());
+        QElapsedTimer sinceClick;
+        return waitFor(process, [&] {
+            if (until())
+                return true;
+            if (!sinceClick.isValid() || sinceClick.elapsed() > 3000) {
+                xtestClick(shown.page.box.center().x(), shown.page.box.center().y());
+                sinceClick.restart();
+            }
+            return false;
+        }, std::chrono::seconds(30));
+    }
+
+    // Where the window last logged `what` ("<what> is at x,y wxh").
+    std::optional<QRect> placeOf(const QString& what) const
+    {
+        const QRegularExpression placed(QRegularExpression::escape(what) + R"re( is at (-?\d+),(-?\d+) (\d+)x(\d+))re");
+        std::optional<QRect> found;
+        for (auto match = placed.globalMatch(m_output); match.hasNext();) {
+            const auto next = match.next();
+            found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
+        }
+        return found;
+    }
+    // The rules file without its white space.
+    std::string rulesText() const
+    {
+        std::string text = readAll(profile() / rulesFileName);
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; });
+        return text;
+    }
 };
 
 } // namespace plenix::testing

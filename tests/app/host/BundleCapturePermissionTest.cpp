@@ -5,27 +5,8 @@
 
 #include "BundleCamera.h"
 
-#include "support/XTestInput.h"
-
-#include <QElapsedTimer>
-
 namespace plenix::testing {
 namespace {
-
-// Orange until clicked; then asks for the camera: green with a live track, red when refused.
-constexpr QRgb unasked = qRgb(0xc0, 0x80, 0);
-const QByteArray clickCameraPage = R"(<html><body style="margin:0;height:100vh;background:#c08000"><script>
-let asked = false;
-document.addEventListener("mousedown", () => {
-  if (asked) return;
-  asked = true;
-  navigator.mediaDevices.getUserMedia({video: true}).then(stream => {
-    document.body.style.background = stream.getVideoTracks()[0].readyState === "live" ? "#00c000" : "#0000ff";
-  }, error => {
-    document.body.style.background = error.name === "NotAllowedError" ? "#ff0000" : "#0000ff";
-  });
-});
-</script></body></html>)";
 
 using BundleCapturePermission = BundleCamera;
 

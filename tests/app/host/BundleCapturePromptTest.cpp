@@ -4,93 +4,10 @@
 
 #include "BundleCamera.h"
 
-#include "support/XTestInput.h"
-
-#include <QElapsedTimer>
-#include <functional>
-#include <QRegularExpression>
-
 namespace plenix::testing {
 namespace {
 
-// Orange until clicked; then asks for the camera: green with a live track, red when refused.
-constexpr QRgb unasked = qRgb(0xc0, 0x80, 0);
-const QByteArray clickCameraPage = R"(<html><body style="margin:0;height:100vh;background:#c08000"><script>
-let asked = false;
-document.addEventListener("mousedown", () => {
-  if (asked) return;
-  asked = true;
-  navigator.mediaDevices.getUserMedia({video: true}).then(stream => {
-    document.body.style.background = stream.getVideoTracks()[0].readyState === "live" ? "#00c000" : "#0000ff";
-  }, error => {
-    document.body.style.background = error.name === "NotAllowedError" ? "#ff0000" : "#0000ff";
-  });
-});
-</script></body></html>)";
-
-const QString questionOpen = QStringLiteral("A camera or microphone question is open for ");
-
-class BundleCapturePrompt : public BundleCamera {
-protected:
-    struct Shown {
-        QRect area;
-        ColourArea page;
-    };
-    std::string m_site;
-
-    // Starts the bundle on the click page and waits until the page is drawn.
-    std::optional<Shown> open(QProcess& process, LoopbackPages& pages)
-    {
-        m_site = pages.address("/");
-        m_site = m_site.substr(m_site.find("//") + 2);
-        m_site.pop_back();
-        writeWideFrame(m_root / "library", pages.address("/camera"));
-        start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
-        std::optional<QRect> window;
-        if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
-            return std::nullopt;
-        Shown shown {window->intersected(application().primaryScreen()->geometry()), {}};
-        if (!waitFor(process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, unasked)).fillsBox(); },
-                     std::chrono::seconds(40)))
-            return std::nullopt;
-        return shown;
-    }
-
-    // Chooses the frame at its header, then clicks the page until `until` holds (the first
-    // click may only bring the frame into focus).
-    bool clickPageUntil(QProcess& process, const Shown& shown, const std::function<bool()>& until)
-    {
-        xtestClick(headerBand(shown.page).x(), headerBand(shown.page).y());
-        QElapsedTimer sinceClick;
-        return waitFor(process, [&] {
-            if (until())
-                return true;
-            if (!sinceClick.isValid() || sinceClick.elapsed() > 3000) {
-                xtestClick(shown.page.box.center().x(), shown.page.box.center().y());
-                sinceClick.restart();
-            }
-            return false;
-        }, std::chrono::seconds(30));
-    }
-
-    // Where the window logged a part of the shown question.
-    std::optional<QRect> placeOf(const QString& what) const
-    {
-        const QRegularExpression placed(QRegularExpression::escape(what) + R"re( is at (-?\d+),(-?\d+) (\d+)x(\d+))re");
-        std::optional<QRect> found;
-        for (auto match = placed.globalMatch(m_output); match.hasNext();) {
-            const auto next = match.next();
-            found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
-        }
-        return found;
-    }
-    std::string rulesText() const
-    {
-        std::string text = readAll(profile() / rulesFileName);
-        std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; });
-        return text;
-    }
-};
+using BundleCapturePrompt = BundleCamera;
 
 TEST_F(BundleCapturePrompt, TheQuestionOpensOnNotNowAndAllowOnEveryVisitStartsTheCameraAndSavesTheSite)
 {

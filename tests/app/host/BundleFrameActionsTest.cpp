@@ -185,8 +185,10 @@ TEST_F(BundleFrameActions, TheTabMenuListsTheSelectedPagesActionsAndRemoveTabRem
     EXPECT_TRUE(listed.contains(QStringLiteral("\"Reload\", \"Back\" (off), \"Forward\" (off), \"Enter Focus Mode\", "
                                                "\"Copy URL\", \"Plenix Filters\"")))
         << listed.toStdString();
-    // The content blocker's entries open the frame's own items.
-    EXPECT_TRUE(listed.contains(QRegularExpression(QStringLiteral("\"Manage Plenix Filters…\"( \\(off\\))?, \"Name and Size…\""))))
+    // The content blocker's entries, then the site's camera and microphone controls, open the
+    // frame's own items.
+    EXPECT_TRUE(listed.contains(QRegularExpression(QStringLiteral(
+        "\"Manage Plenix Filters…\"( \\(off\\))?, \"Camera and microphone…\"( \\(off\\))?, \"Name and Size…\""))))
         << listed.toStdString();
     EXPECT_EQ(listed.count(QStringLiteral("\"Reload\"")), 1) << listed.toStdString();
     EXPECT_TRUE(listed.contains(QStringLiteral("\"Remove Tab\""))) << listed.toStdString();

@@ -784,6 +784,14 @@ TEST_F(EngineFramework, AnAllowedMicrophoneIsReportedCapturingUntilStopped)
     ASSERT_TRUE(page->load(engine().server.url("/b.html")));
     ASSERT_TRUE(waitFor([&] { return page->title() == "B"; }));
     EXPECT_FALSE(site->document.isCurrent());
+    // A loopback page can capture, so its new document is a site too, without the old grant.
+    const auto next = page->captureSite();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->visit.rawValue, 0u);
+    EXPECT_TRUE(next->document.isCurrent());
+    // A page that cannot capture is no site.
+    ASSERT_TRUE(page->load("about:blank"));
+    ASSERT_TRUE(waitFor([&] { return page->urlString() == "about:blank"; })) << page->urlString();
     EXPECT_FALSE(page->captureSite());
     engine().runtime->onMediaPermissionRequest = nullptr;
     engine().regular->setPermissionResolver(nullptr);

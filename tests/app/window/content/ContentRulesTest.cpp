@@ -28,6 +28,34 @@ TEST(CloseWindowTest, EnabledOnlyWhenNothingHoldsTheWindow)
         EXPECT_EQ(closeWindowEnabled(row.inputs), row.enabled) << row.name;
 }
 
+TEST(CommandBarPreviewTest, OfferedOutsidePrivateWindowsWhileNoOtherPanelHoldsTheBoard)
+{
+    WindowSnapshot ready;
+    ready.runtimeStarted = true;
+    ready.manualFrames = true;
+    ready.view.displayedTheme = true;
+    WindowSnapshot privateWindow = ready;
+    privateWindow.isPrivate = true;
+    WindowSnapshot confirming = ready;
+    confirming.showsUnloadConfirmation = true;
+    struct Row {
+        const char* name;
+        WindowSnapshot snapshot;
+        bool blocks;
+        bool previewShown;
+        bool offered;
+    };
+    const Row rows[] = {
+        {"free window", ready, false, false, true},
+        {"private window", privateWindow, false, false, false},
+        {"no command bar now", confirming, false, false, false},
+        {"a quick look or a command bar holds the board", ready, true, false, false},
+        {"the preview itself is up", ready, true, true, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(offersCommandBarPreview(row.snapshot, row.blocks, row.previewShown), row.offered) << row.name;
+}
+
 TEST(CameraFitInsetsTest, BottomFollowsTheDock)
 {
     struct Row {
