@@ -1,6 +1,7 @@
 #include "app/host/BrowserWindowParts.h"
 
 #include "app/private/PrivateSession.h"
+#include "app/private/PrivateWindowHost.h"
 #include "platform/Environment.h"
 #include "app/host/WindowCapture.h"
 
@@ -710,6 +711,11 @@ HostNeighbours browserNeighbours()
         const auto clock = uikit::ChromeClock::system();
         return incognito::PrivateSession::create({host->runtime(), profileKey, std::move(rules), count, switches},
                                                  {*clock.timers, *clock.executor});
+    };
+    makers.privateWindow = [](MainPlenixChromiumHost& owner, const std::shared_ptr<IncognitoSession>& session,
+                              const std::shared_ptr<CaptureSiteRules>& rules,
+                              QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
+        return incognito::PrivateWindowHost::create(owner, session, rules, beside);
     };
     return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};

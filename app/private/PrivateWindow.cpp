@@ -93,6 +93,12 @@ bool PrivateWindow::shouldClosePage()
     return false;
 }
 
+void PrivateWindow::closeNow()
+{
+    m_closeConfirmed = true;
+    close();
+}
+
 void PrivateWindow::performClose() { (void)shouldClosePage(); }
 
 void PrivateWindow::cancelLinkDrops(std::function<void()> done)

@@ -37,6 +37,8 @@ public:
     const std::shared_ptr<IncognitoBrowsing>& browsing() const { return m_browsing; }
     // Asks the controller; closes the window once it agrees. Answers false, always.
     bool shouldClosePage();
+    // Closes without asking: the controller has confirmed already, or the host is stopping.
+    void closeNow();
     // Runs once the confirmed close has closed the window.
     std::function<void()> closed;
 

@@ -9,6 +9,7 @@
 #include "app/uikit/ChromeClock.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/services/ChromiumWebsiteData.h"
+#include "support/FilesHolding.h"
 #include "support/LoopbackHttp.h"
 
 #include <QDir>
@@ -50,25 +51,10 @@ private:
     LoopbackHttp m_server;
 };
 
-// Files under the engine's data root and the test's home that hold `token`, in ASCII or UTF-16LE.
+// Files under the engine's data root and the test's home that hold `token`.
 std::vector<std::string> filesHolding(const std::string& token)
 {
-    QByteArray wide;
-    for (const char c : token)
-        wide.append(c).append('\0');
-    std::vector<std::string> found;
-    for (const QString& root : {QString::fromStdString(host::testing::userDataRoot()), QDir::homePath()}) {
-        QDirIterator files(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.readAll();
-            if (bytes.contains(QByteArray::fromStdString(token)) || bytes.contains(wide))
-                found.push_back(file.fileName().toStdString());
-        }
-    }
-    return found;
+    return plenix::testing::filesHolding(token, {QString::fromStdString(host::testing::userDataRoot()), QDir::homePath()});
 }
 
 std::vector<std::string> cookieSites(sdk::ChromiumContext& context)

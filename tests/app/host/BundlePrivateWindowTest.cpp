@@ -1,0 +1,207 @@
+// The private window in the real bundle: Ctrl+Shift+N over a regular window opens the dark
+// "Private Window" one cascade step from it, a loopback address typed into its editor opens in
+// its page (which stores a day-long cookie and localStorage with a fresh token, then turns green
+// when it sees its cookie), Ctrl+Shift+W closes it and the private context with it. After the
+// quit the token is in no file under the test's data root and no row of the library names it.
+
+#include "BundleCommandBar.h"
+#include "support/FilesHolding.h"
+
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace plenix::testing {
+namespace {
+
+constexpr QRgb red = qRgb(0xff, 0, 0);
+constexpr QRgb green = qRgb(0, 0xff, 0);
+constexpr QRgb privateWindowColour = qRgb(0x1e, 0x1e, 0x22);
+
+// "table.column" of every library cell whose text holds `token`; "unreadable" when the library
+// cannot be read.
+std::vector<std::string> libraryCellsHolding(const fs::path& library, const std::string& token)
+{
+    sqlite3* db = nullptr;
+    std::vector<std::string> found;
+    if (sqlite3_open_v2((library / "library.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {"unreadable"};
+    }
+    std::vector<std::pair<std::string, std::string>> columns;
+    sqlite3_stmt* listing = nullptr;
+    const char* query = "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table'";
+    if (sqlite3_prepare_v2(db, query, -1, &listing, nullptr) == SQLITE_OK)
+        while (sqlite3_step(listing) == SQLITE_ROW)
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(listing, 0)),
+                                 reinterpret_cast<const char*>(sqlite3_column_text(listing, 1)));
+    sqlite3_finalize(listing);
+    if (columns.empty())
+        found.push_back("unreadable");
+    for (const auto& [table, column] : columns) {
+        // Names come from the library's own schema; the token is bound.
+        const std::string sql = "SELECT count(*) FROM \"" + table + "\" WHERE instr(CAST(\"" + column + "\" AS TEXT), ?1) > 0";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, token.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0)
+                found.push_back(table + "." + column);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+bool nearColour(QRgb pixel, QRgb wanted, int tolerance = 12)
+{
+    return std::abs(qRed(pixel) - qRed(wanted)) <= tolerance && std::abs(qGreen(pixel) - qGreen(wanted)) <= tolerance
+        && std::abs(qBlue(pixel) - qBlue(wanted)) <= tolerance;
+}
+
+class BundlePrivateWindow : public BundleCommandBar {
+protected:
+    // The viewable window that is not `regular` and has its size, once there is one.
+    std::optional<QRect> privateWindowBeside(const QRect& regular)
+    {
+        for (const QRect& viewable : viewableWindows())
+            if (viewable != regular && viewable.size() == regular.size())
+                return viewable;
+        return std::nullopt;
+    }
+    bool loggedWithin(QProcess& process, const char* line)
+    {
+        return waitFor(process, [&] { return m_output.contains(QLatin1String(line)); }, std::chrono::seconds(20));
+    }
+    // Ctrl+Shift+N, pressed again while no private window opens: a loaded window may take the
+    // keyboard late.
+    bool pressNewPrivateWindow(QProcess& process, const QRect& area)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!xtestClick(area.center().x(), area.bottom() - 60))
+                return false;
+            QThread::msleep(300);
+            const bool pressed = xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"n"})
+                && xtestKey("Shift_L", false) && xtestKey("Control_L", false);
+            if (!pressed)
+                return false;
+            if (waitFor(process, [&] { return m_output.contains("A private window opens at "); }, std::chrono::seconds(10)))
+                return true;
+        }
+        return false;
+    }
+};
+
+// A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, then
+// names it in its title and turns green when it sees its cookie (magenta when not).
+void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
+{
+    const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
+    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
+                            "localStorage.setItem('token', '" + key + "');"
+                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
+                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';"
+                            "document.title = seen ? 'stored " + key + "' : 'no cookie';</script></body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
+}
+
+class BundlePrivatePage : public BundlePrivateWindow {
+protected:
+    // The bundle over one red frame, Ctrl+Shift+N, and the storing page typed into the private
+    // window's editor: the window checked on the screen, its page green.
+    void openStoredPage(QProcess& process, const char* screenshot)
+    {
+        m_site = std::make_unique<ThreadedSite>(storingPage);
+        m_pages = std::make_unique<ColourPages>();
+        plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
+        start(process);
+        ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
+        const std::optional<QRect> onScreen = shownArea(process);
+        ASSERT_TRUE(onScreen) << m_output.toStdString();
+        const QRect area = *onScreen;
+        ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, red).fillsBox(); })) << m_output.toStdString();
+        m_regular = area.adjusted(0, -windowMenuBarHeight, 0, 0);
+
+        // The private window: the opener's size one cascade step away where the screen has
+        // room, and its private context opening.
+        ASSERT_TRUE(pressNewPrivateWindow(process, area)) << m_output.toStdString();
+        std::optional<QRect> window;
+        ASSERT_TRUE(waitFor(process, [&] { return (window = privateWindowBeside(m_regular)).has_value(); }))
+            << m_output.toStdString();
+        m_window = *window;
+        const QRect screenArea = application().primaryScreen()->geometry();
+        const QPoint expected(
+            std::max(screenArea.left(), std::min(m_regular.left() + 22, screenArea.right() + 1 - m_regular.width())),
+            std::max(screenArea.top(), std::min(m_regular.top() + 22, screenArea.bottom() + 1 - m_regular.height())));
+        EXPECT_EQ(m_window.topLeft(), expected) << "opener at " << m_regular.x() << "," << m_regular.y();
+        EXPECT_TRUE(logged(process, "Private contexts open: 1")) << m_output.toStdString();
+
+        // The address typed into the editor, which has the keyboard, and Return.
+        ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/").c_str())));
+        ASSERT_TRUE(xtestKeys({"Return"}));
+        ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
+        QImage screen;
+        ColourArea page;
+        ASSERT_TRUE(waitFor(process, [&] {
+            screen = grabScreen();
+            page = colourArea(screen, m_window, green);
+            return page.fillsBox() && page.box.width() > m_window.width() / 2;
+        }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.toStdString();
+        save(screen, m_window, screenshot);
+        // Dark above the page, whatever the desktop's theme.
+        const QRgb top = screen.pixel(m_window.left() + 4, m_window.top() + 4);
+        EXPECT_TRUE(nearColour(top, privateWindowColour)) << std::hex << top;
+        EXPECT_GT(page.box.top(), m_window.top() + 52);
+    }
+    // After the quit: the token in no file and no library cell; the regular frame's page, the
+    // scan's control, in the library.
+    void expectNothingLeftBehind()
+    {
+        EXPECT_EQ(filesHolding(m_token, {QString::fromStdString(m_root.string()), QDir::homePath()}),
+                  std::vector<std::string> {});
+        EXPECT_EQ(libraryCellsHolding(m_root / "library", m_token), std::vector<std::string> {});
+        EXPECT_FALSE(libraryCellsHolding(m_root / "library", m_pages->address(red).substr(7)).empty());
+    }
+
+    const std::string m_token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    // Made once the fixture has its application.
+    std::unique_ptr<ThreadedSite> m_site;
+    std::unique_ptr<ColourPages> m_pages;
+    QRect m_regular;
+    QRect m_window;
+};
+
+TEST_F(BundlePrivatePage, ClosedWithItsKeysItEndsItsPrivateContextAndLeavesNothingBehind)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-window");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+                && xtestKey("Control_L", false));
+    ASSERT_TRUE(loggedWithin(process, "The private window is asked to close")) << m_output.toStdString();
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePage, LeftOpenAtTheQuitItClosesWithTheApplicationAndLeavesNothingBehind)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-window-at-quit");
+    if (HasFatalFailure())
+        return;
+    // The quit closes the private window first; it may not keep the application from ending.
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    ASSERT_TRUE(loggedWithin(process, "The application host stopped")) << m_output.toStdString();
+    ASSERT_TRUE(process.waitForFinished(30000)) << m_output.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    expectNothingLeftBehind();
+}
+
+} // namespace
+} // namespace plenix::testing
