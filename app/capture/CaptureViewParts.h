@@ -1,6 +1,9 @@
 #pragma once
 
-// Small pieces the capture views share: the subheadline text and the dividers between rows.
+// Small pieces the capture views share: the subheadline text, the dividers between rows and
+// the words for what a tab has in use.
+
+#include "app/capture/CaptureRules.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -24,6 +27,19 @@ inline QFrame* dividerLine(QWidget* parent)
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     return divider;
+}
+
+inline QString inUseText(CaptureDevices devices)
+{
+    switch (devices) {
+    case CaptureDevices::microphone:
+        return QStringLiteral("Microphone in use");
+    case CaptureDevices::camera:
+        return QStringLiteral("Camera in use");
+    case CaptureDevices::cameraAndMicrophone:
+        return QStringLiteral("Camera and microphone in use");
+    }
+    return {};
 }
 
 } // namespace plenix::capture

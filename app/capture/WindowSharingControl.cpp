@@ -19,23 +19,6 @@
 
 namespace plenix::capture {
 
-namespace {
-
-QString inUseText(CaptureDevices devices)
-{
-    switch (devices) {
-    case CaptureDevices::microphone:
-        return QStringLiteral("Microphone in use");
-    case CaptureDevices::camera:
-        return QStringLiteral("Camera in use");
-    case CaptureDevices::cameraAndMicrophone:
-        return QStringLiteral("Camera and microphone in use");
-    }
-    return {};
-}
-
-} // namespace
-
 std::optional<CaptureDevices> WindowSharingControl::kindOf(const TabDeviceSharing::Summary& summary)
 {
     if (summary.cameras > 0 && summary.microphones > 0)
