@@ -113,7 +113,6 @@ void TabCaptureControl::evaluate()
     setFixedSize(width, badgeHeight);
     // Nothing to click or read while the frame shares nothing.
     setAttribute(Qt::WA_TransparentForMouseEvents, !session);
-    m_button->setVisible(session != nullptr);
     if (session) {
         uikit::ChromeButton::Configuration configuration = m_button->configuration();
         configuration.title = title(*session);
@@ -142,6 +141,8 @@ void TabCaptureControl::evaluate()
     } else {
         m_shownDevices.reset();
     }
+    // Shown only once it says what it is.
+    m_button->setVisible(session != nullptr);
 
     // The popover follows the registry: a different session replaces it, none removes it.
     const auto shownSession = m_popoverSession.lock();

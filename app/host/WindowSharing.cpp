@@ -1,6 +1,9 @@
 #include "app/host/WindowSharing.h"
 
+#include "app/capture/TabCaptureControl.h"
 #include "app/capture/WindowSharingControl.h"
+#include "app/frames/focus/FocusEdgeBarHost.h"
+#include "app/frames/rail/WindowTabRail.h"
 #include "app/host/CaptureLog.h"
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/host/PlenixChromiumPage.h"
@@ -16,15 +19,20 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace plenix::host {
 
 namespace {
 
-// Logs where the control's button is each time it, or what holds it, moves or changes, for the
+// Logs where a sharing button is each time it, or what holds it, moves or changes, for the
 // bundle's tests.
 class ButtonPlaces final : public QObject {
 public:
-    ButtonPlaces(uikit::ChromeButton* button, std::initializer_list<QWidget*> holders) : QObject(button), m_button(button)
+    ButtonPlaces(uikit::ChromeButton* button, std::function<std::string()> what, const std::vector<QWidget*>& holders)
+        : QObject(button), m_button(button), m_what(std::move(what))
     {
         button->installEventFilter(this);
         for (QWidget* holder : holders)
@@ -38,16 +46,17 @@ protected:
         const auto type = event->type();
         if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && m_button->isVisible()) {
             const std::string place = placeText(*m_button);
-            if (place != m_logged)
-                captureLog().debug("The window's sharing control \u201c" + m_button->configuration().title.toStdString()
-                                   + "\u201d is at " + place);
-            m_logged = place;
+            const std::string line = m_what() + " is at " + place;
+            if (line != m_logged)
+                captureLog().debug(line);
+            m_logged = line;
         }
         return false;
     }
 
 private:
     uikit::ChromeButton* m_button;
+    std::function<std::string()> m_what;
     std::string m_logged;
 };
 
@@ -113,8 +122,100 @@ void install(window::content::TrailingUtilities& utilities, QWidget& content, wi
                            + "\u201d" + (control->isVisible() ? "" : " (hidden)"));
     });
     utilities.setSharingControl(control);
-    new ButtonPlaces(control->button(), {control, utilities.sharingControl(), &utilities});
+    new ButtonPlaces(control->button(), [button = control->button()] {
+        return "The window's sharing control \u201c" + button->configuration().title.toStdString() + "\u201d";
+    }, {control, utilities.sharingControl(), &utilities});
     captureLog().debug("The window's sharing control is in its place");
+}
+
+std::string targetText(const library::FrameTarget& target)
+{
+    return std::to_string(target.plenix) + ":" + std::to_string(target.frame);
+}
+
+// The rail's focus edge bar, once the window content made it. Looked up only while the window
+// lives; a badge that goes with its window finds what was looked up before.
+struct EdgeBarReach {
+    QPointer<window::content::PlenixContentView> content;
+    QPointer<frames::FocusEdgeBarHost> host;
+    frames::FocusEdgeBar<std::string>* look()
+    {
+        if (!host && content)
+            host = content->railEdge();
+        return host ? &host->bar() : nullptr;
+    }
+    frames::FocusEdgeBar<std::string>* known() const { return host ? &host->bar() : nullptr; }
+};
+
+// A badge logs where it is and its popover where it opens, for the bundle's tests.
+capture::TabCaptureControl* made(capture::TabCaptureControl* badge)
+{
+    // The rail and the header move it as they move.
+    std::vector<QWidget*> holders;
+    for (QWidget* holder = badge; holder && !holder->isWindow(); holder = holder->parentWidget())
+        holders.push_back(holder);
+    new ButtonPlaces(badge->button(), [button = badge->button()] {
+        return "The sharing badge " + button->objectName().toStdString() + " \u201c"
+            + button->configuration().title.toStdString() + "\u201d";
+    }, holders);
+    QObject::connect(badge, &capture::TabCaptureControl::popoverShown, badge, [badge](QWidget* popover) {
+        captureLog().debug("The sharing popover of " + badge->button()->objectName().toStdString() + " is at "
+                           + placeText(*popover));
+        QWidget* focus = QApplication::focusWidget();
+        captureLog().debug("The sharing popover's focus is on " + (focus ? focus->objectName().toStdString() : std::string("nothing")));
+    });
+    QObject::connect(badge, &capture::TabCaptureControl::popoverClosed, badge, [badge] {
+        captureLog().debug("The sharing popover of " + badge->button()->objectName().toStdString() + " closed");
+    });
+    return badge;
+}
+
+void installBadges(window::content::BrowserWindowContent& content, capture::TabDeviceSharing& sharing)
+{
+    const QPointer<capture::TabDeviceSharing> registry(&sharing);
+    auto reach = std::make_shared<EdgeBarReach>();
+    reach->content = &content.content().plenixContent();
+    if (frames::rail::WindowTabRail* rail = content.tabRail()) {
+        frames::rail::RailSharing hooks;
+        hooks.frame = [registry](const library::FrameTarget& target) {
+            return registry && registry->session(capture::SharingTarget {target.plenix, target.frame}) != nullptr;
+        };
+        hooks.board = [registry](std::uint64_t plenix) { return registry && registry->sharesOnBoard(plenix); };
+        hooks.controls = [registry, reach, rail](const library::FrameTarget& target, const QString& identifier,
+                             const frames::rail::ID& tab, QWidget* parent) -> QWidget* {
+            if (!registry)
+                return nullptr;
+            capture::TabCaptureControl::Rail bar;
+            bar.popover = [reach]() -> std::optional<std::string> {
+                const auto* known = reach->known();
+                return known ? known->popover() : std::nullopt;
+            };
+            bar.setPopover = [reach](std::optional<std::string> control) {
+                if (auto* edge = reach->look())
+                    edge->setPopover(std::move(control));
+            };
+            bar.focusTab = [rail, tab] { rail->focusControl(frames::rail::FocusTabControl::tab(tab)); };
+            return made(new capture::TabCaptureControl(*registry, targetText(target), identifier, std::move(bar), parent));
+        };
+        hooks.hold = [reach](const std::string& control) {
+            if (auto* edge = reach->look())
+                edge->setRequested(control);
+        };
+        hooks.release = [reach](const std::string& control) {
+            if (auto* edge = reach->look())
+                (void)edge->takeRequest(control);
+        };
+        rail->setSharing(std::move(hooks));
+        // The rail widens, keeps sharing tabs listed and moves Tab to a badge by what it reads.
+        QObject::connect(&sharing, &capture::TabDeviceSharing::frameChanged, &content, [rail] { rail->sharingChanged(); });
+        QObject::connect(&sharing, &capture::TabDeviceSharing::boardChanged, &content, [rail] { rail->sharingChanged(); });
+    }
+    content.setFocusCaptureControl([registry](const library::FrameTarget& target, QWidget* parent) -> QWidget* {
+        if (!registry)
+            return nullptr;
+        return made(new capture::TabCaptureControl(*registry, targetText(target), QStringLiteral("webpage.focusMicrophone"),
+                                                   std::nullopt, parent));
+    });
 }
 
 } // namespace
@@ -130,6 +231,7 @@ void installSharingControl(window::content::BrowserWindowContent& content, windo
     };
     QObject::connect(&plenix, &window::content::PlenixContentView::trailingUtilitiesBuilt, &content, place);
     place();
+    installBadges(content, sharing);
 }
 
 } // namespace plenix::host

@@ -2,7 +2,8 @@
 
 // The window's sharing control in its place among the trailing utilities of the window's
 // content, over the registry of the window's camera and microphone permission: its go and stop
-// act on the window's live pages and frames.
+// act on the window's live pages and frames. The sharing badges beside the rail's tabs and in
+// the focused page's header read the same registry.
 
 namespace plenix::capture {
 class TabDeviceSharing;

@@ -210,6 +210,11 @@ FocusedPageHeader::FocusedPageHeader(window::BrowserModel& model, std::shared_pt
 
     for (QWidget* control : {static_cast<QWidget*>(m_copy), static_cast<QWidget*>(m_title)})
         control->installEventFilter(this);
+    if (m_actions.captureControl)
+        m_capture = m_actions.captureControl(m_frame->id(), this);
+    // The badge's width follows its frame's sharing; the row makes room for it.
+    if (m_capture)
+        m_capture->installEventFilter(this);
     for (const library::ObservableBase* value : std::initializer_list<const library::ObservableBase*> {&m_frame->state,
              &m_frame->pageTitle, &m_frame->name, &m_frame->displayedDomain, &m_frame->documentAddress, &m_frame->progress,
              &m_frame->liveFavicon, &m_frame->navigation, &m_frame->closing, &m_frame->removed, &m_frame->pixelsReady,
@@ -439,6 +444,12 @@ void FocusedPageHeader::layoutRow()
     place(m_return, 32);
     place(m_forward, 32);
     place(m_back, 32);
+    if (m_capture) {
+        right -= 2;
+        const int side = m_capture->width();
+        right -= side;
+        m_capture->move(right, middle - m_capture->height() / 2);
+    }
     const int available = std::max(0, right - 8 - x);
     m_plainTitle->setGeometry(x, 0, available, height);
     m_copy->setGeometry(x, middle - 16, 32, 32);
@@ -468,6 +479,10 @@ void FocusedPageHeader::leaveEvent(QEvent* event)
 
 bool FocusedPageHeader::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_capture && event->type() == QEvent::Resize) {
+        layoutRow();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         QTimer::singleShot(0, this, [this] { refresh(); });
     return QWidget::eventFilter(watched, event);

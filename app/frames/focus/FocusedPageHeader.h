@@ -46,6 +46,8 @@ struct FocusedPageHeaderActions {
     // For the actions menu's tidy item.
     std::function<bool()> allowsBranchEditing;
     std::function<void(const library::FrameIdentity& root)> tidyBranch;
+    // The sharing badge of the focused frame, before back; none leaves its place empty.
+    std::function<QWidget*(const library::FrameTarget& target, QWidget* parent)> captureControl;
 };
 
 // The title drawn into a picture whose alpha the shimmer band cuts into: a solid mask with the
@@ -88,6 +90,7 @@ public:
     double contentLeading() const;
     FocusLoadingBackground* backdrop() const { return m_backdrop; }
     bool titleShimmers() const;
+    QWidget* captureControl() const { return m_capture; }
     QLabel* plainTitle() const { return m_plainTitle; }
     uikit::ChromeButton* button(const QString& identifier) const;
     // What the title button offers assistive technologies: the show commands that exist and
@@ -132,6 +135,7 @@ private:
     uikit::ChromeButton* m_load = nullptr;
     QWidget* m_divider = nullptr;
     uikit::ChromeButton* m_actionsButton = nullptr;
+    QWidget* m_capture = nullptr;
     FocusLoadingBackground* m_backdrop = nullptr;
     WebFrameShimmer* m_shimmer = nullptr;
     std::vector<library::ObservationToken> m_observations;

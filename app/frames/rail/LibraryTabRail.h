@@ -69,8 +69,17 @@ public:
         if (previewDismiss)
             previewDismiss();
     }
+    bool sharing(const FrameTarget& target) const override { return frameSharing && frameSharing(target); }
+    void requestFocusRail(FocusTabControl control) override
+    {
+        if (focusRequest)
+            focusRequest(control);
+    }
 
     std::function<void(FrameNavigationEntry&)> madeRow;
+    // Whether the tab's frame shares a device, and the keyboard's move to a control of the rail.
+    std::function<bool(const FrameTarget&)> frameSharing;
+    std::function<void(const FocusTabControl&)> focusRequest;
     // The window's hover preview, closed before a row selects its tab.
     std::function<void()> previewDismiss;
 

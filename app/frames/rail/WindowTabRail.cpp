@@ -2,6 +2,8 @@
 
 #include "app/bookmarks/BookmarkAddition.h"
 
+#include <QMetaObject>
+
 namespace plenix::frames::rail {
 
 std::optional<FrameTarget> BrowserTabRailWindow::focusedWebpage() const
@@ -66,6 +68,9 @@ WindowTabRail::WindowTabRail(window::BrowserModel& model, library::PlenixLibrary
       m_rows(m_session, [&model] { return model.focusedWebpage.peek() != nullptr; }, [] { return false; }),
       m_rail(tabs, model.frameNavigationFixtures(), m_library, m_window, model.undoManager())
 {
+    m_window.setSharing(&m_sharing);
+    m_rows.frameSharing = [this](const FrameTarget& target) { return m_sharing.frame && m_sharing.frame(target); };
+    m_rows.focusRequest = [this](const FocusTabControl& control) { focusControl(control); };
 }
 
 WindowTabRail::~WindowTabRail() = default;
@@ -80,7 +85,51 @@ FrameNavigationBar* WindowTabRail::makeBar(QWidget* parent)
     inputs.library = m_session;
     inputs.fixtures = m_model.frameNavigationFixtures();
     inputs.isPrivate = m_model.isPrivate();
-    return new FrameNavigationBar(std::move(inputs), parent);
+    // The badges come once the window's registry does.
+    inputs.captureControls = [this](const FrameTarget& target, const QString& identifier, const ID& tab, QWidget* parent) {
+        return m_sharing.controls ? m_sharing.controls(target, identifier, tab, parent) : nullptr;
+    };
+    m_bar = new FrameNavigationBar(std::move(inputs), parent);
+    return m_bar;
+}
+
+void WindowTabRail::setSharing(RailSharing sharing)
+{
+    m_sharing = std::move(sharing);
+    sharingChanged();
+}
+
+void WindowTabRail::sharingChanged()
+{
+    if (!m_bar || m_refreshing)
+        return;
+    m_refreshing = true;
+    QMetaObject::invokeMethod(m_bar, [this, bar = m_bar] {
+        m_refreshing = false;
+        if (bar)
+            bar->refreshNow();
+    }, Qt::QueuedConnection);
+}
+
+void WindowTabRail::focusControl(const FocusTabControl& control)
+{
+    FrameNavigationList* list = m_bar ? m_bar->selectedList() : nullptr;
+    QWidget* widget = nullptr;
+    if (control.kind == FocusTabControl::Kind::create)
+        widget = m_bar ? m_bar->createButton() : nullptr;
+    else if (list && control.id)
+        widget = control.kind == FocusTabControl::Kind::sharing ? list->captureControl(*control.id) : list->row(*control.id);
+    if (widget && widget->focusProxy())
+        widget = widget->focusProxy();
+    if (!widget || !widget->isVisible() || !widget->isEnabled())
+        return;
+    // The bar's request holds it while the keyboard leaves one of its controls for another.
+    const std::string name = widget->objectName().toStdString();
+    if (m_sharing.hold)
+        m_sharing.hold(name);
+    widget->setFocus(control.kind == FocusTabControl::Kind::tab ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    if (m_sharing.release)
+        m_sharing.release(name);
 }
 
 } // namespace plenix::frames::rail

@@ -8,12 +8,28 @@
 #include "app/frames/rail/LibraryTabRail.h"
 #include "app/window/BrowserModel.h"
 
+#include <QPointer>
+
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace plenix::frames::rail {
 
-// The window model as the rail reads it. The models that come later (drags, flights, sharing,
-// hover preview) answer as absent.
+// What the window's camera and microphone registry tells the rail once the window has one: which
+// frames and boards share, the badge beside a tab's entry, and the focus edge bar's request that
+// holds the bar while the keyboard moves between an entry and its badge.
+struct RailSharing {
+    std::function<bool(const FrameTarget&)> frame;
+    std::function<bool(std::uint64_t plenix)> board;
+    CaptureControlFactory controls;
+    std::function<void(const std::string& control)> hold;
+    std::function<void(const std::string& control)> release;
+};
+
+// The window model as the rail reads it. The models that come later (drags, flights, hover
+// preview) answer as absent; sharing answers once the window gives its registry.
 class BrowserTabRailWindow final : public TabRailWindow {
 public:
     explicit BrowserTabRailWindow(window::BrowserModel& model) : m_model(model) { }
@@ -31,6 +47,12 @@ public:
         if (previewCancel)
             previewCancel();
     }
+    bool sharing(const FrameTarget& target) const override { return m_sharing && m_sharing->frame && m_sharing->frame(target); }
+    bool plenixSharing(std::uint64_t plenix) const override
+    {
+        return m_sharing && m_sharing->board && m_sharing->board(plenix);
+    }
+    void setSharing(const RailSharing* sharing) { m_sharing = sharing; }
 
     // Closes the window's hover preview before the rail changes what is on screen.
     std::function<void()> previewCancel;
@@ -38,6 +60,7 @@ public:
 private:
     window::BrowserModel& m_model;
     std::shared_ptr<const bookmarks::BookmarkAddition> m_added;
+    const RailSharing* m_sharing = nullptr;
 };
 
 class WindowTabRail {
@@ -60,6 +83,14 @@ public:
         m_window.previewCancel = std::move(cancel);
     }
 
+    // The window's registry reaches the rail; the rail made so far is rebuilt with it.
+    void setSharing(RailSharing sharing);
+    // The registry changed what the rail reads: it is read again on the next turn.
+    void sharingChanged();
+    // Moves the keyboard to a tab's entry, its badge or New Tab, while the edge bar's request
+    // keeps the bar shown.
+    void focusControl(const FocusTabControl& control);
+
 private:
     window::BrowserModel& m_model;
     std::weak_ptr<library::PlenixLibrarySession> m_session;
@@ -68,6 +99,9 @@ private:
     LibraryTabRail m_library;
     LibraryTabRow m_rows;
     TabRail m_rail;
+    RailSharing m_sharing;
+    QPointer<FrameNavigationBar> m_bar;
+    bool m_refreshing = false;
 };
 
 } // namespace plenix::frames::rail

@@ -228,7 +228,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     });
     // The focused page's header, for the page the window focuses or is bringing back.
     m_content->plenixContent().setFocusedPageHeader(
-        [&model, content = m_content, copyURL](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
+        [this, &model, content = m_content, copyURL](QWidget* parent, const themes::ResolvedTheme& theme, bool reduced)
             -> frames::FocusedPageHeader* {
             auto frame = model.focusedWebpage.peek() ? model.focusedWebpage.peek() : model.returningFocusHeader.peek();
             if (!frame)
@@ -244,6 +244,7 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             actions.showDownloads = [content] { return content->showDownloadsCommand(); };
             actions.allowsBranchEditing = [content] { return content->allowsBranchEditing(); };
             actions.tidyBranch = [content](const library::FrameIdentity& root) { content->tidyBranch(root); };
+            actions.captureControl = m_focusCapture;
             auto* header = new frames::FocusedPageHeader(model, std::move(frame), theme, reduced, std::move(actions), parent);
             header->setVoiceOver(QAccessible::isActive());
             return header;
@@ -254,6 +255,12 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     for (const library::ObservableBase* focus :
         std::initializer_list<const library::ObservableBase*> {&model.focusedWebpage, &model.returningFocusHeader})
         m_observations.push_back(focus->subscribe([this] { m_content->plenixContent().refreshFocusedHeader(); }));
+}
+
+void BrowserWindowContent::setFocusCaptureControl(FocusCaptureControl make)
+{
+    m_focusCapture = std::move(make);
+    m_content->plenixContent().refreshFocusedHeader();
 }
 
 BrowserWindowContent::~BrowserWindowContent()

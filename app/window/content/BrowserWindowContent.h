@@ -113,6 +113,11 @@ public:
     ChromiumPlenixMenus* menus() const { return m_menus; }
     // The window's hover preview over its plenix area.
     WindowFramePreview* framePreview() const { return m_framePreview; }
+    // The window's tab rail; none without the real library session.
+    frames::rail::WindowTabRail* tabRail() const { return m_tabRail.get(); }
+    // Makes the sharing badge of the focused page's header; the header shown is made again.
+    using FocusCaptureControl = std::function<QWidget*(const library::FrameTarget& target, QWidget* parent)>;
+    void setFocusCaptureControl(FocusCaptureControl make);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -136,6 +141,7 @@ private:
 
     WindowHostCommands m_host;
     QuickLookKeys m_quickLookKeys;
+    FocusCaptureControl m_focusCapture;
     // The content blocker's entries in a frame header's menu.
     void addBlockerEntries(QMenu& menu, const library::FrameTarget& target, bool compact);
     QPointer<ChromiumPlenixMenus> m_menus;

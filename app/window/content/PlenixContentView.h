@@ -189,6 +189,8 @@ public:
     using TabRailFactory = std::function<frames::rail::FrameNavigationBar*(QWidget* parent)>;
     void setTabRail(TabRailFactory make);
     frames::rail::FrameNavigationBar* tabRail() const { return m_rail; }
+    // Reveals the rail in focus mode while something holds it; none before the rail is made.
+    frames::FocusEdgeBarHost* railEdge() const { return m_railEdge.get(); }
     // The bookmarks dock along the bottom edge, made once the plenix area is built.
     using BookmarksDockFactory = std::function<bookmarks::dock::BookmarksDock*(QWidget* parent)>;
     void setBookmarksDock(BookmarksDockFactory make);
