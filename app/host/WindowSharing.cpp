@@ -210,6 +210,13 @@ void installBadges(window::content::BrowserWindowContent& content, capture::TabD
         QObject::connect(&sharing, &capture::TabDeviceSharing::frameChanged, &content, [rail] { rail->sharingChanged(); });
         QObject::connect(&sharing, &capture::TabDeviceSharing::boardChanged, &content, [rail] { rail->sharingChanged(); });
     }
+    // Escape closes a tab's popover from the window's keys, before focus mode takes it.
+    content.setSharingEscape([registry] {
+        if (!registry || !registry->controls())
+            return false;
+        registry->dismiss();
+        return true;
+    });
     content.setFocusCaptureControl([registry](const library::FrameTarget& target, QWidget* parent) -> QWidget* {
         if (!registry)
             return nullptr;

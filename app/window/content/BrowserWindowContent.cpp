@@ -280,10 +280,12 @@ namespace {
 // The window's parts that answer for keys: the feedback popover and the island's input notice.
 class ContentShortcutParts final : public ShortcutParts {
 public:
-    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices, const BrowserWindowContent::QuickLookKeys& quickLook)
-        : m_content(content), m_notices(notices), m_quickLook(quickLook)
+    ContentShortcutParts(BrowserContent& content, WindowFeedback& notices, const BrowserWindowContent::QuickLookKeys& quickLook,
+        const std::function<bool()>& sharingEscape)
+        : m_content(content), m_notices(notices), m_quickLook(quickLook), m_sharingEscape(sharingEscape)
     {
     }
+    bool dismissSharingPopover() override { return m_sharingEscape && m_sharingEscape(); }
     bool quickLookKeepsEscape() const override { return m_quickLook.keepsEscape && m_quickLook.keepsEscape(); }
     void dismissQuickLook() override
     {
@@ -300,6 +302,7 @@ private:
     BrowserContent& m_content;
     WindowFeedback& m_notices;
     const BrowserWindowContent::QuickLookKeys& m_quickLook;
+    const std::function<bool()>& m_sharingEscape;
 };
 
 bool hasSheet(const QWidget* window)
@@ -436,7 +439,7 @@ void BrowserWindowContent::installMenus()
     });
     // Full screen is this window's own state: the View item follows its state changes only.
     main->installEventFilter(this);
-    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content, m_feedback, m_quickLookKeys);
+    m_shortcutParts = std::make_unique<ContentShortcutParts>(*m_content, m_feedback, m_quickLookKeys, m_sharingEscape);
     ShortcutCommands commands;
     commands.entries = [this] {
         FrameMenuSection all;

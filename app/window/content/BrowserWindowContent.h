@@ -118,6 +118,8 @@ public:
     // Makes the sharing badge of the focused page's header; the header shown is made again.
     using FocusCaptureControl = std::function<QWidget*(const library::FrameTarget& target, QWidget* parent)>;
     void setFocusCaptureControl(FocusCaptureControl make);
+    // Escape closes a tab's sharing popover through this; false when none is open.
+    void setSharingEscape(std::function<bool()> dismiss) { m_sharingEscape = std::move(dismiss); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -142,6 +144,7 @@ private:
     WindowHostCommands m_host;
     QuickLookKeys m_quickLookKeys;
     FocusCaptureControl m_focusCapture;
+    std::function<bool()> m_sharingEscape;
     // The content blocker's entries in a frame header's menu.
     void addBlockerEntries(QMenu& menu, const library::FrameTarget& target, bool compact);
     QPointer<ChromiumPlenixMenus> m_menus;

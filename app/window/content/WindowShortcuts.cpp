@@ -45,6 +45,9 @@ void run(const FrameMenuEntry& entry)
 bool escapeSteps(const ShortcutKey& key, const ShortcutScene& scene, ShortcutParts& parts, bool& decided)
 {
     decided = true;
+    // A tab's sharing popover closes first, wherever the keyboard is.
+    if (key.plain() && parts.dismissSharingPopover())
+        return true;
     if (parts.feedbackEditing() && key.plain()) {
         if (!key.repeat)
             parts.dismissFeedback();

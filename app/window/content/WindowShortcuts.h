@@ -73,6 +73,8 @@ public:
     virtual void dismissFramePreview() { }
     // Takes an input notice off the feedback island; false when none shows.
     virtual bool dismissInputNotice() { return false; }
+    // Closes a tab's sharing popover; false when none is open.
+    virtual bool dismissSharingPopover() { return false; }
     // The recent-tab switcher's routing; true when it took the key.
     virtual bool routeTabSwitch(const QKeyEvent&) { return false; }
 };

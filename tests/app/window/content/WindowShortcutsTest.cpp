@@ -32,8 +32,17 @@ struct FakeParts final : ShortcutParts {
         ++feedbackPastes;
         return pasteTaken;
     }
-    bool editing = false, prompt = false, promptPageFocused = false, pasteTaken = false;
-    int feedbackDismissals = 0, promptDismissals = 0, quickLookDismissals = 0, previewDismissals = 0, feedbackPastes = 0;
+    bool dismissSharingPopover() override
+    {
+        if (!sharingPopover)
+            return false;
+        sharingPopover = false;
+        ++sharingDismissals;
+        return true;
+    }
+    bool editing = false, prompt = false, promptPageFocused = false, pasteTaken = false, sharingPopover = false;
+    int feedbackDismissals = 0, promptDismissals = 0, quickLookDismissals = 0, previewDismissals = 0, feedbackPastes = 0,
+        sharingDismissals = 0;
 };
 
 // The window's commands with a count of what each did.
@@ -175,6 +184,17 @@ TEST_F(Keys, EscapeLadder)
     scene.pageInputFocused = true;
     scene.pageOwnsEscape = true;
     EXPECT_FALSE(press(QKeyCombination(Qt::Key_Escape)));
+    EXPECT_EQ(returns, 2);
+
+    // A tab's sharing popover closes before anything else, even in a page that owns Escape;
+    // Escape with a modifier leaves it open.
+    parts.sharingPopover = true;
+    parts.editing = true;
+    EXPECT_FALSE(press(Qt::CTRL | Qt::Key_Escape));
+    EXPECT_TRUE(parts.sharingPopover);
+    EXPECT_TRUE(press(QKeyCombination(Qt::Key_Escape)));
+    EXPECT_EQ(parts.sharingDismissals, 1);
+    EXPECT_EQ(parts.feedbackDismissals, 1) << "the feedback popover waits for the next Escape";
     EXPECT_EQ(returns, 2);
 }
 
