@@ -1,7 +1,7 @@
 // The focused page's header over a window model of fakes: what its title reads, where its row
 // begins beside revealed window buttons, the loading backdrop and shimmer, the navigation
-// buttons against what the frame supports, its controls' names, and the show commands it
-// offers assistive technologies.
+// buttons against what the frame supports, its controls' names, the show commands it offers
+// assistive technologies, and the place of the frame's sharing badge.
 
 #include "app/frames/focus/FocusedPageHeader.h"
 
@@ -176,6 +176,31 @@ TEST_F(FocusedPageHeaderTest, TheTitleOffersOnlyTheShowCommandsThatExistAndAreEn
     title->actionInterface()->doAction(QStringLiteral("Show Tab Bar"));
     title->actionInterface()->doAction(QStringLiteral("Show Bookmarks Dock"));
     EXPECT_EQ(shownTabs, 1);
+}
+
+TEST_F(FocusedPageHeaderTest, TheSharingBadgeStandsBeforeBackWithItsOwnWidth)
+{
+    std::optional<library::FrameTarget> asked;
+    FocusedPageHeaderActions actions;
+    actions.captureControl = [&asked](const library::FrameTarget& target, QWidget* parent) {
+        asked = target;
+        auto* badge = new QWidget(parent);
+        badge->resize(0, 24);
+        return badge;
+    };
+    auto header = make(false, std::move(actions));
+    ASSERT_TRUE(header->captureControl());
+    EXPECT_EQ(asked, std::optional(frame->id()));
+    auto* back = header->button(QStringLiteral("webpage.focus.back"));
+    ASSERT_TRUE(back);
+    // The badge widens as its frame shares: 2 points before back, centred in the row.
+    for (const int width : {24, 40, 0}) {
+        SCOPED_TRACE(width);
+        header->captureControl()->resize(width, 24);
+        EXPECT_EQ(header->captureControl()->geometry().right() + 1 + 2, back->x());
+        EXPECT_EQ(header->captureControl()->y(), (FocusedPageHeader::height - 24) / 2);
+    }
+    EXPECT_FALSE(make()->captureControl()) << "no badge without its maker";
 }
 
 } // namespace
