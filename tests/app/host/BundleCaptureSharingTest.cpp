@@ -3,7 +3,8 @@
 // shows the tab with the keyboard on "Go to tab", and "Stop sharing for this tab" ends the page's
 // track, after which the control goes and the window says "Sharing ended". Two pages of two
 // sites on one plenix, one with the camera and one with the microphone: each tab's badge in the
-// rail and the window's control agree, the badge's popover stops one tab and leaves the other.
+// rail and the window's control agree, the badge's popover closes on Escape and stops one tab,
+// leaving the other.
 // What the window shows is read from the host's log and the screen.
 
 #include "BundleCamera.h"
@@ -210,16 +211,23 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
 
     // The microphone tab's badge opens its popover with the keyboard on the stop button.
     const QImage before = grabScreen();
-    QElapsedTimer sinceClick;
-    ASSERT_TRUE(waitFor(process, [&] {
-        if (m_output.contains(QStringLiteral("The sharing popover of ") + microphoneBadge + QStringLiteral(" is at")))
-            return true;
-        if (!sinceClick.isValid() || sinceClick.elapsed() > 3000) {
-            xtestClick(microphonePlace->center().x(), microphonePlace->center().y());
-            sinceClick.restart();
-        }
-        return false;
-    })) << m_output.toStdString();
+    const QString opened = QStringLiteral("The sharing popover of ") + microphoneBadge + QStringLiteral(" is at");
+    const QString closed = QStringLiteral("The sharing popover of ") + microphoneBadge + QStringLiteral(" closed");
+    // Clicks the badge until its popover opens once more.
+    const auto openPopover = [&] {
+        const qsizetype before = m_output.count(opened);
+        QElapsedTimer sinceClick;
+        return waitFor(process, [&] {
+            if (m_output.count(opened) > before)
+                return true;
+            if (!sinceClick.isValid() || sinceClick.elapsed() > 3000) {
+                xtestClick(microphonePlace->center().x(), microphonePlace->center().y());
+                sinceClick.restart();
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(openPopover()) << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The sharing popover's focus is on webpage.stopSharing"))) << m_output.toStdString();
     const auto popover = placeOf(QStringLiteral("The sharing popover of ") + microphoneBadge);
     ASSERT_TRUE(popover) << m_output.toStdString();
@@ -235,9 +243,14 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
 
     // Space stops the microphone tab alone: its track ends, the camera's goes on, and the
     // window's control counts one tab.
+    // Escape closes it from the window's keys, and nothing stops; the badge opens it again.
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    EXPECT_TRUE(logged(process, closed)) << m_output.toStdString();
+    EXPECT_TRUE(colourArea(grabScreen(), area, micLive).fillsBox());
+    ASSERT_TRUE(openPopover()) << m_output.toStdString();
+    const qsizetype closes = m_output.count(closed);
     ASSERT_TRUE(strokes({{"space"}}));
-    EXPECT_TRUE(logged(process, QStringLiteral("The sharing popover of ") + microphoneBadge + QStringLiteral(" closed")))
-        << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(closed) > closes; })) << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, micEnded).fillsBox(); }, std::chrono::seconds(20)))
         << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The window's sharing control reads \u201c1 tab using camera\u201d")))
