@@ -103,6 +103,16 @@ QSize TabCaptureControl::sizeHint() const
     return {widthFor(m_key && m_sharing ? m_sharing->session(*m_key).get() : nullptr), badgeHeight};
 }
 
+bool TabCaptureControl::hasSession() const
+{
+    return m_key && m_sharing && m_sharing->session(*m_key);
+}
+
+void TabCaptureControl::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && hasSession());
+}
+
 void TabCaptureControl::evaluate()
 {
     const std::string name = m_identifier.toStdString();
@@ -143,6 +153,7 @@ void TabCaptureControl::evaluate()
     }
     // Shown only once it says what it is.
     m_button->setVisible(session != nullptr);
+    QWidget::setVisible(session != nullptr);
 
     // The popover follows the registry: a different session replaces it, none removes it.
     const auto shownSession = m_popoverSession.lock();

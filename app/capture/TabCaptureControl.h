@@ -55,6 +55,8 @@ public:
     QWidget* popover() const;
     uikit::ChromeActionButton* stopButton() const { return m_stop; }
     QSize sizeHint() const override;
+    // Shows only while the frame has a session: without one the badge is no element at all.
+    void setVisible(bool visible) override;
 
 signals:
     // The popover was laid out and placed, or went.
@@ -65,6 +67,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool hasSession() const;
     void evaluate();
     void openPopover(const std::shared_ptr<Session>& session);
     void closePopover();

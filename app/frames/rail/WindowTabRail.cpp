@@ -90,6 +90,7 @@ FrameNavigationBar* WindowTabRail::makeBar(QWidget* parent)
         return m_sharing.controls ? m_sharing.controls(target, identifier, tab, parent) : nullptr;
     };
     m_bar = new FrameNavigationBar(std::move(inputs), parent);
+    m_refreshing = false;
     return m_bar;
 }
 

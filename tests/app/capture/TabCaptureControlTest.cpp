@@ -111,7 +111,8 @@ TEST_F(SharingBadge, TheBadgeShowsTheSessionOfItsFrameOnly)
             EXPECT_EQ(badge->width(), row.width);
             EXPECT_EQ(badge->height(), TabCaptureControl::badgeHeight);
             EXPECT_EQ(badge->testAttribute(Qt::WA_TransparentForMouseEvents), row.width == 0) << "no clicks without a session";
-            EXPECT_EQ(badge->button()->isVisibleTo(window.get()), row.width > 0) << "hidden from assistive technology";
+            EXPECT_EQ(badge->isVisibleTo(window.get()), row.width > 0) << "hidden from assistive technology";
+            EXPECT_EQ(badge->button()->isVisibleTo(window.get()), row.width > 0);
             if (row.width == 0)
                 continue;
             EXPECT_EQ(badge->button()->configuration().title, row.title);
