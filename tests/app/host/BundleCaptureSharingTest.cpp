@@ -258,6 +258,66 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     EXPECT_TRUE(colourArea(grabScreen(), area, granted).fillsBox()) << "the camera tab keeps sharing";
     EXPECT_FALSE(m_output.contains(QStringLiteral("Sharing ended")));
 
+    // In focus mode the camera page's header carries its badge; its popover opens below it and
+    // Escape closes it without leaving focus mode, so the badge opens it again.
+    const QRegularExpression focusedHeader(QStringLiteral(R"re(The focused page header is over (-?\d+),(-?\d+) (\d+)x(\d+))re"));
+    bool focused = false;
+    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
+        const QPoint band = headerBand(cameraShown.page);
+        const qsizetype from = m_output.size();
+        ASSERT_TRUE(xtestClick(band.x(), band.y()));
+        // The click chooses the frame, which reveals its header; a header shown already logs nothing.
+        static const QRegularExpression revealed(QStringLiteral(R"re(Frame header \d+ revealed)re"));
+        (void)waitFor(process, [&] { return m_output.indexOf(revealed, from) >= 0; }, std::chrono::seconds(3));
+        ASSERT_TRUE(strokes({{"space"}}));
+        focused = waitFor(process, [&] { return focusedHeader.match(m_output).hasMatch(); }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(focused) << m_output.toStdString();
+    // The page settles across the window.
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, granted).box.width() > area.width() * 3 / 4; }))
+        << m_output.toStdString();
+    const QImage focusedScreen = grabScreen();
+    const QString headerBadge = QStringLiteral("The sharing badge webpage.focusMicrophone \u201c") + QString::fromStdString(cameraSite)
+        + QStringLiteral(", camera in use, sharing controls\u201d");
+    ASSERT_TRUE(logged(process, headerBadge + QStringLiteral(" is at"))) << m_output.toStdString();
+    const QString headerOpened = QStringLiteral("The sharing popover of webpage.focusMicrophone is at");
+    const QString headerClosed = QStringLiteral("The sharing popover of webpage.focusMicrophone closed");
+    const auto openHeaderPopover = [&] {
+        const qsizetype before = m_output.count(headerOpened);
+        QElapsedTimer sinceClick;
+        return waitFor(process, [&] {
+            const auto badge = placeOf(headerBadge);
+            if (m_output.count(headerOpened) > before)
+                return true;
+            if (badge && (!sinceClick.isValid() || sinceClick.elapsed() > 3000)) {
+                xtestClick(badge->center().x(), badge->center().y());
+                sinceClick.restart();
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(openHeaderPopover()) << m_output.toStdString();
+    const auto headerPlace = placeOf(headerBadge);
+    const auto headerPopover = placeOf(QStringLiteral("The sharing popover of webpage.focusMicrophone"));
+    ASSERT_TRUE(headerPlace && headerPopover) << m_output.toStdString();
+    EXPECT_EQ(headerPlace->width(), 24);
+    EXPECT_GT(headerPopover->top(), headerPlace->bottom()) << "below the header's badge";
+    EXPECT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        return screen.pixel(headerPopover->center()) != focusedScreen.pixel(headerPopover->center());
+    })) << "the popover is drawn over the focused page";
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-sharing-focus-popover.png"));
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    EXPECT_TRUE(logged(process, headerClosed)) << m_output.toStdString();
+    ASSERT_TRUE(openHeaderPopover()) << "still in focus mode: " << m_output.toStdString();
+    const qsizetype headerCloses = m_output.count(headerClosed);
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(headerClosed) > headerCloses; })) << m_output.toStdString();
+    // The next Escape is focus mode's own: back to the board.
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    ASSERT_TRUE(logged(process, QStringLiteral("The focused page header is hidden"))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), area, micEnded).fillsBox(); })) << m_output.toStdString();
+
     // The window's list now holds the camera tab alone; its stop ends the last sharing.
     ASSERT_TRUE(logged(process, QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d is at"))) << m_output.toStdString();
     ASSERT_TRUE(openList(process)) << m_output.toStdString();
