@@ -151,6 +151,9 @@ void TabCaptureControl::evaluate()
     } else {
         m_shownDevices.reset();
     }
+    // A rail badge that goes with the keyboard on it hands it back to its tab's entry.
+    if (!session && m_button->hasFocus() && m_rail && m_rail->focusTab)
+        m_rail->focusTab();
     // Shown only once it says what it is.
     m_button->setVisible(session != nullptr);
     QWidget::setVisible(session != nullptr);

@@ -210,6 +210,13 @@ TEST_F(SharingBadge, ThePopoverStopsThisTabWithSpaceAndTheBadgeWaitsForTheEnd)
     EXPECT_EQ(QApplication::focusWidget(), header->button()) << "the keyboard comes back to the badge";
     sharing.ended(session);
     EXPECT_EQ(header->width(), 0);
+
+    // A rail badge that goes with the keyboard hands it to its tab's entry.
+    const auto again = share(CaptureDevices::microphone);
+    rail->button()->setFocus();
+    ASSERT_TRUE(rail->button()->hasFocus());
+    sharing.ended(again);
+    EXPECT_EQ(tabFocused, 1);
 }
 
 TEST_F(SharingBadge, EscapeClosesThePopoverOnlyWithoutModifiers)

@@ -8,6 +8,7 @@
 // What the window shows is read from the host's log and the screen.
 
 #include "BundleCamera.h"
+#include "BundleFocusEntry.h"
 #include "tests/app/library/session/SceneFixtures.h"
 
 namespace plenix::testing {
@@ -261,15 +262,21 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     // In focus mode the camera page's header carries its badge; its popover opens below it and
     // Escape closes it without leaving focus mode, so the badge opens it again.
     const QRegularExpression focusedHeader(QStringLiteral(R"re(The focused page header is over (-?\d+),(-?\d+) (\d+)x(\d+))re"));
+    // The camera frame's header, revealed by the pointer over its caption, enters focus mode
+    // from its toolbar's third control, 175 points from its trailing end. The window logs in its
+    // own coordinates, whose top is its menu bar's.
+    const QPoint origin = window->topLeft() - QPoint(0, windowMenuBarHeight);
     bool focused = false;
     for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        const QPoint band = headerBand(cameraShown.page);
-        const qsizetype from = m_output.size();
-        ASSERT_TRUE(xtestClick(band.x(), band.y()));
-        // The click chooses the frame, which reveals its header; a header shown already logs nothing.
-        static const QRegularExpression revealed(QStringLiteral(R"re(Frame header \d+ revealed)re"));
-        (void)waitFor(process, [&] { return m_output.indexOf(revealed, from) >= 0; }, std::chrono::seconds(3));
-        ASSERT_TRUE(strokes({{"space"}}));
+        const auto header = loggedRect(m_output, QStringLiteral("Frame header 1"));
+        ASSERT_TRUE(header) << m_output.toStdString();
+        const QRect shownHeader = header->translated(origin);
+        ASSERT_TRUE(xtestMove(shownHeader.left() + 60, shownHeader.center().y()));
+        ASSERT_TRUE(waitFor(process, [&] { return loggedRevealed(m_output); }, std::chrono::seconds(20))) << m_output.toStdString();
+        const QRect revealedHeader = loggedRect(m_output, QStringLiteral("Frame header 1"))->translated(origin);
+        const QPoint control(revealedHeader.right() + 1 - 175 + 70 + 16, revealedHeader.center().y());
+        ASSERT_TRUE(xtestMove(control.x(), control.y()));
+        ASSERT_TRUE(xtestClick(control.x(), control.y()));
         focused = waitFor(process, [&] { return focusedHeader.match(m_output).hasMatch(); }, std::chrono::seconds(8));
     }
     ASSERT_TRUE(focused) << m_output.toStdString();
