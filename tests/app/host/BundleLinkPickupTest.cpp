@@ -120,6 +120,10 @@ TEST_F(BundleLinkPickup, ALinkThatDownloadsAFileIsRefusedWithTheReason)
 
     EXPECT_TRUE(waitFor(process, [&] { return m_output.contains("library \"This link downloads a file.\""); },
         std::chrono::seconds(20))) << m_output.toStdString();
+    // The picture for a person to read the notice on, once it has come in.
+    QElapsedTimer shown;
+    shown.start();
+    waitFor(process, [&] { return shown.elapsed() > 1500; });
     const QImage screen = application().primaryScreen()->grabWindow(0).toImage();
     screen.copy(m_area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-link-pickup-download.png"));
     EXPECT_GE(site.requests.load(), 1);
