@@ -225,6 +225,11 @@ WindowLinkPickups::Staged WindowLinkPickups::request(QSizeF viewport, std::uint6
     const std::shared_ptr<PlenixChromiumPage>& source, const std::shared_ptr<PickupBridge>& bridge, QWidget* host)
 {
     PLENIX_ASSERT_MAIN_THREAD();
+    // A window without a link preview's page factory stages nothing: its frames load links
+    // themselves.
+    const auto shared = quickLook.lock();
+    if (!shared || !shared->pageMaker())
+        return {};
     if (!m_current)
         m_current = fresh();
     const auto controller = m_current;

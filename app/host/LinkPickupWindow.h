@@ -40,7 +40,7 @@ public:
         std::function<void()> cancel;
     };
     // Stages the link `token` names, dragged out of `source`, for a card of `viewport`; the
-    // staging view goes into `host`.
+    // staging view goes into `host`. Nothing without the link preview's page factory.
     Staged request(QSizeF viewport, std::uint64_t token, const std::shared_ptr<PlenixChromiumPage>& source,
                    const std::shared_ptr<PickupBridge>& bridge, QWidget* host);
 

@@ -336,6 +336,8 @@ bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint
     MediaPickupPresentation& top = pickups.top();
     const auto source = top.source.lock();
     const auto staged = linkPickups.request(viewport, token, source, m_bridge.lock(), centralWidget());
+    if (!staged.preview)
+        return true;
     top.card->preview = staged.preview;
     top.card->viewport = QSizeF(staged.preview->viewport());
     const QPointer<ChromiumViewportClip> from(&clip);
