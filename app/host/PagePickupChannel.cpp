@@ -198,14 +198,18 @@ bool PagePickupChannel::beginLinkPickup(const QString& address, double gripX, do
         view->page()->setProperty(draggedLinkProperty, QVariantList {QVariant::fromValue(token), QUrl(address)});
     const bool lifted = m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY), address.toStdString());
     if (!lifted)
-        endLinkDrag(m_clip);
+        endLinkDrag(m_clip, token);
     return lifted;
 }
 
-void PagePickupChannel::endLinkDrag(ChromiumViewportClip* clip)
+void PagePickupChannel::endLinkDrag(ChromiumViewportClip* clip, quint64 token)
 {
     auto* view = clip ? clip->findChild<QWebEngineView*>() : nullptr;
-    if (view && view->page())
+    if (!view || !view->page())
+        return;
+    // A later drag out of the same page keeps its own link.
+    const QVariantList dragged = view->page()->property(draggedLinkProperty).toList();
+    if (!dragged.isEmpty() && dragged.front().toULongLong() == token)
         view->page()->setProperty(draggedLinkProperty, QVariant());
 }
 

@@ -341,8 +341,8 @@ bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint
     top.card->preview = staged.preview;
     top.card->viewport = QSizeF(staged.preview->viewport());
     const QPointer<ChromiumViewportClip> from(&clip);
-    top.endPreview = [cancel = staged.cancel, from] {
-        PagePickupChannel::endLinkDrag(from);
+    top.endPreview = [cancel = staged.cancel, from, token] {
+        PagePickupChannel::endLinkDrag(from, token);
         cancel();
     };
     return true;
