@@ -310,9 +310,15 @@ std::function<void()> WindowLinkPickups::keep(const std::shared_ptr<LinkPickupPr
     const auto ended = std::make_shared<bool>(false);
     const std::weak_ptr<Controller> weakController = controller;
     const std::weak_ptr<int> life = m_life;
-    auto finish = [this, life, weakController, ended, done = std::move(done)](std::optional<library::LibraryFailure> failure) {
+    const std::weak_ptr<PickupDropLibrary> weakLibrary = library;
+    const auto ends = [weakLibrary, child = placement.child] {
+        if (const auto library = weakLibrary.lock())
+            library->endLinkDrop(child);
+    };
+    auto finish = [this, life, weakController, ended, ends, done = std::move(done)](std::optional<library::LibraryFailure> failure) {
         if (std::exchange(*ended, true))
             return;
+        ends();
         if (const auto controller = weakController.lock(); controller && !life.expired())
             release(controller);
         if (done)
@@ -321,9 +327,10 @@ std::function<void()> WindowLinkPickups::keep(const std::shared_ptr<LinkPickupPr
     const auto after = m_clock.timers->clock().now() + LinkPickupBrowsing::keepAfterDrop;
     controller->pickup->keep(preview, after, controller->landing, finish);
     const std::weak_ptr<LinkPickupPreview> weakPreview = preview;
-    return [this, life, weakController, weakPreview, ended] {
+    return [this, life, weakController, weakPreview, ended, ends] {
         if (std::exchange(*ended, true))
             return;
+        ends();
         const auto controller = weakController.lock();
         if (!controller || life.expired())
             return;

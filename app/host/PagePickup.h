@@ -181,6 +181,8 @@ public:
             done(library::LibraryFailure {"The source library is unavailable."});
         return [] { };
     }
+    // The landing of the link dropped as `child` ended: its reservation goes.
+    virtual void endLinkDrop(const std::string& /*child*/) { }
 };
 
 // What drops need of the window's bridge and its board.
