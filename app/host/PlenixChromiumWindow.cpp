@@ -336,14 +336,16 @@ bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint
     MediaPickupPresentation& top = pickups.top();
     const auto source = top.source.lock();
     const auto staged = linkPickups.request(viewport, token, source, m_bridge.lock(), centralWidget());
-    if (!staged.preview)
-        return true;
-    top.card->preview = staged.preview;
-    top.card->viewport = QSizeF(staged.preview->viewport());
+    if (staged.preview) {
+        top.card->preview = staged.preview;
+        top.card->viewport = QSizeF(staged.preview->viewport());
+    }
+    // The engine names the dragged link until the pickup ends.
     const QPointer<ChromiumViewportClip> from(&clip);
     top.endPreview = [cancel = staged.cancel, from, token] {
         PagePickupChannel::endLinkDrag(from, token);
-        cancel();
+        if (cancel)
+            cancel();
     };
     return true;
 }
