@@ -1,12 +1,14 @@
 // The watch of a window over a real coordinator and rules store, with fake requests and pages, in
 // real windows: whether questions may show as the window is shown, hidden and minimised, and a
-// question that goes when another window becomes the active one while the site's controls stay.
+// question that goes when another window becomes the active one (not when a menu pops up) while
+// the site's controls stay.
 
 #include "CaptureFakes.h"
 #include "CaptureViewsFixture.h"
 #include "app/capture/CaptureWindowWatch.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -83,9 +85,21 @@ TEST_F(WindowWatch, AnotherActiveWindowEndsTheQuestionButNotTheSiteControls)
     EXPECT_TRUE(permission->sitePanel().has_value());
     permission->cancel();
 
-    // A question does not.
+    // A question stays while a menu of the window pops up (a rule's menu, a frame menu)...
     ASSERT_TRUE(activate(*window));
     const auto request = ask();
+    {
+        QMenu menu(window.get());
+        menu.addAction(QStringLiteral("Allow"));
+        menu.popup(window->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QTest::qWait(50);
+        EXPECT_TRUE(permission->prompt().has_value());
+        menu.close();
+    }
+    EXPECT_TRUE(permission->prompt().has_value());
+    EXPECT_TRUE(request->decisions.empty());
+    // ...but not another window becoming the active one.
     ASSERT_TRUE(activate(other));
     EXPECT_TRUE(plenix::testing::waitFor([&] { return !permission->prompt().has_value(); }, 5000));
     EXPECT_EQ(request->decisions, std::vector<std::string>{"deny"});
