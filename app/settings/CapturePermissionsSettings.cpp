@@ -172,15 +172,12 @@ void SavedCaptureSites::setOrigins(std::vector<std::string> origins)
     const std::vector<std::string> before = std::move(m_origins);
     m_origins = std::move(origins);
     if (m_listShown != !m_origins.empty()) {
-        m_devices->hide();
-    m_selected->hide();
-    m_listShown = !m_origins.empty();
+        m_listShown = !m_origins.empty();
         setShownFaded(m_empty, !m_listShown);
         setShownFaded(m_list, m_listShown);
     }
     fillPicker();
     apply(keepSelectionValid(before, m_origins, m_selection));
-    emit shownChanged();
 }
 
 void SavedCaptureSites::apply(const SavedSitesChoice& choice)
@@ -198,7 +195,6 @@ void SavedCaptureSites::select(std::optional<std::string> origin)
     fillPicker();
     if (m_rowsOrigin != m_selection)
         rebuildSelected();
-    emit shownChanged();
 }
 
 void SavedCaptureSites::fillPicker()
@@ -280,7 +276,6 @@ void SavedCaptureSites::requestFocus(SavedSitesFocus focus)
         const SavedSitesFocus focus = *m_restoreFocus;
         m_restoreFocus.reset();
         moveFocus(focus);
-        emit shownChanged();
     });
 }
 

@@ -63,10 +63,6 @@ public:
     // Whether the empty text, or the list, is meant to show (either may still be fading).
     bool showsEmptyText() const { return m_origins.empty(); }
 
-signals:
-    // The view changed what it shows: the list, the selection, or a focus move done.
-    void shownChanged();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
