@@ -149,6 +149,19 @@ TEST_F(SettingsDialogTest, TheSidebarListsOnlyTheSectionsWhosePanesExistInOrder)
     EXPECT_EQ(rows(*dialog), (std::vector<QString>{"Cookies", "Passwords", "Site Permissions", "Usage Stats", "Updates"}));
 }
 
+TEST_F(SettingsDialogTest, TheSitePermissionsPanesDismissSelectsNoSection)
+{
+    std::function<void()> dismiss;
+    settings->select(Section::sitePermissions);
+    showDialog({1000, 700}, [&](std::function<void()> given) {
+        dismiss = std::move(given);
+        return new QLabel(QStringLiteral("permissions"));
+    });
+    ASSERT_TRUE(dismiss) << "the pane is made with its dismiss";
+    dismiss();
+    EXPECT_EQ(settings->section(), std::nullopt);
+}
+
 TEST_F(SettingsDialogTest, TheHeaderShowsTheTitleAndDescriptionOfEachSectionVerbatim)
 {
     settings->setUsage(std::make_shared<PaneSource>());
