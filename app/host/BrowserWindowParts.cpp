@@ -553,6 +553,8 @@ public:
         auto& browser = static_cast<BrowserWindowModel&>(model);
         if (window && browser.model)
             installSharingControl(*window, *browser.model, browser, capture.sharing());
+        if (auto* windowCapture = dynamic_cast<WindowCapture*>(&capture))
+            windowCapture->watchWindow(content);
     }
     void attachWindowParts(QWidget* content, RegularWindowModel& model, const std::shared_ptr<LinkPreview>& preview,
         const std::shared_ptr<WindowLinkDestination>& links) override
@@ -663,8 +665,10 @@ public:
         };
         content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.
-        if (const auto settings = m_settings.lock())
-            presentSettings(*settings, &content->content().plenixContent());
+        if (const auto settings = m_settings.lock()) {
+            const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
+            presentSettings(*settings, &content->content().plenixContent(), profile ? profile->store() : nullptr);
+        }
         return content;
     }
 
