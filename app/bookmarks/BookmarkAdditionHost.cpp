@@ -2,6 +2,7 @@
 
 #include "app/uikit/ChromeDialog.h"
 #include "app/uikit/ChromeMotion.h"
+#include "app/uikit/ScrollFollowing.h"
 #include "app/uikit/ViewEnvironment.h"
 
 #include <QAbstractScrollArea>
@@ -9,7 +10,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMenu>
-#include <QScrollBar>
 #include <QWindow>
 
 #include <algorithm>
@@ -24,14 +24,6 @@ bool containsEntirely(const QRectF& outer, const QRectF& inner)
 {
     return inner.left() >= outer.left() && inner.top() >= outer.top() && inner.right() <= outer.right()
         && inner.bottom() <= outer.bottom();
-}
-
-QAbstractScrollArea* scrollAreaOf(QWidget* view)
-{
-    for (QWidget* at = view ? view->parentWidget() : nullptr; at; at = at->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(at->parentWidget()); area && area->viewport() == at)
-            return area;
-    return nullptr;
 }
 
 } // namespace
@@ -81,17 +73,16 @@ void BookmarkAdditionAnchor::setEnabled(bool enabled)
 void BookmarkAdditionAnchor::watchScrolling()
 {
     // Scrolling moves the row without an event of its own: the scroll values tell.
-    QAbstractScrollArea* area = scrollAreaOf(m_view);
+    QAbstractScrollArea* area = uikit::scrollAreaHolding(m_view);
     if (area == m_area)
         return;
     m_area = area;
     if (!area)
         return;
-    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            if (m_host)
-                m_host->anchorsChanged();
-        });
+    uikit::followScrolling(*area, this, [this] {
+        if (m_host)
+            m_host->anchorsChanged();
+    });
     area->viewport()->installEventFilter(this);
 }
 
@@ -103,7 +94,7 @@ BookmarkAdditionAnchors BookmarkAdditionAnchor::contribution() const
     const auto rectOf = [space](QWidget* widget) {
         return QRectF(QPointF(widget->mapTo(space, QPoint(0, 0))), QSizeF(widget->size()));
     };
-    QAbstractScrollArea* area = scrollAreaOf(m_view);
+    QAbstractScrollArea* area = uikit::scrollAreaHolding(m_view);
     const std::optional<QRectF> viewport = area ? std::optional(rectOf(area->viewport())) : std::nullopt;
     const BookmarkAdditionPresentation* presentation = m_host->presentation();
     const auto& addition = presentation ? presentation->request() : std::nullopt;

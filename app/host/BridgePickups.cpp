@@ -66,6 +66,23 @@ public:
         if (alive())
             m_bridge.dropProjectionChanged = std::move(changed);
     }
+    std::int64_t reservePreview(std::uint64_t& id) override
+    {
+        return alive() ? m_bridge.reservePreview(id) : PickupBridge::reservePreview(id);
+    }
+    void releasePreview(std::uint64_t id) override
+    {
+        if (alive())
+            m_bridge.releasePreview(id);
+    }
+    bool parkPreview(std::uint64_t id) override { return alive() && m_bridge.parkPreview(id); }
+    bool adoptDroppedPreview(const std::shared_ptr<PlenixChromiumPage>& page, std::uint64_t previewID, std::uint64_t sourcePage,
+                             std::uint64_t generation, std::uint64_t plenix, std::uint64_t frame) override
+    {
+        return alive() && page
+            && m_bridge.adoptPreview(PlenixChromiumPage::embedded(page), previewID, sourcePage, generation, plenix, frame, true);
+    }
+    bool hasPreview(std::uint64_t frame, std::uint64_t plenix) const override { return alive() && m_bridge.hasPreview(frame, plenix); }
 
 private:
     bool alive() const { return !m_alive.expired(); }

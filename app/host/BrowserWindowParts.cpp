@@ -253,6 +253,34 @@ public:
             });
     }
 
+    std::function<void()> keepDroppedPreview(const LinkDropPlacement& placement, const std::string& address,
+        const std::string& title, std::function<bool()> valid, std::function<bool(std::uint64_t, std::uint64_t)> transfer,
+        std::function<void(std::optional<library::LibraryFailure>)> done) override
+    {
+        // Kept until the landing ends: a staging page that moved on to another document is kept
+        // again at the same placement.
+        const auto reserved = m_reserved.find(placement.child);
+        const auto keeps = m_keeps.lock();
+        if (reserved == m_reserved.end() || !keeps) {
+            if (done)
+                done(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+            return [] { };
+        }
+        auto into = [transfer = std::move(transfer)](const library::FrameTarget& target) {
+            return transfer && transfer(target.plenix, target.frame);
+        };
+        return keeps->keepDroppedPreview(reserved->second, address, title, std::move(valid), std::move(into),
+            [done = std::move(done), frame = placement.targetFrame](library::PreviewKeeps::DropEnding ending) {
+                boardLog().debug("A dropped link " + (ending.kept() ? "is kept as frame " + std::to_string(frame) + " with its staged page"
+                                                                    : std::string("was not kept")));
+                // A cancelled keep ends without a sentence, but not as kept.
+                if (done)
+                    done(ending.kept() ? std::nullopt : std::optional(ending.failure.value_or(library::LibraryFailure {})));
+            });
+    }
+
+    void endLinkDrop(const std::string& child) override { m_reserved.erase(child); }
+
 private:
     std::weak_ptr<library::PlenixLibrarySession> m_session;
     std::weak_ptr<library::ImageDrops> m_images;
@@ -525,6 +553,8 @@ public:
         auto& browser = static_cast<BrowserWindowModel&>(model);
         if (window && browser.model)
             installSharingControl(*window, *browser.model, browser, capture.sharing());
+        if (auto* windowCapture = dynamic_cast<WindowCapture*>(&capture))
+            windowCapture->watchWindow(content);
     }
     void attachWindowParts(QWidget* content, RegularWindowModel& model, const std::shared_ptr<LinkPreview>& preview,
         const std::shared_ptr<WindowLinkDestination>& links) override
@@ -635,8 +665,10 @@ public:
         };
         content->setHostCommands(std::move(commands));
         // The sheet covers the plenix content, whose theme it takes.
-        if (const auto settings = m_settings.lock())
-            presentSettings(*settings, &content->content().plenixContent());
+        if (const auto settings = m_settings.lock()) {
+            const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
+            presentSettings(*settings, &content->content().plenixContent(), profile ? profile->store() : nullptr);
+        }
         return content;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/host/PageEdge.h"
 #include "app/host/PickupGeometry.h"
+#include "app/host/QuickLookLayout.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/PlenixChromiumWindow.h"
 #include "platform/MainThread.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace plenix::host {
 
@@ -96,6 +98,8 @@ void MediaPickupPresentation::abandonIfOrphaned()
 
 void MediaPickupPresentation::clear()
 {
+    if (auto ended = std::exchange(endPreview, nullptr))
+        ended();
     motion = PickupMotion::none;
     source.reset();
     card.reset();
@@ -164,7 +168,7 @@ bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF gr
     if (!ostrelAllowsImagePickup() || !window->centralWidget())
         return false;
     // The card lands as large as a link preview of this window would open.
-    const QSizeF viewport = QSizeF(window->centralWidget()->size()) * 0.75;
+    const QSizeF viewport = QuickLookLayout(QSizeF(window->centralWidget()->size()), std::nullopt).page;
     return window->beginLinkPickup(*this, token, grip, viewport, address);
 }
 

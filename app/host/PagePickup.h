@@ -29,6 +29,7 @@ class QWidget;
 namespace plenix::host {
 
 class PlenixChromiumPage;
+class LinkPickupPreview;
 
 // What the user lifted out of a page.
 struct PickupCard {
@@ -43,6 +44,8 @@ struct PickupCard {
     // A link: the page's token of it and the size of the preview it lands with.
     std::uint64_t linkToken = 0;
     QSizeF viewport;
+    // A link: the staging page's picture and state while it is carried.
+    std::shared_ptr<LinkPickupPreview> preview;
     // Made only for a card that can be shown: a positive size and grip fractions inside it.
     static std::optional<PickupCard> make(Content content, QPointF fraction, QSizeF size);
 };
@@ -83,6 +86,8 @@ public:
     std::function<std::optional<QRectF>()> destination;
     // Where the landing card was last placed, in the window.
     std::optional<QRectF> shownAt;
+    // Ends what the card previews; run once when the pickup ends or the next one begins.
+    std::function<void()> endPreview;
 
     bool admitsMagnification() const { return motion == PickupMotion::tracking && projector.has_value(); }
     // The page that the pickup came out of, while it is being carried.
@@ -165,6 +170,19 @@ public:
     virtual std::function<void()> keepLink(const LinkDropPlacement& placement, std::uint64_t token,
                                            const std::string& address, std::uint64_t sourcePage, std::uint64_t generation,
                                            std::function<void(std::optional<library::LibraryFailure>)> done) = 0;
+    // Saves the dropped link's staging page as the frame at its reserved placement: written,
+    // placed, joined to its source and given the page by `transfer`, while `valid` holds. `done`
+    // hears the failure, if any. Answers the cancel of that work.
+    virtual std::function<void()> keepDroppedPreview(const LinkDropPlacement&, const std::string& /*address*/,
+        const std::string& /*title*/, std::function<bool()> /*valid*/, std::function<bool(std::uint64_t plenix, std::uint64_t frame)> /*transfer*/,
+        std::function<void(std::optional<library::LibraryFailure>)> done)
+    {
+        if (done)
+            done(library::LibraryFailure {"The source library is unavailable."});
+        return [] { };
+    }
+    // The landing of the link dropped as `child` ended: its reservation goes.
+    virtual void endLinkDrop(const std::string& /*child*/) { }
 };
 
 // What drops need of the window's bridge and its board.
@@ -190,6 +208,24 @@ public:
     virtual bool keepsPageInputWhenFocusing(const QWidget* responder) const = 0;
     // Called each time the board published new frame anchors; none clears it.
     virtual void setDropProjectionChanged(std::function<void()> changed) = 0;
+
+    // --- The staging pages of dragged links. Refused unless the bridge gives them.
+    // Zero with the id in `id`, else the refusal code.
+    virtual std::int64_t reservePreview(std::uint64_t& id)
+    {
+        id = 0;
+        return 1;
+    }
+    virtual void releasePreview(std::uint64_t) { }
+    virtual bool parkPreview(std::uint64_t) { return false; }
+    // Makes the parked staging page the live page of the dropped link's frame, without reloading.
+    virtual bool adoptDroppedPreview(const std::shared_ptr<PlenixChromiumPage>&, std::uint64_t /*previewID*/,
+                                     std::uint64_t /*sourcePage*/, std::uint64_t /*generation*/, std::uint64_t /*plenix*/,
+                                     std::uint64_t /*frame*/)
+    {
+        return false;
+    }
+    virtual bool hasPreview(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) const { return false; }
 };
 
 } // namespace plenix::host

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPointer>
+#include <QUrl>
+#include <QVariantList>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -21,6 +23,8 @@ namespace plenix::host {
 namespace {
 
 constexpr const char* channelName = "plenixPickup";
+// The engine page's property for the link dragged out of it.
+constexpr const char* draggedLinkProperty = "plenixDraggedLink";
 
 // Runs in a world of its own, so the page's scripts cannot reach the channel, and takes only drags
 // the user started. An image keeps its bytes through a canvas when the page may read them.
@@ -188,7 +192,25 @@ bool PagePickupChannel::beginLinkPickup(const QString& address, double gripX, do
         return false;
     const quint64 token = ++m_lastToken;
     m_lastLink = address;
-    return m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY), address.toStdString());
+    auto* view = m_clip->findChild<QWebEngineView*>();
+    // The engine names the dragged link by its token for the staging page that loads it.
+    if (view && view->page())
+        view->page()->setProperty(draggedLinkProperty, QVariantList {QVariant::fromValue(token), QUrl(address)});
+    const bool lifted = m_clip->ostrelBeginLinkPickup(token, QPointF(gripX, gripY), address.toStdString());
+    if (!lifted)
+        endLinkDrag(m_clip, token);
+    return lifted;
+}
+
+void PagePickupChannel::endLinkDrag(ChromiumViewportClip* clip, quint64 token)
+{
+    auto* view = clip ? clip->findChild<QWebEngineView*>() : nullptr;
+    if (!view || !view->page())
+        return;
+    // A later drag out of the same page keeps its own link.
+    const QVariantList dragged = view->page()->property(draggedLinkProperty).toList();
+    if (!dragged.isEmpty() && dragged.front().toULongLong() == token)
+        view->page()->setProperty(draggedLinkProperty, QVariant());
 }
 
 bool PagePickupChannel::previewLink(const QString& address, double left, double top, double width, double height)

@@ -39,6 +39,8 @@ public:
     // A link held for its preview, with its box in the page's view; true when the window
     // previews it.
     Q_INVOKABLE bool previewLink(const QString& address, double left, double top, double width, double height);
+    // The link dragged out of the clip's page is no longer named by `token`.
+    static void endLinkDrag(ChromiumViewportClip* clip, quint64 token);
     // The address of a link the page lifted, by its token.
     QString linkAddress(quint64 token) const;
 

@@ -1,6 +1,7 @@
 #include "app/host/PlenixChromiumWindow.h"
 
 #include "app/host/PageEdge.h"
+#include "app/host/PagePickupChannel.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/library/records/SavedBookmark.h"
 #include "platform/Log.h"
@@ -20,6 +21,7 @@
 #include <QUuid>
 
 #include <chrono>
+#include <variant>
 #include <cmath>
 
 namespace plenix::host {
@@ -328,7 +330,24 @@ bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint
     card->linkToken = token;
     card->address = std::move(address);
     card->viewport = viewport;
-    return beginPickup(clip, std::move(*card));
+    if (!beginPickup(clip, std::move(*card)))
+        return false;
+    // The card's picture is the link opened in a staging page, while it is carried.
+    MediaPickupPresentation& top = pickups.top();
+    const auto source = top.source.lock();
+    const auto staged = linkPickups.request(viewport, token, source, m_bridge.lock(), centralWidget());
+    if (staged.preview) {
+        top.card->preview = staged.preview;
+        top.card->viewport = QSizeF(staged.preview->viewport());
+    }
+    // The engine names the dragged link until the pickup ends.
+    const QPointer<ChromiumViewportClip> from(&clip);
+    top.endPreview = [cancel = staged.cancel, from, token] {
+        PagePickupChannel::endLinkDrag(from, token);
+        if (cancel)
+            cancel();
+    };
+    return true;
 }
 
 bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard card)
@@ -469,6 +488,13 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
         library->refuseImageDrop(placement.error().description());
         return false;
     }
+    const auto preview = pickups.top().card->preview;
+    if (preview) {
+        if (const auto* gone = std::get_if<LinkPickupPreview::Unavailable>(&preview->state())) {
+            library->refuseImageDrop(gone->text);
+            return false;
+        }
+    }
     const std::uint64_t pageID = *source->pageID();
     const std::uint64_t generation = bridge->documentGenerationForPage(pageID);
     const std::string child = placement->child;
@@ -528,7 +554,11 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
     };
     pickups.releaseCurrent();
     // The keep may settle before it returns: what its settling undoes is all in place by now.
-    *cancelKeep = library->keepLink(kept, token, address, pageID, generation, settle);
+    // The staging page becomes the frame's; without one the frame loads the link itself.
+    if (preview)
+        *cancelKeep = linkPickups.keep(preview, kept, pageID, generation, bridge, library, settle);
+    else
+        *cancelKeep = library->keepLink(kept, token, address, pageID, generation, settle);
     return true;
 }
 

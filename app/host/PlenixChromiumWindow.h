@@ -4,6 +4,7 @@
 // of its pages onto the board, gives pinches to the pickup being carried, notes presses inside
 // page viewports, offers Escape to a landing first and keeps focus out of link previews.
 
+#include "app/host/LinkPickupWindow.h"
 #include "app/host/PagePickup.h"
 #include "app/host/PickupGeometry.h"
 #include "native/bridge/BridgeProtocols.h"
@@ -76,6 +77,8 @@ public:
     void setBridge(const std::shared_ptr<PickupBridge>& bridge);
     std::shared_ptr<PickupBridge> bridge() const { return m_bridge.lock(); }
     const std::map<std::string, ReleasedLink>& releasedLinks() const { return m_releasedLinks; }
+    // The staging pages of the links carried out of this window's pages.
+    WindowLinkPickups linkPickups;
     const PickupPinch& pinch() const { return m_pinch; }
     // The bytes of the image lifted last.
     const PickupPasteboard& pasteboard() const { return m_pasteboard; }

@@ -9,7 +9,11 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 
@@ -121,6 +125,7 @@ void QuickLookBrowsing::watch(const std::optional<library::FrameTarget>& target,
 void QuickLookBrowsing::begin(std::optional<QRectF> origin, Dismiss dismiss)
 {
     m_source.reset();
+    m_drag.reset();
     m_linkOrigin = origin;
     m_dismiss = std::move(dismiss);
     m_acceptsKeysAfter = m_keys.now();
@@ -140,6 +145,76 @@ void QuickLookBrowsing::fail(std::string text)
 {
     m_failure = std::move(text);
     notify();
+    dragFailed(*m_failure);
+}
+
+// Told from the run loop, so the pickup closes the page outside the page's own callbacks.
+void QuickLookBrowsing::dragFailed(const std::string& text)
+{
+    if (!m_drag || !m_drag->failed)
+        return;
+    const std::weak_ptr<QuickLookBrowsing> weak = weak_from_this();
+    m_clock.executor->post([weak, text] {
+        const auto self = weak.lock();
+        if (self && self->m_drag && self->m_drag->failed)
+            self->m_drag->failed(text);
+    });
+}
+
+void QuickLookBrowsing::openDrag(const Page& source, std::uint64_t token, QuickLookBridge& bridge, QWidget* host,
+                                 QSize viewport, DragEvents events, std::function<void()> closed)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (m_adapter) {
+        if (events.failed)
+            events.failed(linkGoneText);
+        return;
+    }
+    // The session keeps its browsing alive until its page has closed.
+    begin(std::nullopt, [self = shared_from_this(), closed = std::move(closed)](std::optional<KeptTab>) {
+        if (closed)
+            closed();
+    });
+    m_drag = std::move(events);
+    if (!source || !source->pageID() || !source->page()) {
+        fail(linkGoneText);
+        return;
+    }
+    m_source = Source {{}, *source->pageID(), bridge.documentGeneration(*source->pageID())};
+    const QPointer<QWidget> staging(host);
+    openPage(source, bridge, [this, source, token, staging, viewport](const Page& page) {
+        if (staging) {
+            const QRectF area(QPointF(0, 0), QSizeF(viewport));
+            page->setLogicalPageSize(area.size());
+            page->presentIn(staging, area, area, 0, false);
+        }
+        if (!page->page()->loadPlenixDraggedLink(*source->page(), token))
+            fail(linkGoneText);
+    });
+}
+
+void QuickLookBrowsing::releaseDrag()
+{
+    // The frame owns the page now, and its reservation went with it.
+    m_reserved.reset();
+    m_drag.reset();
+    finishSession(std::nullopt);
+}
+
+void QuickLookBrowsing::closeDrag()
+{
+    if (!m_adapter) {
+        m_drag.reset();
+        finishSession(std::nullopt);
+        return;
+    }
+    const Page page = m_adapter;
+    if (page->page()->isClosed() || page->page()->isClosing())
+        return;
+    m_closing = true;
+    m_leaving = true;
+    page->hide();
+    page->page()->forceClose();
 }
 
 void QuickLookBrowsing::open(const library::FrameTarget& source, std::optional<QRectF> origin, QuickLookBridge& bridge,
@@ -271,7 +346,16 @@ void QuickLookBrowsing::receive(std::int64_t kind, const std::string& value, con
     case Kind::iconChanged:
         readinessCheck(page);
         return;
+    case Kind::progress:
+        if (m_drag && m_drag->progress) {
+            double progress = 0;
+            if (std::from_chars(value.data(), value.data() + value.size(), progress).ec == std::errc())
+                m_drag->progress(progress);
+        }
+        return;
     case Kind::loadStarted:
+        if (m_drag && m_drag->documentChanged)
+            m_drag->documentChanged();
         m_acceptsKeysAfter = m_keys.now();
         m_escapeTimestamp.reset();
         m_failure.reset();
@@ -288,6 +372,7 @@ void QuickLookBrowsing::receive(std::int64_t kind, const std::string& value, con
         m_domain = runtime.navigationFailure() ? hostOf(runtime.navigationFailure()->url) : hostOf(runtime.urlString());
         m_favicon = {};
         notify();
+        dragFailed(m_failure->empty() ? m_title : *m_failure);
         return;
     }
     default:
@@ -339,6 +424,8 @@ bool QuickLookBrowsing::publishIfReady(const Page& page)
     m_failure.reset();
     m_ready = true;
     notify();
+    if (m_drag && m_drag->painted)
+        m_drag->painted(m_title);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+class QWidget;
 
 namespace plenix::host {
 
@@ -117,6 +120,24 @@ public:
     // A preview of the link the source frame's page offers, or without an origin of the fixture.
     void open(const library::FrameTarget& source, std::optional<QRectF> origin, QuickLookBridge& bridge, Dismiss dismiss);
 
+    // What the staging page of a dragged link tells the link pickup that carries it.
+    struct DragEvents {
+        std::function<void(double)> progress;
+        std::function<void()> documentChanged;
+        std::function<void(const std::string& title)> painted;
+        std::function<void(const std::string& text)> failed;
+    };
+    // A session without a link origin for the link `token` names, dragged out of `source`: its
+    // page is laid out at `viewport` in `host` and loads the link with the source as referrer.
+    // `closed` runs once the page closed or the session ended.
+    void openDrag(const std::shared_ptr<PlenixChromiumPage>& source, std::uint64_t token, QuickLookBridge& bridge,
+                  QWidget* host, QSize viewport, DragEvents events, std::function<void()> closed);
+    // The dragged link's page belongs to a frame now: the session ends without closing it.
+    void releaseDrag();
+    // Hides and force-closes the dragged link's page; its close ends the session.
+    void closeDrag();
+    const PageMaker& pageMaker() const { return m_makePage; }
+
     bool canKeep() const { return m_ready && !m_failure && !m_closing && m_adapter; }
     void keep(KeepDisposition disposition, QuickLookKeeper& window, QuickLookBridge& bridge);
     void close();
@@ -153,6 +174,7 @@ private:
     void closePage(const std::shared_ptr<PlenixChromiumPage>& page);
     bool sourceValid(QuickLookKeeper& window, QuickLookBridge& bridge) const;
     void fail(std::string text);
+    void dragFailed(const std::string& text);
     void notify();
 
     uikit::ChromeClock m_clock;
@@ -172,6 +194,8 @@ private:
     bool m_exitsInPlace = false;
 
     PageMaker m_makePage;
+    // Set only while the session stages a dragged link.
+    std::optional<DragEvents> m_drag;
     QuickLookBridge* m_bridge = nullptr;
     std::optional<std::uint64_t> m_reserved;
     std::optional<Source> m_source;

@@ -1,4 +1,5 @@
 #include "app/host/RegularWindowHost.h"
+#include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowLinkDestination.h"
 
 #include "app/uikit/ChromeClock.h"
@@ -286,12 +287,19 @@ RegularWindowHost::~RegularWindowHost() { delete m_window; }
 
 QWidget* RegularWindowHost::window() const { return m_window; }
 
+LinkPreviewBrowsing* RegularWindowHost::previewBrowsing(const PagePointer& page)
+{
+    return m_window ? m_window->linkPickups.stagingOf(page) : nullptr;
+}
+
 void RegularWindowHost::start(QWidget* beside)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (m_window)
         return;
     m_window = new PlenixChromiumWindow;
+    // Dragged links stage in pages of the window's link preview factory.
+    m_window->linkPickups.quickLook = std::dynamic_pointer_cast<QuickLookBrowsing>(m_quickLook);
     // The window manager's decorations by default; without them the window's content draws
     // its own buttons along its top.
     if (platform::environmentValue("PLENIX_FRAMELESS_WINDOW") == std::optional<std::string>("1"))

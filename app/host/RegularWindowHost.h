@@ -79,7 +79,8 @@ public:
     void openSettings() override;
     std::optional<CaptureTarget> captureTarget(const PagePointer& page) override;
     CapturePermission& capturePermission() override { return m_capture ? *m_capture : m_parts->capturePermission(); }
-    LinkPreviewBrowsing* previewBrowsing(const PagePointer&) override { return nullptr; }
+    // The link pickup whose staging page `page` is.
+    LinkPreviewBrowsing* previewBrowsing(const PagePointer& page) override;
     bool ownsAttachment(const PagePointer& page) const;
     // The window's own link preview, else the parts' one.
     LinkPreview& quickLook() const { return m_quickLook ? *m_quickLook : m_parts->quickLook(); }

@@ -3,6 +3,7 @@
 #include "app/capture/CapturePermissionAnchor.h"
 #include "app/capture/CaptureQuestion.h"
 #include "app/capture/CaptureSiteControls.h"
+#include "app/capture/CaptureWindowWatch.h"
 #include "app/frames/header/FrameHeaders.h"
 #include "app/host/CaptureLog.h"
 #include "app/host/PlenixChromiumPage.h"
@@ -128,8 +129,14 @@ bool WindowCapture::openSite(const std::shared_ptr<PlenixChromiumPage>& page, co
     m_panelPage = page->page();
     m_panelView = page->presentationView();
     QWidget* window = m_panelView ? m_panelView->window() : nullptr;
-    m_coordinator->setShellAvailable(window && window->isVisible() && !window->isMinimized());
+    m_coordinator->setShellAvailable(capture::CaptureWindowWatch::showsPrompts(window));
     return m_coordinator->openSite(page->captureSource(), frame, focused);
+}
+
+void WindowCapture::watchWindow(QWidget* content)
+{
+    if (m_coordinator && content)
+        new capture::CaptureWindowWatch(*m_coordinator, content);
 }
 
 capture::CapturePermissionAnchor* WindowCapture::anchor(const std::string& frame, bool focused) const

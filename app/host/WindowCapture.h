@@ -47,6 +47,9 @@ public:
     // Opens the controls of the page's site at the frame; false when the coordinator refused.
     [[nodiscard]] bool openSite(const std::shared_ptr<PlenixChromiumPage>& page, const std::string& frame, bool focused);
 
+    // From now on the window holding `content` says when questions may show.
+    void watchWindow(QWidget* content);
+
     // The anchor that shows the frame's question, if one was placed.
     capture::CapturePermissionAnchor* anchor(const std::string& frame, bool focused) const;
 

@@ -1,6 +1,8 @@
 #include "app/host/WindowSettings.h"
 
+#include "app/capture/CaptureSiteRules.h"
 #include "app/host/HostUsage.h"
+#include "app/settings/CapturePermissionsSettings.h"
 #include "app/settings/UsagePreference.h"
 #include "app/services/UsageStatistics.h"
 #include "app/settings/CookieSettingsSheet.h"
@@ -10,6 +12,8 @@
 #include "platform/Log.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -92,6 +96,20 @@ void describe(const settings::ProfileSettingsSheet& sheet)
         if (!usage->failureText().isEmpty())
             lines << QStringLiteral("Settings usage failed: %1").arg(usage->failureText());
     }
+    if (const auto* permissions = qobject_cast<const settings::CapturePermissionsSettings*>(dialog->pane())) {
+        const settings::SavedCaptureSites* sites = permissions->sites();
+        if (sites->showsEmptyText())
+            lines << QStringLiteral("Settings permissions: %1").arg(sites->emptyText()->text());
+        for (const auto& origin : sites->origins())
+            lines << QStringLiteral("Settings permissions site %1").arg(QString::fromStdString(origin));
+        if (const auto& selected = sites->selection())
+            lines << QStringLiteral("Settings permissions selected %1 at %2")
+                         .arg(QString::fromStdString(*selected), centre(sites->picker()));
+        if (const QWidget* reset = sites->resetButton(); reset && reset->isVisible())
+            lines << QStringLiteral("Settings permissions reset at %1").arg(centre(reset));
+        const QWidget* focus = QApplication::focusWidget();
+        lines << QStringLiteral("Settings permissions focus on %1").arg(focus ? focus->objectName() : QStringLiteral("nothing"));
+    }
     if (const auto* done = dialog->pane()->findChild<const settings::SettingsDoneButton*>(); done && done->isVisible())
         lines << QStringLiteral("Settings done at %1").arg(centre(done));
     for (const QString& line : lines)
@@ -120,11 +138,15 @@ void WindowSettings::setUpdates(std::shared_ptr<settings::SettingsSectionSource>
     m_model->setUpdates(std::move(updates));
 }
 
-void presentSettings(WindowSettings& windowSettings, QWidget* content)
+void presentSettings(WindowSettings& windowSettings, QWidget* content, std::shared_ptr<capture::CaptureSiteRules> captureRules)
 {
     settings::ProfileSettings* model = &windowSettings.model();
-    // No Site Permissions pane yet: the section is left out.
-    auto* sheet = new settings::ProfileSettingsSheet(model, nullptr, [] {}, content);
+    settings::SitePermissionsPane permissions;
+    if (captureRules)
+        permissions = [captureRules](std::function<void()> dismiss) -> QWidget* {
+            return new settings::CapturePermissionsSettings(captureRules, std::move(dismiss));
+        };
+    auto* sheet = new settings::ProfileSettingsSheet(model, std::move(permissions), [] {}, content);
     if (!hostLog().isEnabled(platform::LogLevel::debug))
         return;
     // Described once things have settled after a change: layouts and the fade run first.
@@ -136,6 +158,8 @@ void presentSettings(WindowSettings& windowSettings, QWidget* content)
     QObject::connect(model, &settings::ProfileSettings::sectionChanged, sheet, schedule);
     QObject::connect(&model->cookies(), &settings::SiteCookies::changed, sheet, schedule);
     QObject::connect(&model->passwords(), &settings::PasswordImport::phaseChanged, sheet, schedule);
+    if (captureRules)
+        QObject::connect(captureRules.get(), &capture::CaptureSiteRules::savedChanged, sheet, schedule);
     if (const auto usage = std::dynamic_pointer_cast<HostUsage>(model->usage()))
         QObject::connect(&usage->statistics(), &services::UsageStatistics::changed, sheet, schedule);
 }

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace plenix::capture {
+class CaptureSiteRules;
+}
+
 namespace plenix::settings {
 class ProfileSettings;
 }
@@ -32,8 +36,9 @@ private:
     std::unique_ptr<settings::ProfileSettings> m_model;
 };
 
-// Attaches the settings sheet of `settings` to the window content. Each change of what the
-// window shows is written to the host's debug log.
-void presentSettings(WindowSettings& settings, QWidget* content);
+// Attaches the settings sheet of `settings` to the window content; its Site Permissions pane
+// shows and edits `captureRules`, and is left out without them. Each change of what the window
+// shows is written to the host's debug log.
+void presentSettings(WindowSettings& settings, QWidget* content, std::shared_ptr<capture::CaptureSiteRules> captureRules);
 
 } // namespace plenix::host

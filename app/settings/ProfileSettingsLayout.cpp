@@ -136,6 +136,9 @@ SettingsPane::SettingsPane(bool scrolls, QWidget* content, QWidget* done, QWidge
         innerColumn->addWidget(content);
         innerColumn->addStretch(1);
         m_scrollArea->setWidget(inner);
+        // The dialog's own surface shows through: the scroll area would fill it with the window colour.
+        m_scrollArea->viewport()->setAutoFillBackground(false);
+        inner->setAutoFillBackground(false);
         column->addWidget(m_scrollArea, 1);
     } else {
         auto* body = new QWidget(this);

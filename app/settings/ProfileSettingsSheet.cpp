@@ -442,7 +442,7 @@ QWidget* ProfileSettingsDialog::makePane(Section section)
             made = new PasswordImportPane(&settings->passwords(), dismiss);
             break;
         case Section::sitePermissions:
-            made = m_sitePermissions ? m_sitePermissions() : nullptr;
+            made = m_sitePermissions ? m_sitePermissions(dismiss) : nullptr;
             break;
         case Section::usageStats:
             made = settings->usage() ? settings->usage()->makePane(dismiss) : nullptr;

@@ -61,8 +61,8 @@ struct ProfileSettingsColors {
 // The description under a section's title, verbatim.
 QString sectionDescription(ProfileSettings::Section section);
 
-// Makes the Site Permissions pane, whose own Done closes the window.
-using SitePermissionsPane = std::function<QWidget*()>;
+// Makes the Site Permissions pane, whose own Done runs `dismiss` (which selects no section).
+using SitePermissionsPane = std::function<QWidget*(std::function<void()> dismiss)>;
 
 class ProfileSettingsDialog;
 

@@ -83,6 +83,12 @@ public:
     };
     PendingLink takePendingLink();
     void cancelPendingLink(std::uint64_t number);
+    // The link the user drags out of the page, named by the client's token until the drag ends.
+    // It arrives as `draggedLinkProperty`: a list of the token and the address; anything else
+    // ends it.
+    static constexpr const char* draggedLinkProperty = "plenixDraggedLink";
+    // Empty unless `token` names the link dragged now.
+    PendingLink draggedLink(std::uint64_t token) const;
     bool isProtected = false;
     // The time of the last left press or release given to the page's view (seconds), and the
     // ticket its next download carries after a restart.
@@ -152,6 +158,8 @@ private:
     std::map<QString, int> m_authenticationAttempts;
     bool m_watchingLinks = false;
     std::map<std::uint64_t, PendingLink> m_pendingLinks;
+    std::uint64_t m_draggedToken = 0;
+    PendingLink m_draggedLink;
     std::uint64_t m_nextLink = 1;
     std::uint64_t m_lastCanceledLink = 0;
     QByteArray m_pendingLinkHost;

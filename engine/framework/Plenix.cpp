@@ -52,26 +52,39 @@ void plenix_watch_links(QVKPage* page, uint8_t watch)
         engine->setWatchingLinks(watch != 0);
 }
 
+namespace {
+
+// The page the link was held or dragged in is its referrer, as a click there would have made it.
+uint8_t loadFrom(EnginePage& into, const EnginePage::PendingLink& link)
+{
+    if (link.url.isEmpty())
+        return 0;
+    QWebEngineHttpRequest request(link.url);
+    if (link.referrer.isValid())
+        request.setHeader(QByteArrayLiteral("Referer"), link.referrer.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
+    into.load(request);
+    return 1;
+}
+
+} // namespace
+
 uint8_t plenix_load_link(QVKPage* source, QVKPage* target)
 {
     auto* from = livePage(source);
     auto* into = plenixPage(target);
     if (!from || !from->page || !into)
         return 0;
-    const auto link = from->page->takePendingLink();
-    if (link.url.isEmpty())
-        return 0;
-    // The page the link was held in is its referrer, as a click there would have made it.
-    QWebEngineHttpRequest request(link.url);
-    if (link.referrer.isValid())
-        request.setHeader(QByteArrayLiteral("Referer"), link.referrer.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo));
-    into->load(request);
-    return 1;
+    return loadFrom(*into, from->page->takePendingLink());
 }
 
-// Links dragged out of a page carry their address in the drag itself; the
-// engine holds none by token.
-uint8_t plenix_load_dragged_link(QVKPage*, QVKPage*, uint64_t) { return 0; }
+uint8_t plenix_load_dragged_link(QVKPage* source, QVKPage* target, uint64_t token)
+{
+    auto* from = livePage(source);
+    auto* into = plenixPage(target);
+    if (!from || !from->page || !into)
+        return 0;
+    return loadFrom(*into, from->page->draggedLink(token));
+}
 
 QVKPlenixPageStatus plenix_page_inspect(QVKPage* page)
 {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDynamicPropertyChangeEvent>
+#include <QVariantList>
 #include <QDir>
 #include <QFileInfo>
 #include <QSslCertificate>
@@ -334,6 +335,15 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
 
 bool EnginePage::event(QEvent* event)
 {
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == draggedLinkProperty) {
+        const QVariantList dragged = property(draggedLinkProperty).toList();
+        const QUrl address = dragged.size() == 2 ? dragged.at(1).toUrl() : QUrl();
+        const bool web = address.isValid() && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
+        m_draggedToken = web ? dragged.at(0).toULongLong() : 0;
+        m_draggedLink = m_draggedToken != 0 ? PendingLink {address, url()} : PendingLink {};
+        return true;
+    }
     if (event->type() != QEvent::DynamicPropertyChange
         || static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() != offeredLinkProperty)
         return QWebEnginePage::event(event);
@@ -349,6 +359,11 @@ bool EnginePage::event(QEvent* event)
     m_pendingLinkHost = offered.host().toUtf8();
     scheduleState();
     return true;
+}
+
+EnginePage::PendingLink EnginePage::draggedLink(std::uint64_t token) const
+{
+    return token != 0 && token == m_draggedToken ? m_draggedLink : PendingLink {};
 }
 
 EnginePage::PendingLink EnginePage::takePendingLink()

@@ -87,6 +87,14 @@ plenix_report_stacks() {
 # Runs the command in a session of its own and waits for it or for the watchdog.
 plenix_run_watched() {
     local limit=${PLENIX_TEST_HANG_SECONDS:-60}
+    # Listing the tests runs no test: no session or watchdog, whose clean-up CMake's test
+    # discovery would otherwise wait on while it reads the list.
+    case " $* " in
+    *" --gtest_list_tests "*)
+        "$@" </dev/null
+        return
+        ;;
+    esac
     # A background child of a non-interactive shell never leads a process group, so setsid
     # makes it a session leader in place: its pid is the session's id.
     PLENIX_TEST_HEARTBEAT="$plenix_sandbox/heartbeat" setsid "$@" &

@@ -1,11 +1,11 @@
 #include "app/frames/preview/FramePreviewTrigger.h"
 
 #include "app/frames/preview/FramePreviewHost.h"
+#include "app/uikit/ScrollFollowing.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QWindow>
 
 namespace plenix::frames::preview {
@@ -144,20 +144,17 @@ void FramePreviewTrigger::liveMayHaveChanged()
 
 void FramePreviewTrigger::watchScrolling()
 {
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* up = m_row->parentWidget(); up && !area; up = up->parentWidget())
-        area = qobject_cast<QAbstractScrollArea*>(up);
+    QAbstractScrollArea* area = uikit::scrollAreaHolding(m_row);
     QWidget* viewport = area ? area->viewport() : nullptr;
     if (viewport == m_viewport)
         return;
     m_viewport = viewport;
     if (!area)
         return;
-    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            if (m_host)
-                m_host->anchorsChanged();
-        });
+    uikit::followScrolling(*area, this, [this] {
+        if (m_host)
+            m_host->anchorsChanged();
+    });
 }
 
 bool FramePreviewTrigger::eventFilter(QObject* watched, QEvent* event)

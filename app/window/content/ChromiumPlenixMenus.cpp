@@ -246,8 +246,14 @@ FrameMenuSection plenixViewMenuItems(const FocusedCommandValues& values)
     std::optional<FrameNavigationAction> tidy;
     if (values.tidyBranch) {
         tidy = FrameNavigationAction {values.tidyBranch->enabled(), values.tidyBranch->perform};
-        // Why the item is off, for whoever reads the host's log.
-        hostLog().debug("The Tidy Branch item reads \"" + values.tidyBranch->disabledReason.value_or("enabled") + "\"");
+        // Why the item is off, for whoever reads the host's log; the items are built for every
+        // key, so only a change is told.
+        static std::string told;
+        const std::string reads = values.tidyBranch->disabledReason.value_or("enabled");
+        if (reads != told) {
+            told = reads;
+            hostLog().debug("The Tidy Branch item reads \"" + reads + "\"");
+        }
     }
     section.push_back(FrameMenuEntry::item("Tidy Branch", {}, "view.tidyBranch", tidy));
     std::optional<FrameNavigationAction> keep;

@@ -3,6 +3,8 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "native/bridge/BrowserBridge.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace plenix::window::content {
@@ -20,6 +22,24 @@ RecoveryBinding::RecoveryBinding(BrowserModel& model, library::PlenixLibrarySess
 }
 
 RecoveryInputs RecoveryBinding::inputs() const
+{
+    // A frame's own failure (its renderer gone, a load failed) changes none of the model's
+    // values followed below: what was read of the frames tells of its next change, on the next
+    // turn, since the reads are renewed by the refresh it causes.
+    library::ObservationScope scope;
+    RecoveryInputs read = readInputs();
+    m_frameReads.clear();
+    for (const library::ObservableBase* property : scope.accessed())
+        m_frameReads.push_back(property->subscribe([weak = std::weak_ptr(m_changed)] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [weak] {
+                if (const auto observer = weak.lock(); observer && *observer)
+                    (*observer)();
+            }, Qt::QueuedConnection);
+        }));
+    return read;
+}
+
+RecoveryInputs RecoveryBinding::readInputs() const
 {
     RecoveryInputs inputs;
     inputs.runtimeStarted = m_model.runtimeStarted.peek();

@@ -24,6 +24,7 @@ public:
 private:
     // The frame's own changes are observed for the frame that is browsed now.
     void followBrowsingFrame();
+    RecoveryInputs readInputs() const;
     void changed();
     void frameCommand(std::uint32_t code, const std::optional<PendingLoad>& captured);
 
@@ -34,6 +35,8 @@ private:
     std::vector<library::ObservationToken> m_subscriptions;
     std::optional<FrameTarget> m_followed;
     library::ObservationToken m_frameObservation;
+    // What the last reading read of the frames.
+    mutable std::vector<library::ObservationToken> m_frameReads;
 };
 
 } // namespace plenix::window::content

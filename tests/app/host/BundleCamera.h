@@ -144,6 +144,27 @@ protected:
         }, std::chrono::seconds(30));
     }
 
+    // Chooses the frame at its header, then runs the Tab menu's "Camera and microphone…"; the
+    // menu lists the frame's items once the window has taken the frame as its current one.
+    bool openSiteControls(QProcess& process, const Shown& shown)
+    {
+        const QString item = QStringLiteral("Camera and microphone\u2026");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            xtestClick(headerBand(shown.page).x(), headerBand(shown.page).y());
+            if (!openTabMenu(process, shown.area))
+                return false;
+            if (!loggedBarMenu(m_output, QStringLiteral("Tab")).contains(item)) {
+                strokes({{"Escape"}});
+                strokes({{"Escape"}});
+                continue;
+            }
+            return highlightInBar(process, QStringLiteral("Tab"), item)
+                && settleHighlight(process, QStringLiteral("Tab"), item, QStringLiteral("Name and Size\u2026"))
+                && strokes({{"Return"}});
+        }
+        return false;
+    }
+
     // Where the window last logged `what` ("<what> is at x,y wxh").
     std::optional<QRect> placeOf(const QString& what) const
     {

@@ -9,30 +9,7 @@
 namespace plenix::testing {
 namespace {
 
-const QString item = QStringLiteral("Camera and microphone\u2026");
-
-class BundleCaptureSite : public BundleCamera {
-protected:
-    // Chooses the frame at its header, then runs the Tab menu's camera and microphone item; the
-    // menu lists the frame's items once the window has taken the frame as its current one.
-    bool runItem(QProcess& process, const Shown& shown)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            xtestClick(headerBand(shown.page).x(), headerBand(shown.page).y());
-            if (!openTabMenu(process, shown.area))
-                return false;
-            if (!loggedBarMenu(m_output, QStringLiteral("Tab")).contains(item)) {
-                strokes({{"Escape"}});
-                strokes({{"Escape"}});
-                continue;
-            }
-            return highlightInBar(process, QStringLiteral("Tab"), item)
-                && settleHighlight(process, QStringLiteral("Tab"), item, QStringLiteral("Name and Size\u2026"))
-                && strokes({{"Return"}});
-        }
-        return false;
-    }
-};
+using BundleCaptureSite = BundleCamera;
 
 TEST_F(BundleCaptureSite, TheTabMenuOpensTheSiteControlsWhoseCameraRuleAnswersTheNextRequest)
 {
@@ -40,7 +17,7 @@ TEST_F(BundleCaptureSite, TheTabMenuOpensTheSiteControlsWhoseCameraRuleAnswersTh
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(runItem(process, *shown)) << m_output.toStdString();
+    ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
     const QString origin = QString::fromStdString("http://" + m_site);
     ASSERT_TRUE(logged(process, QStringLiteral("The camera and microphone controls are open for ") + origin)) << m_output.toStdString();
     ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
@@ -78,7 +55,7 @@ TEST_F(BundleCaptureSite, ABlockSetInTheControlsRefusesThePageWithoutAQuestion)
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(runItem(process, *shown)) << m_output.toStdString();
+    ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
     ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
     // Down twice: Allow, then (once saved) Block; a third Down at the end changes nothing.
     const std::string prefix = "{\"http://" + m_site + "\":{\"camera\":";
@@ -108,7 +85,7 @@ TEST_F(BundleCaptureSite, BlockingTheCameraInTheControlsEndsTheTabsLiveTrack)
     ASSERT_TRUE(shown) << m_output.toStdString();
     ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
         << m_output.toStdString();
-    ASSERT_TRUE(runItem(process, *shown)) << m_output.toStdString();
+    ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
     ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
     // Allow → Block: the rule is in force at once, and the tab's camera stops.
     ASSERT_TRUE(strokes({{"Down"}}));
@@ -140,7 +117,7 @@ TEST_F(BundleCaptureSite, APageThatCannotCaptureGetsTheWindowsNoticeInstead)
     ASSERT_TRUE(waitFor(process, [&] { return (shown.page = colourArea(grabScreen(), shown.area, unasked)).fillsBox(); },
                         std::chrono::seconds(40)))
         << site.targets() << m_output.toStdString();
-    ASSERT_TRUE(runItem(process, shown)) << m_output.toStdString();
+    ASSERT_TRUE(openSiteControls(process, shown)) << m_output.toStdString();
     EXPECT_TRUE(logged(process, QStringLiteral("The feedback island shows \u201cCamera and microphone controls require a secure webpage.\u201d")))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(QStringLiteral("The camera and microphone controls are open"))) << m_output.toStdString();

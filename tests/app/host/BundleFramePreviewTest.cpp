@@ -130,7 +130,10 @@ TEST_F(BundleFramePreview, HoveringATabShowsItsCardBesideTheRowAndTheNextTabSlid
     const QRect rowInContent(rail.left() - window->left() + 4, rail.top() - window->top() + 8 + 33 * second, 32, 32);
     EXPECT_EQ(card.rect.topLeft(), QPoint(rowInContent.right() + 1 + 8, rowInContent.top() - 4));
     EXPECT_EQ(card.rect.width(), 240);
-    EXPECT_EQ(card.source, "Opened from Amber Orchard");
+    // The source's title: the stored one, or once its untitled page has loaded, the engine's title for it.
+    const QString sourceTitle = QString::fromStdString(pages.address(red)).section("://", 1);
+    EXPECT_TRUE(card.source == "Opened from Amber Orchard" || card.source == "Opened from " + sourceTitle)
+        << card.source.toStdString();
     EXPECT_FALSE(card.archive.isEmpty());
     // The page's picture fills the card's image area.
     const QRect onScreen = card.rect.translated(window->topLeft());

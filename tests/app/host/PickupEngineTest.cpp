@@ -226,6 +226,12 @@ TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
     ASSERT_NO_FATAL_FAILURE(drag(QPoint(150, 30)));
     EXPECT_EQ(window.pickups.top().card->content, PickupCard::Content::link);
     EXPECT_NEAR(window.pickups.top().card->fraction.x(), 0.5, 0.02);
+    // While it is carried the engine names the link by the card's token, and by no other.
+    const std::uint64_t token = window.pickups.top().card->linkToken;
+    auto other = testing::engine().regular->makePage(std::nullopt, testing::hostWindow());
+    ASSERT_TRUE(other.has_value());
+    EXPECT_FALSE((*other)->loadPlenixDraggedLink(*adapter->page(), token + 1));
+    EXPECT_TRUE((*other)->loadPlenixDraggedLink(*adapter->page(), token));
 
     letGoOverBoard();
     ASSERT_EQ(library->links.size(), 1u);
@@ -234,6 +240,9 @@ TEST_F(PickupEngine, ALinkDraggedOutOfAPageLandsAsAFrameThroughTheLibrary)
     library->links.front().done(std::nullopt);
     EXPECT_TRUE(window.releasedLinks().empty());
     EXPECT_TRUE(library->refusals.empty());
+    EXPECT_FALSE((*other)->loadPlenixDraggedLink(*adapter->page(), token)) << "the pickup ended";
+    (*other)->forceClose();
+    ASSERT_TRUE(waitFor([&] { return (*other)->isClosed(); }));
 }
 
 // A link preview the bridge keeps as a frame is a page of the board like any other: links and

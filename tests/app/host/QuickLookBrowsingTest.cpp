@@ -376,6 +376,100 @@ TEST_F(QuickLook, RetiringForceClosesWithoutEverCallingTheEndCallback)
     EXPECT_EQ(bridge.released, std::vector<std::uint64_t> {100});
 }
 
+// ------------------------------------------------------------------------------ dragged links
+
+class QuickLookDrag : public QuickLook {
+public:
+    void SetUp() override
+    {
+        QuickLook::SetUp();
+        told.clear();
+        qvk_fake::slot<Export::QVKPlenixLoadDraggedLink>().result = 1;
+    }
+    void openDrag(std::shared_ptr<PlenixChromiumPage> source)
+    {
+        QuickLookBrowsing::DragEvents events;
+        events.documentChanged = [this] { told.push_back("document"); };
+        events.painted = [this](const std::string& title) { told.push_back("painted " + title); };
+        events.failed = [this](const std::string& text) { told.push_back("failed " + text); };
+        browsing->openDrag(source, 42, bridge, &host, QSize(320, 200), std::move(events), [this] { told.push_back("closed"); });
+    }
+    QWidget host;
+    std::vector<std::string> told;
+};
+
+TEST_F(QuickLookDrag, AStagingPageThatCannotOpenTellsWhyOnceFromTheRunLoop)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QuickLookDrag&)> arrange;
+        std::string failure;
+        bool page;
+    };
+    const std::vector<Case> cases {
+        {"no source page", [](QuickLookDrag& t) { t.bridge.source.reset(); }, QuickLookBrowsing::linkGoneText, false},
+        {"refused with code 7", [](QuickLookDrag& t) { t.bridge.refusal = 7; }, "the browser is unavailable.", false},
+        {"the factory fails", [](QuickLookDrag& t) { t.makerFailure = "No page here."; }, "No page here.", false},
+        {"the token names no link", [](QuickLookDrag&) { qvk_fake::slot<Export::QVKPlenixLoadDraggedLink>().result = 0; },
+         QuickLookBrowsing::linkGoneText, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        openDrag(bridge.source);
+        EXPECT_TRUE(told.empty()) << "nothing is told inside the opening";
+        mainQueue.runUntilIdle();
+        EXPECT_EQ(told, std::vector<std::string> {"failed " + c.failure});
+        EXPECT_EQ(browsing->adapter() != nullptr, c.page);
+        // Closing ends the session whether or not a page was made.
+        browsing->closeDrag();
+        if (c.page)
+            frameworkClosed(previews.back());
+        mainQueue.runUntilIdle();
+        EXPECT_EQ(told.back(), "closed");
+    }
+}
+
+TEST_F(QuickLookDrag, TheStagingPageLoadsTheDraggedLinkInItsHostAndIsHandedOverOpen)
+{
+    openDrag(bridge.source);
+    ASSERT_NE(browsing->adapter(), nullptr);
+    const auto& loads = qvk_fake::slot<Export::QVKPlenixLoadDraggedLink>().calls;
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(std::get<0>(loads[0]), page->handle()) << "the link is the source page's";
+    EXPECT_EQ(std::get<1>(loads[0]), previewHandle());
+    EXPECT_EQ(std::get<2>(loads[0]), 42u);
+    ASSERT_NE(browsing->adapter()->clip(), nullptr);
+    EXPECT_EQ(browsing->adapter()->clip()->parentWidget(), &host);
+    EXPECT_EQ(browsing->adapter()->clip()->geometry(), QRect(0, 0, 320, 200));
+
+    show("http://a.test/x", "A");
+    EXPECT_EQ(told, (std::vector<std::string> {"document", "painted A"}));
+
+    // Handed to a frame: the session ends, the page stays open and its reservation goes with it.
+    browsing->releaseDrag();
+    EXPECT_EQ(told.back(), "closed");
+    EXPECT_EQ(browsing->adapter(), nullptr);
+    EXPECT_TRUE(qvk_fake::slot<Export::QVKPageForceClose>().calls.empty());
+    EXPECT_FALSE(previews.back()->isClosed());
+    EXPECT_TRUE(bridge.released.empty());
+}
+
+TEST_F(QuickLookDrag, ClosingTheStagingPageForcesItClosedAndFreesItsSlot)
+{
+    openDrag(bridge.source);
+    show("http://a.test/x", "A");
+    browsing->closeDrag();
+    EXPECT_EQ(qvk_fake::slot<Export::QVKPageForceClose>().calls.size(), 1u);
+    EXPECT_EQ(told.back(), "painted A") << "closed only once the page reports it";
+    frameworkClosed(previews.back());
+    mainQueue.runUntilIdle();
+    EXPECT_EQ(told.back(), "closed");
+    EXPECT_EQ(bridge.released, std::vector<std::uint64_t> {100});
+}
+
 // ------------------------------------------------------------------------------ keeping
 
 TEST_F(QuickLook, KeepingNeedsItsSourceAndRecoversFromAFailedKeep)

@@ -145,15 +145,28 @@ TEST_F(SettingsDialogTest, TheSidebarListsOnlyTheSectionsWhosePanesExistInOrder)
     EXPECT_EQ(rows(*dialog), (std::vector<QString>{"Cookies", "Passwords", "Updates"}));
     delete dialog;
     settings->setUsage(std::make_shared<PaneSource>());
-    dialog = showDialog({1000, 700}, [] { return new QLabel(QStringLiteral("permissions")); });
+    dialog = showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
     EXPECT_EQ(rows(*dialog), (std::vector<QString>{"Cookies", "Passwords", "Site Permissions", "Usage Stats", "Updates"}));
+}
+
+TEST_F(SettingsDialogTest, TheSitePermissionsPanesDismissSelectsNoSection)
+{
+    std::function<void()> dismiss;
+    settings->select(Section::sitePermissions);
+    showDialog({1000, 700}, [&](std::function<void()> given) {
+        dismiss = std::move(given);
+        return new QLabel(QStringLiteral("permissions"));
+    });
+    ASSERT_TRUE(dismiss) << "the pane is made with its dismiss";
+    dismiss();
+    EXPECT_EQ(settings->section(), std::nullopt);
 }
 
 TEST_F(SettingsDialogTest, TheHeaderShowsTheTitleAndDescriptionOfEachSectionVerbatim)
 {
     settings->setUsage(std::make_shared<PaneSource>());
     settings->setUpdates(std::make_shared<PaneSource>());
-    auto* dialog = showDialog({1000, 700}, [] { return new QLabel(QStringLiteral("permissions")); });
+    auto* dialog = showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
     const struct {
         Section section;
         const char* title;
@@ -181,7 +194,7 @@ TEST_F(SettingsDialogTest, ArrowKeysStepWithoutWrapAndPassOnWhenTheSectionIsMiss
     settings->setUsage(std::make_shared<PaneSource>());
     settings->setUpdates(std::make_shared<PaneSource>());
     settings->select(Section::cookies);
-    auto* dialog = showDialog({1000, 700}, [] { return new QLabel(QStringLiteral("permissions")); });
+    auto* dialog = showDialog({1000, 700}, [](const std::function<void()>&) { return new QLabel(QStringLiteral("permissions")); });
     auto* list = dialog->sectionList();
     ASSERT_TRUE(waitFor([&] { return list->hasFocus(); })) << "the list takes the focus on screen";
     const auto press = [&](Qt::Key key) {

@@ -929,6 +929,50 @@ TEST_F(EngineFramework, AWatchedPageKeepsOnlyTheLinkItOffersAndPlainClicksNaviga
     closeAndWait(target);
 }
 
+TEST_F(EngineFramework, ADraggedLinkLoadsOnlyByItsTokenUntilTheDragEnds)
+{
+    auto source = openPage("/link.html", "Link");
+    ASSERT_TRUE(source);
+    auto target = openPage("/a.html", "A");
+    ASSERT_TRUE(target);
+    auto* view = qobject_cast<QWebEngineView*>(showView(source));
+    ASSERT_NE(view, nullptr);
+    const QUrl dragged(QString::fromStdString(engine().server.url("/b.html")));
+    const auto drag = [&](QVariant value) { view->page()->setProperty("plenixDraggedLink", value); };
+
+    // What names no web link loads nothing.
+    const struct {
+        const char* what;
+        QVariant drag;
+        std::uint64_t token;
+    } refused[] = {
+        {"no drag", QVariant(), 7},
+        {"another token", QVariantList {QVariant::fromValue(quint64(7)), dragged}, 8},
+        {"token 0", QVariantList {QVariant::fromValue(quint64(0)), dragged}, 0},
+        {"a script", QVariantList {QVariant::fromValue(quint64(7)), QUrl("javascript:alert(1)")}, 7},
+        {"a local file", QVariantList {QVariant::fromValue(quint64(7)), QUrl("file:///etc/passwd")}, 7},
+        {"no address", QVariantList {QVariant::fromValue(quint64(7))}, 7},
+    };
+    for (const auto& row : refused) {
+        drag(row.drag);
+        EXPECT_FALSE(target->loadPlenixDraggedLink(*source, row.token)) << row.what;
+    }
+    EXPECT_EQ(target->title(), "A");
+
+    // Its token loads it, as often as asked while the drag lasts; the source stays where it was.
+    drag(QVariantList {QVariant::fromValue(quint64(7)), dragged});
+    EXPECT_TRUE(target->loadPlenixDraggedLink(*source, 7));
+    ASSERT_TRUE(waitFor([&] { return target->title() == "B" && !target->isLoading(); }));
+    EXPECT_TRUE(target->loadPlenixDraggedLink(*source, 7));
+    EXPECT_EQ(source->title(), "Link");
+    drag(QVariant());
+    EXPECT_FALSE(target->loadPlenixDraggedLink(*source, 7)) << "the drag ended";
+    ASSERT_TRUE(waitFor([&] { return !target->isLoading(); }));
+    source->setVisible(false);
+    closeAndWait(source);
+    closeAndWait(target);
+}
+
 // Stands in for the desktop's launcher: QDesktopServices hands it the
 // addresses it would open.
 class LaunchRecorder final : public QObject {

@@ -174,6 +174,9 @@ namespace {
         ResultRow* row = view->rows().back();
         const QPoint padding(row->width() - 3, row->height() - 3);
         QTest::mouseMove(row, padding);
+        // The pointer's entry comes back from the display server, later on a loaded machine.
+        for (int wait = 0; wait < 100 && hovered.empty(); ++wait)
+            QTest::qWait(20);
         QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, padding);
         ASSERT_EQ(activated.size(), 1u);
         EXPECT_EQ(activated.front(), row->result().id());
