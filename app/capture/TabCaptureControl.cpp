@@ -167,16 +167,19 @@ void TabCaptureControl::evaluate()
     else if (presented && m_popover)
         placePopover();
 
-    // In the rail the edge bar stays shown while the popover is open here.
+    // In the rail the edge bar stays shown while the popover is open here. Last, and from copies:
+    // the bar let go may rebuild the rail and take this badge with it.
     const std::optional<std::uint64_t> id = presented ? std::optional<std::uint64_t>(presented->id) : std::nullopt;
-    if (m_evaluated && id != m_presentedId && m_rail && m_rail->popover && m_rail->setPopover) {
-        if (presented)
-            m_rail->setPopover(name);
-        else if (m_rail->popover() == name)
-            m_rail->setPopover(std::nullopt);
-    }
+    const bool moved = m_evaluated && id != m_presentedId;
     m_presentedId = id;
     m_evaluated = true;
+    if (moved && m_rail && m_rail->popover && m_rail->setPopover) {
+        const Rail rail = *m_rail;
+        if (presented)
+            rail.setPopover(name);
+        else if (rail.popover() == name)
+            rail.setPopover(std::nullopt);
+    }
 }
 
 void TabCaptureControl::openPopover(const std::shared_ptr<Session>& session)

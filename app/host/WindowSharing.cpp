@@ -138,10 +138,14 @@ std::string targetText(const library::FrameTarget& target)
 struct EdgeBarReach {
     QPointer<window::content::PlenixContentView> content;
     QPointer<frames::FocusEdgeBarHost> host;
+    // Found once; a bar that went is not looked for in a window going away.
+    bool found = false;
     frames::FocusEdgeBar<std::string>* look()
     {
-        if (!host && content)
+        if (!found && content) {
             host = content->railEdge();
+            found = host != nullptr;
+        }
         return host ? &host->bar() : nullptr;
     }
     frames::FocusEdgeBar<std::string>* known() const { return host ? &host->bar() : nullptr; }

@@ -320,6 +320,41 @@ TEST_F(BundleCaptureSharing, TwoTabsBadgesAndTheWindowsControlAgreeAndStoppingOn
     const qsizetype headerCloses = m_output.count(headerClosed);
     ASSERT_TRUE(strokes({{"Escape"}}));
     EXPECT_TRUE(waitFor(process, [&] { return m_output.count(headerClosed) > headerCloses; })) << m_output.toStdString();
+    // The rail at the leading edge shows the camera tab's badge; its popover holds the rail, and a
+    // click on the page closes it, after which the rail hides with its badge.
+    const qsizetype beforeReveal = m_output.size();
+    ASSERT_TRUE(xtestMove(area.left() + 2, area.center().y()));
+    ASSERT_TRUE(logged(process, QStringLiteral("The tab rail is revealed in focus mode"))) << m_output.toStdString();
+    const QString railBadge = QStringLiteral("The sharing badge ") + cameraBadge + QStringLiteral(" \u201c")
+        + QString::fromStdString(cameraSite) + QStringLiteral(", camera in use, sharing controls\u201d is at");
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf(railBadge, beforeReveal) >= 0; })) << m_output.toStdString();
+    const QString railOpened = QStringLiteral("The sharing popover of ") + cameraBadge + QStringLiteral(" is at");
+    const QString railClosed = QStringLiteral("The sharing popover of ") + cameraBadge + QStringLiteral(" closed");
+    const auto railPlace = [&] {
+        return placeOf(QStringLiteral("The sharing badge ") + cameraBadge + QStringLiteral(" \u201c") + QString::fromStdString(cameraSite)
+                       + QStringLiteral(", camera in use, sharing controls\u201d"));
+    };
+    ASSERT_TRUE(railPlace()) << m_output.toStdString();
+    ASSERT_TRUE(xtestMove(railPlace()->center().x(), railPlace()->center().y()));
+    {
+        QElapsedTimer sinceClick;
+        ASSERT_TRUE(waitFor(process, [&] {
+            if (m_output.contains(railOpened))
+                return true;
+            if (!sinceClick.isValid() || sinceClick.elapsed() > 3000) {
+                xtestClick(railPlace()->center().x(), railPlace()->center().y());
+                sinceClick.restart();
+            }
+            return false;
+        })) << m_output.toStdString();
+    }
+    const QString railHidden = QStringLiteral("The tab rail is hidden in focus mode");
+    const qsizetype hides = m_output.count(railHidden);
+    ASSERT_TRUE(xtestClick(area.center().x(), area.center().y()));
+    EXPECT_TRUE(logged(process, railClosed)) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.count(railHidden) > hides; })) << m_output.toStdString();
+    EXPECT_TRUE(colourArea(grabScreen(), area, granted).box.width() > area.width() * 3 / 4) << "still in focus mode, still sharing";
+
     // The next Escape is focus mode's own: back to the board.
     ASSERT_TRUE(strokes({{"Escape"}}));
     ASSERT_TRUE(logged(process, QStringLiteral("The focused page header is hidden"))) << m_output.toStdString();
