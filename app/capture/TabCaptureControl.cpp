@@ -158,6 +158,17 @@ void TabCaptureControl::evaluate()
     m_button->setVisible(session != nullptr);
     QWidget::setVisible(session != nullptr);
 
+    // In the rail the edge bar stays shown while the popover is open here: held before the
+    // keyboard leaves the rail for the popover, let go last and from copies, as a bar let go may
+    // rebuild the rail and take this badge with it.
+    const std::optional<std::uint64_t> id = presented ? std::optional<std::uint64_t>(presented->id) : std::nullopt;
+    const bool moved = m_evaluated && id != m_presentedId;
+    m_presentedId = id;
+    m_evaluated = true;
+    const std::optional<Rail> rail = moved && m_rail && m_rail->popover && m_rail->setPopover ? m_rail : std::nullopt;
+    if (rail && presented)
+        rail->setPopover(name);
+
     // The popover follows the registry: a different session replaces it, none removes it.
     const auto shownSession = m_popoverSession.lock();
     if (!presented && m_popover)
@@ -167,19 +178,8 @@ void TabCaptureControl::evaluate()
     else if (presented && m_popover)
         placePopover();
 
-    // In the rail the edge bar stays shown while the popover is open here. Last, and from copies:
-    // the bar let go may rebuild the rail and take this badge with it.
-    const std::optional<std::uint64_t> id = presented ? std::optional<std::uint64_t>(presented->id) : std::nullopt;
-    const bool moved = m_evaluated && id != m_presentedId;
-    m_presentedId = id;
-    m_evaluated = true;
-    if (moved && m_rail && m_rail->popover && m_rail->setPopover) {
-        const Rail rail = *m_rail;
-        if (presented)
-            rail.setPopover(name);
-        else if (rail.popover() == name)
-            rail.setPopover(std::nullopt);
-    }
+    if (rail && !presented && rail->popover() == name)
+        rail->setPopover(std::nullopt);
 }
 
 void TabCaptureControl::openPopover(const std::shared_ptr<Session>& session)

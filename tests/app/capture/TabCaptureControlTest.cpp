@@ -141,7 +141,16 @@ TEST_F(SharingBadge, OnePopoverPerWindowOpenedAndClosedThroughTheRegistry)
 {
     const auto session = share(CaptureDevices::microphone);
     EXPECT_EQ(value(rail), QStringLiteral("Closed"));
+    // The rail's bar is held by the popover before the keyboard leaves the rail for it.
+    std::optional<std::string> markerAtFocus;
+    const auto watch = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+        if (now && now->objectName() == QStringLiteral("webpage.stopSharing"))
+            markerAtFocus = marker;
+    });
+    rail->button()->setFocus();
     rail->button()->click();
+    QObject::disconnect(watch);
+    EXPECT_EQ(markerAtFocus, std::optional<std::string>(railName));
     EXPECT_EQ(value(rail), QStringLiteral("Open"));
     EXPECT_EQ(sharing.presented(session, railName), session);
     ASSERT_TRUE(rail->popover());
