@@ -18,14 +18,17 @@
 
 namespace plenix::engine::devhost {
 
-DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address)
+DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address, std::optional<std::uint16_t> devToolsPort)
     : m_runtime(runtime)
     , m_address(std::move(address))
+    , m_devToolsPort(devToolsPort)
 {
 }
 
 DevelopmentHost::~DevelopmentHost()
 {
+    if (m_board)
+        m_board->setPageInput(nullptr, nullptr, nullptr);
     delete m_signals;
     m_page.reset();
     m_windowlessPage.reset();
@@ -90,7 +93,7 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
 {
     std::string error;
     const auto size = m_client->viewRect();
-    m_windowlessPage = WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error);
+    m_windowlessPage = WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error, m_devToolsPort);
     if (!m_windowlessPage) {
         std::fprintf(stderr, "plenix-devhost: the page could not be made: %s\n", error.c_str());
         m_runtime.finishTermination();
@@ -98,6 +101,7 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
     }
     WindowlessQuickPage& page = *m_windowlessPage;
     m_board->readFrame = [&page] { return page.grab(); };
+    m_board->setPageInput(&page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
     m_board->pageResized = [this](QSize) {
         const auto size = m_client->viewRect();
         if (m_windowlessPage)
@@ -167,6 +171,8 @@ void DevelopmentHost::captionReceivedTitle(const std::string& title)
 {
     const QString caption = QString::fromStdString(title);
     std::fprintf(stderr, "plenix-devhost: caption %lld units\n", static_cast<long long>(caption.size()));
+    if (caption.size() <= 200)
+        std::fprintf(stderr, "plenix-devhost: title %s\n", title.c_str());
     if (m_board)
         m_board->setCaption(caption);
 }

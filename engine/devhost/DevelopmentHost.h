@@ -9,8 +9,10 @@
 
 class QQuickWebEngineProfile;
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plenix::engine::devhost {
@@ -26,7 +28,8 @@ class WindowlessQuickPage;
 class DevelopmentHost final : public native::devhost::PageClientHost,
                               public std::enable_shared_from_this<DevelopmentHost> {
 public:
-    DevelopmentHost(native::BrowserRuntime& runtime, std::string address);
+    // Windowless pages talk DevTools to the engine at `devToolsPort` on 127.0.0.1, when given.
+    DevelopmentHost(native::BrowserRuntime& runtime, std::string address, std::optional<std::uint16_t> devToolsPort = std::nullopt);
     ~DevelopmentHost() override;
 
     void open();
@@ -86,6 +89,7 @@ private:
 
     native::BrowserRuntime& m_runtime;
     std::string m_address;
+    std::optional<std::uint16_t> m_devToolsPort;
     std::unique_ptr<QWidget> m_window;
     QPointer<native::BrowserHostView> m_hostView;
     std::shared_ptr<native::devhost::PageClient> m_client;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/devhost/PageInput.h"
 #include "native/bridge/WindowlessPageView.h"
 
 #include <QImage>
@@ -7,11 +8,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class QKeyEvent;
 
 namespace plenix::engine::devhost {
 
 // The development host's board of its one windowless page: the page's caption over the page's
-// last frame. It stands where the plenix view will draw windowless pages.
+// last frame. It stands where the plenix view will draw windowless pages, and hands the user's
+// pointer and keys to the page in page pixels.
 class FrameBoard final : public QWidget, public native::WindowlessPageView {
 public:
     static constexpr int captionHeight = 28;
@@ -22,6 +27,11 @@ public:
     std::function<QImage()> readFrame;
     // The page's area changed size, in points.
     std::function<void(QSize)> pageResized;
+
+    // Where input goes; null `sink` once the page is gone.
+    void setPageInput(PageInputSink* sink, std::function<void(QKeyEvent&)> keys, std::function<void()> focus);
+    // Where the page is drawn on the board.
+    PageGeometry pageGeometry() const;
 
     void setCaption(const QString& caption);
     const QString& caption() const { return m_caption; }
@@ -36,8 +46,22 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void click(QMouseEvent& event, bool up, int clickCount);
+
+    std::unique_ptr<PagePointer> m_pointer;
+    std::function<void(QKeyEvent&)> m_keys;
+    std::function<void()> m_focus;
     QImage m_frame;
     QString m_caption;
     int m_paints = 0;
