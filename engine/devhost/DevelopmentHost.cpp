@@ -141,6 +141,13 @@ void DevelopmentHost::quitRequested()
     m_client->requestClose();
 }
 
+void DevelopmentHost::markPreviewDirty()
+{
+    // The board shows the page's next frame, which may be the first one the hold lets through.
+    if (m_windowlessPage)
+        m_windowlessPage->invalidate();
+}
+
 void DevelopmentHost::protect(native::devhost::ProtectionReason reason, bool on)
 {
     std::fprintf(stderr, "plenix-devhost: protection %u %s\n", static_cast<unsigned>(reason), on ? "on" : "off");

@@ -45,7 +45,7 @@ public:
     native::BrowserHostView* hostView() override { return m_hostView; }
     bool protects() const override { return m_windowless; }
     void protect(native::devhost::ProtectionReason reason, bool on) override;
-    void markPreviewDirty() override { }
+    void markPreviewDirty() override;
     void showBrowser(const std::shared_ptr<windowless::PageBrowser>&, std::shared_ptr<windowless::DevToolsSequence>) override { }
     void captionMovedWithinDocument(const std::string&) override { }
     void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }

@@ -23,6 +23,7 @@ namespace {
 // How long the target may take to appear in the endpoint's list, and how often it is asked.
 constexpr int lookingMilliseconds = 30'000;
 constexpr int retryMilliseconds = 100;
+constexpr const char* markerPrefix = "about:blank#plenix-target-";
 
 bool plainTargetId(const std::string& id)
 {
@@ -228,7 +229,12 @@ RemoteDevToolsChannel::~RemoteDevToolsChannel()
 
 std::string RemoteDevToolsChannel::markerAddress(const QUuid& marker)
 {
-    return "about:blank#plenix-target-" + marker.toString(QUuid::WithoutBraces).toUpper().toStdString();
+    return markerPrefix + marker.toString(QUuid::WithoutBraces).toUpper().toStdString();
+}
+
+bool RemoteDevToolsChannel::isMarkerAddress(const std::string& address)
+{
+    return address.starts_with(markerPrefix);
 }
 
 std::string RemoteDevToolsChannel::markerAddress() const

@@ -22,6 +22,7 @@ public:
 
     // The address the page loads first so that its target can be told from any other.
     static std::string markerAddress(const QUuid& marker);
+    static bool isMarkerAddress(const std::string& address);
     std::string markerAddress() const;
 
     // Starts looking for the target; `found` runs once, with whether the target was found.

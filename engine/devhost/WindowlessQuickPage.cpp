@@ -25,6 +25,13 @@
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 namespace plenix::engine::devhost {
+namespace {
+
+constexpr int settleCheckMilliseconds = 20;
+constexpr int maximumSettleChecks = 500;
+
+} // namespace
+
 struct WindowlessQuickPage::Parts {
     std::unique_ptr<windowless::DevToolsChannel> channel;
     QOffscreenSurface surface;
@@ -35,6 +42,7 @@ struct WindowlessQuickPage::Parts {
     std::unique_ptr<QOpenGLFramebufferObject> target;
     QPointer<QQuickItem> view;
     QTimer renderTimer;
+    int settleChecks = 0;
     bool closed = false;
 };
 
@@ -116,7 +124,7 @@ std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
         // page works, its commands fail.
         remote->connectToTarget([weak = std::weak_ptr<WindowlessQuickPage>(page), address](bool) {
             if (const auto page = weak.lock())
-                page->loadMainFrame(address);
+                page->loadOnceSettled(address);
         });
     }
     return page;
@@ -174,6 +182,21 @@ QImage WindowlessQuickPage::grab()
 void WindowlessQuickPage::sendInput(QEvent& event)
 {
     QCoreApplication::sendEvent(m_parts->window.get(), &event);
+}
+
+void WindowlessQuickPage::loadOnceSettled(const std::string& address)
+{
+    Parts& parts = *m_parts;
+    // The marker's own load ends before the page's address starts, so no report of the one is
+    // taken for the other.
+    if (parts.view && parts.view->property("loading").toBool() && ++parts.settleChecks < maximumSettleChecks) {
+        QTimer::singleShot(settleCheckMilliseconds, parts.view, [weak = weak_from_this(), address] {
+            if (const auto page = weak.lock())
+                page->loadOnceSettled(address);
+        });
+        return;
+    }
+    loadMainFrame(address);
 }
 
 void WindowlessQuickPage::sendKey(QKeyEvent& event)

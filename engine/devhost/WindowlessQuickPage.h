@@ -24,7 +24,9 @@ namespace plenix::engine::devhost {
 // (the application shares its contexts, so the plenix view can draw the texture). Input reaches it
 // only as events handed in. With the engine's DevTools port the page's channel is the real one:
 // the page loads its marker first and `address` once the channel found its target.
-class WindowlessQuickPage final : public windowless::PageBrowser, public PageInputSink {
+class WindowlessQuickPage final : public windowless::PageBrowser,
+                                  public PageInputSink,
+                                  public std::enable_shared_from_this<WindowlessQuickPage> {
 public:
     // Null, with `error` set, when QML or GL could not make the page.
     static std::shared_ptr<WindowlessQuickPage> create(QQuickWebEngineProfile& profile, QSize size,
@@ -67,6 +69,7 @@ private:
     struct Parts;
     WindowlessQuickPage();
     void render();
+    void loadOnceSettled(const std::string& address);
 
     std::unique_ptr<Parts> m_parts;
 };

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -92,6 +96,15 @@ int colourPixels(const QImage& image, QRgb colour)
     return count;
 }
 
+// Waits until most of a 1024 by 600 area of the screen is `colour`; `screen` is the last grab.
+bool screenShows(QRgb colour, QImage& screen)
+{
+    return waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return colourPixels(screen, colour) > 1024 * 600 / 16 / 2;
+    }, 30000);
+}
+
 // Why the host cannot show pages on this machine, or null.
 const char* missingModules()
 {
@@ -139,10 +152,7 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
 
     // The page fills the window: most of the window's area is the page's colour.
     QImage screen;
-    const bool shown = waitFor([&] {
-        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return colourPixels(screen, green) > 1024 * 600 / 16 / 2;
-    }, 30000);
+    const bool shown = screenShows(green, screen);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowed.png"));
     ASSERT_TRUE(shown) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: event 0 ")) << log.toStdString();
@@ -237,16 +247,13 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
     ASSERT_TRUE(host.waitForLog("plenix-devhost: caption 1023 units\n", 30000)) << host.log().toStdString();
     ASSERT_TRUE(host.waitForLog("plenix-devhost: protection 8 on\n", 30000)) << host.log().toStdString();
     // The document script's world reported the document; the activity observer's first report
-    // (nothing known yet: its commands are refused) protects the page.
+    // (nothing known yet) protects the page.
     EXPECT_TRUE(host.logged("plenix-devhost: event 16 \n")) << host.log().toStdString();
     EXPECT_TRUE(host.logged("plenix-devhost: protection 0 on\n")) << host.log().toStdString();
 
     // The board: the caption strip's letters over the page's own frame.
     QImage screen;
-    const bool shown = waitFor([&] {
-        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return colourPixels(screen, blue) > 1024 * 600 / 16 / 2;
-    }, 30000);
+    const bool shown = screenShows(blue, screen);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board.png"));
     ASSERT_TRUE(shown) << host.log().toStdString();
     EXPECT_GT(colourPixels(screen, qRgb(0x1e, 0x1f, 0x22)), 0) << "no caption strip";
@@ -292,6 +299,98 @@ TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedL
     EXPECT_TRUE(afterSubmission().contains("plenix-devhost: protection 11 on\n")) << host.log().toStdString();
     EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 33 ")) << host.log().toStdString();
     EXPECT_FALSE(afterSubmission().contains("plenix-devhost: event 18 ")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
+// The whole answer of a plain GET to 127.0.0.1:`port`, or empty.
+QByteArray getLoopback(quint16 port, const QByteArray& path)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    waitFor([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState || (answer.contains("\r\n\r\n{") && answer.endsWith("}\n"));
+    }, 10000);
+    return answer + socket.readAll();
+}
+
+// Whether anything accepts a connection at `address`:`port`.
+bool accepts(const QHostAddress& address, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    return socket.waitForConnected(3000);
+}
+
+TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswersOnLoopbackOnly)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>waiting</title></head><body style='margin:0;background:#20a040;height:100vh'"
+            " onmousedown=\"document.title='clicked '+event.clientX+' '+event.clientY+' '+event.button;"
+            "document.body.style.background='#2040c0'\""
+            " onkeydown=\"document.title='key '+event.key+' '+event.shiftKey\"></body></html>");
+    });
+    // The setting gives the port: one free now.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_DEVTOOLS_PORT", QString::number(port));
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: devtools 127.0.0.1:" + QByteArray::number(port) + "\n", 30000))
+        << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: title waiting\n", 30000)) << host.log().toStdString();
+    // The activity observer's commands went over the channel and came back: the page is known.
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: protection 0 off\n", 30000)) << host.log().toStdString();
+
+    QImage screen;
+    ASSERT_TRUE(screenShows(green, screen)) << host.log().toStdString();
+
+    // Board point (150, 28 + 90) is page pixel (150, 90); a click lost under load is repeated.
+    const QByteArray clicked = "plenix-devhost: title clicked 150 90 0\n";
+    ASSERT_TRUE(waitFor([&] {
+        if (!plenix::testing::xtestButton(150, 28 + 90, 1))
+            return false;
+        return waitFor([&] { return host.logged(clicked); }, 2000);
+    }, 30000)) << host.log().toStdString();
+    const bool repainted = screenShows(blue, screen);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-click.png"));
+    EXPECT_TRUE(repainted) << host.log().toStdString();
+    // The click gave the page the keyboard: keys typed at the board reach it, Shift with them.
+    EXPECT_TRUE(plenix::testing::xtestType("Q"));
+    EXPECT_TRUE(host.waitForLog("plenix-devhost: title key Q true\n", 20000)) << host.log().toStdString();
+
+    // The engine's DevTools endpoint answers on loopback, and on no other address of this machine.
+    const QByteArray version = getLoopback(port, "/json/version");
+    EXPECT_TRUE(version.startsWith("HTTP/1.1 200")) << version.toStdString();
+    EXPECT_TRUE(version.contains("\"Protocol-Version\"")) << version.toStdString();
+    int others = 0;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        ++others;
+        EXPECT_FALSE(accepts(address, port)) << address.toString().toStdString();
+    }
+    if (others == 0)
+        std::fprintf(stderr, "note: this machine has no address but loopback\n");
 
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
