@@ -20,8 +20,7 @@
 namespace plenix::engine::devhost {
 namespace {
 
-// How long the target may take to appear in the endpoint's list, and how often it is asked.
-constexpr int lookingMilliseconds = 30'000;
+// How often the endpoint's list is asked for the target.
 constexpr int retryMilliseconds = 100;
 constexpr const char* markerPrefix = "about:blank#plenix-target-";
 
@@ -47,6 +46,7 @@ struct RemoteDevToolsChannel::Parts : std::enable_shared_from_this<Parts> {
 
     std::uint16_t port = 0;
     QUuid marker;
+    int lookingMilliseconds = 0;
     State state = State::idle;
     QNetworkAccessManager network;
     QWebSocket socket;
@@ -107,7 +107,7 @@ void RemoteDevToolsChannel::Parts::ask()
             parts->listed(reply->readAll());
         if (parts->state != State::looking)
             return;
-        if (parts->attempts * retryMilliseconds >= lookingMilliseconds)
+        if (parts->attempts * retryMilliseconds >= parts->lookingMilliseconds)
             parts->finishLooking(false);
         else
             parts->retry.start(retryMilliseconds);
@@ -201,10 +201,12 @@ void RemoteDevToolsChannel::Parts::closed()
     socket.abort();
 }
 
-RemoteDevToolsChannel::RemoteDevToolsChannel(std::uint16_t port, QUuid marker) : m_parts(std::make_shared<Parts>())
+RemoteDevToolsChannel::RemoteDevToolsChannel(std::uint16_t port, QUuid marker, int lookingMilliseconds)
+    : m_parts(std::make_shared<Parts>())
 {
     m_parts->port = port;
     m_parts->marker = marker;
+    m_parts->lookingMilliseconds = lookingMilliseconds;
     m_parts->retry.setSingleShot(true);
     Parts* parts = m_parts.get();
     QObject::connect(&parts->retry, &QTimer::timeout, [parts] { parts->ask(); });

@@ -17,7 +17,8 @@ namespace plenix::engine::devhost {
 // it never opens, or closes, each command still waiting gets a failed result.
 class RemoteDevToolsChannel final : public windowless::DevToolsChannel {
 public:
-    RemoteDevToolsChannel(std::uint16_t port, QUuid marker);
+    // The target must appear within `lookingMilliseconds`.
+    RemoteDevToolsChannel(std::uint16_t port, QUuid marker, int lookingMilliseconds = 30'000);
     ~RemoteDevToolsChannel() override;
 
     // The address the page loads first so that its target can be told from any other.

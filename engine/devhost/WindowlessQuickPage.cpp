@@ -278,6 +278,19 @@ void WindowlessQuickPage::invalidate()
         m_parts->renderTimer.start();
 }
 
+void WindowlessQuickPage::setHidden(bool hidden)
+{
+    Parts& parts = *m_parts;
+    if (parts.closed || !parts.view)
+        return;
+    // After a freeze the engine's view holds no frame until it is shown anew, so showing a page
+    // that is already visible hides it first.
+    if (!hidden && parts.view->isVisible())
+        parts.view->setVisible(false);
+    parts.view->setVisible(!hidden);
+    parts.renderTimer.start();
+}
+
 void WindowlessQuickPage::closeBrowser(windowless::CloseMode)
 {
     m_parts->closed = true;

@@ -61,6 +61,7 @@ public:
     void closeBrowser(windowless::CloseMode mode) override;
     void setAccessibilityEnabled(bool) override { }
     void invalidate() override;
+    void setHidden(bool hidden) override;
     // Windowless pages are drawn by the plenix view, never placed in a host.
     void showIn(QWidget&) override { }
     void removeFromHost() override { }

@@ -1,8 +1,11 @@
-// A windowless page over a loopback page: its frames reach the shared texture, and a click handed
-// in reaches the page.
+// A windowless page over a loopback page: its frames reach the shared texture, a click handed in
+// reaches the page, and its DevTools channel talks to the engine's loopback endpoint.
 
+#include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/QuickEngine.h"
+#include "engine/devhost/RemoteDevToolsChannel.h"
 #include "engine/devhost/WindowlessQuickPage.h"
+#include "engine/windowless/DevToolsSequence.h"
 #include "platform/MainThread.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttp.h"
@@ -14,7 +17,11 @@
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <unistd.h>
 
 namespace plenix::engine::devhost::testing {
@@ -22,6 +29,9 @@ namespace {
 
 using plenix::testing::LoopbackHttp;
 using plenix::testing::waitFor;
+
+// The engine's DevTools port, set before the engine started.
+std::optional<std::uint16_t> devToolsPort;
 
 bool centreIs(const QImage& image, QRgb colour)
 {
@@ -71,6 +81,164 @@ TEST(WindowlessPage, FramesReachTheSharedTextureAndInputReachesThePage)
     EXPECT_TRUE(waitFor([&] { return page->grab().size() == QSize(200, 100) && centreIs(page->grab(), qRgb(0x20, 0x40, 0xc0)); }, 10000));
 }
 
+// One of a page's DevTools users: it hears everything and claims the ids it took.
+class Observer final : public windowless::DevToolsObserver {
+public:
+    std::set<std::int32_t> taken;
+    std::vector<std::int32_t> heard;
+    std::map<std::int32_t, nlohmann::json> claimed;
+    std::map<std::int32_t, bool> succeeded;
+    std::vector<std::string> events;
+
+    void methodResult(std::int32_t id, bool success, std::string_view result) override
+    {
+        heard.push_back(id);
+        if (!taken.contains(id))
+            return;
+        claimed[id] = nlohmann::json::parse(result, nullptr, false);
+        succeeded[id] = success;
+    }
+    void event(std::string_view method, std::string_view) override { events.emplace_back(method); }
+};
+
+struct ChannelPage {
+    LoopbackHttp server {[](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html", "<html><body style='margin:0;background:#20a040;height:100vh'></body></html>");
+    }};
+    QQuickWebEngineProfile profile;
+    std::shared_ptr<WindowlessQuickPage> page;
+    RemoteDevToolsChannel* channel = nullptr;
+
+    // The page's channel found its target and the page went on to its address.
+    bool open(std::string& error)
+    {
+        page = WindowlessQuickPage::create(profile, QSize(320, 200), server.url("/"), error, devToolsPort);
+        if (!page)
+            return false;
+        channel = dynamic_cast<RemoteDevToolsChannel*>(&page->devTools());
+        return channel && waitFor([&] { return channel->connected() && page->mainFrameAddress() == server.url("/"); }, 30000);
+    }
+};
+
+std::string evaluate(const std::string& expression)
+{
+    return nlohmann::json {{"expression", expression}, {"returnByValue", true}}.dump();
+}
+
+TEST(WindowlessPage, EveryObserverHearsEveryResultAndClaimsOnlyItsOwnIds)
+{
+    if (!quickModulesPresent())
+        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed";
+    ChannelPage fixture;
+    std::string error;
+    ASSERT_TRUE(fixture.open(error)) << error;
+    auto& channel = *fixture.channel;
+    EXPECT_TRUE(RemoteDevToolsChannel::isMarkerAddress(channel.markerAddress()));
+
+    windowless::DevToolsSequence sequence;
+    const auto first = std::make_shared<Observer>();
+    const auto second = std::make_shared<Observer>();
+    const auto firstRegistration = channel.observe(first);
+    const auto secondRegistration = channel.observe(second);
+    // The two users alternate on one counter: 1, 2, 3 ... never the same id twice.
+    for (int round = 0; round < 3; ++round) {
+        for (Observer* user : {first.get(), second.get()}) {
+            const std::int32_t id = sequence.take();
+            user->taken.insert(id);
+            ASSERT_TRUE(channel.send(id, "Runtime.evaluate", evaluate("40 + " + std::to_string(id))));
+        }
+    }
+    EXPECT_EQ(first->taken, (std::set<std::int32_t> {1, 3, 5}));
+    EXPECT_EQ(second->taken, (std::set<std::int32_t> {2, 4, 6}));
+    // An unknown method fails; parameters that are no object are refused outright.
+    const std::int32_t unknown = sequence.take();
+    first->taken.insert(unknown);
+    ASSERT_TRUE(channel.send(unknown, "Plenix.noSuchMethod", "{}"));
+    EXPECT_FALSE(channel.send(sequence.take(), "Runtime.evaluate", "[1]"));
+    EXPECT_FALSE(channel.send(sequence.take(), "Runtime.evaluate", "{\"unclosed\": "));
+
+    ASSERT_TRUE(waitFor([&] { return first->heard.size() == 7 && second->heard.size() == 7; }, 20000))
+        << first->heard.size() << " " << second->heard.size();
+    EXPECT_EQ(std::set<std::int32_t>(first->heard.begin(), first->heard.end()),
+        (std::set<std::int32_t> {1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(first->heard, second->heard);
+    for (Observer* user : {first.get(), second.get()}) {
+        EXPECT_EQ(user->claimed.size(), user->taken.size());
+        for (const std::int32_t id : user->taken) {
+            if (id == unknown) {
+                EXPECT_FALSE(user->succeeded[id]);
+                EXPECT_TRUE(user->claimed[id].contains("message")) << user->claimed[id].dump();
+                continue;
+            }
+            EXPECT_TRUE(user->succeeded[id]);
+            EXPECT_EQ(user->claimed[id]["result"]["value"], 40 + id) << user->claimed[id].dump();
+        }
+    }
+
+    // Events reach every observer; a dropped registration hears nothing more.
+    const std::size_t before = second->events.size();
+    ASSERT_TRUE(channel.send(sequence.take(), "Runtime.enable", "{}"));
+    ASSERT_TRUE(waitFor([&] {
+        return std::count(first->events.begin(), first->events.end(), "Runtime.executionContextCreated") > 0;
+    }, 20000));
+    EXPECT_GT(std::count(second->events.begin(), second->events.end(), "Runtime.executionContextCreated"), 0);
+    const auto heardBefore = first->heard.size();
+    const_cast<std::unique_ptr<windowless::DevToolsRegistration>&>(firstRegistration).reset();
+    ASSERT_TRUE(channel.send(sequence.take(), "Runtime.evaluate", evaluate("1")));
+    ASSERT_TRUE(waitFor([&] { return second->heard.size() == 9; }, 20000));
+    EXPECT_EQ(first->heard.size(), heardBefore);
+    EXPECT_GT(second->events.size(), before);
+}
+
+TEST(WindowlessPage, AFrozenPageAnswersAndRepaintsOnceActiveAgain)
+{
+    if (!quickModulesPresent())
+        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed";
+    ChannelPage fixture;
+    std::string error;
+    ASSERT_TRUE(fixture.open(error)) << error;
+    ASSERT_TRUE(waitFor([&] { return centreIs(fixture.page->grab(), qRgb(0x20, 0xa0, 0x40)); }, 30000));
+
+    windowless::DevToolsSequence sequence;
+    const auto observer = std::make_shared<Observer>();
+    const auto registration = fixture.channel->observe(observer);
+    const auto command = [&](const char* method, const std::string& parameters) {
+        const std::int32_t id = sequence.take();
+        observer->taken.insert(id);
+        EXPECT_TRUE(fixture.channel->send(id, method, parameters));
+        EXPECT_TRUE(waitFor([&] { return observer->succeeded.contains(id); }, 20000)) << method;
+        return observer->succeeded[id];
+    };
+    EXPECT_TRUE(command("Page.setWebLifecycleState", R"({"state": "frozen"})"));
+    EXPECT_TRUE(command("Page.setWebLifecycleState", R"({"state": "active"})"));
+    // What the page client does with a resumed page.
+    fixture.page->setHidden(false);
+    fixture.page->invalidate();
+    EXPECT_TRUE(command("Runtime.evaluate", evaluate("document.body.style.background = '#2040c0'; 1")));
+    QImage image;
+    EXPECT_TRUE(waitFor([&] { return centreIs(image = fixture.page->grab(), qRgb(0x20, 0x40, 0xc0)); }, 20000))
+        << std::hex << (image.isNull() ? 0u : image.pixel(160, 100));
+}
+
+TEST(WindowlessPage, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
+{
+    ASSERT_TRUE(devToolsPort);
+    // No page loads this marker.
+    RemoteDevToolsChannel channel(*devToolsPort, QUuid::createUuid(), 300);
+    const auto observer = std::make_shared<Observer>();
+    observer->taken = {1};
+    const auto registration = channel.observe(observer);
+    ASSERT_TRUE(channel.send(1, "Runtime.evaluate", evaluate("1")));
+    std::optional<bool> found;
+    channel.connectToTarget([&](bool result) { found = result; });
+    ASSERT_TRUE(waitFor([&] { return found.has_value(); }, 20000));
+    EXPECT_FALSE(*found);
+    EXPECT_FALSE(channel.connected());
+    EXPECT_EQ(observer->heard, std::vector<std::int32_t> {1});
+    EXPECT_FALSE(observer->succeeded[1]);
+    EXPECT_FALSE(channel.send(2, "Runtime.evaluate", evaluate("1")));
+}
+
 } // namespace
 } // namespace plenix::engine::devhost::testing
 
@@ -80,6 +248,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    std::string error;
+    plenix::engine::devhost::testing::devToolsPort
+        = plenix::engine::devhost::enableRemoteDebugging([](std::string_view) { return std::nullopt; }, error);
     QtWebEngineQuick::initialize();
     QApplication application(argc, argv);
     plenix::platform::recordMainThread();
