@@ -101,7 +101,18 @@ public:
     void event(std::string_view method, std::string_view) override { events.emplace_back(method); }
 };
 
-struct ChannelPage {
+// A windowless page whose channel found its target, for each test.
+class WindowlessChannel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!quickModulesPresent())
+            GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed";
+        std::string error;
+        ASSERT_TRUE(fixture.open(error)) << error;
+    }
+
+    struct ChannelPage {
     LoopbackHttp server {[](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html", "<html><body style='margin:0;background:#20a040;height:100vh'></body></html>");
     }};
@@ -118,6 +129,7 @@ struct ChannelPage {
         channel = dynamic_cast<RemoteDevToolsChannel*>(&page->devTools());
         return channel && waitFor([&] { return channel->connected() && page->mainFrameAddress() == server.url("/"); }, 30000);
     }
+    } fixture;
 };
 
 std::string evaluate(const std::string& expression)
@@ -125,20 +137,15 @@ std::string evaluate(const std::string& expression)
     return nlohmann::json {{"expression", expression}, {"returnByValue", true}}.dump();
 }
 
-TEST(WindowlessPage, EveryObserverHearsEveryResultAndClaimsOnlyItsOwnIds)
+TEST_F(WindowlessChannel, EveryObserverHearsEveryResultAndClaimsOnlyItsOwnIds)
 {
-    if (!quickModulesPresent())
-        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed";
-    ChannelPage fixture;
-    std::string error;
-    ASSERT_TRUE(fixture.open(error)) << error;
     auto& channel = *fixture.channel;
     EXPECT_TRUE(RemoteDevToolsChannel::isMarkerAddress(channel.markerAddress()));
 
     windowless::DevToolsSequence sequence;
     const auto first = std::make_shared<Observer>();
     const auto second = std::make_shared<Observer>();
-    const auto firstRegistration = channel.observe(first);
+    auto firstRegistration = channel.observe(first);
     const auto secondRegistration = channel.observe(second);
     // The two users alternate on one counter: 1, 2, 3 ... never the same id twice.
     for (int round = 0; round < 3; ++round) {
@@ -183,20 +190,15 @@ TEST(WindowlessPage, EveryObserverHearsEveryResultAndClaimsOnlyItsOwnIds)
     }, 20000));
     EXPECT_GT(std::count(second->events.begin(), second->events.end(), "Runtime.executionContextCreated"), 0);
     const auto heardBefore = first->heard.size();
-    const_cast<std::unique_ptr<windowless::DevToolsRegistration>&>(firstRegistration).reset();
+    firstRegistration.reset();
     ASSERT_TRUE(channel.send(sequence.take(), "Runtime.evaluate", evaluate("1")));
     ASSERT_TRUE(waitFor([&] { return second->heard.size() == 9; }, 20000));
     EXPECT_EQ(first->heard.size(), heardBefore);
     EXPECT_GT(second->events.size(), before);
 }
 
-TEST(WindowlessPage, AFrozenPageAnswersAndRepaintsOnceActiveAgain)
+TEST_F(WindowlessChannel, AFrozenPageAnswersAndRepaintsOnceActiveAgain)
 {
-    if (!quickModulesPresent())
-        GTEST_SKIP() << "the QML modules QtQuick and QtWebEngine are not installed";
-    ChannelPage fixture;
-    std::string error;
-    ASSERT_TRUE(fixture.open(error)) << error;
     ASSERT_TRUE(waitFor([&] { return centreIs(fixture.page->grab(), qRgb(0x20, 0xa0, 0x40)); }, 30000));
 
     windowless::DevToolsSequence sequence;
@@ -220,7 +222,7 @@ TEST(WindowlessPage, AFrozenPageAnswersAndRepaintsOnceActiveAgain)
         << std::hex << (image.isNull() ? 0u : image.pixel(160, 100));
 }
 
-TEST(WindowlessPage, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
+TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
 {
     ASSERT_TRUE(devToolsPort);
     // No page loads this marker.
