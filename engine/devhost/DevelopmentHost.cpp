@@ -7,6 +7,7 @@
 #include "engine/devhost/WindowlessQuickPage.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/BrowserPage.h"
+#include "platform/Uuid.h"
 #include "platform/qt/BootTimers.h"
 #include "platform/qt/MainQueue.h"
 
@@ -18,10 +19,12 @@
 
 namespace plenix::engine::devhost {
 
-DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address, std::optional<std::uint16_t> devToolsPort)
+DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address,
+    std::optional<std::uint16_t> devToolsPort, std::filesystem::path mediaStaging)
     : m_runtime(runtime)
     , m_address(std::move(address))
     , m_devToolsPort(devToolsPort)
+    , m_mediaStaging(std::move(mediaStaging))
 {
 }
 
@@ -139,6 +142,40 @@ void DevelopmentHost::quitRequested()
         return;
     }
     m_client->requestClose();
+}
+
+bool DevelopmentHost::mediaNavigationEnabled() const
+{
+    return m_windowless && m_devToolsPort && !m_mediaStaging.empty();
+}
+
+std::optional<native::MediaNavigation::Services> DevelopmentHost::mediaServices()
+{
+    return native::MediaNavigation::Services {platform::MainQueue::executor(), platform::bootTimers(),
+        native::mediaSetupFailureFromEnvironment()};
+}
+
+void DevelopmentHost::mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload)
+{
+    std::fprintf(stderr, "plenix-devhost: media %s %s\n", kind.c_str(),
+        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    const auto media = m_client ? m_client->mediaNavigation() : nullptr;
+    if (!media || !payload.is_object())
+        return;
+    const std::string token = payload.value("token", std::string());
+    if (kind == "candidate") {
+        // The host has no media viewer of its own: it keeps every offered file.
+        std::error_code error;
+        std::filesystem::create_directories(m_mediaStaging, error);
+        if (error || !platform::Uuid::parse(token)) {
+            media->decline(token);
+            return;
+        }
+        media->accept(token, (m_mediaStaging / token).string());
+    } else if (kind == "acquired") {
+        // The saved file becomes a history entry of its own.
+        media->commit(token, platform::Uuid::random().text(), false);
+    }
 }
 
 void DevelopmentHost::markPreviewDirty()

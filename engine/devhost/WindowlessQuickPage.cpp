@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
+#include <nlohmann/json.hpp>
+
 namespace plenix::engine::devhost {
 namespace {
 
@@ -196,7 +198,11 @@ void WindowlessQuickPage::loadOnceSettled(const std::string& address)
         });
         return;
     }
-    loadMainFrame(address);
+    // The page's address takes the marker's place in the history: the marker is no entry of its own.
+    const std::string script = "location.replace(" + nlohmann::json(address).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
+    if (!parts.view || !RemoteDevToolsChannel::isMarkerAddress(mainFrameAddress())
+        || !QMetaObject::invokeMethod(parts.view, "runJavaScript", Q_ARG(QString, QString::fromStdString(script))))
+        loadMainFrame(address);
 }
 
 void WindowlessQuickPage::sendKey(QKeyEvent& event)

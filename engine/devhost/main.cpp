@@ -69,7 +69,8 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "plenix-devhost: profile %s\n", profile.c_str());
     std::fprintf(stderr, "plenix-devhost: devtools 127.0.0.1:%u\n", unsigned(*devToolsPort));
-    auto host = std::make_shared<engine::devhost::DevelopmentHost>(runtime, initialAddress(argc, argv), *devToolsPort);
+    auto host = std::make_shared<engine::devhost::DevelopmentHost>(
+        runtime, initialAddress(argc, argv), *devToolsPort, profile / "Media Staging");
     host->open();
     const int status = application->exec();
     host.reset();

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -395,6 +399,78 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
     EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
+// The JSON of the first log line that begins with `prefix`, or null.
+nlohmann::json loggedJson(const QByteArray& log, const QByteArray& prefix)
+{
+    const int at = log.indexOf(prefix);
+    const int end = at < 0 ? -1 : log.indexOf('\n', at);
+    if (end < 0)
+        return nullptr;
+    const QByteArray text = log.mid(at + prefix.size(), end - at - prefix.size());
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+TEST(DevelopmentHost, AWindowlessPageSavesTheImageItNavigatesToAndMakesItAHistoryEntry)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(0x20, 0x40, 0xc0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    LoopbackHttp server([&](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/picture.png")
+            LoopbackHttp::respond(socket, "image/png", png);
+        else
+            LoopbackHttp::notFound(socket);
+    });
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/picture.png")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: media acquired ", 30000)) << host.log().toStdString();
+    const auto candidate = loggedJson(host.log(), "plenix-devhost: media candidate ");
+    ASSERT_TRUE(candidate.is_object()) << host.log().toStdString();
+    EXPECT_EQ(candidate.value("url", ""), server.url("/picture.png"));
+    EXPECT_EQ(candidate.value("mediaKind", ""), "image");
+    EXPECT_EQ(candidate.value("bytes", 0), png.size());
+    const auto acquired = loggedJson(host.log(), "plenix-devhost: media acquired ");
+    ASSERT_TRUE(acquired.is_object()) << host.log().toStdString();
+    EXPECT_EQ(acquired.value("token", "x"), candidate.value("token", "y"));
+    const std::filesystem::path saved = acquired.value("path", "");
+    EXPECT_EQ(saved.parent_path().filename(), "Media Staging");
+    QFile file(QString::fromStdString(saved.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << saved;
+    EXPECT_EQ(file.readAll(), png);
+
+    // The saved image became the current entry of the page's synthetic history.
+    ASSERT_TRUE(waitFor([&] {
+        const QByteArray log = host.log();
+        const int last = log.lastIndexOf("plenix-devhost: media history ");
+        const auto history = last < 0 ? nlohmann::json() : loggedJson(log.mid(last), "plenix-devhost: media history ");
+        if (!history.is_object() || !history["entries"].is_array())
+            return host.process().state() == QProcess::NotRunning;
+        const auto& entries = history["entries"];
+        const int current = history.value("currentIndex", -1);
+        return current >= 0 && current < int(entries.size())
+            && entries[current].value("url", "").starts_with("about:blank#plenix-media-");
+    }, 30000)) << host.log().toStdString();
+    ASSERT_EQ(host.process().state(), QProcess::Running) << host.log().toStdString();
+    EXPECT_FALSE(host.logged("plenix-devhost: media failed")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+    // The throw-away profile went, its saved media with it.
+    EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
 } // namespace
