@@ -211,6 +211,16 @@ private:
     QByteArray m_log;
 };
 
+// A started host showing `address` windowless on its board.
+std::unique_ptr<HostProcess> windowlessHost(const std::string& address, QProcessEnvironment environment = {})
+{
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(address));
+    auto host = std::make_unique<HostProcess>(environment);
+    EXPECT_TRUE(host->process().waitForStarted(10000));
+    return host;
+}
+
 TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadProtectsIt)
 {
     if (const char* missing = missingModules())
@@ -237,11 +247,8 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
         }
     });
 
-    QProcessEnvironment environment;
-    environment.insert("PLENIX_MANUAL_FRAMES", "1");
-    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
-    HostProcess host(environment);
-    ASSERT_TRUE(host.process().waitForStarted(10000));
+    const auto started = windowlessHost(server.url("/"));
+    HostProcess& host = *started;
 
     // The redirect is one navigation reported twice; the title reaches the caption cut.
     const QByteArray redirected = "plenix-devhost: event 1 " + QByteArray::fromStdString(server.url("/page")) + "\n";
@@ -285,11 +292,8 @@ TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedL
             LoopbackHttp::respond(socket, "text/html", "<html><body>missing</body></html>", "404 Not Found");
         }
     });
-    QProcessEnvironment environment;
-    environment.insert("PLENIX_MANUAL_FRAMES", "1");
-    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
-    HostProcess host(environment);
-    ASSERT_TRUE(host.process().waitForStarted(10000));
+    const auto started = windowlessHost(server.url("/"));
+    HostProcess& host = *started;
 
     const QByteArray first = QByteArray::fromStdString(server.url("/"));
     const QByteArray sent = QByteArray::fromStdString(server.url("/sent"));
@@ -344,7 +348,10 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
             "<html><head><title>waiting</title></head><body style='margin:0;background:#20a040;height:100vh'"
             " onmousedown=\"document.title='clicked '+event.clientX+' '+event.clientY+' '+event.button;"
             "document.body.style.background='#2040c0'\""
-            " onkeydown=\"document.title='key '+event.key+' '+event.shiftKey\"></body></html>");
+            " onkeydown=\"document.title='key '+event.key+' '+event.shiftKey\">"
+            "<div style='height:300vh'></div>"
+            "<script>addEventListener('wheel', e => document.title = 'wheel ' + (e.deltaY > 0 ? 'down' : 'up'))</script>"
+            "</body></html>");
     });
     // The setting gives the port: one free now.
     quint16 port = 0;
@@ -381,6 +388,10 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
     // The click gave the page the keyboard: keys typed at the board reach it, Shift with them.
     EXPECT_TRUE(plenix::testing::xtestType("Q"));
     EXPECT_TRUE(host.waitForLog("plenix-devhost: title key Q true\n", 20000)) << host.log().toStdString();
+    // The wheel turned over the board reaches the page where the pointer is.
+    EXPECT_TRUE(waitFor([&] {
+        return plenix::testing::xtestButton(300, 300, 5) && waitFor([&] { return host.logged("plenix-devhost: title wheel down\n"); }, 2000);
+    }, 20000)) << host.log().toStdString();
 
     // The engine's DevTools endpoint answers on loopback, and on no other address of this machine.
     const QByteArray version = getLoopback(port, "/json/version");
@@ -430,11 +441,8 @@ TEST(DevelopmentHost, AWindowlessPageSavesTheImageItNavigatesToAndMakesItAHistor
         else
             LoopbackHttp::notFound(socket);
     });
-    QProcessEnvironment environment;
-    environment.insert("PLENIX_MANUAL_FRAMES", "1");
-    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/picture.png")));
-    HostProcess host(environment);
-    ASSERT_TRUE(host.process().waitForStarted(10000));
+    const auto started = windowlessHost(server.url("/picture.png"));
+    HostProcess& host = *started;
 
     ASSERT_TRUE(host.waitForLog("plenix-devhost: media acquired ", 30000)) << host.log().toStdString();
     const auto candidate = loggedJson(host.log(), "plenix-devhost: media candidate ");
