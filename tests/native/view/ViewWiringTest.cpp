@@ -5,6 +5,7 @@
 #include "native/view/PlenixHostView.h"
 #include "native/view/commands/FrameOperations.h"
 #include "native/view/commands/TidyRequests.h"
+#include "support/GpuEvents.h"
 
 #include "FakeRenderTime.h"
 #include "ShownView.h"
@@ -19,7 +20,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace plenix::view {
 namespace {
@@ -450,21 +450,12 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         }
         // Draws were recorded on the render stream; the metadata says how to read the clock.
         {
-            std::ifstream in(directory / "gpu-events.csv");
-            std::string line;
-            ASSERT_TRUE(std::getline(in, line));
-            EXPECT_EQ(line, "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
-                            "gpu_start_seconds,gpu_end_seconds,kind,outcome");
-            int draws = 0;
-            while (std::getline(in, line)) {
-                std::vector<std::string> columns;
-                std::stringstream row(line);
-                for (std::string column; std::getline(row, column, ',');)
-                    columns.push_back(column);
-                ASSERT_EQ(columns.size(), 13u) << line;
-                draws += columns[0] == "1" && columns[11] == "2";
-            }
-            EXPECT_GT(draws, 0);
+            const auto events = plenix::testing::readGpuEvents(directory / "gpu-events.csv");
+            EXPECT_EQ(events.header, "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
+                                     "gpu_start_seconds,gpu_end_seconds,kind,outcome");
+            for (const auto& row : events.rows)
+                EXPECT_EQ(row.size(), 13u);
+            EXPECT_GT(events.draws(), 0);
             std::ifstream metadata(directory / "gpu-metadata.json");
             std::string text((std::istreambuf_iterator<char>(metadata)), std::istreambuf_iterator<char>());
             EXPECT_TRUE(text.starts_with(R"({"timebase_numer":1,"timebase_denom":1,"copy_dropped":0,"render_dropped":0,"write_succeeded":true,)"))
