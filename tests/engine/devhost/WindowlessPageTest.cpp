@@ -2,11 +2,13 @@
 // reaches the page, and its DevTools channel talks to the engine's loopback endpoint.
 
 #include "engine/devhost/DevToolsEndpoint.h"
+#include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/RemoteDevToolsChannel.h"
 #include "engine/devhost/WindowlessQuickPage.h"
 #include "engine/windowless/DevToolsSequence.h"
 #include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttp.h"
 
@@ -220,6 +222,34 @@ TEST_F(WindowlessChannel, AFrozenPageAnswersAndRepaintsOnceActiveAgain)
     QImage image;
     EXPECT_TRUE(waitFor([&] { return centreIs(image = fixture.page->grab(), qRgb(0x20, 0x40, 0xc0)); }, 20000))
         << std::hex << (image.isNull() ? 0u : image.pixel(160, 100));
+}
+
+TEST_F(WindowlessChannel, APinchZoomsTheRealPageAndPinchingBackOutCompletes)
+{
+    const auto sequence = std::make_shared<windowless::DevToolsSequence>();
+    const auto pinch = DevToolsPagePinch::create(sequence, platform::MainQueue::executor());
+    int completions = 0;
+    pinch->begin(fixture.page, QPointF(160, 100), [&] { ++completions; });
+    ASSERT_TRUE(waitFor([&] { return pinch->scale() > 0 && pinch->pendingId() == 0; }, 20000));
+    pinch->update(1.0, false);
+    ASSERT_TRUE(waitFor([&] { return pinch->scale() > 1.9 && pinch->pendingId() == 0; }, 20000)) << pinch->scale();
+
+    // The page itself says so: its visual viewport is scaled twice over.
+    const auto observer = std::make_shared<Observer>();
+    const auto registration = fixture.channel->observe(observer);
+    const std::int32_t id = sequence->take();
+    observer->taken.insert(id);
+    ASSERT_TRUE(fixture.channel->send(id, "Runtime.evaluate", evaluate("visualViewport.scale")));
+    ASSERT_TRUE(waitFor([&] { return observer->claimed.contains(id); }, 20000));
+    EXPECT_NEAR(observer->claimed[id]["result"]["value"].get<double>(), 2.0, 0.01) << observer->claimed[id].dump();
+
+    // Back to the page's own size, then on past it: the pinch ends and asks to leave.
+    for (int step = 0; step < 20 && completions == 0; ++step) {
+        pinch->update(-0.3, false);
+        waitFor([&] { return pinch->pendingId() == 0; }, 10000);
+    }
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(pinch->active());
 }
 
 TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
