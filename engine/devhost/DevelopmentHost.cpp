@@ -1,5 +1,6 @@
 #include "engine/devhost/DevelopmentHost.h"
 
+#include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/QuickPage.h"
@@ -30,8 +31,13 @@ DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string ad
 
 DevelopmentHost::~DevelopmentHost()
 {
-    if (m_board)
+    if (m_board) {
         m_board->setPageInput(nullptr, nullptr, nullptr);
+        m_board->pinchBegan = nullptr;
+        m_board->pinchChanged = nullptr;
+    }
+    if (m_pinch)
+        m_pinch->detach();
     delete m_signals;
     m_page.reset();
     m_windowlessPage.reset();
@@ -105,6 +111,18 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
     WindowlessQuickPage& page = *m_windowlessPage;
     m_board->readFrame = [&page] { return page.grab(); };
     m_board->setPageInput(&page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
+    m_board->pinchBegan = [this](QPointF point) {
+        if (!m_windowlessPage)
+            return;
+        if (!m_pinch)
+            m_pinch = DevToolsPagePinch::create(m_client->sequence(), platform::MainQueue::executor());
+        // The host has no plenix to return to: the pinch's end is only told.
+        m_pinch->begin(m_windowlessPage, point, [] { std::fprintf(stderr, "plenix-devhost: pinch returned\n"); });
+    };
+    m_board->pinchChanged = [this](double magnification, bool ended) {
+        if (m_pinch)
+            m_pinch->update(magnification, ended);
+    };
     m_board->pageResized = [this](QSize) {
         const auto size = m_client->viewRect();
         if (m_windowlessPage)

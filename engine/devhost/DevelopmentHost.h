@@ -17,6 +17,7 @@ class QQuickWebEngineProfile;
 
 namespace plenix::engine::devhost {
 
+class DevToolsPagePinch;
 class FrameBoard;
 class QuickPage;
 class QuickSignals;
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<windowless::PageBrowser> m_page;
     std::shared_ptr<WindowlessQuickPage> m_windowlessPage;
     QPointer<FrameBoard> m_board;
+    std::shared_ptr<DevToolsPagePinch> m_pinch;
     QPointer<QuickSignals> m_signals;
     bool m_windowless = false;
     bool m_manualFrames = false;

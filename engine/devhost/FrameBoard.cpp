@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -45,6 +46,34 @@ void FrameBoard::click(QMouseEvent& event, bool up, int clickCount)
         if (m_focus)
             m_focus();
     }
+}
+
+bool FrameBoard::event(QEvent* event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    auto& gesture = static_cast<QNativeGestureEvent&>(*event);
+    switch (gesture.gestureType()) {
+    case Qt::BeginNativeGesture: {
+        const auto point = mapToPage(pageGeometry(), gesture.position(), false);
+        m_pinching = point && pinchBegan;
+        if (m_pinching)
+            pinchBegan(QPointF(point->pixel));
+        break;
+    }
+    case Qt::ZoomNativeGesture:
+        if (m_pinching && pinchChanged)
+            pinchChanged(gesture.value(), false);
+        break;
+    case Qt::EndNativeGesture:
+        if (m_pinching && pinchChanged)
+            pinchChanged(0, true);
+        m_pinching = false;
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void FrameBoard::mousePressEvent(QMouseEvent* event)

@@ -30,6 +30,9 @@ public:
 
     // Where input goes; null `sink` once the page is gone.
     void setPageInput(PageInputSink* sink, std::function<void(QKeyEvent&)> keys, std::function<void()> focus);
+    // A pinch over the page: its start at a page point, then each magnification step and the end.
+    std::function<void(QPointF)> pinchBegan;
+    std::function<void(double magnification, bool ended)> pinchChanged;
     // Where the page is drawn on the board.
     PageGeometry pageGeometry() const;
 
@@ -44,6 +47,7 @@ public:
     void rejectSoftwarePaint(std::uint64_t pageID) override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<PagePointer> m_pointer;
     std::function<void(QKeyEvent&)> m_keys;
     std::function<void()> m_focus;
+    bool m_pinching = false;
     QImage m_frame;
     QString m_caption;
     int m_paints = 0;

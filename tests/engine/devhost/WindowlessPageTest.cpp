@@ -3,6 +3,7 @@
 
 #include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/DevToolsPagePinch.h"
+#include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/RemoteDevToolsChannel.h"
 #include "engine/devhost/WindowlessQuickPage.h"
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
@@ -250,6 +253,30 @@ TEST_F(WindowlessChannel, APinchZoomsTheRealPageAndPinchingBackOutCompletes)
     }
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(pinch->active());
+}
+
+// The board hands a pinch over the page to the page's pinch in page pixels; one that starts on the
+// caption is not the page's.
+TEST(FrameBoardPinch, APinchOverThePageStartsAtItsPagePointAndOneOnTheCaptionDoesNot)
+{
+    FrameBoard board;
+    board.resize(400, 300);
+    std::vector<std::string> heard;
+    board.pinchBegan = [&](QPointF point) { heard.push_back("begin " + std::to_string(int(point.x())) + "," + std::to_string(int(point.y()))); };
+    board.pinchChanged = [&](double magnification, bool ended) {
+        heard.push_back("step " + std::to_string(int(magnification * 10)) + (ended ? " end" : ""));
+    };
+    const auto send = [&](Qt::NativeGestureType type, QPointF at, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, at, value, QPointF());
+        QCoreApplication::sendEvent(&board, &event);
+    };
+    send(Qt::BeginNativeGesture, {50, FrameBoard::captionHeight + 40.0}, 0);
+    send(Qt::ZoomNativeGesture, {50, FrameBoard::captionHeight + 40.0}, 0.5);
+    send(Qt::EndNativeGesture, {50, FrameBoard::captionHeight + 40.0}, 0);
+    send(Qt::BeginNativeGesture, {50, 10}, 0);
+    send(Qt::ZoomNativeGesture, {50, 10}, 0.5);
+    send(Qt::EndNativeGesture, {50, 10}, 0);
+    EXPECT_EQ(heard, (std::vector<std::string> {"begin 50,40", "step 5", "step 0 end"}));
 }
 
 TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
