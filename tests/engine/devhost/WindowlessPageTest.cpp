@@ -7,6 +7,8 @@
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/RemoteDevToolsChannel.h"
 #include "engine/devhost/WindowlessQuickPage.h"
+#include "native/bridge/PageActivityObserver.h"
+#include "native/bridge/PagePreviewObserver.h"
 #include "engine/windowless/DevToolsSequence.h"
 #include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -24,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -119,7 +124,8 @@ protected:
 
     struct ChannelPage {
     LoopbackHttp server {[](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
-        LoopbackHttp::respond(socket, "text/html", "<html><body style='margin:0;background:#20a040;height:100vh'></body></html>");
+        LoopbackHttp::respond(socket, "text/html", "<html><body style='margin:0;background:#20a040;height:100vh'>"
+            "<input id='field' style='position:absolute;left:0;top:0;width:60px;height:20px'></body></html>");
     }};
     QQuickWebEngineProfile profile;
     std::shared_ptr<WindowlessQuickPage> page;
@@ -277,6 +283,63 @@ TEST(FrameBoardPinch, APinchOverThePageStartsAtItsPagePointAndOneOnTheCaptionDoe
     send(Qt::ZoomNativeGesture, {50, 10}, 0.5);
     send(Qt::EndNativeGesture, {50, 10}, 0);
     EXPECT_EQ(heard, (std::vector<std::string> {"begin 50,40", "step 5", "step 0 end"}));
+}
+
+// The observers' scripts in the real page, over its real channel.
+TEST_F(WindowlessChannel, TypingIntoAFieldReportsEditedOnceAndDomChangesCoalesceIntoOnePreviewCall)
+{
+    const auto sequence = std::make_shared<windowless::DevToolsSequence>();
+    std::vector<std::array<bool, 3>> published;
+    const auto activity = native::PageActivityObserver::create(sequence, [&](bool known, bool edited, bool busy) {
+        published.push_back({known, edited, busy});
+    });
+    int previews = 0;
+    const auto preview = native::PagePreviewObserver::create(sequence, [&] { ++previews; });
+    activity->attach(*fixture.page);
+    preview->attach(*fixture.page);
+    // The scripts run in documents made from now on.
+    ASSERT_TRUE(fixture.channel->send(sequence->take(), "Page.reload", "{}"));
+    ASSERT_TRUE(waitFor([&] { return !published.empty() && published.back()[0]; }, 20000)) << published.size();
+    EXPECT_EQ(published.front(), (std::array<bool, 3> {false, false, false}));
+    const int paintedPreviews = previews;
+
+    // A click into the field and two keys: edited, once.
+    fixture.page->focus();
+    const auto clickAt = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, buttons, Qt::NoModifier);
+        fixture.page->sendInput(event);
+    };
+    clickAt(QEvent::MouseButtonPress, Qt::LeftButton);
+    clickAt(QEvent::MouseButtonRelease, Qt::NoButton);
+    const auto edited = [&] { return std::count_if(published.begin(), published.end(), [](const auto& p) { return p[1]; }); };
+    ASSERT_TRUE(waitFor([&] {
+        for (const char* letter : {"a", "b"}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(letter));
+            fixture.page->sendKey(press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(letter));
+            fixture.page->sendKey(release);
+        }
+        return waitFor([&] { return edited() > 0; }, 1000);
+    }, 20000));
+    EXPECT_EQ(edited(), 1);
+
+    // Two changes 100 ms apart are one preview call; a third much later is another.
+    const auto observer = std::make_shared<Observer>();
+    const auto registration = fixture.channel->observe(observer);
+    const std::int32_t id = sequence->take();
+    observer->taken.insert(id);
+    ASSERT_TRUE(fixture.channel->send(id, "Runtime.evaluate", evaluate(
+        "const add = () => document.body.appendChild(document.createElement('p'));"
+        "add(); setTimeout(add, 100); setTimeout(add, 1500); 1")));
+    ASSERT_TRUE(waitFor([&] { return previews >= paintedPreviews + 2; }, 20000)) << previews - paintedPreviews;
+    // One more round trip, then nothing else came.
+    const std::int32_t after = sequence->take();
+    observer->taken.insert(after);
+    ASSERT_TRUE(fixture.channel->send(after, "Runtime.evaluate", evaluate("1")));
+    ASSERT_TRUE(waitFor([&] { return observer->claimed.contains(after); }, 20000));
+    EXPECT_EQ(previews, paintedPreviews + 2);
+    activity->close();
+    preview->close();
 }
 
 TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
