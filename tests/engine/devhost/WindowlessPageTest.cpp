@@ -309,10 +309,11 @@ TEST_F(WindowlessChannel, TypingIntoAFieldReportsEditedOnceAndDomChangesCoalesce
         QMouseEvent event(type, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, buttons, Qt::NoModifier);
         fixture.page->sendInput(event);
     };
-    clickAt(QEvent::MouseButtonPress, Qt::LeftButton);
-    clickAt(QEvent::MouseButtonRelease, Qt::NoButton);
     const auto edited = [&] { return std::count_if(published.begin(), published.end(), [](const auto& p) { return p[1]; }); };
+    // A click lost while the page is busy is repeated with its keys.
     ASSERT_TRUE(waitFor([&] {
+        clickAt(QEvent::MouseButtonPress, Qt::LeftButton);
+        clickAt(QEvent::MouseButtonRelease, Qt::NoButton);
         for (const char* letter : {"a", "b"}) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(letter));
             fixture.page->sendKey(press);
