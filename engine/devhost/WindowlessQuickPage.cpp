@@ -198,11 +198,7 @@ void WindowlessQuickPage::loadOnceSettled(const std::string& address)
         });
         return;
     }
-    // The page's address takes the marker's place in the history: the marker is no entry of its own.
-    const std::string script = "location.replace(" + nlohmann::json(address).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
-    if (!parts.view || !RemoteDevToolsChannel::isMarkerAddress(mainFrameAddress())
-        || !QMetaObject::invokeMethod(parts.view, "runJavaScript", Q_ARG(QString, QString::fromStdString(script))))
-        loadMainFrame(address);
+    loadMainFrame(address);
 }
 
 void WindowlessQuickPage::sendKey(QKeyEvent& event)
@@ -274,8 +270,18 @@ std::string WindowlessQuickPage::mainFrameAddress() const
 
 void WindowlessQuickPage::loadMainFrame(const std::string& address)
 {
-    if (m_parts->view)
-        m_parts->view->setProperty("url", QUrl(QString::fromStdString(address)));
+    QQuickItem* view = m_parts->view;
+    if (!view)
+        return;
+    // Whatever the page first goes to takes the marker's place in its history: the marker is no
+    // entry of its own.
+    if (RemoteDevToolsChannel::isMarkerAddress(mainFrameAddress())) {
+        const std::string script
+            = "location.replace(" + nlohmann::json(address).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
+        if (QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QString::fromStdString(script))))
+            return;
+    }
+    view->setProperty("url", QUrl(QString::fromStdString(address)));
 }
 
 void WindowlessQuickPage::invalidate()

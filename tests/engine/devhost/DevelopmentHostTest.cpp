@@ -468,6 +468,10 @@ TEST(DevelopmentHost, AWindowlessPageSavesTheImageItNavigatesToAndMakesItAHistor
             return host.process().state() == QProcess::NotRunning;
         const auto& entries = history["entries"];
         const int current = history.value("currentIndex", -1);
+        // The host's DevTools marker is no entry of the page's history.
+        for (const auto& entry : entries)
+            if (entry.value("url", "").starts_with("about:blank#plenix-target-"))
+                return false;
         return current >= 0 && current < int(entries.size())
             && entries[current].value("url", "").starts_with("about:blank#plenix-media-");
     }, 30000)) << host.log().toStdString();
