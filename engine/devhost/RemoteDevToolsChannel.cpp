@@ -158,6 +158,8 @@ void RemoteDevToolsChannel::Parts::opened()
 
 void RemoteDevToolsChannel::Parts::received(const QString& message)
 {
+    // An observer may drop the channel from inside its call; what follows still needs the parts.
+    const auto keep = shared_from_this();
     const QByteArray bytes = message.toUtf8();
     const auto value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (!value.is_object())
