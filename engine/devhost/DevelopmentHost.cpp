@@ -60,6 +60,7 @@ void DevelopmentHost::open()
     m_hostView->setObjectName("devhost.page");
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
+        m_board->setFault(environment("PLENIX_FAULT").value_or(""));
         auto* boardLayout = new QVBoxLayout(m_hostView);
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);

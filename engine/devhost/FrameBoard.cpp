@@ -42,6 +42,10 @@ void FrameBoard::click(QMouseEvent& event, bool up, int clickCount)
         return;
     const bool reached = m_pointer->click(event.position(), event.button(), up, clickCount, event.modifiers(), event.buttons());
     if (reached && !up) {
+        if (m_fault == "skip" && !m_skipTriggered) {
+            m_skipTriggered = true;
+            m_skipsRemaining = 8;
+        }
         setFocus(Qt::MouseFocusReason);
         if (m_focus)
             m_focus();
@@ -150,6 +154,11 @@ void FrameBoard::paint(const native::WindowlessPaint&, native::PaintElement elem
 {
     if (element != native::PaintElement::view || !readFrame)
         return;
+    if (m_skipsRemaining > 0) {
+        --m_skipsRemaining;
+        ++m_skipped;
+        return;
+    }
     // The texture is valid only now: its pixels are taken before the call returns.
     m_frame = readFrame();
     ++m_paints;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QKeyEvent;
 
@@ -38,6 +39,9 @@ public:
 
     void setCaption(const QString& caption);
     const QString& caption() const { return m_caption; }
+    // The "skip" fault: the first press on the page makes the board skip the next eight paints.
+    void setFault(std::string fault) { m_fault = std::move(fault); }
+    int skippedPaints() const { return m_skipped; }
     int paints() const { return m_paints; }
     int rejectedPaints() const { return m_rejected; }
 
@@ -67,6 +71,10 @@ private:
     std::function<void(QKeyEvent&)> m_keys;
     std::function<void()> m_focus;
     bool m_pinching = false;
+    std::string m_fault;
+    bool m_skipTriggered = false;
+    int m_skipsRemaining = 0;
+    int m_skipped = 0;
     QImage m_frame;
     QString m_caption;
     int m_paints = 0;

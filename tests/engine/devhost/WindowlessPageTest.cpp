@@ -343,6 +343,53 @@ TEST_F(WindowlessChannel, TypingIntoAFieldReportsEditedOnceAndDomChangesCoalesce
     preview->close();
 }
 
+// What the board's page was sent; nothing else is asked of it here.
+class CountingSink final : public PageInputSink {
+public:
+    int clicks = 0;
+    void sendMouseClick(const EngineMouseEvent&, EngineButton, bool, int) override { ++clicks; }
+    void sendMouseMove(const EngineMouseEvent&, bool) override { }
+    void sendMouseWheel(const EngineMouseEvent&, int, int) override { }
+    void sendCaptureLost() override { }
+};
+
+TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThePage)
+{
+    for (const std::string fault : {"skip", "none"}) {
+        SCOPED_TRACE(fault);
+        FrameBoard board;
+        board.resize(400, 300);
+        board.setFault(fault);
+        CountingSink sink;
+        board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
+        int reads = 0;
+        board.readFrame = [&] { ++reads; return QImage(4, 4, QImage::Format_RGB32); };
+        const auto press = [&](QPointF at) {
+            QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&board, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&board, &up);
+        };
+        const auto paint = [&](int times) {
+            for (int i = 0; i < times; ++i)
+                board.paint({1, 400, 272}, native::PaintElement::view, 1);
+        };
+        // A press on the caption is not the page's and triggers nothing.
+        press({50, 10});
+        paint(2);
+        press({50, FrameBoard::captionHeight + 50.0});
+        EXPECT_EQ(sink.clicks, 2);
+        paint(10);
+        // Only the first press on the page counts.
+        press({60, FrameBoard::captionHeight + 50.0});
+        paint(3);
+        const int skipped = fault == "skip" ? 8 : 0;
+        EXPECT_EQ(board.skippedPaints(), skipped);
+        EXPECT_EQ(reads, 15 - skipped);
+        EXPECT_EQ(board.paints(), 15 - skipped);
+    }
+}
+
 TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
 {
     ASSERT_TRUE(devToolsPort);
