@@ -1,5 +1,6 @@
 #include "engine/devhost/DevelopmentHost.h"
 
+#include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/QuickPage.h"
@@ -7,6 +8,7 @@
 #include "engine/devhost/WindowlessQuickPage.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/BrowserPage.h"
+#include "platform/Uuid.h"
 #include "platform/qt/BootTimers.h"
 #include "platform/qt/MainQueue.h"
 
@@ -18,14 +20,24 @@
 
 namespace plenix::engine::devhost {
 
-DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address)
+DevelopmentHost::DevelopmentHost(native::BrowserRuntime& runtime, std::string address,
+    std::optional<std::uint16_t> devToolsPort, std::filesystem::path mediaStaging)
     : m_runtime(runtime)
     , m_address(std::move(address))
+    , m_devToolsPort(devToolsPort)
+    , m_mediaStaging(std::move(mediaStaging))
 {
 }
 
 DevelopmentHost::~DevelopmentHost()
 {
+    if (m_board) {
+        m_board->setPageInput(nullptr, nullptr, nullptr);
+        m_board->pinchBegan = nullptr;
+        m_board->pinchChanged = nullptr;
+    }
+    if (m_pinch)
+        m_pinch->detach();
     delete m_signals;
     m_page.reset();
     m_windowlessPage.reset();
@@ -48,6 +60,7 @@ void DevelopmentHost::open()
     m_hostView->setObjectName("devhost.page");
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
+        m_board->setFault(environment("PLENIX_FAULT").value_or(""));
         auto* boardLayout = new QVBoxLayout(m_hostView);
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);
@@ -90,7 +103,7 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
 {
     std::string error;
     const auto size = m_client->viewRect();
-    m_windowlessPage = WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error);
+    m_windowlessPage = WindowlessQuickPage::create(profile, QSize(size.width, size.height), m_address, error, m_devToolsPort);
     if (!m_windowlessPage) {
         std::fprintf(stderr, "plenix-devhost: the page could not be made: %s\n", error.c_str());
         m_runtime.finishTermination();
@@ -98,6 +111,19 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
     }
     WindowlessQuickPage& page = *m_windowlessPage;
     m_board->readFrame = [&page] { return page.grab(); };
+    m_board->setPageInput(&page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
+    m_board->pinchBegan = [this](QPointF point) {
+        if (!m_windowlessPage)
+            return;
+        if (!m_pinch)
+            m_pinch = DevToolsPagePinch::create(m_client->sequence(), platform::MainQueue::executor());
+        // The host has no plenix to return to: the pinch's end is only told.
+        m_pinch->begin(m_windowlessPage, point, [] { std::fprintf(stderr, "plenix-devhost: pinch returned\n"); });
+    };
+    m_board->pinchChanged = [this](double magnification, bool ended) {
+        if (m_pinch)
+            m_pinch->update(magnification, ended);
+    };
     m_board->pageResized = [this](QSize) {
         const auto size = m_client->viewRect();
         if (m_windowlessPage)
@@ -137,6 +163,47 @@ void DevelopmentHost::quitRequested()
     m_client->requestClose();
 }
 
+bool DevelopmentHost::mediaNavigationEnabled() const
+{
+    return m_windowless && m_devToolsPort && !m_mediaStaging.empty();
+}
+
+std::optional<native::MediaNavigation::Services> DevelopmentHost::mediaServices()
+{
+    return native::MediaNavigation::Services {platform::MainQueue::executor(), platform::bootTimers(),
+        native::mediaSetupFailureFromEnvironment()};
+}
+
+void DevelopmentHost::mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload)
+{
+    std::fprintf(stderr, "plenix-devhost: media %s %s\n", kind.c_str(),
+        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    const auto media = m_client ? m_client->mediaNavigation() : nullptr;
+    if (!media || !payload.is_object())
+        return;
+    const std::string token = payload.value("token", std::string());
+    if (kind == "candidate") {
+        // The host has no media viewer of its own: it keeps every offered file.
+        std::error_code error;
+        std::filesystem::create_directories(m_mediaStaging, error);
+        if (error || !platform::Uuid::parse(token)) {
+            media->decline(token);
+            return;
+        }
+        media->accept(token, (m_mediaStaging / token).string());
+    } else if (kind == "acquired") {
+        // The saved file becomes a history entry of its own.
+        media->commit(token, platform::Uuid::random().text(), false);
+    }
+}
+
+void DevelopmentHost::markPreviewDirty()
+{
+    // The board shows the page's next frame, which may be the first one the hold lets through.
+    if (m_windowlessPage)
+        m_windowlessPage->invalidate();
+}
+
 void DevelopmentHost::protect(native::devhost::ProtectionReason reason, bool on)
 {
     std::fprintf(stderr, "plenix-devhost: protection %u %s\n", static_cast<unsigned>(reason), on ? "on" : "off");
@@ -167,6 +234,8 @@ void DevelopmentHost::captionReceivedTitle(const std::string& title)
 {
     const QString caption = QString::fromStdString(title);
     std::fprintf(stderr, "plenix-devhost: caption %lld units\n", static_cast<long long>(caption.size()));
+    if (caption.size() <= 200)
+        std::fprintf(stderr, "plenix-devhost: title %s\n", title.c_str());
     if (m_board)
         m_board->setCaption(caption);
 }

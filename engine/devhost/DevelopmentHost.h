@@ -9,12 +9,15 @@
 
 class QQuickWebEngineProfile;
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plenix::engine::devhost {
 
+class DevToolsPagePinch;
 class FrameBoard;
 class QuickPage;
 class QuickSignals;
@@ -26,7 +29,10 @@ class WindowlessQuickPage;
 class DevelopmentHost final : public native::devhost::PageClientHost,
                               public std::enable_shared_from_this<DevelopmentHost> {
 public:
-    DevelopmentHost(native::BrowserRuntime& runtime, std::string address);
+    // Windowless pages talk DevTools to the engine at `devToolsPort` on 127.0.0.1, when given, and
+    // save the media they navigate to into `mediaStaging`, when given.
+    DevelopmentHost(native::BrowserRuntime& runtime, std::string address,
+        std::optional<std::uint16_t> devToolsPort = std::nullopt, std::filesystem::path mediaStaging = {});
     ~DevelopmentHost() override;
 
     void open();
@@ -42,10 +48,10 @@ public:
     native::BrowserHostView* hostView() override { return m_hostView; }
     bool protects() const override { return m_windowless; }
     void protect(native::devhost::ProtectionReason reason, bool on) override;
-    void markPreviewDirty() override { }
+    void markPreviewDirty() override;
     void showBrowser(const std::shared_ptr<windowless::PageBrowser>&, std::shared_ptr<windowless::DevToolsSequence>) override { }
     void captionMovedWithinDocument(const std::string&) override { }
-    void mediaNavigationEvent(const std::string&, const nlohmann::json&) override { }
+    void mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload) override;
     void openLink(const std::string& address, const std::string& referrer) override;
     std::shared_ptr<native::devhost::PopupClient> preparePopup() override { return nullptr; }
     void setDialogOpen(bool) override { }
@@ -58,10 +64,10 @@ public:
     std::uint64_t pageID() const override { return 1; }
     bool provisionalFocus() const override { return false; }
     bool manualFrames() const override { return m_manualFrames; }
-    bool mediaNavigationEnabled() const override { return false; }
+    bool mediaNavigationEnabled() const override;
     bool linkMenuEnabled() const override { return false; }
     platform::TimerService& timers() override;
-    std::optional<native::MediaNavigation::Services> mediaServices() override { return std::nullopt; }
+    std::optional<native::MediaNavigation::Services> mediaServices() override;
     void deliverPageMessage(std::string) override { }
     void pageRequestedClose() override { }
     bool canAutomaticallyClose() override { return true; }
@@ -86,12 +92,15 @@ private:
 
     native::BrowserRuntime& m_runtime;
     std::string m_address;
+    std::optional<std::uint16_t> m_devToolsPort;
+    std::filesystem::path m_mediaStaging;
     std::unique_ptr<QWidget> m_window;
     QPointer<native::BrowserHostView> m_hostView;
     std::shared_ptr<native::devhost::PageClient> m_client;
     std::shared_ptr<windowless::PageBrowser> m_page;
     std::shared_ptr<WindowlessQuickPage> m_windowlessPage;
     QPointer<FrameBoard> m_board;
+    std::shared_ptr<DevToolsPagePinch> m_pinch;
     QPointer<QuickSignals> m_signals;
     bool m_windowless = false;
     bool m_manualFrames = false;

@@ -1,7 +1,13 @@
 #include "engine/devhost/FrameBoard.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 namespace plenix::engine::devhost {
 
@@ -9,6 +15,123 @@ FrameBoard::FrameBoard(QWidget* parent) : QWidget(parent)
 {
     setObjectName("devhost.board");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void FrameBoard::setPageInput(PageInputSink* sink, std::function<void(QKeyEvent&)> keys, std::function<void()> focus)
+{
+    m_pointer = sink ? std::make_unique<PagePointer>([this] { return pageGeometry(); }, *sink) : nullptr;
+    m_keys = sink ? std::move(keys) : nullptr;
+    m_focus = sink ? std::move(focus) : nullptr;
+}
+
+PageGeometry FrameBoard::pageGeometry() const
+{
+    PageGeometry geometry;
+    geometry.viewSize = QSizeF(width(), height());
+    geometry.pageSize = QSizeF(width(), std::max(0, height() - captionHeight));
+    geometry.placement = QPointF(0, captionHeight);
+    geometry.backingScale = devicePixelRatioF();
+    return geometry;
+}
+
+void FrameBoard::click(QMouseEvent& event, bool up, int clickCount)
+{
+    if (!m_pointer)
+        return;
+    const bool reached = m_pointer->click(event.position(), event.button(), up, clickCount, event.modifiers(), event.buttons());
+    if (reached && !up) {
+        if (m_fault == "skip" && !m_skipTriggered) {
+            m_skipTriggered = true;
+            m_skipsRemaining = 8;
+        }
+        setFocus(Qt::MouseFocusReason);
+        if (m_focus)
+            m_focus();
+    }
+}
+
+bool FrameBoard::event(QEvent* event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    auto& gesture = static_cast<QNativeGestureEvent&>(*event);
+    switch (gesture.gestureType()) {
+    case Qt::BeginNativeGesture: {
+        const auto point = mapToPage(pageGeometry(), gesture.position(), false);
+        m_pinching = point && pinchBegan;
+        if (m_pinching)
+            pinchBegan(QPointF(point->pixel));
+        break;
+    }
+    case Qt::ZoomNativeGesture:
+        if (m_pinching && pinchChanged)
+            pinchChanged(gesture.value(), false);
+        break;
+    case Qt::EndNativeGesture:
+        if (m_pinching && pinchChanged)
+            pinchChanged(0, true);
+        m_pinching = false;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void FrameBoard::mousePressEvent(QMouseEvent* event)
+{
+    click(*event, false, 1);
+}
+
+void FrameBoard::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    click(*event, false, 2);
+}
+
+void FrameBoard::mouseReleaseEvent(QMouseEvent* event)
+{
+    click(*event, true, 1);
+}
+
+void FrameBoard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pointer)
+        m_pointer->move(event->position(), event->modifiers(), event->buttons());
+}
+
+void FrameBoard::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_pointer)
+        m_pointer->exited(mapFromGlobal(QCursor::pos()), QGuiApplication::keyboardModifiers(), QGuiApplication::mouseButtons());
+}
+
+void FrameBoard::wheelEvent(QWheelEvent* event)
+{
+    if (m_pointer)
+        m_pointer->wheel(event->position(), event->angleDelta(), event->modifiers(), event->buttons());
+}
+
+void FrameBoard::keyPressEvent(QKeyEvent* event)
+{
+    if (m_keys)
+        m_keys(*event);
+}
+
+void FrameBoard::keyReleaseEvent(QKeyEvent* event)
+{
+    if (m_keys)
+        m_keys(*event);
+}
+
+void FrameBoard::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // A button held while the board lost the focus is released nowhere else.
+    if (m_pointer && m_pointer->anyPressed())
+        m_pointer->captureLost();
 }
 
 void FrameBoard::setCaption(const QString& caption)
@@ -31,6 +154,11 @@ void FrameBoard::paint(const native::WindowlessPaint&, native::PaintElement elem
 {
     if (element != native::PaintElement::view || !readFrame)
         return;
+    if (m_skipsRemaining > 0) {
+        --m_skipsRemaining;
+        ++m_skipped;
+        return;
+    }
     // The texture is valid only now: its pixels are taken before the call returns.
     m_frame = readFrame();
     ++m_paints;

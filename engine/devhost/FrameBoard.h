@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/devhost/PageInput.h"
 #include "native/bridge/WindowlessPageView.h"
 
 #include <QImage>
@@ -7,11 +8,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <string>
+
+class QKeyEvent;
 
 namespace plenix::engine::devhost {
 
 // The development host's board of its one windowless page: the page's caption over the page's
-// last frame. It stands where the plenix view will draw windowless pages.
+// last frame. It stands where the plenix view will draw windowless pages, and hands the user's
+// pointer and keys to the page in page pixels.
 class FrameBoard final : public QWidget, public native::WindowlessPageView {
 public:
     static constexpr int captionHeight = 28;
@@ -23,8 +29,19 @@ public:
     // The page's area changed size, in points.
     std::function<void(QSize)> pageResized;
 
+    // Where input goes; null `sink` once the page is gone.
+    void setPageInput(PageInputSink* sink, std::function<void(QKeyEvent&)> keys, std::function<void()> focus);
+    // A pinch over the page: its start at a page point, then each magnification step and the end.
+    std::function<void(QPointF)> pinchBegan;
+    std::function<void(double magnification, bool ended)> pinchChanged;
+    // Where the page is drawn on the board.
+    PageGeometry pageGeometry() const;
+
     void setCaption(const QString& caption);
     const QString& caption() const { return m_caption; }
+    // The "skip" fault: the first press on the page makes the board skip the next eight paints.
+    void setFault(std::string fault) { m_fault = std::move(fault); }
+    int skippedPaints() const { return m_skipped; }
     int paints() const { return m_paints; }
     int rejectedPaints() const { return m_rejected; }
 
@@ -34,10 +51,30 @@ public:
     void rejectSoftwarePaint(std::uint64_t pageID) override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void click(QMouseEvent& event, bool up, int clickCount);
+
+    std::unique_ptr<PagePointer> m_pointer;
+    std::function<void(QKeyEvent&)> m_keys;
+    std::function<void()> m_focus;
+    bool m_pinching = false;
+    std::string m_fault;
+    bool m_skipTriggered = false;
+    int m_skipsRemaining = 0;
+    int m_skipped = 0;
     QImage m_frame;
     QString m_caption;
     int m_paints = 0;

@@ -1,5 +1,7 @@
 #include "engine/devhost/QuickSignals.h"
 
+#include "engine/devhost/RemoteDevToolsChannel.h"
+
 #include <QQuickItem>
 #include <QUuid>
 #include <QWebEngineContextMenuRequest>
@@ -121,6 +123,9 @@ void QuickSignals::navigationRequested(QObject* object)
     navigation.redirect = request->navigationType() == QWebEngineNavigationRequest::RedirectNavigation;
     if (request->navigationType() == QWebEngineNavigationRequest::FormSubmittedNavigation)
         navigation.method = "POST";
+    // The DevTools marker is the host's own load: the client never hears of it.
+    if (navigation.mainFrame && RemoteDevToolsChannel::isMarkerAddress(navigation.address))
+        return;
     if (client->onBeforeBrowse(navigation)) {
         request->reject();
         return;
@@ -145,6 +150,8 @@ void QuickSignals::loadingChanged(const QUrl& url, int status, int domain, int c
     if (!client || errorPage)
         return;
     const std::string address = text(url);
+    if (RemoteDevToolsChannel::isMarkerAddress(address))
+        return;
     switch (status) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         client->onLoadingStateChange(true);
@@ -223,21 +230,30 @@ void QuickSignals::newWindowRequested(QObject* object)
 
 void QuickSignals::consoleMessage(const QString& message)
 {
-    if (message != QStringLiteral("plenix-document:") + m_token || !m_view)
+    if (message != QStringLiteral("plenix-document:") + m_token || !m_view || onMarker())
         return;
     commit(text(m_view->property("url").toUrl()));
     if (const auto client = m_client.lock())
         client->onDocumentAvailableInMainFrame();
 }
 
+bool QuickSignals::onMarker() const
+{
+    return m_view && RemoteDevToolsChannel::isMarkerAddress(text(m_view->property("url").toUrl()));
+}
+
 void QuickSignals::urlChanged(const QUrl& url)
 {
+    if (RemoteDevToolsChannel::isMarkerAddress(text(url)))
+        return;
     if (const auto client = m_client.lock())
         client->onAddressChange(text(url), true);
 }
 
 void QuickSignals::titleChanged(const QString& title)
 {
+    if (onMarker())
+        return;
     if (const auto client = m_client.lock())
         client->onTitleChange(title.toStdU16String());
 }
@@ -258,6 +274,8 @@ void QuickSignals::iconChanged(const QUrl& icon)
 
 void QuickSignals::loadProgressChanged(int percent)
 {
+    if (onMarker())
+        return;
     if (const auto client = m_client.lock())
         client->onLoadingProgressChange(percent / 100.0);
 }

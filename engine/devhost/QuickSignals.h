@@ -50,6 +50,8 @@ public:
 
 private:
     void followDownload(QWebEngineDownloadRequest& download);
+    // The view shows the DevTools marker the host loads before the page's address.
+    bool onMarker() const;
     void commit(const std::string& address);
 
     QPointer<QQuickItem> m_view;

@@ -1,8 +1,14 @@
 #include "engine/devhost/WindowlessQuickPage.h"
 
 #include "engine/devhost/QuickViews.h"
+#include "engine/devhost/RemoteDevToolsChannel.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QUuid>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -18,9 +24,18 @@
 #include <QTimer>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
+#include <nlohmann/json.hpp>
+
 namespace plenix::engine::devhost {
+namespace {
+
+constexpr int settleCheckMilliseconds = 20;
+constexpr int maximumSettleChecks = 500;
+
+} // namespace
+
 struct WindowlessQuickPage::Parts {
-    RefusingChannel channel;
+    std::unique_ptr<windowless::DevToolsChannel> channel;
     QOffscreenSurface surface;
     std::unique_ptr<QOpenGLContext> context;
     std::unique_ptr<QQuickRenderControl> control;
@@ -29,6 +44,7 @@ struct WindowlessQuickPage::Parts {
     std::unique_ptr<QOpenGLFramebufferObject> target;
     QPointer<QQuickItem> view;
     QTimer renderTimer;
+    int settleChecks = 0;
     bool closed = false;
 };
 
@@ -47,10 +63,19 @@ WindowlessQuickPage::~WindowlessQuickPage()
 }
 
 std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
-    QQuickWebEngineProfile& profile, QSize size, const std::string& address, std::string& error)
+    QQuickWebEngineProfile& profile, QSize size, const std::string& address, std::string& error,
+    std::optional<std::uint16_t> devToolsPort)
 {
     std::shared_ptr<WindowlessQuickPage> page(new WindowlessQuickPage());
     Parts& parts = *page->m_parts;
+    RemoteDevToolsChannel* remote = nullptr;
+    if (devToolsPort) {
+        auto channel = std::make_unique<RemoteDevToolsChannel>(*devToolsPort, QUuid::createUuid());
+        remote = channel.get();
+        parts.channel = std::move(channel);
+    } else {
+        parts.channel = std::make_unique<RefusingChannel>();
+    }
     parts.context = std::make_unique<QOpenGLContext>();
     // Shared with every context of the application, the plenix view's among them.
     parts.context->setShareContext(QOpenGLContext::globalShareContext());
@@ -76,7 +101,7 @@ std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
     page->resize(size);
 
     parts.engine = std::make_unique<QQmlEngine>();
-    QObject* made = createWebEngineView(*parts.engine, profile, address, error);
+    QObject* made = createWebEngineView(*parts.engine, profile, remote ? remote->markerAddress() : address, error);
     auto* view = qobject_cast<QQuickItem*>(made);
     if (!view) {
         delete made;
@@ -96,6 +121,14 @@ std::shared_ptr<WindowlessQuickPage> WindowlessQuickPage::create(
     QObject::connect(parts.control.get(), &QQuickRenderControl::renderRequested, &parts.renderTimer, qOverload<>(&QTimer::start));
     QObject::connect(parts.control.get(), &QQuickRenderControl::sceneChanged, &parts.renderTimer, qOverload<>(&QTimer::start));
     parts.renderTimer.start();
+    if (remote) {
+        // The page goes on to its address whether or not its target was found: without it the
+        // page works, its commands fail.
+        remote->connectToTarget([weak = std::weak_ptr<WindowlessQuickPage>(page), address](bool) {
+            if (const auto page = weak.lock())
+                page->loadOnceSettled(address);
+        });
+    }
     return page;
 }
 
@@ -153,6 +186,73 @@ void WindowlessQuickPage::sendInput(QEvent& event)
     QCoreApplication::sendEvent(m_parts->window.get(), &event);
 }
 
+void WindowlessQuickPage::loadOnceSettled(const std::string& address)
+{
+    Parts& parts = *m_parts;
+    // The marker's own load ends before the page's address starts, so no report of the one is
+    // taken for the other.
+    if (parts.view && parts.view->property("loading").toBool() && ++parts.settleChecks < maximumSettleChecks) {
+        QTimer::singleShot(settleCheckMilliseconds, parts.view, [weak = weak_from_this(), address] {
+            if (const auto page = weak.lock())
+                page->loadOnceSettled(address);
+        });
+        return;
+    }
+    loadMainFrame(address);
+}
+
+void WindowlessQuickPage::sendKey(QKeyEvent& event)
+{
+    QCoreApplication::sendEvent(m_parts->window.get(), &event);
+}
+
+void WindowlessQuickPage::focus()
+{
+    Parts& parts = *m_parts;
+    if (parts.closed || !parts.view)
+        return;
+    // Nobody shows the window, so no window system tells it it has the focus.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(parts.window.get(), &focusIn);
+    parts.view->forceActiveFocus(Qt::MouseFocusReason);
+}
+
+void WindowlessQuickPage::sendMouseClick(const EngineMouseEvent& event, EngineButton button, bool up, int clickCount)
+{
+    const QPointF at(event.x, event.y);
+    const Qt::MouseButton qt = qtButton(button);
+    Qt::MouseButtons buttons = qtButtons(event.modifiers);
+    buttons.setFlag(qt, !up);
+    const QEvent::Type type = up ? QEvent::MouseButtonRelease : clickCount >= 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress;
+    QMouseEvent mouse(type, at, at, at, qt, buttons, qtModifiers(event.modifiers));
+    sendInput(mouse);
+}
+
+void WindowlessQuickPage::sendMouseMove(const EngineMouseEvent& event, bool leave)
+{
+    const QPointF at(event.x, event.y);
+    QMouseEvent mouse(QEvent::MouseMove, at, at, at, Qt::NoButton, qtButtons(event.modifiers), qtModifiers(event.modifiers));
+    sendInput(mouse);
+    if (leave) {
+        QEvent left(QEvent::Leave);
+        sendInput(left);
+    }
+}
+
+void WindowlessQuickPage::sendMouseWheel(const EngineMouseEvent& event, int deltaX, int deltaY)
+{
+    const QPointF at(event.x, event.y);
+    QWheelEvent wheel(at, at, QPoint(), QPoint(deltaX, deltaY), qtButtons(event.modifiers), qtModifiers(event.modifiers),
+        Qt::NoScrollPhase, false);
+    sendInput(wheel);
+}
+
+void WindowlessQuickPage::sendCaptureLost()
+{
+    if (auto* grabber = m_parts->window ? m_parts->window->mouseGrabberItem() : nullptr)
+        grabber->ungrabMouse();
+}
+
 QQuickItem* WindowlessQuickPage::item() const
 {
     return m_parts->view;
@@ -160,7 +260,7 @@ QQuickItem* WindowlessQuickPage::item() const
 
 windowless::DevToolsChannel& WindowlessQuickPage::devTools()
 {
-    return m_parts->channel;
+    return *m_parts->channel;
 }
 
 std::string WindowlessQuickPage::mainFrameAddress() const
@@ -170,14 +270,37 @@ std::string WindowlessQuickPage::mainFrameAddress() const
 
 void WindowlessQuickPage::loadMainFrame(const std::string& address)
 {
-    if (m_parts->view)
-        m_parts->view->setProperty("url", QUrl(QString::fromStdString(address)));
+    QQuickItem* view = m_parts->view;
+    if (!view)
+        return;
+    // Whatever the page first goes to takes the marker's place in its history: the marker is no
+    // entry of its own.
+    if (RemoteDevToolsChannel::isMarkerAddress(mainFrameAddress())) {
+        const std::string script
+            = "location.replace(" + nlohmann::json(address).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
+        if (QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, QString::fromStdString(script))))
+            return;
+    }
+    view->setProperty("url", QUrl(QString::fromStdString(address)));
 }
 
 void WindowlessQuickPage::invalidate()
 {
     if (!m_parts->closed)
         m_parts->renderTimer.start();
+}
+
+void WindowlessQuickPage::setHidden(bool hidden)
+{
+    Parts& parts = *m_parts;
+    if (parts.closed || !parts.view)
+        return;
+    // After a freeze the engine's view holds no frame until it is shown anew, so showing a page
+    // that is already visible hides it first.
+    if (!hidden && parts.view->isVisible())
+        parts.view->setVisible(false);
+    parts.view->setVisible(!hidden);
+    parts.renderTimer.start();
 }
 
 void WindowlessQuickPage::closeBrowser(windowless::CloseMode)

@@ -1,6 +1,7 @@
 // plenix-devhost: the development host. It runs the engine itself with a throw-away profile and
 // shows one page in a window of its own: windowed, or windowless on a board of its frames. Built beside the bundle, never inside it.
 
+#include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/DevelopmentHost.h"
 #include "engine/devhost/QuickEngine.h"
 #include "native/bridge/Runtime.h"
@@ -34,6 +35,13 @@ int main(int argc, char** argv)
     // The engine refuses to start its sandbox as root; elsewhere the sandbox stays on.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    // The engine reads its DevTools address when it starts.
+    std::string devToolsError;
+    const auto devToolsPort = engine::devhost::enableRemoteDebugging(native::processEnvironment(), devToolsError);
+    if (!devToolsPort) {
+        std::fprintf(stderr, "plenix-devhost: %s\n", devToolsError.c_str());
+        return 2;
+    }
     QtWebEngineQuick::initialize();
     auto application = native::BrowserRuntime::prepareApplication(argc, argv);
     platform::recordMainThread();
@@ -60,7 +68,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(stderr, "plenix-devhost: profile %s\n", profile.c_str());
-    auto host = std::make_shared<engine::devhost::DevelopmentHost>(runtime, initialAddress(argc, argv));
+    std::fprintf(stderr, "plenix-devhost: devtools 127.0.0.1:%u\n", unsigned(*devToolsPort));
+    auto host = std::make_shared<engine::devhost::DevelopmentHost>(
+        runtime, initialAddress(argc, argv), *devToolsPort, profile / "Media Staging");
     host->open();
     const int status = application->exec();
     host.reset();

@@ -146,6 +146,8 @@ public:
     bool hasActivityObserver() const { return m_activityObserver != nullptr; }
     bool hasPreviewObserver() const { return m_previewObserver != nullptr; }
     bool hasMediaNavigation() const { return m_mediaNavigation != nullptr; }
+    // Null unless the page's host enabled media navigation.
+    const std::shared_ptr<MediaNavigation>& mediaNavigation() const { return m_mediaNavigation; }
 
     // The page's close requests.
     void requestClose();

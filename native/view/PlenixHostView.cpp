@@ -1,4 +1,6 @@
 #include "native/view/PlenixHostView.h"
+
+#include "native/view/GpuTelemetry.h"
 #include "native/view/BoardFileDrops.h"
 #include "native/view/StartupMoments.h"
 
@@ -26,10 +28,37 @@ constexpr const char* rendererRefused = "OpenGL plenix could not start. Quit and
 // until then nothing needs drawing.
 struct PlenixHostViewDriver final : RenderDriver {
     std::atomic<ViewRenderer*> renderer = nullptr;
+    // Set before the render queue first draws.
+    std::shared_ptr<GpuTelemetry> telemetry;
+    std::uint64_t lastRendered = 0;
+    std::uint64_t lastOutstanding = 0;
+
     bool draw() override
     {
         ViewRenderer* current = renderer.load();
-        return current != nullptr && current->draw();
+        if (current == nullptr)
+            return false;
+        if (!telemetry)
+            return current->draw();
+        const std::uint64_t start = GpuTelemetry::now();
+        const bool drew = current->draw();
+        const std::uint64_t completed = GpuTelemetry::now();
+        const PlenixStatistics after = current->statistics();
+        // A draw is recorded when it rendered or changed what the renderer still owes.
+        if (after.rendered != lastRendered || after.obligations != lastOutstanding) {
+            lastRendered = after.rendered;
+            lastOutstanding = after.obligations;
+            TelemetryRecord record;
+            record.start = start;
+            record.completed = completed;
+            record.sequence = after.rendered;
+            record.generation = after.scene_generation;
+            record.bytes = allocatedBytes(after);
+            record.kind = std::uint32_t(TelemetryKind::draw);
+            record.outcome = after.obligations;
+            telemetry->pushRender(record);
+        }
+        return drew;
     }
     bool needsService() override
     {
@@ -107,6 +136,18 @@ void PlenixHostView::reportRendering(const std::string& text)
 
 void PlenixHostView::startRenderer() { start(); }
 
+void PlenixHostView::startTelemetry()
+{
+    const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
+    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || m_telemetryWriter)
+        return;
+    m_telemetryWriter = std::make_unique<GpuTelemetryWriter>(std::make_shared<GpuTelemetry>(*folder), *m_services.timers);
+    const auto& telemetry = m_telemetryWriter->telemetry();
+    m_driver->telemetry = telemetry;
+    if (!m_services.copyStream)
+        m_services.copyStream = [telemetry](const TelemetryRecord& record) { telemetry->pushCopy(record); };
+}
+
 bool PlenixHostView::start()
 {
     if (m_closing)
@@ -126,6 +167,7 @@ bool PlenixHostView::start()
     m_driver = std::make_unique<PlenixHostViewDriver>();
     if (m_services.renderer)
         m_driver->renderer.store(m_services.renderer.get());
+    startTelemetry();
     QPointer<PlenixHostView> self(this);
     m_loop = std::make_unique<RenderLoop>(*m_driver, *m_services.timers, *m_services.renderQueue, [self] {
         // Maintenance is the main thread's; it reports what the draw changed.
@@ -432,6 +474,9 @@ void PlenixHostView::shutdown()
         m_driver->renderer.store(nullptr);
     const bool drained = !m_services.renderer || m_services.renderer->drain();
     writeSummaryFiles(configuration, drained);
+    // The last rows and the metadata are written before the shutdown completes.
+    if (m_telemetryWriter)
+        m_telemetryWriter->stop();
     if (isValid()) {
         makeCurrent();
         m_backdrop.releaseGl();

@@ -49,6 +49,7 @@ class SerialQueue;
 namespace plenix::view {
 
 struct PlenixHostViewDriver;
+class GpuTelemetryWriter;
 
 // The renderer as the view drives it; the GL-backed one is made inside the widget's context.
 class ViewRenderer : public RenderDriver {
@@ -627,6 +628,8 @@ private:
     std::unique_ptr<platform::SerialQueue> m_ownQueue;
     std::unique_ptr<PlenixHostViewDriver> m_driver;
     std::unique_ptr<RenderLoop> m_loop;
+    // With a telemetry folder, in a root view of a window that is not private.
+    std::unique_ptr<GpuTelemetryWriter> m_telemetryWriter;
 
     // The frame painted last and the output generation it was drawn for, until it is swapped.
     struct PaintedFrame {
@@ -774,6 +777,7 @@ private:
     // Frame operations and tidy requests; made with the view, gone before its scenes.
     void bindOperations();
     void writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const;
+    void startTelemetry();
     std::uint32_t overlayState() const;
     void pointedHeaderChanged();
     std::unique_ptr<FrameOperations> m_operations;

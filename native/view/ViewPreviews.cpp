@@ -1,5 +1,6 @@
 // Previews and thumbnails over the renderer, and the view's shutdown with its summary files.
 #include "native/view/PlenixHostView.h"
+#include "native/view/GpuTelemetry.h"
 #include "platform/AtomicFile.h"
 
 #include <nlohmann/json.hpp>
@@ -12,7 +13,7 @@ namespace plenix::view {
 namespace {
 
 // The file whole or not at all; a failure (a missing folder) leaves the old one.
-void writeAtomically(const std::filesystem::path& file, const nlohmann::json& value)
+void writeAtomically(const std::filesystem::path& file, const nlohmann::ordered_json& value)
 {
     platform::writeFileAtomically(file, value.dump(2) + '\n');
 }
@@ -157,7 +158,8 @@ nlohmann::json PlenixHostView::summaryObject() const
 void PlenixHostView::writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const
 {
     const auto folder = m_services.environment("PLENIX_TELEMETRY_DIR");
-    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root)
+    // A view that never started its renderer has nothing to report.
+    if (!folder || folder->empty() || m_privatePlenix || !m_settings.root || !m_started)
         return;
     const std::filesystem::path directory(*folder);
     writeAtomically(directory / "plenix-configuration.json",
@@ -172,24 +174,52 @@ void PlenixHostView::writeSummaryFiles(const PlenixConfiguration& configuration,
             {"resize_policy", m_settings.fixedPageSize ? "explicit frame size" : "window follows viewport"},
         });
     const PlenixStatistics statistics = hasRenderer() ? m_services.renderer->statistics() : PlenixStatistics{};
-    nlohmann::json summary = {{"renderer", "plenix"}};
-    summary.update(summaryObject());
-    summary.update({
+    const nlohmann::json view = summaryObject();
+    const auto viewField = [&view](const char* key) { return nlohmann::ordered_json::parse(view.at(key).dump()); };
+    // The keys in this order, none sorted.
+    const nlohmann::ordered_json summary = {
+        {"renderer", "plenix"},
+        {"tidy", viewField("tidy")},
+        {"tidy_trials", viewField("tidy_trials")},
+        {"tidy_trial_drops", viewField("tidy_trial_drops")},
+        {"header_projection_updates", viewField("header_projection_updates")},
+        {"peak_mounted_header_groups", viewField("peak_mounted_header_groups")},
+        {"peak_live_surface_pages", statistics.peak_live_surface_pages},
+        {"remaining_live_surface_pages", statistics.live_surface_pages},
+        {"remaining_registered_pages", statistics.registered_pages},
+        {"real_captures", statistics.real_captures},
+        {"capture_rejections", statistics.capture_rejections},
         {"copied", statistics.copied},
         {"skipped", statistics.skipped},
         {"rejected", statistics.rejected},
         {"rendered", statistics.rendered},
         {"peak_allocated_bytes", statistics.peak_allocated_bytes},
+        {"remaining_allocated_bytes", allocatedBytes(statistics)},
+        {"remaining_obligations", statistics.obligations},
+        {"drained", drained},
+        // Paints are skipped on purpose only on the standalone host's paint path, which this view never runs.
+        {"controlled_skips", 0},
         {"deferred_completions", statistics.deferred_completions},
         {"failure", statistics.failure},
-        {"drained", drained},
+        {"running_pages", viewField("running_pages")},
         {"preview_peak_bytes", statistics.preview_peak_bytes},
-        {"preview_uploaded_bytes", statistics.preview_uploaded_bytes},
+        {"preview_evictions", statistics.preview_evictions},
+        {"preview_superseded_retirements", statistics.preview_superseded_retirements},
+        {"stale_previews", statistics.stale_previews},
+        {"preview_failures", statistics.preview_failures},
+        {"scene_preparations", viewField("scene_preparations")},
+        {"scene_preparation_ticks", viewField("scene_preparation_ticks")},
+        {"max_placement_visits", viewField("max_placement_visits")},
+        {"max_visited_nodes", viewField("max_visited_nodes")},
+        {"max_visible_frames", viewField("max_visible_frames")},
+        {"peak_staging_reservations", statistics.peak_staging_reservations},
+        {"peak_auxiliary_reservations", statistics.peak_auxiliary_reservations},
         {"peak_queued_previews", statistics.peak_queued_previews},
         {"peak_active_previews", statistics.peak_active_previews},
         {"peak_preview_uploads", statistics.peak_preview_uploads},
         {"peak_resident_previews", statistics.peak_resident_previews},
-    });
+        {"preview_uploaded_bytes", statistics.preview_uploaded_bytes},
+    };
     writeAtomically(directory / "plenix-summary.json", summary);
 }
 

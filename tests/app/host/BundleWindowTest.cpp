@@ -2,6 +2,7 @@
 // engine framework and this client library, and the application host opens a browser window on
 // the library at PLENIX_LIBRARY_PATH. The test reads the display's windows and grabs the screen.
 
+#include "support/GpuEvents.h"
 #include "support/LoopbackHttp.h"
 #include "support/TestBundle.h"
 
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <filesystem>
 #include <optional>
 #include <signal.h>
@@ -53,6 +55,28 @@ TEST_F(BundleWindow, AnEmptyLibraryOpensABrowserWindowShowingANewPlenix)
     ASSERT_TRUE(fs::exists(m_root / "library" / "library.sqlite"));
     EXPECT_EQ(storedText(m_root / "library", "SELECT group_concat(json_extract(payload, '$.name'), '|') FROM plenixes"),
               "Untitled Plenix");
+}
+
+// The board view's four files of a window that was drawn and quit: its configuration and summary
+// keys, the draw rows of its render stream and the metadata; removed for the next run.
+void expectViewTelemetry(const fs::path& telemetry)
+{
+    std::ifstream configurationFile(telemetry / "plenix-configuration.json");
+    const auto configuration = nlohmann::json::parse(configurationFile, nullptr, false);
+    EXPECT_EQ(configuration.size(), 8u);
+    std::ifstream summaryFile(telemetry / "plenix-summary.json");
+    const auto summary = nlohmann::json::parse(summaryFile, nullptr, false);
+    EXPECT_EQ(summary.size(), 40u);
+    EXPECT_GT(summary.value("rendered", 0), 0);
+    const auto events = plenix::testing::readGpuEvents(telemetry / "gpu-events.csv");
+    EXPECT_TRUE(events.header.starts_with("stream,start,encoded,")) << events.header;
+    EXPECT_GT(events.draws(), 0);
+    std::ifstream metadataFile(telemetry / "gpu-metadata.json");
+    const auto metadata = nlohmann::json::parse(metadataFile, nullptr, false);
+    EXPECT_EQ(metadata.value("write_succeeded", false), true);
+    EXPECT_EQ(metadata.value("render_gpu_timing", ""), "unavailable; use independent OpenGL trace");
+    for (const char* name : {"plenix-configuration.json", "plenix-summary.json", "gpu-events.csv", "gpu-metadata.json"})
+        fs::remove(telemetry / name);
 }
 
 TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart)
@@ -108,6 +132,7 @@ TEST_F(BundleWindow, AStoredPlenixsTwoFramesAndTheirConnectorAreShownOnEachStart
         ASSERT_TRUE(summary.is_object()) << m_output.toStdString();
         EXPECT_EQ(summary.value("resident_frames", -1), 2);
         fs::remove(m_root / "telemetry" / "library-summary.json");
+        expectViewTelemetry(m_root / "telemetry");
         m_output.clear();
     }
 }

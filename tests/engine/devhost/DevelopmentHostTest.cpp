@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -92,6 +100,15 @@ int colourPixels(const QImage& image, QRgb colour)
     return count;
 }
 
+// Waits until most of a 1024 by 600 area of the screen is `colour`; `screen` is the last grab.
+bool screenShows(QRgb colour, QImage& screen)
+{
+    return waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return colourPixels(screen, colour) > 1024 * 600 / 16 / 2;
+    }, 30000);
+}
+
 // Why the host cannot show pages on this machine, or null.
 const char* missingModules()
 {
@@ -139,10 +156,7 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
 
     // The page fills the window: most of the window's area is the page's colour.
     QImage screen;
-    const bool shown = waitFor([&] {
-        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return colourPixels(screen, green) > 1024 * 600 / 16 / 2;
-    }, 30000);
+    const bool shown = screenShows(green, screen);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-windowed.png"));
     ASSERT_TRUE(shown) << log.toStdString();
     EXPECT_TRUE(log.contains("plenix-devhost: event 0 ")) << log.toStdString();
@@ -197,6 +211,16 @@ private:
     QByteArray m_log;
 };
 
+// A started host showing `address` windowless on its board.
+std::unique_ptr<HostProcess> windowlessHost(const std::string& address, QProcessEnvironment environment = {})
+{
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(address));
+    auto host = std::make_unique<HostProcess>(environment);
+    EXPECT_TRUE(host->process().waitForStarted(10000));
+    return host;
+}
+
 TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadProtectsIt)
 {
     if (const char* missing = missingModules())
@@ -223,11 +247,8 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
         }
     });
 
-    QProcessEnvironment environment;
-    environment.insert("PLENIX_MANUAL_FRAMES", "1");
-    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
-    HostProcess host(environment);
-    ASSERT_TRUE(host.process().waitForStarted(10000));
+    const auto started = windowlessHost(server.url("/"));
+    HostProcess& host = *started;
 
     // The redirect is one navigation reported twice; the title reaches the caption cut.
     const QByteArray redirected = "plenix-devhost: event 1 " + QByteArray::fromStdString(server.url("/page")) + "\n";
@@ -237,16 +258,13 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
     ASSERT_TRUE(host.waitForLog("plenix-devhost: caption 1023 units\n", 30000)) << host.log().toStdString();
     ASSERT_TRUE(host.waitForLog("plenix-devhost: protection 8 on\n", 30000)) << host.log().toStdString();
     // The document script's world reported the document; the activity observer's first report
-    // (nothing known yet: its commands are refused) protects the page.
+    // (nothing known yet) protects the page.
     EXPECT_TRUE(host.logged("plenix-devhost: event 16 \n")) << host.log().toStdString();
     EXPECT_TRUE(host.logged("plenix-devhost: protection 0 on\n")) << host.log().toStdString();
 
     // The board: the caption strip's letters over the page's own frame.
     QImage screen;
-    const bool shown = waitFor([&] {
-        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        return colourPixels(screen, blue) > 1024 * 600 / 16 / 2;
-    }, 30000);
+    const bool shown = screenShows(blue, screen);
     screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board.png"));
     ASSERT_TRUE(shown) << host.log().toStdString();
     EXPECT_GT(colourPixels(screen, qRgb(0x1e, 0x1f, 0x22)), 0) << "no caption strip";
@@ -274,11 +292,8 @@ TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedL
             LoopbackHttp::respond(socket, "text/html", "<html><body>missing</body></html>", "404 Not Found");
         }
     });
-    QProcessEnvironment environment;
-    environment.insert("PLENIX_MANUAL_FRAMES", "1");
-    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
-    HostProcess host(environment);
-    ASSERT_TRUE(host.process().waitForStarted(10000));
+    const auto started = windowlessHost(server.url("/"));
+    HostProcess& host = *started;
 
     const QByteArray first = QByteArray::fromStdString(server.url("/"));
     const QByteArray sent = QByteArray::fromStdString(server.url("/sent"));
@@ -296,6 +311,178 @@ TEST(DevelopmentHost, AFormSubmissionIsNoHistoryEntryAndAnHttpErrorIsNoFinishedL
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
     EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
+// The whole answer of a plain GET to 127.0.0.1:`port`, or empty.
+QByteArray getLoopback(quint16 port, const QByteArray& path)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    waitFor([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState || (answer.contains("\r\n\r\n{") && answer.endsWith("}\n"));
+    }, 10000);
+    return answer + socket.readAll();
+}
+
+// Whether anything accepts a connection at `address`:`port`.
+bool accepts(const QHostAddress& address, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    return socket.waitForConnected(3000);
+}
+
+TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswersOnLoopbackOnly)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>waiting</title></head><body style='margin:0;background:#20a040;height:100vh'"
+            " onmousedown=\"document.title='clicked '+event.clientX+' '+event.clientY+' '+event.button;"
+            "document.body.style.background='#2040c0'\""
+            " onkeydown=\"document.title='key '+event.key+' '+event.shiftKey\">"
+            "<div style='height:300vh'></div>"
+            "<script>addEventListener('wheel', e => document.title = 'wheel ' + (e.deltaY > 0 ? 'down' : 'up'))</script>"
+            "</body></html>");
+    });
+    // The setting gives the port: one free now.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("PLENIX_DEVTOOLS_PORT", QString::number(port));
+    environment.insert("PLENIX_INITIAL_URL", QString::fromStdString(server.url("/")));
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: devtools 127.0.0.1:" + QByteArray::number(port) + "\n", 30000))
+        << host.log().toStdString();
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: title waiting\n", 30000)) << host.log().toStdString();
+    // The activity observer's commands went over the channel and came back: the page is known.
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: protection 0 off\n", 30000)) << host.log().toStdString();
+
+    QImage screen;
+    ASSERT_TRUE(screenShows(green, screen)) << host.log().toStdString();
+
+    // Board point (150, 28 + 90) is page pixel (150, 90); a click lost under load is repeated.
+    const QByteArray clicked = "plenix-devhost: title clicked 150 90 0\n";
+    ASSERT_TRUE(waitFor([&] {
+        if (!plenix::testing::xtestButton(150, 28 + 90, 1))
+            return false;
+        return waitFor([&] { return host.logged(clicked); }, 2000);
+    }, 30000)) << host.log().toStdString();
+    const bool repainted = screenShows(blue, screen);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-click.png"));
+    EXPECT_TRUE(repainted) << host.log().toStdString();
+    // The click gave the page the keyboard: keys typed at the board reach it, Shift with them.
+    EXPECT_TRUE(plenix::testing::xtestType("Q"));
+    EXPECT_TRUE(host.waitForLog("plenix-devhost: title key Q true\n", 20000)) << host.log().toStdString();
+    // The wheel turned over the board reaches the page where the pointer is.
+    EXPECT_TRUE(waitFor([&] {
+        return plenix::testing::xtestButton(300, 300, 5) && waitFor([&] { return host.logged("plenix-devhost: title wheel down\n"); }, 2000);
+    }, 20000)) << host.log().toStdString();
+
+    // The engine's DevTools endpoint answers on loopback, and on no other address of this machine.
+    const QByteArray version = getLoopback(port, "/json/version");
+    EXPECT_TRUE(version.startsWith("HTTP/1.1 200")) << version.toStdString();
+    EXPECT_TRUE(version.contains("\"Protocol-Version\"")) << version.toStdString();
+    int others = 0;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        ++others;
+        EXPECT_FALSE(accepts(address, port)) << address.toString().toStdString();
+    }
+    if (others == 0)
+        std::fprintf(stderr, "note: this machine has no address but loopback\n");
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
+// The JSON of the first log line that begins with `prefix`, or null.
+nlohmann::json loggedJson(const QByteArray& log, const QByteArray& prefix)
+{
+    const int at = log.indexOf(prefix);
+    const int end = at < 0 ? -1 : log.indexOf('\n', at);
+    if (end < 0)
+        return nullptr;
+    const QByteArray text = log.mid(at + prefix.size(), end - at - prefix.size());
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+TEST(DevelopmentHost, AWindowlessPageSavesTheImageItNavigatesToAndMakesItAHistoryEntry)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(0x20, 0x40, 0xc0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    LoopbackHttp server([&](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
+        if (path == "/picture.png")
+            LoopbackHttp::respond(socket, "image/png", png);
+        else
+            LoopbackHttp::notFound(socket);
+    });
+    const auto started = windowlessHost(server.url("/picture.png"));
+    HostProcess& host = *started;
+
+    ASSERT_TRUE(host.waitForLog("plenix-devhost: media acquired ", 30000)) << host.log().toStdString();
+    const auto candidate = loggedJson(host.log(), "plenix-devhost: media candidate ");
+    ASSERT_TRUE(candidate.is_object()) << host.log().toStdString();
+    EXPECT_EQ(candidate.value("url", ""), server.url("/picture.png"));
+    EXPECT_EQ(candidate.value("mediaKind", ""), "image");
+    EXPECT_EQ(candidate.value("bytes", 0), png.size());
+    const auto acquired = loggedJson(host.log(), "plenix-devhost: media acquired ");
+    ASSERT_TRUE(acquired.is_object()) << host.log().toStdString();
+    EXPECT_EQ(acquired.value("token", "x"), candidate.value("token", "y"));
+    const std::filesystem::path saved = acquired.value("path", "");
+    EXPECT_EQ(saved.parent_path().filename(), "Media Staging");
+    QFile file(QString::fromStdString(saved.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << saved;
+    EXPECT_EQ(file.readAll(), png);
+
+    // The saved image became the current entry of the page's synthetic history.
+    ASSERT_TRUE(waitFor([&] {
+        const QByteArray log = host.log();
+        const int last = log.lastIndexOf("plenix-devhost: media history ");
+        const auto history = last < 0 ? nlohmann::json() : loggedJson(log.mid(last), "plenix-devhost: media history ");
+        if (!history.is_object() || !history["entries"].is_array())
+            return host.process().state() == QProcess::NotRunning;
+        const auto& entries = history["entries"];
+        const int current = history.value("currentIndex", -1);
+        // The host's DevTools marker is no entry of the page's history.
+        for (const auto& entry : entries)
+            if (entry.value("url", "").starts_with("about:blank#plenix-target-"))
+                return false;
+        return current >= 0 && current < int(entries.size())
+            && entries[current].value("url", "").starts_with("about:blank#plenix-media-");
+    }, 30000)) << host.log().toStdString();
+    ASSERT_EQ(host.process().state(), QProcess::Running) << host.log().toStdString();
+    EXPECT_FALSE(host.logged("plenix-devhost: media failed")) << host.log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+    // The throw-away profile went, its saved media with it.
+    EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
 } // namespace

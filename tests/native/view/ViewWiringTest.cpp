@@ -5,6 +5,7 @@
 #include "native/view/PlenixHostView.h"
 #include "native/view/commands/FrameOperations.h"
 #include "native/view/commands/TidyRequests.h"
+#include "support/GpuEvents.h"
 
 #include "FakeRenderTime.h"
 #include "ShownView.h"
@@ -432,8 +433,35 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
         const std::filesystem::path directory(folder.path().toStdString());
         ASSERT_EQ(std::filesystem::exists(directory / "plenix-summary.json"), !privateWindow);
         ASSERT_EQ(std::filesystem::exists(directory / "plenix-configuration.json"), !privateWindow);
+        ASSERT_EQ(std::filesystem::exists(directory / "gpu-events.csv"), !privateWindow);
+        ASSERT_EQ(std::filesystem::exists(directory / "gpu-metadata.json"), !privateWindow);
         if (privateWindow)
             continue;
+        // Every summary key, in its order.
+        {
+            std::ifstream in(directory / "plenix-summary.json");
+            const auto ordered = nlohmann::ordered_json::parse(in, nullptr, false);
+            ASSERT_TRUE(ordered.is_object());
+            EXPECT_EQ(ordered.size(), 40u);
+            EXPECT_EQ(ordered.begin().key(), "renderer");
+            EXPECT_EQ(std::prev(ordered.end()).key(), "preview_uploaded_bytes");
+            EXPECT_EQ(ordered["controlled_skips"], 0);
+            EXPECT_EQ(ordered["remaining_obligations"], 0);
+        }
+        // Draws were recorded on the render stream; the metadata says how to read the clock.
+        {
+            const auto events = plenix::testing::readGpuEvents(directory / "gpu-events.csv");
+            EXPECT_EQ(events.header, "stream,start,encoded,committed,completed,published,sequence,generation,bytes,"
+                                     "gpu_start_seconds,gpu_end_seconds,kind,outcome");
+            for (const auto& row : events.rows)
+                EXPECT_EQ(row.size(), 13u);
+            EXPECT_GT(events.draws(), 0);
+            std::ifstream metadata(directory / "gpu-metadata.json");
+            std::string text((std::istreambuf_iterator<char>(metadata)), std::istreambuf_iterator<char>());
+            EXPECT_TRUE(text.starts_with(R"({"timebase_numer":1,"timebase_denom":1,"copy_dropped":0,"render_dropped":0,"write_succeeded":true,)"))
+                << text;
+            EXPECT_TRUE(text.ends_with("}\n")) << text;
+        }
         const nlohmann::json summary = readJson(directory / "plenix-summary.json");
         EXPECT_EQ(summary["renderer"], "plenix");
         EXPECT_EQ(summary["tidy"], (nlohmann::json{{"solves", 0}, {"shared", 0}, {"replaced", 0}, {"active", false},
@@ -455,6 +483,24 @@ TEST(ViewQuitTest, AQuitShutsTheRealViewDownAndCompletes)
     }
 }
 
+
+// A view that never started its renderer has nothing to write at its shutdown.
+TEST(ViewQuitTest, AViewThatNeverStartedWritesNoFiles)
+{
+    if (!testing::onDisplay())
+        GTEST_SKIP() << "needs an X display";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    HostViewServices viewServices;
+    viewServices.environment = testing::environment({{"PLENIX_TELEMETRY_DIR", folder.path().toStdString()}});
+    {
+        PlenixHostView view(QRectF(0, 0, 320, 200), false, std::move(viewServices));
+        bool done = false;
+        view.shutdownWithCompletion([&] { done = true; });
+        EXPECT_TRUE(done);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(folder.path().toStdString())));
+}
 
 // The shipped GL renderer answers the view's preview members: a picture only for a media frame,
 // whole rows only, and a frame's preview read back whole; a frame without one has nothing to read.
