@@ -672,6 +672,30 @@ private:
     std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();
 };
 
+// A private window's board: the regular window's model and content over the controller's pages,
+// in memory.
+std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageFactory& pages)
+{
+    auto made = std::make_shared<BrowserWindowModel>(nullptr);
+    made->pages = std::make_unique<HostEmbeddedPages>(pages);
+    window::BrowserModelOptions options;
+    options.embeddedPages = made->pages.get();
+    options.undoManager = made->undo;
+    options.privateWindow = true;
+    auto model = window::BrowserModel::create(std::move(options), made->parts);
+    if (!model)
+        return std::nullopt;
+    made->model = std::move(*model);
+    incognito::PrivateBoardParts parts;
+    parts.model = made->model;
+    parts.session = made->session();
+    parts.undo = made->undo;
+    parts.content = new window::content::BrowserWindowContent(*made->model, parts.session, nullptr, nullptr);
+    parts.content->setHostCommands(hostMenuCommands());
+    parts.routes = std::move(made);
+    return parts;
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumContext& context)
@@ -715,7 +739,7 @@ HostNeighbours browserNeighbours()
     makers.privateWindow = [](MainPlenixChromiumHost& owner, const std::shared_ptr<IncognitoSession>& session,
                               const std::shared_ptr<CaptureSiteRules>& rules,
                               QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
-        return incognito::PrivateWindowHost::create(owner, session, rules, beside);
+        return incognito::PrivateWindowHost::create(owner, session, rules, beside, makePrivateBoard);
     };
     return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};

@@ -1,8 +1,10 @@
 // The private window in the real bundle: Ctrl+Shift+N over a regular window opens the dark
 // "Private Window" one cascade step from it, a loopback address typed into its editor opens in
-// its page (which stores a day-long cookie and localStorage with a fresh token, then turns green
-// when it sees its cookie), Ctrl+Shift+W closes it and the private context with it. After the
-// quit the token is in no file under the test's data root and no row of the library names it.
+// a tab of its board (the page stores a day-long cookie and localStorage with a fresh token, then
+// turns green when it sees its cookie), Ctrl+Shift+W closes it and the private context with it.
+// A second tab opened with Ctrl+T and a popup of that tab's link stay in the private window.
+// After the quit the token is in no file under the test's data root and no row of the library
+// names it.
 
 #include "BundleCommandBar.h"
 #include "support/FilesHolding.h"
@@ -16,6 +18,8 @@ namespace {
 
 constexpr QRgb red = qRgb(0xff, 0, 0);
 constexpr QRgb green = qRgb(0, 0xff, 0);
+constexpr QRgb blue = qRgb(0, 0, 0xff);
+constexpr QRgb yellow = qRgb(0xff, 0xff, 0);
 constexpr QRgb privateWindowColour = qRgb(0x1e, 0x1e, 0x22);
 
 // "table.column" of every library cell whose text holds `token`; "unreadable" when the library
@@ -105,13 +109,36 @@ void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
     LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
 }
 
+// The pages of a private board under /<token>/: the storing page at "/", a blue page that is one
+// link opening "popup" in a new tab, and the yellow popup; each keeps the token in a day-long
+// cookie and in localStorage.
+void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& request)
+{
+    const QList<QByteArray> parts = path.split('/');
+    const QByteArray key = parts.size() > 1 ? parts[1] : QByteArray();
+    const QByteArray leaf = parts.size() > 2 ? parts[2] : QByteArray();
+    if (leaf.isEmpty())
+        return storingPage(socket, path, request);
+    const QByteArray store = "<script>localStorage.setItem('token', '" + key + "');</script>";
+    const QByteArray cookie = "Set-Cookie: " + leaf + "=" + key + "; Max-Age=86400; Path=/\r\n";
+    if (leaf == "link") {
+        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'>" + store
+            + "<a href='/" + key + "/popup' target='_blank' style='display:block;height:100%;background:#0000ff'></a>"
+              "</body></html>";
+        return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
+    }
+    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ffff00'>"
+        + store + "</body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
+}
+
 class BundlePrivatePage : public BundlePrivateWindow {
 protected:
     // The bundle over one red frame, Ctrl+Shift+N, and the storing page typed into the private
     // window's editor: the window checked on the screen, its page green.
     void openStoredPage(QProcess& process, const char* screenshot)
     {
-        m_site = std::make_unique<ThreadedSite>(storingPage);
+        m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
         start(process);
@@ -197,6 +224,60 @@ TEST_F(BundlePrivatePage, LeftOpenAtTheQuitItClosesWithTheApplicationAndLeavesNo
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
     ASSERT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
     ASSERT_TRUE(loggedWithin(process, "The application host stopped")) << m_output.toStdString();
+    ASSERT_TRUE(process.waitForFinished(30000)) << m_output.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBehind)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-board");
+    if (HasFatalFailure())
+        return;
+    const auto count = [&](const char* line) { return m_output.count(QLatin1String(line)); };
+    EXPECT_EQ(count("A private page is made"), 1) << m_output.toStdString();
+
+    // Ctrl+T: the board's panel shows the editor again, for a new tab.
+    const auto editors = count("The private window shows its editor");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (count("The private window shows its editor") > editors)
+            return true;
+        (void)strokes({{"t", "Control_L"}});
+        return waitFor(process, [&] { return count("The private window shows its editor") > editors; },
+                       std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/link").c_str())));
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ColourArea link;
+    QImage screen;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        link = colourArea(screen, m_window, blue);
+        return link.fillsBox() && link.box.width() > m_window.width() / 3;
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-board-second-tab");
+    EXPECT_EQ(count("A private page is made"), 2) << m_output.toStdString();
+
+    // A click on the link opens its popup as another tab of the private window.
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (count("A private page's popup became a tab") > 0)
+            return true;
+        (void)xtestClick(link.box.center().x(), link.box.center().y());
+        return waitFor(process, [&] { return count("A private page's popup became a tab") > 0; }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        return colourArea(screen, m_window, yellow).fillsBox();
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-board-popup");
+    EXPECT_EQ(count("A private page's popup is refused"), 0) << m_output.toStdString();
+    // No second private window: the popup is a tab of this one.
+    EXPECT_EQ(count("A private window opens at "), 1) << m_output.toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
     ASSERT_TRUE(process.waitForFinished(30000)) << m_output.toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
