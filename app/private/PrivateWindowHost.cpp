@@ -31,34 +31,32 @@ const platform::Log& windowLog()
     return log;
 }
 
-// The window's own keys, seen before its page: the page's view would take them first.
-class WindowKeys final : public QObject {
+// Runs once, when the window first becomes the active one.
+class FirstActivation final : public QObject {
 public:
-    WindowKeys(QWidget* window, std::function<void()> closeWindow) : QObject(window), m_window(window), m_close(std::move(closeWindow))
+    FirstActivation(QWidget* window, std::function<void()> activated) : QObject(window), m_activated(std::move(activated))
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        window->installEventFilter(this);
+        if (window->isActiveWindow())
+            QTimer::singleShot(0, this, [this] { fire(); });
     }
 
 protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || widget->window() != m_window)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() != Qt::Key_W || modifiers != (Qt::ControlModifier | Qt::ShiftModifier) || key->isAutoRepeat())
-            return false;
-        if (m_close)
-            m_close();
-        return true;
+        if (event->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, [this] { fire(); });
+        return false;
     }
 
 private:
-    QWidget* m_window;
-    std::function<void()> m_close;
+    void fire()
+    {
+        if (auto activated = std::exchange(m_activated, nullptr))
+            activated();
+        deleteLater();
+    }
+    std::function<void()> m_activated;
 };
 
 // The board's panel slot in a private window: a clear backdrop over the content, whose click
@@ -164,11 +162,6 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
     m_browsing->attach(m_board, std::weak_ptr<PrivateWindowSurface>(m_window));
 
-    // The window's own close: its controller confirms it first.
-    new WindowKeys(m_window.get(), [window = m_window.get()] {
-        windowLog().debug("The private window is asked to close");
-        window->performClose();
-    });
     m_window->closed = [weak] {
         const auto self = weak.lock();
         if (!self)
@@ -179,8 +172,12 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     const QRect frame = m_window->geometry();
     windowLog().debug("A private window opens at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
                       std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
-    // The window starts with the editor of its first tab.
-    openNewTab(100);
+    // The window starts with the editor of its first tab, once it is key: the panel opens only
+    // over the key window.
+    new FirstActivation(m_window.get(), [weak] {
+        if (const auto self = weak.lock())
+            self->openNewTab(100);
+    });
     return true;
 }
 
@@ -243,8 +240,16 @@ QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> di
                      [editor] { editor->refreshMessage(); });
     m_editor = editor;
     auto* slot = new EditorSlot(parent, editor, std::move(dismiss));
-    QTimer::singleShot(0, editor, [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
-    windowLog().debug("The private window shows its editor");
+    // Once the slot is on screen: the panel reveals itself and the field takes the keyboard.
+    const bool reduced = m_board->model().testReducesMotion();
+    QTimer::singleShot(0, editor, [editor, watched, reduced] {
+        if (watched)
+            watched->reveal(reduced);
+        editor->field()->setFocus(Qt::OtherFocusReason);
+        windowLog().debug("The private window shows its editor");
+    });
+    QObject::connect(&panel, &commandbar::BrowserPanelPresentation::focusRequestChanged, editor,
+                     [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
     return slot;
 }
 

@@ -163,7 +163,8 @@ protected:
         EXPECT_EQ(m_window.topLeft(), expected) << "opener at " << m_regular.x() << "," << m_regular.y();
         EXPECT_TRUE(logged(process, "Private contexts open: 1")) << m_output.toStdString();
 
-        // The address typed into the editor, which has the keyboard, and Return.
+        // The address typed into the editor, which has the keyboard once the window is key, and Return.
+        ASSERT_TRUE(loggedWithin(process, "The private window shows its editor")) << m_output.toStdString();
         ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/").c_str())));
         ASSERT_TRUE(xtestKeys({"Return"}));
         ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
@@ -184,6 +185,8 @@ protected:
     // scan's control, in the library.
     void expectNothingLeftBehind()
     {
+        // Nor in the log: nothing of a private page (its address, its title) is told.
+        EXPECT_FALSE(m_output.contains(QString::fromStdString(m_token))) << m_output.toStdString();
         EXPECT_EQ(filesHolding(m_token, {QString::fromStdString(m_root.string()), QDir::homePath()}),
                   std::vector<std::string> {});
         EXPECT_EQ(libraryCellsHolding(m_root / "library", m_token), std::vector<std::string> {});
