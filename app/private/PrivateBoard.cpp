@@ -2,6 +2,7 @@
 
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/BrowserModel.h"
+#include "app/window/FramePresentation.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
 
@@ -29,6 +30,21 @@ std::shared_ptr<host::PlenixChromiumPage> PrivateBoard::activePage() const
 {
     const auto frame = m_parts.routes->currentFrame();
     return frame ? m_parts.routes->activePage(*frame) : nullptr;
+}
+
+bool PrivateBoard::closeShownTab()
+{
+    auto& model = *m_parts.model;
+    auto frame = model.focusedWebpage.peek();
+    if (!frame)
+        frame = model.selectedWebpage();
+    if (!frame)
+        return false;
+    frame->editing.set(false);
+    // Closed, not archived: nothing of a private tab is kept.
+    model.bridge().removeFrame(frame->id().frame, frame->id().plenix);
+    boardLog().debug("A private tab is closed");
+    return true;
 }
 
 void PrivateBoard::setPlenixEmptied(std::function<void()> emptied)

@@ -57,6 +57,8 @@ public:
     host::RegularWindowModel& routes() const { return *m_parts.routes; }
     // The adapter of the webpage the window shows now: the frame in focus, else the selected one.
     std::shared_ptr<host::PlenixChromiumPage> activePage() const;
+    // Closes the tab the window shows (in focus, else selected); with none left, false.
+    bool closeShownTab();
     // The frame the window shows now, as "plenix:frame".
     std::optional<std::string> shownFrame() const { return m_parts.routes->currentFrame(); }
 

@@ -158,6 +158,10 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
         const auto self = weak.lock();
         return self ? self->makeEditor(parent, std::move(dismiss), std::move(submit)) : nullptr;
     });
+    content->setPrivateFile([weak] {
+        const auto self = weak.lock();
+        return self ? self->fileActions() : window::content::PrivateFileActions {};
+    });
     m_window->present(content);
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
     m_browsing->attach(m_board, std::weak_ptr<PrivateWindowSurface>(m_window));
@@ -251,6 +255,36 @@ QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> di
     QObject::connect(&panel, &commandbar::BrowserPanelPresentation::focusRequestChanged, editor,
                      [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
     return slot;
+}
+
+window::content::PrivateFileActions PrivateWindowHost::fileActions()
+{
+    window::content::PrivateFileActions actions;
+    const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
+    actions.closeTab = {!m_browsing->closingWindow(), [weak] {
+                            const auto self = weak.lock();
+                            if (!self || !self->m_board || !self->m_window || self->m_browsing->closingWindow())
+                                return;
+                            // With no tab left the window itself closes, through its confirmation.
+                            if (!self->m_board->closeShownTab() && self->m_board->frameCount() == 0)
+                                self->m_window->performClose();
+                        }};
+    // No private PDF export is wired to the window yet: its save stays off.
+    actions.saveFile = {false, {}};
+    const auto page = m_board ? m_board->activePage() : nullptr;
+    const std::weak_ptr<sdk::ChromiumPage> engine = page ? page->page() : nullptr;
+    const auto step = [engine](bool back) -> window::FrameNavigationAction {
+        const auto live = engine.lock();
+        if (!live)
+            return {};
+        return {back ? live->canGoBack() : live->canGoForward(), [engine, back] {
+                    if (const auto now = engine.lock())
+                        back ? now->goBack() : now->goForward();
+                }};
+    };
+    actions.back = step(true);
+    actions.forward = step(false);
+    return actions;
 }
 
 sdk::ChromiumUUID PrivateWindowHost::browsingID() const { return m_browsing->id(); }

@@ -10,6 +10,7 @@
 #include "app/private/IncognitoBrowsing.h"
 #include "app/private/PrivateAddressEditor.h"
 #include "app/private/PrivateBoard.h"
+#include "app/window/content/ChromiumPlenixMenus.h"
 
 #include <QPointer>
 
@@ -77,6 +78,8 @@ private:
     // Opens the board's panel for a new tab once the board has its plenix.
     void openNewTab(int triesLeft);
     bool windowIsKey() const;
+    // The File menu's own actions of the window.
+    window::content::PrivateFileActions fileActions();
 
     std::weak_ptr<host::MainPlenixChromiumHost> m_owner;
     std::shared_ptr<host::IncognitoSession> m_session;

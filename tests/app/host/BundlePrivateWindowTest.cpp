@@ -6,7 +6,7 @@
 // After the quit the token is in no file under the test's data root and no row of the library
 // names it.
 
-#include "BundleCommandBar.h"
+#include "BundleBarMenus.h"
 #include "support/FilesHolding.h"
 
 #include <QUuid>
@@ -63,7 +63,7 @@ bool nearColour(QRgb pixel, QRgb wanted, int tolerance = 12)
         && std::abs(qBlue(pixel) - qBlue(wanted)) <= tolerance;
 }
 
-class BundlePrivateWindow : public BundleCommandBar {
+class BundlePrivateWindow : public BundleBarMenus {
 protected:
     // The viewable window that is not `regular` and has its size, once there is one.
     std::optional<QRect> privateWindowBeside(const QRect& regular)
@@ -279,11 +279,43 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     // No second private window: the popup is a tab of this one.
     EXPECT_EQ(count("A private window opens at "), 1) << m_output.toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-    ASSERT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
-    ASSERT_TRUE(process.waitForFinished(30000)) << m_output.toStdString();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    // The window's File menu is the private one: its tabs close, they are not archived.
+    const qsizetype before = m_output.size();
+    const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.indexOf(fileMenu, before) >= 0)
+            return true;
+        (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
+        return waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    const QString listed = m_output.mid(m_output.indexOf(fileMenu, before)).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(listed.contains("Close Tab")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains("Archive Tab")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("New Private Window")) << listed.toStdString();
+    for (const char* item : {"Save File\u2026", "Back", "Forward", "Close Window"})
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(item))) << item << " in " << listed.toStdString();
+
+    // Its "Close Tab" closes the popup's tab; Ctrl+W closes the two others, and with the last
+    // tab gone the window closes itself and its private context.
+    ASSERT_TRUE(highlightInBar(process, "File", "Close Tab")) << m_output.toStdString();
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(loggedWithin(process, "A private tab is closed")) << m_output.toStdString();
+    for (int closed = 1; closed < 3; ++closed) {
+        const auto before = count("The window performs \"frame.archive\"") + count("A private tab is closed");
+        ASSERT_TRUE(waitFor(process, [&] {
+            if (count("The window performs \"frame.archive\"") + count("A private tab is closed") > before)
+                return true;
+            (void)strokes({{"w", "Control_L"}});
+            return waitFor(process, [&] {
+                return count("The window performs \"frame.archive\"") + count("A private tab is closed") > before;
+            }, std::chrono::seconds(3));
+        }, std::chrono::seconds(30))) << m_output.toStdString();
+    }
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+
+    stop(process);
     expectNothingLeftBehind();
 }
 
