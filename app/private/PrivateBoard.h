@@ -40,6 +40,8 @@ struct PrivateBoardParts {
     library::PlenixLibrarySession* session = nullptr;
     // The window content over the model; the window takes it.
     window::content::BrowserWindowContent* content = nullptr;
+    // The window's link preview over the content; none without one.
+    std::shared_ptr<host::LinkPreview> preview;
     // The model's undo manager, which the window answers undo from.
     std::shared_ptr<platform::UndoManager> undo;
 };

@@ -1,6 +1,7 @@
 #include "app/private/PrivateWindowHost.h"
 
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowCapture.h"
 #include "app/host/WindowPageDialogs.h"
 #include "app/private/PrivateAddressEditor.h"
@@ -30,6 +31,24 @@ const platform::Log& windowLog()
     static const platform::Log log("local.plenix.browser", "Host");
     return log;
 }
+
+// The board's link preview as the controller closes and retires it.
+class BoardLinkPreview final : public PrivateLinkPreview {
+public:
+    explicit BoardLinkPreview(std::shared_ptr<host::LinkPreview> preview) : m_preview(std::move(preview)) { }
+    void closeForQuit(std::function<void(bool)> done) override
+    {
+        const auto shown = m_preview->shownPage();
+        if (!shown)
+            return done(true);
+        m_preview->closeForQuit();
+        shown->waitUntilClosed(std::move(done));
+    }
+    void retire() override { m_preview->retire(); }
+
+private:
+    std::shared_ptr<host::LinkPreview> m_preview;
+};
 
 // Runs once, when the window first becomes the active one.
 class FirstActivation final : public QObject {
@@ -164,7 +183,20 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     });
     m_window->present(content);
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
-    m_browsing->attach(m_board, std::weak_ptr<PrivateWindowSurface>(m_window));
+    std::shared_ptr<PrivateLinkPreview> preview;
+    if (const auto& shown = m_board->parts().preview) {
+        // The preview's pages are the controller's, in the private context only.
+        const std::weak_ptr<IncognitoBrowsing> browsing = m_browsing;
+        shown->setPageMaker([browsing](const std::shared_ptr<sdk::ChromiumContext>& context)
+                                -> std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string> {
+            const auto live = browsing.lock();
+            if (!live)
+                return std::unexpected(sdk::ChromiumError::closed().description());
+            return live->makePreviewPage(context);
+        });
+        preview = std::make_shared<BoardLinkPreview>(shown);
+    }
+    m_browsing->attach(m_board, std::weak_ptr<PrivateWindowSurface>(m_window), std::move(preview));
 
     m_window->closed = [weak] {
         const auto self = weak.lock();
@@ -330,7 +362,8 @@ void PrivateWindowHost::present(const std::shared_ptr<host::ChromiumJavaScriptDi
     scene.pageIsTheWindows = m_browsing->adapterOf(page) != nullptr;
     scene.windowKey = windowIsKey();
     scene.sheet = QApplication::activeModalWidget() != nullptr;
-    scene.pageIsShown = active && active->page() == page;
+    const auto previewed = m_board && m_board->parts().preview ? m_board->parts().preview->shownPage() : nullptr;
+    scene.pageIsShown = previewed ? previewed == page : active && active->page() == page;
     scene.leavePage = request->kind() == host::ChromiumJavaScriptDialogRequest::Kind::beforeUnload;
     if (m_browsing->showsDialog(scene))
         m_dialogs->present(request);
@@ -352,6 +385,11 @@ bool PrivateWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
     scene.dialogShown = m_dialogs->showsRequest();
     scene.overlayInput = m_board && m_board->parts().content->content().commandBar().phase() != Phase::hidden;
     scene.openerIsActivePage = active && active->page() == request.opener;
+    if (const auto& preview = m_board ? m_board->parts().preview : nullptr; preview && preview->shownPage()) {
+        scene.previewShowsPage = true;
+        scene.openerIsPreviewPage = preview->shownPage() == request.opener;
+        scene.previewClosing = preview->closing();
+    }
     scene.openerSuppressed = request.openerSuppressed;
     scene.tabDisposition = request.disposition == Disposition::newForegroundTab
         || request.disposition == Disposition::newBackgroundTab;
@@ -360,27 +398,42 @@ bool PrivateWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
     return permitted;
 }
 
+std::shared_ptr<host::PlenixChromiumPage> PrivateWindowHost::openerAdapter(const host::PagePointer& opener) const
+{
+    // The link preview's popups are the active page's.
+    const auto& preview = m_board ? m_board->parts().preview : nullptr;
+    if (preview && opener && preview->shownPage() == opener)
+        return m_board->activePage();
+    return m_browsing->adapterOf(opener);
+}
+
 bool PrivateWindowHost::hasAdapter(const host::PagePointer& page) const { return m_browsing->adapterOf(page) != nullptr; }
 
 std::shared_ptr<host::AcceptedLink> PrivateWindowHost::acceptLink(std::uint64_t requestID, const host::PagePointer& opener,
                                                                   bool foreground)
 {
-    const auto adapter = m_browsing->adapterOf(opener);
+    const auto adapter = openerAdapter(opener);
     if (!m_board || m_browsing->closingWindow() || m_browsing->retired() || !adapter || !adapter->pageID())
         return nullptr;
     return m_board->routes().acceptLink(requestID, *adapter->pageID(), foreground);
 }
 
 void PrivateWindowHost::adopt(const host::PagePointer& page, const host::PagePointer& opener,
-                              const std::shared_ptr<host::AcceptedLink>& link, bool)
+                              const std::shared_ptr<host::AcceptedLink>& link, bool foreground)
 {
     if (!page || m_browsing->adapterOf(page))
         return;
-    const auto openerAdapter = m_browsing->adapterOf(opener);
-    const auto adapter = m_browsing->adopt(page, openerAdapter);
+    const auto source = openerAdapter(opener);
+    const auto adapter = m_browsing->adopt(page, source);
     if (!adapter)
         return;
-    if (m_board && link && m_board->routes().adoptLink(adapter, *openerAdapter->pageID(), link)) {
+    // A foreground tab out of the link preview ends the preview.
+    const auto& preview = m_board ? m_board->parts().preview : nullptr;
+    if (foreground && preview && preview->shownPage() && preview->shownPage() == opener) {
+        if (const auto quickLook = std::dynamic_pointer_cast<host::QuickLookBrowsing>(preview))
+            quickLook->close();
+    }
+    if (m_board && link && m_board->routes().adoptLink(adapter, *source->pageID(), link)) {
         windowLog().debug("A private page's popup became a tab");
         return;
     }

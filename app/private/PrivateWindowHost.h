@@ -78,6 +78,8 @@ private:
     // Opens the board's panel for a new tab once the board has its plenix.
     void openNewTab(int triesLeft);
     bool windowIsKey() const;
+    // The adapter a popup of `opener` is attributed to: the active page for the link preview's.
+    std::shared_ptr<host::PlenixChromiumPage> openerAdapter(const host::PagePointer& opener) const;
     // The File menu's own actions of the window.
     window::content::PrivateFileActions fileActions();
 

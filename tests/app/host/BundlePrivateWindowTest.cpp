@@ -2,7 +2,8 @@
 // "Private Window" one cascade step from it, a loopback address typed into its editor opens in
 // a tab of its board (the page stores a day-long cookie and localStorage with a fresh token, then
 // turns green when it sees its cookie), Ctrl+Shift+W closes it and the private context with it.
-// A second tab opened with Ctrl+T and a popup of that tab's link stay in the private window.
+// A second tab opened with Ctrl+T and a popup of that tab's link stay in the private window;
+// its own File menu closes its tabs, and the last closed closes the window.
 // After the quit the token is in no file under the test's data root and no row of the library
 // names it.
 
