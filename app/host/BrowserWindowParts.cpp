@@ -499,6 +499,50 @@ private:
     }
 };
 
+// The window's link preview panel over its content, opened and ended through the window's panel.
+void attachQuickLook(window::content::BrowserWindowContent& content, BrowserWindowModel& browser,
+    std::shared_ptr<QuickLookBrowsing> browsing, LinkDestinationViews* views, const std::shared_ptr<WindowLinkDestination>& links)
+{
+    auto* window = &content;
+    const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
+    QuickLookWindowServices services;
+    services.bridge = browser.model->bridge().nativeBridge();
+    services.focusedWebpage = [weakModel]() -> std::optional<library::FrameTarget> {
+        const auto model = weakModel.lock();
+        const auto& focused = model ? model->focusedWebpage.peek() : nullptr;
+        return focused ? std::optional<library::FrameTarget>(focused->id()) : std::nullopt;
+    };
+    if (const auto* real = dynamic_cast<const window::LibraryWindowSession*>(browser.model->library().get()))
+        services.keeps = real->previewKeeps();
+    services.feedback = browser.model->windowFeedback().presentation();
+    services.privateWindow = browser.model->isPrivate();
+    services.notice = [weakModel](const std::string& text) {
+        if (const auto model = weakModel.lock())
+            model->windowFeedback().inputNotice(text, library::Uuid::random());
+    };
+    // The window's pill gives way to the preview panel, and each panel change ends it.
+    services.panelShown = [views = QPointer<LinkDestinationViews>(views), links](bool shown) {
+        if (links)
+            links->dismiss();
+        if (views)
+            views->setEnabled(!shown);
+    };
+    const QPointer<QuickLookWindow> panel = QuickLookWindow::attach(window, std::move(browsing), std::move(services));
+    window::content::BrowserWindowContent::QuickLookKeys keys;
+    keys.shown = [panel] { return panel && panel->panelShown(); };
+    keys.keepsEscape = [panel] { return panel && panel->escapeToPage(); };
+    keys.dismiss = [panel] {
+        if (panel) {
+            boardLog().debug("Escape closes the link preview");
+            panel->browsing().close();
+        }
+    };
+    window->setQuickLookKeys(std::move(keys));
+    // The window's panel opens and ends the preview from here on.
+    if (panel)
+        window->content().setQuickLook(panel);
+}
+
 // The application's commands in a window's menus, through the one application host.
 window::content::WindowHostCommands hostMenuCommands()
 {
@@ -569,7 +613,6 @@ public:
             auto* utilities = window->content().plenixContent().trailingUtilities();
             views = new LinkDestinationViews(links, utilities ? utilities->linkPill() : nullptr, content);
         }
-        const std::weak_ptr<window::BrowserModel> weakModel = browser.model;
         if (links) {
             // The pill belongs to the moment: a menu, a sheet or another focus-mode frame ends it.
             auto& notifications = window->content().notifications();
@@ -578,44 +621,10 @@ public:
             QObject::connect(&notifications, &uikit::WindowNotifications::willBeginSheet, content, dismiss);
             new HeldObservation(browser.model->focusedWebpage.subscribe(dismiss), content);
         }
-        if (!browsing)
-            return;
-        QuickLookWindowServices services;
-        services.bridge = browser.model->bridge().nativeBridge();
-        services.focusedWebpage = [weakModel]() -> std::optional<library::FrameTarget> {
-            const auto model = weakModel.lock();
-            const auto& focused = model ? model->focusedWebpage.peek() : nullptr;
-            return focused ? std::optional<library::FrameTarget>(focused->id()) : std::nullopt;
-        };
-        if (const auto* real = dynamic_cast<const window::LibraryWindowSession*>(browser.model->library().get()))
-            services.keeps = real->previewKeeps();
-        services.feedback = browser.model->windowFeedback().presentation();
-        services.notice = [weakModel](const std::string& text) {
-            if (const auto model = weakModel.lock())
-                model->windowFeedback().inputNotice(text, library::Uuid::random());
-        };
-        // The window's pill gives way to the preview panel, and each panel change ends it.
-        services.panelShown = [views = QPointer<LinkDestinationViews>(views), links](bool shown) {
-            if (links)
-                links->dismiss();
-            if (views)
-                views->setEnabled(!shown);
-        };
-        const QPointer<QuickLookWindow> panel = QuickLookWindow::attach(content, std::move(browsing), std::move(services));
-        window::content::BrowserWindowContent::QuickLookKeys keys;
-        keys.shown = [panel] { return panel && panel->panelShown(); };
-        keys.keepsEscape = [panel] { return panel && panel->escapeToPage(); };
-        keys.dismiss = [panel] {
-            if (panel) {
-                boardLog().debug("Escape closes the link preview");
-                panel->browsing().close();
-            }
-        };
-        window->setQuickLookKeys(std::move(keys));
-        // The window's panel opens and ends the preview from here on.
-        if (panel)
-            window->content().setQuickLook(panel);
+        if (browsing)
+            attachQuickLook(*window, browser, std::move(browsing), views, links);
     }
+
     CapturePermission& capturePermission() override { return m_capture; }
     std::shared_ptr<CapturePermission> makeCapturePermission() override { return std::make_shared<WindowCapture>(m_rules); }
     std::shared_ptr<ProfileSettings> makeSettings(const std::shared_ptr<sdk::ChromiumContext>& context) override
@@ -704,6 +713,34 @@ private:
     std::shared_ptr<services::FeedbackSender> m_feedback = feedbackIntake();
 };
 
+// A private window's board: the regular window's model and content over the controller's pages,
+// in memory.
+std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageFactory& pages)
+{
+    auto made = std::make_shared<BrowserWindowModel>(nullptr);
+    made->pages = std::make_unique<HostEmbeddedPages>(pages);
+    window::BrowserModelOptions options;
+    options.embeddedPages = made->pages.get();
+    options.undoManager = made->undo;
+    options.privateWindow = true;
+    auto model = window::BrowserModel::create(std::move(options), made->parts);
+    if (!model)
+        return std::nullopt;
+    made->model = std::move(*model);
+    incognito::PrivateBoardParts parts;
+    parts.model = made->model;
+    parts.session = made->session();
+    parts.undo = made->undo;
+    parts.content = new window::content::BrowserWindowContent(*made->model, parts.session, nullptr, nullptr);
+    parts.content->setHostCommands(hostMenuCommands());
+    // The window's own link preview, whose pages the controller makes in the private context.
+    auto preview = QuickLookBrowsing::make();
+    attachQuickLook(*parts.content, *made, preview, nullptr, nullptr);
+    parts.preview = std::move(preview);
+    parts.routes = std::move(made);
+    return parts;
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> captureDirectoryOf(const sdk::ChromiumContext& context)
@@ -747,7 +784,7 @@ HostNeighbours browserNeighbours()
     makers.privateWindow = [](MainPlenixChromiumHost& owner, const std::shared_ptr<IncognitoSession>& session,
                               const std::shared_ptr<CaptureSiteRules>& rules,
                               QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
-        return incognito::PrivateWindowHost::create(owner, session, rules, beside);
+        return incognito::PrivateWindowHost::create(owner, session, rules, beside, makePrivateBoard);
     };
     return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};

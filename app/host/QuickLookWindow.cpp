@@ -195,9 +195,13 @@ void QuickLookWindow::update()
 {
     m_panel->refresh();
     const auto& browsing = *m_browsing;
-    if (m_open && browsing.adapter() && browsing.ready() && !std::exchange(m_loggedReady, true))
-        previewLog().debug("The link preview shows " + browsing.adapter()->displayAddress().value_or("") + " titled \""
-            + browsing.title() + "\"");
+    if (m_open && browsing.adapter() && browsing.ready() && !std::exchange(m_loggedReady, true)) {
+        if (m_services.privateWindow)
+            previewLog().debug("The link preview shows its private page");
+        else
+            previewLog().debug("The link preview shows " + browsing.adapter()->displayAddress().value_or("") + " titled \""
+                + browsing.title() + "\"");
+    }
 }
 
 bool QuickLookWindow::eventFilter(QObject* watched, QEvent* event)

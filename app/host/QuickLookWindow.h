@@ -38,6 +38,8 @@ struct QuickLookWindowServices {
     bookmarks::BookmarkAdditionPresentation* feedback = nullptr;
     // The panel came up (true) or went.
     std::function<void(bool)> panelShown;
+    // A private window's preview: its page's address and title never reach the log.
+    bool privateWindow = false;
 };
 
 class QuickLookWindow final : public QObject,

@@ -1,10 +1,22 @@
 #include "app/private/IncognitoBrowsing.h"
 
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumContext.h"
 #include "sdk/core/ChromiumPage.h"
 
 namespace plenix::incognito {
+
+namespace {
+
+// Counts only: nothing of a private page (address, title) is logged.
+const platform::Log& browsingLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+} // namespace
 
 std::shared_ptr<IncognitoBrowsing> IncognitoBrowsing::create(IncognitoBrowsingParts parts)
 {
@@ -55,19 +67,32 @@ void IncognitoBrowsing::plenixEmptied()
 std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string>
 IncognitoBrowsing::wrap(const std::shared_ptr<sdk::ChromiumContext>& context, bool preview)
 {
-    std::unique_ptr<host::SharedPageReservation> reservation;
-    if (m_parts.budget) {
-        auto reserved = host::SharedPageReservation::make(m_parts.budget, preview);
-        if (!reserved)
-            return std::unexpected(reserved.error());
-        reservation = std::move(*reserved);
-    }
+    auto reservation = reserve(preview);
+    if (!reservation)
+        return std::unexpected(reservation.error());
     auto page = context->makePage(std::nullopt, m_id);
     if (!page || !*page) {
-        if (reservation)
-            reservation->release();
+        if (*reservation)
+            (*reservation)->release();
         return std::unexpected(page ? std::string("This Chromium page is closed.") : page.error().description());
     }
+    return adapt(*page, preview, std::move(*reservation));
+}
+
+std::expected<std::unique_ptr<host::SharedPageReservation>, std::string> IncognitoBrowsing::reserve(bool preview)
+{
+    // Without a shared budget the bridge's own budget admits the page.
+    if (!m_parts.budget)
+        return nullptr;
+    auto reserved = host::SharedPageReservation::make(m_parts.budget, preview);
+    if (!reserved)
+        return std::unexpected(reserved.error());
+    return std::move(*reserved);
+}
+
+std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::adapt(const host::PagePointer& page, bool preview,
+                                                                   std::unique_ptr<host::SharedPageReservation> reservation)
+{
     host::PlenixPageParts parts;
     parts.captures = m_parts.captures;
     // Pages of private windows never carry the content blocker.
@@ -76,10 +101,64 @@ IncognitoBrowsing::wrap(const std::shared_ptr<sdk::ChromiumContext>& context, bo
     parts.windowLinks = m_parts.links;
     parts.capturePermission = m_parts.capturePermission.get();
     parts.windowCapture = m_parts.capturePermission;
-    auto adapter = host::PlenixChromiumPage::create(*page, std::move(parts), preview, std::move(reservation));
+    auto adapter = host::PlenixChromiumPage::create(page, std::move(parts), preview, std::move(reservation));
     adapter->privateExport = m_parts.fileExport;
-    m_pages[page->get()] = {*page, adapter};
+    m_pages[page.get()] = {page, adapter};
     return adapter;
+}
+
+bool IncognitoBrowsing::showsDialog(const DialogScene& scene) const
+{
+    if (!scene.pageIsTheWindows || m_retired || !scene.windowKey)
+        return false;
+    // A leave-page question shows for any page of the window; the others only for the page in view.
+    return scene.leavePage || (!scene.sheet && scene.pageIsShown);
+}
+
+bool IncognitoBrowsing::permitsPopup(const PopupScene& scene) const
+{
+    if (m_closingWindow || m_retired)
+        return false;
+    if (!scene.userGesture || !scene.windowKey || scene.sheet || scene.dialogShown)
+        return false;
+    // While the link preview shows a page, only that page's own new tabs with a suppressed opener open.
+    if (scene.previewShowsPage)
+        return scene.openerIsPreviewPage && !scene.previewClosing && scene.openerSuppressed && scene.tabDisposition;
+    return !scene.overlayInput && scene.openerIsActivePage;
+}
+
+std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::adopt(const host::PagePointer& page,
+                                                                   const std::shared_ptr<host::PlenixChromiumPage>& opener)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!page)
+        return nullptr;
+    const auto openerPage = opener ? opener->page() : nullptr;
+    if (m_closingWindow || m_retired || !m_context || page->context() != m_context || !openerPage
+        || openerPage->context() != m_context || openerPage->hostWindowID() != m_id || !opener->pageID()) {
+        page->forceClose();
+        return nullptr;
+    }
+    std::string failure;
+    if (page->hostWindowID() != m_id) {
+        if (auto moved = page->move(m_id); !moved)
+            failure = moved.error().description();
+    }
+    std::unique_ptr<host::SharedPageReservation> reservation;
+    if (failure.empty()) {
+        auto reserved = reserve(false);
+        if (reserved)
+            reservation = std::move(*reserved);
+        else
+            failure = reserved.error();
+    }
+    if (!failure.empty()) {
+        page->forceClose();
+        if (m_model)
+            m_model->inputNotice(platform::Uuid::random(), failure);
+        return nullptr;
+    }
+    return adapt(page, false, std::move(reservation));
 }
 
 std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::makePage()
@@ -88,8 +167,10 @@ std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::makePage()
     if (m_retired || m_closingWindow || !m_context)
         return nullptr;
     auto made = wrap(m_context, false);
-    if (made)
+    if (made) {
+        browsingLog().debug("A private page is made");
         return *made;
+    }
     if (m_model)
         m_model->inputNotice(platform::Uuid::random(), made.error());
     return nullptr;

@@ -60,6 +60,33 @@ public:
 
 enum class SubmissionTarget { newTab, replace };
 
+// The window as a page's script dialog finds it.
+struct DialogScene {
+    bool pageIsTheWindows = false;
+    bool windowKey = false;
+    bool sheet = false;
+    // The page is the one the user sees: the link preview's, else the active page.
+    bool pageIsShown = false;
+    bool leavePage = false;
+};
+
+// The window as a popup finds it when it asks to open.
+struct PopupScene {
+    bool userGesture = false;
+    bool windowKey = false;
+    bool sheet = false;
+    bool dialogShown = false;
+    // The command bar's panel or another overlay takes the window's input.
+    bool overlayInput = false;
+    bool openerIsActivePage = false;
+    bool previewShowsPage = false;
+    bool openerIsPreviewPage = false;
+    bool previewClosing = false;
+    bool openerSuppressed = false;
+    // A new foreground or background tab.
+    bool tabDisposition = false;
+};
+
 // Why a submission cannot go on: cancellation, which the editor does not show, or the sentence
 // the editor shows.
 struct SubmissionFailure {
@@ -110,6 +137,16 @@ public:
     // The adapter the window made or adopted for an engine page, while both live.
     std::shared_ptr<host::PlenixChromiumPage> adapterOf(const host::PagePointer& page) const;
 
+    // Whether a page's script dialog shows; otherwise it is cancelled.
+    bool showsDialog(const DialogScene& scene) const;
+    // Whether a popup of one of the window's pages may open.
+    bool permitsPopup(const PopupScene& scene) const;
+    // Makes a popup of the window's `opener` one of the window's pages, moved into the window
+    // when the engine made it for another; none when it cannot be, with the page closed and the
+    // reason shown as a notice.
+    std::shared_ptr<host::PlenixChromiumPage> adopt(const host::PagePointer& page,
+                                                    const std::shared_ptr<host::PlenixChromiumPage>& opener);
+
     // Obtains the private context on first use and, for a new tab, checks that a slot is free.
     void prepareSubmission(SubmissionTarget target, std::function<void(std::expected<void, SubmissionError>)> done,
                            sdk::ChromiumCancellation cancellation = sdk::ChromiumCancellation::none());
@@ -122,6 +159,10 @@ private:
     explicit IncognitoBrowsing(IncognitoBrowsingParts parts);
     std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string>
     wrap(const std::shared_ptr<sdk::ChromiumContext>& context, bool preview);
+    // A slot on the shared budget; none without one.
+    std::expected<std::unique_ptr<host::SharedPageReservation>, std::string> reserve(bool preview);
+    std::shared_ptr<host::PlenixChromiumPage> adapt(const host::PagePointer& page, bool preview,
+                                                    std::unique_ptr<host::SharedPageReservation> reservation);
     void endConfirmation(const std::function<void(bool)>& done, bool answer);
     void plenixEmptied();
 

@@ -1,5 +1,7 @@
 #include "app/private/PrivateWindow.h"
 
+#include "platform/Log.h"
+
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -11,6 +13,17 @@
 #include <algorithm>
 
 namespace plenix::incognito {
+
+namespace {
+
+const platform::Log& windowLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+} // namespace
+
 
 QRect cascadedFrame(const QRect& beside, const QRect& available)
 {
@@ -83,6 +96,7 @@ bool PrivateWindow::shouldClosePage()
         return false;
     if (!m_browsing || m_browsing->closingWindow())
         return false;
+    windowLog().debug("The private window is asked to close");
     const QPointer<PrivateWindow> self(this);
     m_browsing->confirmWindowClose([self](bool mayClose) {
         if (!self || !mayClose)

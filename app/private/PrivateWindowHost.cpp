@@ -1,24 +1,26 @@
 #include "app/private/PrivateWindowHost.h"
 
-#include "app/commandbar/CommandBarSubmission.h"
-#include "app/host/PageEdge.h"
+#include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowCapture.h"
+#include "app/host/WindowPageDialogs.h"
 #include "app/private/PrivateAddressEditor.h"
 #include "app/private/PrivateSession.h"
 #include "app/private/PrivateWindow.h"
 #include "app/uikit/ChromeClock.h"
-#include "platform/Environment.h"
+#include "app/window/content/BrowserWindowContent.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/services/ChromiumPrompts.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QKeyEvent>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 
 namespace plenix::incognito {
 
@@ -30,136 +32,116 @@ const platform::Log& windowLog()
     return log;
 }
 
-// Keeps the page fitted to the area it is shown in.
-class AreaResizes final : public QObject {
+// The board's link preview as the controller closes and retires it.
+class BoardLinkPreview final : public PrivateLinkPreview {
 public:
-    AreaResizes(QWidget* area, std::function<void()> resized) : QObject(area), m_resized(std::move(resized))
+    explicit BoardLinkPreview(std::shared_ptr<host::LinkPreview> preview) : m_preview(std::move(preview)) { }
+    void closeForQuit(std::function<void(bool)> done) override
     {
-        area->installEventFilter(this);
+        const auto shown = m_preview->shownPage();
+        if (!shown)
+            return done(true);
+        m_preview->closeForQuit();
+        shown->waitUntilClosed(std::move(done));
+    }
+    void retire() override { m_preview->retire(); }
+
+private:
+    std::shared_ptr<host::LinkPreview> m_preview;
+};
+
+// Runs once, when the window first becomes the active one.
+class FirstActivation final : public QObject {
+public:
+    FirstActivation(QWidget* window, std::function<void()> activated) : QObject(window), m_activated(std::move(activated))
+    {
+        window->installEventFilter(this);
+        if (window->isActiveWindow())
+            QTimer::singleShot(0, this, [this] { fire(); });
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize && m_resized)
-            m_resized();
+        if (event->type() == QEvent::WindowActivate)
+            QTimer::singleShot(0, this, [this] { fire(); });
         return false;
     }
 
 private:
-    std::function<void()> m_resized;
+    void fire()
+    {
+        if (auto activated = std::exchange(m_activated, nullptr))
+            activated();
+        deleteLater();
+    }
+    std::function<void()> m_activated;
 };
 
-// The window's own keys, seen before its page: the page's view would take them first.
-class WindowKeys final : public QObject {
+// The board's panel slot in a private window: a clear backdrop over the content, whose click
+// closes the panel, and the editor's panel centred near the top.
+class EditorSlot final : public QWidget {
 public:
-    WindowKeys(QWidget* window, std::function<void()> closeWindow) : QObject(window), m_window(window), m_close(std::move(closeWindow))
+    EditorSlot(QWidget* parent, PrivateAddressEditor* editor, std::function<void()> dismiss)
+        : QWidget(parent), m_editor(editor), m_dismiss(std::move(dismiss))
     {
-        QCoreApplication::instance()->installEventFilter(this);
+        setObjectName("incognito.editorSlot");
+        setAttribute(Qt::WA_NoSystemBackground);
+        editor->setParent(this);
     }
 
 protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
+    void resizeEvent(QResizeEvent*) override
     {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(receiver);
-        if (!widget || widget->window() != m_window)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() != Qt::Key_W || modifiers != (Qt::ControlModifier | Qt::ShiftModifier) || key->isAutoRepeat())
-            return false;
-        if (m_close)
-            m_close();
-        return true;
+        const int width = std::min(PrivateAddressEditor::panelMaximumWidth, std::max(0, this->width() - 16));
+        const int height = m_editor->sizeHint().height();
+        m_editor->setGeometry((this->width() - width) / 2, std::max(12, this->height() / 6), width, height);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_editor->geometry().contains(event->position().toPoint()) && m_dismiss)
+            m_dismiss();
     }
 
 private:
-    QWidget* m_window;
-    std::function<void()> m_close;
+    PrivateAddressEditor* m_editor;
+    std::function<void()> m_dismiss;
 };
 
+std::optional<SubmissionTarget> targetOf(const std::optional<commandbar::CommandBarTarget>& target)
+{
+    if (!target)
+        return std::nullopt;
+    return std::holds_alternative<commandbar::CommandBarTarget::Replace>(target->value) ? SubmissionTarget::replace
+                                                                                         : SubmissionTarget::newTab;
+}
+
 } // namespace
-
-PrivatePageArea::~PrivatePageArea() { drop(); }
-
-void PrivatePageArea::drop()
-{
-    if (!m_page)
-        return;
-    // The engine owns the page's view: out of the window before the window goes.
-    if (QWidget* clip = m_page->clip(); clip && m_area && clip->parentWidget() == m_area) {
-        clip->hide();
-        clip->setParent(nullptr);
-    }
-    m_page.reset();
-}
-
-void PrivatePageArea::show(std::shared_ptr<host::PlenixChromiumPage> page)
-{
-    m_page = std::move(page);
-    layout();
-    if (m_page)
-        m_page->focus();
-}
-
-void PrivatePageArea::layout()
-{
-    if (!m_page || !m_area)
-        return;
-    const QRectF frame(QPointF(0, 0), QSizeF(m_area->size()));
-    m_page->setLogicalPageSize(frame.size());
-    m_page->presentIn(m_area, frame, frame, 0, false);
-}
-
-void PrivatePageArea::closeAllPages(std::function<void(bool allClosed)> done)
-{
-    const auto page = m_page ? m_page->page() : nullptr;
-    if (!page || page->isClosed()) {
-        drop();
-        if (m_pagesDidClose)
-            m_pagesDidClose();
-        return done(true);
-    }
-    // The wait follows the request: a page nobody asked to close answers false at once.
-    m_page->close();
-    page->waitUntilClosed([this, done](bool closed) {
-        if (closed) {
-            drop();
-            if (m_pagesDidClose)
-                m_pagesDidClose();
-        }
-        done(closed);
-    });
-}
-
-void PrivatePageArea::inputNotice(platform::Uuid, const std::string& text)
-{
-    if (notice)
-        notice(text);
-}
 
 std::shared_ptr<PrivateWindowHost> PrivateWindowHost::create(host::MainPlenixChromiumHost& owner,
                                                              const std::shared_ptr<host::IncognitoSession>& session,
                                                              const std::shared_ptr<host::CaptureSiteRules>& rules,
-                                                             QWidget* beside)
+                                                             QWidget* beside, const PrivateBoardMaker& board)
 {
-    if (!std::dynamic_pointer_cast<PrivateSession>(session))
+    if (!std::dynamic_pointer_cast<PrivateSession>(session) || !board)
         return nullptr;
     const auto host = std::shared_ptr<PrivateWindowHost>(new PrivateWindowHost(owner, session, rules));
-    host->build(beside);
+    if (!host->build(beside, board))
+        return nullptr;
     return host;
 }
 
 PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::shared_ptr<host::IncognitoSession> session,
                                      const std::shared_ptr<host::CaptureSiteRules>& rules)
-    : m_owner(owner.weak_from_this()), m_session(std::move(session)), m_capture(std::make_shared<host::WindowCapture>(rules))
+    : m_owner(owner.weak_from_this())
+    , m_session(std::move(session))
+    , m_capture(std::make_shared<host::WindowCapture>(rules))
+    , m_dialogs(std::make_shared<host::WindowPageDialogs>())
 {
     IncognitoBrowsingParts parts;
     parts.session = std::static_pointer_cast<PrivateSession>(m_session)->shared();
-    // The regular windows' shared budget when they have one; without it the window's one page
-    // is its whole budget.
+    // The regular windows' shared budget when they have one; without it the board's bridge
+    // keeps the budget of the window's pages.
     parts.budget = owner.budget();
     parts.captures = owner.previewCaptures();
     parts.capturePermission = m_capture;
@@ -169,76 +151,53 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
 
 PrivateWindowHost::~PrivateWindowHost()
 {
-    // The page's view leaves the window before the window is deleted.
-    m_pages.reset();
+    // The content goes before the board whose model it shows.
+    if (m_window)
+        delete m_window->takeCentralWidget();
+    m_dialogPresenter.reset();
+    m_board.reset();
 }
 
-void PrivateWindowHost::build(QWidget* beside)
+bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoard)
 {
+    auto parts = makeBoard(*m_browsing);
+    if (!parts || !parts->content) {
+        windowLog().error("The private window's board could not be made");
+        return false;
+    }
+    m_board = std::make_shared<PrivateBoard>(std::move(*parts));
     // Deleted on the next turn: its close event may still be on the stack.
     m_window = std::shared_ptr<PrivateWindow>(new PrivateWindow(m_browsing, beside),
                                               [](PrivateWindow* window) { window->deleteLater(); });
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* central = new QWidget;
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 12, 0, 0);
-    column->setSpacing(12);
-
-    EditorPanel panel;
+    auto* content = m_board->parts().content;
     const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
-    panel.shown = [] { return true; };
-    panel.generation = [weak] {
+    content->content().setPrivateEditor([weak](QWidget* parent, std::function<void()> dismiss,
+                                               std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit) {
         const auto self = weak.lock();
-        return self ? self->m_generation : 0;
-    };
-    panel.target = [weak]() -> std::optional<SubmissionTarget> {
-        const auto self = weak.lock();
-        if (!self)
-            return std::nullopt;
-        return self->m_pages && self->m_pages->page() ? SubmissionTarget::replace : SubmissionTarget::newTab;
-    };
-    auto prepare = [weak](SubmissionTarget target, std::function<void(std::expected<void, SubmissionError>)> done,
-                          sdk::ChromiumCancellation cancellation) {
-        const auto self = weak.lock();
-        if (!self)
-            return done(std::unexpected(SessionCancelled {}));
-        self->m_browsing->prepareSubmission(target, std::move(done), cancellation);
-    };
-    m_editor = new PrivateAddressEditor(std::move(prepare), std::move(panel), {}, false);
-    m_editor->submit = [weak](const commandbar::CommandBarIntent& intent, std::uint64_t) {
-        if (const auto self = weak.lock())
-            self->open(intent);
-    };
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 0, 12, 0);
-    // The panel takes the width it may have, up to its own largest.
-    row->addStretch(1);
-    row->addWidget(m_editor, 8);
-    row->addStretch(1);
-    column->addLayout(row);
-
-    auto* area = new QWidget;
-    area->setObjectName("incognito.page");
-    area->setMinimumSize(200, 120);
-    column->addWidget(area, 1);
-    m_window->setCentralWidget(central);
-
-    m_pages = std::make_shared<PrivatePageArea>(area);
-    m_pages->notice = [editor = m_editor](const std::string& text) {
-        if (editor)
-            editor->message()->setText(QString::fromStdString(text));
-    };
-    new AreaResizes(area, [weak] {
-        if (const auto self = weak.lock(); self && self->m_pages)
-            self->m_pages->layout();
+        return self ? self->makeEditor(parent, std::move(dismiss), std::move(submit)) : nullptr;
     });
-    m_browsing->attach(m_pages, std::weak_ptr<PrivateWindowSurface>(m_window));
-
-    // The window's own close: its controller confirms it first.
-    new WindowKeys(m_window.get(), [window = m_window.get()] {
-        windowLog().debug("The private window is asked to close");
-        window->performClose();
+    content->setPrivateFile([weak] {
+        const auto self = weak.lock();
+        return self ? self->fileActions() : window::content::PrivateFileActions {};
     });
+    m_window->present(content);
+    m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
+    std::shared_ptr<PrivateLinkPreview> preview;
+    if (const auto& shown = m_board->parts().preview) {
+        // The preview's pages are the controller's, in the private context only.
+        const std::weak_ptr<IncognitoBrowsing> browsing = m_browsing;
+        shown->setPageMaker([browsing](const std::shared_ptr<sdk::ChromiumContext>& context)
+                                -> std::expected<std::shared_ptr<host::PlenixChromiumPage>, std::string> {
+            const auto live = browsing.lock();
+            if (!live)
+                return std::unexpected(sdk::ChromiumError::closed().description());
+            return live->makePreviewPage(context);
+        });
+        preview = std::make_shared<BoardLinkPreview>(shown);
+    }
+    m_browsing->attach(m_board, std::weak_ptr<PrivateWindowSurface>(m_window), std::move(preview));
+
     m_window->closed = [weak] {
         const auto self = weak.lock();
         if (!self)
@@ -249,31 +208,115 @@ void PrivateWindowHost::build(QWidget* beside)
     const QRect frame = m_window->geometry();
     windowLog().debug("A private window opens at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
                       std::to_string(frame.width()) + "x" + std::to_string(frame.height()));
+    // The window starts with the editor of its first tab, once it is key: the panel opens only
+    // over the key window.
+    new FirstActivation(m_window.get(), [weak] {
+        if (const auto self = weak.lock())
+            self->openNewTab(100);
+    });
+    return true;
 }
 
-void PrivateWindowHost::open(const commandbar::CommandBarIntent& intent)
+void PrivateWindowHost::openNewTab(int triesLeft)
 {
-    PLENIX_ASSERT_MAIN_THREAD();
-    const bool replacing = m_pages->page() != nullptr;
-    commandbar::CommandBarTarget target;
-    if (replacing)
-        target.value = commandbar::CommandBarTarget::Replace {};
-    const auto submission = commandbar::CommandBarSubmission::make(
-        target, intent, std::nullopt, commandbar::CommandBarSubmission::searchEndpoint(platform::environmentValue));
-    if (!submission) {
-        m_editor->message()->setText(QString::fromUtf8(commandbar::describe(submission.error())));
+    if (!m_board || m_browsing->closingWindow() || m_browsing->retired())
+        return;
+    auto& content = m_board->parts().content->content();
+    const auto command = content.windowCommands().newTabCommand(content.commandSnapshot());
+    if (command.isEnabled && command.perform) {
+        command.perform();
         return;
     }
-    if (!replacing) {
-        auto page = m_browsing->makePage();
-        if (!page)
-            return;
-        m_pages->show(std::move(page));
-    }
-    ++m_generation;
-    m_pages->page()->loadAddress(submission->address);
-    m_pages->page()->focus();
-    windowLog().debug("The private window loads its page");
+    // The in-memory library opens its plenix on a later turn.
+    if (triesLeft <= 0)
+        return;
+    const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
+    QTimer::singleShot(20, m_window.get(), [weak, triesLeft] {
+        if (const auto self = weak.lock())
+            self->openNewTab(triesLeft - 1);
+    });
+}
+
+QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> dismiss,
+                                       std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit)
+{
+    auto& panel = m_board->parts().content->content().commandBar();
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
+    const QPointer<commandbar::BrowserPanelPresentation> watched = &panel;
+    EditorPanel reads;
+    reads.shown = [watched] {
+        return watched && (watched->phase() == Phase::opening || watched->phase() == Phase::visible);
+    };
+    reads.generation = [watched]() -> std::uint64_t {
+        return watched ? static_cast<std::uint64_t>(watched->generation()) : 0;
+    };
+    reads.target = [watched]() -> std::optional<SubmissionTarget> {
+        return watched ? targetOf(watched->target()) : std::nullopt;
+    };
+    reads.submissionError = [watched]() -> std::optional<std::string> {
+        return watched ? watched->submissionError() : std::nullopt;
+    };
+    const std::weak_ptr<IncognitoBrowsing> browsing = m_browsing;
+    auto prepare = [browsing](SubmissionTarget target, std::function<void(std::expected<void, SubmissionError>)> done,
+                              sdk::ChromiumCancellation cancellation) {
+        const auto live = browsing.lock();
+        if (!live)
+            return done(std::unexpected(SessionCancelled {}));
+        live->prepareSubmission(target, std::move(done), cancellation);
+    };
+    auto* editor = new PrivateAddressEditor(std::move(prepare), std::move(reads), panel.privateInitialQuery(),
+                                            m_board->model().testReducesMotion());
+    editor->dismiss = dismiss;
+    editor->submit = [submit = std::move(submit)](const commandbar::CommandBarIntent& intent, std::uint64_t generation) {
+        windowLog().debug("The private window loads its page");
+        if (submit)
+            submit(intent, static_cast<std::int64_t>(generation));
+    };
+    QObject::connect(&panel, &commandbar::BrowserPanelPresentation::submissionErrorChanged, editor,
+                     [editor] { editor->refreshMessage(); });
+    m_editor = editor;
+    auto* slot = new EditorSlot(parent, editor, std::move(dismiss));
+    // Once the slot is on screen: the panel reveals itself and the field takes the keyboard.
+    const bool reduced = m_board->model().testReducesMotion();
+    QTimer::singleShot(0, editor, [editor, watched, reduced] {
+        if (watched)
+            watched->reveal(reduced);
+        editor->field()->setFocus(Qt::OtherFocusReason);
+        windowLog().debug("The private window shows its editor");
+    });
+    QObject::connect(&panel, &commandbar::BrowserPanelPresentation::focusRequestChanged, editor,
+                     [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
+    return slot;
+}
+
+window::content::PrivateFileActions PrivateWindowHost::fileActions()
+{
+    window::content::PrivateFileActions actions;
+    const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
+    actions.closeTab = {!m_browsing->closingWindow(), [weak] {
+                            const auto self = weak.lock();
+                            if (!self || !self->m_board || !self->m_window || self->m_browsing->closingWindow())
+                                return;
+                            // With no tab left the window itself closes, through its confirmation.
+                            if (!self->m_board->closeShownTab() && self->m_board->frameCount() == 0)
+                                self->m_window->performClose();
+                        }};
+    // No private PDF export is wired to the window yet: its save stays off.
+    actions.saveFile = {false, {}};
+    const auto page = m_board ? m_board->activePage() : nullptr;
+    const std::weak_ptr<sdk::ChromiumPage> engine = page ? page->page() : nullptr;
+    const auto step = [engine](bool back) -> window::FrameNavigationAction {
+        const auto live = engine.lock();
+        if (!live)
+            return {};
+        return {back ? live->canGoBack() : live->canGoForward(), [engine, back] {
+                    if (const auto now = engine.lock())
+                        back ? now->goBack() : now->goForward();
+                }};
+    };
+    actions.back = step(true);
+    actions.forward = step(false);
+    return actions;
 }
 
 sdk::ChromiumUUID PrivateWindowHost::browsingID() const { return m_browsing->id(); }
@@ -299,22 +342,106 @@ std::shared_ptr<host::HostTask> PrivateWindowHost::retire()
 {
     auto done = std::make_shared<host::HostTask>();
     m_capture->cancel();
+    if (m_dialogs->showsRequest())
+        m_dialogs->finish(false);
     const auto retirement = m_browsing->retire();
     retirement->whenDone([done] { done->complete(); });
     windowLog().debug("A private window closed");
     return done;
 }
 
+bool PrivateWindowHost::windowIsKey() const { return m_window && m_window->isActiveWindow(); }
+
 void PrivateWindowHost::present(const std::shared_ptr<host::ChromiumJavaScriptDialogRequest>& request)
 {
-    // The window has no page dialogs yet: the page gets its answer at once.
-    if (request)
+    if (!request)
+        return;
+    const auto page = request->page();
+    const auto active = m_board ? m_board->activePage() : nullptr;
+    DialogScene scene;
+    scene.pageIsTheWindows = m_browsing->adapterOf(page) != nullptr;
+    scene.windowKey = windowIsKey();
+    scene.sheet = QApplication::activeModalWidget() != nullptr;
+    const auto previewed = m_board && m_board->parts().preview ? m_board->parts().preview->shownPage() : nullptr;
+    scene.pageIsShown = previewed ? previewed == page : active && active->page() == page;
+    scene.leavePage = request->kind() == host::ChromiumJavaScriptDialogRequest::Kind::beforeUnload;
+    if (m_browsing->showsDialog(scene))
+        m_dialogs->present(request);
+    else
         (void)request->cancel();
 }
 
 QWidget* PrivateWindowHost::window() const { return m_window.get(); }
 
+bool PrivateWindowHost::permitsPopup(const sdk::ChromiumPopupRequest& request)
+{
+    using Disposition = sdk::ChromiumPopupRequest::Disposition;
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
+    const auto active = m_board ? m_board->activePage() : nullptr;
+    PopupScene scene;
+    scene.userGesture = request.userGesture;
+    scene.windowKey = windowIsKey();
+    scene.sheet = QApplication::activeModalWidget() != nullptr;
+    scene.dialogShown = m_dialogs->showsRequest();
+    scene.overlayInput = m_board && m_board->parts().content->content().commandBar().phase() != Phase::hidden;
+    scene.openerIsActivePage = active && active->page() == request.opener;
+    if (const auto& preview = m_board ? m_board->parts().preview : nullptr; preview && preview->shownPage()) {
+        scene.previewShowsPage = true;
+        scene.openerIsPreviewPage = preview->shownPage() == request.opener;
+        scene.previewClosing = preview->closing();
+    }
+    scene.openerSuppressed = request.openerSuppressed;
+    scene.tabDisposition = request.disposition == Disposition::newForegroundTab
+        || request.disposition == Disposition::newBackgroundTab;
+    const bool permitted = m_browsing->permitsPopup(scene);
+    windowLog().debug(permitted ? "A private page's popup may open" : "A private page's popup is refused");
+    return permitted;
+}
+
+std::shared_ptr<host::PlenixChromiumPage> PrivateWindowHost::openerAdapter(const host::PagePointer& opener) const
+{
+    // The link preview's popups are the active page's.
+    const auto& preview = m_board ? m_board->parts().preview : nullptr;
+    if (preview && opener && preview->shownPage() == opener)
+        return m_board->activePage();
+    return m_browsing->adapterOf(opener);
+}
+
 bool PrivateWindowHost::hasAdapter(const host::PagePointer& page) const { return m_browsing->adapterOf(page) != nullptr; }
+
+std::shared_ptr<host::AcceptedLink> PrivateWindowHost::acceptLink(std::uint64_t requestID, const host::PagePointer& opener,
+                                                                  bool foreground)
+{
+    const auto adapter = openerAdapter(opener);
+    if (!m_board || m_browsing->closingWindow() || m_browsing->retired() || !adapter || !adapter->pageID())
+        return nullptr;
+    return m_board->routes().acceptLink(requestID, *adapter->pageID(), foreground);
+}
+
+void PrivateWindowHost::adopt(const host::PagePointer& page, const host::PagePointer& opener,
+                              const std::shared_ptr<host::AcceptedLink>& link, bool foreground)
+{
+    if (!page || m_browsing->adapterOf(page))
+        return;
+    const auto source = openerAdapter(opener);
+    const auto adapter = m_browsing->adopt(page, source);
+    if (!adapter)
+        return;
+    // A foreground tab out of the link preview ends the preview.
+    const auto& preview = m_board ? m_board->parts().preview : nullptr;
+    if (foreground && preview && preview->shownPage() && preview->shownPage() == opener) {
+        if (const auto quickLook = std::dynamic_pointer_cast<host::QuickLookBrowsing>(preview))
+            quickLook->close();
+    }
+    if (m_board && link && m_board->routes().adoptLink(adapter, *source->pageID(), link)) {
+        windowLog().debug("A private page's popup became a tab");
+        return;
+    }
+    // A refused page gives its shared slot back before it closes.
+    if (auto* slot = adapter->sharedSlot())
+        slot->release();
+    page->forceClose();
+}
 
 host::CapturePermission& PrivateWindowHost::capturePermission() { return *m_capture; }
 

@@ -1,13 +1,16 @@
 #pragma once
 
-// One private window as the application host holds it: the dark window with its address editor
-// on top and one page below, over its controller and the shared private session. The window
-// keeps a single page, which every submission loads, so it needs no page budget of its own.
+// One private window as the application host holds it: the dark window showing the regular
+// window's board over its controller's pages, the private address editor in the board's panel
+// slot, over the controller and the shared private session. It answers the requests of its pages
+// the host routes to it: popups become tabs of the board, script dialogs show for the page in view.
 
 #include "app/commandbar/CommandBarValues.h"
 #include "app/host/MainPlenix.h"
 #include "app/private/IncognitoBrowsing.h"
 #include "app/private/PrivateAddressEditor.h"
+#include "app/private/PrivateBoard.h"
+#include "app/window/content/ChromiumPlenixMenus.h"
 
 #include <QPointer>
 
@@ -18,7 +21,9 @@
 class QWidget;
 
 namespace plenix::host {
+class PageDialogPresenter;
 class WindowCapture;
+class WindowPageDialogs;
 }
 
 namespace plenix::incognito {
@@ -26,52 +31,19 @@ namespace plenix::incognito {
 class PrivateSession;
 class PrivateWindow;
 
-// The window's one page, in the area below the editor.
-class PrivatePageArea final : public PrivateWindowModel {
-public:
-    explicit PrivatePageArea(QWidget* area) : m_area(area) { }
-    ~PrivatePageArea() override;
-
-    const std::shared_ptr<host::PlenixChromiumPage>& page() const { return m_page; }
-    // Shows `page` over the whole area; it replaces none, the window makes one page only.
-    void show(std::shared_ptr<host::PlenixChromiumPage> page);
-    // Fits the page to the area after a resize.
-    void layout();
-
-    void setPagesDidClose(std::function<void()> closed) override { m_pagesDidClose = std::move(closed); }
-    void setPlenixEmptied(std::function<void()>) override { }
-    std::size_t frameCount() const override { return m_page ? 1 : 0; }
-    void closeAllPages(std::function<void(bool allClosed)> done) override;
-    void detachPageFactory() override { }
-    void clearUndo() override { }
-    void finishContent(std::function<void()> done) override { done(); }
-    void inputNotice(platform::Uuid id, const std::string& text) override;
-
-    std::function<void(const std::string&)> notice;
-
-private:
-    // Takes the engine's view out of the area before the adapter goes.
-    void drop();
-
-    QPointer<QWidget> m_area;
-    std::shared_ptr<host::PlenixChromiumPage> m_page;
-    std::function<void()> m_pagesDidClose;
-};
-
 class PrivateWindowHost final : public host::IncognitoWindow, public std::enable_shared_from_this<PrivateWindowHost> {
 public:
+    // None when the session is not a private one or the board cannot be made.
     static std::shared_ptr<PrivateWindowHost> create(host::MainPlenixChromiumHost& owner,
                                                      const std::shared_ptr<host::IncognitoSession>& session,
                                                      const std::shared_ptr<host::CaptureSiteRules>& rules,
-                                                     QWidget* beside);
+                                                     QWidget* beside, const PrivateBoardMaker& board);
     ~PrivateWindowHost() override;
 
     const std::shared_ptr<IncognitoBrowsing>& browsing() const { return m_browsing; }
+    const std::shared_ptr<PrivateBoard>& board() const { return m_board; }
+    // The editor while the board's panel shows it.
     PrivateAddressEditor* editor() const { return m_editor; }
-    const std::shared_ptr<PrivatePageArea>& pages() const { return m_pages; }
-
-    // Loads the submitted address in the window's page, making it on the first submission.
-    void open(const commandbar::CommandBarIntent& intent);
 
     // IncognitoWindow
     sdk::ChromiumUUID browsingID() const override;
@@ -86,17 +58,12 @@ public:
 
     // PageRoutes
     QWidget* window() const override;
-    // Popups stay closed: the window shows one page.
-    bool permitsPopup(const sdk::ChromiumPopupRequest&) override { return false; }
+    bool permitsPopup(const sdk::ChromiumPopupRequest& request) override;
     bool hasAdapter(const host::PagePointer& page) const override;
-    std::shared_ptr<host::AcceptedLink> acceptLink(std::uint64_t, const host::PagePointer&, bool) override
-    {
-        return nullptr;
-    }
-    void adopt(const host::PagePointer&, const host::PagePointer&, const std::shared_ptr<host::AcceptedLink>&,
-               bool) override
-    {
-    }
+    std::shared_ptr<host::AcceptedLink> acceptLink(std::uint64_t requestID, const host::PagePointer& opener,
+                                                   bool foreground) override;
+    void adopt(const host::PagePointer& page, const host::PagePointer& opener,
+               const std::shared_ptr<host::AcceptedLink>& link, bool foreground) override;
     std::optional<host::CaptureTarget> captureTarget(const host::PagePointer&) override { return std::nullopt; }
     host::CapturePermission& capturePermission() override;
     host::LinkPreviewBrowsing* previewBrowsing(const host::PagePointer&) override { return nullptr; }
@@ -104,16 +71,27 @@ public:
 private:
     PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::shared_ptr<host::IncognitoSession> session,
                       const std::shared_ptr<host::CaptureSiteRules>& rules);
-    void build(QWidget* beside);
+    bool build(QWidget* beside, const PrivateBoardMaker& board);
+    // The editor for one opening of the board's panel, over the whole content.
+    QWidget* makeEditor(QWidget* parent, std::function<void()> dismiss,
+                        std::function<void(const commandbar::CommandBarIntent&, std::int64_t)> submit);
+    // Opens the board's panel for a new tab once the board has its plenix.
+    void openNewTab(int triesLeft);
+    bool windowIsKey() const;
+    // The adapter a popup of `opener` is attributed to: the active page for the link preview's.
+    std::shared_ptr<host::PlenixChromiumPage> openerAdapter(const host::PagePointer& opener) const;
+    // The File menu's own actions of the window.
+    window::content::PrivateFileActions fileActions();
 
     std::weak_ptr<host::MainPlenixChromiumHost> m_owner;
     std::shared_ptr<host::IncognitoSession> m_session;
     std::shared_ptr<host::WindowCapture> m_capture;
+    std::shared_ptr<host::WindowPageDialogs> m_dialogs;
+    std::unique_ptr<host::PageDialogPresenter> m_dialogPresenter;
     std::shared_ptr<IncognitoBrowsing> m_browsing;
     std::shared_ptr<PrivateWindow> m_window;
-    std::shared_ptr<PrivatePageArea> m_pages;
+    std::shared_ptr<PrivateBoard> m_board;
     QPointer<PrivateAddressEditor> m_editor;
-    std::uint64_t m_generation = 1;
 };
 
 } // namespace plenix::incognito

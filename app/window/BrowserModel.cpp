@@ -136,7 +136,7 @@ bool BrowserModel::construct(WindowParts& parts)
         m_testPlenixSwipeFraction = swipeFraction(environmentValue("PLENIX_TEST_SWIPE_FRACTION"));
 
     // Only a regular window that makes its own page budget records the runtime's session.
-    m_isPrivate = m_options.privateBudget != nullptr;
+    m_isPrivate = m_options.privateBudget != nullptr || m_options.privateWindow;
     m_recordsSession = !m_isPrivate && m_options.sharedBudget == nullptr;
     m_feedback = parts.makeFeedback(m_isPrivate);
 

@@ -39,6 +39,8 @@ struct BrowserModelOptions {
     native::PlenixEmbeddedPageFactory* embeddedPages = nullptr;
     // Set for a private window: the bridge whose page budget the private windows share.
     WindowBridge* privateBudget = nullptr;
+    // Set for a private window whose bridge keeps a page budget of its own.
+    bool privateWindow = false;
     library::RegularWindowLibrary* regularLibrary = nullptr;
     // A bridge whose page budget this regular window joins.
     WindowBridge* sharedBudget = nullptr;

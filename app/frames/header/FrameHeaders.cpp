@@ -459,8 +459,10 @@ void WebFrameHeader::reportShown()
     const QPoint origin = mapTo(window(), QPoint(0, 0));
     std::string line = "Frame header " + std::to_string(m_frame->id().frame) + (m_layout->revealed ? " revealed" : "")
         + " over " + text(m_anchor.headerBounds.toAlignedRect().translated(origin));
+    // A private window's captions (its pages' addresses and titles) never reach the log.
+    const bool privateWindow = m_overlay.model().isPrivate();
     for (const HeaderButton* button : m_buttons)
-        if (button->control() == HeaderControl::identity(m_frame->id()))
+        if (!privateWindow && button->control() == HeaderControl::identity(m_frame->id()))
             line += ", its caption \"" + button->accessibleName().toStdString() + "\" at "
                 + text(button->geometry().translated(origin));
     // Once per change of what it shows: the bundle's tests find the headers by these lines.

@@ -408,6 +408,8 @@ void BrowserContent::resizeEvent(QResizeEvent* event)
     m_content->setGeometry(rect());
     if (m_commandBarHost)
         m_commandBarHost->setGeometry(rect());
+    if (m_privateEditorView)
+        m_privateEditorView->setGeometry(rect());
     if (QWidget* switcherPanel = m_switcher ? m_switcher->panelView() : nullptr)
         switcherPanel->setGeometry(rect());
     if (m_feedbackControl)
@@ -720,11 +722,33 @@ void BrowserContent::mountCommandBar()
             m_commandBarHost->deleteLater();
             m_commandBarHost = nullptr;
         }
+        if (m_privateEditorView) {
+            m_privateEditorView->hide();
+            m_privateEditorView->deleteLater();
+            m_privateEditorView = nullptr;
+        }
         return;
     }
-    if (m_commandBarHost)
+    if (m_commandBarHost || m_privateEditorView)
         return;
     const QPointer<BrowserContent> self = this;
+    if (m_privateEditor) {
+        m_privateEditorView = m_privateEditor(this,
+            [self] {
+                if (self)
+                    self->dismissCommandBar();
+            },
+            [self](const commandbar::CommandBarIntent& intent, std::int64_t generation) {
+                if (self)
+                    self->submitCommandBar(intent, generation);
+            });
+        if (m_privateEditorView) {
+            m_privateEditorView->setGeometry(rect());
+            m_privateEditorView->show();
+            m_privateEditorView->raise();
+        }
+        return;
+    }
     m_commandBarHost = new commandbar::CommandBarHost(*m_commandBar, displayed->theme, reducedMotion(commandSnapshot()),
         [self] {
             if (self)

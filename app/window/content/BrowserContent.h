@@ -142,6 +142,13 @@ public:
     void setQuickLook(ContentQuickLook* preview);
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
+    // A private window's editor, shown in the panel slot in place of the command bar: made afresh
+    // for each opening of the panel, over the whole content, with the panel's dismissal and
+    // submission.
+    using PrivateEditorMaker = std::function<QWidget*(QWidget* parent, std::function<void()> dismiss,
+        std::function<void(const commandbar::CommandBarIntent&, std::int64_t generation)> submit)>;
+    void setPrivateEditor(PrivateEditorMaker maker) { m_privateEditor = std::move(maker); }
+    QWidget* privateEditorView() const { return m_privateEditorView; }
 
     // What the window's commands do once their guards hold.
     void openNewTabPanel(const library::PlenixIdentity& plenix, bool privateInput, bool reducedMotion) override;
@@ -240,6 +247,8 @@ private:
     std::unique_ptr<commandbar::PanelLibrary> m_panelLibrary;
     commandbar::BrowserPanelPresentation* m_commandBar = nullptr;
     QPointer<commandbar::CommandBarHost> m_commandBarHost;
+    PrivateEditorMaker m_privateEditor;
+    QPointer<QWidget> m_privateEditorView;
     std::unique_ptr<WindowCommands> m_windowCommands;
     std::unique_ptr<WindowTabSwitcher> m_switcher;
     std::unique_ptr<WindowQuickLook> m_quickLook;

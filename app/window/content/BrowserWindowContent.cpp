@@ -561,6 +561,8 @@ MenuSources BrowserWindowContent::menuSources()
     BrowserModel& model = m_binding.model();
     MenuSources sources;
     sources.frameItems = [this] { return frameItems(); };
+    if (m_host.privateFile)
+        sources.privateFile = [this] { return m_host.privateFile ? m_host.privateFile() : PrivateFileActions {}; };
     sources.windowValues = [this] {
         return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
     };

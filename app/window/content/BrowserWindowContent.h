@@ -101,6 +101,8 @@ public:
     NativeContentBridge& bridge() { return m_bridge; }
     // The application's commands for the window's menus; set before the window shows.
     void setHostCommands(WindowHostCommands commands) { m_host = std::move(commands); }
+    // A private window's File menu actions; set before the window shows.
+    void setPrivateFile(std::function<PrivateFileActions()> actions) { m_host.privateFile = std::move(actions); }
     // The window's link preview, as the window's keys reach it: whether it shows, whether the
     // Escape now arriving goes to its page, and its dismissal.
     struct QuickLookKeys {

@@ -185,7 +185,22 @@ FrameMenuSection ChromiumPlenixMenus::fileMenu() const
     section.push_back(
         FrameMenuItems::command(FrameNavigationCommand::newPrivateWindow, ask(m_sources.newPrivateWindow), false));
     section.push_back(FrameMenuEntry::divider());
-    append(section, items.filing());
+    if (m_sources.privateFile) {
+        // A private window: its tabs close, and its page's history and save come here.
+        const PrivateFileActions actions = m_sources.privateFile();
+        const auto filing = items.filing();
+        if (!filing.empty())
+            section.push_back(filing.front());
+        section.push_back(FrameMenuItems::command(FrameNavigationCommand::saveFile, actions.saveFile, true));
+        section.push_back(FrameMenuEntry::divider());
+        section.push_back(FrameMenuItems::command(FrameNavigationCommand::back, actions.back, true));
+        section.push_back(FrameMenuItems::command(FrameNavigationCommand::forward, actions.forward, true));
+        section.push_back(FrameMenuEntry::divider());
+        section.push_back(FrameMenuItems::command(FrameNavigationCommand::closeTab, actions.closeTab, true));
+        section.push_back(FrameMenuItems::command(FrameNavigationCommand::closeWindow, items.closeWindow, true));
+    } else {
+        append(section, items.filing());
+    }
     section.push_back(FrameMenuEntry::divider());
     section.push_back(FrameMenuEntry::item(std::string(menuText::quit), {key(Qt::CTRL | Qt::Key_Q)}, "app.quit", ask(m_sources.quit)));
     return section;

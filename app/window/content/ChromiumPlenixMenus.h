@@ -27,6 +27,15 @@ struct BookmarkCommandContext;
 
 namespace plenix::window::content {
 
+// A private window's own File menu actions: its tabs close rather than archive, and its page's
+// history and PDF save sit in the File menu.
+struct PrivateFileActions {
+    FrameNavigationAction closeTab;
+    FrameNavigationAction saveFile;
+    FrameNavigationAction back;
+    FrameNavigationAction forward;
+};
+
 // Where the window's menu values come from; each is asked when a menu is made.
 struct MenuSources {
     std::function<FrameMenuItems()> frameItems;
@@ -56,6 +65,8 @@ struct MenuSources {
     std::function<std::optional<FrameNavigationAction>()> previewCommandBar;
     // The development menu's "Preview TabSwitcher"; none leaves it disabled.
     std::function<std::optional<FrameNavigationAction>()> previewSwitcher;
+    // Set in a private window: its File menu's own actions.
+    std::function<PrivateFileActions()> privateFile;
 };
 
 // The application's commands that a window's menus offer: none leaves the item disabled.
@@ -70,6 +81,8 @@ struct WindowHostCommands {
     // The content blocker's entries for a web frame's menus, first of the frame's own items;
     // `available` says whether the window lets the blocker be offered now. None: no entries.
     std::function<FrameMenuSection(bool available, const library::FrameTarget& frame)> blockerEntries;
+    // A private window's File menu actions; none in a regular window.
+    std::function<PrivateFileActions()> privateFile;
 };
 
 namespace menuText {

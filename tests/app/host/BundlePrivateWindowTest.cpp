@@ -1,10 +1,13 @@
 // The private window in the real bundle: Ctrl+Shift+N over a regular window opens the dark
 // "Private Window" one cascade step from it, a loopback address typed into its editor opens in
-// its page (which stores a day-long cookie and localStorage with a fresh token, then turns green
-// when it sees its cookie), Ctrl+Shift+W closes it and the private context with it. After the
-// quit the token is in no file under the test's data root and no row of the library names it.
+// a tab of its board (the page stores a day-long cookie and localStorage with a fresh token, then
+// turns green when it sees its cookie), Ctrl+Shift+W closes it and the private context with it.
+// A second tab opened with Ctrl+T and a popup of that tab's link stay in the private window;
+// its own File menu closes its tabs, and the last closed closes the window.
+// After the quit the token is in no file under the test's data root and no row of the library
+// names it.
 
-#include "BundleCommandBar.h"
+#include "BundleBarMenus.h"
 #include "support/FilesHolding.h"
 
 #include <QUuid>
@@ -16,6 +19,8 @@ namespace {
 
 constexpr QRgb red = qRgb(0xff, 0, 0);
 constexpr QRgb green = qRgb(0, 0xff, 0);
+constexpr QRgb blue = qRgb(0, 0, 0xff);
+constexpr QRgb yellow = qRgb(0xff, 0xff, 0);
 constexpr QRgb privateWindowColour = qRgb(0x1e, 0x1e, 0x22);
 
 // "table.column" of every library cell whose text holds `token`; "unreadable" when the library
@@ -59,7 +64,7 @@ bool nearColour(QRgb pixel, QRgb wanted, int tolerance = 12)
         && std::abs(qBlue(pixel) - qBlue(wanted)) <= tolerance;
 }
 
-class BundlePrivateWindow : public BundleCommandBar {
+class BundlePrivateWindow : public BundleBarMenus {
 protected:
     // The viewable window that is not `regular` and has its size, once there is one.
     std::optional<QRect> privateWindowBeside(const QRect& regular)
@@ -105,13 +110,36 @@ void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
     LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
 }
 
+// The pages of a private board under /<token>/: the storing page at "/", a blue page that is one
+// link opening "popup" in a new tab, and the yellow popup; each keeps the token in a day-long
+// cookie and in localStorage.
+void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& request)
+{
+    const QList<QByteArray> parts = path.split('/');
+    const QByteArray key = parts.size() > 1 ? parts[1] : QByteArray();
+    const QByteArray leaf = parts.size() > 2 ? parts[2] : QByteArray();
+    if (leaf.isEmpty())
+        return storingPage(socket, path, request);
+    const QByteArray store = "<script>localStorage.setItem('token', '" + key + "');</script>";
+    const QByteArray cookie = "Set-Cookie: " + leaf + "=" + key + "; Max-Age=86400; Path=/\r\n";
+    if (leaf == "link") {
+        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'>" + store
+            + "<a href='/" + key + "/popup' target='_blank' style='display:block;height:100%;background:#0000ff'></a>"
+              "</body></html>";
+        return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
+    }
+    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ffff00'>"
+        + store + "</body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
+}
+
 class BundlePrivatePage : public BundlePrivateWindow {
 protected:
     // The bundle over one red frame, Ctrl+Shift+N, and the storing page typed into the private
     // window's editor: the window checked on the screen, its page green.
     void openStoredPage(QProcess& process, const char* screenshot)
     {
-        m_site = std::make_unique<ThreadedSite>(storingPage);
+        m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
         start(process);
@@ -136,7 +164,8 @@ protected:
         EXPECT_EQ(m_window.topLeft(), expected) << "opener at " << m_regular.x() << "," << m_regular.y();
         EXPECT_TRUE(logged(process, "Private contexts open: 1")) << m_output.toStdString();
 
-        // The address typed into the editor, which has the keyboard, and Return.
+        // The address typed into the editor, which has the keyboard once the window is key, and Return.
+        ASSERT_TRUE(loggedWithin(process, "The private window shows its editor")) << m_output.toStdString();
         ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/").c_str())));
         ASSERT_TRUE(xtestKeys({"Return"}));
         ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
@@ -157,6 +186,8 @@ protected:
     // scan's control, in the library.
     void expectNothingLeftBehind()
     {
+        // Nor in the log: nothing of a private page (its address, its title) is told.
+        EXPECT_FALSE(m_output.contains(QString::fromStdString(m_token))) << m_output.toStdString();
         EXPECT_EQ(filesHolding(m_token, {QString::fromStdString(m_root.string()), QDir::homePath()}),
                   std::vector<std::string> {});
         EXPECT_EQ(libraryCellsHolding(m_root / "library", m_token), std::vector<std::string> {});
@@ -200,6 +231,92 @@ TEST_F(BundlePrivatePage, LeftOpenAtTheQuitItClosesWithTheApplicationAndLeavesNo
     ASSERT_TRUE(process.waitForFinished(30000)) << m_output.toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBehind)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-board");
+    if (HasFatalFailure())
+        return;
+    const auto count = [&](const char* line) { return m_output.count(QLatin1String(line)); };
+    EXPECT_EQ(count("A private page is made"), 1) << m_output.toStdString();
+
+    // Ctrl+T: the board's panel shows the editor again, for a new tab.
+    const auto editors = count("The private window shows its editor");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (count("The private window shows its editor") > editors)
+            return true;
+        (void)strokes({{"t", "Control_L"}});
+        return waitFor(process, [&] { return count("The private window shows its editor") > editors; },
+                       std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/link").c_str())));
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ColourArea link;
+    QImage screen;
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        link = colourArea(screen, m_window, blue);
+        return link.fillsBox() && link.box.width() > m_window.width() / 3;
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-board-second-tab");
+    EXPECT_EQ(count("A private page is made"), 2) << m_output.toStdString();
+
+    // A click on the link opens its popup as another tab of the private window.
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (count("A private page's popup became a tab") > 0)
+            return true;
+        (void)xtestClick(link.box.center().x(), link.box.center().y());
+        return waitFor(process, [&] { return count("A private page's popup became a tab") > 0; }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        return colourArea(screen, m_window, yellow).fillsBox();
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-board-popup");
+    EXPECT_EQ(count("A private page's popup is refused"), 0) << m_output.toStdString();
+    // No second private window: the popup is a tab of this one.
+    EXPECT_EQ(count("A private window opens at "), 1) << m_output.toStdString();
+
+    // The window's File menu is the private one: its tabs close, they are not archived.
+    const qsizetype before = m_output.size();
+    const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.indexOf(fileMenu, before) >= 0)
+            return true;
+        (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
+        return waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    const QString listed = m_output.mid(m_output.indexOf(fileMenu, before)).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(listed.contains("Close Tab")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains("Archive Tab")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains("New Private Window")) << listed.toStdString();
+    for (const char* item : {"Save File\u2026", "Back", "Forward", "Close Window"})
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(item))) << item << " in " << listed.toStdString();
+
+    // Its "Close Tab" closes the popup's tab; Ctrl+W closes the two others, and with the last
+    // tab gone the window closes itself and its private context.
+    ASSERT_TRUE(highlightInBar(process, "File", "Close Tab")) << m_output.toStdString();
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(loggedWithin(process, "A private tab is closed")) << m_output.toStdString();
+    for (int closed = 1; closed < 3; ++closed) {
+        const auto before = count("The window performs \"frame.archive\"") + count("A private tab is closed");
+        ASSERT_TRUE(waitFor(process, [&] {
+            if (count("The window performs \"frame.archive\"") + count("A private tab is closed") > before)
+                return true;
+            (void)strokes({{"w", "Control_L"}});
+            return waitFor(process, [&] {
+                return count("The window performs \"frame.archive\"") + count("A private tab is closed") > before;
+            }, std::chrono::seconds(3));
+        }, std::chrono::seconds(30))) << m_output.toStdString();
+    }
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+
+    stop(process);
     expectNothingLeftBehind();
 }
 

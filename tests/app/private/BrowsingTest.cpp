@@ -1,6 +1,7 @@
 // The private window's controller over real SDK pages of the recording fake framework: no page
 // before the private context, the slot reservations and their messages, the failed acquisition
-// and its retry, the close confirmation, the retirement's order and the emptied plenix.
+// and its retry, the close confirmation, the retirement's order and the emptied plenix; which
+// popups may open, which script dialogs show, and how a popup's page becomes the window's.
 
 // First: it turns off GCC 12's false maybe-uninitialized report on moved std::expected values.
 #include "sdk/core/ClientFixture.h"
@@ -340,6 +341,127 @@ TEST_F(BrowsingTest, ThePagesClosingLeavesTheSession)
     EXPECT_TRUE(session->teardown());
     (void)browsing->retire(); // leaving again changes nothing
     EXPECT_EQ(closes.size(), 1u);
+}
+
+TEST_F(BrowsingTest, WhichPopupsMayOpen)
+{
+    // The picture a permitted popup of the active page sees; each row changes one thing.
+    PopupScene open;
+    open.userGesture = true;
+    open.windowKey = true;
+    open.openerIsActivePage = true;
+    const auto previewing = [&] {
+        PopupScene scene = open;
+        scene.openerIsActivePage = false;
+        scene.previewShowsPage = true;
+        scene.openerIsPreviewPage = true;
+        scene.openerSuppressed = true;
+        scene.tabDisposition = true;
+        return scene;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PopupScene&)> change;
+        bool permitted;
+    };
+    const Case cases[] = {
+        {"the active page's popup with a gesture", [](PopupScene&) {}, true},
+        {"no user gesture", [](PopupScene& s) { s.userGesture = false; }, false},
+        {"the window is not key", [](PopupScene& s) { s.windowKey = false; }, false},
+        {"a sheet is up", [](PopupScene& s) { s.sheet = true; }, false},
+        {"a script dialog shows", [](PopupScene& s) { s.dialogShown = true; }, false},
+        {"the command bar takes the input", [](PopupScene& s) { s.overlayInput = true; }, false},
+        {"a background tab's popup", [](PopupScene& s) { s.openerIsActivePage = false; }, false},
+        {"the preview's own new tab", [&](PopupScene& s) { s = previewing(); }, true},
+        {"the preview's popup, opener not suppressed", [&](PopupScene& s) { s = previewing(); s.openerSuppressed = false; }, false},
+        {"the preview's new window", [&](PopupScene& s) { s = previewing(); s.tabDisposition = false; }, false},
+        {"the preview closing", [&](PopupScene& s) { s = previewing(); s.previewClosing = true; }, false},
+        {"the active page's while the preview shows",
+         [&](PopupScene& s) { s = previewing(); s.openerIsPreviewPage = false; s.openerIsActivePage = true; }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        PopupScene scene = open;
+        row.change(scene);
+        EXPECT_EQ(browsing->permitsPopup(scene), row.permitted);
+    }
+    EXPECT_FALSE(confirm().has_value());
+    EXPECT_FALSE(browsing->permitsPopup(open)) << "from the close confirmation on";
+}
+
+TEST_F(BrowsingTest, WhichScriptDialogsShow)
+{
+    struct Case {
+        const char* name;
+        DialogScene scene;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"an alert of the page in view", {true, true, false, true, false}, true},
+        {"an alert of a background tab", {true, true, false, false, false}, false},
+        {"a leave question of a background tab", {true, true, false, false, true}, true},
+        {"an alert under a sheet", {true, true, true, true, false}, false},
+        {"a leave question under a sheet", {true, true, true, false, true}, true},
+        {"the window not key", {true, false, false, true, true}, false},
+        {"a page of another window", {false, true, false, true, true}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(browsing->showsDialog(row.scene), row.shown);
+    }
+    (void)browsing->retire();
+    EXPECT_FALSE(browsing->showsDialog(cases[0].scene)) << "after retirement";
+}
+
+TEST_F(BrowsingTest, APopupBecomesTheWindowsPageOnlyFromItsOwnPagesInItsContext)
+{
+    (void)submit();
+    open();
+    const auto opener = browsing->makePage();
+    ASSERT_NE(opener, nullptr);
+    const auto popupOf = [&](const std::shared_ptr<sdk::ChromiumContext>& in, const platform::Uuid& window) {
+        auto made = in->makePage(std::nullopt, window);
+        return made ? *made : nullptr;
+    };
+    EXPECT_EQ(browsing->adopt(popupOf(context, browsing->id()), opener), nullptr) << "an opener not yet shown";
+    opener->bindPage(7, false, {});
+
+    // Made for another window in the context: a failed move closes it with the reason told,
+    // else it is moved in, on a slot of its own.
+    const auto unmoved = popupOf(context, platform::Uuid::random());
+    ASSERT_NE(unmoved, nullptr);
+    EXPECT_EQ(browsing->adopt(unmoved, opener), nullptr);
+    EXPECT_FALSE(unmoved->isLive());
+    ASSERT_FALSE(model->notices.empty());
+    EXPECT_EQ(model->notices.back(), "The Chromium page could not move to that window.");
+    qvk_fake::slot<Export::QVKPageMoveToHost>().result = 1;
+    const auto elsewhere = popupOf(context, platform::Uuid::random());
+    ASSERT_NE(elsewhere, nullptr);
+    const auto reservedBefore = budget->reserved.size();
+    const auto adopted = browsing->adopt(elsewhere, opener);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(elsewhere->hostWindowID(), browsing->id());
+    EXPECT_EQ(browsing->adapterOf(elsewhere), adopted);
+    EXPECT_EQ(budget->reserved.size(), reservedBefore + 1);
+    ASSERT_NE(adopted->sharedSlot(), nullptr);
+
+    // Another context's page is closed, and so is one without a free slot, with the reason told.
+    const auto foreign = popupOf(openContext("OTHER"), browsing->id());
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(browsing->adopt(foreign, opener), nullptr);
+    EXPECT_FALSE(foreign->isLive());
+    const auto unslotted = popupOf(context, browsing->id());
+    budget->refusals = {4};
+    EXPECT_EQ(browsing->adopt(unslotted, opener), nullptr);
+    EXPECT_FALSE(unslotted->isLive());
+    ASSERT_FALSE(model->notices.empty());
+    EXPECT_EQ(model->notices.back(), "New tab blocked: the page-loading queue is full. Wait a moment and retry.");
+
+    // From the close confirmation on, popups are closed.
+    EXPECT_FALSE(confirm().has_value());
+    const auto late = popupOf(context, browsing->id());
+    EXPECT_EQ(browsing->adopt(late, opener), nullptr);
+    EXPECT_FALSE(late->isLive());
 }
 
 } // namespace
