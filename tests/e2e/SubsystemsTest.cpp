@@ -5,6 +5,7 @@
 // Each row leaves one screenshot in the artifacts folder.
 
 #include "tests/app/host/BundleFocusEntry.h"
+#include "tests/app/host/BundleIslandPanel.h"
 #include "tests/app/host/BundleTabRail.h"
 #include "tests/app/host/BundleTypingPages.h"
 #include "support/FileDragSource.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -237,6 +239,39 @@ protected:
                 return false;
         }
         return true;
+    }
+    // The command bar's phase the window logged last: "hidden" before it ever opened.
+    QString barPhase() const
+    {
+        static const QRegularExpression line(R"re(The command bar is (\w+) \(opening)re");
+        QString last = QStringLiteral("hidden");
+        for (auto found = line.globalMatch(m_output); found.hasNext();)
+            last = found.next().captured(1);
+        return last;
+    }
+    // A row starts on the board: a command bar an earlier row's input left open is closed.
+    bool barClosed()
+    {
+        for (int attempt = 0; attempt < 3 && barPhase() != QLatin1String("hidden"); ++attempt) {
+            if (!strokes({{"Escape"}}))
+                return false;
+            waitFor(process(), [&] { return barPhase() == QLatin1String("hidden"); }, std::chrono::seconds(10));
+        }
+        return barPhase() == QLatin1String("hidden");
+    }
+    // Hovers `at` and clicks it until `done` holds, three times at most: a click lost under load
+    // is repeated, as a user would.
+    bool clickUntil(QPoint at, const std::function<bool()>& done, std::chrono::milliseconds hover = std::chrono::milliseconds(300))
+    {
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            if (!xtestMove(at.x(), at.y()))
+                return false;
+            QThread::msleep(static_cast<unsigned long>(hover.count()));
+            if (!xtestClick(at.x(), at.y()))
+                return false;
+            waitFor(process(), done, std::chrono::seconds(10));
+        }
+        return done();
     }
     // Types `text` into the page field the autofocus keeps, until the page reports it.
     bool typedInto(const QPoint& field, const std::string& text)
@@ -573,13 +608,7 @@ TEST_F(Subsystems, Row26bTheNewTileOpensTheBookmarkedPage)
         const ColourArea shown = where(green);
         return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
     };
-    for (int attempt = 0; attempt < 3 && !reopened(); ++attempt) {
-        ASSERT_TRUE(xtestMove(tile.x(), tile.y()));
-        QThread::msleep(300);
-        ASSERT_TRUE(xtestClick(tile.x(), tile.y()));
-        waitFor(process(), reopened, std::chrono::seconds(10));
-    }
-    EXPECT_TRUE(reopened()) << m_output.toStdString();
+    EXPECT_TRUE(clickUntil(tile, reopened)) << m_output.toStdString();
     shot("26-bookmark-opened");
 }
 
@@ -610,25 +639,212 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
 TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
 {
     requireBundle();
-    ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
-    const ColourArea page = where(green);
+    // From a known state: no bar open, the pointer on the page, the green frame chosen by a
+    // click on it. Each attempt starts there again, so input an earlier attempt lost or sent
+    // elsewhere (a bar opened instead) is undone first.
     const qsizetype from = mark();
+    const auto popupShown = [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; };
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(barClosed()) << m_output.toStdString();
+        ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
+        const ColourArea page = where(green);
+        ASSERT_TRUE(xtestMove(page.box.center().x(), page.box.center().y()));
+        QThread::msleep(200);
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         QThread::msleep(300);
+        if (barPhase() != QLatin1String("hidden"))
+            continue;
         ASSERT_TRUE(chord({"Control_L", "Shift_L", "e"}));
-        opened = waitFor(process(), [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; },
-            std::chrono::seconds(8));
+        opened = waitFor(process(), [&] { return popupShown() || barPhase() != QLatin1String("hidden"); },
+            std::chrono::seconds(8)) && popupShown();
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     // It names the filter package and what it blocked on this page.
     const qsizetype popup = m_output.indexOf("The content blocker's popup at ", from);
     const QString reads = m_output.mid(popup).section('\n', 0, 0).section(" reads ", 1);
     EXPECT_TRUE(reads.contains("Plenix Filters") && reads.contains("requests blocked on this page")) << reads.toStdString();
+    EXPECT_EQ(barPhase(), QLatin1String("hidden")) << m_output.mid(from).toStdString();
     QThread::msleep(500);
     shot("37-content-blocker");
     ASSERT_TRUE(strokes({{"Escape"}}));
+}
+
+// The stored text of the plenix named `name`'s `field`, or of its theme with "theme".
+std::string storedPlenix(const fs::path& library, const std::string& name, const std::string& field)
+{
+    const std::string named = "json_extract(CAST(p.payload AS TEXT), '$.name') = '" + name + "'";
+    const std::string query = field == "theme"
+        ? "SELECT CAST(t.payload AS TEXT) FROM plenix_themes t JOIN plenixes p ON p.id = t.plenix WHERE " + named
+        : "SELECT json_extract(CAST(p.payload AS TEXT), '$." + field + "') FROM plenixes p WHERE " + named;
+    return storedText(library, query.c_str());
+}
+
+// The first swatch, Rich Rose, of a theme selector opened under `button`: the selector is
+// centred under it, 6 below, and the swatch lies 27 in and 62 down from its corner.
+QPoint roseSwatch(const QRect& button)
+{
+    return {button.center().x() - 116 + 27, button.bottom() + 1 + 6 + 62};
+}
+
+// A pink disc at `point`: more red than green and blue, unlike the board under it.
+bool pinkAt(const QImage& image, QPoint point)
+{
+    const QRgb disc = image.pixel(point);
+    return qRed(disc) > qGreen(disc) + 20 && qRed(disc) > qBlue(disc);
+}
+
+// The island's create button opens the creation sheet; a name typed, an emoji searched for and
+// a theme from its picker make the new plenix, shown at once on its own empty board.
+TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const QRect panel = expandedPanel(m_window);
+    const QPoint create = createButton(panel, 1);
+    ASSERT_TRUE(xtestMove(create.x(), create.y()));
+    const qsizetype from = mark();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        // Under load the panel may still be growing when the click lands.
+        xtestClick(create.x(), create.y());
+        return waitFor(process(), [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet shown", from) >= 0; },
+            std::chrono::seconds(5));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    const auto sheet = loggedSheet(m_output, "plenix.create.sheet");
+    ASSERT_TRUE(sheet.count("plenix.create.emoji") && sheet.count("plenix.create.theme") && sheet.count("plenix.create.confirm"))
+        << m_output.toStdString();
+
+    // The name field has the keys as the sheet opens: a name of the user's replaces the drawn one.
+    QThread::msleep(400);
+    ASSERT_TRUE(xtestChord("Control_L", "a"));
+    ASSERT_TRUE(xtestType("Harbour notes"));
+
+    // The emoji button opens the picker, whose search field takes the keys; Return picks the
+    // first match and the picker closes.
+    const QRect emoji = sheet.at("plenix.create.emoji");
+    const QPoint underEmoji(emoji.center().x() + 40, emoji.bottom() + 120);
+    const QRgb beforePicker = grabScreen().pixel(underEmoji);
+    bool picker = false;
+    for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
+        ASSERT_TRUE(click(emoji));
+        picker = waitFor(process(), [&] { return grabScreen().pixel(underEmoji) != beforePicker; }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(picker) << "no emoji picker";
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestKeys({"w", "a", "l", "e", "s"}));
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(waitFor(process(), [&] { return grabScreen().pixel(underEmoji) == beforePicker; }, std::chrono::seconds(10)))
+        << "the emoji picker stayed open";
+
+    // The theme button opens the selector under it; Rich Rose is chosen, and a click on the
+    // sheet's own title closes the selector again.
+    const QRect theme = sheet.at("plenix.create.theme");
+    const QPoint rose = roseSwatch(theme);
+    bool selector = false;
+    for (int attempt = 0; attempt < 3 && !selector; ++attempt) {
+        ASSERT_TRUE(click(theme));
+        selector = waitFor(process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(selector) << "no theme selector";
+    ASSERT_TRUE(xtestClick(rose.x(), rose.y()));
+    QThread::msleep(500);
+    shot("23-creation-sheet");
+    const QRect card = sheet.at("plenix.create.sheet");
+    ASSERT_TRUE(xtestClick(card.center().x(), card.top() + 16));
+    ASSERT_TRUE(waitFor(process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10))) << "the selector stayed";
+
+    // Create makes the plenix and closes the sheet; the window shows its empty board.
+    const auto closed = [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet closed", from) >= 0; };
+    ASSERT_TRUE(waitFor(process(), [&] {
+        if (closed())
+            return true;
+        click(sheet.at("plenix.create.confirm"));
+        return waitFor(process(), closed, std::chrono::seconds(5));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf(" with 0 frames", from) >= 0; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    const fs::path library = m_root / "library";
+    ASSERT_TRUE(waitFor(process(), [&] { return storedPlenix(library, "Harbour notes", "name") == "Harbour notes"; }))
+        << m_output.toStdString();
+    EXPECT_EQ(storedPlenix(library, "Harbour notes", "emoji"), "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F") << storedPlenix(library, "Harbour notes", "emoji");
+    EXPECT_NE(storedPlenix(library, "Harbour notes", "theme").find("\"rich-rose\""), std::string::npos)
+        << storedPlenix(library, "Harbour notes", "theme");
+    // The sheet has gone from the screen: the place of its Create button shows the board again.
+    const QPoint confirm = sheet.at("plenix.create.confirm").center();
+    EXPECT_TRUE(waitFor(process(), [&] {
+        QThread::msleep(200);
+        const QImage shown = grabScreen();
+        return channelDistance(shown.pixel(confirm), shown.pixel(confirm + QPoint(0, 120))) <= 12;
+    })) << m_output.toStdString();
+    // Its board is drawn in the rose theme, with no page on it.
+    ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
+    EXPECT_TRUE(waitFor(process(), [&] {
+        const QImage screen = grabScreen();
+        return where(green).box.isEmpty() && qRed(screen.pixel(m_area.center())) > qGreen(screen.pixel(m_area.center())) + 8;
+    }, std::chrono::seconds(20))) << QColor(grabScreen().pixel(m_area.center())).name().toStdString();
+    shot("23-new-plenix");
+}
+
+// The command bar's theme command opens the island's theme picker over the shown plenix.
+TEST_F(Subsystems, Row24TheCommandBarsThemeCommandOpensTheThemePicker)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_NE(openAfterClick(process(), backdrop(), {"t", "Control_L"}), 0) << m_output.toStdString();
+    ASSERT_TRUE(xtestType("theme settings"));
+    ASSERT_TRUE(waitFor(process(), [&] {
+        for (const auto& [section, rows] : listedRows(m_output))
+            if (rows.value(0) == QStringLiteral("commandBar.changeTheme*"))
+                return true;
+        return false;
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    const qsizetype from = mark();
+    ASSERT_TRUE(chooseWithReturn(process(), m_output.count(QStringLiteral("The command bar chose ")) + 1)) << m_output.toStdString();
+    // The picker opens once the bar has closed, under the island's theme button.
+    static const QRegularExpression open(R"re(The theme picker is open at (-?\d+),(-?\d+) (\d+)x(\d+))re");
+    QRect selector;
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const auto found = open.match(m_output, from);
+        if (found.hasMatch())
+            selector = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
+                found.captured(4).toInt()).translated(origin());
+        return found.hasMatch();
+    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_EQ(barPhase(), QLatin1String("hidden"));
+    // Its swatches are drawn where it says: the first, Rich Rose, in its pink.
+    const QPoint rose = selector.topLeft() + QPoint(27, 62);
+    EXPECT_TRUE(waitFor(process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)))
+        << QColor(grabScreen().pixel(rose)).name().toStdString();
+    QThread::msleep(300);
+    shot("24-theme-picker");
+    // A click on the board outside closes it.
+    ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
+    EXPECT_TRUE(waitFor(process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)));
+}
+
+// The island's button of the first plenix switches back to it: its board and its pages return.
+TEST_F(Subsystems, Row25SwitchingBackRestoresTheFirstPlenix)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const QRect panel = expandedPanel(m_window);
+    // Two plenixes: the strip of two buttons, centred with the create button in the panel.
+    const QPoint first(panel.left() + int(std::lround((320 - (52 + 35)) / 2.0)) + 12, panel.top() + 22);
+    const qsizetype from = mark();
+    const auto back = [&] { return m_output.indexOf(" with 3 frames", from) >= 0; };
+    // The pointer opens the panel first.
+    ASSERT_TRUE(clickUntil(first, back, std::chrono::milliseconds(400))) << m_output.toStdString();
+    ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
+    EXPECT_TRUE(shows(green)) << m_output.toStdString();
+    // The first board's own theme, not the rose of the new one.
+    EXPECT_TRUE(waitFor(process(), [&] {
+        const QRgb backdrop = grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100);
+        return qRed(backdrop) <= qGreen(backdrop) + 8;
+    }, std::chrono::seconds(15))) << QColor(grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100)).name().toStdString();
+    // The rail lists the first plenix's tabs again: the bookmarked one left it for the dock.
+    EXPECT_EQ(railTabs(m_output).size(), 2) << m_output.toStdString();
+    shot("25-first-plenix-again");
 }
 
 TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
