@@ -60,6 +60,41 @@ bool chord(std::initializer_list<const char*> names)
     });
 }
 
+// Gives the keyboard to the top-level window at `at` unless the focus is already inside it, as a
+// window manager does when a dialog over it closes: the test display runs none, and the X focus
+// may be left on the closed dialog's place.
+bool focusWindowAt(QPoint at)
+{
+    return withXTest([&](Display* display) {
+        const Window root = DefaultRootWindow(display);
+        Window unusedRoot = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+        XSync(display, 0);
+        if (!XQueryPointer(display, root, &unusedRoot, &child, &rootX, &rootY, &x, &y, &mask) || !child)
+            return false;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        // Inside the top-level window: the focus or one of its ancestors is it.
+        for (Window walk = focus; walk && walk != root && walk != PointerRoot;) {
+            if (walk == child)
+                return true;
+            Window parent = 0, up = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, walk, &up, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            walk = parent;
+        }
+        XSetInputFocus(display, child, RevertToParent, CurrentTime);
+        return true;
+    });
+}
+
 // A window of another program, filling the screen with one colour.
 class CoverWindow : public QRasterWindow {
 protected:
@@ -258,6 +293,30 @@ protected:
             waitFor(process(), [&] { return barPhase() == QLatin1String("hidden"); }, std::chrono::seconds(10));
         }
         return barPhase() == QLatin1String("hidden");
+    }
+    // How many bookmarks the dock last said it shows, and where, on the screen; -1 before it said.
+    std::pair<int, QRect> dockTiles() const
+    {
+        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        std::pair<int, QRect> last {-1, {}};
+        for (auto found = line.globalMatch(m_output); found.hasNext();) {
+            const auto match = found.next();
+            last = {match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                match.captured(4).toInt(), match.captured(5).toInt()).translated(m_window.topLeft())};
+        }
+        return last;
+    }
+    // The dock's last tile, the green page's bookmark: a click brings the camera to the page,
+    // which then fills the middle of the window.
+    bool openGreenFromTheDock()
+    {
+        const QRect dock = dockTiles().second;
+        const QPoint tile(dock.right() - 8 - 20, dock.top() + 8 + 20);
+        const qsizetype from = mark();
+        return clickUntil(tile, [&] {
+            const ColourArea shown = where(green);
+            return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
+        });
     }
     // Hovers `at` and clicks it until `done` holds, three times at most: a click lost under load
     // is repeated, as a user would.
@@ -473,11 +532,12 @@ TEST_F(Subsystems, Row19HeaderBackButtonReturnsTheFrameToItsEarlierPage)
     }, std::chrono::seconds(5)));
 }
 
-// Left off: a click on the revealed header's focus control (placed where the screenshot shows it)
-// logged no focused header within 8 s, three times, with the frame at 195 % in this suite's runs.
-TEST_F(Subsystems, DISABLED_Row20FocusModeShowsTheRailWithTheTabs)
+// The revealed header's focus control enters focus mode, where the pointer at the leading edge
+// shows the rail.
+TEST_F(Subsystems, Row20FocusModeShowsTheRailWithTheTabs)
 {
     requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
     const ColourArea page = where(green);
     ASSERT_TRUE(page.fillsBox()) << m_output.toStdString();
     std::optional<std::pair<int, QRect>> header = headerAbove(page.box);
@@ -548,17 +608,7 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
     ColourArea page;
     ASSERT_TRUE(waitFor(process(), [&] { return (page = where(green)).fillsBox() && page.box.width() < m_area.width() / 2; },
         std::chrono::seconds(15))) << m_output.toStdString();
-    const auto tiles = [&] {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
-        std::pair<int, QRect> last {-1, {}};
-        for (auto found = line.globalMatch(m_output); found.hasNext();) {
-            const auto match = found.next();
-            last = {match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                match.captured(4).toInt(), match.captured(5).toInt()).translated(m_window.topLeft())};
-        }
-        return last;
-    };
-    const int before = std::max(tiles().first, 0);
+    const int before = std::max(dockTiles().first, 0);
     // The green frame is the target, chosen by its header band; Ctrl+D bookmarks its page.
     const qsizetype from = mark();
     bool flying = false;
@@ -574,41 +624,24 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
     shot("26-bookmark-flying");
     ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The bookmark addition is landed", from) >= 0; }))
         << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return tiles().first == before + 1; }, std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return dockTiles().first == before + 1; }, std::chrono::seconds(20))) << m_output.toStdString();
     shot("26-bookmark-landed");
 }
 
 TEST_F(Subsystems, Row26bTheNewTileOpensTheBookmarkedPage)
 {
     requireBundle();
-    const auto tiles = [&] {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
-        QRect last;
-        for (auto found = line.globalMatch(m_output); found.hasNext();) {
-            const auto match = found.next();
-            last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
-                match.captured(5).toInt()).translated(m_window.topLeft());
-        }
-        return std::pair {0, last};
-    };
     // The bookmarked tab left the rail for the dock; its tile, the dock's last, shows the green
     // page: the camera travels to it and it fills the middle of the window.
     ASSERT_TRUE(waitFor(process(), [&] { return railTabs(m_output).size() == 2; }, std::chrono::seconds(10))) << m_output.toStdString();
-    const QRect dock = tiles().second;
-    const QPoint tile(dock.right() - 8 - 20, dock.top() + 8 + 20);
     // Away from the page first, so that the camera has somewhere to go.
     ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Control_L", "1"));
     ASSERT_TRUE(waitFor(process(), [&] { return !where(green).box.contains(m_area.center()); }, std::chrono::seconds(15)));
-    // The tile plays its arrival for a second and a half; a click lost under load is repeated.
+    // The tile plays its arrival for a second and a half.
     QThread::msleep(1600);
-    const qsizetype from = mark();
-    const auto reopened = [&] {
-        const ColourArea shown = where(green);
-        return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
-    };
-    EXPECT_TRUE(clickUntil(tile, reopened)) << m_output.toStdString();
+    EXPECT_TRUE(openGreenFromTheDock()) << m_output.toStdString();
     shot("26-bookmark-opened");
 }
 
@@ -639,8 +672,8 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
 TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
 {
     requireBundle();
-    // From a known state: no bar open, the pointer on the page, the green frame chosen by a
-    // click on it. Each attempt starts there again, so input an earlier attempt lost or sent
+    // From a known state: no bar open, the window holding the keys, the pointer on the page,
+    // the green frame chosen by a click on it. Each attempt starts there again, so input an earlier attempt lost or sent
     // elsewhere (a bar opened instead) is undone first.
     const qsizetype from = mark();
     const auto popupShown = [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; };
@@ -649,6 +682,8 @@ TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
         ASSERT_TRUE(barClosed()) << m_output.toStdString();
         ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
         const ColourArea page = where(green);
+        // The settings window before closed over this one.
+        ASSERT_TRUE(focusWindowAt(page.box.center()));
         ASSERT_TRUE(xtestMove(page.box.center().x(), page.box.center().y()));
         QThread::msleep(200);
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
@@ -877,11 +912,16 @@ TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
     EXPECT_TRUE(waitFor(process(), [&] { return storedFrames(m_root / "library") == 4; }, std::chrono::seconds(10)));
 }
 
-// Left off: after SIGKILL of every renderer of the bundle, the window logged nothing at all for
-// 30 s: no notice of the ended renderer reaches the live window yet.
-TEST_F(Subsystems, DISABLED_Row13KillingAPagesRendererProcessShowsItsRecoveryNotice)
+// A page's renderer that ends shows the recovery notice of its frame.
+TEST_F(Subsystems, Row13KillingAPagesRendererProcessShowsItsRecoveryNotice)
 {
     requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    // The drop before moved the camera to the new picture, which is the chosen frame: no page
+    // is on the screen or chosen, so an ended renderer has nothing to tell about. The dock's
+    // tile brings the green page back on the screen.
+    ASSERT_TRUE(openGreenFromTheDock()) << m_output.toStdString();
+    QThread::msleep(500);
     // The renderer processes below the bundle, by the switches the engine gives them.
     std::vector<pid_t> renderers;
     for (const qint64 pid : processTree(process().processId())) {
@@ -902,6 +942,8 @@ TEST_F(Subsystems, DISABLED_Row13KillingAPagesRendererProcessShowsItsRecoveryNot
             told = found.captured(1);
         return !told.isEmpty();
     }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    // The notice names the frame's page, the green one the window showed.
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Teal Meadow: "))) << told.toStdString();
     QThread::msleep(500);
     shot("13-renderer-ended");
     EXPECT_TRUE(running()) << "the window outlives its pages' renderer";
