@@ -882,6 +882,51 @@ TEST_F(Subsystems, Row25SwitchingBackRestoresTheFirstPlenix)
     shot("25-first-plenix-again");
 }
 
+// Ctrl held with Tab shows the tab switcher's panel over the visited tabs, the previous one
+// highlighted; letting Ctrl go shows that tab. A quick Ctrl+Tab comes back.
+TEST_F(Subsystems, Row31CtrlTabShowsTheSwitcherWhoseChoiceTheWindowShows)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_EQ(shownVisit(), 2) << m_output.toStdString();
+    ASSERT_TRUE(focusWindowAt(backdrop()));
+    static const QRegularExpression highlight(R"re(The tab switcher highlights "([^"]*)" \(2 of (\d+)\))re");
+    qsizetype from = mark();
+    QString highlighted;
+    ASSERT_TRUE(xtestKey("Control_L", true));
+    ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
+    const bool panel = waitFor(process(), [&] {
+        const auto found = highlight.match(m_output, from);
+        if (found.hasMatch())
+            highlighted = found.captured(1);
+        return found.hasMatch() && m_output.indexOf("The tab switcher panel shows ", from) >= 0;
+    }, std::chrono::seconds(20));
+    if (panel) {
+        QThread::msleep(500);
+        shot("31-tab-switcher");
+    }
+    ASSERT_TRUE(xtestKey("Control_L", false));
+    ASSERT_TRUE(panel) << m_output.mid(from).toStdString();
+    EXPECT_FALSE(highlighted.isEmpty());
+    // The choice is the highlighted tab, another frame than the green one, shown in the window.
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The tab switcher chose \"" + highlighted + "\"", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() != 2 && shownVisit() != 0; }, std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return where(red).fillsBox() || where(purple).fillsBox(); }, std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
+    shot("31-tab-chosen");
+
+    // A quick Ctrl+Tab, with no panel, shows the green tab again.
+    from = mark();
+    ASSERT_TRUE(xtestKey("Control_L", true));
+    ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
+    ASSERT_TRUE(xtestKey("Control_L", false));
+    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() == 2; }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(shows(green)) << m_output.mid(from).toStdString();
+}
+
 TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
 {
     requireBundle();
