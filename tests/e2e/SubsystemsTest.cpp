@@ -927,6 +927,49 @@ TEST_F(Subsystems, Row31CtrlTabShowsTheSwitcherWhoseChoiceTheWindowShows)
     EXPECT_TRUE(shows(green)) << m_output.mid(from).toStdString();
 }
 
+// The pointer resting on a tab of the rail shows that tab's preview card beside the row, with
+// the tab's title and a picture of its page.
+TEST_F(Subsystems, Row30HoveringATabShowsItsPreviewCard)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const QStringList tabs = railTabs(m_output);
+    const int row = int(tabs.indexOf(QString::fromLatin1(fixture::frame1)));
+    ASSERT_GE(row, 0) << tabs.join(", ").toStdString();
+    // Previews show only in the window that has the keys.
+    ASSERT_TRUE(focusWindowAt(backdrop()));
+    const QRect rail = railFor(m_window, std::size_t(tabs.size()));
+    const QPoint centre(rail.left() + 4 + 16, rail.top() + 8 + 33 * row + 16);
+    static const QRegularExpression card(R"re(The frame preview card stands at (-?\d+) (-?\d+) (\d+) (\d+), titled "Crimson Harbour")re");
+    const qsizetype from = mark();
+    QRect shown;
+    const auto carded = [&] {
+        const auto found = card.match(m_output, from);
+        if (found.hasMatch())
+            shown = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
+                found.captured(4).toInt()).translated(m_window.topLeft());
+        return found.hasMatch();
+    };
+    for (int attempt = 0; attempt < 3 && !carded(); ++attempt) {
+        ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.top() + 160));
+        QThread::msleep(300);
+        ASSERT_TRUE(xtestMove(centre.x(), centre.y()));
+        waitFor(process(), carded, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(carded()) << m_output.mid(from).toStdString();
+    // Its picture, the red page, fills the card's lower part.
+    // (Colour areas count every other pixel each way.)
+    EXPECT_TRUE(waitFor(process(), [&] {
+        return colourArea(grabScreen(), shown, red).samples * 4 * 10 > shown.width() * shown.height() * 4;
+    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    QThread::msleep(300);
+    shot("30-tab-preview");
+    // Away over the empty board, clear of the rail and the dock, the card goes.
+    ASSERT_TRUE(xtestMove(m_area.right() - 200, m_area.top() + 200));
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The frame preview card is gone", from) >= 0; },
+        std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+}
+
 TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
 {
     requireBundle();
