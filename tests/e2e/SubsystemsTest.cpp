@@ -9,6 +9,7 @@
 #include "tests/app/host/BundleTabRail.h"
 #include "tests/app/host/BundleTypingPages.h"
 #include "support/FileDragSource.h"
+#include "support/FilesHolding.h"
 #include "tests/e2e/OutsideTraffic.h"
 
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUuid>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -111,6 +113,7 @@ struct Session {
     QRect window; // the browser window's content, below its menu bar
     QStringList rail; // the rail's list before quitting
     QStringList outside; // sockets toward other hosts seen so far
+    std::string privateToken; // what the private window's page stored, if it ran
 };
 
 Session& session()
@@ -970,6 +973,63 @@ TEST_F(Subsystems, Row30HoveringATabShowsItsPreviewCard)
         std::chrono::seconds(15))) << m_output.mid(from).toStdString();
 }
 
+constexpr QRgb seenColour = qRgb(0, 0xff, 0); // the storing page that sees its own cookie
+
+// A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, and
+// turns pure green when it sees its cookie (magenta when not).
+void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
+{
+    const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
+    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
+                            "localStorage.setItem('token', '" + key + "');"
+                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
+                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';</script></body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
+}
+
+// Ctrl+Shift+N opens a private window whose page stores a token in a cookie and localStorage;
+// Ctrl+Shift+W closes it with its private context. After the quit (row 8b) no file holds the token.
+TEST_F(Subsystems, Row36APrivateWindowLeavesNothingBehind)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_TRUE(focusWindowAt(backdrop()));
+    const ThreadedSite site(storingPage);
+    const std::string token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    const qsizetype from = mark();
+    const auto opens = [&] { return m_output.indexOf("A private window opens at ", from) >= 0; };
+    for (int attempt = 0; attempt < 3 && !opens(); ++attempt) {
+        ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(chord({"Control_L", "Shift_L", "n"}));
+        waitFor(process(), opens, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(opens()) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 1", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    // Its address editor has the keyboard.
+    ASSERT_TRUE(xtestType(site.url(("/" + token + "/").c_str())));
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The private window loads its page", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    const QRect screen = application().primaryScreen()->geometry();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const ColourArea page = colourArea(grabScreen(), screen, seenColour);
+        return page.fillsBox() && page.box.width() > m_area.width() / 2;
+    }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.mid(from).toStdString();
+    session().privateToken = token;
+    QThread::msleep(300);
+    save(grabScreen(), screen, "e2e-36-private-window");
+
+    ASSERT_TRUE(chord({"Control_L", "Shift_L", "w"}));
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("A private window closed", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 0", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), screen, seenColour).box.isEmpty(); },
+        std::chrono::seconds(20)));
+}
+
 TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
 {
     requireBundle();
@@ -1061,6 +1121,11 @@ TEST_F(Subsystems, Row08bCtrlQQuitsAndTheNextStartShowsTheSameBoard)
     ASSERT_TRUE(process().waitForFinished(45000)) << m_output.toStdString();
     m_output += QString::fromUtf8(process().readAll());
     EXPECT_EQ(process().exitCode(), 0) << m_output.toStdString();
+    // The private window's token is in no file of the profile or the home.
+    if (!session().privateToken.empty()) {
+        EXPECT_EQ(filesHolding(session().privateToken, {QString::fromStdString(m_root.string()), QDir::homePath()}),
+            std::vector<std::string> {});
+    }
     // Three pages and the dropped picture.
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"), "4");
     EXPECT_NE(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE CAST(payload AS TEXT) LIKE '%\"originalName\":\"harbour.png\"%'"), "0");
