@@ -70,7 +70,8 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
             return target() != nullptr;
         }
     }
-    if (pages_activate(m_registry.get(), plenix, frame, lifecycleNow()) != PageStatusDone) {
+    // The registry answers with the activated page, 0 when it refused.
+    if (pages_activate(m_registry.get(), plenix, frame, lifecycleNow()) == 0) {
         effects();
         emitEvent(BrowserEventKind::notice, "Plenix could not activate this page. Try again.");
         return false;

@@ -5,9 +5,11 @@
 // Each row leaves one screenshot in the artifacts folder.
 
 #include "tests/app/host/BundleFocusEntry.h"
+#include "tests/app/host/BundleIslandPanel.h"
 #include "tests/app/host/BundleTabRail.h"
 #include "tests/app/host/BundleTypingPages.h"
 #include "support/FileDragSource.h"
+#include "support/FilesHolding.h"
 #include "tests/e2e/OutsideTraffic.h"
 
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUuid>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -58,6 +62,41 @@ bool chord(std::initializer_list<const char*> names)
     });
 }
 
+// Gives the keyboard to the top-level window at `at` unless the focus is already inside it, as a
+// window manager does when a dialog over it closes: the test display runs none, and the X focus
+// may be left on the closed dialog's place.
+bool focusWindowAt(QPoint at)
+{
+    return withXTest([&](Display* display) {
+        const Window root = DefaultRootWindow(display);
+        Window unusedRoot = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+        XSync(display, 0);
+        if (!XQueryPointer(display, root, &unusedRoot, &child, &rootX, &rootY, &x, &y, &mask) || !child)
+            return false;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        // Inside the top-level window: the focus or one of its ancestors is it.
+        for (Window walk = focus; walk && walk != root && walk != PointerRoot;) {
+            if (walk == child)
+                return true;
+            Window parent = 0, up = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, walk, &up, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            walk = parent;
+        }
+        XSetInputFocus(display, child, RevertToParent, CurrentTime);
+        return true;
+    });
+}
+
 // A window of another program, filling the screen with one colour.
 class CoverWindow : public QRasterWindow {
 protected:
@@ -74,6 +113,7 @@ struct Session {
     QRect window; // the browser window's content, below its menu bar
     QStringList rail; // the rail's list before quitting
     QStringList outside; // sockets toward other hosts seen so far
+    std::string privateToken; // what the private window's page stored, if it ran
 };
 
 Session& session()
@@ -237,6 +277,63 @@ protected:
                 return false;
         }
         return true;
+    }
+    // The command bar's phase the window logged last: "hidden" before it ever opened.
+    QString barPhase() const
+    {
+        static const QRegularExpression line(R"re(The command bar is (\w+) \(opening)re");
+        QString last = QStringLiteral("hidden");
+        for (auto found = line.globalMatch(m_output); found.hasNext();)
+            last = found.next().captured(1);
+        return last;
+    }
+    // A row starts on the board: a command bar an earlier row's input left open is closed.
+    bool barClosed()
+    {
+        for (int attempt = 0; attempt < 3 && barPhase() != QLatin1String("hidden"); ++attempt) {
+            if (!strokes({{"Escape"}}))
+                return false;
+            waitFor(process(), [&] { return barPhase() == QLatin1String("hidden"); }, std::chrono::seconds(10));
+        }
+        return barPhase() == QLatin1String("hidden");
+    }
+    // How many bookmarks the dock last said it shows, and where, on the screen; -1 before it said.
+    std::pair<int, QRect> dockTiles() const
+    {
+        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        std::pair<int, QRect> last {-1, {}};
+        for (auto found = line.globalMatch(m_output); found.hasNext();) {
+            const auto match = found.next();
+            last = {match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                match.captured(4).toInt(), match.captured(5).toInt()).translated(m_window.topLeft())};
+        }
+        return last;
+    }
+    // The dock's last tile, the green page's bookmark: a click brings the camera to the page,
+    // which then fills the middle of the window.
+    bool openGreenFromTheDock()
+    {
+        const QRect dock = dockTiles().second;
+        const QPoint tile(dock.right() - 8 - 20, dock.top() + 8 + 20);
+        const qsizetype from = mark();
+        return clickUntil(tile, [&] {
+            const ColourArea shown = where(green);
+            return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
+        });
+    }
+    // Hovers `at` and clicks it until `done` holds, three times at most: a click lost under load
+    // is repeated, as a user would.
+    bool clickUntil(QPoint at, const std::function<bool()>& done, std::chrono::milliseconds hover = std::chrono::milliseconds(300))
+    {
+        for (int attempt = 0; attempt < 3 && !done(); ++attempt) {
+            if (!xtestMove(at.x(), at.y()))
+                return false;
+            QThread::msleep(static_cast<unsigned long>(hover.count()));
+            if (!xtestClick(at.x(), at.y()))
+                return false;
+            waitFor(process(), done, std::chrono::seconds(10));
+        }
+        return done();
     }
     // Types `text` into the page field the autofocus keeps, until the page reports it.
     bool typedInto(const QPoint& field, const std::string& text)
@@ -438,11 +535,12 @@ TEST_F(Subsystems, Row19HeaderBackButtonReturnsTheFrameToItsEarlierPage)
     }, std::chrono::seconds(5)));
 }
 
-// Left off: a click on the revealed header's focus control (placed where the screenshot shows it)
-// logged no focused header within 8 s, three times, with the frame at 195 % in this suite's runs.
-TEST_F(Subsystems, DISABLED_Row20FocusModeShowsTheRailWithTheTabs)
+// The revealed header's focus control enters focus mode, where the pointer at the leading edge
+// shows the rail.
+TEST_F(Subsystems, Row20FocusModeShowsTheRailWithTheTabs)
 {
     requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
     const ColourArea page = where(green);
     ASSERT_TRUE(page.fillsBox()) << m_output.toStdString();
     std::optional<std::pair<int, QRect>> header = headerAbove(page.box);
@@ -513,17 +611,7 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
     ColourArea page;
     ASSERT_TRUE(waitFor(process(), [&] { return (page = where(green)).fillsBox() && page.box.width() < m_area.width() / 2; },
         std::chrono::seconds(15))) << m_output.toStdString();
-    const auto tiles = [&] {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
-        std::pair<int, QRect> last {-1, {}};
-        for (auto found = line.globalMatch(m_output); found.hasNext();) {
-            const auto match = found.next();
-            last = {match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                match.captured(4).toInt(), match.captured(5).toInt()).translated(m_window.topLeft())};
-        }
-        return last;
-    };
-    const int before = std::max(tiles().first, 0);
+    const int before = std::max(dockTiles().first, 0);
     // The green frame is the target, chosen by its header band; Ctrl+D bookmarks its page.
     const qsizetype from = mark();
     bool flying = false;
@@ -539,47 +627,24 @@ TEST_F(Subsystems, Row26CtrlDFliesABookmarkIntoTheDock)
     shot("26-bookmark-flying");
     ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The bookmark addition is landed", from) >= 0; }))
         << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process(), [&] { return tiles().first == before + 1; }, std::chrono::seconds(20))) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return dockTiles().first == before + 1; }, std::chrono::seconds(20))) << m_output.toStdString();
     shot("26-bookmark-landed");
 }
 
 TEST_F(Subsystems, Row26bTheNewTileOpensTheBookmarkedPage)
 {
     requireBundle();
-    const auto tiles = [&] {
-        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
-        QRect last;
-        for (auto found = line.globalMatch(m_output); found.hasNext();) {
-            const auto match = found.next();
-            last = QRect(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(4).toInt(),
-                match.captured(5).toInt()).translated(m_window.topLeft());
-        }
-        return std::pair {0, last};
-    };
     // The bookmarked tab left the rail for the dock; its tile, the dock's last, shows the green
     // page: the camera travels to it and it fills the middle of the window.
     ASSERT_TRUE(waitFor(process(), [&] { return railTabs(m_output).size() == 2; }, std::chrono::seconds(10))) << m_output.toStdString();
-    const QRect dock = tiles().second;
-    const QPoint tile(dock.right() - 8 - 20, dock.top() + 8 + 20);
     // Away from the page first, so that the camera has somewhere to go.
     ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
     QThread::msleep(300);
     ASSERT_TRUE(xtestChord("Control_L", "1"));
     ASSERT_TRUE(waitFor(process(), [&] { return !where(green).box.contains(m_area.center()); }, std::chrono::seconds(15)));
-    // The tile plays its arrival for a second and a half; a click lost under load is repeated.
+    // The tile plays its arrival for a second and a half.
     QThread::msleep(1600);
-    const qsizetype from = mark();
-    const auto reopened = [&] {
-        const ColourArea shown = where(green);
-        return m_output.indexOf(cameraRestLine, from) >= 0 && shown.fillsBox() && shown.box.contains(m_area.center());
-    };
-    for (int attempt = 0; attempt < 3 && !reopened(); ++attempt) {
-        ASSERT_TRUE(xtestMove(tile.x(), tile.y()));
-        QThread::msleep(300);
-        ASSERT_TRUE(xtestClick(tile.x(), tile.y()));
-        waitFor(process(), reopened, std::chrono::seconds(10));
-    }
-    EXPECT_TRUE(reopened()) << m_output.toStdString();
+    EXPECT_TRUE(openGreenFromTheDock()) << m_output.toStdString();
     shot("26-bookmark-opened");
 }
 
@@ -610,25 +675,359 @@ TEST_F(Subsystems, Row37CtrlCommaOpensTheSettings)
 TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
 {
     requireBundle();
-    ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
-    const ColourArea page = where(green);
+    // From a known state: no bar open, the window holding the keys, the pointer on the page,
+    // the green frame chosen by a click on it. Each attempt starts there again, so input an earlier attempt lost or sent
+    // elsewhere (a bar opened instead) is undone first.
     const qsizetype from = mark();
+    const auto popupShown = [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; };
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(barClosed()) << m_output.toStdString();
+        ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
+        const ColourArea page = where(green);
+        // The settings window before closed over this one.
+        ASSERT_TRUE(focusWindowAt(page.box.center()));
+        ASSERT_TRUE(xtestMove(page.box.center().x(), page.box.center().y()));
+        QThread::msleep(200);
         ASSERT_TRUE(xtestClick(page.box.center().x(), page.box.center().y()));
         QThread::msleep(300);
+        if (barPhase() != QLatin1String("hidden"))
+            continue;
         ASSERT_TRUE(chord({"Control_L", "Shift_L", "e"}));
-        opened = waitFor(process(), [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; },
-            std::chrono::seconds(8));
+        opened = waitFor(process(), [&] { return popupShown() || barPhase() != QLatin1String("hidden"); },
+            std::chrono::seconds(8)) && popupShown();
     }
     ASSERT_TRUE(opened) << m_output.toStdString();
     // It names the filter package and what it blocked on this page.
     const qsizetype popup = m_output.indexOf("The content blocker's popup at ", from);
     const QString reads = m_output.mid(popup).section('\n', 0, 0).section(" reads ", 1);
     EXPECT_TRUE(reads.contains("Plenix Filters") && reads.contains("requests blocked on this page")) << reads.toStdString();
+    EXPECT_EQ(barPhase(), QLatin1String("hidden")) << m_output.mid(from).toStdString();
     QThread::msleep(500);
     shot("37-content-blocker");
     ASSERT_TRUE(strokes({{"Escape"}}));
+}
+
+// The stored text of the plenix named `name`'s `field`, or of its theme with "theme".
+std::string storedPlenix(const fs::path& library, const std::string& name, const std::string& field)
+{
+    const std::string named = "json_extract(CAST(p.payload AS TEXT), '$.name') = '" + name + "'";
+    const std::string query = field == "theme"
+        ? "SELECT CAST(t.payload AS TEXT) FROM plenix_themes t JOIN plenixes p ON p.id = t.plenix WHERE " + named
+        : "SELECT json_extract(CAST(p.payload AS TEXT), '$." + field + "') FROM plenixes p WHERE " + named;
+    return storedText(library, query.c_str());
+}
+
+// The first swatch, Rich Rose, of a theme selector opened under `button`: the selector is
+// centred under it, 6 below, and the swatch lies 27 in and 62 down from its corner.
+QPoint roseSwatch(const QRect& button)
+{
+    return {button.center().x() - 116 + 27, button.bottom() + 1 + 6 + 62};
+}
+
+// A pink disc at `point`: more red than green and blue, unlike the board under it.
+bool pinkAt(const QImage& image, QPoint point)
+{
+    const QRgb disc = image.pixel(point);
+    return qRed(disc) > qGreen(disc) + 20 && qRed(disc) > qBlue(disc);
+}
+
+// The island's create button opens the creation sheet; a name typed, an emoji searched for and
+// a theme from its picker make the new plenix, shown at once on its own empty board.
+TEST_F(Subsystems, Row23TheCreationSheetMakesAPlenixOfANameAnEmojiAndATheme)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const QRect panel = expandedPanel(m_window);
+    const QPoint create = createButton(panel, 1);
+    ASSERT_TRUE(xtestMove(create.x(), create.y()));
+    const qsizetype from = mark();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        // Under load the panel may still be growing when the click lands.
+        xtestClick(create.x(), create.y());
+        return waitFor(process(), [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet shown", from) >= 0; },
+            std::chrono::seconds(5));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    const auto sheet = loggedSheet(m_output, "plenix.create.sheet");
+    ASSERT_TRUE(sheet.count("plenix.create.emoji") && sheet.count("plenix.create.theme") && sheet.count("plenix.create.confirm"))
+        << m_output.toStdString();
+
+    // The name field has the keys as the sheet opens: a name of the user's replaces the drawn one.
+    QThread::msleep(400);
+    ASSERT_TRUE(xtestChord("Control_L", "a"));
+    ASSERT_TRUE(xtestType("Harbour notes"));
+
+    // The emoji button opens the picker, whose search field takes the keys; Return picks the
+    // first match and the picker closes.
+    const QRect emoji = sheet.at("plenix.create.emoji");
+    const QPoint underEmoji(emoji.center().x() + 40, emoji.bottom() + 120);
+    const QRgb beforePicker = grabScreen().pixel(underEmoji);
+    bool picker = false;
+    for (int attempt = 0; attempt < 3 && !picker; ++attempt) {
+        ASSERT_TRUE(click(emoji));
+        picker = waitFor(process(), [&] { return grabScreen().pixel(underEmoji) != beforePicker; }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(picker) << "no emoji picker";
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestKeys({"w", "a", "l", "e", "s"}));
+    QThread::msleep(300);
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(waitFor(process(), [&] { return grabScreen().pixel(underEmoji) == beforePicker; }, std::chrono::seconds(10)))
+        << "the emoji picker stayed open";
+
+    // The theme button opens the selector under it; Rich Rose is chosen, and a click on the
+    // sheet's own title closes the selector again.
+    const QRect theme = sheet.at("plenix.create.theme");
+    const QPoint rose = roseSwatch(theme);
+    bool selector = false;
+    for (int attempt = 0; attempt < 3 && !selector; ++attempt) {
+        ASSERT_TRUE(click(theme));
+        selector = waitFor(process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(selector) << "no theme selector";
+    ASSERT_TRUE(xtestClick(rose.x(), rose.y()));
+    QThread::msleep(500);
+    shot("23-creation-sheet");
+    const QRect card = sheet.at("plenix.create.sheet");
+    ASSERT_TRUE(xtestClick(card.center().x(), card.top() + 16));
+    ASSERT_TRUE(waitFor(process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10))) << "the selector stayed";
+
+    // Create makes the plenix and closes the sheet; the window shows its empty board.
+    const auto closed = [&] { return m_output.indexOf("Plenix sheet plenix.create.sheet closed", from) >= 0; };
+    ASSERT_TRUE(waitFor(process(), [&] {
+        if (closed())
+            return true;
+        click(sheet.at("plenix.create.confirm"));
+        return waitFor(process(), closed, std::chrono::seconds(5));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf(" with 0 frames", from) >= 0; }, std::chrono::seconds(20)))
+        << m_output.toStdString();
+    const fs::path library = m_root / "library";
+    ASSERT_TRUE(waitFor(process(), [&] { return storedPlenix(library, "Harbour notes", "name") == "Harbour notes"; }))
+        << m_output.toStdString();
+    EXPECT_EQ(storedPlenix(library, "Harbour notes", "emoji"), "\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F") << storedPlenix(library, "Harbour notes", "emoji");
+    EXPECT_NE(storedPlenix(library, "Harbour notes", "theme").find("\"rich-rose\""), std::string::npos)
+        << storedPlenix(library, "Harbour notes", "theme");
+    // The sheet has gone from the screen: the place of its Create button shows the board again.
+    const QPoint confirm = sheet.at("plenix.create.confirm").center();
+    EXPECT_TRUE(waitFor(process(), [&] {
+        QThread::msleep(200);
+        const QImage shown = grabScreen();
+        return channelDistance(shown.pixel(confirm), shown.pixel(confirm + QPoint(0, 120))) <= 12;
+    })) << m_output.toStdString();
+    // Its board is drawn in the rose theme, with no page on it.
+    ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
+    EXPECT_TRUE(waitFor(process(), [&] {
+        const QImage screen = grabScreen();
+        return where(green).box.isEmpty() && qRed(screen.pixel(m_area.center())) > qGreen(screen.pixel(m_area.center())) + 8;
+    }, std::chrono::seconds(20))) << QColor(grabScreen().pixel(m_area.center())).name().toStdString();
+    shot("23-new-plenix");
+}
+
+// The command bar's theme command opens the island's theme picker over the shown plenix.
+TEST_F(Subsystems, Row24TheCommandBarsThemeCommandOpensTheThemePicker)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_NE(openAfterClick(process(), backdrop(), {"t", "Control_L"}), 0) << m_output.toStdString();
+    ASSERT_TRUE(xtestType("theme settings"));
+    ASSERT_TRUE(waitFor(process(), [&] {
+        for (const auto& [section, rows] : listedRows(m_output))
+            if (rows.value(0) == QStringLiteral("commandBar.changeTheme*"))
+                return true;
+        return false;
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    const qsizetype from = mark();
+    ASSERT_TRUE(chooseWithReturn(process(), m_output.count(QStringLiteral("The command bar chose ")) + 1)) << m_output.toStdString();
+    // The picker opens once the bar has closed, under the island's theme button.
+    static const QRegularExpression open(R"re(The theme picker is open at (-?\d+),(-?\d+) (\d+)x(\d+))re");
+    QRect selector;
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const auto found = open.match(m_output, from);
+        if (found.hasMatch())
+            selector = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
+                found.captured(4).toInt()).translated(origin());
+        return found.hasMatch();
+    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_EQ(barPhase(), QLatin1String("hidden"));
+    // Its swatches are drawn where it says: the first, Rich Rose, in its pink.
+    const QPoint rose = selector.topLeft() + QPoint(27, 62);
+    EXPECT_TRUE(waitFor(process(), [&] { return pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)))
+        << QColor(grabScreen().pixel(rose)).name().toStdString();
+    QThread::msleep(300);
+    shot("24-theme-picker");
+    // A click on the board outside closes it.
+    ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
+    EXPECT_TRUE(waitFor(process(), [&] { return !pinkAt(grabScreen(), rose); }, std::chrono::seconds(10)));
+}
+
+// The island's button of the first plenix switches back to it: its board and its pages return.
+TEST_F(Subsystems, Row25SwitchingBackRestoresTheFirstPlenix)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const QRect panel = expandedPanel(m_window);
+    // Two plenixes: the strip of two buttons, centred with the create button in the panel.
+    const QPoint first(panel.left() + int(std::lround((320 - (52 + 35)) / 2.0)) + 12, panel.top() + 22);
+    const qsizetype from = mark();
+    const auto back = [&] { return m_output.indexOf(" with 3 frames", from) >= 0; };
+    // The pointer opens the panel first.
+    ASSERT_TRUE(clickUntil(first, back, std::chrono::milliseconds(400))) << m_output.toStdString();
+    ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
+    EXPECT_TRUE(shows(green)) << m_output.toStdString();
+    // The first board's own theme, not the rose of the new one.
+    EXPECT_TRUE(waitFor(process(), [&] {
+        const QRgb backdrop = grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100);
+        return qRed(backdrop) <= qGreen(backdrop) + 8;
+    }, std::chrono::seconds(15))) << QColor(grabScreen().pixel(m_area.left() + 60, m_area.bottom() - 100)).name().toStdString();
+    // The rail lists the first plenix's tabs again: the bookmarked one left it for the dock.
+    EXPECT_EQ(railTabs(m_output).size(), 2) << m_output.toStdString();
+    shot("25-first-plenix-again");
+}
+
+// Ctrl held with Tab shows the tab switcher's panel over the visited tabs, the previous one
+// highlighted; letting Ctrl go shows that tab. A quick Ctrl+Tab comes back.
+TEST_F(Subsystems, Row31CtrlTabShowsTheSwitcherWhoseChoiceTheWindowShows)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
+    ASSERT_EQ(shownVisit(), 2) << m_output.toStdString();
+    ASSERT_TRUE(focusWindowAt(backdrop()));
+    static const QRegularExpression highlight(R"re(The tab switcher highlights "([^"]*)" \(2 of (\d+)\))re");
+    qsizetype from = mark();
+    QString highlighted;
+    ASSERT_TRUE(xtestKey("Control_L", true));
+    ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
+    const bool panel = waitFor(process(), [&] {
+        const auto found = highlight.match(m_output, from);
+        if (found.hasMatch())
+            highlighted = found.captured(1);
+        return found.hasMatch() && m_output.indexOf("The tab switcher panel shows ", from) >= 0;
+    }, std::chrono::seconds(20));
+    if (panel) {
+        QThread::msleep(500);
+        shot("31-tab-switcher");
+    }
+    ASSERT_TRUE(xtestKey("Control_L", false));
+    ASSERT_TRUE(panel) << m_output.mid(from).toStdString();
+    EXPECT_FALSE(highlighted.isEmpty());
+    // The choice is the highlighted tab, another frame than the green one, shown in the window.
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The tab switcher chose \"" + highlighted + "\"", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() != 2 && shownVisit() != 0; }, std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return where(red).fillsBox() || where(purple).fillsBox(); }, std::chrono::seconds(30)))
+        << m_output.mid(from).toStdString();
+    shot("31-tab-chosen");
+
+    // A quick Ctrl+Tab, with no panel, shows the green tab again.
+    from = mark();
+    ASSERT_TRUE(xtestKey("Control_L", true));
+    ASSERT_TRUE(xtestKey("Tab", true) && xtestKey("Tab", false));
+    ASSERT_TRUE(xtestKey("Control_L", false));
+    ASSERT_TRUE(waitFor(process(), [&] { return shownVisit() == 2; }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(shows(green)) << m_output.mid(from).toStdString();
+}
+
+// The pointer resting on a tab of the rail shows that tab's preview card beside the row, with
+// the tab's title and a picture of its page.
+TEST_F(Subsystems, Row30HoveringATabShowsItsPreviewCard)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const QStringList tabs = railTabs(m_output);
+    const int row = int(tabs.indexOf(QString::fromLatin1(fixture::frame1)));
+    ASSERT_GE(row, 0) << tabs.join(", ").toStdString();
+    // Previews show only in the window that has the keys.
+    ASSERT_TRUE(focusWindowAt(backdrop()));
+    const QRect rail = railFor(m_window, std::size_t(tabs.size()));
+    const QPoint centre(rail.left() + 4 + 16, rail.top() + 8 + 33 * row + 16);
+    static const QRegularExpression card(R"re(The frame preview card stands at (-?\d+) (-?\d+) (\d+) (\d+), titled "Crimson Harbour")re");
+    const qsizetype from = mark();
+    QRect shown;
+    const auto carded = [&] {
+        const auto found = card.match(m_output, from);
+        if (found.hasMatch())
+            shown = QRect(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt(),
+                found.captured(4).toInt()).translated(m_window.topLeft());
+        return found.hasMatch();
+    };
+    for (int attempt = 0; attempt < 3 && !carded(); ++attempt) {
+        ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.top() + 160));
+        QThread::msleep(300);
+        ASSERT_TRUE(xtestMove(centre.x(), centre.y()));
+        waitFor(process(), carded, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(carded()) << m_output.mid(from).toStdString();
+    // Its picture, the red page, fills the card's lower part.
+    // (Colour areas count every other pixel each way.)
+    EXPECT_TRUE(waitFor(process(), [&] {
+        return colourArea(grabScreen(), shown, red).samples * 4 * 10 > shown.width() * shown.height() * 4;
+    }, std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    QThread::msleep(300);
+    shot("30-tab-preview");
+    // Away over the empty board, clear of the rail and the dock, the card goes.
+    ASSERT_TRUE(xtestMove(m_area.right() - 200, m_area.top() + 200));
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The frame preview card is gone", from) >= 0; },
+        std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+}
+
+constexpr QRgb seenColour = qRgb(0, 0xff, 0); // the storing page that sees its own cookie
+
+// A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, and
+// turns pure green when it sees its cookie (magenta when not).
+void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
+{
+    const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
+    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
+                            "localStorage.setItem('token', '" + key + "');"
+                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
+                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';</script></body></html>";
+    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
+}
+
+// Ctrl+Shift+N opens a private window whose page stores a token in a cookie and localStorage;
+// Ctrl+Shift+W closes it with its private context. After the quit (row 8b) no file holds the token.
+TEST_F(Subsystems, Row36APrivateWindowLeavesNothingBehind)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_TRUE(focusWindowAt(backdrop()));
+    const ThreadedSite site(storingPage);
+    const std::string token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
+    const qsizetype from = mark();
+    const auto opens = [&] { return m_output.indexOf("A private window opens at ", from) >= 0; };
+    for (int attempt = 0; attempt < 3 && !opens(); ++attempt) {
+        ASSERT_TRUE(xtestClick(backdrop().x(), backdrop().y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(chord({"Control_L", "Shift_L", "n"}));
+        waitFor(process(), opens, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(opens()) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 1", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    // Its address editor has the keyboard.
+    ASSERT_TRUE(xtestType(site.url(("/" + token + "/").c_str())));
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The private window loads its page", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    const QRect screen = application().primaryScreen()->geometry();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        const ColourArea page = colourArea(grabScreen(), screen, seenColour);
+        return page.fillsBox() && page.box.width() > m_area.width() / 2;
+    }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.mid(from).toStdString();
+    session().privateToken = token;
+    QThread::msleep(300);
+    save(grabScreen(), screen, "e2e-36-private-window");
+
+    ASSERT_TRUE(chord({"Control_L", "Shift_L", "w"}));
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("A private window closed", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 0", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), screen, seenColour).box.isEmpty(); },
+        std::chrono::seconds(20)));
 }
 
 TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
@@ -661,11 +1060,16 @@ TEST_F(Subsystems, Row09AnImageFileDroppedOnTheBoardBecomesAMediaFrame)
     EXPECT_TRUE(waitFor(process(), [&] { return storedFrames(m_root / "library") == 4; }, std::chrono::seconds(10)));
 }
 
-// Left off: after SIGKILL of every renderer of the bundle, the window logged nothing at all for
-// 30 s: no notice of the ended renderer reaches the live window yet.
-TEST_F(Subsystems, DISABLED_Row13KillingAPagesRendererProcessShowsItsRecoveryNotice)
+// A page's renderer that ends shows the recovery notice of its frame.
+TEST_F(Subsystems, Row13KillingAPagesRendererProcessShowsItsRecoveryNotice)
 {
     requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    // The drop before moved the camera to the new picture, which is the chosen frame: no page
+    // is on the screen or chosen, so an ended renderer has nothing to tell about. The dock's
+    // tile brings the green page back on the screen.
+    ASSERT_TRUE(openGreenFromTheDock()) << m_output.toStdString();
+    QThread::msleep(500);
     // The renderer processes below the bundle, by the switches the engine gives them.
     std::vector<pid_t> renderers;
     for (const qint64 pid : processTree(process().processId())) {
@@ -686,6 +1090,8 @@ TEST_F(Subsystems, DISABLED_Row13KillingAPagesRendererProcessShowsItsRecoveryNot
             told = found.captured(1);
         return !told.isEmpty();
     }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    // The notice names the frame's page, the green one the window showed.
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Teal Meadow: "))) << told.toStdString();
     QThread::msleep(500);
     shot("13-renderer-ended");
     EXPECT_TRUE(running()) << "the window outlives its pages' renderer";
@@ -715,6 +1121,11 @@ TEST_F(Subsystems, Row08bCtrlQQuitsAndTheNextStartShowsTheSameBoard)
     ASSERT_TRUE(process().waitForFinished(45000)) << m_output.toStdString();
     m_output += QString::fromUtf8(process().readAll());
     EXPECT_EQ(process().exitCode(), 0) << m_output.toStdString();
+    // The private window's token is in no file of the profile or the home.
+    if (!session().privateToken.empty()) {
+        EXPECT_EQ(filesHolding(session().privateToken, {QString::fromStdString(m_root.string()), QDir::homePath()}),
+            std::vector<std::string> {});
+    }
     // Three pages and the dropped picture.
     EXPECT_EQ(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE json_extract(payload, '$.archivedAt') IS NULL"), "4");
     EXPECT_NE(storedText(m_root / "library", "SELECT count(*) FROM frames WHERE CAST(payload AS TEXT) LIKE '%\"originalName\":\"harbour.png\"%'"), "0");

@@ -577,6 +577,14 @@ void PlenixIsland::react()
         state.returnsEmojiFocus = false;
 }
 
+void PlenixIsland::presentThemePicker()
+{
+    if (!m_themeOwner || m_state->themePicker.isPresented)
+        return;
+    m_state->themePicker = {true, false};
+    rebuild();
+}
+
 QWidget* PlenixIsland::themeButton(const PlenixIdentity& plenix)
 {
     if (!m_themeOwner)

@@ -146,6 +146,9 @@ public:
     bool cancelCreation();
     // The delete button's action: the deletion sheet for the selected plenix.
     void openDeletion();
+    // Opens the theme picker from outside the island (the command bar's theme command): the
+    // panel expands and its theme button shows the selector.
+    void presentThemePicker();
     // A random draft of a new plenix over the selected plenix's appearance.
     static library::PlenixCreation randomDraft(themes::ThemeAppearance appearance);
 

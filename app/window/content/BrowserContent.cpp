@@ -17,6 +17,7 @@
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeTextField.h"
+#include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/themes/ShellSurface.h"
 #include "app/plenixes/themes/SystemThemeAppearance.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -795,9 +796,23 @@ void BrowserContent::showThemePicker(const library::PlenixIdentity& plenix)
 {
     if (!canOfferTheme(commandSnapshot()) || !m_library || m_library->selected.peek() != plenix)
         return;
-    // The island owns the picker and has no way in from outside yet.
-    if (hostLog().isEnabled(platform::LogLevel::debug))
-        hostLog().debug("The command bar asks for the theme picker");
+    // The island holds the picker's state and its theme button; no island (a private window),
+    // no picker.
+    island::PlenixIsland* shown = m_content ? m_content->plenixIsland() : nullptr;
+    if (!shown)
+        return;
+    shown->presentThemePicker();
+    if (!hostLog().isEnabled(platform::LogLevel::debug))
+        return;
+    const themes::ThemePickerButton* button = shown->themeButton();
+    const QWidget* selector = button ? button->selector() : nullptr;
+    if (!selector || !selector->isVisible()) {
+        hostLog().debug("The command bar found no theme picker to open");
+        return;
+    }
+    const QPoint at = selector->mapTo(window(), QPoint());
+    hostLog().debug("The theme picker is open at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " "
+        + std::to_string(selector->width()) + "x" + std::to_string(selector->height()));
 }
 
 std::shared_ptr<commandbar::CommandBarLiveSource> BrowserContent::liveCommandSearch() const
@@ -1149,9 +1164,18 @@ void BrowserContent::availabilityChanged()
     m_state.plenixZoomEnabled.set(zoomable);
     if (m_content->plenixArea())
         m_content->downloadsControl().setEnabled(downloadsEnabled(snapshot));
-    const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot)};
+    const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot),
+        canOfferFeedback(snapshot), canOfferTheme(snapshot)};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();
+    // The command bar offers its feedback and theme actions while the window can: the live
+    // source hears the values at first appearance and at each change.
+    if (const auto live = liveCommandSearch()) {
+        if (!before || before->canOfferFeedback != now.canOfferFeedback)
+            live->updateCanSendFeedback(now.canOfferFeedback);
+        if (!before || before->canOfferTheme != now.canOfferTheme)
+            live->updateCanChangeTheme(now.canOfferTheme);
+    }
     // The dock reads the window's rules unobserved: it is told when they may have changed.
     if (!before || before->canUseBookmarkDock != now.canUseBookmarkDock)
         if (auto* dock = m_content->bookmarksDock())

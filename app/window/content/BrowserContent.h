@@ -270,6 +270,8 @@ private:
         bool canUseBookmarkDock = true;
         bool canPresentCommandBar = true;
         bool windowAcceptsCommands = true;
+        bool canOfferFeedback = false;
+        bool canOfferTheme = false;
     };
     std::optional<Availability> m_availability;
     library::ObservationToken m_availabilityWatch;

@@ -136,6 +136,21 @@ TEST_F(BridgeAdmissionTest, ActivationBranches)
     EXPECT_FALSE(window->activatePlenix(p, 3));
 }
 
+// The registry answers an activation with the page it activated, so a frame whose page is not
+// the registry's first is activated too, with no notice of a refusal.
+TEST_F(BridgeAdmissionTest, AFrameWithAPageIsActivatedWhicheverPageItHas)
+{
+    Window window = make();
+    for (const std::uint64_t frame : {3u, 5u, 6u}) {
+        SCOPED_TRACE(frame);
+        ASSERT_NE(targetPage(window, frame), nullptr);
+        EXPECT_TRUE(window->activatePlenix(window.plenix, frame));
+        EXPECT_TRUE(window->pendingActivation().empty());
+        for (const auto& event : delegate.events)
+            EXPECT_NE(event.kind, k(BrowserEventKind::notice)) << event.value;
+    }
+}
+
 TEST_F(BridgeAdmissionTest, NewContextRefusals)
 {
     Window window = make();

@@ -331,6 +331,32 @@ TEST_F(IslandPanelTest, TheThemeButtonOpensTheSelectorWhosePickIsStoredOnTheSele
 namespace plenix::island {
 namespace {
 
+// The command bar's theme command opens the picker from outside: the collapsed island expands
+// with its selector shown, without the pointer; a second call while open changes nothing, and
+// Escape in the selector closes it.
+TEST_F(IslandPanelTest, PresentingThePickerFromOutsideExpandsTheIslandWithTheSelectorShown)
+{
+    EXPECT_FALSE(island->state().isExpanded());
+    island->presentThemePicker();
+    EXPECT_TRUE(island->state().themePicker.isPresented);
+    EXPECT_FALSE(island->state().themePicker.returnsFocus);
+    EXPECT_TRUE(island->state().isExpanded());
+    themes::ThemePickerButton* button = island->themeButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    themes::ThemeSelector* selector = button->selector();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->isVisible());
+    island->presentThemePicker();
+    EXPECT_EQ(button->selector(), selector);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return island->shownBand() == 1; }, 3000));
+
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Escape);
+    EXPECT_TRUE(plenix::testing::waitFor([&] { return button->selector() == nullptr; }, 3000));
+    EXPECT_FALSE(island->state().themePicker.isPresented);
+}
+
 TEST_F(IslandPanelTest, OpenCreationDoesNothingAtAllWhileTheLibraryMayNotEditOrASaveFailed)
 {
     struct Row {
