@@ -66,7 +66,8 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
         const auto& prompt = coordinator->prompt();
         if (!prompt)
             return;
-        captureLog().debug("A camera or microphone question is open for " + prompt->site);
+        captureLog().debug("A camera or microphone question is open for " + prompt->site + " about the "
+                           + capture::deviceWords(prompt->devices) + (prompt->expanded ? ", expanded" : ", collapsed"));
         placeAnchor(prompt->target, prompt->focused, m_askingView.data());
     });
     QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator, [this, coordinator] {
@@ -87,6 +88,8 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
     QObject::connect(coordinator, &capture::CapturePermission::recoveryChanged, coordinator, [this, coordinator] {
         const auto& notice = coordinator->recovery();
         if (!notice) {
+            if (!m_recoveryPage.expired())
+                captureLog().debug("The camera or microphone notice closed");
             m_recoveryPage.reset();
             return;
         }

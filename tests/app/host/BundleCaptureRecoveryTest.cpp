@@ -1,0 +1,85 @@
+// The camera's recovery notices in the real bundle: a loopback page's getUserMedia that fails in
+// the engine raises the window's notice at the page's frame, expanded, whose buttons the user
+// clicks. Where the notice and its buttons are is read from the host's log.
+
+#include "BundleCamera.h"
+
+namespace plenix::testing {
+namespace {
+
+using BundleCaptureRecovery = BundleCamera;
+
+// The click page asking for a camera that no device matches.
+const QByteArray unmatchedCameraPage =
+    QByteArray(clickCameraPage).replace("getUserMedia({video: true})", R"(getUserMedia({video: {deviceId: {exact: "none"}}}))");
+
+const QString noticeSays = QStringLiteral("The camera or microphone notice says ");
+
+// The page's bottom leading corner, away from the notice at the header's trailing end, is drawn
+// in `colour`.
+bool cornerShows(const QImage& screen, const QRect& page, QRgb colour)
+{
+    return colourArea(screen, QRect(page.bottomLeft() + QPoint(12, -16), QSize(4, 4)), colour).samples > 0;
+}
+
+TEST_F(BundleCaptureRecovery, AnUnmatchedCameraOfAnAllowedSiteRaisesTheNoticeWhoseReturnToSiteClosesIt)
+{
+    LoopbackPages pages({{"/camera", unmatchedCameraPage}});
+    const std::string address = pages.address("/");
+    writeRules("{\"" + address.substr(0, address.size() - 1) + "\":{\"camera\":\"Allow\"}}");
+    QProcess process;
+    const auto shown = open(process, pages);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(noticeSays); })) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(noticeSays + QStringLiteral("No camera matched this request"))) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains(questionOpen)) << "the site's Allow asks nothing";
+    ASSERT_TRUE(logged(process, QStringLiteral("The notice's button webpage.closeCaptureRecovery is at"))) << m_output.toStdString();
+    const auto notice = placeOf(QStringLiteral("The camera or microphone notice"));
+    const auto close = placeOf(QStringLiteral("The notice's button webpage.closeCaptureRecovery"));
+    ASSERT_TRUE(notice && close) << m_output.toStdString();
+    EXPECT_TRUE(shown->area.contains(notice->topLeft())) << m_output.toStdString();
+    EXPECT_GT(notice->center().x(), shown->page.box.center().x()) << "hangs from the frame's header, at its trailing end";
+    // The page itself heard the failure, and the notice is drawn over it.
+    const QPoint inside = notice->topLeft() + QPoint(notice->width() / 2, notice->height() / 2);
+    QImage screen;
+    EXPECT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        return cornerShows(screen, shown->page.box, failed) && screen.pixel(inside) != failed;
+    })) << m_output.toStdString();
+    screen.copy(shown->area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-recovery-no-match.png"));
+
+    xtestClick(close->center().x(), close->center().y());
+    EXPECT_TRUE(logged(process, QStringLiteral("The camera or microphone notice closed"))) << m_output.toStdString();
+    stop(process);
+}
+
+TEST_F(BundleCaptureRecovery, ABlockedSitesNoticeOpensTheSitesControlsAtTheFrame)
+{
+    LoopbackPages pages({{"/camera", clickCameraPage}});
+    const std::string address = pages.address("/");
+    const std::string origin = address.substr(0, address.size() - 1);
+    writeRules("{\"" + origin + "\":{\"camera\":\"Block\"}}");
+    QProcess process;
+    const auto shown = open(process, pages);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(noticeSays); })) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(noticeSays + QStringLiteral("Site access is blocked for camera"))) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return cornerShows(grabScreen(), shown->page.box, refused); }))
+        << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The notice's button webpage.openBlockedSite is at"))) << m_output.toStdString();
+    const auto controls = placeOf(QStringLiteral("The notice's button webpage.openBlockedSite"));
+    ASSERT_TRUE(controls) << m_output.toStdString();
+    xtestClick(controls->center().x(), controls->center().y());
+    ASSERT_TRUE(logged(process, QString::fromStdString("The camera and microphone controls are open for " + origin)))
+        << m_output.toStdString();
+    ASSERT_TRUE(logged(process, QStringLiteral("The camera and microphone controls is at"))) << m_output.toStdString();
+    const auto panel = placeOf(QStringLiteral("The camera and microphone controls"));
+    ASSERT_TRUE(panel) << m_output.toStdString();
+    EXPECT_TRUE(shown->area.contains(panel->topLeft())) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(QStringLiteral("The camera or microphone notice closed"))) << "the controls take its place";
+    grabScreen().copy(shown->area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-recovery-blocked-site.png"));
+    stop(process);
+}
+
+} // namespace
+} // namespace plenix::testing
