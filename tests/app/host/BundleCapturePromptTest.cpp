@@ -87,7 +87,7 @@ TEST_F(BundleCapturePrompt, WithTheCameraAllowedACameraAndMicrophoneRequestAsksF
     QProcess process;
     const auto shown = open(process, pages);
     ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(questionOpen); })) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(questionOpen + QString::fromStdString(m_site) + " about the microphone, expanded"))
         << m_output.toStdString();
     const auto allow = placeOf(QStringLiteral("The question's answer webpage.allowMicrophone"));
@@ -104,8 +104,12 @@ TEST_F(BundleCapturePrompt, ARequestWithoutAClickWaitsCollapsedAtTheFrame)
 {
     LoopbackPages pages({{"/camera", cameraPage}});
     QProcess process;
-    ASSERT_TRUE(open(process, pages, waiting)) << m_output.toStdString();
-    EXPECT_TRUE(logged(process, questionOpen + QString::fromStdString(m_site) + " about the camera, collapsed"))
+    writeWideFrame(m_root / "library", pages.address("/camera"));
+    start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+    std::string site = pages.address("/");
+    site = site.substr(site.find("//") + 2);
+    site.pop_back();
+    EXPECT_TRUE(logged(process, questionOpen + QString::fromStdString(site) + " about the camera, collapsed"))
         << m_output.toStdString();
     EXPECT_FALSE(m_output.contains(QStringLiteral("The question's focus is on"))) << "no popover opens by itself";
     stop(process);

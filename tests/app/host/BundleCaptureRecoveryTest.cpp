@@ -69,6 +69,7 @@ TEST_F(BundleCaptureRecovery, ABlockedSitesNoticeOpensTheSitesControlsAtTheFrame
     ASSERT_TRUE(logged(process, QStringLiteral("The notice's button webpage.openBlockedSite is at"))) << m_output.toStdString();
     const auto controls = placeOf(QStringLiteral("The notice's button webpage.openBlockedSite"));
     ASSERT_TRUE(controls) << m_output.toStdString();
+    const QImage before = grabScreen();
     xtestClick(controls->center().x(), controls->center().y());
     ASSERT_TRUE(logged(process, QString::fromStdString("The camera and microphone controls are open for " + origin)))
         << m_output.toStdString();
@@ -77,7 +78,10 @@ TEST_F(BundleCaptureRecovery, ABlockedSitesNoticeOpensTheSitesControlsAtTheFrame
     ASSERT_TRUE(panel) << m_output.toStdString();
     EXPECT_TRUE(shown->area.contains(panel->topLeft())) << m_output.toStdString();
     EXPECT_TRUE(m_output.contains(QStringLiteral("The camera or microphone notice closed"))) << "the controls take its place";
-    grabScreen().copy(shown->area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-recovery-blocked-site.png"));
+    // The controls are drawn where the notice was.
+    QImage screen;
+    EXPECT_TRUE(waitFor(process, [&] { return (screen = grabScreen()).copy(*panel) != before.copy(*panel); })) << m_output.toStdString();
+    screen.copy(shown->area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-recovery-blocked-site.png"));
     stop(process);
 }
 
