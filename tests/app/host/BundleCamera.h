@@ -109,14 +109,17 @@ protected:
     // The site of the pages, as "127.0.0.1:<port>".
     std::string m_site;
 
-    // Starts the bundle on the page at "/camera" and waits until it is drawn in `colour`.
-    std::optional<Shown> open(QProcess& process, LoopbackPages& pages, QRgb colour = unasked)
+    // Starts the bundle on the page at "/camera", with `switches` in its environment, and waits
+    // until it is drawn in `colour`.
+    std::optional<Shown> open(QProcess& process, LoopbackPages& pages, QRgb colour = unasked,
+                              QList<std::pair<QString, QString>> switches = {})
     {
         m_site = pages.address("/");
         m_site = m_site.substr(m_site.find("//") + 2);
         m_site.pop_back();
         writeWideFrame(m_root / "library", pages.address("/camera"));
-        start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+        switches.append(std::pair<QString, QString>("QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"));
+        start(process, switches);
         std::optional<QRect> window;
         if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
             return std::nullopt;

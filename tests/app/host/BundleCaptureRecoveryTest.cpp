@@ -85,5 +85,37 @@ TEST_F(BundleCaptureRecovery, ABlockedSitesNoticeOpensTheSitesControlsAtTheFrame
     stop(process);
 }
 
+TEST_F(BundleCaptureRecovery, ACameraTheSystemDeniesRaisesTheNoticeWhoseSettingsButtonOpensTheCameraPanel)
+{
+    // The desktop's settings program, standing in: it notes what it was asked to open.
+    const fs::path programs = m_root / "programs";
+    fs::create_directories(programs);
+    const fs::path opened = m_root / "settings-opened";
+    {
+        std::ofstream script(programs / "gnome-control-center");
+        script << "#!/bin/sh\necho \"$@\" > '" << opened.string() << "'\n";
+    }
+    fs::permissions(programs / "gnome-control-center", fs::perms::owner_all);
+    LoopbackPages pages({{"/camera", clickCameraPage}});
+    QProcess process;
+    const auto shown = open(process, pages, unasked,
+                            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_CAMERA_ACCESS", "denied"},
+                             {"PATH", QString::fromStdString(programs.string()) + ":" + qEnvironmentVariable("PATH")}});
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
+    const auto allow = placeOf(QStringLiteral("The question's answer webpage.allowMicrophone"));
+    ASSERT_TRUE(allow) << m_output.toStdString();
+    xtestClick(allow->center().x(), allow->center().y());
+    ASSERT_TRUE(logged(process, QStringLiteral("The notice's button webpage.captureSystemSettings is at"))) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(noticeSays + "The system has blocked camera access for Plenix Browser")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return cornerShows(grabScreen(), shown->page.box, refused); })) << m_output.toStdString();
+    grabScreen().copy(shown->area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-recovery-denied.png"));
+
+    const auto settings = placeOf(QStringLiteral("The notice's button webpage.captureSystemSettings"));
+    xtestClick(settings->center().x(), settings->center().y());
+    EXPECT_TRUE(waitFor(process, [&] { return readAll(opened) == "camera\n"; })) << readAll(opened);
+    stop(process);
+}
+
 } // namespace
 } // namespace plenix::testing
