@@ -90,7 +90,7 @@ protected:
         waitFor(process, [&] {
             const QImage screen = grabScreen();
             for (const QRgb colour : {granted, refused, failed})
-                if (colourArea(screen, area, colour).fillsBox()) {
+                if (pageShows(screen, area, colour)) {
                     answer = colour;
                     m_screen = screen;
                     m_area = area;
@@ -101,6 +101,25 @@ protected:
         return answer;
     }
     QRect m_area;
+
+    // The page fills its frame body in `colour`, but where the window's camera notice, if one
+    // was shown, hangs over it.
+    bool pageShows(const QImage& screen, const QRect& area, QRgb colour) const
+    {
+        const auto seen = colourArea(screen, area, colour);
+        auto notice = placeOf(QStringLiteral("The camera or microphone notice"));
+        if (!notice || seen.box.isEmpty())
+            return seen.fillsBox();
+        // With the popover's frame around the notice, and only where the page is.
+        const QRect over = notice->adjusted(-12, -12, 12, 12).intersected(seen.box);
+        if (over.contains(seen.box))
+            return false;
+        QImage masked = screen.convertToFormat(QImage::Format_RGB32);
+        for (int y = over.top(); y <= over.bottom(); ++y)
+            for (int x = over.left(); x <= over.right(); ++x)
+                masked.setPixel(x, y, colour);
+        return colourArea(masked, area, colour).fillsBox();
+    }
 
     struct Shown {
         QRect area;
