@@ -101,6 +101,7 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
     });
     // The system's settings are another application: leaving for them makes this one inactive.
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, coordinator, [coordinator](Qt::ApplicationState state) {
+        captureLog().debug(state == Qt::ApplicationActive ? "The application is active" : "The application is in the background");
         if (state == Qt::ApplicationActive)
             coordinator->returnedFromSettings();
         else

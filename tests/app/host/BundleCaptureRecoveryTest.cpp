@@ -85,7 +85,7 @@ TEST_F(BundleCaptureRecovery, ABlockedSitesNoticeOpensTheSitesControlsAtTheFrame
     stop(process);
 }
 
-TEST_F(BundleCaptureRecovery, ACameraTheSystemDeniesRaisesTheNoticeWhoseSettingsButtonOpensTheCameraPanel)
+TEST_F(BundleCaptureRecovery, ACameraTheSystemDeniesSendsTheUserToTheCameraPanelAndIsReadAgainOnTheReturn)
 {
     // The desktop's settings program, standing in: it notes what it was asked to open.
     const fs::path programs = m_root / "programs";
@@ -100,6 +100,7 @@ TEST_F(BundleCaptureRecovery, ACameraTheSystemDeniesRaisesTheNoticeWhoseSettings
     QProcess process;
     const auto shown = open(process, pages, unasked,
                             {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_CAMERA_ACCESS", "denied"},
+                             {"PLENIX_TEST_CAMERA_ACCESS_AFTER_SETTINGS", "authorized"},
                              {"PATH", QString::fromStdString(programs.string()) + ":" + qEnvironmentVariable("PATH")}});
     ASSERT_TRUE(shown) << m_output.toStdString();
     ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
@@ -113,7 +114,17 @@ TEST_F(BundleCaptureRecovery, ACameraTheSystemDeniesRaisesTheNoticeWhoseSettings
 
     const auto settings = placeOf(QStringLiteral("The notice's button webpage.captureSystemSettings"));
     xtestClick(settings->center().x(), settings->center().y());
-    EXPECT_TRUE(waitFor(process, [&] { return readAll(opened) == "camera\n"; })) << readAll(opened);
+    ASSERT_TRUE(waitFor(process, [&] { return readAll(opened) == "camera\n"; })) << readAll(opened);
+
+    // The user leaves for the settings, allows the camera there and comes back to the window:
+    // the notice opens again, read anew.
+    const qsizetype left = m_output.size();
+    ASSERT_TRUE(withXTest([](Display* display) { return XSetInputFocus(display, Window(0), RevertToPointerRoot, CurrentTime) != 0; }));
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf(QStringLiteral("The application is in the background"), left) >= 0; }))
+        << m_output.toStdString();
+    xtestClick(headerBand(shown->page).x(), headerBand(shown->page).y());
+    EXPECT_TRUE(waitFor(process, [&] { return m_output.indexOf(noticeSays + "Camera access is enabled in the system", left) >= 0; }))
+        << m_output.toStdString();
     stop(process);
 }
 
