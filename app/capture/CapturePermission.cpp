@@ -4,6 +4,8 @@
 #include "platform/UriComponents.h"
 
 #include <QMetaObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QUuid>
 
@@ -200,7 +202,8 @@ void CapturePermission::remember(std::uint64_t id, CaptureRule rule)
     const std::string origin = request->requestingOrigin();
     const auto save = m_rules->change({origin, kindsOf(asked.devices), rule});
     const QPointer<CapturePermission> self(this);
-    save->whenDone([self, request, rule, asked, origin](bool saved) {
+    const std::weak_ptr<CaptureSource> source = m_source;
+    save->whenDone([self, request, rule, asked, origin, source, eligible = m_eligible](bool saved) {
         if (!self)
             return;
         if (saved) {
@@ -210,6 +213,11 @@ void CapturePermission::remember(std::uint64_t id, CaptureRule rule)
         }
         if (request->isPending() && self->m_request == request)
             self->cancel();
+        // The panel shows the failed save with its retry.
+        const auto page = source.lock();
+        if (page && !self->m_request && !self->m_sitePanel && request->documentIsCurrent() && eligible && eligible()
+            && !self->m_rules->failedEdits(origin).empty())
+            (void)self->openSite(page, asked.target, asked.focused);
     });
 }
 
@@ -234,7 +242,7 @@ void CapturePermission::dismiss(std::uint64_t id, bool restoreFocus)
             notice.saved = m_rules->rules(notice.origin);
             notice.cause = CaptureRecoveryCause::siteDismissed();
             notice.expanded = false;
-            raiseRecovery(std::move(notice));
+            raiseRecovery(std::move(notice), source, m_eligible, documentOf(request));
         }
         clear();
         (void)request->deny();
@@ -255,23 +263,136 @@ void CapturePermission::anchorRemoved(const std::string& target, bool focused)
         setSitePanel(std::nullopt);
 }
 
+void CapturePermission::captureFailed(const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused,
+                                      std::function<bool()> eligible, CaptureFailureReport report)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    using Case = CaptureRecoveryCause::Case;
+    const Case kind = report.cause.kind;
+    if (!from || m_request || m_sitePanel || !eligible || !eligible() || !report.documentIsCurrent
+        || !report.documentIsCurrent())
+        return;
+    if (kind != Case::noMatch && kind != Case::startFailed && kind != Case::siteBlocked)
+        return;
+    const auto devices = devicesOf(report.kinds);
+    if (!siteOf(report.origin) || !devices)
+        return;
+    if (kind != Case::siteBlocked && !from->hasRejoinInputMonitor())
+        from->watchForRejoinInput();
+    CaptureRecovery notice;
+    notice.target = target;
+    notice.focused = focused;
+    notice.origin = report.origin;
+    notice.devices = *devices;
+    notice.chosen = report.chosen;
+    notice.saved = m_rules->rules(report.origin);
+    notice.cause = report.cause;
+    notice.expanded = true;
+    raiseRecovery(std::move(notice), from, std::move(eligible), std::move(report.documentIsCurrent));
+}
+
 void CapturePermission::expandRecovery(std::uint64_t id)
 {
     if (!m_recovery || m_recovery->id != id || m_recovery->expanded)
         return;
+    if (!recoveryIsCurrent() || !recoveryEligible())
+        return clearRecovery();
     m_recovery->expanded = true;
     emit recoveryChanged();
 }
 
 void CapturePermission::closeRecovery(std::uint64_t id, bool restoreFocus)
 {
-    if (!m_recovery || m_recovery->id != id)
+    if (!m_recovery || m_recovery->id != id || m_recovery->waitingForSettings)
         return;
-    m_recovery.reset();
+    const auto page = m_recoveryPage.lock();
+    const bool focusAfter = restoreFocus && recoveryIsCurrent();
+    clearRecovery();
+    if (focusAfter && page)
+        page->focusPage();
+}
+
+void CapturePermission::openSettings(std::uint64_t id)
+{
+    if (!m_recovery || m_recovery->id != id || !m_recovery->expanded || m_recovery->waitingForSettings
+        || m_recovery->cause.kind != CaptureRecoveryCause::Case::denied)
+        return;
+    if (!recoveryIsCurrent())
+        return clearRecovery();
+    m_recovery->leftForSettings = false;
+    m_recovery->waitingForSettings = true;
+    m_recovery->expanded = false;
     emit recoveryChanged();
-    if (restoreFocus)
-        if (const auto source = m_source.lock())
-            source->focusPage();
+    const bool opened = m_openSettings && m_openSettings(m_recovery->cause.input);
+    if (opened || !m_recovery || m_recovery->id != id)
+        return;
+    m_recovery->waitingForSettings = false;
+    m_recovery->settingsOpenFailed = true;
+    m_recovery->expanded = true;
+    emit recoveryChanged();
+}
+
+bool CapturePermission::openSystemSettings(CaptureInput input)
+{
+    // GNOME keeps a panel per device; without it there is no settings page to send the user to.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (program.isEmpty())
+        return false;
+    return QProcess::startDetached(program, {input == CaptureInput::camera ? QStringLiteral("camera") : QStringLiteral("microphone")});
+}
+
+void CapturePermission::openBlockedSite(std::uint64_t id)
+{
+    if (!m_recovery || m_recovery->id != id || m_recovery->cause.kind != CaptureRecoveryCause::Case::siteBlocked
+        || !recoveryIsCurrent())
+        return;
+    const auto page = m_recoveryPage.lock();
+    if (page)
+        (void)openSite(page, m_recovery->target, m_recovery->focused);
+}
+
+void CapturePermission::appResignedActive()
+{
+    if (!m_recovery || !m_recovery->waitingForSettings || m_recovery->leftForSettings)
+        return;
+    m_recovery->leftForSettings = true;
+    emit recoveryChanged();
+}
+
+void CapturePermission::returnedFromSettings()
+{
+    if (!m_recovery || !m_recovery->waitingForSettings || !m_recovery->leftForSettings
+        || m_recovery->cause.kind != CaptureRecoveryCause::Case::denied)
+        return;
+    if (!recoveryIsCurrent())
+        return clearRecovery();
+    if (!recoveryEligible())
+        return;
+    m_system.setReturned();
+    auto& notice = *m_recovery;
+    if (notice.otherAuthorization)
+        notice.otherAuthorization->status = m_system.status(notice.otherAuthorization->input);
+    const CaptureInput input = notice.cause.input;
+    switch (m_system.status(input)) {
+    case CaptureAuthorization::restricted: notice.cause = CaptureRecoveryCause::restricted(input); break;
+    case CaptureAuthorization::denied: notice.cause = CaptureRecoveryCause::denied(input); break;
+    case CaptureAuthorization::authorized: notice.cause = CaptureRecoveryCause::settingsChanged(input); break;
+    default: notice.cause = CaptureRecoveryCause::startFailed(); break;
+    }
+    notice.waitingForSettings = false;
+    notice.expanded = true;
+    emit recoveryChanged();
+}
+
+void CapturePermission::checkRecoveryDocument()
+{
+    if (m_recovery && !recoveryIsCurrent())
+        clearRecovery();
+}
+
+std::function<bool()> CapturePermission::documentOf(const std::shared_ptr<CaptureRequest>& request)
+{
+    return [request] { return request->documentIsCurrent(); };
 }
 
 bool CapturePermission::promptIsPrivate() const
@@ -346,6 +467,9 @@ std::uint32_t CapturePermission::panelVisitKinds() const
 
 void CapturePermission::clearRecovery()
 {
+    m_recoveryPage.reset();
+    m_recoveryEligible = nullptr;
+    m_recoveryDocument = nullptr;
     if (!m_recovery)
         return;
     m_recovery.reset();
@@ -455,16 +579,20 @@ void CapturePermission::systemFailed(const Authorisation& authorisation, Capture
                 break;
             }
         notice.expanded = true;
-        raiseRecovery(std::move(notice));
+        raiseRecovery(std::move(notice), source, m_eligible, documentOf(request));
     }
     clear();
     if (!request->siteAllowedSystemFailed() && request->isPending())
         (void)request->deny();
 }
 
-void CapturePermission::raiseRecovery(CaptureRecovery notice)
+void CapturePermission::raiseRecovery(CaptureRecovery notice, const std::shared_ptr<CaptureSource>& page,
+                                      std::function<bool()> eligible, std::function<bool()> documentIsCurrent)
 {
     notice.id = ++m_recoverySequence;
+    m_recoveryPage = page;
+    m_recoveryEligible = std::move(eligible);
+    m_recoveryDocument = std::move(documentIsCurrent);
     m_recovery = std::move(notice);
     emit recoveryChanged();
 }

@@ -79,6 +79,21 @@ public:
     virtual bool isCapturing(CaptureInput) const { return false; }
 };
 
+// The engine's report that a page's camera or microphone did not start.
+struct CaptureFailureReport {
+    std::string origin;
+    std::uint32_t kinds = 0;
+    // The kinds the visit had been granted when it failed.
+    std::uint32_t chosen = 0;
+    // noMatch, startFailed or siteBlocked.
+    CaptureRecoveryCause cause = CaptureRecoveryCause::noMatch();
+    // The failing document is still the page's.
+    std::function<bool()> documentIsCurrent;
+};
+
+// Opens the system's settings for the device; false when they cannot be opened.
+using CaptureSettingsOpener = std::function<bool(CaptureInput)>;
+
 class CapturePermission : public QObject {
     Q_OBJECT
 public:
@@ -114,9 +129,27 @@ public:
     void remember(std::uint64_t id, CaptureRule rule);
     void dismiss(std::uint64_t id, bool restoreFocus);
     void anchorRemoved(const std::string& target, bool focused);
+    // The engine's report that the page's capture failed, with the page's frame and check.
+    void captureFailed(const std::shared_ptr<CaptureSource>& from, const std::string& target, bool focused,
+                       std::function<bool()> eligible, CaptureFailureReport report);
     // The recovery notice's review button and its popover closing, by the notice's id.
     void expandRecovery(std::uint64_t id);
     void closeRecovery(std::uint64_t id, bool restoreFocus);
+    // The notice's settings button: the system's settings for the denied device.
+    void openSettings(std::uint64_t id);
+    // The notice's button of a blocked site: that site's controls at the notice's frame.
+    void openBlockedSite(std::uint64_t id);
+    // The application went to the background, and, with the application active, this window or
+    // the application came back.
+    void appResignedActive();
+    void returnedFromSettings();
+    // The notice's page navigated or synced: the notice goes once its document has.
+    void checkRecoveryDocument();
+    // The notice's page stopped being usable here.
+    void dropRecovery() { clearRecovery(); }
+    void setSettingsOpener(CaptureSettingsOpener opener) { m_openSettings = std::move(opener); }
+    // The system's settings for camera or microphone, when the desktop has them.
+    static bool openSystemSettings(CaptureInput input);
     // The question's lasting allow reads "for this private session".
     bool promptIsPrivate() const;
     // Opens the controls of the page's site at its frame; false when the window cannot show them,
@@ -130,6 +163,7 @@ public:
 
     const std::optional<Prompt>& prompt() const { return m_prompt; }
     const std::optional<CaptureRecovery>& recovery() const { return m_recovery; }
+    std::uint64_t recoverySequence() const { return m_recoverySequence; }
     const std::optional<SitePanel>& sitePanel() const { return m_sitePanel; }
     // The kinds granted to the visit of the panel's page.
     std::uint32_t visitKinds() const { return m_visitKinds; }
@@ -166,7 +200,12 @@ private:
     void authorizeStep(Authorisation authorisation, std::size_t next);
     void grant(const Authorisation& authorisation);
     void systemFailed(const Authorisation& authorisation, CaptureInput input, CaptureAuthorization status);
-    void raiseRecovery(CaptureRecovery notice);
+    void raiseRecovery(CaptureRecovery notice, const std::shared_ptr<CaptureSource>& page, std::function<bool()> eligible,
+                       std::function<bool()> documentIsCurrent);
+    bool recoveryIsCurrent() const { return m_recoveryDocument && m_recoveryDocument(); }
+    bool recoveryEligible() const { return m_recoveryEligible && m_recoveryEligible(); }
+    // The document check of a request's notice, which holds the request.
+    static std::function<bool()> documentOf(const std::shared_ptr<CaptureRequest>& request);
     void setPrompt(std::optional<Prompt> prompt);
     void clearRecovery();
     void setSitePanel(std::optional<SitePanel> panel);
@@ -179,6 +218,10 @@ private:
     CaptureSystemAccess m_system;
     std::optional<CaptureRecovery> m_recovery;
     std::uint64_t m_recoverySequence = 0;
+    std::weak_ptr<CaptureSource> m_recoveryPage;
+    std::function<bool()> m_recoveryEligible;
+    std::function<bool()> m_recoveryDocument;
+    CaptureSettingsOpener m_openSettings = &CapturePermission::openSystemSettings;
     std::optional<Prompt> m_prompt;
     std::optional<SitePanel> m_sitePanel;
     std::uint32_t m_visitKinds = 0;

@@ -106,7 +106,9 @@ void CapturePermissionAnchor::evaluate()
             const auto id = recovery->id;
             const QPointer<CapturePermission> coordinator(&permission);
             auto* notice = new CaptureRecoveryPopover(*recovery,
-                {[coordinator, id] { if (coordinator) coordinator->closeRecovery(id, true); }, nullptr, nullptr});
+                {[coordinator, id] { if (coordinator) coordinator->closeRecovery(id, true); },
+                 [coordinator, id] { if (coordinator) coordinator->openSettings(id); },
+                 [coordinator, id] { if (coordinator) coordinator->openBlockedSite(id); }});
             showPopover(identity, notice);
         }
     }

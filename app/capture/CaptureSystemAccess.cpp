@@ -47,7 +47,12 @@ CaptureSystemAccess::CaptureSystemAccess(const std::vector<std::string>& argumen
                                          std::map<std::string, std::string> environment)
     : m_environment(std::move(environment))
 {
-    for (const std::string& argument : arguments)
+    std::vector<std::string> switches = arguments;
+    // The engine also takes its switches from the environment, as the tests give them.
+    if (const auto flags = m_environment.find("QTWEBENGINE_CHROMIUM_FLAGS"); flags != m_environment.end())
+        for (const QString& flag : QString::fromStdString(flags->second).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            switches.push_back(flag.toStdString());
+    for (const std::string& argument : switches)
         if (argument == fakeDevices
             || (argument.size() > fakeDevices.size() && argument.starts_with(fakeDevices) && argument[fakeDevices.size()] == '='))
             m_simulated = true;

@@ -2,7 +2,8 @@
 
 // Whether the system lets the browser use the camera or the microphone. Linux asks no per-app
 // consent for capture devices, so the real answer is always authorized; with the engine's fake
-// capture devices the answer is simulated, and the test mode steers it through the environment.
+// capture devices (an argument, or in the engine's flags in the environment) the answer is
+// simulated, and the test mode steers it through the environment.
 
 #include "app/capture/CaptureRules.h"
 

@@ -129,6 +129,11 @@ public:
     // Takes the recovery's id as the new sequence, remembers the page and its eligibility and
     // shows the recovery.
     virtual void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter> page, std::function<bool()> eligible) = 0;
+    // The same at the page's frame in its window.
+    virtual void recover(CaptureRecovery recovery, const CaptureTarget& target)
+    {
+        recover(std::move(recovery), target.adapter, target.eligible);
+    }
     // Withdraws the prompt shown, denying its request.
     virtual void cancel() = 0;
     // Withdraws the recovery offered for `page` once its capture document is no longer current.

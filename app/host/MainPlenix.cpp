@@ -463,7 +463,7 @@ void MainPlenixChromiumHost::captureDeviceFailure(const ChromiumCaptureDeviceFai
     recovery.chosen = failure.chosen;
     recovery.saved = permission.rules().effective(origin.toString().toStdString()).value_or(CaptureSiteSettings{});
     recovery.cause = cause;
-    permission.recover(std::move(recovery), target->adapter, target->eligible);
+    permission.recover(std::move(recovery), *target);
 }
 
 void MainPlenixChromiumHost::download(const PagePointer& page, const std::shared_ptr<sdk::ChromiumDownload>& download)

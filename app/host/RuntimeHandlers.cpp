@@ -141,6 +141,40 @@ void RuntimeObjectHandlers::setOnMediaPermissionRequest(MediaPermissionRequest h
     };
 }
 
+namespace {
+
+// The engine's captured document as the host checks it.
+class RuntimeCaptureDocument final : public ChromiumCaptureDocument {
+public:
+    explicit RuntimeCaptureDocument(sdk::ChromiumCaptureDocument document) : m_document(std::move(document)) { }
+    bool isCurrent() const override { return m_document.isCurrent(); }
+
+private:
+    sdk::ChromiumCaptureDocument m_document;
+};
+
+} // namespace
+
+void RuntimeObjectHandlers::setOnCaptureDeviceFailure(CaptureDeviceFailure handler)
+{
+    onCaptureDeviceFailure = handler;
+    if (!handler) {
+        m_runtime.onCaptureDeviceFailure = nullptr;
+        return;
+    }
+    m_runtime.onCaptureDeviceFailure = [handler](const std::shared_ptr<sdk::ChromiumPage>& page, const std::string& origin,
+                                                 sdk::ChromiumMediaPermissionKinds failed, sdk::ChromiumMediaPermissionKinds chosen,
+                                                 sdk::ChromiumCaptureFailure reason, const sdk::ChromiumCaptureDocument& document) {
+        ChromiumCaptureFailure failure = ChromiumCaptureFailure::noMatch;
+        switch (reason) {
+        case sdk::ChromiumCaptureFailure::noMatch: failure = ChromiumCaptureFailure::noMatch; break;
+        case sdk::ChromiumCaptureFailure::startFailed: failure = ChromiumCaptureFailure::startFailed; break;
+        case sdk::ChromiumCaptureFailure::siteBlocked: failure = ChromiumCaptureFailure::siteBlocked; break;
+        }
+        handler({page, origin, failed.rawValue, chosen.rawValue, failure, std::make_shared<RuntimeCaptureDocument>(document)});
+    };
+}
+
 void RuntimeObjectHandlers::setOnFileChooserRequest(FileChooserRequest handler)
 {
     onFileChooserRequest = handler;

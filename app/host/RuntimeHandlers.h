@@ -25,10 +25,10 @@ namespace plenix::host {
 // The prompt requests of the runtime, as far as the application host reads and answers them.
 // The runtime's request services hand these out; the host only routes or refuses them.
 
-// Camera, microphone and display as the runtime's option set.
+// Microphone, camera and display as the runtime's option set, with the engine's values.
 enum class ChromiumMediaPermissionKinds : std::uint32_t {
-    camera = 1u << 0,
-    microphone = 1u << 1,
+    microphone = 1u << 0,
+    camera = 1u << 1,
     display = 1u << 2,
 };
 
@@ -148,7 +148,7 @@ public:
     void setOnPopupOpenFinished(PopupOpenFinished) override;
     void setOnPopupWithDisposition(PopupWithDisposition) override;
     void setOnMediaPermissionRequest(MediaPermissionRequest handler) override;
-    void setOnCaptureDeviceFailure(CaptureDeviceFailure handler) override { onCaptureDeviceFailure = std::move(handler); }
+    void setOnCaptureDeviceFailure(CaptureDeviceFailure handler) override;
     void setOnDownload(Download) override;
     void setOnFileChooserRequest(FileChooserRequest handler) override;
     // Also given the runtime's script dialogs, each as the question of its page.

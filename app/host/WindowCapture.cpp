@@ -2,6 +2,7 @@
 
 #include "app/capture/CapturePermissionAnchor.h"
 #include "app/capture/CaptureQuestion.h"
+#include "app/capture/CaptureRecoveryPopover.h"
 #include "app/capture/CaptureSiteControls.h"
 #include "app/capture/CaptureWindowWatch.h"
 #include "app/frames/header/FrameHeaders.h"
@@ -12,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 
 namespace plenix::host {
 
@@ -27,6 +30,10 @@ void logPopover(QWidget* panel)
     if (qobject_cast<capture::CaptureQuestion*>(panel)) {
         name = "The camera or microphone question";
         part = "The question's answer ";
+    } else if (auto* notice = qobject_cast<capture::CaptureRecoveryPopover*>(panel)) {
+        captureLog().debug("The camera or microphone notice says " + notice->notice().title());
+        name = "The camera or microphone notice";
+        part = "The notice's button ";
     } else if (qobject_cast<capture::CaptureSiteControls*>(panel)) {
         name = "The camera and microphone controls";
         part = "The controls' button ";
@@ -60,7 +67,8 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
         const auto& prompt = coordinator->prompt();
         if (!prompt)
             return;
-        captureLog().debug("A camera or microphone question is open for " + prompt->site);
+        captureLog().debug("A camera or microphone question is open for " + prompt->site + " about the "
+                           + capture::deviceWords(prompt->devices) + (prompt->expanded ? ", expanded" : ", collapsed"));
         placeAnchor(prompt->target, prompt->focused, m_askingView.data());
     });
     QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator, [this, coordinator] {
@@ -70,7 +78,35 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(
             return;
         }
         captureLog().debug("The camera and microphone controls are open for " + panel->site.origin);
+        // Opened by the coordinator itself (a failed save, a blocked site's notice): at the
+        // frame its question or notice was shown for.
+        if (const auto placed = m_placements.find({panel->target, panel->focused}); placed != m_placements.end()) {
+            m_panelPage = placed->second.page;
+            m_panelView = placed->second.view;
+        }
         placeAnchor(panel->target, panel->focused, m_panelView.data());
+    });
+    QObject::connect(coordinator, &capture::CapturePermission::recoveryChanged, coordinator, [this, coordinator] {
+        const auto& notice = coordinator->recovery();
+        if (!notice) {
+            if (!m_recoveryPage.expired())
+                captureLog().debug("The camera or microphone notice closed");
+            m_recoveryPage.reset();
+            return;
+        }
+        const auto placed = m_placements.find({notice->target, notice->focused});
+        if (placed == m_placements.end())
+            return;
+        m_recoveryPage = placed->second.page;
+        placeAnchor(notice->target, notice->focused, placed->second.view.data());
+    });
+    // The system's settings are another application: leaving for them makes this one inactive.
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, coordinator, [coordinator](Qt::ApplicationState state) {
+        captureLog().debug(state == Qt::ApplicationActive ? "The application is active" : "The application is in the background");
+        if (state == Qt::ApplicationActive)
+            coordinator->returnedFromSettings();
+        else
+            coordinator->appResignedActive();
     });
     auto& sharing = coordinator->sharing();
     QObject::connect(&sharing, &capture::TabDeviceSharing::summaryChanged, coordinator, [&sharing] {
@@ -93,7 +129,57 @@ void WindowCapture::receive(const std::shared_ptr<ChromiumMediaPermissionRequest
     }
     m_asking = request->page();
     m_askingView = target.view;
+    remember({target.frame, target.focused}, request->page(), target.view);
     m_coordinator->receive(capture, target.source, target.frame, target.focused, target.eligible);
+}
+
+void WindowCapture::recover(CaptureRecovery recovery, const CaptureTarget& target)
+{
+    if (!m_coordinator || !target.source || !recovery.document)
+        return;
+    capture::CaptureFailureReport report;
+    report.origin = recovery.origin;
+    report.kinds = capture::kindsOf(recovery.devices);
+    report.chosen = recovery.chosen;
+    switch (recovery.cause) {
+    case CaptureRecoveryCause::noMatch: report.cause = capture::CaptureRecoveryCause::noMatch(); break;
+    case CaptureRecoveryCause::startFailed: report.cause = capture::CaptureRecoveryCause::startFailed(); break;
+    case CaptureRecoveryCause::siteBlocked: report.cause = capture::CaptureRecoveryCause::siteBlocked(); break;
+    }
+    report.documentIsCurrent = [document = recovery.document] { return document->isCurrent(); };
+    PagePointer page;
+    if (const auto adapter = std::dynamic_pointer_cast<PlenixChromiumPage>(target.adapter))
+        page = adapter->page();
+    remember({target.frame, target.focused}, page, target.view);
+    captureLog().debug("A camera or microphone failure reached its window");
+    m_coordinator->captureFailed(target.source, target.frame, target.focused, target.eligible, std::move(report));
+}
+
+void WindowCapture::remember(const FrameKey& key, const PagePointer& page, QWidget* view)
+{
+    m_placements[key] = Placement{page, view};
+    QWidget* window = view ? view->window() : nullptr;
+    // The window can show what the coordinator raises for it once it is on screen.
+    m_coordinator->setShellAvailable(capture::CaptureWindowWatch::showsPrompts(window));
+    followActivation(window);
+}
+
+void WindowCapture::followActivation(QWidget* window)
+{
+    if (!window || window == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window;
+    window->installEventFilter(this);
+}
+
+bool WindowCapture::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_coordinator && watched == m_watchedWindow.data() && event->type() == QEvent::WindowActivate
+        && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        m_coordinator->returnedFromSettings();
+    return QObject::eventFilter(watched, event);
 }
 
 bool WindowCapture::hasPendingRequest() const
@@ -113,10 +199,14 @@ void WindowCapture::invalidate(const PagePointer& page)
         m_coordinator->cancel();
     if (m_coordinator && m_coordinator->sitePanel() && page && m_panelPage.lock() == page)
         m_coordinator->closeSite(m_coordinator->sitePanel()->id);
+    if (m_coordinator && m_coordinator->recovery() && page && m_recoveryPage.lock() == page)
+        m_coordinator->dropRecovery();
 }
 
 void WindowCapture::checkRecoveryDocument(const PagePointer& page)
 {
+    if (m_coordinator && m_coordinator->recovery() && page && m_recoveryPage.lock() == page)
+        m_coordinator->checkRecoveryDocument();
     if (m_coordinator && m_coordinator->sitePanel() && page && m_panelPage.lock() == page)
         m_coordinator->checkSiteDocument();
 }
@@ -128,8 +218,7 @@ bool WindowCapture::openSite(const std::shared_ptr<PlenixChromiumPage>& page, co
     // Read by the anchor's placement as the panel opens.
     m_panelPage = page->page();
     m_panelView = page->presentationView();
-    QWidget* window = m_panelView ? m_panelView->window() : nullptr;
-    m_coordinator->setShellAvailable(capture::CaptureWindowWatch::showsPrompts(window));
+    remember({frame, focused}, m_panelPage.lock(), m_panelView.data());
     return m_coordinator->openSite(page->captureSource(), frame, focused);
 }
 

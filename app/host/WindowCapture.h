@@ -21,7 +21,7 @@ namespace plenix::host {
 
 class PlenixChromiumPage;
 
-class WindowCapture final : public CapturePermission {
+class WindowCapture final : public QObject, public CapturePermission {
 public:
     // Without a rules store behind `rules`, every request is refused.
     explicit WindowCapture(std::shared_ptr<CaptureSiteRules> rules);
@@ -31,11 +31,14 @@ public:
     bool hasPendingRequest() const override;
     bool showsSitePanel() const override { return m_coordinator && m_coordinator->sitePanel().has_value(); }
     const CaptureSiteRules& rules() const override { return *m_rules; }
-    std::uint64_t recoverySequence() const override { return m_sequence; }
-    void recover(CaptureRecovery recovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override
+    std::uint64_t recoverySequence() const override
     {
-        m_sequence = recovery.id;
+        return m_coordinator ? m_coordinator->recoverySequence() : 0;
     }
+    // Without the page's frame in the window nothing can show the notice.
+    void recover(CaptureRecovery, std::weak_ptr<CaptureAdapter>, std::function<bool()>) override { }
+    // Hands the engine's failure to the coordinator, which shows its notice at the frame.
+    void recover(CaptureRecovery recovery, const CaptureTarget& target) override;
     void cancel() override;
     void checkRecoveryDocument(const PagePointer&) override;
     void invalidate(const PagePointer& page) override;
@@ -53,7 +56,19 @@ public:
     // The anchor that shows the frame's question, if one was placed.
     capture::CapturePermissionAnchor* anchor(const std::string& frame, bool focused) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The page and view a frame's question, notice or panel was last shown for.
+    struct Placement {
+        std::weak_ptr<sdk::ChromiumPage> page;
+        QPointer<QWidget> view;
+    };
+    using FrameKey = std::pair<std::string, bool>;
+    void remember(const FrameKey& key, const std::shared_ptr<sdk::ChromiumPage>& page, QWidget* view);
+    // Follows the window's activation, where the user comes back from the system's settings.
+    void followActivation(QWidget* window);
     // Lays the anchor of a frame's question or site panel: over the focus-mode header's tab
     // actions button, or at the trailing end of the frame's board header.
     void placeAnchor(const std::string& frame, bool focused, QWidget* view);
@@ -68,7 +83,10 @@ private:
     QPointer<QWidget> m_panelView;
     std::map<std::pair<std::string, bool>, QPointer<capture::CapturePermissionAnchor>> m_anchors;
     TabDeviceSharing m_noSharing;
-    std::uint64_t m_sequence = 0;
+    std::map<FrameKey, Placement> m_placements;
+    // The page whose recovery notice shows.
+    std::weak_ptr<sdk::ChromiumPage> m_recoveryPage;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 } // namespace plenix::host

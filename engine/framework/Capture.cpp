@@ -35,6 +35,8 @@ QString captureScript(const QString& token)
     const original = devices[name];
     if (typeof original !== 'function') return;
     devices[name] = function (...args) {
+      const asked = args[0] || {};
+      const kinds = display ? 0 : (asked.audio ? 1 : 0) | (asked.video ? 2 : 0);
       return original.apply(this, args).then((stream) => {
         for (const track of stream.getTracks()) {
           tracks.set(track, display ? 4 : (track.kind === 'audio' ? 1 : 2));
@@ -44,6 +46,9 @@ QString captureScript(const QString& token)
         }
         report();
         return stream;
+      }, (error) => {
+        if (kinds) console.debug(token + 'f' + kinds + ' ' + (error && error.name));
+        throw error;
       });
     };
   };
@@ -75,6 +80,14 @@ void EnginePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const Q
 {
     if (m_captureToken.isEmpty() || !message.startsWith(m_captureToken))
         return;
+    if (message.mid(m_captureToken.size()).startsWith(QLatin1Char('f'))) {
+        const QStringList parts = message.mid(m_captureToken.size() + 1).split(QLatin1Char(' '));
+        bool known = false;
+        const uint32_t asked = parts.value(0).toUInt(&known);
+        if (known && parts.size() == 2 && asked != 0 && (asked & ~deviceKinds) == 0)
+            captureFailed(asked, parts[1]);
+        return;
+    }
     bool ok = false;
     const uint32_t kinds = message.mid(m_captureToken.size()).toUInt(&ok);
     if (!ok || (kinds & ~(deviceKinds | displayKinds)) != 0 || kinds == m_capturing)
@@ -122,6 +135,36 @@ QByteArray captureOrigin(const QUrl& url)
 }
 
 } // namespace
+
+void EnginePage::captureFailed(uint32_t kinds, const QString& error)
+{
+    auto* live = handle();
+    const auto* table = client();
+    if (!live || live->closed || !table)
+        return;
+    const QByteArray origin = captureOrigin(url());
+    QVKCaptureFailure failure = 0;
+    if (error == QLatin1String("NotFoundError") || error == QLatin1String("OverconstrainedError"))
+        failure = 1;
+    else if (error == QLatin1String("NotReadableError") || error == QLatin1String("AbortError"))
+        failure = 2;
+    else if (error == QLatin1String("NotAllowedError")) {
+        // Refused because the site is blocked, not because the user said no this time.
+        for (const uint32_t kind : {1u, 2u})
+            if ((kinds & kind) && askPermission(*live->share, kind, origin, origin) == 2)
+                failure = 3;
+    }
+    if (failure == 0)
+        return;
+    if (failure != 3) {
+        // What the next request of this document retries.
+        m_recoveryRetryKinds = kinds;
+        m_recoverySiteChoice = m_visitGranted;
+    }
+    if (table->capture_device_failed)
+        table->capture_device_failed(table->user_data, live, origin.constData(), kinds, m_visitGranted, failure,
+                                     m_captureDocument, &captureDocumentIsCurrent);
+}
 
 // Answered before returning: the page's origin while its document holds a
 // grant or live tracks, or can capture at all, else no site.

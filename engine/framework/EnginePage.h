@@ -132,6 +132,12 @@ private:
     std::uint64_t m_serial;
     int m_dialogDepth = 0;
     void installCaptureWatch();
+    // The capture script saw getUserMedia for `kinds` rejected with the error's name.
+    void captureFailed(uint32_t kinds, const QString& error);
+    // Kinds of the document's last failed capture that a new request retries, and the visit's
+    // grant when it failed.
+    uint32_t m_recoveryRetryKinds = 0;
+    uint32_t m_recoverySiteChoice = 0;
     QString m_captureToken;
     uint32_t m_capturing = 0;
     uint32_t m_visitGranted = 0;

@@ -302,6 +302,7 @@ EnginePage::EnginePage(std::uint64_t serial, QWebEngineProfile* profile, QObject
     // A new document starts with nothing captured.
     connect(this, &QWebEnginePage::loadStarted, this, [this] {
         m_visitGranted = 0;
+        m_recoveryRetryKinds = m_recoverySiteChoice = 0;
         ++m_captureDocument;
         if (m_capturing != 0) {
             m_capturing = 0;

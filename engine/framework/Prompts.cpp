@@ -469,6 +469,8 @@ bool EnginePage::askMediaPermission(const QUrl& origin, Feature feature, uint32_
     };
     record.capture_document = m_captureDocument;
     record.capture_document_current = &captureDocumentIsCurrent;
+    record.recovery_site_choice = m_recoverySiteChoice;
+    record.recovery_retry_kinds = m_recoveryRetryKinds;
     table->media_permission_requested(table->user_data, live, request, &record);
     return true;
 }

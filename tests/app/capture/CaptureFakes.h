@@ -25,7 +25,7 @@ struct FakeRequest final : CaptureRequest {
     bool userGesture() const override { return gesture; }
     bool isPending() const override { return pending; }
     bool isSiteDeviceRequest() const override { return siteDevice; }
-    bool documentIsCurrent() const override { return true; }
+    bool documentIsCurrent() const override { return *current; }
     void setOnCancel(std::function<void()> handler) override { onCancel = std::move(handler); }
     void prepareSystemAccess(std::uint32_t, std::function<void(bool)> done) override { done(true); }
     bool decide(const char* decision)
@@ -49,6 +49,7 @@ struct FakeRequest final : CaptureRequest {
     bool gesture = true;
     bool pending = true;
     bool siteDevice = true;
+    std::shared_ptr<bool> current = std::make_shared<bool>(true);
     std::function<void()> onCancel;
     std::vector<std::string> decisions;
 };

@@ -90,7 +90,7 @@ protected:
         waitFor(process, [&] {
             const QImage screen = grabScreen();
             for (const QRgb colour : {granted, refused, failed})
-                if (colourArea(screen, area, colour).fillsBox()) {
+                if (pageShows(screen, area, colour)) {
                     answer = colour;
                     m_screen = screen;
                     m_area = area;
@@ -102,6 +102,25 @@ protected:
     }
     QRect m_area;
 
+    // The page fills its frame body in `colour`, but where the window's camera notice, if one
+    // was shown, hangs over it.
+    bool pageShows(const QImage& screen, const QRect& area, QRgb colour) const
+    {
+        const auto seen = colourArea(screen, area, colour);
+        auto notice = placeOf(QStringLiteral("The camera or microphone notice"));
+        if (!notice || seen.box.isEmpty())
+            return seen.fillsBox();
+        // With the popover's frame around the notice, and only where the page is.
+        const QRect over = notice->adjusted(-12, -12, 12, 12).intersected(seen.box);
+        if (over.contains(seen.box))
+            return false;
+        QImage masked = screen.convertToFormat(QImage::Format_RGB32);
+        for (int y = over.top(); y <= over.bottom(); ++y)
+            for (int x = over.left(); x <= over.right(); ++x)
+                masked.setPixel(x, y, colour);
+        return colourArea(masked, area, colour).fillsBox();
+    }
+
     struct Shown {
         QRect area;
         ColourArea page;
@@ -109,14 +128,17 @@ protected:
     // The site of the pages, as "127.0.0.1:<port>".
     std::string m_site;
 
-    // Starts the bundle on the page at "/camera" and waits until it is drawn in `colour`.
-    std::optional<Shown> open(QProcess& process, LoopbackPages& pages, QRgb colour = unasked)
+    // Starts the bundle on the page at "/camera", with `switches` in its environment, and waits
+    // until it is drawn in `colour`.
+    std::optional<Shown> open(QProcess& process, LoopbackPages& pages, QRgb colour = unasked,
+                              QList<std::pair<QString, QString>> switches = {})
     {
         m_site = pages.address("/");
         m_site = m_site.substr(m_site.find("//") + 2);
         m_site.pop_back();
         writeWideFrame(m_root / "library", pages.address("/camera"));
-        start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+        switches.append(std::pair<QString, QString>("QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"));
+        start(process, switches);
         std::optional<QRect> window;
         if (!waitFor(process, [&] { return (window = browserWindow()).has_value(); }))
             return std::nullopt;

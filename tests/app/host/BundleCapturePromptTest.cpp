@@ -78,5 +78,42 @@ TEST_F(BundleCapturePrompt, NotNowRefusesThePageAndLeavesTheReviewOfTheDismissal
     stop(process);
 }
 
+TEST_F(BundleCapturePrompt, WithTheCameraAllowedACameraAndMicrophoneRequestAsksForTheMicrophoneAlone)
+{
+    const QByteArray bothPage = QByteArray(clickCameraPage).replace("getUserMedia({video: true})", "getUserMedia({video: true, audio: true})");
+    LoopbackPages pages({{"/camera", bothPage}});
+    const std::string address = pages.address("/");
+    writeRules("{\"" + address.substr(0, address.size() - 1) + "\":{\"camera\":\"Allow\"}}");
+    QProcess process;
+    const auto shown = open(process, pages);
+    ASSERT_TRUE(shown) << m_output.toStdString();
+    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); })) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(questionOpen + QString::fromStdString(m_site) + " about the microphone, expanded"))
+        << m_output.toStdString();
+    const auto allow = placeOf(QStringLiteral("The question's answer webpage.allowMicrophone"));
+    ASSERT_TRUE(allow) << m_output.toStdString();
+    xtestClick(allow->center().x(), allow->center().y());
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); },
+                        std::chrono::seconds(20)))
+        << m_output.toStdString();
+    EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 1 (cameras 1, microphones 1)"))) << m_output.toStdString();
+    stop(process);
+}
+
+TEST_F(BundleCapturePrompt, ARequestWithoutAClickWaitsCollapsedAtTheFrame)
+{
+    LoopbackPages pages({{"/camera", cameraPage}});
+    QProcess process;
+    writeWideFrame(m_root / "library", pages.address("/camera"));
+    start(process, {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+    std::string site = pages.address("/");
+    site = site.substr(site.find("//") + 2);
+    site.pop_back();
+    EXPECT_TRUE(logged(process, questionOpen + QString::fromStdString(site) + " about the camera, collapsed"))
+        << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains(QStringLiteral("The question's focus is on"))) << "no popover opens by itself";
+    stop(process);
+}
+
 } // namespace
 } // namespace plenix::testing

@@ -33,6 +33,9 @@ TEST_F(BundleCaptureRules, ASavedBlockRefusesTheLoopbackPagesCameraWithoutAsking
     writeRules(R"({")" + origin + R"(":{"camera":"Block","microphone":"Allow"}})");
     QProcess process;
     EXPECT_EQ(cameraAnswer(process, pages), refused) << m_output.toStdString();
+    // The engine's refusal of a blocked site comes back as the window's notice.
+    EXPECT_TRUE(logged(process, QStringLiteral("The camera or microphone notice says Site access is blocked for camera")))
+        << m_output.toStdString();
     stop(process);
 }
 

@@ -73,28 +73,43 @@ TEST_F(BundleCaptureSite, ABlockSetInTheControlsRefusesThePageWithoutAQuestion)
     stop(process);
 }
 
-TEST_F(BundleCaptureSite, BlockingTheCameraInTheControlsEndsTheTabsLiveTrack)
+TEST_F(BundleCaptureSite, BlockOrAskInTheControlsEndsTheTabsLiveTrack)
 {
     ASSERT_NE(watchedCameraPage, clickCameraPage);
-    LoopbackPages pages({{"/camera", watchedCameraPage}});
-    const std::string address = pages.address("/");
-    const std::string origin = address.substr(0, address.size() - 1);
-    writeRules("{\"" + origin + "\":{\"camera\":\"Allow\"}}");
-    QProcess process;
-    const auto shown = open(process, pages);
-    ASSERT_TRUE(shown) << m_output.toStdString();
-    ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
-        << m_output.toStdString();
-    ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
-    ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
-    // Allow → Block: the rule is in force at once, and the tab's camera stops.
-    ASSERT_TRUE(strokes({{"Down"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return rulesText() == "{\"" + origin + "\":{\"camera\":\"Block\"}}"; })) << rulesText();
-    ASSERT_TRUE(strokes({{"Escape"}}));
-    EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
-        << m_output.toStdString();
-    EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 0"))) << m_output.toStdString();
-    stop(process);
+    // Allow → Block one step down, Allow → Ask one step up: either restriction is in force at
+    // once, and the tab's camera stops.
+    struct Row {
+        const char* name;
+        const char* key;
+        std::string saved;
+    };
+    const Row rows[] = {{"block", "Down", R"("camera":"Block")"}, {"ask", "Up", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row starts the bundle over a new board.
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        LoopbackPages pages({{"/camera", watchedCameraPage}});
+        const std::string address = pages.address("/");
+        const std::string origin = address.substr(0, address.size() - 1);
+        writeRules("{\"" + origin + "\":{\"camera\":\"Allow\"}}");
+        m_output.clear();
+        QProcess process;
+        const auto shown = open(process, pages);
+        ASSERT_TRUE(shown) << m_output.toStdString();
+        ASSERT_TRUE(clickPageUntil(process, *shown, [&] { return colourArea(grabScreen(), shown->area, granted).fillsBox(); }))
+            << m_output.toStdString();
+        ASSERT_TRUE(openSiteControls(process, *shown)) << m_output.toStdString();
+        ASSERT_TRUE(logged(process, QStringLiteral("The controls' focus is on webpage.siteRule.Camera"))) << m_output.toStdString();
+        ASSERT_TRUE(strokes({{row.key}}));
+        const std::string saved = row.saved.empty() ? "{}" : "{\"" + origin + "\":{" + row.saved + "}}";
+        EXPECT_TRUE(waitFor(process, [&] { return rulesText() == saved; })) << rulesText();
+        ASSERT_TRUE(strokes({{"Escape"}}));
+        EXPECT_TRUE(waitFor(process, [&] { return colourArea(grabScreen(), shown->area, ended).fillsBox(); }, std::chrono::seconds(20)))
+            << m_output.toStdString();
+        EXPECT_TRUE(logged(process, QStringLiteral("Tabs sharing devices: 0"))) << m_output.toStdString();
+        stop(process);
+    }
 }
 
 TEST_F(BundleCaptureSite, APageThatCannotCaptureGetsTheWindowsNoticeInstead)

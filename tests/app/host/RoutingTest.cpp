@@ -326,7 +326,7 @@ TEST_F(HostRouting, MediaRequestsGoToTheCaptureTargetsPermission)
 
 TEST_F(HostRouting, CaptureFailuresRecordARecoveryOnlyForWebCameraAndMicrophone)
 {
-    const std::uint32_t camera = 1, microphone = 2, display = 4;
+    const std::uint32_t microphone = 1, camera = 2, display = 4;
     struct Row {
         const char* name;
         const char* origin;

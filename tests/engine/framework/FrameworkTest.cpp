@@ -116,6 +116,13 @@ const std::map<QByteArray, QByteArray>& sitePages()
          "  .then(() => { document.title = 'granted'; })"
          "  .catch((error) => { document.title = error.name; });"
          "</script></body></html>"},
+        // Asks for a camera no device matches, then for any camera, and shows each answer.
+        {"/unmatched.html",
+         "<!doctype html><html><head><title>Unmatched</title></head><body><script>"
+         "navigator.mediaDevices.getUserMedia({video: {deviceId: {exact: 'none'}}})"
+         "  .catch((error) => { document.title = error.name; return navigator.mediaDevices.getUserMedia({video: true}); })"
+         "  .then(() => { document.title += ' granted'; }, (error) => { document.title += ' ' + error.name; });"
+         "</script></body></html>"},
         // Opens /b.html in a new page when clicked.
         {"/opener.html",
          "<!doctype html><html><head><title>Opener</title></head><body style=\"margin:0\">"
@@ -756,6 +763,76 @@ TEST_F(EngineFramework, AMediaRequestNamesItsDocumentAndPreparesItsDeviceAtOnce)
     EXPECT_TRUE(waitFor([&] { return page->title() == "granted"; })) << page->title();
     engine().runtime->onMediaPermissionRequest = nullptr;
     closeAndWait(page);
+    engine().regular->setPermissionResolver(nullptr);
+}
+
+TEST_F(EngineFramework, AFailedCaptureIsReportedAndItsNextRequestRetriesIt)
+{
+    struct Failure {
+        std::uint32_t kinds;
+        std::uint32_t chosen;
+        ChromiumCaptureFailure reason;
+        bool current;
+    };
+    std::vector<Failure> failures;
+    engine().runtime->onCaptureDeviceFailure = [&](const auto&, const std::string&, ChromiumMediaPermissionKinds failed,
+                                                   ChromiumMediaPermissionKinds chosen, ChromiumCaptureFailure reason,
+                                                   const ChromiumCaptureDocument& document) {
+        failures.push_back({failed.rawValue, chosen.rawValue, reason, document.isCurrent()});
+    };
+    struct Row {
+        const char* name;
+        ChromiumPermissionSetting setting;
+        const char* title;
+        std::vector<ChromiumCaptureFailure> reported;
+        bool asked;
+        bool allow = true;
+    };
+    const Row rows[] = {
+        // Without a saved answer the retry is asked, carrying the failed kinds.
+        {"unmatched, then asked", ChromiumPermissionSetting::ask, "OverconstrainedError granted", {ChromiumCaptureFailure::noMatch}, true},
+        // On a blocked site the unmatched camera still fails first; the retry's refusal is the block.
+        {"blocked site", ChromiumPermissionSetting::deny, "OverconstrainedError NotAllowedError",
+         {ChromiumCaptureFailure::noMatch, ChromiumCaptureFailure::siteBlocked}, false},
+        // The user's refusal is no failure to recover from.
+        {"refused when asked", ChromiumPermissionSetting::ask, "OverconstrainedError NotAllowedError",
+         {ChromiumCaptureFailure::noMatch}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        failures.clear();
+        engine().regular->setPermissionResolver(
+            [&row](ChromiumMediaPermissionKinds, const std::string&, const std::string&) { return row.setting; });
+        std::shared_ptr<ChromiumMediaPermissionRequest> asked;
+        engine().runtime->onMediaPermissionRequest = [&](const auto& request) {
+            asked = request;
+            if (row.allow)
+                request->allow();
+            else
+                request->deny();
+        };
+        auto made = engine().regular->makePage(engine().server.url("/unmatched.html"), hostWindow());
+        ASSERT_TRUE(made);
+        auto page = *made;
+        EXPECT_TRUE(waitFor([&] { return page->title() == row.title && failures.size() >= row.reported.size(); }))
+            << page->title();
+        std::vector<ChromiumCaptureFailure> reported;
+        for (const auto& failure : failures) {
+            reported.push_back(failure.reason);
+            EXPECT_EQ(failure.kinds, ChromiumMediaPermissionKinds::camera);
+            EXPECT_EQ(failure.chosen, 0u);
+            EXPECT_TRUE(failure.current);
+        }
+        EXPECT_EQ(reported, row.reported);
+        EXPECT_EQ(asked != nullptr, row.asked);
+        if (asked) {
+            EXPECT_EQ(asked->recoveryRetryKinds.rawValue, ChromiumMediaPermissionKinds::camera);
+            EXPECT_EQ(asked->recoverySiteChoice.rawValue, 0u);
+        }
+        engine().runtime->onMediaPermissionRequest = nullptr;
+        closeAndWait(page);
+    }
+    engine().runtime->onCaptureDeviceFailure = nullptr;
     engine().regular->setPermissionResolver(nullptr);
 }
 
