@@ -226,6 +226,8 @@ std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
         const std::uint32_t later = std::uint32_t(links);
         if (!(later & kLeafBit))
             __builtin_prefetch(&boxes_[later]);
+        else
+            __builtin_prefetch(&links_[later & ~kLeafBit]);
         push(later, passes(boxes.box[0]));
         push(std::uint32_t(links >> 32), passes(boxes.box[1]));
     };
