@@ -4,6 +4,8 @@
 #include <compare>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace plenix::scene {
 
 namespace {
@@ -19,6 +21,34 @@ double half_perimeter(const Rect& r)
 constexpr std::size_t kPackFrom = 128;
 
 } // namespace
+
+template <typename T>
+T* QueryStorage<T>::allocate(std::size_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < huge_page)
+        return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
+    const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+    void* memory = ::operator new(rounded, std::align_val_t(huge_page));
+    // Advice only: without huge pages the memory works the same.
+    (void)madvise(memory, rounded, MADV_HUGEPAGE);
+    return static_cast<T*>(memory);
+}
+
+template <typename T>
+void QueryStorage<T>::deallocate(T* pointer, std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < huge_page)
+        ::operator delete(pointer, std::align_val_t(alignof(T)));
+    else
+        ::operator delete(pointer, std::align_val_t(huge_page));
+}
+
+template struct QueryStorage<SpatialIndex::ChildBoxes>;
+template struct QueryStorage<std::uint64_t>;
 
 SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
 {

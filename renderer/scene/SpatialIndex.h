@@ -13,6 +13,22 @@
 
 namespace plenix::scene {
 
+// Storage for the arrays a query walks: a large one is asked for in huge pages, so that a walk through
+// a big tree is not slowed by address translation. Small ones come from the ordinary heap.
+template <typename T>
+struct QueryStorage {
+    using value_type = T;
+    static constexpr std::size_t huge_page = std::size_t(2) << 20;
+
+    QueryStorage() = default;
+    template <typename U>
+    QueryStorage(const QueryStorage<U>&) { }
+
+    T* allocate(std::size_t count);
+    void deallocate(T* pointer, std::size_t count);
+    friend bool operator==(const QueryStorage&, const QueryStorage&) = default;
+};
+
 // What the index stores per key: a frame's id and bounds (or a connector's key and curve bounds).
 struct IndexItem {
     std::uint64_t id = 0;
@@ -191,8 +207,8 @@ private:
 
     std::uint32_t root_ = IndexNode::none;
     std::vector<IndexNode> nodes_;
-    std::vector<ChildBoxes> boxes_;     // parallel to nodes_
-    std::vector<std::uint64_t> links_;  // parallel to nodes_
+    std::vector<ChildBoxes, QueryStorage<ChildBoxes>> boxes_;       // parallel to nodes_
+    std::vector<std::uint64_t, QueryStorage<std::uint64_t>> links_; // parallel to nodes_
     std::vector<std::uint32_t> free_;
     IdMap<std::uint32_t> leaves_;
     // Insertions and removals since the tree was last built in bulk: one at a time they wear its
