@@ -105,7 +105,8 @@ void floorBatchesIn(benchmark::State& state, const std::filesystem::path& folder
     const std::string file = (fixture.root / LibraryStore::databaseName).string();
     fixture.store.reset();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    // Opened as the store opens it: its serialized mode is fixed, so its locking is part of the floor.
+    if (sqlite3_open_v2(file.c_str(), &db, LibraryStore::openFlags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         state.SkipWithError("cannot open the library file");
         return;

@@ -11,8 +11,8 @@ namespace plenix::scene {
 
 // Room for `needed` elements in all, growing by doubling so that a run of reservations of one more
 // element stays linear. May throw std::bad_alloc.
-template <typename T>
-void reserve_geometric(std::vector<T>& vector, std::size_t needed)
+template <typename T, typename Allocator>
+void reserve_geometric(std::vector<T, Allocator>& vector, std::size_t needed)
 {
     if (vector.capacity() < needed)
         vector.reserve(std::max(needed, vector.capacity() * 2));

@@ -4,6 +4,8 @@
 #include <compare>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace plenix::scene {
 
 namespace {
@@ -20,6 +22,34 @@ constexpr std::size_t kPackFrom = 128;
 
 } // namespace
 
+template <typename T>
+T* QueryStorage<T>::allocate(std::size_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < huge_page)
+        return static_cast<T*>(::operator new(bytes, std::align_val_t(alignof(T))));
+    const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+    void* memory = ::operator new(rounded, std::align_val_t(huge_page));
+    // Advice only: without huge pages the memory works the same.
+    (void)madvise(memory, rounded, MADV_HUGEPAGE);
+    return static_cast<T*>(memory);
+}
+
+template <typename T>
+void QueryStorage<T>::deallocate(T* pointer, std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < huge_page)
+        ::operator delete(pointer, std::align_val_t(alignof(T)));
+    else
+        ::operator delete(pointer, std::align_val_t(huge_page));
+}
+
+template struct QueryStorage<SpatialIndex::ChildBoxes>;
+template struct QueryStorage<std::uint64_t>;
+
 SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
 {
     SpatialIndex index;
@@ -29,6 +59,7 @@ SpatialIndex SpatialIndex::built(std::vector<IndexItem> items)
         throw std::bad_alloc();
     index.nodes_.reserve(items.size() * 2 - 1);
     index.boxes_.reserve(items.size() * 2 - 1);
+    index.links_.reserve(items.size() * 2 - 1);
     if (!index.leaves_.reserve(items.size()))
         throw std::bad_alloc();
     index.lay_out(items);
@@ -50,6 +81,7 @@ SceneResult SpatialIndex::reserve()
     try {
         reserve_geometric(nodes_, nodes);
         reserve_geometric(boxes_, nodes);
+        reserve_geometric(links_, nodes);
         reserve_geometric(free_, nodes);
         reserve_geometric(pack_scratch_, leaves_.size() + 1);
     } catch (const std::bad_alloc&) {
@@ -69,6 +101,7 @@ std::uint32_t SpatialIndex::take_slot()
     }
     nodes_.emplace_back();
     boxes_.emplace_back();
+    links_.emplace_back();
     return static_cast<std::uint32_t>(nodes_.size() - 1);
 }
 
@@ -76,6 +109,7 @@ void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
 {
     const std::uint32_t leaf = take_slot();
     nodes_[leaf] = IndexNode {.bounds = bounds, .key = key};
+    links_[leaf] = key;
     leaves_.insert(key, leaf);
     if (root_ == none) {
         root_ = leaf;
@@ -126,6 +160,7 @@ void SpatialIndex::lay_out(std::span<IndexItem> items)
     const std::size_t count = items.size() * 2 - 1;
     nodes_.assign(count, IndexNode {});
     boxes_.assign(count, ChildBoxes {});
+    links_.assign(count, 0);
     free_.clear();
     Slots slots {0, static_cast<std::uint32_t>(items.size() - 1)};
     root_ = branch(items, none, slots);
@@ -180,6 +215,7 @@ std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t par
     if (items.size() == 1) {
         const std::uint32_t position = slots.leaf++;
         nodes_[position] = IndexNode {.bounds = items.front().bounds, .parent = parent, .key = items.front().id};
+        links_[position] = items.front().id;
         leaves_.insert(items.front().id, position);
         return position;
     }
@@ -223,8 +259,9 @@ std::uint32_t SpatialIndex::branch(std::span<IndexItem> items, std::uint32_t par
         if (other < cost())
             split(!longer_x);
     }
-    const std::uint32_t left = branch(items.first(half), position, slots);
+    // The right subtree first: queries explore it first, so they read the storage forwards.
     const std::uint32_t right = branch(items.subspan(half), position, slots);
+    const std::uint32_t left = branch(items.first(half), position, slots);
     nodes_[position].left = left;
     nodes_[position].right = right;
     refit(position);
@@ -244,7 +281,8 @@ void SpatialIndex::refit(std::uint32_t node)
     IndexNode& n = nodes_[node];
     const IndexNode& left = nodes_[n.left];
     const IndexNode& right = nodes_[n.right];
-    boxes_[node] = {{left.bounds, right.bounds}, {n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0)}};
+    boxes_[node] = {{left.bounds, right.bounds}};
+    links_[node] = link_of(n.left | (left.leaf() ? kLeafBit : 0), n.right | (right.leaf() ? kLeafBit : 0));
     n.bounds = unite(left.bounds, right.bounds);
     n.height = 1 + std::max(left.height, right.height);
 }
@@ -347,6 +385,8 @@ std::string SpatialIndex::check_invariants() const
             const std::uint32_t* registered = leaves_.find(node.key);
             if (!registered || *registered != position)
                 return "leaf key not registered to it";
+            if (links_[position] != node.key)
+                return "stale copy of a leaf's key";
             ++leaf_count;
             continue;
         }
@@ -366,7 +406,7 @@ std::string SpatialIndex::check_invariants() const
             return "stale copy of a child's bounds";
         const std::uint32_t left_link = node.left | (left.leaf() ? kLeafBit : 0);
         const std::uint32_t right_link = node.right | (right.leaf() ? kLeafBit : 0);
-        if (boxes_[position].child[0] != left_link || boxes_[position].child[1] != right_link)
+        if (links_[position] != link_of(left_link, right_link))
             return "stale copy of a child's position";
         stack.push_back(node.left);
         stack.push_back(node.right);

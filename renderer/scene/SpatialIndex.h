@@ -13,6 +13,22 @@
 
 namespace plenix::scene {
 
+// Storage for the arrays a query walks: a large one is asked for in huge pages, so that a walk through
+// a big tree is not slowed by address translation. Small ones come from the ordinary heap.
+template <typename T>
+struct QueryStorage {
+    using value_type = T;
+    static constexpr std::size_t huge_page = std::size_t(2) << 20;
+
+    QueryStorage() = default;
+    template <typename U>
+    QueryStorage(const QueryStorage<U>&) { }
+
+    T* allocate(std::size_t count);
+    void deallocate(T* pointer, std::size_t count);
+    friend bool operator==(const QueryStorage&, const QueryStorage&) = default;
+};
+
 // What the index stores per key: a frame's id and bounds (or a connector's key and curve bounds).
 struct IndexItem {
     std::uint64_t id = 0;
@@ -160,14 +176,17 @@ private:
     static constexpr std::uint32_t kFastStack = 62;
     static constexpr std::uint32_t kLeafBit = 1u << 31;
 
-    // What a query reads of an internal node, kept apart from the rest so that the part of the tree a
-    // query walks stays small: both children's boxes and their positions with a leaf mark, together so
-    // that one miss brings both (the positions are needed before the next node can be fetched).
-    // Refitting a node rewrites them.
-    struct ChildBoxes {
+    // What a query reads of a node, kept apart from the rest so that the part of the tree a query walks
+    // stays small. An internal node's two child boxes fill one cache line; its word in links_ holds both
+    // children's positions with a leaf mark, and a leaf's word holds its key, so that the links a query
+    // follows and the keys it reports lie densely together. Refitting a node rewrites them.
+    struct alignas(64) ChildBoxes {
         Rect box[2];
-        std::uint32_t child[2];
     };
+    static std::uint64_t link_of(std::uint32_t left, std::uint32_t right)
+    {
+        return std::uint64_t(left) | std::uint64_t(right) << 32;
+    }
 
     std::uint32_t take_slot();
     struct Slots {
@@ -188,7 +207,8 @@ private:
 
     std::uint32_t root_ = IndexNode::none;
     std::vector<IndexNode> nodes_;
-    std::vector<ChildBoxes> boxes_;     // parallel to nodes_
+    std::vector<ChildBoxes, QueryStorage<ChildBoxes>> boxes_;       // parallel to nodes_
+    std::vector<std::uint64_t, QueryStorage<std::uint64_t>> links_; // parallel to nodes_
     std::vector<std::uint32_t> free_;
     IdMap<std::uint32_t> leaves_;
     // Insertions and removals since the tree was last built in bulk: one at a time they wear its
@@ -212,15 +232,20 @@ std::uint64_t SpatialIndex::visit(const Predicate& passes, F&& f) const
     const std::uint32_t root = root_ | (nodes_[root_].leaf() ? kLeafBit : 0);
     const auto step = [&](std::uint32_t entry, auto&& push) {
         if (entry & kLeafBit) {
-            f(nodes_[entry & ~kLeafBit].key);
+            f(links_[entry & ~kLeafBit]);
             return;
         }
         visited += 2;
         const ChildBoxes& boxes = boxes_[entry];
-        const ChildBoxes& links = boxes;
+        const std::uint64_t links = links_[entry];
         // The right subtree is explored before the left.
-        push(links.child[0], passes(boxes.box[0]));
-        push(links.child[1], passes(boxes.box[1]));
+        const std::uint32_t later = std::uint32_t(links);
+        if (!(later & kLeafBit))
+            __builtin_prefetch(&boxes_[later]);
+        else
+            __builtin_prefetch(&links_[later & ~kLeafBit]);
+        push(later, passes(boxes.box[0]));
+        push(std::uint32_t(links >> 32), passes(boxes.box[1]));
     };
     if (nodes_[root_].height < kFastStack) {
         // A depth-first stack never holds more than height + 1 entries, so a fixed array does, and
@@ -252,7 +277,12 @@ QueryResult SpatialIndex::query(const Predicate& passes) const
 {
     QueryResult result;
     result.height = height();
-    result.visited = visit(passes, [&](std::uint64_t key) { result.keys.push_back(key); });
+    result.visited = visit(passes, [&](std::uint64_t key) {
+        // A view holds a few dozen frames: one allocation instead of a doubling series.
+        if (result.keys.capacity() == 0)
+            result.keys.reserve(32);
+        result.keys.push_back(key);
+    });
     result.matched = result.keys.size();
     return result;
 }

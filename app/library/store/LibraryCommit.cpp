@@ -40,6 +40,26 @@ namespace {
         return media != nullptr ? &media->source : nullptr;
     }
 
+    // Plain frame records' payloads are encoded beside the writes; an interrupted import may be
+    // merged with the stored record first, so it is encoded when it is written.
+    const FrameRecord* precoded(const LibraryChange& change)
+    {
+        const auto* frame = std::get_if<LibraryChange::Frame>(&change.value);
+        if (frame == nullptr || std::holds_alternative<FrameContent::InterruptedImport>(frame->record.content.value))
+            return nullptr;
+        return &frame->record;
+    }
+
+    std::vector<const FrameRecord*> precodedRecords(const std::vector<LibraryChange>& changes)
+    {
+        std::vector<const FrameRecord*> records;
+        for (const auto& change : changes) {
+            if (const auto* record = precoded(change))
+                records.push_back(record);
+        }
+        return records;
+    }
+
     bool showsAddress(const FrameContent& content, const std::string& address)
     {
         const auto* page = std::get_if<FrameContent::Webpage>(&content.value);
@@ -54,6 +74,14 @@ namespace {
             return failure(std::move(status_).error());                                                \
     } while (false)
 
+LibraryStore::Status LibraryStore::run(std::string_view sql)
+{
+    auto prepared = statement(sql);
+    if (!prepared)
+        return failure(std::move(prepared).error());
+    return finish(*prepared);
+}
+
 LibraryStore::Status LibraryStore::finish(const SQLiteStatement& statement)
 {
     if (sqlite3_step(statement.pointer()) != SQLITE_DONE)
@@ -67,8 +95,10 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
 {
     if (changes.size() > maximumBatchChanges)
         return failure(StoreFailure(message(oversizedBatchMessage)));
+    // Started first, so that the payloads are being encoded while the write lock is taken.
+    FramePayloads payloads(precodedRecords(changes));
     PLENIX_TRY(prepareWrite());
-    PLENIX_TRY(execute("BEGIN IMMEDIATE"));
+    PLENIX_TRY(run("BEGIN IMMEDIATE"));
     const auto remembered = removedBookmarkIcons_;
 
     bool replacedBookmarks = false;
@@ -88,20 +118,6 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
             removedAddresses = std::move(*removed);
             replacedBookmarks = true;
         }
-        // Plain frame records' payloads are encoded beside the writes; an interrupted import
-        // may be merged with the stored record first, so it is encoded when it is written.
-        const auto precoded = [](const LibraryChange& change) -> const FrameRecord* {
-            const auto* frame = std::get_if<LibraryChange::Frame>(&change.value);
-            if (frame == nullptr || std::holds_alternative<FrameContent::InterruptedImport>(frame->record.content.value))
-                return nullptr;
-            return &frame->record;
-        };
-        std::vector<const FrameRecord*> records;
-        for (const auto& change : changes) {
-            if (const auto* record = precoded(change))
-                records.push_back(record);
-        }
-        FramePayloads payloads(std::move(records));
         std::size_t nextPayload = 0;
         // Icons go last, so that a frame saved in the same batch is found when its icon is.
         std::vector<const LibraryChange*> icons;
@@ -124,13 +140,13 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
             PLENIX_TRY(apply(*icon));
         if (replacedBookmarks)
             PLENIX_TRY(pruneBookmarkIcons(removedAddresses));
-        PLENIX_TRY(execute("UPDATE library_version SET revision=revision+1"));
+        PLENIX_TRY(run("UPDATE library_version SET revision=revision+1"));
         auto written = revision();
         if (!written)
             return failure(std::move(written).error());
         if (checkpoint)
             PLENIX_TRY(checkpoint(CommitCheckpoint::prepared));
-        PLENIX_TRY(execute("COMMIT"));
+        PLENIX_TRY(run("COMMIT"));
         return *written;
     };
 

@@ -354,6 +354,8 @@ private:
     Status applyUpsert(std::string_view sql, const std::string& key, const std::string& payload);
     // Runs a prepared write to its end; anything but done fails with SQLite's text.
     Status finish(const SQLiteStatement& statement);
+    // One statement from the cache run to its end: a commit's fixed steps are prepared once.
+    Status run(std::string_view sql);
 
     // Site icons: only the commit's favicon change and bookmark replacement write them.
     Status saveIcon(const FaviconRaster& raster, const std::string& address, bool bookmark);

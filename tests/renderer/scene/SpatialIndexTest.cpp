@@ -271,7 +271,8 @@ TEST(SpatialIndex, IndexesGrownByInsertionStayShallowAndExact)
         std::size_t count;
         bool sorted_rows;
     };
-    const Row rows[] = {{"shuffled", 5000, false}, {"in rows", 5000, true}, {"just past the first rebuild", 129, false}};
+    const Row rows[] = {{"shuffled", 5000, false}, {"in rows", 5000, true}, {"just past the first rebuild", 129, false},
+        {"large enough for huge-page storage", 20000, false}};
     for (const Row& row : rows) {
         std::mt19937_64 random(row.count);
         std::uniform_real_distribution<double> position(0, 40000);
