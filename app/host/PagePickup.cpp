@@ -29,6 +29,23 @@ std::optional<PickupCard> PickupCard::make(Content content, QPointF fraction, QS
     return card;
 }
 
+QPointF PickupEdgePan::velocity(QPointF at, const QRectF& in)
+{
+    // The far edges belong to what lies beyond.
+    if (in.isEmpty() || !(at.x() >= in.left() && at.x() < in.right() && at.y() >= in.top() && at.y() < in.bottom()))
+        return {};
+    const auto axis = [](double value, double low, double high) {
+        const double margin = std::min((high - low) * 0.5, 48.0);
+        const double depth = std::min(high - value, value - low);
+        const double share = std::max(1 - depth / margin, 0.0);
+        return share * share * (value - low < high - value ? -1.0 : 1.0);
+    };
+    const double vx = axis(at.x(), in.left(), in.right());
+    const double vy = axis(at.y(), in.top(), in.bottom());
+    const double factor = 600 / std::max(std::hypot(vx, vy), 1.0);
+    return {vx * factor, vy * factor};
+}
+
 // ------------------------------------------------------------------------------ presentation
 
 std::shared_ptr<PlenixChromiumPage> MediaPickupPresentation::sourceForDrop() const

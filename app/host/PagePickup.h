@@ -66,6 +66,13 @@ struct PickupProjector {
     std::function<bool(QPointF point, double magnification)> zoom;
 };
 
+// The pan speed, in points per second, of a pickup carried near the edge of the visible board
+// (window coordinates): zero inside, growing with the square of the depth into a 48-point band
+// up to 600 at the edge, toward the nearer edge.
+namespace PickupEdgePan {
+QPointF velocity(QPointF at, const QRectF& in);
+} // namespace PickupEdgePan
+
 enum class PickupMotion { none, tracking, released, landing };
 
 // The presentation that carries one pickup from its lift to its landing.
@@ -201,7 +208,12 @@ public:
     virtual PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
                                               bool reserve) = 0;
     virtual native::BrowserSavedCamera savedCamera(std::uint64_t plenix) const = 0;
+    // `at` in the window.
     virtual bool zoomPickupInPlenix(std::uint64_t plenix, QPointF at, double magnification) = 0;
+    // `by` in points toward the edge the pickup nears.
+    virtual bool panPickupInPlenix(std::uint64_t /*plenix*/, QPointF /*by*/) { return false; }
+    // Commits the camera the pickup moved.
+    virtual void finishPickupCameraInPlenix(std::uint64_t /*plenix*/) { }
     virtual std::uint64_t documentGenerationForPage(std::uint64_t pageID) const = 0;
     virtual void releaseLanding(std::uint64_t frame, std::uint64_t plenix) = 0;
     // Focus given to `responder` would take the input from the page that keeps it.
