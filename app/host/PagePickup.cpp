@@ -70,8 +70,43 @@ void MediaPickupPresentation::lift(std::shared_ptr<PlenixChromiumPage> owner, Pi
     projector = std::move(projection);
 }
 
+void MediaPickupPresentation::carry(std::optional<QPointF> point, double now, bool displayTick)
+{
+    if (motion != PickupMotion::tracking || !projector)
+        return;
+    const bool canLand = point && projector->admitsDrop && projector->admitsDrop();
+    const QPointF velocity = canLand && projector->edgeVelocity ? projector->edgeVelocity(*point) : QPointF();
+    if (velocity.isNull()) {
+        lastPanSample.reset();
+        return;
+    }
+    // The first sample only starts the clock.
+    if (!lastPanSample) {
+        lastPanSample = now;
+        return;
+    }
+    const double elapsed = now - *lastPanSample;
+    if (!displayTick || !(elapsed > 0))
+        return;
+    // A refused pan keeps its sample, so the next one again moves at most 0.05 s worth.
+    if (projector->pan && projector->pan(velocity * std::min(elapsed, 0.05))) {
+        lastPanSample = now;
+        movedCamera = true;
+    }
+}
+
+void MediaPickupPresentation::finishCameraTravel()
+{
+    lastPanSample.reset();
+    if (std::exchange(movedCamera, false) && projector && projector->finishCamera)
+        projector->finishCamera();
+}
+
 void MediaPickupPresentation::holdForLanding(std::string id, std::function<void()> abort)
 {
+    finishCameraTravel();
+    if (displayLink)
+        displayLink->pause();
     motion = PickupMotion::released;
     m_landingID = std::move(id);
     m_abort = std::move(abort);
@@ -115,6 +150,8 @@ void MediaPickupPresentation::abandonIfOrphaned()
 
 void MediaPickupPresentation::clear()
 {
+    finishCameraTravel();
+    displayLink.reset();
     if (auto ended = std::exchange(endPreview, nullptr))
         ended();
     motion = PickupMotion::none;

@@ -4,6 +4,7 @@
 // carries it over the board until it lands, and what the browser window asks of its bridge and
 // of its library session to place what was dropped.
 
+#include "app/host/PickupCamera.h"
 #include "app/library/records/LibraryFailure.h"
 #include "native/bridge/BridgeRecords.h"
 #include "renderer/capi/plenix.h"
@@ -64,6 +65,12 @@ struct PickupProjector {
     std::function<std::optional<QRectF>(QPointF point, QSizeF placementSize, QPointF fraction)> landing;
     std::function<bool()> admitsDrop;
     std::function<bool(QPointF point, double magnification)> zoom;
+    // The edge pan's speed at a window point, zero where the board must not pan.
+    std::function<QPointF(QPointF point)> edgeVelocity;
+    // Pans the board by a vector of points toward the edge neared; false when it did not move.
+    std::function<bool(QPointF by)> pan;
+    // Commits the camera the pickup moved.
+    std::function<void()> finishCamera;
 };
 
 // The pan speed, in points per second, of a pickup carried near the edge of the visible board
@@ -95,6 +102,10 @@ public:
     std::optional<QRectF> shownAt;
     // Ends what the card previews; run once when the pickup ends or the next one begins.
     std::function<void()> endPreview;
+    // Media time of the last edge-pan sample, in seconds.
+    std::optional<double> lastPanSample;
+    // The pickup's clock; paused while it is held for a landing, gone when it ends.
+    std::unique_ptr<PickupDisplayLink> displayLink;
 
     bool admitsMagnification() const { return motion == PickupMotion::tracking && projector.has_value(); }
     // The page that the pickup came out of, while it is being carried.
@@ -102,6 +113,11 @@ public:
     bool usesCard(const PlenixChromiumPage& page) const;
     void lift(std::shared_ptr<PlenixChromiumPage> owner, PickupCard card, PickupProjector projector, QPointF origin);
     // The drop `id` is landing; `abort` undoes it while it does.
+    // One step of carrying the card: `point` is the pointer in the window, none when it is
+    // outside; near the board's edge a display tick pans it.
+    void carry(std::optional<QPointF> point, double now, bool displayTick);
+    // The camera the pickup moved is committed.
+    void finishCameraTravel();
     void holdForLanding(std::string id, std::function<void()> abort);
     const std::optional<std::string>& landingID() const { return m_landingID; }
     // Escape: the landing under way stops. False when nothing lands.
