@@ -634,8 +634,9 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
         };
     };
     const auto ended = std::make_shared<bool>(false);
-    auto complete = [weakPresentation, id, ended] {
+    auto complete = [weakPresentation, id, ended, landing = geometry.frame] {
         *ended = true;
+        hostLog().debug("The image drop of frame " + std::to_string(landing) + " ended");
         if (const auto presentation = weakPresentation.lock())
             presentation->finishLanding(id);
     };

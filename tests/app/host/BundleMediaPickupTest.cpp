@@ -3,11 +3,10 @@
 // edge, where the board pans to bring in what lies beyond; let go there, its landing is aborted
 // with Escape and no image frame appears.
 
-#include "BundleSession.h"
+#include "BundleMediaPickupSite.h"
 #include "StoredPlenix.h"
 #include "support/XTestInput.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 
 namespace {
@@ -17,31 +16,9 @@ using namespace plenix::testing;
 const QRgb pageColour = qRgb(0, 0x80, 0);
 const QRgb pictureColour = qRgb(0xff, 0xa0, 0);
 
-// A page on 127.0.0.1 with a picture in its top left corner, and the picture.
-std::unique_ptr<ThreadedSite> carriedPictureSite()
-{
-    QImage image(140, 100, QImage::Format_RGB32);
-    image.fill(QColor(pictureColour));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::make_unique<ThreadedSite>([png](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-        if (path == "/page")
-            LoopbackHttp::respond(socket, "text/html",
-                "<html><head><title>Carried</title></head><body style='margin:0;height:100vh;background:#008000'>"
-                "<img src='/picture.png' width='140' height='100' style='position:absolute;left:0;top:0'>"
-                "</body></html>");
-        else if (path == "/picture.png")
-            LoopbackHttp::respond(socket, "image/png", png);
-        else
-            LoopbackHttp::notFound(socket);
-    });
-}
-
 TEST_F(BundleWindow, APictureCarriedToTheBoardsRightEdgePansTheBoardAndEscapeAbortsItsLanding)
 {
-    const auto site = carriedPictureSite();
+    const auto site = pagePictureSite("Carried", pageColour, pictureColour, QSize(140, 100));
     const fs::path library = m_root / "library";
     plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
     QProcess process;
@@ -91,13 +68,19 @@ TEST_F(BundleWindow, APictureCarriedToTheBoardsRightEdgePansTheBoardAndEscapeAbo
     ASSERT_TRUE(xtestKeys({"Escape"}));
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("A landing was aborted with Escape"); }))
         << m_output.toStdString();
-    EXPECT_TRUE(m_output.contains("An image dropped beside frame")) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("An image dropped beside frame 1 lands as frame 2")) << m_output.toStdString();
+    // The library's drop work ends without placing the frame.
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains("The image drop of frame 2 ended"); }))
+        << m_output.toStdString();
+    EXPECT_EQ(storedFrames(library), 1);
     ColourArea picture;
     const bool appeared = waitFor(process, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         picture = colourArea(screen, area, pictureColour);
         page = colourArea(screen, area, pageColour);
-        return storedFrames(library) != 1 || !page.box.contains(picture.box.adjusted(4, 4, -4, -4));
+        // The page's own picture may have panned out of sight; an image frame shows beside it.
+        return storedFrames(library) != 1
+            || (picture.samples > 0 && !page.box.adjusted(-4, -4, 4, 4).contains(picture.box));
     }, std::chrono::seconds(4));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-aborted.png"));
     EXPECT_FALSE(appeared) << "frames " << storedFrames(library) << "\n" << m_output.toStdString();
