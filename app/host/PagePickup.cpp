@@ -18,14 +18,18 @@ namespace plenix::host {
 
 std::optional<PickupCard> PickupCard::make(Content content, QPointF fraction, QSizeF size)
 {
-    const auto unit = [](double value) { return std::isfinite(value) && value >= 0 && value <= 1; };
-    if (!(size.width() > 0) || !(size.height() > 0) || !std::isfinite(size.width()) || !std::isfinite(size.height())
-        || !unit(fraction.x()) || !unit(fraction.y()))
+    const auto positive = [](double value) { return std::isfinite(value) && value > 0; };
+    if (!std::isfinite(fraction.x()) || !std::isfinite(fraction.y()) || !positive(size.width()) || !positive(size.height()))
         return std::nullopt;
+    constexpr double rim = 3;
     PickupCard card;
     card.content = content;
-    card.fraction = fraction;
+    card.fraction = QPointF(std::clamp(fraction.x(), 0.0, 1.0), std::clamp(fraction.y(), 0.0, 1.0));
     card.placementSize = size;
+    // A smaller picture is enlarged to fit too.
+    card.artwork = size * std::min(124 / size.height(), 186 / size.width());
+    card.grip = QPointF((card.artwork.width() * card.fraction.x() + rim) / (card.artwork.width() + 2 * rim),
+                        (card.artwork.height() * card.fraction.y() + rim) / (card.artwork.height() + 2 * rim));
     return card;
 }
 

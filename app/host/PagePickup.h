@@ -36,8 +36,12 @@ class LinkPickupPreview;
 struct PickupCard {
     enum class Content { image, link };
     Content content = Content::image;
-    // The grip as a fraction of the card, each 0 to 1.
+    // The grip as a fraction of the picture, each 0 to 1.
     QPointF fraction;
+    // The picture fitted into 186 x 124 points, and the grip as a fraction of the card: the
+    // picture with a 3-point rim on every side.
+    QSizeF artwork;
+    QPointF grip;
     // An image: its picture as the page showed it, at this size, and the original's address.
     QImage image;
     QSizeF placementSize;
@@ -47,7 +51,8 @@ struct PickupCard {
     QSizeF viewport;
     // A link: the staging page's picture and state while it is carried.
     std::shared_ptr<LinkPickupPreview> preview;
-    // Made only for a card that can be shown: a positive size and grip fractions inside it.
+    // Made only for a card that can be shown: a positive, finite size and a finite grip, which
+    // is clamped into the picture.
     static std::optional<PickupCard> make(Content content, QPointF fraction, QSizeF size);
 };
 

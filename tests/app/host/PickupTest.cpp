@@ -95,6 +95,43 @@ TEST(PickupGeometry, LinkRectanglesAreCutToTheClipAndNormalisedToIt)
     }
 }
 
+TEST(PickupGeometry, TheCardFitsThePictureInto186By124WithItsGripOnTheRimmedCard)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        QPointF fraction;
+        QSizeF size;
+        std::optional<QSizeF> artwork;
+        QPointF clamped;
+        QPointF grip;
+    };
+    const Row rows[] = {
+        {"a wide picture fills the width", {0, 0}, {400, 100}, QSizeF(186, 46.5), {0, 0}, {3.0 / 192, 3.0 / 52.5}},
+        {"a small picture is enlarged", {1, 1}, {50, 50}, QSizeF(124, 124), {1, 1}, {127.0 / 130, 127.0 / 130}},
+        {"a grip outside is clamped into the picture", {-0.2, 1.7}, {186, 124}, QSizeF(186, 124), {0, 1},
+         {3.0 / 192, 127.0 / 130}},
+        {"a grip that is not a number", {nan, 0.5}, {100, 100}, std::nullopt, {}, {}},
+        {"an endless grip", {0.5, inf}, {100, 100}, std::nullopt, {}, {}},
+        {"no width", {0.5, 0.5}, {0, 100}, std::nullopt, {}, {}},
+        {"an endless height", {0.5, 0.5}, {100, inf}, std::nullopt, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto card = PickupCard::make(PickupCard::Content::image, row.fraction, row.size);
+        ASSERT_EQ(card.has_value(), row.artwork.has_value());
+        if (!card)
+            continue;
+        EXPECT_NEAR(card->artwork.width(), row.artwork->width(), 1e-9);
+        EXPECT_NEAR(card->artwork.height(), row.artwork->height(), 1e-9);
+        EXPECT_EQ(card->fraction, row.clamped);
+        EXPECT_NEAR(card->grip.x(), row.grip.x(), 1e-9);
+        EXPECT_NEAR(card->grip.y(), row.grip.y(), 1e-9);
+    }
+    EXPECT_NEAR(PickupCard::make(PickupCard::Content::link, {0, 0}, {400, 100})->grip.y(), 0.05714, 1e-5);
+}
+
 TEST(PickupGeometry, TheEdgePanGrowsTowardTheNearerEdgeUpTo600PointsASecond)
 {
     const QRectF window(0, 0, 1000, 800);
