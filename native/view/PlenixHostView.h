@@ -216,7 +216,6 @@ public:
     bool panPickupInPlenix(std::uint64_t plenix, QPointF by) override;
     bool zoomPickupInPlenix(std::uint64_t plenix, QPointF windowPoint, double magnification) override;
     void finishPickupCameraInPlenix(std::uint64_t plenix) override;
-    const std::optional<PickupCameraStep>& pickupCameraStep() const { return m_pickupCamera->step(); }
     bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) override;
     void revealOpenedTab(std::uint64_t frame, bool reducedMotion) override;
     void completeRevealLayout(QSizeF size, bool contextual) override;
