@@ -48,6 +48,15 @@ public:
     {
         return alive() && m_handlers.zoomPickupInPlenix && m_handlers.zoomPickupInPlenix(plenix, at, magnification);
     }
+    bool panPickupInPlenix(std::uint64_t plenix, QPointF by) override
+    {
+        return alive() && m_handlers.panPickupInPlenix && m_handlers.panPickupInPlenix(plenix, by);
+    }
+    void finishPickupCameraInPlenix(std::uint64_t plenix) override
+    {
+        if (alive() && m_handlers.finishPickupCameraInPlenix)
+            m_handlers.finishPickupCameraInPlenix(plenix);
+    }
     std::uint64_t documentGenerationForPage(std::uint64_t pageID) const override
     {
         return alive() ? m_bridge.documentGenerationForPage(pageID) : 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // What a browser window asks of its real bridge for pickups. The bridge answers the frames,
-// slots, modes and generations; the board's camera, pinch zoom, landing release and focus rule
-// come from the window model, which owns them, and answer none or false until it gives them.
+// slots, modes and generations; the board's camera, its moves under a pickup, landing release and
+// focus rule come from the window model, which owns them, and answer none or false until it gives them.
 
 #include "app/host/PagePickup.h"
 
@@ -18,6 +18,8 @@ namespace plenix::host {
 struct BridgePickupHandlers {
     std::function<native::BrowserSavedCamera(std::uint64_t plenix)> savedCamera;
     std::function<bool(std::uint64_t plenix, QPointF at, double magnification)> zoomPickupInPlenix;
+    std::function<bool(std::uint64_t plenix, QPointF by)> panPickupInPlenix;
+    std::function<void(std::uint64_t plenix)> finishPickupCameraInPlenix;
     std::function<void(std::uint64_t frame, std::uint64_t plenix)> releaseLanding;
     std::function<bool(const QWidget* responder)> keepsPageInputWhenFocusing;
 };

@@ -397,6 +397,18 @@ public:
                 const auto camera = view ? view->cameraToSave(plenix) : std::nullopt;
                 return camera ? native::BrowserSavedCamera {camera->x, camera->y, camera->scale} : native::BrowserSavedCamera {};
             };
+            handlers.zoomPickupInPlenix = [bridge](std::uint64_t plenix, QPointF at, double magnification) {
+                auto* view = bridge->plenixView();
+                return view && view->zoomPickupInPlenix(plenix, at, magnification);
+            };
+            handlers.panPickupInPlenix = [bridge](std::uint64_t plenix, QPointF by) {
+                auto* view = bridge->plenixView();
+                return view && view->panPickupInPlenix(plenix, by);
+            };
+            handlers.finishPickupCameraInPlenix = [bridge](std::uint64_t plenix) {
+                if (auto* view = bridge->plenixView())
+                    view->finishPickupCameraInPlenix(plenix);
+            };
             handlers.releaseLanding = [bridge](std::uint64_t frame, std::uint64_t plenix) {
                 if (auto* view = bridge->plenixView())
                     view->releaseLanding(frame, plenix);

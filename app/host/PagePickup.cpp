@@ -18,15 +18,36 @@ namespace plenix::host {
 
 std::optional<PickupCard> PickupCard::make(Content content, QPointF fraction, QSizeF size)
 {
-    const auto unit = [](double value) { return std::isfinite(value) && value >= 0 && value <= 1; };
-    if (!(size.width() > 0) || !(size.height() > 0) || !std::isfinite(size.width()) || !std::isfinite(size.height())
-        || !unit(fraction.x()) || !unit(fraction.y()))
+    const auto positive = [](double value) { return std::isfinite(value) && value > 0; };
+    if (!std::isfinite(fraction.x()) || !std::isfinite(fraction.y()) || !positive(size.width()) || !positive(size.height()))
         return std::nullopt;
+    constexpr double rim = 3;
     PickupCard card;
     card.content = content;
-    card.fraction = fraction;
+    card.fraction = QPointF(std::clamp(fraction.x(), 0.0, 1.0), std::clamp(fraction.y(), 0.0, 1.0));
     card.placementSize = size;
+    // A smaller picture is enlarged to fit too.
+    card.artwork = size * std::min(124 / size.height(), 186 / size.width());
+    card.grip = QPointF((card.artwork.width() * card.fraction.x() + rim) / (card.artwork.width() + 2 * rim),
+                        (card.artwork.height() * card.fraction.y() + rim) / (card.artwork.height() + 2 * rim));
     return card;
+}
+
+QPointF PickupEdgePan::velocity(QPointF at, const QRectF& in)
+{
+    // The far edges belong to what lies beyond.
+    if (in.isEmpty() || !(at.x() >= in.left() && at.x() < in.right() && at.y() >= in.top() && at.y() < in.bottom()))
+        return {};
+    const auto axis = [](double value, double low, double high) {
+        const double margin = std::min((high - low) * 0.5, 48.0);
+        const double depth = std::min(high - value, value - low);
+        const double share = std::max(1 - depth / margin, 0.0);
+        return share * share * (value - low < high - value ? -1.0 : 1.0);
+    };
+    const double vx = axis(at.x(), in.left(), in.right());
+    const double vy = axis(at.y(), in.top(), in.bottom());
+    const double factor = 600 / std::max(std::hypot(vx, vy), 1.0);
+    return {vx * factor, vy * factor};
 }
 
 // ------------------------------------------------------------------------------ presentation
@@ -53,8 +74,43 @@ void MediaPickupPresentation::lift(std::shared_ptr<PlenixChromiumPage> owner, Pi
     projector = std::move(projection);
 }
 
+void MediaPickupPresentation::carry(std::optional<QPointF> point, double now, bool displayTick)
+{
+    if (motion != PickupMotion::tracking || !projector)
+        return;
+    const bool canLand = point && projector->admitsDrop && projector->admitsDrop();
+    const QPointF velocity = canLand && projector->edgeVelocity ? projector->edgeVelocity(*point) : QPointF();
+    if (velocity.isNull()) {
+        lastPanSample.reset();
+        return;
+    }
+    // The first sample only starts the clock.
+    if (!lastPanSample) {
+        lastPanSample = now;
+        return;
+    }
+    const double elapsed = now - *lastPanSample;
+    if (!displayTick || !(elapsed > 0))
+        return;
+    // A refused pan keeps its sample, so the next one again moves at most 0.05 s worth.
+    if (projector->pan && projector->pan(velocity * std::min(elapsed, 0.05))) {
+        lastPanSample = now;
+        movedCamera = true;
+    }
+}
+
+void MediaPickupPresentation::finishCameraTravel()
+{
+    lastPanSample.reset();
+    if (std::exchange(movedCamera, false) && projector && projector->finishCamera)
+        projector->finishCamera();
+}
+
 void MediaPickupPresentation::holdForLanding(std::string id, std::function<void()> abort)
 {
+    finishCameraTravel();
+    if (displayLink)
+        displayLink->pause();
     motion = PickupMotion::released;
     m_landingID = std::move(id);
     m_abort = std::move(abort);
@@ -98,6 +154,8 @@ void MediaPickupPresentation::abandonIfOrphaned()
 
 void MediaPickupPresentation::clear()
 {
+    finishCameraTravel();
+    displayLink.reset();
     if (auto ended = std::exchange(endPreview, nullptr))
         ended();
     motion = PickupMotion::none;

@@ -4,6 +4,7 @@
 // carries it over the board until it lands, and what the browser window asks of its bridge and
 // of its library session to place what was dropped.
 
+#include "app/host/PickupCamera.h"
 #include "app/library/records/LibraryFailure.h"
 #include "native/bridge/BridgeRecords.h"
 #include "renderer/capi/plenix.h"
@@ -35,8 +36,12 @@ class LinkPickupPreview;
 struct PickupCard {
     enum class Content { image, link };
     Content content = Content::image;
-    // The grip as a fraction of the card, each 0 to 1.
+    // The grip as a fraction of the picture, each 0 to 1.
     QPointF fraction;
+    // The picture fitted into 186 x 124 points, and the grip as a fraction of the card: the
+    // picture with a 3-point rim on every side.
+    QSizeF artwork;
+    QPointF grip;
     // An image: its picture as the page showed it, at this size, and the original's address.
     QImage image;
     QSizeF placementSize;
@@ -46,7 +51,8 @@ struct PickupCard {
     QSizeF viewport;
     // A link: the staging page's picture and state while it is carried.
     std::shared_ptr<LinkPickupPreview> preview;
-    // Made only for a card that can be shown: a positive size and grip fractions inside it.
+    // Made only for a card that can be shown: a positive, finite size and a finite grip, which
+    // is clamped into the picture.
     static std::optional<PickupCard> make(Content content, QPointF fraction, QSizeF size);
 };
 
@@ -64,7 +70,20 @@ struct PickupProjector {
     std::function<std::optional<QRectF>(QPointF point, QSizeF placementSize, QPointF fraction)> landing;
     std::function<bool()> admitsDrop;
     std::function<bool(QPointF point, double magnification)> zoom;
+    // The edge pan's speed at a window point, zero where the board must not pan.
+    std::function<QPointF(QPointF point)> edgeVelocity;
+    // Pans the board by a vector of points toward the edge neared; false when it did not move.
+    std::function<bool(QPointF by)> pan;
+    // Commits the camera the pickup moved.
+    std::function<void()> finishCamera;
 };
+
+// The pan speed, in points per second, of a pickup carried near the edge of the visible board
+// (window coordinates): zero inside, growing with the square of the depth into a 48-point band
+// up to 600 at the edge, toward the nearer edge.
+namespace PickupEdgePan {
+QPointF velocity(QPointF at, const QRectF& in);
+} // namespace PickupEdgePan
 
 enum class PickupMotion { none, tracking, released, landing };
 
@@ -88,6 +107,10 @@ public:
     std::optional<QRectF> shownAt;
     // Ends what the card previews; run once when the pickup ends or the next one begins.
     std::function<void()> endPreview;
+    // Media time of the last edge-pan sample, in seconds.
+    std::optional<double> lastPanSample;
+    // The pickup's clock; paused while it is held for a landing, gone when it ends.
+    std::unique_ptr<PickupDisplayLink> displayLink;
 
     bool admitsMagnification() const { return motion == PickupMotion::tracking && projector.has_value(); }
     // The page that the pickup came out of, while it is being carried.
@@ -95,6 +118,11 @@ public:
     bool usesCard(const PlenixChromiumPage& page) const;
     void lift(std::shared_ptr<PlenixChromiumPage> owner, PickupCard card, PickupProjector projector, QPointF origin);
     // The drop `id` is landing; `abort` undoes it while it does.
+    // One step of carrying the card: `point` is the pointer in the window, none when it is
+    // outside; near the board's edge a display tick pans it.
+    void carry(std::optional<QPointF> point, double now, bool displayTick);
+    // The camera the pickup moved is committed.
+    void finishCameraTravel();
     void holdForLanding(std::string id, std::function<void()> abort);
     const std::optional<std::string>& landingID() const { return m_landingID; }
     // Escape: the landing under way stops. False when nothing lands.
@@ -201,7 +229,12 @@ public:
     virtual PlenixSavedGeometry imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF size,
                                               bool reserve) = 0;
     virtual native::BrowserSavedCamera savedCamera(std::uint64_t plenix) const = 0;
+    // `at` in the window.
     virtual bool zoomPickupInPlenix(std::uint64_t plenix, QPointF at, double magnification) = 0;
+    // `by` in points toward the edge the pickup nears.
+    virtual bool panPickupInPlenix(std::uint64_t /*plenix*/, QPointF /*by*/) { return false; }
+    // Commits the camera the pickup moved.
+    virtual void finishPickupCameraInPlenix(std::uint64_t /*plenix*/) { }
     virtual std::uint64_t documentGenerationForPage(std::uint64_t pageID) const = 0;
     virtual void releaseLanding(std::uint64_t frame, std::uint64_t plenix) = 0;
     // Focus given to `responder` would take the input from the page that keeps it.

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QImageReader>
 #include <QBuffer>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -227,8 +228,10 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
             statistics->foregroundActivity();
     }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        if (pickups.top().abortLanding())
+        if (pickups.top().abortLanding()) {
+            hostLog().debug("A landing was aborted with Escape");
             return true;
+        }
     }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
         return false;
@@ -371,6 +374,19 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     if (!projector)
         return false;
     top.lift(owner, std::move(card), std::move(*projector), *clip.pickupPress);
+    // Each frame carries the card on, under the pointer while it is inside the window's content.
+    const QPointer<PlenixChromiumWindow> window(this);
+    top.displayLink = std::make_unique<PickupDisplayLink>(
+        this, [window, carried = std::weak_ptr<MediaPickupPresentation>(pickups.topPointer())](double target) {
+            const auto presentation = carried.lock();
+            if (!window || !presentation)
+                return;
+            const QPointF pointer = window->mapFromGlobal(QCursor::pos().toPointF());
+            const QWidget* content = window->centralWidget();
+            const bool inside = window->isActiveWindow() && content
+                && content->rect().contains(content->mapFrom(window.data(), pointer.toPoint()));
+            presentation->carry(inside ? std::optional<QPointF>(pointer) : std::nullopt, target, true);
+        });
     hostLog().debug(std::string("A pickup of ") + (top.card->content == PickupCard::Content::link ? "a link" : "an image")
         + " began in frame " + std::to_string(frame->frameID));
     clip.pickupPress.reset();
@@ -408,6 +424,30 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
     projector.zoom = [window, plenix](QPointF point, double magnification) {
         const auto bridge = window ? window->bridge() : nullptr;
         return bridge && bridge->zoomPickupInPlenix(plenix, point, magnification);
+    };
+    projector.edgeVelocity = [window](QPointF point) -> QPointF {
+        const auto bridge = window ? window->bridge() : nullptr;
+        const QWidget* host = bridge ? bridge->hostView() : nullptr;
+        if (!host)
+            return {};
+        const QRect visible = host->visibleRegion().boundingRect();
+        const QRectF board(QPointF(host->mapTo(window.data(), visible.topLeft())), QSizeF(visible.size()));
+        const QPointF velocity = PickupEdgePan::velocity(point, board);
+        if (velocity.isNull())
+            return velocity;
+        // Only a board the user can reach under the pointer pans.
+        if (!window->isActiveWindow() || QApplication::activeModalWidget() || !bridge->inPlenixOverview()
+            || bridge->overlayInput() || !window->centralWidget() || !window->overHostView(point))
+            return {};
+        return velocity;
+    };
+    projector.pan = [window, plenix](QPointF by) {
+        const auto bridge = window ? window->bridge() : nullptr;
+        return bridge && bridge->panPickupInPlenix(plenix, by);
+    };
+    projector.finishCamera = [window, plenix] {
+        if (const auto bridge = window ? window->bridge() : nullptr)
+            bridge->finishPickupCameraInPlenix(plenix);
     };
     return projector;
 }
@@ -594,8 +634,9 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
         };
     };
     const auto ended = std::make_shared<bool>(false);
-    auto complete = [weakPresentation, id, ended] {
+    auto complete = [weakPresentation, id, ended, landing = geometry.frame] {
         *ended = true;
+        hostLog().debug("The image drop of frame " + std::to_string(landing) + " ended");
         if (const auto presentation = weakPresentation.lock())
             presentation->finishLanding(id);
     };

@@ -270,6 +270,14 @@ public:
         return false;
     }
     virtual void releaseLanding(std::uint64_t /*frame*/, std::uint64_t /*plenix*/) {}
+    // The board's camera under a carried pickup: `by` in view points toward the edge neared,
+    // `windowPoint` in the view's window; the moves are committed by the finish.
+    virtual bool panPickupInPlenix(std::uint64_t /*plenix*/, QPointF /*by*/) { return false; }
+    virtual bool zoomPickupInPlenix(std::uint64_t /*plenix*/, QPointF /*windowPoint*/, double /*magnification*/)
+    {
+        return false;
+    }
+    virtual void finishPickupCameraInPlenix(std::uint64_t /*plenix*/) {}
     virtual bool connectOrigin(std::uint64_t /*origin*/, std::uint64_t /*child*/, std::uint64_t /*plenix*/, std::uint64_t /*order*/)
     {
         return false;

@@ -13,6 +13,7 @@
 #include "native/view/LivePages.h"
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
+#include "native/view/PickupCamera.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
@@ -213,6 +214,9 @@ public:
     native::PlenixPlacedLink placeLink(std::uint64_t frame, std::uint64_t plenix, double inset, std::uint64_t order) override;
     bool reserveLanding(const PlenixSavedGeometry& geometry, std::uint64_t plenix, double inset) override;
     void releaseLanding(std::uint64_t frame, std::uint64_t plenix) override;
+    bool panPickupInPlenix(std::uint64_t plenix, QPointF by) override;
+    bool zoomPickupInPlenix(std::uint64_t plenix, QPointF windowPoint, double magnification) override;
+    void finishPickupCameraInPlenix(std::uint64_t plenix) override;
     bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) override;
     void revealOpenedTab(std::uint64_t frame, bool reducedMotion) override;
     void completeRevealLayout(QSizeF size, bool contextual) override;
@@ -782,6 +786,7 @@ private:
     void pointedHeaderChanged();
     std::unique_ptr<FrameOperations> m_operations;
     std::unique_ptr<TidyRequests> m_tidy;
+    std::unique_ptr<PickupCamera> m_pickupCamera;
     BoardBackdrop m_backdrop;
     bool m_branchPresented = false;
     bool m_shutdownRequested = false;

@@ -68,6 +68,24 @@ void PlenixHostView::bindOperations()
     };
     m_operations = std::make_unique<FrameOperations>(std::move(host));
 
+    PickupCameraHost pickup;
+    pickup.scene = [this] { return m_scenes->scene(); };
+    pickup.displayedScene = [this] { return m_displayedScene.get(); };
+    pickup.plenixID = [this] { return m_scenes->plenixID(); };
+    pickup.closing = [this] { return m_closing; };
+    pickup.focusFrame = [this] { return m_focusFrame; };
+    pickup.moved = [this] {
+        cancelPendingReveal();
+        markTravel();
+        scheduleScenePublication();
+    };
+    pickup.committed = [this] {
+        m_geometry.invalidateOutputGeneration();
+        m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
+        scheduleScenePublication();
+    };
+    m_pickupCamera = std::make_unique<PickupCamera>(std::move(pickup));
+
     TidyRequestsHost tidy = tidyRequestsHost(*this, *m_operations, *m_services.timers, *m_services.mainQueue);
     tidy.arrangeState = [this] {
         ArrangeState state = viewArrangeState(*this, *m_operations);
@@ -244,6 +262,17 @@ bool PlenixHostView::reserveLanding(const PlenixSavedGeometry& geometry, std::ui
 
 void PlenixHostView::releaseLanding(std::uint64_t frame, std::uint64_t plenix) { m_operations->releaseLanding(frame, plenix); }
 
+bool PlenixHostView::panPickupInPlenix(std::uint64_t plenix, QPointF by) { return m_pickupCamera->pan(plenix, by.x(), by.y()); }
+
+bool PlenixHostView::zoomPickupInPlenix(std::uint64_t plenix, QPointF windowPoint, double magnification)
+{
+    // Widget points run down like the scene's: no flip.
+    const QPointF at = window() == this ? windowPoint : mapFrom(window(), windowPoint);
+    return m_pickupCamera->zoom(plenix, at.x(), at.y(), magnification);
+}
+
+void PlenixHostView::finishPickupCameraInPlenix(std::uint64_t plenix) { m_pickupCamera->finish(plenix); }
+
 bool PlenixHostView::connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order)
 {
     return m_operations->connectOrigin(origin, child, plenix, order);
@@ -312,6 +341,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     if (m_focusTravelPending)
         cancelFocusTravel();
     cancelPendingReveal();
+    m_pickupCamera->drop();
     cancelInput();
     updateHeaderPointer(0);
     m_pointedHeaderControl = 0;

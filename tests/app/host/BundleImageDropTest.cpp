@@ -3,11 +3,9 @@
 // board: it becomes an image frame of its own beside the page's frame, joined to it, saved in
 // the library with its file, and drawn again from that file after a restart.
 
-#include "BundleSession.h"
+#include "BundleMediaPickupSite.h"
 #include "StoredPlenix.h"
 #include "support/XTestInput.h"
-
-#include <QBuffer>
 
 namespace {
 
@@ -15,33 +13,6 @@ using namespace plenix::testing;
 
 const QRgb pageColour = qRgb(0, 0, 0xff);
 const QRgb pictureColour = qRgb(0xff, 0, 0xff);
-
-QByteArray picturePNG()
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor(pictureColour));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A page on 127.0.0.1 with the picture in its top left corner, and the picture.
-std::unique_ptr<ThreadedSite> pictureSite()
-{
-    return std::make_unique<ThreadedSite>([png = picturePNG()](QTcpSocket* socket, const QByteArray& path, const QByteArray&) {
-        if (path == "/page")
-            LoopbackHttp::respond(socket, "text/html",
-                "<html><head><title>Picture</title></head><body style='margin:0;height:100vh;background:#0000ff'>"
-                "<img src='/picture.png' width='160' height='120' style='position:absolute;left:0;top:0'>"
-                "</body></html>");
-        else if (path == "/picture.png")
-            LoopbackHttp::respond(socket, "image/png", png);
-        else
-            LoopbackHttp::notFound(socket);
-    });
-}
 
 // The picture's colour outside a box of the screen.
 ColourArea pictureOutside(const QImage& screen, const QRect& area, const QRect& page)
@@ -62,7 +33,7 @@ ColourArea pictureOutside(const QImage& screen, const QRect& area, const QRect& 
 
 TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImageFrameKeptAfterARestart)
 {
-    const auto site = pictureSite();
+    const auto site = pagePictureSite("Picture", pageColour, pictureColour, QSize(160, 120));
     const fs::path library = m_root / "library";
     plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
     QProcess process;

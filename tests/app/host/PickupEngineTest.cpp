@@ -316,7 +316,7 @@ TEST_F(PickupEngine, LinksToAnythingButWebPagesAreNotLifted)
 
 // The window's view of a real bridge: the frame of the page bound to it, and nothing of another
 // adapter or of a bridge that went away.
-TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
+TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnlyAndForwardsTheCameraUntilItGoes)
 {
     ASSERT_EQ(testing::engine().failure, "");
     testing::EnginePages pages;
@@ -337,6 +337,10 @@ TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
     BridgePickupHandlers handlers;
     handlers.savedCamera = [](std::uint64_t) { return native::BrowserSavedCamera{5, 6, 2}; };
     handlers.zoomPickupInPlenix = [&zoomed](std::uint64_t plenix, QPointF, double) { return ++zoomed, plenix == 21; };
+    std::vector<QPointF> pans;
+    int finished = 0;
+    handlers.panPickupInPlenix = [&pans](std::uint64_t plenix, QPointF by) { return pans.push_back(by), plenix == 21; };
+    handlers.finishPickupCameraInPlenix = [&finished](std::uint64_t) { ++finished; };
     const auto pickups = bridgePickups(**bridge, std::move(handlers));
     const auto frame = pickups->frameForPage(*adapter);
     ASSERT_TRUE(frame.has_value());
@@ -345,6 +349,12 @@ TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
     EXPECT_TRUE(pickups->inPlenixOverview());
     EXPECT_EQ(pickups->savedCamera(21).scale, 2);
     EXPECT_TRUE(pickups->zoomPickupInPlenix(21, QPointF(), 0.5));
+    EXPECT_TRUE(pickups->panPickupInPlenix(21, QPointF(7.5, -2)));
+    EXPECT_FALSE(pickups->panPickupInPlenix(22, QPointF(1, 0)));
+    ASSERT_EQ(pans.size(), 2u);
+    EXPECT_EQ(pans.front(), QPointF(7.5, -2));
+    pickups->finishPickupCameraInPlenix(21);
+    EXPECT_EQ(finished, 1);
     bool projected = false;
     pickups->setDropProjectionChanged([&projected] { projected = true; });
     ASSERT_TRUE((*bridge)->dropProjectionChanged != nullptr);
@@ -367,6 +377,10 @@ TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnly)
     EXPECT_EQ(pickups->frameForPage(*adapter), std::nullopt);
     EXPECT_FALSE(pickups->zoomPickupInPlenix(21, QPointF(), 0.5));
     EXPECT_EQ(zoomed, 1);
+    EXPECT_FALSE(pickups->panPickupInPlenix(21, QPointF(1, 0)));
+    pickups->finishPickupCameraInPlenix(21);
+    EXPECT_EQ(pans.size(), 2u);
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(pickups->hostView(), nullptr);
     for (const auto& made : {adapter, stranger}) {
         made->page()->close();

@@ -95,6 +95,156 @@ TEST(PickupGeometry, LinkRectanglesAreCutToTheClipAndNormalisedToIt)
     }
 }
 
+TEST(PickupGeometry, TheCardFitsThePictureInto186By124WithItsGripOnTheRimmedCard)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* name;
+        QPointF fraction;
+        QSizeF size;
+        std::optional<QSizeF> artwork;
+        QPointF clamped;
+        QPointF grip;
+    };
+    const Row rows[] = {
+        {"a wide picture fills the width", {0, 0}, {400, 100}, QSizeF(186, 46.5), {0, 0}, {3.0 / 192, 3.0 / 52.5}},
+        {"a small picture is enlarged", {1, 1}, {50, 50}, QSizeF(124, 124), {1, 1}, {127.0 / 130, 127.0 / 130}},
+        {"a grip outside is clamped into the picture", {-0.2, 1.7}, {186, 124}, QSizeF(186, 124), {0, 1},
+         {3.0 / 192, 127.0 / 130}},
+        {"a grip that is not a number", {nan, 0.5}, {100, 100}, std::nullopt, {}, {}},
+        {"an endless grip", {0.5, inf}, {100, 100}, std::nullopt, {}, {}},
+        {"no width", {0.5, 0.5}, {0, 100}, std::nullopt, {}, {}},
+        {"an endless height", {0.5, 0.5}, {100, inf}, std::nullopt, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto card = PickupCard::make(PickupCard::Content::image, row.fraction, row.size);
+        ASSERT_EQ(card.has_value(), row.artwork.has_value());
+        if (!card)
+            continue;
+        EXPECT_NEAR(card->artwork.width(), row.artwork->width(), 1e-9);
+        EXPECT_NEAR(card->artwork.height(), row.artwork->height(), 1e-9);
+        EXPECT_EQ(card->fraction, row.clamped);
+        EXPECT_NEAR(card->grip.x(), row.grip.x(), 1e-9);
+        EXPECT_NEAR(card->grip.y(), row.grip.y(), 1e-9);
+    }
+    EXPECT_NEAR(PickupCard::make(PickupCard::Content::link, {0, 0}, {400, 100})->grip.y(), 0.05714, 1e-5);
+}
+
+TEST(PickupGeometry, TheEdgePanGrowsTowardTheNearerEdgeUpTo600PointsASecond)
+{
+    const QRectF window(0, 0, 1000, 800);
+    const double corner = -600 / std::sqrt(2.0);
+    struct Row {
+        const char* name;
+        QRectF in;
+        QPointF at;
+        QPointF velocity;
+    };
+    const Row rows[] = {
+        {"24 points from the left edge", window, {24, 400}, {-150, 0}},
+        {"on the left edge", window, {0, 400}, {-600, 0}},
+        {"half a point inside the right edge", window, {999.5, 400}, {600 * std::pow(1 - 0.5 / 48, 2), 0}},
+        {"on the right edge lies beyond", window, {1000, 400}, {0, 0}},
+        {"24 points from the bottom edge", window, {500, 776}, {0, 150}},
+        {"48 points from every edge", window, {48, 48}, {0, 0}},
+        {"the top left corner is capped at 600", window, {0, 0}, {corner, corner}},
+        {"outside", window, {-1, 400}, {0, 0}},
+        {"an empty rectangle", QRectF(0, 0, 0, 800), {0, 400}, {0, 0}},
+        {"a 40-wide rectangle has a 20-point band", QRectF(100, 0, 40, 800), {110, 400}, {-150, 0}},
+        {"a 40-wide rectangle in its middle", QRectF(100, 0, 40, 800), {120, 400}, {0, 0}},
+        {"a board off the window's origin", QRectF(200, 100, 600, 600), {212, 400}, {-600 * 0.75 * 0.75, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QPointF velocity = PickupEdgePan::velocity(row.at, row.in);
+        EXPECT_NEAR(velocity.x(), row.velocity.x(), 0.005);
+        EXPECT_NEAR(velocity.y(), row.velocity.y(), 0.005);
+    }
+    EXPECT_NEAR(PickupEdgePan::velocity({999.5, 400}, window).x(), 587.57, 0.005);
+}
+
+TEST(PickupGeometry, TheCarriedCardPansTheBoardOnDisplayTicksAfterItsFirstEdgeSample)
+{
+    const QPointF edge(990, 400);
+    const QPointF middle(500, 400);
+    const QPointF speed(300, 0);
+    struct Step {
+        std::optional<QPointF> point;
+        double now;
+        bool displayTick = true;
+        bool admits = true;
+        bool panAnswers = true;
+        std::optional<QPointF> panned;
+        std::optional<double> sampleAfter;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        bool movedCamera;
+    };
+    const std::vector<Row> rows = {
+        {"the first edge sample only starts the clock", {{edge, 1.0, true, true, true, std::nullopt, 1.0}}, false},
+        {"a tick 0.2 s later pans by at most 0.05 s worth",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, true, true, true, speed * 0.05, 1.2}}, true},
+        {"a short tick pans by its own time",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.01, true, true, true, speed * 0.01, 1.01}}, true},
+        {"a refused pan keeps its sample",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0},
+          {edge, 1.2, true, true, false, speed * 0.05, 1.0},
+          {edge, 1.3, true, true, true, speed * 0.05, 1.3}},
+         true},
+        {"a move that is not a display tick does not pan",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, false, true, true, std::nullopt, 1.0}}, false},
+        {"away from the edge the sample goes",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {middle, 1.2, true, true, true, std::nullopt, std::nullopt},
+          {edge, 1.3, true, true, true, std::nullopt, 1.3}},
+         false},
+        {"a pointer outside the window stops the pan",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {std::nullopt, 1.2, true, true, true, std::nullopt, std::nullopt}},
+         false},
+        {"a board that refuses the drop does not pan",
+         {{edge, 1.0, true, true, true, std::nullopt, 1.0}, {edge, 1.2, true, false, true, std::nullopt, std::nullopt}}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool admits = true;
+        bool answers = true;
+        std::vector<QPointF> pans;
+        int finished = 0;
+        PickupProjector projector;
+        projector.admitsDrop = [&admits] { return admits; };
+        projector.edgeVelocity = [&](QPointF point) { return point == edge ? speed : QPointF(); };
+        projector.pan = [&](QPointF by) { return pans.push_back(by), answers; };
+        projector.finishCamera = [&finished] { ++finished; };
+        auto card = PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120});
+        ASSERT_TRUE(card.has_value());
+        MediaPickupPresentation presentation;
+        presentation.lift(nullptr, *card, projector, {10, 10});
+        for (const Step& step : row.steps) {
+            admits = step.admits;
+            answers = step.panAnswers;
+            const std::size_t before = pans.size();
+            presentation.carry(step.point, step.now, step.displayTick);
+            if (step.panned) {
+                ASSERT_EQ(pans.size(), before + 1) << "at " << step.now;
+                EXPECT_NEAR(pans.back().x(), step.panned->x(), 1e-9);
+                EXPECT_NEAR(pans.back().y(), step.panned->y(), 1e-9);
+            } else {
+                EXPECT_EQ(pans.size(), before) << "at " << step.now;
+            }
+            EXPECT_EQ(presentation.lastPanSample, step.sampleAfter) << "at " << step.now;
+        }
+        EXPECT_EQ(presentation.movedCamera, row.movedCamera);
+        // The drop commits the camera the pickup moved, once.
+        presentation.holdForLanding("drop", nullptr);
+        presentation.finishCameraTravel();
+        EXPECT_EQ(finished, row.movedCamera ? 1 : 0);
+        EXPECT_FALSE(presentation.lastPanSample.has_value());
+    }
+}
+
 TEST(PickupGeometry, APinchBelongsToThePickupOnTopWhenItBegan)
 {
     const PinchConditions carried{"A", true, true, true, true};
