@@ -698,7 +698,7 @@ public:
 
     bool freeForPrompt(const QWidget& window) const override
     {
-        return window.isActiveWindow() && QApplication::activeModalWidget() == nullptr;
+        return (window.isActiveWindow() || m_dialogPresenter.handsBackTo(window)) && QApplication::activeModalWidget() == nullptr;
     }
 
 private:

@@ -138,6 +138,14 @@ PageDialogPresenter::~PageDialogPresenter()
     }
 }
 
+bool PageDialogPresenter::handsBackTo(const QWidget& window) const
+{
+    if (m_handingBack != &window || std::chrono::steady_clock::now() >= m_handBackEnds)
+        return false;
+    const QWidget* active = QApplication::activeWindow();
+    return !active || active == &window;
+}
+
 void PageDialogPresenter::update()
 {
     const auto& request = m_dialogs->request();
@@ -194,10 +202,13 @@ void PageDialogPresenter::update()
     m_dialog->setWindowTitle(title);
     m_dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(m_dialog, &QDialog::finished, m_dialog, [answer, box = m_dialog.data(), over = QPointer<QWidget>(window)](int result) {
+    QObject::connect(m_dialog, &QDialog::finished, m_dialog, [this, answer, box = m_dialog.data(), over = QPointer<QWidget>(window)](int result) {
         // The keys go back to the window, which a page's next question needs.
-        if (over)
+        if (over) {
             over->activateWindow();
+            m_handingBack = over;
+            m_handBackEnds = std::chrono::steady_clock::now() + handBackTime;
+        }
         // A message box reports its chosen button's role, an input dialog Accepted or Rejected.
         const auto* message = qobject_cast<QMessageBox*>(box);
         const bool accepted = message ? message->buttonRole(message->clickedButton()) == QMessageBox::AcceptRole

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,11 @@ public:
     ~PageDialogPresenter();
     // The dialog on screen, for tests.
     QDialog* shown() const { return m_dialog; }
+    // True while the keys go back to `window` after a question over it was answered: a page's
+    // next question (an alert then a confirm) comes before the window is active again, and is
+    // still its window's. Lasts until another window is active, or `handBackTime` at most.
+    bool handsBackTo(const QWidget& window) const;
+    static constexpr std::chrono::milliseconds handBackTime {1000};
 
 private:
     void update();
@@ -73,6 +79,8 @@ private:
     std::shared_ptr<WindowPageDialogs> m_dialogs;
     std::shared_ptr<ChromiumJavaScriptDialogRequest> m_showing;
     QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_handingBack;
+    std::chrono::steady_clock::time_point m_handBackEnds;
 };
 
 } // namespace plenix::host

@@ -201,5 +201,36 @@ TEST(PageDialogs, ThePresenterShowsAWindowModalDialogWhoseButtonsAnswer)
     EXPECT_TRUE(alert->answers.empty());
 }
 
+
+// A page's questions one after another (an alert, then a confirm) come faster than the keys go
+// back to the window: until another window takes them, the window still takes its questions.
+TEST(PageDialogs, AfterAnAnswerTheWindowBelowStillTakesTheNextQuestionUntilAnotherWindowIsActive)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing::waitFor([&] { return window.isActiveWindow(); }));
+    QWidget other;
+    other.resize(200, 100);
+    const auto dialogs = std::make_shared<WindowPageDialogs>();
+    PageDialogPresenter presenter(dialogs);
+    EXPECT_FALSE(presenter.handsBackTo(window)) << "nothing was answered over it";
+
+    const auto alert = std::make_shared<Question>(Kind::alert);
+    dialogs->present(alert);
+    auto* box = qobject_cast<QMessageBox*>(presenter.shown());
+    ASSERT_NE(box, nullptr);
+    box->defaultButton()->click();
+    EXPECT_EQ(alert->answers, std::vector<std::string>{"accept"});
+    EXPECT_TRUE(presenter.handsBackTo(window));
+    EXPECT_FALSE(presenter.handsBackTo(other));
+
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(testing::waitFor([&] { return other.isActiveWindow(); }));
+    EXPECT_FALSE(presenter.handsBackTo(window)) << "another window took the keys";
+}
+
 } // namespace
 } // namespace plenix::host
