@@ -681,6 +681,21 @@ TEST_F(Subsystems, Row37bCtrlShiftEOpensTheContentBlocker)
     const qsizetype from = mark();
     const auto popupShown = [&] { return m_output.indexOf("The content blocker's popup at ", from) >= 0; };
     bool opened = false;
+    // The blocker anchors at the page's own view, which shows only while the board draws the
+    // page at its own size; the tile that opened it may have left the camera just off 100%.
+    {
+        ASSERT_TRUE(barClosed()) << m_output.toStdString();
+        ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
+        ASSERT_TRUE(focusWindowAt(where(green).box.center()));
+        const auto atOwnSize = [&] {
+            const qsizetype rest = m_output.lastIndexOf(cameraRestLine);
+            return rest >= 0 && m_output.mid(rest).section('\n', 0, 0).endsWith("scale 1.000");
+        };
+        if (!atOwnSize()) {
+            ASSERT_TRUE(xtestChord("Control_L", "0"));
+            ASSERT_TRUE(waitFor(process(), atOwnSize, std::chrono::seconds(15))) << m_output.toStdString();
+        }
+    }
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
         ASSERT_TRUE(barClosed()) << m_output.toStdString();
         ASSERT_TRUE(shows(green, std::chrono::seconds(15))) << m_output.toStdString();
@@ -1007,7 +1022,9 @@ TEST_F(Subsystems, Row36APrivateWindowLeavesNothingBehind)
     ASSERT_TRUE(opens()) << m_output.mid(from).toStdString();
     ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Private contexts open: 1", from) >= 0; },
         std::chrono::seconds(20))) << m_output.mid(from).toStdString();
-    // Its address editor has the keyboard.
+    // Its address editor has the keyboard once the window is key.
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The private window shows its editor", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
     ASSERT_TRUE(xtestType(site.url(("/" + token + "/").c_str())));
     ASSERT_TRUE(xtestKeys({"Return"}));
     ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The private window loads its page", from) >= 0; },
