@@ -3,7 +3,9 @@
 // a tab of its board (the page stores a day-long cookie and localStorage with a fresh token, then
 // turns green when it sees its cookie), Ctrl+Shift+W closes it and the private context with it.
 // A second tab opened with Ctrl+T and a popup of that tab's link stay in the private window;
-// its own File menu closes its tabs, and the last closed closes the window.
+// its own File menu closes its tabs, and the last closed closes the window, and saves the PDF a
+// tab shows to the file the user types. A private tab enters focus mode by Space and by its
+// header's control, where a held link opens the link preview in the private context.
 // After the quit the token is in no file under the test's data root and no row of the library
 // names it.
 
@@ -11,7 +13,12 @@
 #include "BundleHeldLink.h"
 #include "support/FilesHolding.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QUuid>
+
+#include <fstream>
 
 #include <sqlite3.h>
 
@@ -98,6 +105,25 @@ protected:
     }
 };
 
+// One landscape page filled red, as a PDF; made once, since each writing differs in its dates.
+const QByteArray& redDocument()
+{
+    static const QByteArray document = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        {
+            QPainter painter(&writer);
+            painter.fillRect(QRect(0, 0, writer.width(), writer.height()), QColor(red));
+        }
+        return bytes;
+    }();
+    return document;
+}
+
 // A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, then
 // names it in its title and turns green when it sees its cookie (magenta when not).
 void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
@@ -123,6 +149,9 @@ void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& re
         return storingPage(socket, path, request);
     const QByteArray store = "<script>localStorage.setItem('token', '" + key + "');</script>";
     const QByteArray cookie = "Set-Cookie: " + leaf + "=" + key + "; Max-Age=86400; Path=/\r\n";
+    if (leaf.endsWith(".pdf")) {
+        return LoopbackHttp::respond(socket, "application/pdf", redDocument());
+    }
     if (leaf == "held") {
         // Blue, with a green link in its top-left corner to a red page.
         const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#0000ff'>"
@@ -150,8 +179,13 @@ class BundlePrivatePage : public BundlePrivateWindow {
 protected:
     // The bundle over one red frame, Ctrl+Shift+N, and the storing page typed into the private
     // window's editor: the window checked on the screen, its page green.
-    void openStoredPage(QProcess& process, const char* screenshot, const char* leaf = "", QRgb colour = green)
+    // `shows` tells when the page's colour shows as it should; by default it fills its box over
+    // half the window's width.
+    void openStoredPage(QProcess& process, const char* screenshot, const char* leaf = "", QRgb colour = green,
+                        std::function<bool(const ColourArea&)> shows = {})
     {
+        if (!shows)
+            shows = [this](const ColourArea& page) { return page.fillsBox() && page.box.width() > m_window.width() / 2; };
         m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
@@ -184,13 +218,14 @@ protected:
         ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
         QImage screen;
         ColourArea page;
-        ASSERT_TRUE(waitFor(process, [&] {
+        const bool shown = waitFor(process, [&] {
             screen = grabScreen();
             page = colourArea(screen, m_window, colour);
-            return page.fillsBox() && page.box.width() > m_window.width() / 2;
-        }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.toStdString();
-        m_pageShown = m_output.size();
+            return shows(page);
+        }, std::chrono::seconds(30));
         save(screen, m_window, screenshot);
+        ASSERT_TRUE(shown) << "magenta: the page saw no cookie\n" << m_output.toStdString();
+        m_pageShown = m_output.size();
         // Dark above the page, whatever the desktop's theme.
         const QRgb top = screen.pixel(m_window.left() + 4, m_window.top() + 4);
         EXPECT_TRUE(nearColour(top, privateWindowColour)) << std::hex << top;
@@ -311,6 +346,8 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     EXPECT_TRUE(listed.contains("New Private Window")) << listed.toStdString();
     for (const char* item : {"Save File\u2026", "Back", "Forward", "Close Window"})
         EXPECT_TRUE(listed.contains(QString::fromUtf8(item))) << item << " in " << listed.toStdString();
+    // A web page shows no PDF to save.
+    EXPECT_TRUE(listed.contains(QString::fromUtf8("\"Save File\u2026\" (off)"))) << listed.toStdString();
 
     // Its "Close Tab" closes the popup's tab; Ctrl+W closes the two others, and with the last
     // tab gone the window closes itself and its private context.
@@ -332,6 +369,57 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
 
+    stop(process);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePage, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
+{
+    QProcess process;
+    // The document's name is the token, which the panel suggests and the log may not tell.
+    // The viewer shows the red page beside its red thumbnail.
+    openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
+                   [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; });
+    if (HasFatalFailure())
+        return;
+    // "Save File…" turns on once the page holds the document the viewer shows.
+    const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
+    const QString saveOn = QString::fromUtf8("\"Save File\u2026\", ");
+    qsizetype opened = -1;
+    ASSERT_TRUE(waitFor(process, [&] {
+        const qsizetype before = m_output.size();
+        (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
+        if (!waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3)))
+            return false;
+        opened = m_output.indexOf(fileMenu, before);
+        if (m_output.mid(opened).section(QLatin1Char('\n'), 0, 0).contains(saveOn))
+            return true;
+        (void)xtestKeys({"Escape"});
+        return false;
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    ASSERT_TRUE(highlightInBar(process, "File", QString::fromUtf8("Save File\u2026"))) << m_output.toStdString();
+    ASSERT_TRUE(xtestKeys({"Return"}));
+    ASSERT_TRUE(loggedWithin(process, "The private PDF save panel shows")) << m_output.toStdString();
+
+    // The panel's name field has the keyboard: a whole path replaces the suggested name. Typed
+    // again while nothing was saved: under load the panel may take the keyboard late.
+    const fs::path chosen = m_root / "kept.pdf";
+    const QString saved = QString::fromUtf8("The feedback island shows \u201cFile saved\u201d");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(saved))
+            return true;
+        QThread::msleep(300);
+        if (!strokes({{"a", "Control_L"}}) || !xtestType(chosen.string()) || !xtestKeys({"Return"}))
+            return false;
+        return waitFor(process, [&] { return m_output.contains(saved); }, std::chrono::seconds(8));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    EXPECT_EQ(m_output.count("The private PDF save panel shows"), 1) << m_output.toStdString();
+    // The notice slides in; the picture is only for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-pdf-saved");
+    std::ifstream file(chosen, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(QByteArray::fromStdString(kept), redDocument()) << "the file holds exactly the document";
     stop(process);
     expectNothingLeftBehind();
 }
