@@ -188,6 +188,10 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     m_window->present(content);
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
     m_closePrompt = std::make_unique<host::PrivatePDFClosePrompt>(m_export, m_window.get());
+    m_writing = m_export->writing.subscribe([exporter = std::weak_ptr(m_export)] {
+        if (const auto live = exporter.lock())
+            windowLog().debug(live->writing.peek() ? "The private window's PDF save runs" : "The private window's PDF save ended");
+    });
     std::shared_ptr<PrivateLinkPreview> preview;
     if (const auto& shown = m_board->parts().preview) {
         // The preview's pages are the controller's, in the private context only.

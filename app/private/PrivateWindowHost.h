@@ -91,6 +91,7 @@ private:
     // The window's one PDF export and its close question while a save runs.
     std::shared_ptr<host::PrivatePDFExport> m_export;
     std::unique_ptr<host::PrivatePDFClosePrompt> m_closePrompt;
+    library::ObservationToken m_writing;
     std::unique_ptr<host::PageDialogPresenter> m_dialogPresenter;
     std::shared_ptr<IncognitoBrowsing> m_browsing;
     std::shared_ptr<PrivateWindow> m_window;

@@ -373,53 +373,71 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     expectNothingLeftBehind();
 }
 
-TEST_F(BundlePrivatePage, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
+class BundlePrivatePDF : public BundlePrivatePage {
+protected:
+    // A tab on the PDF, "Save File…" from the File menu and `chosen` typed into its panel:
+    // returns once the save runs.
+    void startSave(QProcess& process, const fs::path& chosen)
+    {
+        // The document's name is the token, which the panel suggests and the log may not tell.
+        // The viewer shows the red page beside its red thumbnail.
+        openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
+                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; });
+        if (HasFatalFailure())
+            return;
+        // "Save File…" turns on once the page holds the document the viewer shows.
+        const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
+        const QString saveOn = QString::fromUtf8("\"Save File\u2026\", ");
+        ASSERT_TRUE(waitFor(process, [&] {
+            const qsizetype before = m_output.size();
+            (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
+            if (!waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3)))
+                return false;
+            if (m_output.mid(m_output.indexOf(fileMenu, before)).section(QLatin1Char('\n'), 0, 0).contains(saveOn))
+                return true;
+            (void)xtestKeys({"Escape"});
+            return false;
+        }, std::chrono::seconds(40))) << m_output.toStdString();
+        ASSERT_TRUE(highlightInBar(process, "File", QString::fromUtf8("Save File\u2026"))) << m_output.toStdString();
+        ASSERT_TRUE(xtestKeys({"Return"}));
+        ASSERT_TRUE(loggedWithin(process, "The private PDF save panel shows")) << m_output.toStdString();
+
+        // The panel's name field has the keyboard: a whole path replaces the suggested name. Typed
+        // again while no save runs: under load the panel may take the keyboard late.
+        ASSERT_TRUE(waitFor(process, [&] {
+            if (m_output.contains("The private window's PDF save runs"))
+                return true;
+            QThread::msleep(300);
+            if (!strokes({{"a", "Control_L"}}) || !xtestType(chosen.string()) || !xtestKeys({"Return"}))
+                return false;
+            return waitFor(process, [&] { return m_output.contains("The private window's PDF save runs"); },
+                           std::chrono::seconds(8));
+        }, std::chrono::seconds(40))) << m_output.toStdString();
+        EXPECT_EQ(m_output.count("The private PDF save panel shows"), 1) << m_output.toStdString();
+    }
+    // Whether `chosen` holds exactly the served document.
+    static bool holdsTheDocument(const fs::path& chosen)
+    {
+        std::ifstream file(chosen, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return QByteArray::fromStdString(kept) == redDocument();
+    }
+
+    const QString m_saved = QString::fromUtf8("The feedback island shows \u201cFile saved\u201d");
+};
+
+TEST_F(BundlePrivatePDF, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
 {
     QProcess process;
-    // The document's name is the token, which the panel suggests and the log may not tell.
-    // The viewer shows the red page beside its red thumbnail.
-    openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
-                   [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; });
+    const fs::path chosen = m_root / "kept.pdf";
+    startSave(process, chosen);
     if (HasFatalFailure())
         return;
-    // "Save File…" turns on once the page holds the document the viewer shows.
-    const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
-    const QString saveOn = QString::fromUtf8("\"Save File\u2026\", ");
-    qsizetype opened = -1;
-    ASSERT_TRUE(waitFor(process, [&] {
-        const qsizetype before = m_output.size();
-        (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
-        if (!waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3)))
-            return false;
-        opened = m_output.indexOf(fileMenu, before);
-        if (m_output.mid(opened).section(QLatin1Char('\n'), 0, 0).contains(saveOn))
-            return true;
-        (void)xtestKeys({"Escape"});
-        return false;
-    }, std::chrono::seconds(40))) << m_output.toStdString();
-    ASSERT_TRUE(highlightInBar(process, "File", QString::fromUtf8("Save File\u2026"))) << m_output.toStdString();
-    ASSERT_TRUE(xtestKeys({"Return"}));
-    ASSERT_TRUE(loggedWithin(process, "The private PDF save panel shows")) << m_output.toStdString();
-
-    // The panel's name field has the keyboard: a whole path replaces the suggested name. Typed
-    // again while nothing was saved: under load the panel may take the keyboard late.
-    const fs::path chosen = m_root / "kept.pdf";
-    const QString saved = QString::fromUtf8("The feedback island shows \u201cFile saved\u201d");
-    ASSERT_TRUE(waitFor(process, [&] {
-        if (m_output.contains(saved))
-            return true;
-        QThread::msleep(300);
-        if (!strokes({{"a", "Control_L"}}) || !xtestType(chosen.string()) || !xtestKeys({"Return"}))
-            return false;
-        return waitFor(process, [&] { return m_output.contains(saved); }, std::chrono::seconds(8));
-    }, std::chrono::seconds(40))) << m_output.toStdString();
-    EXPECT_EQ(m_output.count("The private PDF save panel shows"), 1) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(m_saved); }, std::chrono::seconds(30))) << m_output.toStdString();
     // The notice slides in; the picture is only for the eye.
     (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
     save(grabScreen(), m_window, "bundle-private-pdf-saved");
-    std::ifstream file(chosen, std::ios::binary);
-    const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(QByteArray::fromStdString(kept), redDocument()) << "the file holds exactly the document";
+    EXPECT_TRUE(holdsTheDocument(chosen));
     stop(process);
     expectNothingLeftBehind();
 }
