@@ -69,7 +69,8 @@ std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(c
             done(std::nullopt);
     });
     dialog->open();
-    hostLog().debug("The private PDF save panel shows, suggesting \"" + suggestedName + "\"");
+    // The suggested name comes from the private page's address: it stays out of the log.
+    hostLog().debug("The private PDF save panel shows");
     return std::make_shared<FileDialogPanel<downloads::PDFSavePanel>>(dialog);
 }
 

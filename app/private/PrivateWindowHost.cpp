@@ -1,6 +1,7 @@
 #include "app/private/PrivateWindowHost.h"
 
 #include "app/commandbar/panel/BrowserPanelPresentation.h"
+#include "app/host/PrivatePDFSaving.h"
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowCapture.h"
 #include "app/host/WindowPageDialogs.h"
@@ -137,6 +138,7 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
     , m_session(std::move(session))
     , m_capture(std::make_shared<host::WindowCapture>(rules))
     , m_dialogs(std::make_shared<host::WindowPageDialogs>())
+    , m_export(std::make_shared<host::PrivatePDFExport>(host::privatePDFExportContext()))
 {
     IncognitoBrowsingParts parts;
     parts.session = std::static_pointer_cast<PrivateSession>(m_session)->shared();
@@ -145,6 +147,7 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
     parts.budget = owner.budget();
     parts.captures = owner.previewCaptures();
     parts.capturePermission = m_capture;
+    parts.fileExport = m_export;
     parts.mainQueue = uikit::ChromeClock::system().executor;
     m_browsing = IncognitoBrowsing::create(std::move(parts));
 }
@@ -154,6 +157,7 @@ PrivateWindowHost::~PrivateWindowHost()
     // The content goes before the board whose model it shows.
     if (m_window)
         delete m_window->takeCentralWidget();
+    m_closePrompt.reset();
     m_dialogPresenter.reset();
     m_board.reset();
 }
@@ -183,6 +187,11 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
     });
     m_window->present(content);
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
+    m_closePrompt = std::make_unique<host::PrivatePDFClosePrompt>(m_export, m_window.get());
+    m_writing = m_export->writing.subscribe([exporter = std::weak_ptr(m_export)] {
+        if (const auto live = exporter.lock())
+            windowLog().debug(live->writing.peek() ? "The private window's PDF save runs" : "The private window's PDF save ended");
+    });
     std::shared_ptr<PrivateLinkPreview> preview;
     if (const auto& shown = m_board->parts().preview) {
         // The preview's pages are the controller's, in the private context only.
@@ -301,9 +310,29 @@ window::content::PrivateFileActions PrivateWindowHost::fileActions()
                             if (!self->m_board->closeShownTab() && self->m_board->frameCount() == 0)
                                 self->m_window->performClose();
                         }};
-    // No private PDF export is wired to the window yet: its save stays off.
-    actions.saveFile = {false, {}};
     const auto page = m_board ? m_board->activePage() : nullptr;
+    // The PDF the page in view shows, saved through the window's export; one save at a time.
+    const std::shared_ptr<host::ChromiumPDFSource> pdf = page ? page->privatePDF() : nullptr;
+    actions.saveFile = {pdf && !m_export->source.peek() && !m_browsing->closingWindow(), [weak, source = std::weak_ptr(pdf)] {
+                            const auto self = weak.lock();
+                            const auto document = source.lock();
+                            if (!self || !document || !self->m_window || self->m_browsing->closingWindow())
+                                return;
+                            const auto shared = std::static_pointer_cast<PrivateSession>(self->m_session)->shared();
+                            const std::weak_ptr<ChromiumSession> session = shared;
+                            // The session stays open until the write has ended.
+                            const auto lease = [session]() -> std::function<void()> {
+                                const auto live = session.lock();
+                                return live ? live->lease() : std::function<void()> {};
+                            };
+                            const std::weak_ptr<PrivateWindowHost> notified = self;
+                            self->m_export->choose(document, std::make_shared<host::PDFSaveDialogWindow>(self->m_window.get()),
+                                lease, [notified](const std::string& text) {
+                                    const auto host = notified.lock();
+                                    if (host && host->m_board)
+                                        host->m_board->inputNotice(platform::Uuid::random(), text);
+                                });
+                        }};
     const std::weak_ptr<sdk::ChromiumPage> engine = page ? page->page() : nullptr;
     const auto step = [engine](bool back) -> window::FrameNavigationAction {
         const auto live = engine.lock();

@@ -22,6 +22,7 @@ class QWidget;
 
 namespace plenix::host {
 class PageDialogPresenter;
+class PrivatePDFClosePrompt;
 class WindowCapture;
 class WindowPageDialogs;
 }
@@ -87,6 +88,10 @@ private:
     std::shared_ptr<host::IncognitoSession> m_session;
     std::shared_ptr<host::WindowCapture> m_capture;
     std::shared_ptr<host::WindowPageDialogs> m_dialogs;
+    // The window's one PDF export and its close question while a save runs.
+    std::shared_ptr<host::PrivatePDFExport> m_export;
+    std::unique_ptr<host::PrivatePDFClosePrompt> m_closePrompt;
+    library::ObservationToken m_writing;
     std::unique_ptr<host::PageDialogPresenter> m_dialogPresenter;
     std::shared_ptr<IncognitoBrowsing> m_browsing;
     std::shared_ptr<PrivateWindow> m_window;

@@ -8,11 +8,36 @@
 #include "BundleFocusEntry.h"
 
 #include <atomic>
+#include <functional>
 
 namespace plenix::testing {
 
 inline constexpr QRgb linkPageColour = qRgb(0, 0, 0xff);
 inline constexpr QRgb linkColour = qRgb(0, 0xc0, 0);
+
+// Presses the pointer on the green link in `area` and holds it until `opened` says the preview
+// opened. Under load the page may still settle into place as the press comes; the user presses
+// again, as a user would. False when no link shows or no press opened it.
+inline bool holdLinkUntil(const QRect& area, const std::function<bool()>& opened)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ColourArea link = colourArea(grabScreen(), area, linkColour);
+        if (!link.fillsBox())
+            return false;
+        const QPoint grip = link.box.center();
+        if (!xtestMove(grip.x(), grip.y()))
+            return false;
+        QThread::msleep(200);
+        if (!xtestPointer(grip.x(), grip.y(), 1))
+            return false;
+        const bool done = opened();
+        if (!xtestPointer(grip.x(), grip.y(), 0))
+            return false;
+        if (done)
+            return true;
+    }
+    return false;
+}
 
 class BundleHeldLink : public BundleFocusEntry {
 protected:
@@ -42,21 +67,10 @@ protected:
     // `nextColour`, over a third of the window.
     void holdTheLink(QProcess& process, int opening, QRgb nextColour)
     {
-        // Under load the page may still settle into place as the press comes; the user presses
-        // again, as a user would.
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            const ColourArea link = colourArea(grabScreen(), m_area, linkColour);
-            ASSERT_TRUE(link.fillsBox()) << m_output.toStdString();
-            const QPoint grip = link.box.center();
-            ASSERT_TRUE(xtestMove(grip.x(), grip.y()));
-            QThread::msleep(200);
-            ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 1));
-            opened = waitFor(process, [&] { return m_output.count("A held link opens its preview") == opening; },
+        ASSERT_TRUE(holdLinkUntil(m_area, [&] {
+            return waitFor(process, [&] { return m_output.count("A held link opens its preview") == opening; },
                 std::chrono::seconds(5));
-            ASSERT_TRUE(xtestPointer(grip.x(), grip.y(), 0));
-        }
-        ASSERT_TRUE(opened) << m_output.toStdString();
+        })) << m_output.toStdString();
         const QString ready = "The link preview shows " + QString::fromStdString(m_site->url("/next"));
         ASSERT_TRUE(waitFor(process, [&] { return m_output.count(ready) == opening; }, std::chrono::seconds(30)))
             << m_output.toStdString();

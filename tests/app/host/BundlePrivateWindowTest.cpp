@@ -3,14 +3,22 @@
 // a tab of its board (the page stores a day-long cookie and localStorage with a fresh token, then
 // turns green when it sees its cookie), Ctrl+Shift+W closes it and the private context with it.
 // A second tab opened with Ctrl+T and a popup of that tab's link stay in the private window;
-// its own File menu closes its tabs, and the last closed closes the window.
+// its own File menu closes its tabs, and the last closed closes the window, and saves the PDF a
+// tab shows to the file the user types. A private tab enters focus mode by Space and by its
+// header's control, where a held link opens the link preview in the private context.
 // After the quit the token is in no file under the test's data root and no row of the library
 // names it.
 
 #include "BundleBarMenus.h"
+#include "BundleHeldLink.h"
 #include "support/FilesHolding.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QUuid>
+
+#include <fstream>
 
 #include <sqlite3.h>
 
@@ -97,6 +105,25 @@ protected:
     }
 };
 
+// One landscape page filled red, as a PDF; made once, since each writing differs in its dates.
+const QByteArray& redDocument()
+{
+    static const QByteArray document = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        {
+            QPainter painter(&writer);
+            painter.fillRect(QRect(0, 0, writer.width(), writer.height()), QColor(red));
+        }
+        return bytes;
+    }();
+    return document;
+}
+
 // A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, then
 // names it in its title and turns green when it sees its cookie (magenta when not).
 void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
@@ -122,6 +149,21 @@ void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& re
         return storingPage(socket, path, request);
     const QByteArray store = "<script>localStorage.setItem('token', '" + key + "');</script>";
     const QByteArray cookie = "Set-Cookie: " + leaf + "=" + key + "; Max-Age=86400; Path=/\r\n";
+    if (leaf.endsWith(".pdf")) {
+        return LoopbackHttp::respond(socket, "application/pdf", redDocument());
+    }
+    if (leaf == "held") {
+        // Blue, with a green link in its top-left corner to a red page.
+        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#0000ff'>"
+            + store + "<a href='/" + key + "/next' style='position:absolute;left:0;top:0;width:160px;height:120px;"
+              "display:block;background:#00c000'></a></body></html>";
+        return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
+    }
+    if (leaf == "next") {
+        const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%;background:#ff0000'>"
+            + store + "</body></html>";
+        return LoopbackHttp::respond(socket, "text/html", body, "200 OK", cookie);
+    }
     if (leaf == "link") {
         const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'>" + store
             + "<a href='/" + key + "/popup' target='_blank' style='display:block;height:100%;background:#0000ff'></a>"
@@ -137,8 +179,13 @@ class BundlePrivatePage : public BundlePrivateWindow {
 protected:
     // The bundle over one red frame, Ctrl+Shift+N, and the storing page typed into the private
     // window's editor: the window checked on the screen, its page green.
-    void openStoredPage(QProcess& process, const char* screenshot)
+    // `shows` tells when the page's colour shows as it should; by default it fills its box over
+    // half the window's width.
+    void openStoredPage(QProcess& process, const char* screenshot, const char* leaf = "", QRgb colour = green,
+                        std::function<bool(const ColourArea&)> shows = {})
     {
+        if (!shows)
+            shows = [this](const ColourArea& page) { return page.fillsBox() && page.box.width() > m_window.width() / 2; };
         m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
@@ -166,17 +213,19 @@ protected:
 
         // The address typed into the editor, which has the keyboard once the window is key, and Return.
         ASSERT_TRUE(loggedWithin(process, "The private window shows its editor")) << m_output.toStdString();
-        ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/").c_str())));
+        ASSERT_TRUE(xtestType(m_site->url(("/" + m_token + "/" + leaf).c_str())));
         ASSERT_TRUE(xtestKeys({"Return"}));
         ASSERT_TRUE(logged(process, "The private window loads its page")) << m_output.toStdString();
         QImage screen;
         ColourArea page;
-        ASSERT_TRUE(waitFor(process, [&] {
+        const bool shown = waitFor(process, [&] {
             screen = grabScreen();
-            page = colourArea(screen, m_window, green);
-            return page.fillsBox() && page.box.width() > m_window.width() / 2;
-        }, std::chrono::seconds(30))) << "magenta: the page saw no cookie\n" << m_output.toStdString();
+            page = colourArea(screen, m_window, colour);
+            return shows(page);
+        }, std::chrono::seconds(30));
         save(screen, m_window, screenshot);
+        ASSERT_TRUE(shown) << "magenta: the page saw no cookie\n" << m_output.toStdString();
+        m_pageShown = m_output.size();
         // Dark above the page, whatever the desktop's theme.
         const QRgb top = screen.pixel(m_window.left() + 4, m_window.top() + 4);
         EXPECT_TRUE(nearColour(top, privateWindowColour)) << std::hex << top;
@@ -194,6 +243,8 @@ protected:
         EXPECT_FALSE(libraryCellsHolding(m_root / "library", m_pages->address(red).substr(7)).empty());
     }
 
+    // Where the output stood once the private page showed.
+    qsizetype m_pageShown = 0;
     const std::string m_token = QUuid::createUuid().toString(QUuid::Id128).toStdString();
     // Made once the fixture has its application.
     std::unique_ptr<ThreadedSite> m_site;
@@ -295,6 +346,8 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     EXPECT_TRUE(listed.contains("New Private Window")) << listed.toStdString();
     for (const char* item : {"Save File\u2026", "Back", "Forward", "Close Window"})
         EXPECT_TRUE(listed.contains(QString::fromUtf8(item))) << item << " in " << listed.toStdString();
+    // A web page shows no PDF to save.
+    EXPECT_TRUE(listed.contains(QString::fromUtf8("\"Save File\u2026\" (off)"))) << listed.toStdString();
 
     // Its "Close Tab" closes the popup's tab; Ctrl+W closes the two others, and with the last
     // tab gone the window closes itself and its private context.
@@ -319,6 +372,170 @@ TEST_F(BundlePrivatePage, ItsSecondTabAndAPopupStayInTheWindowAndLeaveNothingBeh
     stop(process);
     expectNothingLeftBehind();
 }
+
+class BundlePrivatePDF : public BundlePrivatePage {
+protected:
+    // A tab on the PDF, "Save File…" from the File menu and `chosen` typed into its panel:
+    // returns once the save runs.
+    void startSave(QProcess& process, const fs::path& chosen)
+    {
+        // The document's name is the token, which the panel suggests and the log may not tell.
+        // The viewer shows the red page beside its red thumbnail.
+        openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
+                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; });
+        if (HasFatalFailure())
+            return;
+        // "Save File…" turns on once the page holds the document the viewer shows.
+        const QString fileMenu = QStringLiteral("The menu \"File\" lists ");
+        const QString saveOn = QString::fromUtf8("\"Save File\u2026\", ");
+        ASSERT_TRUE(waitFor(process, [&] {
+            const qsizetype before = m_output.size();
+            (void)xtestClick(m_window.left() + 20, m_window.top() + windowMenuBarHeight / 2);
+            if (!waitFor(process, [&] { return m_output.indexOf(fileMenu, before) >= 0; }, std::chrono::seconds(3)))
+                return false;
+            if (m_output.mid(m_output.indexOf(fileMenu, before)).section(QLatin1Char('\n'), 0, 0).contains(saveOn))
+                return true;
+            (void)xtestKeys({"Escape"});
+            return false;
+        }, std::chrono::seconds(40))) << m_output.toStdString();
+        ASSERT_TRUE(highlightInBar(process, "File", QString::fromUtf8("Save File\u2026"))) << m_output.toStdString();
+        ASSERT_TRUE(xtestKeys({"Return"}));
+        ASSERT_TRUE(loggedWithin(process, "The private PDF save panel shows")) << m_output.toStdString();
+
+        // The panel's name field has the keyboard: a whole path replaces the suggested name. Typed
+        // again while no save runs: under load the panel may take the keyboard late.
+        ASSERT_TRUE(waitFor(process, [&] {
+            if (m_output.contains("The private window's PDF save runs"))
+                return true;
+            QThread::msleep(300);
+            if (!strokes({{"a", "Control_L"}}) || !xtestType(chosen.string()) || !xtestKeys({"Return"}))
+                return false;
+            return waitFor(process, [&] { return m_output.contains("The private window's PDF save runs"); },
+                           std::chrono::seconds(8));
+        }, std::chrono::seconds(40))) << m_output.toStdString();
+        EXPECT_EQ(m_output.count("The private PDF save panel shows"), 1) << m_output.toStdString();
+    }
+    // Whether `chosen` holds exactly the served document.
+    static bool holdsTheDocument(const fs::path& chosen)
+    {
+        std::ifstream file(chosen, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return QByteArray::fromStdString(kept) == redDocument();
+    }
+
+    const QString m_saved = QString::fromUtf8("The feedback island shows \u201cFile saved\u201d");
+};
+
+TEST_F(BundlePrivatePDF, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
+{
+    QProcess process;
+    const fs::path chosen = m_root / "kept.pdf";
+    startSave(process, chosen);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(m_saved); }, std::chrono::seconds(30))) << m_output.toStdString();
+    // The notice slides in; the picture is only for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-pdf-saved");
+    EXPECT_TRUE(holdsTheDocument(chosen));
+    stop(process);
+    expectNothingLeftBehind();
+}
+
+// How a private tab enters focus mode: Space on the frame chosen by its header band, or the
+// header's focus control.
+enum class FocusEntry { space, headerControl };
+
+class BundlePrivateFocus : public BundlePrivatePage, public ::testing::WithParamInterface<FocusEntry> {
+protected:
+    // The private frame's header as last logged, on the screen: the window logs in its own
+    // coordinates, whose top is its menu bar's.
+    std::optional<QRect> privateHeader() const
+    {
+        if (m_output.lastIndexOf("Frame header 1") < m_output.indexOf("A private page is made"))
+            return std::nullopt;
+        const auto header = loggedRect(m_output, "Frame header 1");
+        return header ? std::optional<QRect>(header->translated(m_window.topLeft())) : std::nullopt;
+    }
+    // Enters focus mode on the private page the way `entry` says, pressing again when a press
+    // was lost under load, until the focused header shows with the page across the window.
+    void enterFocusMode(QProcess& process, FocusEntry entry)
+    {
+        ASSERT_TRUE(waitFor(process, [&] { return privateHeader().has_value(); })) << m_output.toStdString();
+        const auto entered = [&] {
+            const auto header = loggedRect(m_output.mid(m_pageShown), "The focused page header is");
+            return header && header->height() == 36
+                && colourArea(grabScreen(), m_window, linkPageColour).box.width() > m_window.width() * 3 / 4;
+        };
+        ASSERT_TRUE(waitFor(process, [&] {
+            if (entered())
+                return true;
+            const QRect header = *privateHeader();
+            if (entry == FocusEntry::space) {
+                // Between the caption and the toolbar, which takes the header's trailing 175 points.
+                const QPoint band(header.right() + 1 - 175 - 30, header.center().y());
+                if (!xtestMove(band.x(), band.y()) || !xtestClick(band.x(), band.y()))
+                    return false;
+                QThread::msleep(400);
+                if (!xtestKeys({"space"}))
+                    return false;
+            } else {
+                // The focus control is the toolbar's third.
+                const QPoint focus(header.right() + 1 - 175 + 70 + 16, header.center().y());
+                if (!xtestMove(focus.x(), focus.y()))
+                    return false;
+                QThread::msleep(300);
+                if (!xtestClick(focus.x(), focus.y()))
+                    return false;
+            }
+            return waitFor(process, entered, std::chrono::seconds(5));
+        }, std::chrono::seconds(40))) << m_output.toStdString();
+    }
+};
+
+TEST_P(BundlePrivateFocus, APrivateTabEntersFocusModeWhereAHeldLinkOpensItsPrivatePreview)
+{
+    const bool bySpace = GetParam() == FocusEntry::space;
+    QProcess process;
+    openStoredPage(process, bySpace ? "bundle-private-link-page" : "bundle-private-link-page-control", "held",
+                   linkPageColour);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(loggedRect(m_output.mid(m_pageShown), "The focused page header is").has_value());
+    enterFocusMode(process, GetParam());
+    if (HasFatalFailure())
+        return;
+    save(grabScreen(), m_window, bySpace ? "bundle-private-focus-space" : "bundle-private-focus-control");
+
+    // The held link opens the preview panel over the page, with the red page in the private context.
+    ASSERT_TRUE(holdLinkUntil(m_window, [&] {
+        return waitFor(process, [&] { return m_output.contains("A held link opens its preview"); }, std::chrono::seconds(5));
+    })) << m_output.toStdString();
+    ASSERT_TRUE(loggedWithin(process, "The link preview shows its private page")) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process, [&] {
+        return colourArea(grabScreen(), m_window, red).box.width() > m_window.width() / 3;
+    })) << m_output.toStdString();
+    const QImage screen = grabScreen();
+    save(screen, m_window, bySpace ? "bundle-private-preview-space" : "bundle-private-preview-control");
+    // The released press did not follow the link: the source shows blue through the panel's scrim.
+    const QRgb veiled = screen.pixel(m_window.left() + 40, m_window.bottom() - 30);
+    EXPECT_TRUE(qBlue(veiled) > 150 && qRed(veiled) < 80 && qGreen(veiled) < 80) << std::hex << veiled;
+    EXPECT_EQ(m_output.count("A private page is made"), 1) << "the preview's page is no tab";
+
+    // Escape ends the preview; focus mode stays on the source.
+    ASSERT_TRUE(xtestKeys({"Escape"}));
+    ASSERT_TRUE(loggedWithin(process, "Escape closes the link preview")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] {
+        const QImage now = grabScreen();
+        return colourArea(now, m_window, linkPageColour).box.width() > m_window.width() * 3 / 4
+            && colourArea(now, m_window, red).box.width() < m_window.width() / 4;
+    })) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, BundlePrivateFocus, ::testing::Values(FocusEntry::space, FocusEntry::headerControl),
+                         [](const auto& info) { return info.param == FocusEntry::space ? "Space" : "HeaderControl"; });
 
 } // namespace
 } // namespace plenix::testing
