@@ -389,7 +389,8 @@ void PrivateWindowHost::present(const std::shared_ptr<host::ChromiumJavaScriptDi
     const auto active = m_board ? m_board->activePage() : nullptr;
     DialogScene scene;
     scene.pageIsTheWindows = m_browsing->adapterOf(page) != nullptr;
-    scene.windowKey = windowIsKey();
+    // A page's next question comes while the keys are still on their way back from the last one.
+    scene.windowKey = windowIsKey() || (m_window && m_dialogPresenter && m_dialogPresenter->handsBackTo(*m_window));
     scene.sheet = QApplication::activeModalWidget() != nullptr;
     const auto previewed = m_board && m_board->parts().preview ? m_board->parts().preview->shownPage() : nullptr;
     scene.pageIsShown = previewed ? previewed == page : active && active->page() == page;
