@@ -21,7 +21,12 @@ inline constexpr QRgb linkColour = qRgb(0, 0xc0, 0);
 inline bool holdLinkUntil(const QRect& area, const std::function<bool()>& opened)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const ColourArea link = colourArea(grabScreen(), area, linkColour);
+        // A panel that just closed may still veil the page as it fades.
+        ColourArea link = colourArea(grabScreen(), area, linkColour);
+        for (int wait = 0; wait < 50 && !link.fillsBox(); ++wait) {
+            QThread::msleep(100);
+            link = colourArea(grabScreen(), area, linkColour);
+        }
         if (!link.fillsBox())
             return false;
         const QPoint grip = link.box.center();
