@@ -129,7 +129,8 @@ TEST(PrivateEngine, TheSamePageInTheRegularProfileReachesTheDisk)
     const std::string token = freshToken();
     const auto page = storeIn(*engine().regular, pages.url(token), host::testing::hostWindow());
     ASSERT_TRUE(page);
-    EXPECT_TRUE(listed(cookieSites(*engine().regular), "127.0.0.1"));
+    // The cookie store learns of the page's cookie a little after the page has set it.
+    EXPECT_TRUE(waitFor([&] { return listed(cookieSites(*engine().regular), "127.0.0.1"); }, 10000));
     // The engine writes its stores a few seconds after the change.
     EXPECT_TRUE(waitFor([&] { return !filesHolding(token).empty(); }, 40000)) << "the token never reached the disk";
 }
