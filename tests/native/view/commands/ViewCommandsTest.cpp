@@ -136,8 +136,9 @@ TEST_F(ViewCommandsTest, TheWindowBecomingKeyAfterTheOperationsWentCallsNothing)
 
 int main(int argc, char** argv)
 {
-    // The view is never shown: without a display the offscreen platform is enough.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr)
+    // The view is never shown, so the offscreen platform is enough; it keeps the test off the
+    // display the other tests share, whose state is theirs.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
