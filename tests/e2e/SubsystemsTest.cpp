@@ -1336,32 +1336,6 @@ void toolPages(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
     }
 }
 
-// One open plenix at scale 1 with a frame of 480 × 300 points at each place given, the third
-// 200 high.
-void writeWideFrames(const fs::path& root, const std::vector<std::pair<std::string, QPoint>>& frames)
-{
-    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
-    const char* ids[] = {fixture::frame1, fixture::frame2, fixture::frame3};
-    fixture::FixtureFile file(root);
-    file.plenix(fixture::plenixB,
-        replaced(fixture::plenixPayload(fixture::plenixB, "Tools", true), R"("scale":2.0)", R"("scale":1.0)"));
-    for (std::size_t index = 0; index < frames.size() && index < 3; ++index) {
-        std::string payload = fixture::framePayload(ids[index], fixture::plenixB, index + 1, false);
-        payload = replaced(payload, "http://127.0.0.1/a", frames[index].first);
-        payload = replaced(payload, R"("width":400.0)", R"("width":480.0)");
-        if (index == 2)
-            payload = replaced(payload, R"("height":300.0)", R"("height":200.0)");
-        payload = replaced(payload, R"("x":10.0,"y":20.0)",
-            R"("x":)" + std::to_string(frames[index].second.x()) + R"(.0,"y":)" + std::to_string(frames[index].second.y())
-                + ".0");
-        file.frame(ids[index], fixture::plenixB, payload);
-    }
-}
-
-
 TEST_F(Subsystems, Row29AHeldLinkShowsItsPreviewAndEscapeClosesIt)
 {
     ASSERT_FALSE(running());
@@ -1375,7 +1349,9 @@ TEST_F(Subsystems, Row29AHeldLinkShowsItsPreviewAndEscapeClosesIt)
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     session().tools = std::make_unique<ThreadedSite>(toolPages);
     const ThreadedSite& site = *session().tools;
-    writeWideFrames(m_root / "library", {{site.url("/links"), {120, 30}}, {site.url("/files"), {660, 30}}, {site.url("/camera"), {390, 380}}});
+    // Wide enough for the headers' toolbars, all three above the dock.
+    writeTabs(m_root / "library", {{site.url("/links"), {120, 30}}, {site.url("/files"), {660, 30}}, {site.url("/camera"), {390, 300}}},
+        {"Links", "Files", "Camera"}, QSize(480, 220));
     session().toolsFrom = mark();
     startBundle({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(downloads().string())},
         {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())},
