@@ -1338,7 +1338,9 @@ void toolPages(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
 
 TEST_F(Subsystems, Row29AHeldLinkShowsItsPreviewAndEscapeClosesIt)
 {
-    ASSERT_FALSE(running());
+    // A row above that failed may have left its bundle running.
+    if (running())
+        stop(process());
     // The library of the rows before is done with: this start has its own.
     fs::remove_all(m_root / "library");
     fs::create_directories(m_root / "library");
