@@ -1,5 +1,6 @@
 #include "engine/devhost/DevelopmentHost.h"
 
+#include "engine/devhost/BoardSurface.h"
 #include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
@@ -61,6 +62,8 @@ void DevelopmentHost::open()
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
         m_board->setFault(environment("PLENIX_FAULT").value_or(""));
+        if (const auto folder = environment("PLENIX_TELEMETRY_DIR"))
+            m_board->startTelemetry(*folder);
         auto* boardLayout = new QVBoxLayout(m_hostView);
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);
@@ -110,7 +113,10 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
         return;
     }
     WindowlessQuickPage& page = *m_windowlessPage;
-    m_board->readFrame = [&page] { return page.grab(); };
+    m_board->surface().invalidatePage = [this] {
+        if (m_windowlessPage)
+            m_windowlessPage->invalidate();
+    };
     m_board->setPageInput(&page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
     m_board->pinchBegan = [this](QPointF point) {
         if (!m_windowlessPage)

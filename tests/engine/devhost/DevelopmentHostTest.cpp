@@ -1,6 +1,7 @@
 // The development executable end to end: a loopback page shown windowed, then the window's close
 // button (the message a window manager sends for it) ends the process and its throw-away profile.
 
+#include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttp.h"
@@ -410,6 +411,77 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
     EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
+// The rows of "gpu-events.csv" in `folder`, each split at its commas; the header is left out.
+std::vector<QList<QByteArray>> eventRows(const QString& folder)
+{
+    QFile file(folder + "/gpu-events.csv");
+    std::vector<QList<QByteArray>> rows;
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            rows.push_back(lines[i].split(','));
+    return rows;
+}
+
+TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAndLeavesItsCopyRecords)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>bands</title></head><body style='margin:0;background:#20a040;height:100vh'>"
+            "<div style='height:100px;background:#c02040'></div></body></html>");
+    });
+    QTemporaryDir telemetry;
+    ASSERT_TRUE(telemetry.isValid());
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_TELEMETRY_DIR", telemetry.path());
+    const auto host = windowlessHost(server.url("/"), environment);
+    ASSERT_TRUE(host->waitForLog("plenix-devhost: title bands\n", 30000)) << host->log().toStdString();
+
+    // The page's top band is at the board's top: the copy keeps the page's rows in order.
+    QImage screen;
+    const bool shown = waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return (screen.pixel(500, FrameBoard::captionHeight + 50) & 0xffffff) == (red & 0xffffff)
+            && (screen.pixel(500, FrameBoard::captionHeight + 400) & 0xffffff) == (green & 0xffffff);
+    }, 30000);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-gl.png"));
+    ASSERT_TRUE(shown) << host->log().toStdString();
+    EXPECT_FALSE(host->logged("plenix-devhost: renderer failed")) << host->log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host->process().waitForFinished(20000)) << host->log().toStdString();
+    EXPECT_EQ(host->process().exitCode(), 0) << host->log().toStdString();
+
+    // Each copy is a row of the copy stream, kind 0: the whole page's bytes, completed, and its
+    // timings in order.
+    int copies = 0;
+    for (const QList<QByteArray>& row : eventRows(telemetry.path())) {
+        ASSERT_EQ(row.size(), 13) << row.join(',').toStdString();
+        if (row[11] != "0")
+            continue;
+        ++copies;
+        EXPECT_EQ(row[0], "0");
+        EXPECT_EQ(row[8].toULongLong(), 1024ull * (720 - FrameBoard::captionHeight) * 4) << row.join(',').toStdString();
+        EXPECT_EQ(row[12], "0") << "the copy completed";
+        const std::uint64_t start = row[1].toULongLong();
+        const std::uint64_t encoded = row[2].toULongLong();
+        const std::uint64_t committed = row[3].toULongLong();
+        const std::uint64_t completed = row[4].toULongLong();
+        const std::uint64_t published = row[5].toULongLong();
+        EXPECT_TRUE(start <= encoded && encoded <= committed && committed <= completed && completed <= published)
+            << row.join(',').toStdString();
+        EXPECT_LE(row[9].toDouble(), row[10].toDouble()) << "GPU start before its end";
+    }
+    EXPECT_GT(copies, 0) << host->log().toStdString();
+    EXPECT_TRUE(QFile::exists(telemetry.path() + "/gpu-metadata.json"));
 }
 
 // The JSON of the first log line that begins with `prefix`, or null.

@@ -1,6 +1,7 @@
 // A windowless page over a loopback page: its frames reach the shared texture, a click handed in
 // reaches the page, and its DevTools channel talks to the engine's loopback endpoint.
 
+#include "engine/devhost/BoardSurface.h"
 #include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/FrameBoard.h"
@@ -362,8 +363,6 @@ TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThe
         board.setFault(fault);
         CountingSink sink;
         board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
-        int reads = 0;
-        board.readFrame = [&] { ++reads; return QImage(4, 4, QImage::Format_RGB32); };
         const auto press = [&](QPointF at) {
             QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&board, &down);
@@ -383,10 +382,10 @@ TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThe
         // Only the first press on the page counts.
         press({60, FrameBoard::captionHeight + 50.0});
         paint(3);
-        const int skipped = fault == "skip" ? 8 : 0;
-        EXPECT_EQ(board.skippedPaints(), skipped);
-        EXPECT_EQ(reads, 15 - skipped);
-        EXPECT_EQ(board.paints(), 15 - skipped);
+        const std::uint64_t skipped = fault == "skip" ? 8 : 0;
+        const StandalonePaint& paints = board.surface().paints();
+        EXPECT_EQ(paints.controlledSkips(), skipped);
+        EXPECT_EQ(paints.paintCount(), 15u) << "a skipped paint still counts";
     }
 }
 
