@@ -234,9 +234,10 @@ void BoardSurface::fail(std::uint32_t code)
         plenix_fail(m_renderer, code);
 }
 
-void BoardSurface::configure(const PlenixConfiguration& page, bool ownsPopup)
+void BoardSurface::configure(const PlenixConfiguration& page)
 {
-    if (m_renderer && !plenix_configure_page(m_renderer, pageID, &page, ownsPopup))
+    // The board's one page owns the popup: without popup pixels the renderer hides it.
+    if (m_renderer && !plenix_configure_page(m_renderer, pageID, &page, true))
         std::fprintf(stderr, "plenix-devhost: the page's configuration was refused\n");
 }
 

@@ -39,7 +39,7 @@ public:
     bool finish(const PlenixSurfaceLease& lease, bool completed) override;
     void skip() override;
     void fail(std::uint32_t code) override;
-    void configure(const PlenixConfiguration& page, bool ownsPopup) override;
+    void configure(const PlenixConfiguration& page) override;
     void requestRender() override;
     PaintCopy copy(const AcceleratedPaint& paint, void* target) override;
 

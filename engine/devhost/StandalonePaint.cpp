@@ -40,7 +40,7 @@ void StandalonePaint::setPage(QSizeF points, double backingScale)
 
 void StandalonePaint::reconfigure()
 {
-    m_target.configure(m_configuration, m_popupVisible && m_configuration.popup_pixels[0] > 0 && m_configuration.popup_pixels[1] > 0);
+    m_target.configure(m_configuration);
     m_target.requestRender();
 }
 

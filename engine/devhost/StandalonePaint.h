@@ -48,8 +48,8 @@ public:
     virtual bool finish(const PlenixSurfaceLease& lease, bool completed) = 0;
     virtual void skip() = 0;
     virtual void fail(std::uint32_t code) = 0;
-    // The page's configuration; `ownsPopup` while a popup is shown and sized.
-    virtual void configure(const PlenixConfiguration& page, bool ownsPopup) = 0;
+    // The page's configuration, its popup's size and place with it (no pixels: no popup).
+    virtual void configure(const PlenixConfiguration& page) = 0;
     virtual void requestRender() = 0;
     // Copies `visible` of the page texture into the leased one and waits for the GPU.
     virtual PaintCopy copy(const AcceleratedPaint& paint, void* target) = 0;

@@ -20,7 +20,6 @@ public:
     std::vector<bool> finished;
     std::vector<bool> acquiredPopups;
     std::vector<PlenixPagePaint> acquiredPaints;
-    std::vector<bool> ownsPopup;
     int copies = 0;
     int skips = 0;
     PlenixConfiguration last {};
@@ -42,11 +41,7 @@ public:
     }
     void skip() override { ++skips; }
     void fail(std::uint32_t code) override { failures.push_back(code); }
-    void configure(const PlenixConfiguration& page, bool owns) override
-    {
-        last = page;
-        ownsPopup.push_back(owns);
-    }
+    void configure(const PlenixConfiguration& page) override { last = page; }
     void requestRender() override { }
     PaintCopy copy(const AcceleratedPaint&, void*) override
     {
@@ -197,11 +192,10 @@ TEST(StandalonePaint, APopupIsPlacedInsideThePageAndPaintedOnlyWhileShown)
         EXPECT_EQ(target.last.popup_pixels[1], 240u);
         EXPECT_EQ(paints.popupOriginalOrigin(), row.rectangle.topLeft());
         EXPECT_EQ(target.last.popup_generation, ++generation);
-        EXPECT_FALSE(target.ownsPopup.back()) << "sized, not yet shown";
     }
     paints.sizePopup({700, 100, 300, 120});
     paints.showPopup(true);
-    EXPECT_TRUE(target.ownsPopup.back());
+    EXPECT_EQ(target.last.popup_pixels[0], 600u) << "shown at its size";
     paints.paint(whole(600, 240), native::PaintElement::popup);
     EXPECT_EQ(target.acquiredPopups, std::vector<bool> {true});
     ASSERT_EQ(records.size(), 1u);
@@ -210,7 +204,6 @@ TEST(StandalonePaint, APopupIsPlacedInsideThePageAndPaintedOnlyWhileShown)
     paints.showPopup(false);
     EXPECT_EQ(target.last.popup_pixels[0], 0u);
     EXPECT_EQ(target.last.popup_pixels[1], 0u);
-    EXPECT_FALSE(target.ownsPopup.back());
     paints.paint(whole(600, 240), native::PaintElement::popup);
     EXPECT_EQ(target.acquiredPopups.size(), 1u) << "hidden again";
 }

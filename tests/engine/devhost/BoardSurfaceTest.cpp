@@ -1,0 +1,103 @@
+// The board's GL surface over a real renderer: a page's texture and its popup's, painted as the
+// engine hands them over, are blitted into the renderer's textures and drawn where they belong.
+
+#include "engine/devhost/BoardSurface.h"
+#include "support/EventLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+#include <memory>
+
+namespace plenix::engine::devhost::testing {
+namespace {
+
+using plenix::testing::waitFor;
+
+// A texture of one colour in a context shared with the board's, as the page's render control makes.
+class ColourTexture {
+public:
+    ColourTexture(QSize size, QColor colour)
+    {
+        m_context.setShareContext(QOpenGLContext::globalShareContext());
+        m_context.create();
+        m_surface.setFormat(m_context.format());
+        m_surface.create();
+        m_context.makeCurrent(&m_surface);
+        m_target = std::make_unique<QOpenGLFramebufferObject>(size);
+        m_target->bind();
+        QOpenGLFunctions* gl = m_context.functions();
+        gl->glClearColor(colour.redF(), colour.greenF(), colour.blueF(), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        gl->glFinish();
+        m_target->release();
+    }
+    ~ColourTexture()
+    {
+        m_context.makeCurrent(&m_surface);
+        m_target.reset();
+        m_context.doneCurrent();
+    }
+    std::uint32_t texture() const { return m_target->texture(); }
+    QSize size() const { return m_target->size(); }
+
+private:
+    QOpenGLContext m_context;
+    QOffscreenSurface m_surface;
+    std::unique_ptr<QOpenGLFramebufferObject> m_target;
+};
+
+bool shows(const QImage& image, QPoint at, QRgb colour)
+{
+    return (image.pixel(at) & 0xffffff) == (colour & 0xffffff);
+}
+
+TEST(BoardSurface, APagePaintAndItsPopupPaintAreDrawnFromTheRenderersTextures)
+{
+    BoardSurface surface;
+    surface.resize(400, 300);
+    surface.show();
+    ASSERT_TRUE(waitFor([&] { return surface.rendererStarted(); }, 20000)) << "no GL context for the renderer";
+    const ColourTexture page(QSize(400, 300), QColor(0x20, 0xa0, 0x40));
+    const ColourTexture popup(QSize(100, 50), QColor(0x20, 0x40, 0xc0));
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+
+    // The first paints may find no storage yet; the engine paints again when asked.
+    QImage board;
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(page.texture(), page.size()), native::PaintElement::view);
+        board = surface.grabFramebuffer();
+        return shows(board, {200, 150}, green);
+    }, 20000));
+    EXPECT_EQ(surface.failure(), 0u);
+
+    // Placed by the engine past the page's right edge: it is moved inside.
+    surface.paints().sizePopup({350, 60, 100, 50});
+    surface.paints().showPopup(true);
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(popup.texture(), popup.size()), native::PaintElement::popup);
+        board = surface.grabFramebuffer();
+        return shows(board, {350, 85}, blue);
+    }, 20000));
+    board.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-popup.png"));
+    EXPECT_TRUE(shows(board, {301, 61}, blue)) << "the popup's left edge at x 300";
+    EXPECT_TRUE(shows(board, {298, 85}, green));
+    EXPECT_TRUE(shows(board, {350, 115}, green)) << "below the popup";
+    EXPECT_EQ(surface.failure(), 0u);
+
+    surface.paints().showPopup(false);
+    ASSERT_TRUE(waitFor([&] {
+        board = surface.grabFramebuffer();
+        return shows(board, {350, 85}, green);
+    }, 20000)) << "a hidden popup is drawn no more";
+}
+
+} // namespace
+} // namespace plenix::engine::devhost::testing
