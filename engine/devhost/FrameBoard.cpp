@@ -50,6 +50,13 @@ PageGeometry FrameBoard::pageGeometry() const
     geometry.pageSize = QSizeF(width(), std::max(0, height() - captionHeight));
     geometry.placement = QPointF(0, captionHeight);
     geometry.backingScale = devicePixelRatioF();
+    // Input on the popup goes where the engine placed it, as the surface draws it.
+    const StandalonePaint& paints = m_surface->paints();
+    const PlenixConfiguration& configuration = paints.configuration();
+    geometry.popupVisible = paints.popupVisible();
+    geometry.popupOrigin = QPointF(configuration.popup_origin[0], configuration.popup_origin[1]);
+    geometry.popupSize = QSizeF(configuration.popup_pixels[0], configuration.popup_pixels[1]);
+    geometry.popupOriginalOrigin = QPointF(paints.popupOriginalOrigin());
     return geometry;
 }
 

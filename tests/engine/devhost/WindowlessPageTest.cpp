@@ -389,6 +389,46 @@ TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThe
     }
 }
 
+// Where the board's page was pressed, in page pixels.
+class PressSink final : public PageInputSink {
+public:
+    std::vector<QPoint> presses;
+    void sendMouseClick(const EngineMouseEvent& event, EngineButton, bool up, int) override
+    {
+        if (!up)
+            presses.emplace_back(event.x, event.y);
+    }
+    void sendMouseMove(const EngineMouseEvent&, bool) override { }
+    void sendMouseWheel(const EngineMouseEvent&, int, int) override { }
+    void sendCaptureLost() override { }
+};
+
+TEST(FrameBoardPopup, APressOnTheShownPopupReachesThePageWhereTheEnginePlacedIt)
+{
+    FrameBoard board;
+    board.resize(800, 600 + FrameBoard::captionHeight);
+    PressSink sink;
+    board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
+    const auto press = [&](QPointF at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&board, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&board, &up);
+    };
+    const double top = FrameBoard::captionHeight;
+    StandalonePaint& paints = board.surface().paints();
+    paints.setPage(QSizeF(800, 600), 1);
+    // Placed by the engine at x 700, drawn moved inside the page at x 500.
+    paints.sizePopup({700, 100, 300, 120});
+    press({510, top + 105});
+    paints.showPopup(true);
+    press({510, top + 105});
+    press({490, top + 105});
+    paints.showPopup(false);
+    press({510, top + 105});
+    EXPECT_EQ(sink.presses, (std::vector<QPoint> {{510, 105}, {710, 105}, {490, 105}, {510, 105}}));
+}
+
 TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)
 {
     ASSERT_TRUE(devToolsPort);
