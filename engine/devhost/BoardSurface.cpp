@@ -241,6 +241,11 @@ void BoardSurface::configure(const PlenixConfiguration& page)
         std::fprintf(stderr, "plenix-devhost: the page's configuration was refused\n");
 }
 
+PlenixConfiguration BoardSurface::pageViewport()
+{
+    return m_renderer ? plenix_page_viewport(m_renderer, pageID) : PlenixConfiguration {};
+}
+
 void BoardSurface::requestRender()
 {
     update();

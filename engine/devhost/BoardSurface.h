@@ -41,6 +41,7 @@ public:
     void fail(std::uint32_t code) override;
     void configure(const PlenixConfiguration& page) override;
     void requestRender() override;
+    PlenixConfiguration pageViewport() override;
     PaintCopy copy(const AcceleratedPaint& paint, void* target) override;
 
     // A presentation cell of the frame being drawn, completed at its swap.

@@ -8,6 +8,15 @@
 namespace plenix::engine::devhost {
 namespace {
 
+// Two sizes in one column: the width in the high 32 bits, the height in the low.
+std::uint64_t halves(std::uint64_t width, std::uint64_t height)
+{
+    return (width << 32) | (height & 0xffff'ffffu);
+}
+
+} // namespace
+namespace {
+
 bool valid(const AcceleratedPaint& paint)
 {
     const QRect& v = paint.visible;
@@ -118,11 +127,31 @@ void StandalonePaint::paint(const AcceleratedPaint& paint, native::PaintElement 
     }
     const auto width = std::uint32_t(paint.visible.width());
     const auto height = std::uint32_t(paint.visible.height());
+    const QSize source = paint.source.value_or(QSize(0, 0));
+    if (m_telemetry && !popup) {
+        // The paint's arrival, beside what the renderer expects of it.
+        const PlenixConfiguration viewport = m_target.pageViewport();
+        view::TelemetryRecord arrived;
+        arrived.start = arrival;
+        arrived.encoded = halves(m_configuration.page_pixels[0], m_configuration.page_pixels[1]);
+        arrived.committed = halves(viewport.page_pixels[0], viewport.page_pixels[1]);
+        arrived.completed = halves(width, height);
+        arrived.published = halves(std::uint32_t(source.width()), std::uint32_t(source.height()));
+        arrived.sequence = paint.captureCounter.value_or(0);
+        arrived.generation = viewport.viewport_generation;
+        arrived.kind = 5;
+        arrived.outcome = !paint.captureCounter                          ? 1
+            : paint.content != paint.visible                            ? 2
+            : std::uint32_t(source.width()) != viewport.page_pixels[0]
+                || std::uint32_t(source.height()) != viewport.page_pixels[1] ? 3
+                                                                             : 0;
+        m_telemetry(arrived);
+    }
     PlenixPagePaint values {};
     values.width = width;
     values.height = height;
-    values.source_width = paint.source ? std::uint32_t(paint.source->width()) : 0;
-    values.source_height = paint.source ? std::uint32_t(paint.source->height()) : 0;
+    values.source_width = std::uint32_t(source.width());
+    values.source_height = std::uint32_t(source.height());
     values.sequence = paint.captureCounter.value_or(0);
     values.has_sequence = paint.captureCounter.has_value();
     values.whole_content = paint.content == paint.visible;

@@ -51,6 +51,8 @@ public:
     // The page's configuration, its popup's size and place with it (no pixels: no popup).
     virtual void configure(const PlenixConfiguration& page) = 0;
     virtual void requestRender() = 0;
+    // The renderer's viewport of the page: its pixel size and generation.
+    virtual PlenixConfiguration pageViewport() = 0;
     // Copies `visible` of the page texture into the leased one and waits for the GPU.
     virtual PaintCopy copy(const AcceleratedPaint& paint, void* target) = 0;
 };

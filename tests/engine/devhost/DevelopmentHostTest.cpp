@@ -461,10 +461,20 @@ TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAn
     EXPECT_EQ(host->process().exitCode(), 0) << host->log().toStdString();
 
     // Each copy is a row of the copy stream, kind 0: the whole page's bytes, completed, and its
-    // timings in order.
+    // timings in order; each paint's arrival is a row of kind 5.
     int copies = 0;
+    int arrivals = 0;
+    int expected = 0;
     for (const QList<QByteArray>& row : eventRows(telemetry.path())) {
         ASSERT_EQ(row.size(), 13) << row.join(',').toStdString();
+        if (row[11] == "5") {
+            // Each paint's arrival: the visible size in halves, no bytes copied.
+            ++arrivals;
+            expected += row[12] == "0";
+            EXPECT_EQ(row[4].toULongLong(), (1024ull << 32) | (720 - FrameBoard::captionHeight)) << row.join(',').toStdString();
+            EXPECT_EQ(row[8], "0");
+            continue;
+        }
         if (row[11] != "0")
             continue;
         ++copies;
@@ -481,6 +491,8 @@ TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAn
         EXPECT_LE(row[9].toDouble(), row[10].toDouble()) << "GPU start before its end";
     }
     EXPECT_GT(copies, 0) << host->log().toStdString();
+    EXPECT_GE(arrivals, copies);
+    EXPECT_GT(expected, 0) << "a paint the renderer expected, whole and of the viewport's size";
     EXPECT_TRUE(QFile::exists(telemetry.path() + "/gpu-metadata.json"));
 }
 

@@ -43,6 +43,8 @@ public:
     void fail(std::uint32_t code) override { failures.push_back(code); }
     void configure(const PlenixConfiguration& page) override { last = page; }
     void requestRender() override { }
+    PlenixConfiguration viewport {};
+    PlenixConfiguration pageViewport() override { return viewport; }
     PaintCopy copy(const AcceleratedPaint&, void*) override
     {
         ++copies;
@@ -139,10 +141,11 @@ TEST(StandalonePaint, CopyOutcomesFinishTheLeaseAndRecordTheCopy)
         EXPECT_EQ(target.finished, row.finished);
         EXPECT_EQ(paints.takeNeedsPaint(), row.repaint);
         EXPECT_FALSE(paints.takeNeedsPaint()) << "taken once";
-        ASSERT_EQ(records.size(), row.recorded ? 1u : 0u);
+        ASSERT_EQ(records.size(), row.recorded ? 2u : 1u);
+        EXPECT_EQ(records[0].kind, 5u) << "every valid view paint's arrival is recorded first";
         if (!row.recorded)
             continue;
-        const view::TelemetryRecord& record = records[0];
+        const view::TelemetryRecord& record = records[1];
         EXPECT_EQ(record.kind, 0u);
         EXPECT_EQ(record.outcome, row.completed ? 0u : 1u);
         EXPECT_EQ(record.bytes, 800u * 600u * 4u);
@@ -154,6 +157,49 @@ TEST(StandalonePaint, CopyOutcomesFinishTheLeaseAndRecordTheCopy)
         EXPECT_GE(record.published, record.start);
         EXPECT_EQ(record.gpuStartSeconds, 1.5);
         EXPECT_EQ(record.gpuEndSeconds, 1.75);
+    }
+}
+
+TEST(StandalonePaint, AnArrivalRecordSetsThePaintBesideTheRenderersViewport)
+{
+    struct Row {
+        const char* name;
+        void (*change)(AcceleratedPaint&);
+        std::uint32_t outcome;
+    };
+    const Row rows[] = {
+        {"as expected", [](AcceleratedPaint&) { }, 0},
+        {"no capture counter", [](AcceleratedPaint& p) { p.captureCounter.reset(); }, 1},
+        {"content beside the visible part", [](AcceleratedPaint& p) { p.content = QRect(0, 0, 10, 10); }, 2},
+        {"source of another size", [](AcceleratedPaint& p) { p.source = QSize(640, 480); }, 3},
+        {"no source", [](AcceleratedPaint& p) { p.source.reset(); }, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingTarget target;
+        target.viewport.page_pixels[0] = 800;
+        target.viewport.page_pixels[1] = 600;
+        target.viewport.viewport_generation = 6;
+        StandalonePaint paints(target);
+        std::vector<view::TelemetryRecord> records;
+        paints.setTelemetry([&](const view::TelemetryRecord& record) { records.push_back(record); });
+        paints.setPage(QSizeF(400, 300), 2);
+        AcceleratedPaint paint = whole(800, 600);
+        paint.captureCounter = paint.captureCounter ? std::optional<std::uint64_t>(23) : std::nullopt;
+        row.change(paint);
+        paints.paint(paint, native::PaintElement::view);
+        ASSERT_FALSE(records.empty());
+        const view::TelemetryRecord& arrived = records[0];
+        EXPECT_EQ(arrived.kind, 5u);
+        EXPECT_EQ(arrived.outcome, row.outcome);
+        EXPECT_EQ(arrived.encoded, (800ull << 32) | 600u) << "the configured page pixels";
+        EXPECT_EQ(arrived.committed, (800ull << 32) | 600u) << "the renderer's viewport";
+        EXPECT_EQ(arrived.completed, (800ull << 32) | 600u) << "the visible size";
+        const QSize source = paint.source.value_or(QSize(0, 0));
+        EXPECT_EQ(arrived.published, (std::uint64_t(source.width()) << 32) | std::uint64_t(source.height()));
+        EXPECT_EQ(arrived.sequence, paint.captureCounter.value_or(0));
+        EXPECT_EQ(arrived.generation, 6u);
+        EXPECT_EQ(arrived.bytes, 0u);
     }
 }
 
@@ -198,7 +244,7 @@ TEST(StandalonePaint, APopupIsPlacedInsideThePageAndPaintedOnlyWhileShown)
     EXPECT_EQ(target.last.popup_pixels[0], 600u) << "shown at its size";
     paints.paint(whole(600, 240), native::PaintElement::popup);
     EXPECT_EQ(target.acquiredPopups, std::vector<bool> {true});
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 1u) << "a popup paint has no arrival record";
     EXPECT_EQ(records[0].kind, 1u);
 
     paints.showPopup(false);
