@@ -246,6 +246,26 @@ PlenixConfiguration BoardSurface::pageViewport()
     return m_renderer ? plenix_page_viewport(m_renderer, pageID) : PlenixConfiguration {};
 }
 
+void BoardSurface::advanceViewport()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        m_paints.viewportAdvanced();
+        if (m_renderer && plenix_advance_page(m_renderer, pageID) && viewportChanged)
+            viewportChanged();
+        update();
+    }, Qt::QueuedConnection);
+}
+
+std::optional<QSizeF> BoardSurface::viewportSize()
+{
+    if (!m_renderer)
+        return std::nullopt;
+    const PlenixConfiguration viewport = plenix_page_viewport(m_renderer, pageID);
+    if (!(viewport.backing_scale > 0) || viewport.page_pixels[0] == 0 || viewport.page_pixels[1] == 0)
+        return std::nullopt;
+    return QSizeF(viewport.page_pixels[0] / viewport.backing_scale, viewport.page_pixels[1] / viewport.backing_scale);
+}
+
 void BoardSurface::requestRender()
 {
     update();

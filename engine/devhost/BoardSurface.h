@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plenix::view {
@@ -42,6 +43,11 @@ public:
     void configure(const PlenixConfiguration& page) override;
     void requestRender() override;
     PlenixConfiguration pageViewport() override;
+    void advanceViewport() override;
+    // The page's size as the renderer waits for it, in points; none before the renderer knows.
+    std::optional<QSizeF> viewportSize();
+    // The renderer moved on to another page size: the page is to render at `viewportSize`.
+    std::function<void()> viewportChanged;
     PaintCopy copy(const AcceleratedPaint& paint, void* target) override;
 
     // A presentation cell of the frame being drawn, completed at its swap.

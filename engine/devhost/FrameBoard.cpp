@@ -24,6 +24,10 @@ FrameBoard::FrameBoard(QWidget* parent) : QWidget(parent)
     m_surface->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_surface->setFocusPolicy(Qt::NoFocus);
     m_surface->setGeometry(0, captionHeight, width(), std::max(0, height() - captionHeight));
+    m_surface->viewportChanged = [this] {
+        if (pageResized)
+            pageResized(QSize(width(), std::max(1, height() - captionHeight)));
+    };
 }
 
 void FrameBoard::setFault(std::string fault)
@@ -163,6 +167,9 @@ void FrameBoard::setCaption(const QString& caption)
 
 native::PageViewSize FrameBoard::pageSizeFor(std::uint64_t)
 {
+    // The size the renderer waits for, so that the page's next paint is one it takes.
+    if (const auto waited = m_surface->viewportSize())
+        return {waited->width(), waited->height()};
     return {double(width()), double(std::max(0, height() - captionHeight))};
 }
 

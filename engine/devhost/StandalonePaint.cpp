@@ -171,7 +171,7 @@ void StandalonePaint::paint(const AcceleratedPaint& paint, native::PaintElement 
         m_target.fail(2);
         return;
     }
-    m_target.finish(acquired.lease, copy.completed);
+    const bool advance = m_target.finish(acquired.lease, copy.completed);
     const std::uint64_t published = view::GpuTelemetry::now();
     if (m_telemetry) {
         view::TelemetryRecord record;
@@ -188,6 +188,10 @@ void StandalonePaint::paint(const AcceleratedPaint& paint, native::PaintElement 
         record.kind = popup ? 1 : 0;
         record.outcome = copy.completed ? 0 : 1;
         m_telemetry(record);
+    }
+    if (advance && copy.completed && !popup && !m_advancing) {
+        m_advancing = true;
+        m_target.advanceViewport();
     }
     if (!copy.completed)
         m_target.fail(3);

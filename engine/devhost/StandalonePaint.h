@@ -53,6 +53,9 @@ public:
     virtual void requestRender() = 0;
     // The renderer's viewport of the page: its pixel size and generation.
     virtual PlenixConfiguration pageViewport() = 0;
+    // After this turn: the viewport moves on to the size the renderer waits for, and the
+    // target calls `viewportAdvanced`.
+    virtual void advanceViewport() = 0;
     // Copies `visible` of the page texture into the leased one and waits for the GPU.
     virtual PaintCopy copy(const AcceleratedPaint& paint, void* target) = 0;
 };
@@ -80,6 +83,8 @@ public:
     void paint(const AcceleratedPaint& paint, native::PaintElement element);
     void rejectSoftwarePaint();
 
+    // The advance a finished copy asked for has run.
+    void viewportAdvanced() { m_advancing = false; }
     // A repaint the maintenance turns into an invalidation of the page; taken once.
     bool takeNeedsPaint();
 
@@ -101,6 +106,7 @@ private:
     bool m_colorConfigured = false;
     bool m_skipTriggered = false;
     bool m_closing = false;
+    bool m_advancing = false;
     std::uint64_t m_paintCount = 0;
     std::uint64_t m_skipsRemaining = 0;
     std::uint64_t m_controlledSkips = 0;

@@ -99,5 +99,66 @@ TEST(BoardSurface, APagePaintAndItsPopupPaintAreDrawnFromTheRenderersTextures)
     }, 20000)) << "a hidden popup is drawn no more";
 }
 
+TEST(BoardSurface, AfterAResizeThePagesPaintsOfTheNewSizeAreDrawn)
+{
+    BoardSurface surface;
+    surface.resize(400, 300);
+    surface.show();
+    ASSERT_TRUE(waitFor([&] { return surface.rendererStarted(); }, 20000)) << "no GL context for the renderer";
+    const ColourTexture before(QSize(400, 300), QColor(0x20, 0xa0, 0x40));
+    const ColourTexture after(QSize(300, 200), QColor(0xc0, 0x20, 0x40));
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
+    QImage board;
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(before.texture(), before.size()), native::PaintElement::view);
+        board = surface.grabFramebuffer();
+        return shows(board, {200, 150}, green);
+    }, 20000));
+    // The page renders at its new size from now on, as the engine does once it learned it.
+    surface.resize(300, 200);
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(after.texture(), after.size()), native::PaintElement::view);
+        board = surface.grabFramebuffer();
+        return board.size() == QSize(300, 200) && shows(board, {150, 100}, red);
+    }, 20000)) << "failure " << surface.failure();
+    board.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-resized.png"));
+    EXPECT_EQ(surface.failure(), 0u);
+}
+
+TEST(BoardSurface, TwoResizesInARowAreTakenOneAfterTheOtherAsThePageRendersAtEach)
+{
+    BoardSurface surface;
+    int changes = 0;
+    surface.viewportChanged = [&] { ++changes; };
+    surface.resize(400, 300);
+    surface.show();
+    ASSERT_TRUE(waitFor([&] { return surface.rendererStarted(); }, 20000)) << "no GL context for the renderer";
+    const ColourTexture first(QSize(400, 300), QColor(0x20, 0xa0, 0x40));
+    const ColourTexture second(QSize(350, 250), QColor(0x20, 0x40, 0xc0));
+    const ColourTexture third(QSize(300, 200), QColor(0xc0, 0x20, 0x40));
+    QImage board;
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(first.texture(), first.size()), native::PaintElement::view);
+        board = surface.grabFramebuffer();
+        return shows(board, {200, 150}, qRgb(0x20, 0xa0, 0x40));
+    }, 20000));
+    surface.resize(350, 250);
+    surface.resize(300, 200);
+    EXPECT_EQ(surface.viewportSize(), QSizeF(350, 250)) << "the second size waits for the first";
+    // A paint of the size in flight lets the renderer move on to the next.
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(second.texture(), second.size()), native::PaintElement::view);
+        return waitFor([&] { return surface.viewportSize() == QSizeF(300, 200); }, 100);
+    }, 20000));
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(waitFor([&] {
+        surface.paints().paint(surface.describe(third.texture(), third.size()), native::PaintElement::view);
+        board = surface.grabFramebuffer();
+        return shows(board, {150, 100}, qRgb(0xc0, 0x20, 0x40));
+    }, 20000)) << "failure " << surface.failure();
+    EXPECT_EQ(surface.failure(), 0u);
+}
+
 } // namespace
 } // namespace plenix::engine::devhost::testing

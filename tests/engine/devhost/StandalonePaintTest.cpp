@@ -34,10 +34,11 @@ public:
         out.texture = noTexture ? nullptr : reinterpret_cast<void*>(std::uintptr_t(9));
         return true;
     }
+    bool asksAdvance = false;
     bool finish(const PlenixSurfaceLease&, bool completed) override
     {
         finished.push_back(completed);
-        return false;
+        return asksAdvance;
     }
     void skip() override { ++skips; }
     void fail(std::uint32_t code) override { failures.push_back(code); }
@@ -45,6 +46,8 @@ public:
     void requestRender() override { }
     PlenixConfiguration viewport {};
     PlenixConfiguration pageViewport() override { return viewport; }
+    int advances = 0;
+    void advanceViewport() override { ++advances; }
     PaintCopy copy(const AcceleratedPaint&, void*) override
     {
         ++copies;
@@ -252,6 +255,24 @@ TEST(StandalonePaint, APopupIsPlacedInsideThePageAndPaintedOnlyWhileShown)
     EXPECT_EQ(target.last.popup_pixels[1], 0u);
     paints.paint(whole(600, 240), native::PaintElement::popup);
     EXPECT_EQ(target.acquiredPopups.size(), 1u) << "hidden again";
+}
+
+TEST(StandalonePaint, AFinishedCopyThatAsksForTheWaitingSizeAdvancesTheViewportOnceAtATime)
+{
+    RecordingTarget target;
+    target.asksAdvance = true;
+    StandalonePaint paints(target);
+    paints.setPage(QSizeF(100, 100), 1);
+    paints.paint(whole(100, 100), native::PaintElement::view);
+    paints.paint(whole(100, 100), native::PaintElement::view);
+    EXPECT_EQ(target.advances, 1) << "one advance until it ran";
+    paints.viewportAdvanced();
+    paints.paint(whole(100, 100), native::PaintElement::view);
+    EXPECT_EQ(target.advances, 2);
+    paints.viewportAdvanced();
+    target.result.completed = false;
+    paints.paint(whole(100, 100), native::PaintElement::view);
+    EXPECT_EQ(target.advances, 2) << "not after a failed copy";
 }
 
 TEST(StandalonePaint, InjectedFaultsAndSoftwarePaints)
