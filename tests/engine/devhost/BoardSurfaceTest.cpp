@@ -58,34 +58,45 @@ bool shows(const QImage& image, QPoint at, QRgb colour)
     return (image.pixel(at) & 0xffffff) == (colour & 0xffffff);
 }
 
+constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
+
+// Paints `texture` as the engine would, again while the renderer is not ready for it, until the
+// board shows `colour` at `at`; `board` is the last read-back.
+bool paintUntilShown(BoardSurface& surface, const ColourTexture& texture, native::PaintElement element, QPoint at,
+    QRgb colour, QImage& board)
+{
+    return waitFor([&] {
+        surface.paints().paint(surface.describe(texture.texture(), texture.size()), element);
+        board = surface.grabFramebuffer();
+        return at.x() < board.width() && at.y() < board.height() && shows(board, at, colour);
+    }, 20000);
+}
+
+// A shown 400 by 300 surface whose renderer started.
+bool start(BoardSurface& surface)
+{
+    surface.resize(400, 300);
+    surface.show();
+    return waitFor([&] { return surface.rendererStarted(); }, 20000);
+}
+
 TEST(BoardSurface, APagePaintAndItsPopupPaintAreDrawnFromTheRenderersTextures)
 {
     BoardSurface surface;
-    surface.resize(400, 300);
-    surface.show();
-    ASSERT_TRUE(waitFor([&] { return surface.rendererStarted(); }, 20000)) << "no GL context for the renderer";
-    const ColourTexture page(QSize(400, 300), QColor(0x20, 0xa0, 0x40));
-    const ColourTexture popup(QSize(100, 50), QColor(0x20, 0x40, 0xc0));
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
-    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
-
+    ASSERT_TRUE(start(surface)) << "no GL context for the renderer";
+    const ColourTexture page(QSize(400, 300), QColor(green));
+    const ColourTexture popup(QSize(100, 50), QColor(blue));
     // The first paints may find no storage yet; the engine paints again when asked.
     QImage board;
-    ASSERT_TRUE(waitFor([&] {
-        surface.paints().paint(surface.describe(page.texture(), page.size()), native::PaintElement::view);
-        board = surface.grabFramebuffer();
-        return shows(board, {200, 150}, green);
-    }, 20000));
+    ASSERT_TRUE(paintUntilShown(surface, page, native::PaintElement::view, {200, 150}, green, board));
     EXPECT_EQ(surface.failure(), 0u);
 
     // Placed by the engine past the page's right edge: it is moved inside.
     surface.paints().sizePopup({350, 60, 100, 50});
     surface.paints().showPopup(true);
-    ASSERT_TRUE(waitFor([&] {
-        surface.paints().paint(surface.describe(popup.texture(), popup.size()), native::PaintElement::popup);
-        board = surface.grabFramebuffer();
-        return shows(board, {350, 85}, blue);
-    }, 20000));
+    ASSERT_TRUE(paintUntilShown(surface, popup, native::PaintElement::popup, {350, 85}, blue, board));
     board.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-popup.png"));
     EXPECT_TRUE(shows(board, {301, 61}, blue)) << "the popup's left edge at x 300";
     EXPECT_TRUE(shows(board, {298, 85}, green));
@@ -102,26 +113,16 @@ TEST(BoardSurface, APagePaintAndItsPopupPaintAreDrawnFromTheRenderersTextures)
 TEST(BoardSurface, AfterAResizeThePagesPaintsOfTheNewSizeAreDrawn)
 {
     BoardSurface surface;
-    surface.resize(400, 300);
-    surface.show();
-    ASSERT_TRUE(waitFor([&] { return surface.rendererStarted(); }, 20000)) << "no GL context for the renderer";
-    const ColourTexture before(QSize(400, 300), QColor(0x20, 0xa0, 0x40));
-    const ColourTexture after(QSize(300, 200), QColor(0xc0, 0x20, 0x40));
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
-    constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
+    ASSERT_TRUE(start(surface)) << "no GL context for the renderer";
+    const ColourTexture before(QSize(400, 300), QColor(green));
+    const ColourTexture after(QSize(300, 200), QColor(red));
     QImage board;
-    ASSERT_TRUE(waitFor([&] {
-        surface.paints().paint(surface.describe(before.texture(), before.size()), native::PaintElement::view);
-        board = surface.grabFramebuffer();
-        return shows(board, {200, 150}, green);
-    }, 20000));
+    ASSERT_TRUE(paintUntilShown(surface, before, native::PaintElement::view, {200, 150}, green, board));
     // The page renders at its new size from now on, as the engine does once it learned it.
     surface.resize(300, 200);
-    ASSERT_TRUE(waitFor([&] {
-        surface.paints().paint(surface.describe(after.texture(), after.size()), native::PaintElement::view);
-        board = surface.grabFramebuffer();
-        return board.size() == QSize(300, 200) && shows(board, {150, 100}, red);
-    }, 20000)) << "failure " << surface.failure();
+    ASSERT_TRUE(paintUntilShown(surface, after, native::PaintElement::view, {150, 100}, red, board))
+        << "failure " << surface.failure();
+    EXPECT_EQ(board.size(), QSize(300, 200));
     board.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-resized.png"));
     EXPECT_EQ(surface.failure(), 0u);
 }
@@ -131,18 +132,12 @@ TEST(BoardSurface, TwoResizesInARowAreTakenOneAfterTheOtherAsThePageRendersAtEac
     BoardSurface surface;
     int changes = 0;
     surface.viewportChanged = [&] { ++changes; };
-    surface.resize(400, 300);
-    surface.show();
-    ASSERT_TRUE(waitFor([&] { return surface.rendererStarted(); }, 20000)) << "no GL context for the renderer";
-    const ColourTexture first(QSize(400, 300), QColor(0x20, 0xa0, 0x40));
-    const ColourTexture second(QSize(350, 250), QColor(0x20, 0x40, 0xc0));
-    const ColourTexture third(QSize(300, 200), QColor(0xc0, 0x20, 0x40));
+    ASSERT_TRUE(start(surface)) << "no GL context for the renderer";
+    const ColourTexture first(QSize(400, 300), QColor(green));
+    const ColourTexture second(QSize(350, 250), QColor(blue));
+    const ColourTexture third(QSize(300, 200), QColor(red));
     QImage board;
-    ASSERT_TRUE(waitFor([&] {
-        surface.paints().paint(surface.describe(first.texture(), first.size()), native::PaintElement::view);
-        board = surface.grabFramebuffer();
-        return shows(board, {200, 150}, qRgb(0x20, 0xa0, 0x40));
-    }, 20000));
+    ASSERT_TRUE(paintUntilShown(surface, first, native::PaintElement::view, {200, 150}, green, board));
     surface.resize(350, 250);
     surface.resize(300, 200);
     EXPECT_EQ(surface.viewportSize(), QSizeF(350, 250)) << "the second size waits for the first";
@@ -152,11 +147,8 @@ TEST(BoardSurface, TwoResizesInARowAreTakenOneAfterTheOtherAsThePageRendersAtEac
         return waitFor([&] { return surface.viewportSize() == QSizeF(300, 200); }, 100);
     }, 20000));
     EXPECT_EQ(changes, 1);
-    ASSERT_TRUE(waitFor([&] {
-        surface.paints().paint(surface.describe(third.texture(), third.size()), native::PaintElement::view);
-        board = surface.grabFramebuffer();
-        return shows(board, {150, 100}, qRgb(0xc0, 0x20, 0x40));
-    }, 20000)) << "failure " << surface.failure();
+    ASSERT_TRUE(paintUntilShown(surface, third, native::PaintElement::view, {150, 100}, red, board))
+        << "failure " << surface.failure();
     EXPECT_EQ(surface.failure(), 0u);
 }
 
