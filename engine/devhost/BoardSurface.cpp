@@ -169,8 +169,9 @@ void BoardSurface::paintGL()
         return;
     if (!plenix_draw(m_renderer))
         std::fprintf(stderr, "plenix-devhost: a draw failed\n");
-    // Storage comes with a draw: what was refused before it is asked for again.
-    if (m_paints.takeNeedsPaint() && invalidatePage)
+    // Storage comes with a draw: what was refused before it is asked for again, unless the
+    // renderer failed for good.
+    if (m_paints.takeNeedsPaint() && m_failure == 0 && invalidatePage)
         QMetaObject::invokeMethod(this, [this] { if (invalidatePage) invalidatePage(); }, Qt::QueuedConnection);
     if (plenix_needs_service(m_renderer))
         update();
@@ -210,7 +211,8 @@ bool BoardSurface::acquire(bool popup, const PlenixPagePaint& paint, PlenixPageA
     if (m_renderer && plenix_acquire_page(m_renderer, pageID, popup, &paint, &out))
         return true;
     // The next draw gives storage and asks the page again.
-    update();
+    if (m_failure == 0)
+        update();
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/devhost/QuickPage.h"
 #include "engine/devhost/QuickSignals.h"
 #include "engine/devhost/WindowlessQuickPage.h"
+#include "native/bridge/BridgeSettings.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/BrowserPage.h"
 #include "platform/Uuid.h"
@@ -61,7 +62,9 @@ void DevelopmentHost::open()
     m_hostView->setObjectName("devhost.page");
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
-        m_board->setFault(environment("PLENIX_FAULT").value_or(""));
+        // Faults are injected only in test mode.
+        if (native::testModeOn(environment))
+            m_board->setFault(environment("PLENIX_FAULT").value_or(""));
         if (const auto folder = environment("PLENIX_TELEMETRY_DIR"))
             m_board->startTelemetry(*folder);
         auto* boardLayout = new QVBoxLayout(m_hostView);

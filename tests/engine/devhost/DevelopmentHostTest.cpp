@@ -496,6 +496,33 @@ TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAn
     EXPECT_TRUE(QFile::exists(telemetry.path() + "/gpu-metadata.json"));
 }
 
+TEST(DevelopmentHost, AnInjectedImportFaultFailsTheRendererOnceInTestModeOnlyAndTheHostStillCloses)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>faulted</title></head><body style='margin:0;background:#20a040'>"
+            "<script>let n = 0; setInterval(() => document.body.style.background = (++n % 2) ? '#2040c0' : '#20a040', 50);"
+            "setTimeout(() => document.title = 'painted', 1500)</script></body></html>");
+    });
+    for (const bool testMode : {true, false}) {
+        SCOPED_TRACE(testMode ? "test mode" : "no test mode");
+        QProcessEnvironment environment;
+        environment.insert("PLENIX_FAULT", "import");
+        if (testMode)
+            environment.insert("PLENIX_TEST_MODE", "1");
+        const auto host = windowlessHost(server.url("/"), environment);
+        // The page repaints for over a second: many paints after the second one.
+        ASSERT_TRUE(host->waitForLog("plenix-devhost: title painted\n", 30000)) << host->log().toStdString();
+        ASSERT_TRUE(pressCloseButton(windowTitle));
+        ASSERT_TRUE(host->process().waitForFinished(20000)) << host->log().toStdString();
+        EXPECT_EQ(host->process().exitCode(), 0) << host->log().toStdString();
+        EXPECT_EQ(host->log().count("plenix-devhost: renderer failed"), testMode ? 1 : 0) << host->log().toStdString();
+        EXPECT_EQ(host->logged("plenix-devhost: renderer failed 2\n"), testMode) << host->log().toStdString();
+    }
+}
+
 // The JSON of the first log line that begins with `prefix`, or null.
 nlohmann::json loggedJson(const QByteArray& log, const QByteArray& prefix)
 {
