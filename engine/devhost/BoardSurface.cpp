@@ -15,6 +15,7 @@ namespace plenix::engine::devhost {
 namespace {
 
 constexpr GLenum timestampQuery = 0x8E28; // GL_TIMESTAMP
+constexpr GLenum queryCounterBits = 0x8864; // GL_QUERY_COUNTER_BITS
 constexpr GLuint64 copyWaitNanoseconds = 5'000'000'000;
 
 using QueryCounter = void (*)(GLuint, GLenum);
@@ -297,7 +298,11 @@ PaintCopy BoardSurface::copy(const AcceleratedPaint& paint, void* target)
     if (result.setUp) {
         const auto counter = reinterpret_cast<QueryCounter>(gl.getProcAddress("glQueryCounter"));
         const auto queryResult = reinterpret_cast<QueryResult>(gl.getProcAddress("glGetQueryObjectui64v"));
-        const bool timed = counter && queryResult && !gl.isOpenGLES();
+        // Timestamps where the driver has them: a counter of no bits counts nothing.
+        GLint bits = 0;
+        if (counter && queryResult && !gl.isOpenGLES())
+            f->glGetQueryiv(timestampQuery, queryCounterBits, &bits);
+        const bool timed = bits > 0;
         GLuint queries[2] {};
         if (timed) {
             f->glGenQueries(2, queries);
