@@ -224,8 +224,11 @@ bool BoardSurface::finish(const PlenixSurfaceLease& lease, bool completed)
 
 void BoardSurface::skip()
 {
+    std::fprintf(stderr, "plenix-devhost: paint skipped\n");
     if (m_renderer)
         plenix_skip(m_renderer);
+    // The next draw asks the page for the frame skipped.
+    update();
 }
 
 void BoardSurface::fail(std::uint32_t code)

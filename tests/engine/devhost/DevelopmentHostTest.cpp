@@ -523,6 +523,36 @@ TEST(DevelopmentHost, AnInjectedImportFaultFailsTheRendererOnceInTestModeOnlyAnd
     }
 }
 
+TEST(DevelopmentHost, AfterTheSkipFaultsEightPaintsTheBoardAsksThePageAgainAndShowsItsChange)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+    // The page changes once, at the press, and then renders nothing more of its own.
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>still</title></head><body style='margin:0;background:#20a040;height:100vh'"
+            " onmousedown=\"document.body.style.background='#2040c0';document.title='pressed'\"></body></html>");
+    });
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_TEST_MODE", "1");
+    environment.insert("PLENIX_FAULT", "skip");
+    const auto host = windowlessHost(server.url("/"), environment);
+    ASSERT_TRUE(host->waitForLog("plenix-devhost: title still\n", 30000)) << host->log().toStdString();
+    QImage screen;
+    ASSERT_TRUE(screenShows(green, screen)) << host->log().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return plenix::testing::xtestButton(300, 300, 1)
+            && waitFor([&] { return host->logged("plenix-devhost: title pressed\n"); }, 2000);
+    }, 30000)) << host->log().toStdString();
+    const bool shown = screenShows(blue, screen);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-skip.png"));
+    EXPECT_TRUE(shown) << host->log().toStdString();
+    EXPECT_EQ(host->log().count("plenix-devhost: paint skipped\n"), 8) << host->log().toStdString();
+    EXPECT_FALSE(host->logged("plenix-devhost: renderer failed")) << host->log().toStdString();
+}
+
 // The JSON of the first log line that begins with `prefix`, or null.
 nlohmann::json loggedJson(const QByteArray& log, const QByteArray& prefix)
 {
