@@ -44,6 +44,10 @@ using plenix::testing::LoopbackHttp;
 using plenix::testing::waitFor;
 
 constexpr const char* windowTitle = "Plenix Development Host";
+// The colours the test pages paint.
+constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
 
 // The top-level X window with `title`, or 0.
 Window findWindow(Display* display, Window parent, const std::string& title)
@@ -122,7 +126,6 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>Dev host</title></head><body style='margin:0;background:#20a040'></body></html>");
@@ -226,7 +229,6 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
     // 1,023 letters, then a pair whose first half is the 1,024th unit: the caption keeps 1,023.
     QString title = QString(1'023, QLatin1Char('T')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(475, QLatin1Char('t'));
     std::vector<QPointer<QTcpSocket>> downloads;
@@ -342,8 +344,6 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
-    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>waiting</title></head><body style='margin:0;background:#20a040;height:100vh'"
@@ -431,8 +431,6 @@ TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAn
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>bands</title></head><body style='margin:0;background:#20a040;height:100vh'>"
@@ -527,8 +525,6 @@ TEST(DevelopmentHost, AfterTheSkipFaultsEightPaintsTheBoardAsksThePageAgainAndSh
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
-    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
     // The page changes once, at the press, and then renders nothing more of its own.
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
