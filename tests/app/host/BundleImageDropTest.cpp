@@ -4,8 +4,6 @@
 // the library with its file, and drawn again from that file after a restart.
 
 #include "BundleMediaPickupSite.h"
-#include "StoredPlenix.h"
-#include "support/XTestInput.h"
 
 namespace {
 
@@ -31,13 +29,11 @@ ColourArea pictureOutside(const QImage& screen, const QRect& area, const QRect& 
     return found;
 }
 
-TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImageFrameKeptAfterARestart)
+TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImageFrameKeptAfterARestart)
 {
-    const auto site = pagePictureSite("Picture", pageColour, pictureColour, QSize(160, 120));
-    const fs::path library = m_root / "library";
-    plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
     QProcess process;
-    const auto shown = startOnPageWithPiece(process, pageColour, pictureColour);
+    const auto shown = startOnPictureSite(process, "Picture", QSize(160, 120), pageColour, pictureColour);
+    const fs::path library = this->library();
     ASSERT_TRUE(shown) << m_output.toStdString();
     const QRect area = shown->area;
     const ColourArea picture = shown->piece;
@@ -64,6 +60,11 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     ASSERT_TRUE(drawn) << "picture samples outside the page " << landed.samples << ", frames "
                        << storedFrames(library) << "\n" << m_output.toStdString();
     EXPECT_GT(landed.box.left(), pageBox.right()) << "right of the page, where it was let go";
+    EXPECT_TRUE(landed.box.adjusted(-24, -24, 24, 24).contains(target))
+        << "the picture lands under the point it was let go at: " << landed.box.x() << "," << landed.box.y() << " "
+        << landed.box.width() << "x" << landed.box.height();
+    // The card flew there from where it was let go, once the library had placed the frame.
+    EXPECT_TRUE(m_output.contains("The image card flies to frame 2")) << m_output.toStdString();
 
     // Saved: an image frame whose file is in the library, connected to the page's frame.
     const std::string asset = storedText(library, "SELECT asset FROM frames WHERE asset IS NOT NULL");
