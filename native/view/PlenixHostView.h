@@ -15,6 +15,7 @@
 #include "native/view/PageDirectory.h"
 #include "native/view/PickupCamera.h"
 #include "native/view/PickupGuides.h"
+#include "native/view/ImageDropWatch.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
@@ -551,6 +552,8 @@ private:
     void outputVisibilityChanged();
     void framePresented();
     // Tells the host's log once a frame on screen shows the camera a travel brought to rest.
+    // A presented frame may show the image of the last drop.
+    void watchImageDrop(const PlenixDisplayedScene* displayed);
     void reportCameraRest(const PlenixDisplayedScene* displayed);
     double backingScale() const;
     void updatePlacement();
@@ -795,6 +798,7 @@ private:
     std::unique_ptr<TidyRequests> m_tidy;
     std::unique_ptr<PickupCamera> m_pickupCamera;
     std::unique_ptr<PickupGuides> m_pickupGuides;
+    ImageDropWatch m_imageDrop;
     BoardBackdrop m_backdrop;
     bool m_branchPresented = false;
     bool m_shutdownRequested = false;
