@@ -128,6 +128,8 @@ TEST_F(BundlePicturePage, OpeningTheCommandBarWhileAPictureIsCarriedEndsThePicku
     const qsizetype cancelled = m_output.indexOf("The media pickup is cancelled");
     ASSERT_TRUE(waitFor(process, [&] { return m_output.indexOf("The command bar is visible", before) >= 0; }))
         << m_output.toStdString();
+    // The screenshot waits for the panel to be drawn; the test does not.
+    pause(process, 600);
     QImage screen = application().primaryScreen()->grabWindow(0).toImage();
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-gated.png"));
     // Let go over the board, it is dropped nowhere.
