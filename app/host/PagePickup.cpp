@@ -136,6 +136,9 @@ void MediaPickupPresentation::carry(std::optional<QPointF> point, double now, bo
     if (motion != PickupMotion::tracking)
         return;
     nativeImageHidden = point.has_value();
+    // Nothing moves while the pointer is outside; the next pointer move inside resumes the clock.
+    if (!point && displayLink && displayTick)
+        displayLink->pause();
     const bool reveal = pause && pause->deadline && now >= *pause->deadline;
     place(point, reveal, now, reveal, displayTick);
 }
@@ -283,6 +286,12 @@ void MediaPickupPresentation::dismissOutline()
     outlineEligible = false;
     pause.reset();
     outline.reset();
+}
+
+void MediaPickupPresentation::pointerMoved()
+{
+    if (motion == PickupMotion::tracking && displayLink && displayLink->paused())
+        displayLink->resume();
 }
 
 void MediaPickupPresentation::projectionChanged(double now)

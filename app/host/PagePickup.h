@@ -174,6 +174,8 @@ public:
     void place(std::optional<QPointF> point, bool refresh, double now, bool allowReveal, bool displayTick);
     // The board's camera moved under the card.
     void projectionChanged(double now);
+    // The pointer moved in the window: a carried card paused outside takes up its clock again.
+    void pointerMoved();
     // The camera the pickup moved is committed.
     void finishCameraTravel();
     // The drop `id` is prepared; `abort` undoes the window's drop work.

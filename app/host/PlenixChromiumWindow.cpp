@@ -237,6 +237,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
 
     if (mouse) {
         m_pointer = receiver->mapTo(this, static_cast<QMouseEvent*>(event)->position());
+        if (type == QEvent::MouseMove)
+            pickups.top().pointerMoved();
     }
     const bool activity = type == QEvent::KeyPress || type == QEvent::Wheel || type == QEvent::MouseButtonPress;
     if (activity) {

@@ -322,7 +322,9 @@ TEST(PickupGeometry, TheOutlineShowsOnADisplayTickOnceTheSlotRestedHalfASecond)
     EXPECT_EQ(presentation.pause->deadline, 2.8);
     EXPECT_FALSE(presentation.outline.has_value());
 
-    // A pointer that leaves the window takes the connector and the outline with it.
+    // A pointer that leaves the window takes the connector and the outline with it, and the
+    // clock rests until the pointer moves again.
+    presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
     presentation.carry(QPointF(900, 300), 2.8, true);
     ASSERT_TRUE(presentation.outline.has_value());
     ASSERT_TRUE(presentation.connectorPath.has_value());
@@ -330,6 +332,10 @@ TEST(PickupGeometry, TheOutlineShowsOnADisplayTickOnceTheSlotRestedHalfASecond)
     EXPECT_FALSE(presentation.outline.has_value());
     EXPECT_FALSE(presentation.connectorPath.has_value());
     EXPECT_FALSE(presentation.isInside);
+    EXPECT_FALSE(presentation.nativeImageHidden);
+    EXPECT_TRUE(presentation.displayLink->paused());
+    presentation.pointerMoved();
+    EXPECT_FALSE(presentation.displayLink->paused());
 }
 
 TEST(PickupGeometry, TheCrossingFeedbackPlaysOncePerPickupAndNoConnectorMeansNoDrop)
