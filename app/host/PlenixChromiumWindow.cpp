@@ -406,9 +406,15 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
             const bool inside = window->isActiveWindow() && content
                 && content->rect().contains(content->mapFrom(window.data(), pointer.toPoint()));
             const bool returning = presentation->motion == PickupMotion::returning;
+            const bool outlined = presentation->outline.has_value();
             presentation->tick(inside ? std::optional<QPointF>(pointer) : std::nullopt, target);
             if (returning && presentation->motion == PickupMotion::none)
                 hostLog().debug("The refused pickup is back where it was lifted");
+            if (!outlined && presentation->outline) {
+                const QRect slot = presentation->outline->bounds.toRect();
+                hostLog().debug("The landing outline shows at " + std::to_string(slot.x()) + "," + std::to_string(slot.y()) + " "
+                    + std::to_string(slot.width()) + "x" + std::to_string(slot.height()));
+            }
         });
     hostLog().debug(std::string("A pickup of ") + (top.card->content == PickupCard::Content::link ? "a link" : "an image")
         + " began in frame " + std::to_string(frame->frameID));

@@ -5,6 +5,8 @@
 
 #include "BundleMediaPickupSite.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 using namespace plenix::testing;
@@ -63,6 +65,15 @@ TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnected
     EXPECT_TRUE(landed.box.adjusted(-24, -24, 24, 24).contains(target))
         << "the picture lands under the point it was let go at: " << landed.box.x() << "," << landed.box.y() << " "
         << landed.box.width() << "x" << landed.box.height();
+    // Resting there before it was let go, the card showed the outline of where it would land.
+    const qsizetype outlined = m_output.lastIndexOf("The landing outline shows at ");
+    ASSERT_GE(outlined, 0) << m_output.toStdString();
+    const QStringList slot = m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
+    ASSERT_EQ(slot.size(), 4) << m_output.mid(outlined).section('\n', 0, 0).toStdString();
+    const QRect outline(slot[0].toInt() + area.left(), slot[1].toInt() + area.top(), slot[2].toInt(), slot[3].toInt());
+    EXPECT_TRUE(outline.contains(landed.box.center()))
+        << "the outline " << outline.x() << "," << outline.y() << " " << outline.width() << "x" << outline.height()
+        << " holds where the picture landed";
     // The card flew there from where it was let go, once the library had placed the frame.
     EXPECT_TRUE(m_output.contains("The image card flies to frame 2")) << m_output.toStdString();
 
