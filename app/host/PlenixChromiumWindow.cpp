@@ -132,8 +132,12 @@ void PlenixChromiumWindow::gateMediaPickup(bool enabled)
 void PlenixChromiumWindow::cancelMediaPickup()
 {
     MediaPickupPresentation& top = pickups.top();
-    if (top.motion == PickupMotion::tracking)
+    if (top.motion == PickupMotion::tracking) {
         hostLog().debug("The media pickup is cancelled");
+        // The page it was carried out of lets it go as at a release that drops nothing.
+        if (const QPointer<ChromiumViewportClip> carrier = std::exchange(m_carrier, nullptr))
+            carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), false);
+    }
     top.cancel();
 }
 

@@ -1093,6 +1093,8 @@ TEST_F(PickupWindow, TheGateStopsNewPickupsAndCancelsTheOneUnderWay)
     window->gateMediaPickup(false);
     EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
     EXPECT_FALSE(window->pickups.top().displayLink) << "its clock stops";
+    EXPECT_FALSE(adapter->clip()->mediaPickup) << "the page carries nothing";
+    EXPECT_TRUE(adapter->clip()->carriedPickup.expired());
     QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
     EXPECT_TRUE(library->images.empty()) << "nothing is dropped";
     QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
