@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -136,7 +137,7 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
                                      const std::shared_ptr<host::CaptureSiteRules>& rules)
     : m_owner(owner.weak_from_this())
     , m_session(std::move(session))
-    , m_capture(std::make_shared<host::WindowCapture>(rules))
+    , m_capture(std::make_shared<host::WindowCapture>(rules, true))
     , m_dialogs(std::make_shared<host::WindowPageDialogs>())
     , m_export(std::make_shared<host::PrivatePDFExport>(host::privatePDFExportContext()))
 {
@@ -186,6 +187,8 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
         return self ? self->fileActions() : window::content::PrivateFileActions {};
     });
     m_window->present(content);
+    // Questions show while the window is on screen, and go when it stops being the active one.
+    m_capture->watchWindow(content);
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
     m_closePrompt = std::make_unique<host::PrivatePDFClosePrompt>(m_export, m_window.get());
     m_writing = m_export->writing.subscribe([exporter = std::weak_ptr(m_export)] {
@@ -380,6 +383,55 @@ std::shared_ptr<host::HostTask> PrivateWindowHost::retire()
 }
 
 bool PrivateWindowHost::windowIsKey() const { return m_window && m_window->isActiveWindow(); }
+
+std::optional<host::CaptureTarget> PrivateWindowHost::captureTarget(const host::PagePointer& page)
+{
+    const auto adapter = m_browsing->adapterOf(page);
+    const auto frame = adapter && m_board ? m_board->shownFrame() : std::nullopt;
+    if (!frame)
+        return std::nullopt;
+    const bool focused = m_board->model().focusedWebpage.peek() != nullptr;
+    const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
+    const std::weak_ptr<host::PlenixChromiumPage> weakAdapter = adapter;
+    auto eligible = [weak, weakAdapter, frame = *frame, focused] {
+        const auto self = weak.lock();
+        return self && self->captureEligible(weakAdapter.lock(), frame, focused);
+    };
+    return host::CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource(),
+                               adapter->presentationView()};
+}
+
+bool PrivateWindowHost::captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter, const std::string& frame,
+                                        bool focused) const
+{
+    CaptureScene scene;
+    scene.targetAlive = adapter && m_board && m_window;
+    if (scene.targetAlive) {
+        const auto* coordinator = m_capture->coordinator();
+        scene.shellAvailable = coordinator && coordinator->shellAvailable();
+        scene.windowKey = windowIsKey();
+        scene.applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        scene.sheetOrModal = QApplication::activeModalWidget() != nullptr;
+        const auto& preview = m_board->parts().preview;
+        scene.previewShowsPage = preview && preview->shownPage();
+        scene.dialogShown = m_dialogs->showsRequest();
+        scene.pageIsActive = m_board->activePage() == adapter;
+        scene.sameFocusMode = (m_board->model().focusedWebpage.peek() != nullptr) == focused;
+        scene.sameFrameShown = m_board->shownFrame() == frame;
+        const QWidget* view = adapter->presentationView();
+        scene.viewInWindow = view && view->window() == m_window.get();
+        // The board draws its pages from views it keeps beside the window's visible area, so
+        // a shown view with a size stands for one the user sees.
+        scene.viewVisible = view && view->isVisible() && !view->rect().isEmpty();
+    }
+    return m_browsing->captureEligible(scene);
+}
+
+void PrivateWindowHost::captureFailed(const host::ChromiumCaptureDeviceFailure& failure)
+{
+    if (const auto target = captureTarget(failure.page))
+        host::offerCaptureRecovery(failure, *m_capture, *target);
+}
 
 void PrivateWindowHost::present(const std::shared_ptr<host::ChromiumJavaScriptDialogRequest>& request)
 {

@@ -54,7 +54,7 @@ public:
     void confirmWindowClose(std::function<void(bool)> done) override;
     void close() override;
     std::shared_ptr<host::HostTask> retire() override;
-    void captureFailed(const host::ChromiumCaptureDeviceFailure&) override { }
+    void captureFailed(const host::ChromiumCaptureDeviceFailure& failure) override;
     void present(const std::shared_ptr<host::ChromiumJavaScriptDialogRequest>& request) override;
 
     // PageRoutes
@@ -65,7 +65,9 @@ public:
                                                    bool foreground) override;
     void adopt(const host::PagePointer& page, const host::PagePointer& opener,
                const std::shared_ptr<host::AcceptedLink>& link, bool foreground) override;
-    std::optional<host::CaptureTarget> captureTarget(const host::PagePointer&) override { return std::nullopt; }
+    // The frame the window shows, whichever frame the page was opened in; its check holds only
+    // while the page is that frame's active page.
+    std::optional<host::CaptureTarget> captureTarget(const host::PagePointer& page) override;
     host::CapturePermission& capturePermission() override;
     host::LinkPreviewBrowsing* previewBrowsing(const host::PagePointer&) override { return nullptr; }
 
@@ -79,6 +81,9 @@ private:
     // Opens the board's panel for a new tab once the board has its plenix.
     void openNewTab(int triesLeft);
     bool windowIsKey() const;
+    // Whether the question made for `adapter` at `frame` (in focus mode or not) may act now.
+    bool captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter, const std::string& frame,
+                         bool focused) const;
     // The adapter a popup of `opener` is attributed to: the active page for the link preview's.
     std::shared_ptr<host::PlenixChromiumPage> openerAdapter(const host::PagePointer& opener) const;
     // The File menu's own actions of the window.

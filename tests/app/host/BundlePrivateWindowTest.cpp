@@ -10,6 +10,7 @@
 // names it.
 
 #include "BundleBarMenus.h"
+#include "BundleCamera.h"
 #include "BundleHeldLink.h"
 #include "support/FilesHolding.h"
 
@@ -149,6 +150,8 @@ void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& re
         return storingPage(socket, path, request);
     const QByteArray store = "<script>localStorage.setItem('token', '" + key + "');</script>";
     const QByteArray cookie = "Set-Cookie: " + leaf + "=" + key + "; Max-Age=86400; Path=/\r\n";
+    if (leaf == "camera")
+        return LoopbackHttp::respond(socket, "text/html", clickCameraPage, "200 OK", cookie);
     if (leaf.endsWith(".pdf")) {
         return LoopbackHttp::respond(socket, "application/pdf", redDocument());
     }
@@ -182,14 +185,14 @@ protected:
     // `shows` tells when the page's colour shows as it should; by default it fills its box over
     // half the window's width.
     void openStoredPage(QProcess& process, const char* screenshot, const char* leaf = "", QRgb colour = green,
-                        std::function<bool(const ColourArea&)> shows = {})
+                        std::function<bool(const ColourArea&)> shows = {}, const QList<std::pair<QString, QString>>& switches = {})
     {
         if (!shows)
             shows = [this](const ColourArea& page) { return page.fillsBox() && page.box.width() > m_window.width() / 2; };
         m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
-        start(process);
+        start(process, switches);
         ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
         const std::optional<QRect> onScreen = shownArea(process);
         ASSERT_TRUE(onScreen) << m_output.toStdString();
@@ -267,6 +270,54 @@ TEST_F(BundlePrivatePage, ClosedWithItsKeysItEndsItsPrivateContextAndLeavesNothi
     EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
     stop(process);
     expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnlyForTheSession)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-camera", "camera", unasked, {},
+                   {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+    if (HasFatalFailure())
+        return;
+    const ColourArea page = colourArea(grabScreen(), m_window, unasked);
+    ASSERT_TRUE(page.fillsBox()) << m_output.toStdString();
+
+    // A click on the page asks for the camera: the question opens at the window's frame, with
+    // the private session's lasting answer, and names no site in the log.
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(QStringLiteral("The question's focus is on")))
+            return true;
+        (void)xtestClick(page.box.center().x(), page.box.center().y());
+        return waitFor(process, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); },
+                       std::chrono::seconds(3));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(questionOpen + "a private site about the camera, expanded")) << m_output.toStdString();
+    const std::string site = "127.0.0.1:" + std::to_string(m_site->port());
+    EXPECT_FALSE(m_output.contains(QString::fromStdString(site))) << site << "\n" << m_output.toStdString();
+    const auto question = loggedPlace(m_output, QStringLiteral("The camera or microphone question"));
+    const auto remember = loggedPlace(m_output, QStringLiteral("The question's answer webpage.rememberCapture"));
+    ASSERT_TRUE(question && remember) << m_output.toStdString();
+    EXPECT_TRUE(m_window.contains(question->topLeft())) << m_output.toStdString();
+    QImage screen;
+    const QPoint inside = question->center();
+    EXPECT_TRUE(waitFor(process, [&] { return (screen = grabScreen()).pixel(inside) != unasked; })) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-camera-question");
+
+    // "Allow for this private session": the camera starts; the choice lives in memory only.
+    ASSERT_TRUE(xtestClick(remember->center().x(), remember->center().y()));
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(screen = grabScreen(), m_window, granted).fillsBox(); },
+                        std::chrono::seconds(20))) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-camera-granted");
+
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+                && xtestKey("Control_L", false));
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+    // No rules file of the profile, and no file anywhere, names the site.
+    EXPECT_FALSE(fs::exists(m_root / "profile" / "Default" / rulesFileName));
+    EXPECT_EQ(filesHolding(site, {QString::fromStdString(m_root.string())}), std::vector<std::string> {});
 }
 
 TEST_F(BundlePrivatePage, LeftOpenAtTheQuitItClosesWithTheApplicationAndLeavesNothingBehind)
