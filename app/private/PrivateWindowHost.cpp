@@ -4,6 +4,7 @@
 #include "app/host/PrivatePDFSaving.h"
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowCapture.h"
+#include "app/host/WindowLinkDestination.h"
 #include "app/host/WindowPageDialogs.h"
 #include "app/private/PrivateAddressEditor.h"
 #include "app/private/PrivateSession.h"
@@ -138,6 +139,7 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
     : m_owner(owner.weak_from_this())
     , m_session(std::move(session))
     , m_capture(std::make_shared<host::WindowCapture>(rules, true))
+    , m_links(host::WindowLinkDestination::make())
     , m_dialogs(std::make_shared<host::WindowPageDialogs>())
     , m_export(std::make_shared<host::PrivatePDFExport>(host::privatePDFExportContext()))
 {
@@ -148,6 +150,7 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
     parts.budget = owner.budget();
     parts.captures = owner.previewCaptures();
     parts.capturePermission = m_capture;
+    parts.links = m_links;
     parts.fileExport = m_export;
     parts.mainQueue = uikit::ChromeClock::system().executor;
     m_browsing = IncognitoBrowsing::create(std::move(parts));
@@ -165,7 +168,7 @@ PrivateWindowHost::~PrivateWindowHost()
 
 bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoard)
 {
-    auto parts = makeBoard(*m_browsing);
+    auto parts = makeBoard(*m_browsing, m_links);
     if (!parts || !parts->content) {
         windowLog().error("The private window's board could not be made");
         return false;

@@ -24,6 +24,7 @@ namespace plenix::host {
 class PageDialogPresenter;
 class PrivatePDFClosePrompt;
 class WindowCapture;
+class WindowLinkDestination;
 class WindowPageDialogs;
 }
 
@@ -92,6 +93,8 @@ private:
     std::weak_ptr<host::MainPlenixChromiumHost> m_owner;
     std::shared_ptr<host::IncognitoSession> m_session;
     std::shared_ptr<host::WindowCapture> m_capture;
+    // The link the pointer rests on in one of the window's pages, shown in the window's pill.
+    std::shared_ptr<host::WindowLinkDestination> m_links;
     std::shared_ptr<host::WindowPageDialogs> m_dialogs;
     // The window's one PDF export and its close question while a save runs.
     std::shared_ptr<host::PrivatePDFExport> m_export;

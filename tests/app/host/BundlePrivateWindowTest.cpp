@@ -585,6 +585,37 @@ TEST_P(BundlePrivateFocus, APrivateTabEntersFocusModeWhereAHeldLinkOpensItsPriva
     expectNothingLeftBehind();
 }
 
+TEST_F(BundlePrivateFocus, AHoveredLinkOfAFocusedTabShowsItsAddressInThePillAndNotInTheLog)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-link-pill", "held", linkPageColour);
+    if (HasFatalFailure())
+        return;
+    // The page takes the pointer where it is live, in focus mode.
+    enterFocusMode(process, FocusEntry::headerControl);
+    if (HasFatalFailure())
+        return;
+    const ColourArea link = colourArea(grabScreen(), m_window, qRgb(0, 0xc0, 0));
+    ASSERT_FALSE(link.box.isEmpty()) << m_output.toStdString();
+    // The pointer rests on the link, moved again while the pill does not show: a page under load
+    // may report its hovered link late.
+    const QString shown = QStringLiteral("The link destination shows a private link");
+    int step = 0;
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(shown))
+            return true;
+        const QPoint at = link.box.center() + QPoint(step++ % 2 ? 6 : -6, 0);
+        (void)xtestMove(at.x(), at.y());
+        return waitFor(process, [&] { return m_output.contains(shown); }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    // Drawn once the pill is on screen; the picture is for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-link-pill");
+    EXPECT_FALSE(m_output.contains(QStringLiteral("The link destination shows \""))) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, BundlePrivateFocus, ::testing::Values(FocusEntry::space, FocusEntry::headerControl),
                          [](const auto& info) { return info.param == FocusEntry::space ? "Space" : "HeaderControl"; });
 
