@@ -428,12 +428,12 @@ class BundlePrivatePDF : public BundlePrivatePage {
 protected:
     // A tab on the PDF, "Save File…" from the File menu and `chosen` typed into its panel:
     // returns once the save runs.
-    void startSave(QProcess& process, const fs::path& chosen)
+    void startSave(QProcess& process, const fs::path& chosen, const QList<std::pair<QString, QString>>& switches = {})
     {
         // The document's name is the token, which the panel suggests and the log may not tell.
         // The viewer shows the red page beside its red thumbnail.
         openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
-                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; });
+                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; }, switches);
         if (HasFatalFailure())
             return;
         // "Save File…" turns on once the page holds the document the viewer shows.
@@ -490,6 +490,46 @@ TEST_F(BundlePrivatePDF, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
     save(grabScreen(), m_window, "bundle-private-pdf-saved");
     EXPECT_TRUE(holdsTheDocument(chosen));
     stop(process);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePDF, ClosedWhileItsSaveRunsItAsksThenCancelsTheSaveAndLeavesNothingBehind)
+{
+    QProcess process;
+    const fs::path chosen = m_root / "held.pdf";
+    startSave(process, chosen, {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_HOLD_PRIVATE_EXPORT", "1"}});
+    if (HasFatalFailure())
+        return;
+    // Ctrl+Shift+W while the write is held: the window has the keys back from the save panel,
+    // and asks before it cancels the save.
+    const QString asked = QStringLiteral("The private PDF close question reads");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(asked))
+            return true;
+        (void)(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+               && xtestKey("Control_L", false));
+        return waitFor(process, [&] { return m_output.contains(asked); }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("The private window's PDF save ended")) << "asked while the save runs";
+    std::optional<QRect> cancel;
+    ASSERT_TRUE(waitFor(process, [&] {
+        return (cancel = loggedPlace(m_output, QStringLiteral("The private PDF close question's answer \"Cancel Save and Close\"")))
+            .has_value();
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    // Drawn once it is on the screen; the picture is for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-pdf-close-question");
+    EXPECT_FALSE(m_output.contains("A private window closed")) << m_output.toStdString();
+
+    // Its answer cancels the save and closes the window, the private context with it; the file
+    // the user chose never appears.
+    ASSERT_TRUE(xtestClick(cancel->center().x(), cancel->center().y()));
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains(m_saved)) << m_output.toStdString();
+    stop(process);
+    EXPECT_FALSE(fs::exists(chosen));
     expectNothingLeftBehind();
 }
 
