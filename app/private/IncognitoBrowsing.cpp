@@ -127,6 +127,11 @@ bool IncognitoBrowsing::permitsPopup(const PopupScene& scene) const
     return !scene.overlayInput && scene.openerIsActivePage;
 }
 
+bool IncognitoBrowsing::usesChromeUndo(const ChromeUndoScene& scene) const
+{
+    return !scene.overlayInput && !scene.previewShowsPage && !scene.textFocused && !scene.focusInActivePage;
+}
+
 bool IncognitoBrowsing::captureEligible(const CaptureScene& scene) const
 {
     if (!scene.targetAlive || m_retired || m_closingWindow)

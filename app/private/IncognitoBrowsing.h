@@ -107,6 +107,16 @@ struct CaptureScene {
     bool viewVisible = false;
 };
 
+// The window as Undo and Redo of its own steps find it.
+struct ChromeUndoScene {
+    // The command bar's panel takes the window's input.
+    bool overlayInput = false;
+    bool previewShowsPage = false;
+    // The keyboard is in a text field, or inside the active page.
+    bool textFocused = false;
+    bool focusInActivePage = false;
+};
+
 // Why a submission cannot go on: cancellation, which the editor does not show, or the sentence
 // the editor shows.
 struct SubmissionFailure {
@@ -161,6 +171,9 @@ public:
     bool showsDialog(const DialogScene& scene) const;
     // Whether a popup of one of the window's pages may open.
     bool permitsPopup(const PopupScene& scene) const;
+    // Whether Undo and Redo reach the window's own undo manager; otherwise they go on to the
+    // field or the page that has the keyboard.
+    bool usesChromeUndo(const ChromeUndoScene& scene) const;
     // Whether a camera or microphone question of one of the window's pages may act now.
     bool captureEligible(const CaptureScene& scene) const;
     // Makes a popup of the window's `opener` one of the window's pages, moved into the window

@@ -13,6 +13,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/UndoManager.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/services/ChromiumPrompts.h"
 
@@ -22,6 +23,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -185,6 +188,10 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
         const auto self = weak.lock();
         return self ? self->makeEditor(parent, std::move(dismiss), std::move(submit)) : nullptr;
     });
+    content->setChromeUndo([weak]() -> std::shared_ptr<platform::UndoManager> {
+        const auto self = weak.lock();
+        return self ? self->chromeUndoManager() : nullptr;
+    });
     content->setPrivateFile([weak] {
         const auto self = weak.lock();
         return self ? self->fileActions() : window::content::PrivateFileActions {};
@@ -302,6 +309,24 @@ QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> di
     QObject::connect(&panel, &commandbar::BrowserPanelPresentation::focusRequestChanged, editor,
                      [editor] { editor->field()->setFocus(Qt::OtherFocusReason); });
     return slot;
+}
+
+std::shared_ptr<platform::UndoManager> PrivateWindowHost::chromeUndoManager() const
+{
+    if (!m_board)
+        return nullptr;
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
+    ChromeUndoScene scene;
+    scene.overlayInput = m_board->parts().content->content().commandBar().phase() != Phase::hidden;
+    const auto& preview = m_board->parts().preview;
+    scene.previewShowsPage = preview && preview->shownPage();
+    QWidget* focus = QApplication::focusWidget();
+    scene.textFocused = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
+        || qobject_cast<QPlainTextEdit*>(focus);
+    const auto active = m_board->activePage();
+    const QWidget* clip = active ? active->presentationView() : nullptr;
+    scene.focusInActivePage = focus && clip && (focus == clip || clip->isAncestorOf(focus));
+    return m_browsing->usesChromeUndo(scene) ? m_board->parts().undo : nullptr;
 }
 
 window::content::PrivateFileActions PrivateWindowHost::fileActions()

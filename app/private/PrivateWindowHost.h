@@ -87,6 +87,8 @@ private:
                          bool focused) const;
     // The adapter a popup of `opener` is attributed to: the active page for the link preview's.
     std::shared_ptr<host::PlenixChromiumPage> openerAdapter(const host::PagePointer& opener) const;
+    // The window's own undo manager while Undo and Redo may use it.
+    std::shared_ptr<platform::UndoManager> chromeUndoManager() const;
     // The File menu's own actions of the window.
     window::content::PrivateFileActions fileActions();
 

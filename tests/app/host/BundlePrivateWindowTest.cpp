@@ -320,6 +320,73 @@ TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnl
     EXPECT_EQ(filesHolding(site, {QString::fromStdString(m_root.string())}), std::vector<std::string> {});
 }
 
+TEST_F(BundlePrivatePage, BookmarkForThisWindowKeepsItInTheWindowAndCtrlZUndoesItsRemoval)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-bookmark");
+    if (HasFatalFailure())
+        return;
+    // The dock the output last reported past `from`: its tiles and its place on the screen.
+    const auto dockAfter = [&](qsizetype from) -> std::optional<std::pair<int, QRect>> {
+        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        std::optional<std::pair<int, QRect>> shown;
+        for (auto found = line.globalMatch(m_output.mid(from)); found.hasNext();) {
+            const auto match = found.next();
+            shown = std::pair(match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                                                               match.captured(4).toInt(), match.captured(5).toInt())
+                                                             .translated(m_window.topLeft() + QPoint(0, windowMenuBarHeight)));
+        }
+        return shown;
+    };
+    const auto tiles = [&](qsizetype from) { const auto dock = dockAfter(from); return dock ? dock->first : -1; };
+
+    // Ctrl+D, "Bookmark for This Window": the page goes into the window's own dock.
+    qsizetype from = m_output.size();
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (tiles(from) == 1)
+            return true;
+        (void)strokes({{"d", "Control_L"}});
+        return waitFor(process, [&] { return tiles(from) == 1; }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    const QRect dock = dockAfter(from)->second;
+    const QPoint tile(dock.left() + 8 + 20, dock.top() + 8 + 20);
+    // The tab flies into the dock and leaves the rail, which hides a bookmarked tab.
+    ASSERT_TRUE(logged(process, QStringLiteral("The bookmark addition is over"))) << m_output.toStdString();
+    save(grabScreen(), m_window, "bundle-private-bookmark-dock");
+
+    // "Remove Bookmark", the tile menu's last item, takes it out.
+    from = m_output.size();
+    for (int attempt = 0; attempt < 3 && tiles(from) != 0; ++attempt) {
+        ASSERT_TRUE(xtestButton(tile.x(), tile.y(), 3));
+        QThread::msleep(600);
+        ASSERT_TRUE(xtestKeys({"Up", "Return"}));
+        if (!waitFor(process, [&] { return tiles(from) == 0; }, std::chrono::seconds(10)))
+            (void)xtestKeys({"Escape"});
+    }
+    ASSERT_EQ(tiles(from), 0) << m_output.toStdString();
+
+    // Ctrl+Z at the board reaches the window's own undo: the bookmark is back.
+    from = m_output.size();
+    const QPoint backdrop(m_window.left() + 60, m_window.center().y());
+    for (int attempt = 0; attempt < 3 && tiles(from) != 1; ++attempt) {
+        ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(strokes({{"z", "Control_L"}}));
+        (void)waitFor(process, [&] { return tiles(from) == 1; }, std::chrono::seconds(10));
+    }
+    ASSERT_EQ(tiles(from), 1) << m_output.toStdString();
+    // The dock slides back in; the picture is for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-bookmark-restored");
+
+    // Nothing of it is kept: the bookmark's address holds the token.
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+                && xtestKey("Control_L", false));
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+}
+
 TEST_F(BundlePrivatePage, LeftOpenAtTheQuitItClosesWithTheApplicationAndLeavesNothingBehind)
 {
     QProcess process;

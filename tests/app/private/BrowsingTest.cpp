@@ -389,6 +389,26 @@ TEST_F(BrowsingTest, WhichPopupsMayOpen)
     EXPECT_FALSE(browsing->permitsPopup(open)) << "from the close confirmation on";
 }
 
+TEST_F(BrowsingTest, WhenUndoReachesTheWindowsOwnSteps)
+{
+    struct Case {
+        const char* name;
+        ChromeUndoScene scene;
+        bool chrome;
+    };
+    const Case cases[] = {
+        {"the board has the keyboard", {false, false, false, false}, true},
+        {"the command bar's panel is open", {true, false, false, false}, false},
+        {"the link preview shows a page", {false, true, false, false}, false},
+        {"typing in a field", {false, false, true, false}, false},
+        {"the active page has the keyboard", {false, false, false, true}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(browsing->usesChromeUndo(row.scene), row.chrome);
+    }
+}
+
 TEST_F(BrowsingTest, WhenACaptureQuestionMayAct)
 {
     // The picture a question sees while it may act; each row changes one thing.
