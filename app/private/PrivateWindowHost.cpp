@@ -5,6 +5,7 @@
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowCapture.h"
 #include "app/host/WindowLinkDestination.h"
+#include "app/host/WindowSharing.h"
 #include "app/host/WindowPageDialogs.h"
 #include "app/private/PrivateAddressEditor.h"
 #include "app/private/PrivateSession.h"
@@ -197,8 +198,10 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
         return self ? self->fileActions() : window::content::PrivateFileActions {};
     });
     m_window->present(content);
-    // Questions show while the window is on screen, and go when it stops being the active one.
+    // Questions show while the window is on screen, and go when it stops being the active one;
+    // the window's sharing control tells which of its tabs use a device.
     m_capture->watchWindow(content);
+    host::installSharingControl(*content, m_board->model(), m_board->routes(), m_capture->sharing());
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
     m_closePrompt = std::make_unique<host::PrivatePDFClosePrompt>(m_export, m_window.get());
     m_writing = m_export->writing.subscribe([exporter = std::weak_ptr(m_export)] {

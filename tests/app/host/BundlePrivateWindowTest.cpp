@@ -308,6 +308,9 @@ TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnl
     ASSERT_TRUE(waitFor(process, [&] { return colourArea(screen = grabScreen(), m_window, granted).fillsBox(); },
                         std::chrono::seconds(20))) << m_output.toStdString();
     save(screen, m_window, "bundle-private-camera-granted");
+    // The window's sharing control tells that its tab uses the camera.
+    EXPECT_TRUE(logged(process, QStringLiteral("The window's sharing control reads \u201c1 tab using camera\u201d")))
+        << m_output.toStdString();
 
     ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
                 && xtestKey("Control_L", false));
