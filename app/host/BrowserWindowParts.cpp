@@ -571,6 +571,23 @@ void attachQuickLook(window::content::BrowserWindowContent& content, BrowserWind
         window->content().setQuickLook(panel);
 }
 
+// The window's link pill and hint over `links`; none without them.
+LinkDestinationViews* attachLinkDestination(window::content::BrowserWindowContent& window, BrowserWindowModel& browser,
+                                            const std::shared_ptr<WindowLinkDestination>& links, bool privateWindow)
+{
+    if (!links || !browser.model)
+        return nullptr;
+    auto* utilities = window.content().plenixContent().trailingUtilities();
+    auto* views = new LinkDestinationViews(links, utilities ? utilities->linkPill() : nullptr, &window, privateWindow);
+    // The pill belongs to the moment: a menu, a sheet or another focus-mode frame ends it.
+    auto& notifications = window.content().notifications();
+    const auto dismiss = [links] { links->dismiss(); };
+    QObject::connect(&notifications, &uikit::WindowNotifications::menuDidBeginTracking, &window, dismiss);
+    QObject::connect(&notifications, &uikit::WindowNotifications::willBeginSheet, &window, dismiss);
+    new HeldObservation(browser.model->focusedWebpage.subscribe(dismiss), &window);
+    return views;
+}
+
 // The application's commands in a window's menus, through the one application host.
 window::content::WindowHostCommands hostMenuCommands()
 {
@@ -636,19 +653,7 @@ public:
         auto& browser = static_cast<BrowserWindowModel&>(model);
         if (!window || !browser.model)
             return;
-        LinkDestinationViews* views = nullptr;
-        if (links) {
-            auto* utilities = window->content().plenixContent().trailingUtilities();
-            views = new LinkDestinationViews(links, utilities ? utilities->linkPill() : nullptr, content);
-        }
-        if (links) {
-            // The pill belongs to the moment: a menu, a sheet or another focus-mode frame ends it.
-            auto& notifications = window->content().notifications();
-            const auto dismiss = [links] { links->dismiss(); };
-            QObject::connect(&notifications, &uikit::WindowNotifications::menuDidBeginTracking, content, dismiss);
-            QObject::connect(&notifications, &uikit::WindowNotifications::willBeginSheet, content, dismiss);
-            new HeldObservation(browser.model->focusedWebpage.subscribe(dismiss), content);
-        }
+        LinkDestinationViews* views = attachLinkDestination(*window, browser, links, false);
         if (browsing)
             attachQuickLook(*window, browser, std::move(browsing), views, links);
         // The content gates the pickups of the browser window it is shown in.
@@ -755,7 +760,8 @@ private:
 
 // A private window's board: the regular window's model and content over the controller's pages,
 // in memory.
-std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageFactory& pages)
+std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageFactory& pages,
+                                                            const std::shared_ptr<WindowLinkDestination>& links)
 {
     auto made = std::make_shared<BrowserWindowModel>(nullptr);
     made->pages = std::make_unique<HostEmbeddedPages>(pages);
@@ -775,7 +781,8 @@ std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageF
     parts.content->setHostCommands(hostMenuCommands());
     // The window's own link preview, whose pages the controller makes in the private context.
     auto preview = QuickLookBrowsing::make();
-    attachQuickLook(*parts.content, *made, preview, nullptr, nullptr);
+    auto* views = attachLinkDestination(*parts.content, *made, links, true);
+    attachQuickLook(*parts.content, *made, preview, views, links);
     parts.preview = std::move(preview);
     parts.routes = std::move(made);
     return parts;
