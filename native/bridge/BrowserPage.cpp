@@ -1,6 +1,8 @@
 #include "native/bridge/BrowserPage.h"
 
 #include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserHostView.h"
+#include "native/bridge/EnginePage.h"
 #include "platform/MainThread.h"
 
 #include <QUrl>
@@ -203,7 +205,8 @@ std::optional<std::string> BrowserPage::artworkAddress() const
 {
     if (m_embeddedPage)
         return m_embeddedPage->displayAddress();
-    // The engine road reads the main frame's address; there is no browser to read it from here.
+    if (m_enginePage)
+        return m_enginePage->address();
     return std::nullopt;
 }
 
@@ -421,9 +424,20 @@ void BrowserPage::attach()
         return;
     }
 
-    // The engine road needs the runtime's website context, which no runtime offers on this road.
+    // The engine road: the runtime's engine makes the browser over its website session.
     m_creating = false;
-    emitEvent(BrowserEventKind::creationFailed, engineCreationFailure);
+    std::string error;
+    BrowserRuntime* runtime = bridge ? bridge->runtime() : nullptr;
+    auto made = failing || !runtime ? nullptr
+        : EnginePage::open(weak_from_this(), *runtime, dynamic_cast<BrowserHostView*>(bridge->hostView()),
+              bridge->mainQueue(), m_environment, m_initialURL, error);
+    if (!made) {
+        emitEvent(BrowserEventKind::creationFailed, engineCreationFailure);
+        return;
+    }
+    m_enginePage = std::move(made);
+    m_client->browser = true;
+    m_enginePage->start();
 }
 
 EmbeddedPageCallbacks BrowserPage::embeddedCallbacks()
@@ -726,6 +740,10 @@ void BrowserPage::navigate(const std::string& address)
         m_embeddedPage->loadAddress(address);
         return;
     }
+    if (m_enginePage && m_client->browser) {
+        m_enginePage->load(address);
+        return;
+    }
     // The address waits for the page's creation event; the last one wins.
     m_pendingURL = address;
 }
@@ -769,6 +787,8 @@ std::string BrowserPage::currentURL() const
 {
     if (m_embeddedPage)
         return m_embeddedPage->displayAddress().value_or(m_initialURL);
+    if (m_enginePage)
+        return m_enginePage->address().value_or(m_initialURL);
     return m_initialURL;
 }
 
@@ -782,8 +802,10 @@ void BrowserPage::openLink(const std::string& address, const std::string& referr
 void BrowserPage::startPendingLink()
 {
     // Links are sent to an engine browser, which the embedded road never has.
-    if (m_linkURL.empty() || !m_client || !m_client->browser)
+    if (m_linkURL.empty() || !m_client || !m_client->browser || !m_enginePage)
         return;
+    m_linkReferrer.clear();
+    m_enginePage->load(std::exchange(m_linkURL, std::string()));
 }
 
 void BrowserPage::abortPopup()
@@ -842,6 +864,11 @@ void BrowserPage::closeWithCompletion(std::function<void(bool)> completion)
         page->close();
         return;
     }
+    if (m_enginePage) {
+        // The engine closes the browser politely on the next turn; the client completes the close.
+        m_enginePage->close();
+        return;
+    }
     // Without content and without a creation under way nothing stands between the page and closed;
     // a creation under way completes the close at its next attach.
     if (!m_client->browser && !m_creating)
@@ -891,6 +918,8 @@ void BrowserPage::completedClose()
     m_embeddedPage.reset();
     if (embedded)
         embedded->hide();
+    // The engine's client may be calling us from its close handler: it too goes on the next turn.
+    std::shared_ptr<EnginePage> engine = std::move(m_enginePage);
     emitEvent(BrowserEventKind::closed, std::string());
     m_closed = true;
     m_progressTimer.cancel();
@@ -906,10 +935,11 @@ void BrowserPage::completedClose()
     auto completion = std::exchange(m_closeCompletion, nullptr);
     auto closedCallback = std::exchange(didClose, nullptr);
 
-    auto finish = [keep, bridgeLifetime, embedded = std::move(embedded), completion = std::move(completion),
-                      closedCallback = std::move(closedCallback)]() mutable {
+    auto finish = [keep, bridgeLifetime, embedded = std::move(embedded), engine = std::move(engine),
+                      completion = std::move(completion), closedCallback = std::move(closedCallback)]() mutable {
         keep->m_client.reset();
         embedded.reset();
+        engine.reset();
         bool current = false;
         // The shared view belongs to the bridge; it is only asked while the bridge lives.
         if (keep->m_sharedHost && keep->m_hostView && !bridgeLifetime.expired())

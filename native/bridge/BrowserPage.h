@@ -19,6 +19,7 @@
 namespace plenix::native {
 
 class BrowserBridge;
+class EnginePage;
 
 // The text shown when a new page cannot be admitted: results 1 to 7, else the empty text.
 std::string BrowserLinkAdmissionMessage(std::uint64_t result);
@@ -181,6 +182,8 @@ private:
     bool m_hostGuarded = false;
     std::shared_ptr<PlenixEmbeddedPage> m_embeddedPage;
     std::shared_ptr<PageClient> m_client;
+    // The engine road's browser, made through the runtime when no embedded page factory is set.
+    std::unique_ptr<EnginePage> m_enginePage;
     PlenixHostViewPort* m_hostView = nullptr;
     bool m_usesPlenix = false;
     bool m_sharedHost = false;
