@@ -86,6 +86,8 @@ public:
     BrowserBridge* session() const;
 
     const std::shared_ptr<PlenixEmbeddedPage>& embeddedPage() const { return m_embeddedPage; }
+    // The engine road's browser and its client; none on the embedded road.
+    const EnginePage* enginePage() const { return m_enginePage.get(); }
     PlenixHostViewPort* hostView() const { return m_hostView; }
     bool usesPlenix() const { return m_usesPlenix; }
     bool sharedHost() const { return m_sharedHost; }
