@@ -1,3 +1,4 @@
+#include "native/bridge/FakeEnginePages.h"
 #include "native/bridge/PageClient.h"
 #include "native/bridge/Runtime.h"
 #include "native/bridge/TempFolder.h"
@@ -12,53 +13,8 @@ namespace plenix::native::testing {
 namespace {
 
 using engine::windowless::CloseMode;
-using engine::windowless::DevToolsChannel;
-using engine::windowless::DevToolsObserver;
-using engine::windowless::DevToolsRegistration;
 using engine::windowless::PageBrowser;
-using engine::windowless::RuntimeEngine;
-using engine::windowless::WebsiteProfileRequest;
 using engine::windowless::WebsiteSession;
-
-class TakingChannel final : public DevToolsChannel {
-public:
-    std::vector<std::string> methods;
-    bool send(std::int32_t, std::string_view method, std::string_view) override
-    {
-        methods.emplace_back(method);
-        return true;
-    }
-    std::unique_ptr<DevToolsRegistration> observe(std::weak_ptr<DevToolsObserver>) override
-    {
-        return std::make_unique<DevToolsRegistration>();
-    }
-};
-
-// The engine's browser of one page: it writes down what the page asks and shows the last load.
-class EngineBrowser final : public PageBrowser {
-public:
-    TakingChannel channel;
-    std::vector<std::string> loads;
-    std::vector<CloseMode> closes;
-    bool accessibility = false;
-
-    DevToolsChannel& devTools() override { return channel; }
-    std::string mainFrameAddress() const override { return loads.empty() ? std::string() : loads.back(); }
-    void loadMainFrame(const std::string& address) override { loads.push_back(address); }
-    void closeBrowser(CloseMode mode) override { closes.push_back(mode); }
-    void setAccessibilityEnabled(bool enabled) override { accessibility = enabled; }
-    void showIn(QWidget&) override { }
-    void removeFromHost() override { }
-};
-
-class StartingEngine final : public RuntimeEngine {
-public:
-    bool helperProcessPresent() const override { return true; }
-    std::unique_ptr<WebsiteSession> createWebsiteSession(const WebsiteProfileRequest&) override
-    {
-        return std::make_unique<WebsiteSession>();
-    }
-};
 
 // A bridge without embedded pages over a started runtime whose engine makes browsers the test
 // reaches; the engine's close handlers are the test's to run.
