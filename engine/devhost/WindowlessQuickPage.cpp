@@ -304,6 +304,11 @@ void WindowlessQuickPage::setHidden(bool hidden)
     parts.renderTimer.start();
 }
 
+void WindowlessQuickPage::reload() { invokeViewMethod(m_parts->view, "reload"); }
+void WindowlessQuickPage::goBack() { invokeViewMethod(m_parts->view, "goBack"); }
+void WindowlessQuickPage::goForward() { invokeViewMethod(m_parts->view, "goForward"); }
+void WindowlessQuickPage::stopLoad() { invokeViewMethod(m_parts->view, "stop"); }
+
 void WindowlessQuickPage::setClosing(QuickPage::Closing closing)
 {
     m_parts->closing = std::move(closing);

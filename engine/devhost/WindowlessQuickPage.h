@@ -68,6 +68,10 @@ public:
     // Windowless pages are drawn by the plenix view, never placed in a host.
     void showIn(QWidget&) override { }
     void removeFromHost() override { }
+    void reload() override;
+    void goBack() override;
+    void goForward() override;
+    void stopLoad() override;
 
 private:
     struct Parts;

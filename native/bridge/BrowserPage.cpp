@@ -3,6 +3,7 @@
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/EnginePage.h"
+#include "native/bridge/PageClient.h"
 #include "platform/MainThread.h"
 
 #include <QUrl>
@@ -662,6 +663,10 @@ void BrowserPage::clientLifecycle(bool frozen, std::uint64_t operation)
 {
     // Engine pages change state through the engine's lifecycle command, which only a page with an
     // engine browser can send; every other request fails at once.
+    if (m_enginePage && engineBrowser()) {
+        m_enginePage->client()->requestLifecycle(frozen, operation);
+        return;
+    }
     lifecycleResult(frozen, false, operation);
 }
 
@@ -690,7 +695,8 @@ void BrowserPage::focusPage()
         return;
     }
     m_wantsFocus = true;
-    const bool inFlight = m_client && m_client->lifecycleMessageID != 0;
+    const bool inFlight = (m_client && m_client->lifecycleMessageID != 0)
+        || (m_enginePage && m_enginePage->client()->lifecycleMessageID() != 0);
     if (inFlight)
         return;
     if (!m_frozen) {
@@ -748,19 +754,32 @@ void BrowserPage::navigate(const std::string& address)
     m_pendingURL = address;
 }
 
+engine::windowless::PageBrowser* BrowserPage::engineBrowser() const
+{
+    if (!m_enginePage || m_closed || !m_client || m_client->closeStarted || m_client->closeRequested)
+        return nullptr;
+    return m_enginePage->browser();
+}
+
 void BrowserPage::reload()
 {
     if (m_embeddedPage && !m_closed && m_client && !m_client->closeStarted && !m_client->closeRequested)
         m_embeddedPage->reload();
+    else if (auto* browser = engineBrowser())
+        browser->reload();
 }
 
 void BrowserPage::goBack()
 {
     // History steps of embedded pages go through the "traverse" media command.
+    if (auto* browser = engineBrowser())
+        browser->goBack();
 }
 
 void BrowserPage::goForward()
 {
+    if (auto* browser = engineBrowser())
+        browser->goForward();
 }
 
 void BrowserPage::stop()
@@ -768,6 +787,10 @@ void BrowserPage::stop()
     if (m_embeddedPage && !m_closed) {
         const std::shared_ptr<PlenixEmbeddedPage> page = m_embeddedPage;
         page->stop();
+        emitEvent(BrowserEventKind::stopped, std::string());
+    } else if (auto* browser = engineBrowser()) {
+        m_enginePage->client()->stopLoad();
+        browser->stopLoad();
         emitEvent(BrowserEventKind::stopped, std::string());
     }
 }

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace plenix::engine::windowless {
+class PageBrowser;
+}
+
 namespace plenix::native {
 
 class BrowserBridge;
@@ -160,6 +164,8 @@ public:
 private:
     BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, EnvironmentLookup environment);
 
+    // The engine road's browser while the page is neither closing nor closed.
+    engine::windowless::PageBrowser* engineBrowser() const;
     EmbeddedPageCallbacks embeddedCallbacks();
     void embeddedEvent(std::int64_t kind, const std::string& value);
     void embeddedActivated();

@@ -55,10 +55,15 @@ bool EnginePage::hasBrowser() const
     return m_made || m_client->browser();
 }
 
+engine::windowless::PageBrowser* EnginePage::browser() const
+{
+    return m_client->closeStarted() ? nullptr : m_client->browser().get();
+}
+
 void EnginePage::load(const std::string& address)
 {
-    const auto browser = m_client->browser();
-    if (!browser || m_client->closeStarted())
+    auto* browser = this->browser();
+    if (!browser)
         return;
     m_client->beginNavigation(address);
     browser->loadMainFrame(address);

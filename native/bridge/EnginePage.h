@@ -44,6 +44,8 @@ public:
     void start();
     // The engine still has the browser: neither closed nor gone.
     bool hasBrowser() const;
+    // The browser while the engine has not begun closing it; else none.
+    engine::windowless::PageBrowser* browser() const;
     // The page's own navigation, counted once by the client.
     void load(const std::string& address);
     // The main frame's address; none without a browser or before the first commit.

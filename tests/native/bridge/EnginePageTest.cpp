@@ -77,6 +77,39 @@ TEST_F(EnginePages, TheRuntimesEngineMakesTheBrowserWhichTakesTheAppsNavigations
     EXPECT_EQ(addresses.size(), 1u);
 }
 
+TEST_F(EnginePages, HistoryStepsStopAndLifecycleGoToTheBrowserUntilItCloses)
+{
+    const auto page = livePage(3);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(made, nullptr);
+    page->reload();
+    page->goBack();
+    page->goForward();
+    page->stop();
+    EXPECT_EQ(made->steps, (std::vector<std::string> {"reload", "back", "forward", "stop"}));
+    EXPECT_EQ(delegate.events.back().kind, static_cast<std::int64_t>(BrowserEventKind::stopped));
+
+    // A pause goes out as the engine's lifecycle command and its answer reaches the app once.
+    delegate.events.clear();
+    page->requestLifecycle(true, 41);
+    EXPECT_TRUE(delegate.events.empty());
+    ASSERT_TRUE(made->channel.answer("Page.setWebLifecycleState", true));
+    ASSERT_EQ(delegate.events.size(), 1u);
+    EXPECT_EQ(delegate.events[0].kind, static_cast<std::int64_t>(BrowserEventKind::lifecycleState));
+    EXPECT_EQ(delegate.events[0].value, "Paused");
+    EXPECT_TRUE(page->frozen());
+
+    // Once the close was asked for nothing more reaches the browser; a lifecycle request fails.
+    page->closeWithCompletion(nullptr);
+    page->reload();
+    page->goBack();
+    EXPECT_EQ(made->steps.size(), 4u);
+    delegate.events.clear();
+    page->requestLifecycle(false, 42);
+    ASSERT_FALSE(delegate.events.empty());
+    EXPECT_EQ(delegate.events.back().value, BrowserPage::lifecycleFailure);
+}
+
 TEST_F(EnginePages, AClosedPageClosesItsBrowserPolitelyAndIsClosedOnceTheEngineClosedIt)
 {
     const auto page = livePage(3);
