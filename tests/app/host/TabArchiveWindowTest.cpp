@@ -5,7 +5,7 @@
 
 #include "app/commandbar/CommandBarValues.h"
 #include "app/frames/tabs/FrameNavigationSession.h"
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/uikit/UndoEnvironment.h"

@@ -2,7 +2,7 @@
 // and plenix view, its content, and its library session on a library written by SQL in a
 // temporary folder; the parts without a subsystem answer their refusal.
 
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/commandbar/CommandBarSession.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"

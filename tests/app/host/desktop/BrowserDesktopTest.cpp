@@ -1,12 +1,12 @@
 #include "app/host/RegularWindowHost.h"
-#include "app/window/content/BrowserDesktop.h"
+#include "app/host/desktop/BrowserDesktop.h"
 
 #include <QApplication>
 #include <QDialog>
 
 #include <gtest/gtest.h>
 
-namespace plenix::window::content {
+namespace plenix::host {
 namespace {
 
 TEST(BrowserDesktopTest, BrowserWindowsAndTheKeyWindow)
@@ -71,4 +71,4 @@ TEST(BrowserDesktopTest, NewWindowsComeFromTheirMakers)
 }
 
 } // namespace
-} // namespace plenix::window::content
+} // namespace plenix::host

@@ -13,18 +13,18 @@
 
 class QWidget;
 
-namespace plenix::window::content {
+namespace plenix::host {
 
-class BrowserDesktop final : public host::HostDesktop {
+class BrowserDesktop final : public HostDesktop {
 public:
     struct Makers {
-        std::function<std::shared_ptr<host::RegularPlenixHost>(host::MainPlenixChromiumHost& owner)> regularHost;
-        std::function<std::shared_ptr<host::CaptureSiteRules>()> captureRules;
-        std::function<std::shared_ptr<host::IncognitoSession>(const std::string& profileKey,
-            std::shared_ptr<host::CaptureSiteRules> rules)>
+        std::function<std::shared_ptr<RegularPlenixHost>(MainPlenixChromiumHost& owner)> regularHost;
+        std::function<std::shared_ptr<CaptureSiteRules>()> captureRules;
+        std::function<std::shared_ptr<IncognitoSession>(const std::string& profileKey,
+            std::shared_ptr<CaptureSiteRules> rules)>
             privateSession;
-        std::function<std::shared_ptr<host::IncognitoWindow>(host::MainPlenixChromiumHost& owner,
-            const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+        std::function<std::shared_ptr<IncognitoWindow>(MainPlenixChromiumHost& owner,
+            const std::shared_ptr<IncognitoSession>& session, const std::shared_ptr<CaptureSiteRules>& rules,
             QWidget* beside)>
             privateWindow;
     };
@@ -40,21 +40,21 @@ public:
     bool keyWindowHasSheet() const override;
     bool keyWindowIsSheet() const override;
     // The key window's notices when it is a browser window with a feedback island.
-    host::WindowFeedback* keyWindowFeedback() const override;
+    WindowFeedback* keyWindowFeedback() const override;
     std::vector<QWidget*> visibleBrowserWindows() const override;
     void windowNotice(QWidget* window, const std::string& text) override;
     bool keyWindowIsBrowserWindow() const override;
-    std::shared_ptr<host::RegularPlenixHost> makeRegularHost(host::MainPlenixChromiumHost& owner) override;
-    std::shared_ptr<host::CaptureSiteRules> makeCaptureRules() override;
-    std::shared_ptr<host::IncognitoSession> makePrivateSession(const std::string& profileKey,
-        std::shared_ptr<host::CaptureSiteRules> rules) override;
-    std::shared_ptr<host::IncognitoWindow> makePrivateWindow(host::MainPlenixChromiumHost& owner,
-        const std::shared_ptr<host::IncognitoSession>& session, const std::shared_ptr<host::CaptureSiteRules>& rules,
+    std::shared_ptr<RegularPlenixHost> makeRegularHost(MainPlenixChromiumHost& owner) override;
+    std::shared_ptr<CaptureSiteRules> makeCaptureRules() override;
+    std::shared_ptr<IncognitoSession> makePrivateSession(const std::string& profileKey,
+        std::shared_ptr<CaptureSiteRules> rules) override;
+    std::shared_ptr<IncognitoWindow> makePrivateWindow(MainPlenixChromiumHost& owner,
+        const std::shared_ptr<IncognitoSession>& session, const std::shared_ptr<CaptureSiteRules>& rules,
         QWidget* beside) override;
 
 private:
     // The host's notices, for whichever browser window is key when they come.
-    class KeyWindowNotices final : public host::WindowFeedback {
+    class KeyWindowNotices final : public WindowFeedback {
     public:
         explicit KeyWindowNotices(const BrowserDesktop& desktop) : m_desktop(desktop) { }
         void inputNotice(sdk::ChromiumUUID id, const std::string& text) override;
@@ -67,4 +67,4 @@ private:
     mutable KeyWindowNotices m_keyNotices {*this};
 };
 
-} // namespace plenix::window::content
+} // namespace plenix::host

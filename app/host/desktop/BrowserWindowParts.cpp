@@ -1,4 +1,4 @@
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 
 #include "app/private/PrivateSession.h"
 #include "app/private/PrivateWindowHost.h"
@@ -35,7 +35,7 @@
 #include "app/window/NativeWindowParts.h"
 #include "app/window/SessionBookmarksDock.h"
 #include "app/window/WindowArtworkQueue.h"
-#include "app/window/content/BrowserDesktop.h"
+#include "app/host/desktop/BrowserDesktop.h"
 #include "app/window/content/BrowserContent.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "app/window/content/PlenixContentView.h"
@@ -775,7 +775,7 @@ HostNeighbours browserNeighbours()
 {
     const auto rules = std::make_shared<ProfileCaptureRules>();
     const auto parts = makeBrowserWindowParts(rules);
-    window::content::BrowserDesktop::Makers makers;
+    BrowserDesktop::Makers makers;
     // Private windows keep their choices in a store of their own, in memory.
     makers.captureRules = [] { return std::make_shared<ProfileCaptureRules>(); };
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
@@ -798,7 +798,7 @@ HostNeighbours browserNeighbours()
                               QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
         return incognito::PrivateWindowHost::create(owner, session, rules, beside, makePrivateBoard);
     };
-    return {rules, std::make_shared<window::content::BrowserDesktop>(std::move(makers)),
+    return {rules, std::make_shared<BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};
 }
 

@@ -1,4 +1,4 @@
-#include "app/window/content/BrowserDesktop.h"
+#include "app/host/desktop/BrowserDesktop.h"
 
 #include "app/host/RegularWindowHost.h"
 #include "app/uikit/ChromeDialog.h"
@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QWidget>
 
-namespace plenix::window::content {
+namespace plenix::host {
 
 namespace {
 
@@ -31,7 +31,7 @@ bool hasSheet(const QWidget* window)
 bool BrowserDesktop::isBrowserWindow(const QWidget* window)
 {
     return window && window->isWindow()
-        && (dynamic_cast<const host::PlenixChromiumWindow*>(window) || window->findChild<const BrowserWindowContent*>());
+        && (dynamic_cast<const host::PlenixChromiumWindow*>(window) || window->findChild<const window::content::BrowserWindowContent*>());
 }
 
 QWidget* BrowserDesktop::keyWindow() const
@@ -43,7 +43,7 @@ namespace {
 
 window::WindowFeedback* islandFeedbackOf(const QWidget* window)
 {
-    const auto* content = window ? window->findChild<const BrowserWindowContent*>() : nullptr;
+    const auto* content = window ? window->findChild<const window::content::BrowserWindowContent*>() : nullptr;
     if (!content || !content->windowFeedback().presentation())
         return nullptr;
     return &content->windowFeedback();
@@ -127,4 +127,4 @@ std::shared_ptr<host::IncognitoWindow> BrowserDesktop::makePrivateWindow(host::M
     return m_makers.privateWindow ? m_makers.privateWindow(owner, session, rules, beside) : nullptr;
 }
 
-} // namespace plenix::window::content
+} // namespace plenix::host
