@@ -13,7 +13,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 #include "support/EventLoopWait.h"
 #include "tests/app/library/session/SceneFixtures.h"
 #include "WindowPartsFixture.h"

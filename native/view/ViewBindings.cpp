@@ -1,4 +1,4 @@
-#include "native/view/commands/ViewBindings.h"
+#include "native/view/ViewBindings.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "native/view/commands/TidyRequests.h"
+#include "native/view/TidyRequests.h"
 
 #include "platform/SerialQueue.h"
 

@@ -1,9 +1,9 @@
 // Tidy branch requests over a real scene: sharing and superseding, epochs, arrangement, the
 // branch presentation's display link and the bounded trial list. Solves run when the test
 // pumps the worker queue; their answers when it pumps the main queue.
-#include "native/view/commands/TidyRequests.h"
+#include "native/view/TidyRequests.h"
 
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include "platform/Timers.h"
 

@@ -6,8 +6,8 @@
 // answers for it, and is otherwise left for the view to bind in the host records.
 
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/FrameOperations.h"
-#include "native/view/commands/TidyRequests.h"
+#include "native/view/FrameOperations.h"
+#include "native/view/TidyRequests.h"
 
 namespace plenix::view {
 

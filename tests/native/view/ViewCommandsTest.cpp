@@ -1,6 +1,6 @@
 // The operations bound to a real plenix view in manual-frames mode: frames made, moved and
 // tidied in the view's own scene, with its publications scheduled on its fake-clock timers.
-#include "native/view/commands/ViewBindings.h"
+#include "native/view/ViewBindings.h"
 
 #include <QApplication>
 #include <QWidget>

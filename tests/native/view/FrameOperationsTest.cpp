@@ -1,6 +1,6 @@
 // Frame operations over real scenes: the guards the view adds, the viewport it measures and
 // the follow-ups it asks for.
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include "renderer/capi/SceneHandle.h"
 
