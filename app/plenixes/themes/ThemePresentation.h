@@ -4,7 +4,7 @@
 // thread; a result is published only while it still answers the newest request of the
 // plenix on screen, and a picked theme is saved only once it is on screen.
 
-#include "app/library/records/Identity.h"
+#include "app/library/identity/Identity.h"
 #include "app/plenixes/themes/ThemePreference.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 #include "platform/Executor.h"
