@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "app/plenixes/themes/ThemePreset.h"
-#include "app/plenixes/themes/ThemePresentation.h"
+#include "app/plenixes/themes/views/ThemePresentation.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/plenixes/themes/picker/ThemePickerButton.h"
 
 #include "app/uikit/ChromeTemplateImage.h"
 

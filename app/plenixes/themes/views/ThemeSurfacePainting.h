@@ -5,7 +5,7 @@
 
 #include "app/plenixes/themes/Theme.h"
 #include "app/plenixes/themes/ThemeContentSurface.h"
-#include "app/plenixes/themes/ThemePaintVector.h"
+#include "app/plenixes/themes/views/ThemePaintVector.h"
 
 #include <QColor>
 #include <QGradientStops>

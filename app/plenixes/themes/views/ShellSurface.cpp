@@ -1,7 +1,7 @@
-#include "app/plenixes/themes/ShellSurface.h"
+#include "app/plenixes/themes/views/ShellSurface.h"
 
-#include "app/plenixes/themes/ThemeBackgroundView.h"
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeBackgroundView.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QPaintEvent>
 #include <QPainterPath>

@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "app/plenixes/themes/ThemeResolver.h"
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <vector>
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "app/plenixes/themes/ThemePickerPresentation.h"
-#include "app/plenixes/themes/ThemeSelector.h"
+#include "app/plenixes/themes/picker/ThemeSelector.h"
 #include "app/uikit/ChromeButton.h"
 
 #include <cstdint>

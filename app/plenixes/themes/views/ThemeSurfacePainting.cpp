@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

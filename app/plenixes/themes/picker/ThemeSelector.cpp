@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ThemeSelector.h"
+#include "app/plenixes/themes/picker/ThemeSelector.h"
 
 #include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeDialog.h"

@@ -1,6 +1,6 @@
-#include "app/plenixes/themes/ThemeBackgroundView.h"
+#include "app/plenixes/themes/views/ThemeBackgroundView.h"
 
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>

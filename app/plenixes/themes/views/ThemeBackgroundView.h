@@ -5,9 +5,9 @@
 // animates a change of theme by setting interpolated vectors; the angle follows the theme
 // at once.
 
-#include "app/plenixes/themes/ThemePaintVector.h"
+#include "app/plenixes/themes/views/ThemePaintVector.h"
 #include "app/plenixes/themes/ThemeResolver.h"
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QImage>
 #include <QPainter>
