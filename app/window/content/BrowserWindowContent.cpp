@@ -23,7 +23,7 @@
 #include "app/window/content/ContentBookmarksDock.h"
 #include "app/window/SessionBookmarksDock.h"
 #include "native/bridge/BrowserBridge.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
