@@ -152,8 +152,10 @@ WindowFramePreview::WindowFramePreview(BrowserModel& model, library::PlenixLibra
         std::string line = "The frame preview card stands at " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " "
             + std::to_string(card.width()) + " " + std::to_string(card.height());
         if (auto* shown = qobject_cast<frames::preview::FramePreviewCard*>(m_host->card())) {
-            line += ", titled \"" + shown->request().content.title + "\"";
-            if (const auto source = shown->sourceText())
+            // Nothing of a private page is told: neither its title nor its source's.
+            const bool quiet = m_model.isPrivate();
+            line += ", titled \"" + (quiet ? std::string("a private page") : shown->request().content.title) + "\"";
+            if (const auto source = shown->sourceText(); source && !quiet)
                 line += ", " + source->toStdString();
             if (shown->archiveButton()->isVisibleTo(shown)) {
                 const QRect button = shown->archiveButton()->geometry().translated(at);
