@@ -398,6 +398,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     if (!projector)
         return false;
     top.lift(owner, std::move(card), std::move(*projector), *clip.pickupPress);
+    top.placedOnPlenix = frame->plenixID;
     // Each frame carries the card on, under the pointer while it is inside the window's content.
     const QPointer<PlenixChromiumWindow> window(this);
     top.displayLink = std::make_unique<PickupDisplayLink>(
@@ -412,6 +413,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
             const bool returning = presentation->motion == PickupMotion::returning;
             const bool outlined = presentation->outline.has_value();
             presentation->tick(inside ? std::optional<QPointF>(pointer) : std::nullopt, target);
+            window->pickups.notify();
             if (returning && presentation->motion == PickupMotion::none)
                 hostLog().debug("The refused pickup is back where it was lifted");
             if (!outlined && presentation->outline) {
@@ -426,6 +428,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     clip.carriedPickup = pickups.topPointer();
     clip.mediaPickup = true;
     m_carrier = &clip;
+    pickups.notify();
     return true;
 }
 
