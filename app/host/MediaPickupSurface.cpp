@@ -139,7 +139,8 @@ void MediaPickupContents::clear()
         return;
     m_card.reset();
     m_layout.reset();
-    update();
+    // Painted away at once: a card left on screen would read as a picture on the board.
+    repaint();
 }
 
 void MediaPickupContents::setColours(QColor card, QColor text, QColor surface)

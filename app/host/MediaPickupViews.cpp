@@ -1,6 +1,7 @@
 #include "app/host/MediaPickupViews.h"
 
 #include "app/uikit/ThemeQt.h"
+#include "platform/Log.h"
 #include "platform/MainThread.h"
 
 #include <QEvent>
@@ -8,6 +9,16 @@
 #include <algorithm>
 
 namespace plenix::host {
+
+namespace {
+
+const platform::Log& hostLog()
+{
+    static const platform::Log log("local.plenix.browser", "Host");
+    return log;
+}
+
+} // namespace
 
 MediaPickupViews::MediaPickupViews(Places places, std::function<PickupLayers*()> pickups,
                                    std::function<bool(std::uint64_t plenix)> showsPickup)
@@ -153,8 +164,10 @@ void MediaPickupViews::refresh()
         delete it->second.second.surface.data();
         it = m_views.erase(it);
     }
-    if (!active)
+    if (!active && m_frames.isActive()) {
+        hostLog().debug("The pickup views rest");
         m_frames.stop();
+    }
 }
 
 void MediaPickupViews::update(const MediaPickupPresentation& presentation, Views& views)
@@ -171,9 +184,13 @@ void MediaPickupViews::update(const MediaPickupPresentation& presentation, Views
     const bool carried = presentation.motion != PickupMotion::none && presentation.card
         && (landing ? presentation.shownAt.has_value() : presentation.isInside && presentation.pointer.has_value());
     if (!carried) {
+        if (content.hasCard())
+            hostLog().debug("The pickup card leaves the board");
         content.clear();
         views.preparedFor.clear();
     } else {
+        if (!content.hasCard())
+            hostLog().debug("The pickup card shows over the board");
         if (views.preparedFor != presentation.trackingID || !content.hasCard()) {
             views.surface->prepare(*presentation.card);
             views.preparedFor = presentation.trackingID;

@@ -139,6 +139,7 @@ void PlenixChromiumWindow::cancelMediaPickup()
             carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), false);
     }
     top.cancel();
+    pickups.notify();
 }
 
 // ------------------------------------------------------------------------------ pinches
@@ -251,6 +252,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
     }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         if (pickups.top().abortLanding()) {
+            // The card and its guides leave with the landing, not at the next frame.
+            pickups.notify();
             hostLog().debug("A landing was aborted with Escape");
             return true;
         }
@@ -273,6 +276,7 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
             carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), !dropped);
         if (pickups.top().motion == PickupMotion::returning)
             hostLog().debug("A refused pickup returns to where it was lifted");
+        pickups.notify();
     }
     if (ChromiumViewportClip* clip = clipAt(m_pointer, receiver)) {
         if (type == QEvent::MouseButtonPress)
