@@ -128,8 +128,11 @@ void MediaPickupContents::show(const PickupCard& card, const std::optional<Landi
     }
     m_card = card;
     m_layout = layout;
-    setAccessibleName(label(card));
-    setObjectName(identifier(card, layout.has_value()));
+    // Told to assistive technologies only when they change.
+    if (const QString text = label(card); accessibleName() != text)
+        setAccessibleName(text);
+    if (const QString name = identifier(card, layout.has_value()); objectName() != name)
+        setObjectName(name);
     update();
 }
 

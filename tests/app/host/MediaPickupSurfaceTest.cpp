@@ -5,6 +5,8 @@
 #include "app/host/LinkPickup.h"
 #include "app/host/MediaPickupSurface.h"
 #include "app/host/MediaPickupViews.h"
+#include "app/uikit/ThemeQt.h"
+#include "app/uikit/UikitTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -266,6 +268,13 @@ TEST(MediaPickupViews, EachPresentationGetsItsGuidesAndCardWhileItShows)
     EXPECT_EQ(made->connector->targetOpacity(), 1);
     EXPECT_EQ(made->outline->outlineRect(), QRectF(200, 150, 200, 100));
     EXPECT_TRUE(made->surface->isVisible());
+    // Both guides stroke in the theme's content connector colour.
+    const auto theme = plenix::uikit::testing::presetTheme();
+    views.setTheme(theme);
+    const QColor connectorColour
+        = plenix::uikit::toQColor(plenix::uikit::roleColor(theme.content, plenix::themes::ThemeRole::connector));
+    EXPECT_EQ(made->connector->stroke(), connectorColour);
+    EXPECT_EQ(made->outline->stroke(), connectorColour);
 
     // Out of the window's content the card goes; on another plenix nothing shows.
     top.isInside = false;
