@@ -448,7 +448,10 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
         const auto bridge = window ? window->bridge() : nullptr;
         if (!bridge)
             return std::nullopt;
-        const PlenixSavedGeometry slot = bridge->imageDropSlot(frame, plenix, point, size, false);
+        // The slot is asked at the point in the board view, as the drop asks it.
+        const QWidget* host = bridge->hostView();
+        const QPointF at = host ? QPointF(host->mapFrom(window.data(), point.toPoint())) : point;
+        const PlenixSavedGeometry slot = bridge->imageDropSlot(frame, plenix, at, size, false);
         if (slot.frame == 0)
             return std::nullopt;
         const PlenixSavedGeometry geometry = plenix_image_drop_geometry(slot, size.width(), size.height(), fraction.x(),

@@ -55,6 +55,30 @@ int changedOnEdge(const QImage& now, const QImage& before, const QRect& rect, co
         + changedIn(now, before, QRect(rect.right() - 1, rect.top() + 2, 3, rect.height() - 4), skip);
 }
 
+// The box of a dashed outline drawn around `card`: the rows and columns beside the card within
+// `reach` that changed most from `before`.
+QRect drawnOutline(const QImage& now, const QImage& before, const QRect& card, int reach)
+{
+    const auto busiest = [&](int from, int to, bool rows) {
+        int best = from, most = -1;
+        for (int at = std::min(from, to); at <= std::max(from, to); ++at) {
+            const QRect line = rows ? QRect(card.left() - reach, at, card.width() + 2 * reach, 1)
+                                    : QRect(at, card.top() - reach, 1, card.height() + 2 * reach);
+            const int changed = changedIn(now, before, line);
+            if (changed > most) {
+                most = changed;
+                best = at;
+            }
+        }
+        return best;
+    };
+    const int top = busiest(card.top() - reach, card.top() - 10, true);
+    const int bottom = busiest(card.bottom() + 10, card.bottom() + reach, true);
+    const int left = busiest(card.left() - reach, card.left() - 10, false);
+    const int right = busiest(card.right() + 10, card.right() + reach, false);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 TEST_F(BundlePicturePage, ACarriedPictureShowsItsCardAndConnectorThenTheOutlineOfTheSlotItLandsIn)
 {
     QProcess process;
@@ -99,19 +123,24 @@ TEST_F(BundlePicturePage, ACarriedPictureShowsItsCardAndConnectorThenTheOutlineO
     const qsizetype outlined = m_output.lastIndexOf("The landing outline shows at ");
     const QStringList slot = m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
     ASSERT_EQ(slot.size(), 4) << m_output.mid(outlined).section('\n', 0, 0).toStdString();
-    const QRect outline(slot[0].toInt() + area.left(), slot[1].toInt() + area.top(), slot[2].toInt(), slot[3].toInt());
-    EXPECT_TRUE(outline.contains(target)) << outline.x() << "," << outline.y();
+    const QSize slotSize(slot[2].toInt(), slot[3].toInt());
+    // Drawn around the pointer, dashed, the size of the slot.
+    QRect drawnBox;
     int dashes = 0;
     const bool drawn = waitFor(process, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
-        dashes = changedOnEdge(screen, before, outline, card.box.adjusted(-12, -12, 12, 12));
-        return dashes > 40;
+        drawnBox = drawnOutline(screen, before, card.box, 80);
+        dashes = changedOnEdge(screen, before, drawnBox, card.box.adjusted(-12, -12, 12, 12));
+        return dashes > 40 && drawnBox.contains(target) && std::abs(drawnBox.width() - slotSize.width()) <= 4
+            && std::abs(drawnBox.height() - slotSize.height()) <= 4;
     }, std::chrono::seconds(20));
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-outline.png"));
-    ASSERT_TRUE(drawn) << "outline pixels " << dashes << " around " << outline.x() << "," << outline.y() << " "
-                       << outline.width() << "x" << outline.height() << "\n" << m_output.toStdString();
+    ASSERT_TRUE(drawn) << "outline pixels " << dashes << " around " << drawnBox.x() << "," << drawnBox.y() << " "
+                       << drawnBox.width() << "x" << drawnBox.height() << " for a slot of " << slotSize.width() << "x"
+                       << slotSize.height() << "\n" << m_output.toStdString();
+    EXPECT_NEAR(slotSize.width(), 248, 12) << "the picture's size on its page with the frame's rim";
     // Dashed: much of the edge stays as the board was.
-    const int edge = 2 * 3 * (outline.width() + outline.height());
+    const int edge = 2 * 3 * (drawnBox.width() + drawnBox.height());
     EXPECT_LT(dashes, edge * 3 / 4) << dashes << " of " << edge;
 
     // Let go there, the picture lands as an image frame in that slot.
@@ -125,10 +154,12 @@ TEST_F(BundlePicturePage, ACarriedPictureShowsItsCardAndConnectorThenTheOutlineO
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-media-pickup-landed.png"));
     ASSERT_TRUE(dropped) << "frames " << storedFrames(library()) << ", picture " << landed.samples << "\n"
                          << m_output.toStdString();
-    EXPECT_TRUE(outline.contains(landed.box.center()))
-        << "landed " << landed.box.x() << "," << landed.box.y() << " " << landed.box.width() << "x" << landed.box.height();
-    EXPECT_NEAR(landed.box.width(), outline.width(), 8);
-    EXPECT_NEAR(landed.box.height(), outline.height(), 8);
+    // Where the outline was drawn.
+    EXPECT_TRUE(drawnBox.adjusted(-6, -6, 6, 6).contains(landed.box))
+        << "landed " << landed.box.x() << "," << landed.box.y() << " " << landed.box.width() << "x" << landed.box.height()
+        << " in the outline " << drawnBox.x() << "," << drawnBox.y() << " " << drawnBox.width() << "x" << drawnBox.height();
+    EXPECT_NEAR(landed.box.width(), drawnBox.width(), 8);
+    EXPECT_NEAR(landed.box.height(), drawnBox.height(), 8);
     EXPECT_GT(landed.box.width(), card.box.width()) << "the frame has the picture's own size";
     stop(process);
 }
