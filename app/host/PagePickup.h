@@ -116,6 +116,8 @@ public:
     // The pointer in the window where the lift started.
     QPointF origin;
     std::weak_ptr<PlenixChromiumPage> source;
+    // The plenix the pickup was lifted on; it shows only while that plenix does.
+    std::uint64_t placedOnPlenix = 0;
     std::optional<PickupCard> card;
     std::optional<PickupProjector> projector;
     // Set once a pinch or an edge pan moved the board's camera under this pickup.
@@ -219,6 +221,13 @@ public:
     PickupLayers() { presentations.push_back(std::make_shared<MediaPickupPresentation>()); }
     std::vector<std::shared_ptr<MediaPickupPresentation>> presentations;
     MediaPickupPresentation& top() const { return *presentations.back(); }
+    // Told when a presentation moved on, for the views that draw them.
+    std::function<void()> changed;
+    void notify() const
+    {
+        if (changed)
+            changed();
+    }
     std::shared_ptr<MediaPickupPresentation> topPointer() const { return presentations.back(); }
     // The current pickup keeps landing on its own; a fresh one, as enabled, takes its place.
     void releaseCurrent();

@@ -139,6 +139,7 @@ void PlenixChromiumWindow::cancelMediaPickup()
             carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), false);
     }
     top.cancel();
+    pickups.notify();
 }
 
 // ------------------------------------------------------------------------------ pinches
@@ -251,6 +252,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
     }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         if (pickups.top().abortLanding()) {
+            // The card and its guides leave with the landing, not at the next frame.
+            pickups.notify();
             hostLog().debug("A landing was aborted with Escape");
             return true;
         }
@@ -273,6 +276,7 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
             carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), !dropped);
         if (pickups.top().motion == PickupMotion::returning)
             hostLog().debug("A refused pickup returns to where it was lifted");
+        pickups.notify();
     }
     if (ChromiumViewportClip* clip = clipAt(m_pointer, receiver)) {
         if (type == QEvent::MouseButtonPress)
@@ -398,6 +402,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     if (!projector)
         return false;
     top.lift(owner, std::move(card), std::move(*projector), *clip.pickupPress);
+    top.placedOnPlenix = frame->plenixID;
     // Each frame carries the card on, under the pointer while it is inside the window's content.
     const QPointer<PlenixChromiumWindow> window(this);
     top.displayLink = std::make_unique<PickupDisplayLink>(
@@ -412,6 +417,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
             const bool returning = presentation->motion == PickupMotion::returning;
             const bool outlined = presentation->outline.has_value();
             presentation->tick(inside ? std::optional<QPointF>(pointer) : std::nullopt, target);
+            window->pickups.notify();
             if (returning && presentation->motion == PickupMotion::none)
                 hostLog().debug("The refused pickup is back where it was lifted");
             if (!outlined && presentation->outline) {
@@ -426,6 +432,7 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
     clip.carriedPickup = pickups.topPointer();
     clip.mediaPickup = true;
     m_carrier = &clip;
+    pickups.notify();
     return true;
 }
 
@@ -441,7 +448,10 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
         const auto bridge = window ? window->bridge() : nullptr;
         if (!bridge)
             return std::nullopt;
-        const PlenixSavedGeometry slot = bridge->imageDropSlot(frame, plenix, point, size, false);
+        // The slot is asked at the point in the board view, as the drop asks it.
+        const QWidget* host = bridge->hostView();
+        const QPointF at = host ? QPointF(host->mapFrom(window.data(), point.toPoint())) : point;
+        const PlenixSavedGeometry slot = bridge->imageDropSlot(frame, plenix, at, size, false);
         if (slot.frame == 0)
             return std::nullopt;
         const PlenixSavedGeometry geometry = plenix_image_drop_geometry(slot, size.width(), size.height(), fraction.x(),

@@ -1,5 +1,7 @@
 #include "native/view/BoardFileDrops.h"
 
+#include "native/bridge/BridgeProtocols.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -36,6 +38,16 @@ std::optional<std::vector<std::string>> BoardFileDrops::files(const QMimeData* d
     return paths;
 }
 
+namespace {
+
+// The window holding the board, when it takes images dropped out of its pages.
+native::PlenixImageDropDestination* imageDestination(const QWidget& board)
+{
+    return dynamic_cast<native::PlenixImageDropDestination*>(board.window());
+}
+
+} // namespace
+
 bool BoardFileDrops::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != &m_board)
@@ -44,6 +56,12 @@ bool BoardFileDrops::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
+        // An image lifted out of one of the window's pages is the window's first.
+        if (auto* destination = imageDestination(m_board); destination && destination->acceptsImageDrop(drag)) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+            return true;
+        }
         const Handler* handler = m_handler ? m_handler() : nullptr;
         if (handler && *handler && (drag->possibleActions() & Qt::CopyAction) && files(drag->mimeData())) {
             drag->setDropAction(Qt::CopyAction);
@@ -55,6 +73,15 @@ bool BoardFileDrops::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        if (auto* destination = imageDestination(m_board); destination && destination->acceptsImageDrop(drop)) {
+            if (destination->performImageDrop(drop)) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
         const Handler* handler = m_handler ? m_handler() : nullptr;
         const auto paths = files(drop->mimeData());
         if (!handler || !*handler || !paths || !(drop->possibleActions() & Qt::CopyAction)) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Files dragged from outside the window onto the board itself (a page over the board takes
-// the drags that reach it): from 1 to 64 local files are offered to the app's handler while one
-// is set, with the drop point in the board view's own coordinates.
+// Drops on the board itself (a page over the board takes the drags that reach it): an image
+// lifted out of one of the window's pages goes to the window first; then from 1 to 64 local
+// files are offered to the app's handler while one is set, with the drop point in the board
+// view's own coordinates.
 
 #include <QObject>
 #include <QPointF>

@@ -40,6 +40,7 @@
 #include "app/window/content/BrowserContent.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "app/window/content/PlenixContentView.h"
+#include "app/host/MediaPickupViews.h"
 #include "native/bridge/BrowserBridge.h"
 #include "native/bridge/BrowserPage.h"
 #include "native/bridge/PagePressure.h"
@@ -668,6 +669,23 @@ public:
                 if (auto* shown = shownIn())
                     shown->cancelMediaPickup();
             }});
+        // The window's pickups draw in the content's places, on the plenix they were lifted on.
+        window->content().plenixContent().setPickupViews(
+            [shownIn, weakModel = std::weak_ptr<window::BrowserModel>(browser.model)](QWidget* connector, QWidget* outline, QWidget* pickups) {
+                const auto layers = [shownIn]() -> PickupLayers* {
+                    auto* shown = shownIn();
+                    return shown ? &shown->pickups : nullptr;
+                };
+                const auto shows = [shownIn, weakModel](std::uint64_t plenix) {
+                    const auto model = weakModel.lock();
+                    if (!model || model->focusedWebpage.peek())
+                        return false;
+                    auto* shown = shownIn();
+                    const auto bridge = shown ? shown->bridge() : nullptr;
+                    return plenix == 0 || (bridge && bridge->showsPlenix(plenix));
+                };
+                return std::make_unique<MediaPickupViews>(MediaPickupViews::Places {connector, outline, pickups}, layers, shows);
+            });
     }
 
     CapturePermission& capturePermission() override { return m_capture; }

@@ -419,9 +419,10 @@ void PlenixContentView::buildPlenixArea()
 {
     m_area = new QWidget(this);
     m_area->setObjectName(QStringLiteral("window.plenixArea"));
+    m_surface = new BrowserSurface(m_bridge, m_area);
+    // Right over the board, which paints every pixel under it.
     m_connectorGuides = new QWidget(m_area);
     m_connectorGuides->setObjectName(QStringLiteral("window.pickupGuides.connector"));
-    m_surface = new BrowserSurface(m_bridge, m_area);
     m_outlineGuides = new QWidget(m_area);
     m_outlineGuides->setObjectName(QStringLiteral("window.pickupGuides.outline"));
     // The frame headers exist only where the user arranges frames.
@@ -476,6 +477,8 @@ void PlenixContentView::buildPlenixArea()
         m_downloadsControl->setHost(std::move(*m_downloadsHost));
     m_downloadsHost.reset();
     m_mediaPickups = place("window.mediaPickups");
+    if (m_makePickupViews)
+        m_pickupViews = m_makePickupViews(m_connectorGuides, m_outlineGuides, m_mediaPickups);
     // The window's buttons lie over everything else at the content's top.
     controls::WindowControlReveal::Options controlOptions;
     controlOptions.reduceMotion = [this] { return uikit::accessibilityReduceMotion(this) || m_window.testReducesMotion; };
@@ -491,6 +494,17 @@ void PlenixContentView::buildPlenixArea()
     installBookmarksDock();
     layoutLayers();
     reportFitInsets();
+}
+
+void PlenixContentView::setPickupViews(PickupViewsMaker make)
+{
+    m_makePickupViews = std::move(make);
+    if (!m_mediaPickups || !m_makePickupViews)
+        return;
+    m_pickupViews.reset();
+    m_pickupViews = m_makePickupViews(m_connectorGuides, m_outlineGuides, m_mediaPickups);
+    if (m_pickupViews)
+        m_pickupViews->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
 }
 
 void PlenixContentView::setDownloadsHost(ContentDownloads::Host host)
@@ -592,6 +606,8 @@ void PlenixContentView::setDisplayedTheme(const std::optional<Applied>& displaye
             m_incognito->setContent(std::move(content));
         }
     }
+    if (m_pickupViews)
+        m_pickupViews->setTheme(m_displayed ? std::optional(m_displayed->theme) : std::nullopt);
     if (m_connectorGuides) {
         // The pickup guides show only once a theme is applied.
         m_connectorGuides->setVisible(m_displayed.has_value());

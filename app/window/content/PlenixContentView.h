@@ -16,6 +16,7 @@
 #include "app/window/content/ThemeFlow.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -140,6 +141,14 @@ struct PlenixContentState {
     Observable<std::shared_ptr<FramePresentation>> inspectedFrame;
 };
 
+// The views that draw the window's pickups in the three places the content gives them: the
+// connector guides, the outline guides and the cards; told the theme shown.
+class PickupViews {
+public:
+    virtual ~PickupViews() = default;
+    virtual void setTheme(const std::optional<themes::ResolvedTheme>& theme) = 0;
+};
+
 class PlenixContentView final : public QWidget {
     Q_OBJECT
 public:
@@ -195,6 +204,11 @@ public:
     using BookmarksDockFactory = std::function<bookmarks::dock::BookmarksDock*(QWidget* parent)>;
     void setBookmarksDock(BookmarksDockFactory make);
     bookmarks::dock::BookmarksDock* bookmarksDock() const { return m_dockView; }
+    // Makes the pickup views in their places once the plenix area is built.
+    using PickupViewsMaker
+        = std::function<std::unique_ptr<PickupViews>(QWidget* connector, QWidget* outline, QWidget* pickups)>;
+    void setPickupViews(PickupViewsMaker make);
+    PickupViews* pickupViews() const { return m_pickupViews.get(); }
     // The window's own buttons along the content's top; none before the plenix area is built.
     controls::WindowControlReveal* windowControls() const { return m_windowControls; }
 
@@ -261,6 +275,8 @@ private:
     // The focused header's place as last told to the host's log.
     std::string m_reportedFocusedHeader;
     QWidget* m_mediaPickups = nullptr;
+    PickupViewsMaker m_makePickupViews;
+    std::unique_ptr<PickupViews> m_pickupViews;
     QWidget* m_island = nullptr;
     library::PlenixLibrarySession* m_islandLibrary = nullptr;
     themes::ThemePresentation* m_islandTheme = nullptr;

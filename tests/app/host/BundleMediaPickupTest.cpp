@@ -53,6 +53,14 @@ TEST_F(BundlePicturePage, APictureCarriedToTheBoardsRightEdgePansTheBoardAndEsca
         << m_output.toStdString();
     EXPECT_EQ(storedFrames(library), 1);
     ColourArea picture;
+    // The carried card leaves the board with its landing.
+    const bool left = waitFor(process, [&] {
+        screen = application().primaryScreen()->grabWindow(0).toImage();
+        picture = colourArea(screen, area, pictureColour);
+        page = colourArea(screen, area, pageColour);
+        return picture.samples == 0 || page.box.adjusted(-4, -4, 4, 4).contains(picture.box);
+    }, std::chrono::seconds(10));
+    EXPECT_TRUE(left) << "the card still shows at " << picture.box.x() << "," << picture.box.y();
     const bool appeared = waitFor(process, [&] {
         screen = application().primaryScreen()->grabWindow(0).toImage();
         picture = colourArea(screen, area, pictureColour);
