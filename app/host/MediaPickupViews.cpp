@@ -37,8 +37,8 @@ MediaPickupViews::MediaPickupViews(Places places, std::function<PickupLayers*()>
 
 MediaPickupViews::~MediaPickupViews()
 {
-    if (m_bound)
-        m_bound->changed = {};
+    // The layers are the window's and may be gone already when its content goes: they are not
+    // touched here. Their hook holds only a weak mark of these views, so it goes quiet now.
     for (auto& [key, entry] : m_views) {
         delete entry.second.connector.data();
         delete entry.second.outline.data();
