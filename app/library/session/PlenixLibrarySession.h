@@ -51,6 +51,7 @@
 namespace plenix::library {
 
 class RegularWindowLibrary;
+struct ReconciledHistory;
 
 // A notice the window shows about the library, with the id it is dismissed by.
 struct LibraryNotice {
@@ -844,6 +845,26 @@ private:
     // The plenix load an activation started; a later activation waits for it.
     bool m_hydratingTab = false;
     std::uint64_t m_hydration = 0;
+    // The steps of a navigation message.
+    void restoreWhenReady(FrameNavigationState& state, const FrameTarget& target);
+    void applyHistory(ReconciledHistory reconciled, FrameNavigationState& state, const FrameTarget& target, FrameRecord record);
+    void loadAfterHistory(const HistoryEntry& selection, const ReconciledHistory& reconciled, FrameNavigationState& state,
+        const FrameTarget& target);
+    // The page-event intake, one step a kind.
+    struct PageEvent;
+    void routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target);
+    void routeToPendingBookmark(const native::BrowserEvent& event, const FrameTarget& target);
+    void pageCreated(PageEvent& page);
+    void navigationStarted(PageEvent& page);
+    void traversalEnded(PageEvent& page);
+    void selectionChanged(PageEvent& page);
+    void pageReleased(PageEvent& page);
+    void iconChanged(PageEvent& page);
+    void closeRefused(PageEvent& page);
+    void addressRequested(PageEvent& page);
+    void addressCommitted(PageEvent& page);
+    void titleReceived(PageEvent& page);
+    void focusChanged(PageEvent& page);
     void frameRemoved(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record);
