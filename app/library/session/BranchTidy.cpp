@@ -163,7 +163,7 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     if (feedback
         && (!undo->isUndoRegistrationEnabled() || undo->groupingLevel() != 0 || undo->isUndoing() || undo->isRedoing()))
         return false;
-    if (s.pendingBranchMoves + static_cast<std::int64_t>(moves.size()) > maximumQueuedMoves)
+    if (s.saveQueue().pendingBranchMoves() + static_cast<std::int64_t>(moves.size()) > maximumQueuedMoves)
         return false;
 
     std::vector<BranchFrameMove> frameMoves;
@@ -196,7 +196,7 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     std::size_t newKeys = 1;
     for (const auto& [target, record] : geometry)
         newKeys += s.hasPending(s.recordKey(record.id.rawValue)) ? 0 : 1;
-    if (s.dirty.size() + newKeys >= refusedPendingKeys)
+    if (s.saveQueue().pending().size() + newKeys >= refusedPendingKeys)
         return false;
     if (!s.bridge().applyBranch(frameMoves, handle))
         return false;
@@ -208,8 +208,8 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     }
     // A private window saves nothing, so nothing it moves waits for a commit.
     if (!s.isPrivate())
-        s.pendingBranchMoves += static_cast<std::int64_t>(moves.size());
-    const std::uint64_t number = s.sequence + 1;
+        s.saveQueue().holdBranchMoves(static_cast<std::int64_t>(moves.size()));
+    const std::uint64_t number = s.saveQueue().sequence() + 1;
     std::vector<FramePosition> positions;
     positions.reserve(moves.size());
     for (std::size_t index = 0; index < moves.size(); ++index) {
@@ -219,7 +219,7 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
             record->second.placement.y = move.toY;
         }
         if (!s.isPrivate())
-            s.recordEpoch.insert_or_assign(move.id.rawValue, number);
+            s.saveQueue().moveRecordEpoch(move.id.rawValue, number);
         positions.push_back(FramePosition {move.id, move.toX, move.toY});
     }
     s.enqueue(LibraryChange::branchPositions(plenix, std::move(positions)), SaveKey::branch(number));

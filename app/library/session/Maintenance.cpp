@@ -53,7 +53,7 @@ bool PlenixLibrarySession::collectGeometry()
     PLENIX_ASSERT_MAIN_THREAD();
     // The view keeps reporting what changed, so it is collected once the deletion is done.
     if (m_committingDeletion)
-        return sourceChangesPending;
+        return m_saveQueue.sourceChangesPending();
     bool more = false;
     const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;
     for (const auto& plenix : resident) {
@@ -90,8 +90,8 @@ bool PlenixLibrarySession::collectGeometry()
         updateCatalog(entry);
         enqueue(LibraryChange::plenix(entry), recordKey(plenix.rawValue));
     }
-    sourceChangesPending = more;
-    if (dirty.empty() && !more && !saving && !persistenceError.peek())
+    m_saveQueue.setSourceChangesPending(more);
+    if (m_saveQueue.pending().empty() && !more && !m_saveQueue.saving() && !persistenceError.peek())
         status.set(std::string(sessionStatus::saved));
     return more;
 }
@@ -100,7 +100,7 @@ void PlenixLibrarySession::maintenance()
 {
     if (++maintenanceTicks % 4 != 0)
         return;
-    if (cleanupRunning || !saveStore)
+    if (cleanupRunning || !m_saveQueue.store())
         return;
     cleanupRunning = true;
     cleanStorage();
@@ -108,7 +108,7 @@ void PlenixLibrarySession::maintenance()
 
 void PlenixLibrarySession::cleanStorage()
 {
-    saveStore->cleanAssets(16, [weak = weak_from_this()](SaveQueueStore::CleanResult result) {
+    m_saveQueue.store()->cleanAssets(16, [weak = weak_from_this()](SaveQueueStore::CleanResult result) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -130,7 +130,7 @@ bool PlenixLibrarySession::evictCleanScene()
     PLENIX_ASSERT_MAIN_THREAD();
     // Anything queued that is not plainly another plenix's blocks every eviction.
     std::set<Identity<PlenixTag>> queuedFor;
-    for (const auto& [key, entry] : dirty) {
+    for (const auto& [key, entry] : m_saveQueue.pending()) {
         const auto* plenix = std::get_if<LibraryChange::Plenix>(&entry.change.value);
         const auto* theme = std::get_if<LibraryChange::Theme>(&entry.change.value);
         const auto* frame = std::get_if<LibraryChange::Frame>(&entry.change.value);
@@ -190,7 +190,7 @@ void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> 
 
 void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats)
 {
-    if (saving || creating.peek() || deletingPlenix.peek()) {
+    if (m_saveQueue.saving() || creating.peek() || deletingPlenix.peek()) {
         if (!m_timers) {
             (*completion)(false);
             return;
@@ -204,7 +204,7 @@ void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<vo
     }
     // Changes made while the flush waited (a page's title, the end of a pan) are saved by
     // another pass rather than reported unsaved; a window that keeps changing gets a few.
-    const bool changedMeanwhile = !dirty.empty() && ready.peek() && repeats < flushRepeats;
+    const bool changedMeanwhile = !m_saveQueue.pending().empty() && ready.peek() && repeats < flushRepeats;
     if ((more || changedMeanwhile) && m_main) {
         m_main->post([weak = weak_from_this(), completion, repeats = more ? repeats : repeats + 1] {
             if (auto self = weak.lock())
@@ -212,7 +212,7 @@ void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<vo
         });
         return;
     }
-    (*completion)(dirty.empty());
+    (*completion)(m_saveQueue.pending().empty());
 }
 
 void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<std::string>)> completion)
@@ -223,7 +223,7 @@ void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<s
             completion(std::nullopt);
             return;
         }
-        const auto count = self->dirty.size();
+        const auto count = self->m_saveQueue.pending().size();
         std::string message = count == 1 ? "1 change could not be saved" : std::to_string(count) + " changes could not be saved";
         if (const auto& error = self->persistenceError.peek())
             message += " (" + *error + ")";

@@ -45,7 +45,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
 
     if (event.eventKind() == Kind::sceneStatus) {
         // The changed geometry is collected by the next maintenance tick.
-        sourceChangesPending = true;
+        m_saveQueue.setSourceChangesPending(true);
         status.set(std::string(sessionStatus::saving));
         return;
     }

@@ -101,7 +101,7 @@ bool PlenixLibrarySession::canPromotePlenix() const
 void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!canPromotePlenix() || !temporaryPlenix.peek() || !saveStore) {
+    if (!canPromotePlenix() || !temporaryPlenix.peek() || !m_saveQueue.store()) {
         completion(failure(busy()));
         return;
     }
@@ -114,7 +114,7 @@ void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completi
         return;
     }
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    saveStore->commit({LibraryChange::plenix(*record), LibraryChange::theme(draft.id, draft.theme)}, {}, std::nullopt,
+    m_saveQueue.store()->commit({LibraryChange::plenix(*record), LibraryChange::theme(draft.id, draft.theme)}, {}, std::nullopt,
         [weak, committed = *record, completion = std::move(completion)](SaveQueueStore::CommitResult result) {
             auto self = weak.lock();
             if (!self)
@@ -124,7 +124,7 @@ void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completi
                 completion(failure(LibraryFailure {result.error().description()}));
                 return;
             }
-            self->acknowledgedRevision = std::max(self->acknowledgedRevision, *result);
+            self->m_saveQueue.raiseAcknowledgedRevision(*result);
             if (const auto position = self->catalogIndex(committed.id))
                 self->writeCatalogEntry(*position, committed);
             self->temporaryPlenix.set(std::nullopt);

@@ -25,7 +25,9 @@
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/BookmarkCovers.h"
+#include "app/library/session/SaveQueue.h"
 #include "app/library/session/SaveQueueStore.h"
+#include "app/library/session/SessionStatus.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
@@ -61,16 +63,6 @@ struct LibraryNotice {
     friend bool operator==(const LibraryNotice&, const LibraryNotice&) = default;
 };
 
-// The session's status texts.
-namespace sessionStatus {
-inline constexpr std::string_view opening = "Opening library…";
-inline constexpr std::string_view unavailable = "Library unavailable";
-inline constexpr std::string_view saving = "Saving…";
-inline constexpr std::string_view saved = "Saved";
-inline constexpr std::string_view unsaved = "Unsaved changes";
-inline constexpr std::string_view backlog = "Saving backlog — new edits paused";
-inline constexpr std::string_view delayed = "Saving delayed — new edits paused";
-} // namespace sessionStatus
 
 struct PlenixLibrarySessionParameters {
     LibrarySessionBridge* bridge = nullptr;      // borrowed; outlives the session
@@ -99,8 +91,8 @@ class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySe
 public:
     // Edit admission limits.
     static constexpr std::size_t maximumFrameRecords = 32768; // this many refuses edits
-    static constexpr std::size_t maximumPendingKeys = 3839;   // one more refuses edits
-    static constexpr auto maximumSaveAge = std::chrono::seconds(2);
+    static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
+    static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
     static constexpr std::uint64_t firstPlenixHandle = 3;
     // Shown for a plenix without an emoji of the catalogue: U+1F3E1.
     static constexpr std::string_view defaultEmoji = "\xF0\x9F\x8F\xA1";
@@ -220,52 +212,20 @@ public:
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
 
-    // The save queue's keys and entries.
-    std::unordered_map<SaveKey, Pending> dirty;
-    std::unordered_map<SaveKey, std::uint64_t> saveOrder;
-    std::unordered_map<Uuid, std::uint64_t> recordEpoch;
-    std::unordered_set<SaveKey> submittedIDs;
-    std::unordered_map<SaveKey, std::chrono::steady_clock::time_point> firstPostSubmission;
-    std::uint64_t sequence = 0;
-    SaveKey recordKey(const Uuid& id) const;
+    // The save queue: its keys, order, epochs, set-aside changes, samples and leases.
+    static constexpr std::size_t maximumSamples = SaveQueue::maximumSamples;
+    SaveQueue& saveQueue() { return m_saveQueue; }
+    const SaveQueue& saveQueue() const { return m_saveQueue; }
+    SaveKey recordKey(const Uuid& id) const { return m_saveQueue.recordKey(id); }
     // Queues a change under a key, merged with what is pending there. A private window
     // queues nothing.
     void enqueue(LibraryChange change, const SaveKey& key);
-    bool hasPending(const SaveKey& key) const { return dirty.contains(key); }
+    bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
     // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
-    void updateSaveAge();
+    void updateSaveAge() { m_saveQueue.updateSaveAge(); }
     std::chrono::steady_clock::time_point now() const { return m_now(); }
-
-    // At most this many changes go to the store in one commit.
-    static constexpr std::size_t maximumBatch = 256;
-    static constexpr std::size_t maximumSamples = 512;
-    // The save queue's store; without one, changes stay pending.
-    std::shared_ptr<SaveQueueStore> saveStore;
     // Starts a save when one may start; otherwise returns at once.
-    void save();
-    bool saving = false;
-    // Asset leases held until the change under the key is written.
-    std::unordered_map<SaveKey, std::set<Identity<AssetTag>>> durabilityAssets;
-    // One caller waiting for the write of one key: told true once written, false on failure.
-    struct PreviewWrite {
-        SaveKey key;
-        std::function<void(bool)> finish;
-    };
-    std::optional<PreviewWrite> previewWrite;
-    std::int64_t pendingBranchMoves = 0;
-    std::int64_t acknowledgedRevision = 0;
-    std::vector<double> saveSamples;
-    std::size_t sampleCursor = 0;
-    std::vector<std::map<std::string, double>> branchSaveSamples;
-    std::int64_t branchSaveDrops = 0;
-    bool sourceChangesPending = false;
-    // A change the store refused on its own while the rest of its batch was written: held
-    // out of the queue, so it cannot stop every later save, until its key is queued again.
-    struct SetAside {
-        Pending pending;
-        std::string failure;
-    };
-    std::unordered_map<SaveKey, SetAside> setAside;
+    void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
     // The bookmarks whose stored covers must survive pruning: those the other regular windows
     // can still restore by undo, and with `includeOwn` this window's too; none keeps none.
@@ -304,7 +264,7 @@ public:
     std::vector<std::map<std::string, double>> linkSamples;
     void sampleLink(std::string_view step, std::int64_t order, double start);
     // Nearest-rank percentile of the save samples; 0 without any.
-    double savePercentile(double fraction) const;
+    double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     // The counters of the window's media, previews, imports and history, read when the
     // summary is made; zero where nothing tells them.
     struct ActivityCounts {
@@ -768,14 +728,9 @@ private:
     std::unordered_map<Identity<PlenixTag>, std::size_t> m_plenixIndices;
     void advanceNavigationRevision();
 
-    struct SaveRun;
-    void commitNextPiece(const std::shared_ptr<SaveRun>& run);
-    void pieceCommitted(const std::shared_ptr<SaveRun>& run, std::size_t begin, std::size_t end,
-        SaveQueueStore::CommitResult result);
-    void finishSave(const std::shared_ptr<SaveRun>& run);
-    void acknowledge(const SaveKey& key, const Pending& submitted, std::vector<Identity<AssetTag>>& released);
-    void keepAside(const SaveKey& key, const Pending& submitted, std::string failure);
-    void recordSaveSample(const SaveRun& run, double milliseconds);
+    class SaveQueueLink;
+    std::unique_ptr<SaveQueueLink> m_saveQueueLink;
+    SaveQueue m_saveQueue;
     void cleanStorage();
     // `repeats` counts the passes made again for changes that came while a flush waited.
     void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);

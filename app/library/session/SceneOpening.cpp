@@ -382,7 +382,7 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
     if (count != frameCount.peek())
         frameCount.set(count);
     operationError.set(std::nullopt);
-    status.set(std::string(dirty.empty() ? sessionStatus::saved : sessionStatus::saving));
+    status.set(std::string(m_saveQueue.pending().empty() ? sessionStatus::saved : sessionStatus::saving));
 }
 
 void PlenixLibrarySession::open(platform::TimerService& timers, platform::Executor& main)
@@ -454,7 +454,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
             return;
         }
         self->store = opened.value();
-        self->saveStore = actorSaveStore(self->store, main);
+        self->m_saveQueue.setStore(actorSaveStore(self->store, main));
         self->m_bridge->setMediaNavigationEnabled(true);
         self->store->async(
             [](LibraryStore& store) -> Expected<OpeningReads, StoreFailure> {

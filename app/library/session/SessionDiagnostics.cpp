@@ -28,24 +28,13 @@ void PlenixLibrarySession::sampleLink(std::string_view step, std::int64_t order,
         {"end", uptimeNow()}});
 }
 
-double PlenixLibrarySession::savePercentile(double fraction) const
-{
-    if (saveSamples.empty())
-        return 0;
-    auto sorted = saveSamples;
-    std::sort(sorted.begin(), sorted.end());
-    const auto rank = static_cast<std::int64_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
-    const auto index = std::clamp<std::int64_t>(rank - 1, 0, static_cast<std::int64_t>(sorted.size()) - 1);
-    return sorted[static_cast<std::size_t>(index)];
-}
-
 std::string PlenixLibrarySession::diagnosticsSummary() const
 {
     auto counts = activityCounts ? activityCounts() : ActivityCounts {};
     if (m_favicons)
         counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
     std::int64_t leases = 0;
-    for (const auto& [key, assets] : durabilityAssets)
+    for (const auto& [key, assets] : m_saveQueue.durabilityAssets())
         leases += static_cast<std::int64_t>(assets.size());
     const auto samples = [](const std::vector<std::map<std::string, double>>& list) {
         auto array = nlohmann::json::array();
@@ -56,15 +45,15 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
     nlohmann::json summary {
         {"decoded_favicon_bytes", counts.decodedFaviconBytes},
         {"link_samples", samples(linkSamples)},
-        {"branch_saves", samples(branchSaveSamples)},
-        {"branch_save_drops", branchSaveDrops},
-        {"save_samples", saveSamples.size()},
+        {"branch_saves", samples(m_saveQueue.branchSamples())},
+        {"branch_save_drops", m_saveQueue.branchSaveDrops()},
+        {"save_samples", m_saveQueue.samples().size()},
         {"save_ms_p50", savePercentile(0.5)},
         {"save_ms_p95", savePercentile(0.95)},
         {"save_ms_p99", savePercentile(0.99)},
-        {"save_ms_max", saveSamples.empty() ? 0.0 : *std::max_element(saveSamples.begin(), saveSamples.end())},
-        {"acknowledged_revision", acknowledgedRevision},
-        {"dirty_records", dirty.size()},
+        {"save_ms_max", m_saveQueue.samples().empty() ? 0.0 : *std::max_element(m_saveQueue.samples().begin(), m_saveQueue.samples().end())},
+        {"acknowledged_revision", m_saveQueue.acknowledgedRevision()},
+        {"dirty_records", m_saveQueue.pending().size()},
         {"resident_scenes", resident.size()},
         {"resident_frames", records.size()},
         {"automatic_media_starts", counts.automaticMediaStarts},
@@ -75,7 +64,7 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
         {"media_viewers", counts.mediaViewers},
         {"retiring_viewers", counts.retiringViewers},
         {"pending_imports", counts.pendingImports},
-        {"pending_branch_positions", pendingBranchMoves},
+        {"pending_branch_positions", m_saveQueue.pendingBranchMoves()},
         {"branch_undo_targets", counts.branchUndoTargets},
         {"remote_acquisitions", counts.remoteAcquisitions},
         {"prepared_viewers", counts.preparedViewers},
