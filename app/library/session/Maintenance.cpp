@@ -82,7 +82,7 @@ bool PlenixLibrarySession::collectGeometry()
         const auto camera = m_bridge->cameraToSave(handle->second);
         if (!camera || !std::isfinite(camera->scale) || !(camera->scale > 0))
             continue;
-        auto entry = m_plenixes.peek()[*index];
+        auto entry = plenixes().peek()[*index];
         const CameraRecord updated {camera->x, camera->y, camera->scale};
         if (entry.camera == updated)
             continue;

@@ -25,7 +25,7 @@ struct PlenixLibrarySession::Deletion {
 
 bool PlenixLibrarySession::canDeletePlenix() const
 {
-    return canSelectPlenix() && !persistenceError.get().has_value() && m_plenixes.get().size() >= 2
+    return canSelectPlenix() && !persistenceError.get().has_value() && plenixes().get().size() >= 2
         && selected.get().has_value();
 }
 
@@ -87,7 +87,7 @@ void PlenixLibrarySession::awaitDrain(const std::shared_ptr<Deletion>& deletion,
 void PlenixLibrarySession::chooseRemaining(const std::shared_ptr<Deletion>& deletion)
 {
     const auto position = catalogIndex(deletion->id);
-    const auto& catalogue = m_plenixes.peek();
+    const auto& catalogue = plenixes().peek();
     if (!position || catalogue.size() < 2)
         return endDeletion(deletion, failure(LibraryFailure {std::string(keepOneText)}));
     const auto candidate = *position + 1 < catalogue.size() ? *position + 1 : *position - 1;
@@ -174,7 +174,7 @@ void PlenixLibrarySession::commitDeletion(const std::shared_ptr<Deletion>& delet
     // The remaining record may have changed while the deletion waited.
     if (!deletion->fresh) {
         if (const auto position = catalogIndex(deletion->remaining.id))
-            deletion->remaining = m_plenixes.peek()[*position];
+            deletion->remaining = plenixes().peek()[*position];
     }
     deletion->remaining.open = true;
     const auto remembered = m_saveQueue.acknowledgedRevision();

@@ -136,6 +136,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
         m_commandSearch = parameters.makeCommandSearch(m_commandSearchMode, *m_unread);
     if (!m_commandSearch)
         m_commandSearch = std::make_unique<InertCommandBarFeed>();
+    m_catalogue = std::make_unique<SessionCatalogue>(m_emojiCatalogue, *m_commandSearch);
 }
 
 PlenixLibrarySession::~PlenixLibrarySession() = default;
@@ -231,7 +232,7 @@ void PlenixLibrarySession::reportSkippedFrames(const Identity<PlenixTag>& plenix
     std::vector<std::string> names;
     for (const auto& [holder, rows] : skippedFrames) {
         const auto index = catalogIndex(holder);
-        const auto where = index ? m_plenixes.peek()[*index].name : holder.text();
+        const auto where = index ? plenixes().peek()[*index].name : holder.text();
         for (const auto& row : rows)
             names.push_back((row.name.empty() ? row.key : row.name) + "\u201D in \u201C" + where);
     }
@@ -291,6 +292,43 @@ std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
         current = originOf(*current);
     }
     return std::nullopt;
+}
+
+// The catalogue, joined to the other regular windows.
+
+void PlenixLibrarySession::setCatalog(std::vector<PlenixRecord> records) { m_catalogue->assign(std::move(records)); }
+
+void PlenixLibrarySession::updateCatalog(const PlenixRecord& record) { m_catalogue->update(record); }
+
+void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix) { m_catalogue->remove(plenix); }
+
+void PlenixLibrarySession::claimIfUnowned(const Identity<PlenixTag>& plenix)
+{
+    // A retired window has left the library: an ownership it took would never be released.
+    if (m_windows && !retired.peek() && !m_windows->otherOwner(plenix, *this))
+        m_windows->claim(plenix, shared_from_this());
+}
+
+void PlenixLibrarySession::publishPlenix(const PlenixRecord& record)
+{
+    if (!m_windows)
+        return;
+    m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.updateCatalog(record); });
+}
+
+bool PlenixLibrarySession::focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame)
+{
+    if (!m_windows)
+        return false;
+    const auto owner = m_windows->otherOwner(of, *this);
+    if (!owner)
+        return false;
+    owner->bridge().bringWindowForward();
+    if (owner->selected.peek() == of && !frame)
+        return true;
+    if (owner->selectForPeer)
+        owner->selectForPeer(of, frame);
+    return true;
 }
 
 } // namespace plenix::library

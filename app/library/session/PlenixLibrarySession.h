@@ -27,6 +27,7 @@
 #include "app/library/session/BookmarkCovers.h"
 #include "app/library/session/SaveQueue.h"
 #include "app/library/session/SaveQueueStore.h"
+#include "app/library/session/SessionCatalogue.h"
 #include "app/library/session/SessionStatus.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -95,7 +96,7 @@ public:
     static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
     static constexpr std::uint64_t firstPlenixHandle = 3;
     // Shown for a plenix without an emoji of the catalogue: U+1F3E1.
-    static constexpr std::string_view defaultEmoji = "\xF0\x9F\x8F\xA1";
+    static constexpr std::string_view defaultEmoji = SessionCatalogue::defaultEmoji;
 
     // Builds the session in its initial state and registers it with its tab model; touches
     // no library.
@@ -143,17 +144,17 @@ public:
 
     // The catalogue: records in catalogue order, one item per record, and the revision that
     // advances with every write of the items (wrapping).
-    const Observable<std::vector<PlenixRecord>>& plenixes() const { return m_plenixes; }
-    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const { return m_navigationItems; }
-    const Observable<std::uint64_t>& navigationRevision() const { return m_navigationRevision; }
+    const Observable<std::vector<PlenixRecord>>& plenixes() const { return m_catalogue->plenixes(); }
+    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const { return m_catalogue->navigationItems(); }
+    const Observable<std::uint64_t>& navigationRevision() const { return m_catalogue->navigationRevision(); }
     // Notifies only when the value changes.
-    void setNavigationRevision(std::uint64_t revision) { m_navigationRevision.set(revision); }
-    std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const;
+    void setNavigationRevision(std::uint64_t revision) { m_catalogue->setNavigationRevision(revision); }
+    std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const { return m_catalogue->index(plenix); }
 
     // Replaces the whole catalogue (opening). The revision advances even for an equal list.
     void setCatalog(std::vector<PlenixRecord> records);
-    void assignNavigationItems(std::vector<PlenixNavigationItem> items);
-    PlenixNavigationItem navigationItem(const PlenixRecord& record) const;
+    void assignNavigationItems(std::vector<PlenixNavigationItem> items) { m_catalogue->assignNavigationItems(std::move(items)); }
+    PlenixNavigationItem navigationItem(const PlenixRecord& record) const { return m_catalogue->navigationItem(record); }
     // Inserts or replaces one plenix; an unchanged item leaves items, revision and search alone.
     void updateCatalog(const PlenixRecord& record);
     // Removes one plenix and closes the gap; an unknown one changes nothing.
@@ -722,11 +723,7 @@ private:
     WebAddressNormalizer m_normalizeAddress;
     std::string m_searchEndpoint;
 
-    Observable<std::vector<PlenixRecord>> m_plenixes;
-    Observable<std::vector<PlenixNavigationItem>> m_navigationItems;
-    Observable<std::uint64_t> m_navigationRevision;
-    std::unordered_map<Identity<PlenixTag>, std::size_t> m_plenixIndices;
-    void advanceNavigationRevision();
+    std::unique_ptr<SessionCatalogue> m_catalogue;
 
     class SaveQueueLink;
     std::unique_ptr<SaveQueueLink> m_saveQueueLink;
@@ -769,10 +766,6 @@ private:
     void failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
-    // Appends a record and its item without telling the command bar.
-    void appendToCatalog(const PlenixRecord& record);
-    // Writes the record and its item at a position, advancing the revision.
-    void writeCatalogEntry(std::size_t position, const PlenixRecord& record);
     void claimIfUnowned(const Identity<PlenixTag>& plenix);
     struct Deletion;
     void drainForDeletion(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
