@@ -125,6 +125,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
         : [](std::string_view name) { return platform::environmentValue(name); };
     const auto& environment = m_environment;
     m_measureBranchSaves = environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_TIDY_MEASURE") == "1";
+    m_diagnostics = std::make_unique<SessionDiagnostics>(m_measureBranchSaves && !isPrivate(), [this] { return uptimeNow(); });
 
     if (m_windows) {
         m_unread = &m_windows->unread();

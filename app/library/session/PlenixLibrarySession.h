@@ -28,6 +28,7 @@
 #include "app/library/session/SaveQueue.h"
 #include "app/library/session/SaveQueueStore.h"
 #include "app/library/session/SessionCatalogue.h"
+#include "app/library/session/SessionDiagnostics.h"
 #include "app/library/session/SessionStatus.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
@@ -262,27 +263,11 @@ public:
     bool cleanupRunning = false;
 
     // Diagnostics. Link openings are timed in measuring runs only, at most 512 samples.
-    std::vector<std::map<std::string, double>> linkSamples;
-    void sampleLink(std::string_view step, std::int64_t order, double start);
+    const SessionDiagnostics& diagnostics() const { return *m_diagnostics; }
+    void sampleLink(std::string_view step, std::int64_t order, double start) { m_diagnostics->sampleLink(step, order, start); }
     // Nearest-rank percentile of the save samples; 0 without any.
     double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
-    // The counters of the window's media, previews, imports and history, read when the
-    // summary is made; zero where nothing tells them.
-    struct ActivityCounts {
-        std::int64_t decodedFaviconBytes = 0;
-        std::int64_t automaticMediaStarts = 0;
-        std::int64_t peakMediaOwnership = 0;
-        std::int64_t peakVisiblePreparations = 0;
-        std::int64_t visiblePreparations = 0;
-        std::int64_t previewTasks = 0;
-        std::int64_t mediaViewers = 0;
-        std::int64_t retiringViewers = 0;
-        std::int64_t pendingImports = 0;
-        std::int64_t branchUndoTargets = 0;
-        std::int64_t remoteAcquisitions = 0;
-        std::int64_t preparedViewers = 0;
-        std::int64_t historyEntries = 0;
-    };
+    using ActivityCounts = library::ActivityCounts;
     std::function<ActivityCounts()> activityCounts;
     // Plenix scenes the plenix view holds.
     std::set<Identity<PlenixTag>> resident;
@@ -724,6 +709,7 @@ private:
     std::string m_searchEndpoint;
 
     std::unique_ptr<SessionCatalogue> m_catalogue;
+    std::unique_ptr<SessionDiagnostics> m_diagnostics;
 
     class SaveQueueLink;
     std::unique_ptr<SaveQueueLink> m_saveQueueLink;

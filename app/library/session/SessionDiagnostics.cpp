@@ -1,3 +1,5 @@
+#include "app/library/session/SessionDiagnostics.h"
+
 #include "app/library/session/PlenixLibrarySession.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
@@ -19,22 +21,25 @@ double PlenixLibrarySession::uptimeNow() const
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void PlenixLibrarySession::sampleLink(std::string_view step, std::int64_t order, double start)
+SessionDiagnostics::SessionDiagnostics(bool measuring, std::function<double()> uptime)
+    : m_measuring(measuring)
+    , m_uptime(std::move(uptime))
 {
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (!m_measureBranchSaves || isPrivate() || linkSamples.size() >= maximumSamples)
-        return;
-    linkSamples.push_back({{"order", static_cast<double>(order)}, {std::string(step), start},
-        {"end", uptimeNow()}});
 }
 
-std::string PlenixLibrarySession::diagnosticsSummary() const
+void SessionDiagnostics::sampleLink(std::string_view step, std::int64_t order, double start)
 {
-    auto counts = activityCounts ? activityCounts() : ActivityCounts {};
-    if (m_favicons)
-        counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
+    PLENIX_ASSERT_MAIN_THREAD();
+    if (!m_measuring || m_linkSamples.size() >= maximumSamples)
+        return;
+    m_linkSamples.push_back({{"order", static_cast<double>(order)}, {std::string(step), start}, {"end", m_uptime()}});
+}
+
+std::string SessionDiagnostics::summary(const SaveQueue& queue, const DiagnosticsFigures& figures) const
+{
+    const auto& counts = figures.counts;
     std::int64_t leases = 0;
-    for (const auto& [key, assets] : m_saveQueue.durabilityAssets())
+    for (const auto& [key, assets] : queue.durabilityAssets())
         leases += static_cast<std::int64_t>(assets.size());
     const auto samples = [](const std::vector<std::map<std::string, double>>& list) {
         auto array = nlohmann::json::array();
@@ -44,18 +49,18 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
     };
     nlohmann::json summary {
         {"decoded_favicon_bytes", counts.decodedFaviconBytes},
-        {"link_samples", samples(linkSamples)},
-        {"branch_saves", samples(m_saveQueue.branchSamples())},
-        {"branch_save_drops", m_saveQueue.branchSaveDrops()},
-        {"save_samples", m_saveQueue.samples().size()},
-        {"save_ms_p50", savePercentile(0.5)},
-        {"save_ms_p95", savePercentile(0.95)},
-        {"save_ms_p99", savePercentile(0.99)},
-        {"save_ms_max", m_saveQueue.samples().empty() ? 0.0 : *std::max_element(m_saveQueue.samples().begin(), m_saveQueue.samples().end())},
-        {"acknowledged_revision", m_saveQueue.acknowledgedRevision()},
-        {"dirty_records", m_saveQueue.pending().size()},
-        {"resident_scenes", resident.size()},
-        {"resident_frames", records.size()},
+        {"link_samples", samples(m_linkSamples)},
+        {"branch_saves", samples(queue.branchSamples())},
+        {"branch_save_drops", queue.branchSaveDrops()},
+        {"save_samples", queue.samples().size()},
+        {"save_ms_p50", queue.percentile(0.5)},
+        {"save_ms_p95", queue.percentile(0.95)},
+        {"save_ms_p99", queue.percentile(0.99)},
+        {"save_ms_max", queue.samples().empty() ? 0.0 : *std::max_element(queue.samples().begin(), queue.samples().end())},
+        {"acknowledged_revision", queue.acknowledgedRevision()},
+        {"dirty_records", queue.pending().size()},
+        {"resident_scenes", figures.residentScenes},
+        {"resident_frames", figures.residentFrames},
         {"automatic_media_starts", counts.automaticMediaStarts},
         {"peak_media_ownership", counts.peakMediaOwnership},
         {"peak_visible_preparations", counts.peakVisiblePreparations},
@@ -64,7 +69,7 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
         {"media_viewers", counts.mediaViewers},
         {"retiring_viewers", counts.retiringViewers},
         {"pending_imports", counts.pendingImports},
-        {"pending_branch_positions", m_saveQueue.pendingBranchMoves()},
+        {"pending_branch_positions", queue.pendingBranchMoves()},
         {"branch_undo_targets", counts.branchUndoTargets},
         {"remote_acquisitions", counts.remoteAcquisitions},
         {"prepared_viewers", counts.preparedViewers},
@@ -72,6 +77,14 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
         {"history_entries", counts.historyEntries},
     };
     return summary.dump(2) + "\n";
+}
+
+std::string PlenixLibrarySession::diagnosticsSummary() const
+{
+    auto counts = activityCounts ? activityCounts() : ActivityCounts {};
+    if (m_favicons)
+        counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
+    return m_diagnostics->summary(m_saveQueue, {resident.size(), records.size(), counts});
 }
 
 std::optional<std::filesystem::path> PlenixLibrarySession::diagnosticsFile() const

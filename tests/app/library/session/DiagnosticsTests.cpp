@@ -95,7 +95,7 @@ namespace {
     {
         for (int index = 0; index < 513; ++index)
             session().sampleLink("place", index, 1);
-        EXPECT_EQ(session().linkSamples.size(), 512u);
+        EXPECT_EQ(session().diagnostics().linkSamples().size(), 512u);
         const Identity<FrameTag> moved;
         for (std::size_t sample = 0; sample < 512; ++sample)
             session().saveQueue().recordBranchSample({});
@@ -128,6 +128,22 @@ namespace {
         measured.session->writeDiagnostics(folder / "missing" / "library-summary.json");
         EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
         std::filesystem::remove_all(folder);
+    }
+
+    TEST(SessionDiagnosticsAlone, LinksAreSampledOnlyWhileMeasuringAndAtMost512)
+    {
+        double clock = 0;
+        SessionDiagnostics quiet(false, [&] { return clock; });
+        quiet.sampleLink("place", 1, 0);
+        EXPECT_TRUE(quiet.linkSamples().empty());
+
+        SessionDiagnostics measuring(true, [&] { return clock += 1; });
+        for (int index = 0; index < 513; ++index)
+            measuring.sampleLink("place", index, 0.5);
+        ASSERT_EQ(measuring.linkSamples().size(), 512u);
+        const std::map<std::string, double> first {{"order", 0}, {"place", 0.5}, {"end", 1}};
+        EXPECT_EQ(measuring.linkSamples()[0], first);
+        EXPECT_EQ(clock, 512) << "a sample past the limit is not even stamped";
     }
 
 } // namespace
