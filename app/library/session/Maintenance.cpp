@@ -96,34 +96,7 @@ bool PlenixLibrarySession::collectGeometry()
     return more;
 }
 
-void PlenixLibrarySession::maintenance()
-{
-    if (++maintenanceTicks % 4 != 0)
-        return;
-    if (cleanupRunning || !m_saveQueue.store())
-        return;
-    cleanupRunning = true;
-    cleanStorage();
-}
-
-void PlenixLibrarySession::cleanStorage()
-{
-    m_saveQueue.store()->cleanAssets(16, [weak = weak_from_this()](SaveQueueStore::CleanResult result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (!result) {
-            self->cleanupError.set("Storage cleanup will retry: " + result.error().description());
-            self->cleanupRunning = false;
-        } else if (*result && self->m_timers) {
-            // A full batch: the next one after a short pause.
-            self->after(std::chrono::milliseconds(50), [self = self.get()] { self->cleanStorage(); });
-        } else {
-            self->cleanupError.set(std::nullopt);
-            self->cleanupRunning = false;
-        }
-    });
-}
+void PlenixLibrarySession::maintenance() { m_storageCleanup.tick(); }
 
 bool PlenixLibrarySession::evictCleanScene()
 {

@@ -26,10 +26,10 @@ namespace {
 
 } // namespace
 
-// The save queue's view of its session.
-class PlenixLibrarySession::SaveQueueLink final : public SaveQueueHost {
+// The save queue's and the storage clean-up's view of their session.
+class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost {
 public:
-    explicit SaveQueueLink(PlenixLibrarySession& session)
+    explicit ComponentLink(PlenixLibrarySession& session)
         : m_session(session)
     {
     }
@@ -88,6 +88,17 @@ public:
         m_session.notices.set(std::move(updated));
     }
 
+    SaveQueueStore* cleanupStore() override { return m_session.m_saveQueue.store().get(); }
+    void showCleanupError(std::optional<std::string> error) override { m_session.cleanupError.set(std::move(error)); }
+
+    bool after(std::chrono::milliseconds delay, std::function<void()> work) override
+    {
+        if (!m_session.m_timers)
+            return false;
+        m_session.after(delay, std::move(work));
+        return true;
+    }
+
 private:
     PlenixLibrarySession& m_session;
 };
@@ -116,8 +127,9 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_makeSubmission(std::move(parameters.makeSubmission))
     , m_normalizeAddress(std::move(parameters.normalizeAddress))
     , m_searchEndpoint(std::move(parameters.searchEndpoint))
-    , m_saveQueueLink(std::make_unique<SaveQueueLink>(*this))
-    , m_saveQueue(*m_saveQueueLink)
+    , m_componentLink(std::make_unique<ComponentLink>(*this))
+    , m_saveQueue(*m_componentLink)
+    , m_storageCleanup(*m_componentLink)
 {
     // Branch save timing is a test switch: both variables must be exactly "1".
     m_environment = parameters.environment

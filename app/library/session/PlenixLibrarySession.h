@@ -30,6 +30,7 @@
 #include "app/library/session/SessionCatalogue.h"
 #include "app/library/session/SessionDiagnostics.h"
 #include "app/library/session/SessionStatus.h"
+#include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
@@ -259,8 +260,8 @@ public:
     // What a tick also asks of the window's previews, media and imports.
     std::function<void()> serviceVisibleContent;
     std::function<void()> collectProgress;
-    std::int64_t maintenanceTicks = 0;
-    bool cleanupRunning = false;
+    // The clean-up of unreferenced stored assets the maintenance ticks drive.
+    const StorageCleanup& storageCleanup() const { return m_storageCleanup; }
 
     // Diagnostics. Link openings are timed in measuring runs only, at most 512 samples.
     const SessionDiagnostics& diagnostics() const { return *m_diagnostics; }
@@ -711,10 +712,10 @@ private:
     std::unique_ptr<SessionCatalogue> m_catalogue;
     std::unique_ptr<SessionDiagnostics> m_diagnostics;
 
-    class SaveQueueLink;
-    std::unique_ptr<SaveQueueLink> m_saveQueueLink;
+    class ComponentLink;
+    std::unique_ptr<ComponentLink> m_componentLink;
     SaveQueue m_saveQueue;
-    void cleanStorage();
+    StorageCleanup m_storageCleanup;
     // `repeats` counts the passes made again for changes that came while a flush waited.
     void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
     void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);

@@ -111,16 +111,16 @@ namespace {
         store->cleanAnswers.push_back(failure(StoreFailure(LibraryFailure {"The disk is busy."})));
         ticks(1);
         EXPECT_EQ(session().cleanupError.peek(), "Storage cleanup will retry: The disk is busy.");
-        EXPECT_FALSE(session().cleanupRunning);
+        EXPECT_FALSE(session().storageCleanup().running());
         // A full batch is followed 50 ms later by another; a short one ends the pass.
         store->cleanAnswers.push_back(true);
         store->cleanAnswers.push_back(false);
         ticks(4);
         EXPECT_EQ(store->cleanLimits.size(), 2u);
-        EXPECT_TRUE(session().cleanupRunning);
+        EXPECT_TRUE(session().storageCleanup().running());
         clock.advance(50ms);
         EXPECT_EQ(store->cleanLimits, (std::vector<std::int64_t> {16, 16, 16}));
-        EXPECT_FALSE(session().cleanupRunning);
+        EXPECT_FALSE(session().storageCleanup().running());
         EXPECT_FALSE(session().cleanupError.peek());
     }
 
@@ -142,7 +142,7 @@ namespace {
         EXPECT_EQ(progress, 0);
         EXPECT_EQ(store->commits, 0);
         EXPECT_TRUE(store->cleanLimits.empty());
-        EXPECT_EQ(window.session->maintenanceTicks, 0);
+        EXPECT_EQ(window.session->storageCleanup().ticks(), 0);
     }
 
     TEST_F(MaintenanceTest, EvictionSkipsBusyScenesAndWaitsForChangesItCannotJudge)

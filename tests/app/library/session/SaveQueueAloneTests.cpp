@@ -4,6 +4,7 @@
 
 #include "app/library/session/SaveQueue.h"
 #include "app/library/session/SessionStatus.h"
+#include "app/library/session/StorageCleanup.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,69 @@ namespace {
         queue.save();
         store->answer();
         EXPECT_FALSE(host.delayed);
+    }
+
+    class CleanupHost final : public StorageCleanupHost {
+    public:
+        std::weak_ptr<void> lifetime() override { return m_alive; }
+        SaveQueueStore* cleanupStore() override { return store.get(); }
+        void showCleanupError(std::optional<std::string> shown) override { error = std::move(shown); }
+        bool after(std::chrono::milliseconds delay, std::function<void()> work) override
+        {
+            if (!timers)
+                return false;
+            delays.push_back(delay);
+            waiting.push_back(std::move(work));
+            return true;
+        }
+
+        std::shared_ptr<FakeSaveStore> store = std::make_shared<FakeSaveStore>();
+        bool timers = true;
+        std::optional<std::string> error {"an earlier failure"};
+        std::vector<std::chrono::milliseconds> delays;
+        std::vector<std::function<void()>> waiting;
+
+    private:
+        std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    };
+
+    TEST(StorageCleanupAlone, EveryFourthTickCleansAndAFullBatchIsFollowedAfterAPause)
+    {
+        CleanupHost host;
+        StorageCleanup cleanup {host};
+        host.store->cleanAnswers = {SaveQueueStore::CleanResult(true), SaveQueueStore::CleanResult(false)};
+        for (int tick = 0; tick < 3; ++tick)
+            cleanup.tick();
+        EXPECT_TRUE(host.store->cleanLimits.empty());
+        cleanup.tick();
+        EXPECT_EQ(host.store->cleanLimits, std::vector<std::int64_t> {16});
+        ASSERT_EQ(host.delays, std::vector<std::chrono::milliseconds> {50ms});
+        EXPECT_TRUE(cleanup.running());
+        host.waiting.front()();
+        EXPECT_EQ(host.store->cleanLimits.size(), 2u);
+        EXPECT_FALSE(cleanup.running());
+        EXPECT_FALSE(host.error) << "a batch that is not full clears the error";
+        EXPECT_EQ(cleanup.ticks(), 4);
+    }
+
+    TEST(StorageCleanupAlone, AFailureIsShownAndAFullBatchWithoutTimersEndsTheRun)
+    {
+        CleanupHost host;
+        StorageCleanup cleanup {host};
+        host.store->cleanAnswers = {
+            SaveQueueStore::CleanResult(failure(StoreFailure(LibraryFailure {"The disk is busy."}))),
+            SaveQueueStore::CleanResult(true)};
+        for (int tick = 0; tick < 4; ++tick)
+            cleanup.tick();
+        EXPECT_EQ(host.error, "Storage cleanup will retry: The disk is busy.");
+        EXPECT_FALSE(cleanup.running());
+        host.timers = false;
+        for (int tick = 0; tick < 4; ++tick)
+            cleanup.tick();
+        EXPECT_EQ(host.store->cleanLimits.size(), 2u);
+        EXPECT_TRUE(host.delays.empty());
+        EXPECT_FALSE(cleanup.running());
+        EXPECT_FALSE(host.error);
     }
 
 } // namespace
