@@ -58,7 +58,7 @@ struct TerminationFlush::Run {
         for (const auto& session : library::openSessions()) {
             if (session->isPrivate())
                 continue;
-            unsaved += session->dirty.size();
+            unsaved += session->saveQueue().pending().size();
             if (!error)
                 error = session->persistenceError.peek();
         }

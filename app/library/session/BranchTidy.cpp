@@ -163,7 +163,7 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     if (feedback
         && (!undo->isUndoRegistrationEnabled() || undo->groupingLevel() != 0 || undo->isUndoing() || undo->isRedoing()))
         return false;
-    if (s.pendingBranchMoves + static_cast<std::int64_t>(moves.size()) > maximumQueuedMoves)
+    if (s.saveQueue().pendingBranchMoves() + static_cast<std::int64_t>(moves.size()) > maximumQueuedMoves)
         return false;
 
     std::vector<BranchFrameMove> frameMoves;
@@ -177,39 +177,27 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
 
     // Geometry the scene has not handed over yet is saved before the positions, so the records
     // keep the sizes and stacking the board shows.
-    std::vector<std::pair<FrameTarget, FrameRecord>> geometry;
-    if (!frameMoves.empty() && s.bridge().hasFrameChanges(handle)) {
-        for (const auto& move : frameMoves) {
-            const auto saved = s.bridge().savedFrame(move.frame, handle);
-            const FrameTarget target {handle, move.frame};
-            const auto record = s.records.find(target);
-            if (saved.frameID != move.frame || record == s.records.end())
-                return false;
-            const Placement scene {saved.x, saved.y, saved.width, saved.height, saved.stacking};
-            if (record->second.placement != scene) {
-                auto updated = record->second;
-                updated.placement = scene;
-                geometry.emplace_back(target, std::move(updated));
-            }
-        }
-    }
+    const auto unsaved = unsavedGeometry(frameMoves, handle);
+    if (!unsaved)
+        return false;
+    const auto& geometry = *unsaved;
     std::size_t newKeys = 1;
     for (const auto& [target, record] : geometry)
         newKeys += s.hasPending(s.recordKey(record.id.rawValue)) ? 0 : 1;
-    if (s.dirty.size() + newKeys >= refusedPendingKeys)
+    if (s.saveQueue().pending().size() + newKeys >= refusedPendingKeys)
         return false;
     if (!s.bridge().applyBranch(frameMoves, handle))
         return false;
 
     // Committed: everything below completes.
-    for (auto& [target, record] : geometry) {
+    for (const auto& [target, record] : geometry) {
         s.records.insert_or_assign(target, record);
         s.enqueue(LibraryChange::frame(record), s.recordKey(record.id.rawValue));
     }
     // A private window saves nothing, so nothing it moves waits for a commit.
     if (!s.isPrivate())
-        s.pendingBranchMoves += static_cast<std::int64_t>(moves.size());
-    const std::uint64_t number = s.sequence + 1;
+        s.saveQueue().holdBranchMoves(static_cast<std::int64_t>(moves.size()));
+    const std::uint64_t number = s.saveQueue().sequence() + 1;
     std::vector<FramePosition> positions;
     positions.reserve(moves.size());
     for (std::size_t index = 0; index < moves.size(); ++index) {
@@ -219,11 +207,42 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
             record->second.placement.y = move.toY;
         }
         if (!s.isPrivate())
-            s.recordEpoch.insert_or_assign(move.id.rawValue, number);
+            s.saveQueue().moveRecordEpoch(move.id.rawValue, number);
         positions.push_back(FramePosition {move.id, move.toX, move.toY});
     }
     s.enqueue(LibraryChange::branchPositions(plenix, std::move(positions)), SaveKey::branch(number));
 
+    offerUndo(moves, plenix, undo, feedback);
+    return true;
+}
+
+std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>> BranchTidy::unsavedGeometry(
+    const std::vector<BranchFrameMove>& frameMoves, std::uint64_t handle) const
+{
+    auto& s = m_session;
+    std::vector<std::pair<FrameTarget, FrameRecord>> geometry;
+    if (frameMoves.empty() || !s.bridge().hasFrameChanges(handle))
+        return geometry;
+    for (const auto& move : frameMoves) {
+        const auto saved = s.bridge().savedFrame(move.frame, handle);
+        const FrameTarget target {handle, move.frame};
+        const auto record = s.records.find(target);
+        if (saved.frameID != move.frame || record == s.records.end())
+            return std::nullopt;
+        const Placement scene {saved.x, saved.y, saved.width, saved.height, saved.stacking};
+        if (record->second.placement != scene) {
+            auto updated = record->second;
+            updated.placement = scene;
+            geometry.emplace_back(target, std::move(updated));
+        }
+    }
+    return geometry;
+}
+
+void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix,
+    const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback)
+{
+    auto& s = m_session;
     makeUndoRoom(moves.size());
     auto target = std::make_shared<BranchUndoTarget>(BranchUndoTarget {plenix, undo, static_cast<std::int64_t>(moves.size()), nullptr});
     s.branchUndoTargets.push_back(target);
@@ -242,7 +261,6 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
         if (feedback)
             feedback->branchTidied(Uuid::random());
     }
-    return true;
 }
 
 void BranchTidy::makeUndoRoom(std::size_t adding)

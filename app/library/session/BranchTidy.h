@@ -82,6 +82,12 @@ public:
     static std::string shortenedName(const std::string& name);
 
 private:
+    // The changed geometry of the moved frames the scene has not handed over yet; none when
+    // a frame is gone.
+    std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>> unsavedGeometry(
+        const std::vector<BranchFrameMove>& frameMoves, std::uint64_t handle) const;
+    void offerUndo(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix,
+        const std::shared_ptr<platform::UndoManager>& undo, const std::shared_ptr<BranchTidyFeedback>& feedback);
     struct Visit {
         Identity<PlenixTag> plenix;
         Identity<FrameTag> root;

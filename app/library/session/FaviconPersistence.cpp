@@ -25,8 +25,8 @@ const std::shared_ptr<SavedFaviconCache>& PlenixLibrarySession::favicons()
         const auto self = weak.lock();
         if (!self)
             return std::nullopt;
-        const auto pending = self->dirty.find(SaveKey::favicon(address));
-        if (pending == self->dirty.end())
+        const auto pending = self->m_saveQueue.pending().find(SaveKey::favicon(address));
+        if (pending == self->m_saveQueue.pending().end())
             return std::nullopt;
         const auto* favicon = std::get_if<LibraryChange::Favicon>(&pending->second.change.value);
         if (!favicon)

@@ -312,9 +312,9 @@ void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std
         return;
     const auto& record = found->second;
     const auto index = navigationIndex(record.plenix);
-    if (!index || *index >= m_plenixes.peek().size() || !valid || !valid())
+    if (!index || *index >= plenixes().peek().size() || !valid || !valid())
         return;
-    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)), m_plenixes.peek()[*index].name, std::nullopt};
+    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)), plenixes().peek()[*index].name, std::nullopt};
     activateVisitedTab(tab, false, reducesMotion && reducesMotion(), std::move(valid), [] {});
 }
 

@@ -53,7 +53,7 @@ bool PlenixLibrarySession::collectGeometry()
     PLENIX_ASSERT_MAIN_THREAD();
     // The view keeps reporting what changed, so it is collected once the deletion is done.
     if (m_committingDeletion)
-        return sourceChangesPending;
+        return m_saveQueue.sourceChangesPending();
     bool more = false;
     const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;
     for (const auto& plenix : resident) {
@@ -82,7 +82,7 @@ bool PlenixLibrarySession::collectGeometry()
         const auto camera = m_bridge->cameraToSave(handle->second);
         if (!camera || !std::isfinite(camera->scale) || !(camera->scale > 0))
             continue;
-        auto entry = m_plenixes.peek()[*index];
+        auto entry = plenixes().peek()[*index];
         const CameraRecord updated {camera->x, camera->y, camera->scale};
         if (entry.camera == updated)
             continue;
@@ -90,47 +90,20 @@ bool PlenixLibrarySession::collectGeometry()
         updateCatalog(entry);
         enqueue(LibraryChange::plenix(entry), recordKey(plenix.rawValue));
     }
-    sourceChangesPending = more;
-    if (dirty.empty() && !more && !saving && !persistenceError.peek())
+    m_saveQueue.setSourceChangesPending(more);
+    if (m_saveQueue.pending().empty() && !more && !m_saveQueue.saving() && !persistenceError.peek())
         status.set(std::string(sessionStatus::saved));
     return more;
 }
 
-void PlenixLibrarySession::maintenance()
-{
-    if (++maintenanceTicks % 4 != 0)
-        return;
-    if (cleanupRunning || !saveStore)
-        return;
-    cleanupRunning = true;
-    cleanStorage();
-}
-
-void PlenixLibrarySession::cleanStorage()
-{
-    saveStore->cleanAssets(16, [weak = weak_from_this()](SaveQueueStore::CleanResult result) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        if (!result) {
-            self->cleanupError.set("Storage cleanup will retry: " + result.error().description());
-            self->cleanupRunning = false;
-        } else if (*result && self->m_timers) {
-            // A full batch: the next one after a short pause.
-            self->after(std::chrono::milliseconds(50), [self = self.get()] { self->cleanStorage(); });
-        } else {
-            self->cleanupError.set(std::nullopt);
-            self->cleanupRunning = false;
-        }
-    });
-}
+void PlenixLibrarySession::maintenance() { m_storageCleanup.tick(); }
 
 bool PlenixLibrarySession::evictCleanScene()
 {
     PLENIX_ASSERT_MAIN_THREAD();
     // Anything queued that is not plainly another plenix's blocks every eviction.
     std::set<Identity<PlenixTag>> queuedFor;
-    for (const auto& [key, entry] : dirty) {
+    for (const auto& [key, entry] : m_saveQueue.pending()) {
         const auto* plenix = std::get_if<LibraryChange::Plenix>(&entry.change.value);
         const auto* theme = std::get_if<LibraryChange::Theme>(&entry.change.value);
         const auto* frame = std::get_if<LibraryChange::Frame>(&entry.change.value);
@@ -190,7 +163,7 @@ void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> 
 
 void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats)
 {
-    if (saving || creating.peek() || deletingPlenix.peek()) {
+    if (m_saveQueue.saving() || creating.peek() || deletingPlenix.peek()) {
         if (!m_timers) {
             (*completion)(false);
             return;
@@ -204,7 +177,7 @@ void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<vo
     }
     // Changes made while the flush waited (a page's title, the end of a pan) are saved by
     // another pass rather than reported unsaved; a window that keeps changing gets a few.
-    const bool changedMeanwhile = !dirty.empty() && ready.peek() && repeats < flushRepeats;
+    const bool changedMeanwhile = !m_saveQueue.pending().empty() && ready.peek() && repeats < flushRepeats;
     if ((more || changedMeanwhile) && m_main) {
         m_main->post([weak = weak_from_this(), completion, repeats = more ? repeats : repeats + 1] {
             if (auto self = weak.lock())
@@ -212,7 +185,7 @@ void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<vo
         });
         return;
     }
-    (*completion)(dirty.empty());
+    (*completion)(m_saveQueue.pending().empty());
 }
 
 void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<std::string>)> completion)
@@ -223,7 +196,7 @@ void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<s
             completion(std::nullopt);
             return;
         }
-        const auto count = self->dirty.size();
+        const auto count = self->m_saveQueue.pending().size();
         std::string message = count == 1 ? "1 change could not be saved" : std::to_string(count) + " changes could not be saved";
         if (const auto& error = self->persistenceError.peek())
             message += " (" + *error + ")";

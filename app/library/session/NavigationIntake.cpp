@@ -61,6 +61,78 @@ namespace {
 
 } // namespace
 
+// An engine list reconciled with the frame's logical history, not yet applied.
+struct ReconciledHistory {
+    FrameHistory history;
+    HistoryDelta delta;
+    std::vector<EngineHistoryEntry> list;
+    std::int64_t currentIndex = 0;
+};
+
+namespace {
+
+    // Reads the engine's list of a history message and reconciles a copy of the frame's
+    // history with it; none when the message changes nothing, and the error to show when the
+    // history refuses it.
+    Expected<std::optional<ReconciledHistory>, std::string> reconcileHistory(
+        const Json& message, bool web, const FrameNavigationState& state, const FrameRecord& record)
+    {
+        const auto* reported = member(message, "entries");
+        const auto currentIndex = integer(message, "currentIndex");
+        if (!reported || !reported->is_array() || !currentIndex)
+            return std::nullopt;
+        if (!std::all_of(reported->begin(), reported->end(), [](const Json& item) { return item.is_object(); }))
+            return std::nullopt;
+        ReconciledHistory result {state.history, {}, {}, *currentIndex};
+        auto& list = result.list;
+        for (const auto& item : *reported)
+            if (auto entry = engineHistoryEntry(item))
+                list.push_back(std::move(*entry));
+        std::unordered_map<FrameHistory::EngineId, NewHistoryIdentity> identities;
+        for (const auto& item : list)
+            identities.try_emplace(item.id, NewHistoryIdentity {});
+
+        auto& copy = result.history;
+        FrameHistory::Reconciled reconciled = std::optional<HistoryDelta>();
+        if (web) {
+            if (state.webTraversal && state.webTraversal->kind == WebTraversal::Kind::requested)
+                return std::nullopt; // the list waits until the traversal asked for has committed
+            std::optional<Identity<HistoryTag>> destination;
+            if (state.webTraversal)
+                destination = state.webTraversal->entry;
+            const auto initialAddress = text(message, "initialAddress");
+            // The first entry of a new frame keeps the frame's artifact.
+            if (copy.order.empty() && initialAddress && record.content == FrameContent::webpage(*initialAddress)) {
+                const auto first = std::find_if(list.begin(), list.end(), [](const auto& item) { return item.url != blankAddress; });
+                if (first != list.end())
+                    if (const auto pair = identities.find(first->id); pair != identities.end())
+                        pair->second.artifact = record.artifact;
+            }
+            std::optional<HistoryEntry> acquiredPDF;
+            if (const auto named = text(message, "acquiredPDF"))
+                if (const auto uuid = Uuid::parse(*named))
+                    if (const auto prepared = state.prepared.find(Identity<HistoryTag>(*uuid)); prepared != state.prepared.end())
+                        acquiredPDF = prepared->second;
+            reconciled = copy.reconcileWebHistory(list, *currentIndex, record.id, identities, initialAddress, destination,
+                flag(message, "reloadable"), acquiredPDF);
+        } else {
+            std::optional<Identity<HistoryTag>> replacement;
+            if (const auto named = text(message, "replacementEntry"))
+                if (const auto uuid = Uuid::parse(*named))
+                    replacement = Identity<HistoryTag>(*uuid);
+            reconciled = copy.reconcile(list, *currentIndex, record.id, identities, state.prepared, replacement,
+                flag(message, "reloadable"));
+        }
+        if (!reconciled)
+            return std::unexpected(reconciled.error().message);
+        if (!*reconciled)
+            return std::nullopt;
+        result.delta = std::move(**reconciled);
+        return std::optional<ReconciledHistory>(std::move(result));
+    }
+
+} // namespace
+
 void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, const FrameTarget& target)
 {
     PLENIX_ASSERT_MAIN_THREAD();
@@ -85,107 +157,56 @@ void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, 
 
     if (*kind == "webTraversalCanceled") {
         state.webTraversal.reset();
-        return;
-    }
-    if (*kind == "ready") {
-        if (!state.history.order.empty()) {
-            const auto& order = state.history.order;
-            const auto shown = state.destination ? *state.destination : state.history.current ? *state.history.current : order.front();
-            const auto at = std::find(order.begin(), order.end(), shown);
-            const auto index = at == order.end() ? 0 : static_cast<std::int64_t>(at - order.begin());
-            state.restoring = true;
-            Json entries = Json::array();
-            for (const auto& id : order)
-                entries.push_back(lowerCase(id.text()));
-            std::string document;
-            try {
-                document = Json {{"entries", std::move(entries)}, {"index", index}}.dump();
-            } catch (const Json::exception&) {
-                return;
-            }
-            m_bridge->mediaCommand("restore", "", document, target.plenix, target.frame, false);
-        } else if (state.pendingURL) {
-            const auto address = *std::exchange(state.pendingURL, std::nullopt);
-            const auto referrer = state.pendingReferrer.value_or(std::string());
-            m_bridge->mediaCommand("link", referrer, address, target.plenix, target.frame, false);
-            state.pendingReferrer.reset();
-        }
-        return;
-    }
-    if (*kind == "unavailable") {
+    } else if (*kind == "ready") {
+        restoreWhenReady(state, target);
+    } else if (*kind == "unavailable") {
         state.error.set(text(message, "message"));
-        return;
-    }
-    if (*kind == "restoreFailed") {
+    } else if (*kind == "restoreFailed") {
         state.restoring = false;
         reportRestoreFailure(std::string(restoreFailedText), state, target);
-        return;
-    }
-    if (*kind == "candidate" || *kind == "progress" || *kind == "acquired" || *kind == "failed") {
+    } else if (*kind == "candidate" || *kind == "progress" || *kind == "acquired" || *kind == "failed") {
         if (frameWork)
             frameWork->acquisitionMessage(*kind, event.value, target);
-        return;
+    } else if (*kind == "webHistory" || *kind == "history") {
+        auto reconciled = reconcileHistory(message, *kind == "webHistory", state, found->second);
+        if (!reconciled)
+            state.error.set(reconciled.error());
+        else if (*reconciled)
+            applyHistory(std::move(**reconciled), state, target, found->second);
     }
-    const bool web = *kind == "webHistory";
-    if (!web && *kind != "history")
-        return;
+}
 
-    // Reading the engine's list.
-    const auto* reported = member(message, "entries");
-    const auto currentIndex = integer(message, "currentIndex");
-    if (!reported || !reported->is_array() || !currentIndex)
-        return;
-    if (!std::all_of(reported->begin(), reported->end(), [](const Json& item) { return item.is_object(); }))
-        return;
-    auto record = found->second;
-    std::vector<EngineHistoryEntry> list;
-    for (const auto& item : *reported)
-        if (auto entry = engineHistoryEntry(item))
-            list.push_back(std::move(*entry));
-    std::unordered_map<FrameHistory::EngineId, NewHistoryIdentity> identities;
-    for (const auto& item : list)
-        identities.try_emplace(item.id, NewHistoryIdentity {});
-    std::optional<Identity<HistoryTag>> replacement;
-    if (const auto named = text(message, "replacementEntry"))
-        if (const auto uuid = Uuid::parse(*named))
-            replacement = Identity<HistoryTag>(*uuid);
-
-    auto copy = state.history;
-    FrameHistory::Reconciled reconciled = std::optional<HistoryDelta>();
-    if (web) {
-        if (state.webTraversal && state.webTraversal->kind == WebTraversal::Kind::requested)
-            return; // the list waits until the traversal asked for has committed
-        std::optional<Identity<HistoryTag>> destination;
-        if (state.webTraversal)
-            destination = state.webTraversal->entry;
-        const auto initialAddress = text(message, "initialAddress");
-        // The first entry of a new frame keeps the frame's artifact.
-        if (copy.order.empty() && initialAddress && record.content == FrameContent::webpage(*initialAddress)) {
-            const auto first = std::find_if(list.begin(), list.end(), [](const auto& item) { return item.url != blankAddress; });
-            if (first != list.end())
-                if (const auto pair = identities.find(first->id); pair != identities.end())
-                    pair->second.artifact = record.artifact;
+void PlenixLibrarySession::restoreWhenReady(FrameNavigationState& state, const FrameTarget& target)
+{
+    if (!state.history.order.empty()) {
+        const auto& order = state.history.order;
+        const auto shown = state.destination ? *state.destination : state.history.current ? *state.history.current : order.front();
+        const auto at = std::find(order.begin(), order.end(), shown);
+        const auto index = at == order.end() ? 0 : static_cast<std::int64_t>(at - order.begin());
+        state.restoring = true;
+        Json entries = Json::array();
+        for (const auto& id : order)
+            entries.push_back(lowerCase(id.text()));
+        std::string document;
+        try {
+            document = Json {{"entries", std::move(entries)}, {"index", index}}.dump();
+        } catch (const Json::exception&) {
+            return;
         }
-        std::optional<HistoryEntry> acquiredPDF;
-        if (const auto named = text(message, "acquiredPDF"))
-            if (const auto uuid = Uuid::parse(*named))
-                if (const auto prepared = state.prepared.find(Identity<HistoryTag>(*uuid)); prepared != state.prepared.end())
-                    acquiredPDF = prepared->second;
-        reconciled = copy.reconcileWebHistory(list, *currentIndex, record.id, identities, initialAddress, destination,
-            flag(message, "reloadable"), acquiredPDF);
-    } else {
-        reconciled = copy.reconcile(list, *currentIndex, record.id, identities, state.prepared, replacement,
-            flag(message, "reloadable"));
+        m_bridge->mediaCommand("restore", "", document, target.plenix, target.frame, false);
+    } else if (state.pendingURL) {
+        const auto address = *std::exchange(state.pendingURL, std::nullopt);
+        const auto referrer = state.pendingReferrer.value_or(std::string());
+        m_bridge->mediaCommand("link", referrer, address, target.plenix, target.frame, false);
+        state.pendingReferrer.reset();
     }
-    if (!reconciled) {
-        state.error.set(reconciled.error().message);
-        return;
-    }
-    if (!*reconciled)
-        return;
-    auto delta = std::move(**reconciled);
+}
 
-    // Applying the reconciled history.
+void PlenixLibrarySession::applyHistory(
+    ReconciledHistory reconciled, FrameNavigationState& state, const FrameTarget& target, FrameRecord record)
+{
+    auto& copy = reconciled.history;
+    auto delta = std::move(reconciled.delta);
     const auto sel = copy.selected();
     if (!sel)
         return;
@@ -231,21 +252,29 @@ void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, 
     if (recordChanged)
         recordChanged(target, record);
 
-    // The next load.
+    loadAfterHistory(*sel, reconciled, state, target);
+    if (changed && mayFocus && contentKind == webpageContentKind && frameSelected)
+        m_bridge->activateFrame(target.frame, target.plenix);
+}
+
+void PlenixLibrarySession::loadAfterHistory(
+    const HistoryEntry& selection, const ReconciledHistory& reconciled, FrameNavigationState& state, const FrameTarget& target)
+{
+    const auto index = reconciled.currentIndex;
+    const auto& list = reconciled.list;
     if (state.pendingURL) {
         const auto address = *std::exchange(state.pendingURL, std::nullopt);
         m_bridge->navigate(address, target.plenix, target.frame);
-    } else if (*currentIndex >= 0 && *currentIndex < static_cast<std::int64_t>(list.size())
-        && list[static_cast<std::size_t>(*currentIndex)].url.starts_with(mediaPlaceholderPrefix) && webpage) {
-        if (sel->reloadable == true) {
-            const auto& address = std::get<FrameContent::Webpage>(sel->content.value).address;
-            m_bridge->mediaCommand("replace", sel->id.text(), address, target.plenix, target.frame, false);
+    } else if (index >= 0 && index < static_cast<std::int64_t>(list.size())
+        && list[static_cast<std::size_t>(index)].url.starts_with(mediaPlaceholderPrefix)
+        && std::holds_alternative<FrameContent::Webpage>(selection.content.value)) {
+        if (selection.reloadable == true) {
+            const auto& address = std::get<FrameContent::Webpage>(selection.content.value).address;
+            m_bridge->mediaCommand("replace", selection.id.text(), address, target.plenix, target.frame, false);
         } else {
             reportRestoreFailure(std::string(freshNavigationText), state, target);
         }
     }
-    if (changed && mayFocus && contentKind == webpageContentKind && frameSelected)
-        m_bridge->activateFrame(target.frame, target.plenix);
 }
 
 void PlenixLibrarySession::reportRestoreFailure(const std::string& message, FrameNavigationState& state, const FrameTarget& target)

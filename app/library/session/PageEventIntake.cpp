@@ -24,6 +24,18 @@ namespace {
 
 } // namespace
 
+// What the steps of one page event read of the frame it names.
+struct PlenixLibrarySession::PageEvent {
+    const native::BrowserEvent& event;
+    FrameTarget target;
+    FrameRecord record;
+    std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>>::iterator state;
+    bool hasState = false;
+    bool pageBound = false;
+    bool archiving = false;
+    commandbar::CommandBarVisit::Document document;
+};
+
 void PlenixLibrarySession::receive(const native::BrowserEvent& event)
 {
     PLENIX_ASSERT_MAIN_THREAD();
@@ -33,37 +45,12 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
 
     if (event.eventKind() == Kind::sceneStatus) {
         // The changed geometry is collected by the next maintenance tick.
-        sourceChangesPending = true;
+        m_saveQueue.setSourceChangesPending(true);
         status.set(std::string(sessionStatus::saving));
         return;
     }
-
-    if (tabActivation && tabActivation->target == target
-        && (event.eventKind() == Kind::frameRemoved || (tabActivation->page != 0 && tabActivation->page == event.pageID))) {
-        if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
-                Kind::frameRemoved})) {
-            cancelTabActivation(std::string(destinationUnavailableText), true);
-        } else if (isKind(event, {Kind::closeCancelled, Kind::lifecycleState, Kind::documentAvailable, Kind::preview})) {
-            checkActivationReadiness();
-        }
-    }
-
-    if (pendingBookmark && pendingBookmark->target == target) {
-        const auto pending = *pendingBookmark;
-        if (event.eventKind() == Kind::created) {
-            finishBookmarkCreation(pending);
-        } else if (isKind(event, {Kind::pageReleased, Kind::creationFailed})) {
-            cancelPendingBookmark();
-            // The page the bookmark opened into an existing frame goes; a frame made for it
-            // goes with the bookmark.
-            if (event.eventKind() == Kind::creationFailed && !pending.newFrame)
-                m_bridge->frameCommand(releasePageCommand, event.plenixID, event.frameID, event.pageID, event.generation, true);
-            operationError.set(std::string(bookmarkPageFailedText));
-        } else if (event.eventKind() == Kind::frameRemoved) {
-            pendingBookmark.reset();
-        }
-    }
-
+    routeToTabActivation(event, target);
+    routeToPendingBookmark(event, target);
     if (event.eventKind() == Kind::pageMessage) {
         receiveNavigation(event, target);
         return;
@@ -72,123 +59,208 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     const auto found = records.find(target);
     if (found == records.end())
         return;
-    auto record = found->second;
     const auto state = navigationStates.find(target);
-    const bool pageBound = event.pageID != 0 && state != navigationStates.end() && state->second->page == event.pageID;
-    const bool archiving = record.archivedAt.has_value() || pendingArchives.contains(target);
-    const commandbar::CommandBarVisit::Document document {record.id, event.pageID, event.generation};
+    const bool hasState = state != navigationStates.end();
+    PageEvent page {event, target, found->second, state, hasState,
+        event.pageID != 0 && hasState && state->second->page == event.pageID,
+        found->second.archivedAt.has_value() || pendingArchives.contains(target),
+        {found->second.id, event.pageID, event.generation}};
 
     switch (event.eventKind()) {
-    case Kind::created: {
-        dropFavicon(target);
-        auto& bound = navigation(target);
-        bound.page = event.pageID;
-        // A new page starts a new engine list; the logical history stays.
-        bound.history.engine.clear();
-        bound.history.engineEntries.clear();
+    case Kind::created:
+        pageCreated(page);
         break;
-    }
-    case Kind::navigationStarted: {
-        if (pageBound)
-            m_commandSearch->navigating(document);
-        const auto favicon = verifiedFavicons.find(target);
-        if (favicon == verifiedFavicons.end() || favicon->second.generation != event.generation)
-            dropFavicon(target);
-        // A download being committed belongs to the address the frame leaves.
-        if (state != navigationStates.end() && state->second->pendingToken && frameWork
-            && !event.value.starts_with(mediaPlaceholderPrefix))
-            frameWork->cancelAcquisition(*state->second->pendingToken, true);
+    case Kind::navigationStarted:
+        navigationStarted(page);
         break;
-    }
     case Kind::loadFailed:
     case Kind::stopped:
     case Kind::closeCancelled:
     case Kind::renderProcessTerminated:
-        if (state != navigationStates.end())
-            state->second->webTraversal.reset();
+        traversalEnded(page);
         break;
     case Kind::selectionChanged:
-        if (selected.peek() == record.plenix && m_tabs)
-            m_tabs->selectTab(record.id, record.plenix);
+        selectionChanged(page);
         break;
     case Kind::pageReleased:
-        if (state != navigationStates.end())
-            state->second->webTraversal.reset();
-        dropFavicon(target);
-        if (state != navigationStates.end()) {
-            state->second->history.engine.clear();
-            state->second->history.engineEntries.clear();
-            state->second->page = 0;
-            state->second->restoring = false;
-        }
-        cancelAcquisition(target);
+        pageReleased(page);
         break;
     case Kind::iconChanged:
-        if (event.siteIconSelection != 0 && pageBound && m_bridge->documentGenerationForPage(event.pageID) == event.generation
-            && m_commandSearch->eligible(event.value))
-            iconSelections.observe(target, event.value, event.siteIconSelection);
-        receiveCaption(event, target, std::move(record));
+        iconChanged(page);
         break;
     case Kind::captionPublished:
-        receiveCaption(event, target, std::move(record));
+        receiveCaption(event, target, std::move(page.record));
         break;
     case Kind::frameRemoved:
-        frameRemoved(event, target, std::move(record));
+        frameRemoved(event, target, std::move(page.record));
         break;
-    case Kind::closeRefused: {
-        const auto pending = pendingArchives.find(target);
-        if (pending == pendingArchives.end())
-            break;
-        // Released without being called: the tab stays where it was.
-        pendingArchives.erase(pending);
-        if (frameWork)
-            frameWork->abandonArchiveArtwork(record.id);
-        m_commandSearch->update(record);
+    case Kind::closeRefused:
+        closeRefused(page);
         break;
-    }
-    case Kind::addressRequested: {
-        const auto* page = std::get_if<FrameContent::Webpage>(&record.content.value);
-        if (!pageBound || !state->second->sourceFrame || !page || !page->address.empty() || archiving
-            || event.value.size() > maximumAddressBytes || !m_normalizeAddress)
-            break;
-        const auto normal = m_normalizeAddress(event.value);
-        if (!normal || *normal != event.value)
-            break;
-        record.content = FrameContent::webpage(event.value);
-        saveRereadRecord(record, target);
+    case Kind::addressRequested:
+        addressRequested(page);
         break;
-    }
     case Kind::loadStarted:
     case Kind::committedWithinDocument:
-    case Kind::titleReceived: {
-        if (!pageBound || archiving)
-            break;
-        if (event.eventKind() == Kind::titleReceived) {
-            if (event.documentAddress)
-                m_commandSearch->retitle(firstCharacters(event.value, maximumTitleCharacters), *event.documentAddress, document);
-            break;
-        }
-        if (m_commandSearch->eligible(event.value))
-            iconSelections.observe(target, event.value, 0);
-        auto& traversal = state->second->webTraversal;
-        if (traversal && traversal->kind == WebTraversal::Kind::requested)
-            traversal->kind = WebTraversal::Kind::committed;
-        m_commandSearch->committed(event.value, document);
+        addressCommitted(page);
         break;
-    }
+    case Kind::titleReceived:
+        titleReceived(page);
+        break;
     case Kind::focusChanged:
-        if (selected.peek() != record.plenix || pendingArchives.contains(target))
-            break;
-        m_commandSearch->focused(record, std::nullopt);
-        if (event.pageID != 0)
-            m_commandSearch->navigating(document);
+        focusChanged(page);
         break;
     case Kind::faviconReady:
-        receiveFavicon(event, target, record);
+        receiveFavicon(event, target, page.record);
         break;
     default:
         break;
     }
+}
+
+void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target)
+{
+    if (!tabActivation || tabActivation->target != target
+        || (event.eventKind() != Kind::frameRemoved && (tabActivation->page == 0 || tabActivation->page != event.pageID)))
+        return;
+    if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
+            Kind::frameRemoved})) {
+        cancelTabActivation(std::string(destinationUnavailableText), true);
+    } else if (isKind(event, {Kind::closeCancelled, Kind::lifecycleState, Kind::documentAvailable, Kind::preview})) {
+        checkActivationReadiness();
+    }
+}
+
+void PlenixLibrarySession::routeToPendingBookmark(const native::BrowserEvent& event, const FrameTarget& target)
+{
+    if (!pendingBookmark || pendingBookmark->target != target)
+        return;
+    const auto pending = *pendingBookmark;
+    if (event.eventKind() == Kind::created) {
+        finishBookmarkCreation(pending);
+    } else if (isKind(event, {Kind::pageReleased, Kind::creationFailed})) {
+        cancelPendingBookmark();
+        // The page the bookmark opened into an existing frame goes; a frame made for it
+        // goes with the bookmark.
+        if (event.eventKind() == Kind::creationFailed && !pending.newFrame)
+            m_bridge->frameCommand(releasePageCommand, event.plenixID, event.frameID, event.pageID, event.generation, true);
+        operationError.set(std::string(bookmarkPageFailedText));
+    } else if (event.eventKind() == Kind::frameRemoved) {
+        pendingBookmark.reset();
+    }
+}
+
+void PlenixLibrarySession::pageCreated(PageEvent& page)
+{
+    dropFavicon(page.target);
+    auto& bound = navigation(page.target);
+    bound.page = page.event.pageID;
+    // A new page starts a new engine list; the logical history stays.
+    bound.history.engine.clear();
+    bound.history.engineEntries.clear();
+}
+
+void PlenixLibrarySession::navigationStarted(PageEvent& page)
+{
+    if (page.pageBound)
+        m_commandSearch->navigating(page.document);
+    const auto favicon = verifiedFavicons.find(page.target);
+    if (favicon == verifiedFavicons.end() || favicon->second.generation != page.event.generation)
+        dropFavicon(page.target);
+    // A download being committed belongs to the address the frame leaves.
+    if (page.hasState && page.state->second->pendingToken && frameWork
+        && !page.event.value.starts_with(mediaPlaceholderPrefix))
+        frameWork->cancelAcquisition(*page.state->second->pendingToken, true);
+}
+
+void PlenixLibrarySession::traversalEnded(PageEvent& page)
+{
+    if (page.hasState)
+        page.state->second->webTraversal.reset();
+}
+
+void PlenixLibrarySession::selectionChanged(PageEvent& page)
+{
+    if (selected.peek() == page.record.plenix && m_tabs)
+        m_tabs->selectTab(page.record.id, page.record.plenix);
+}
+
+void PlenixLibrarySession::pageReleased(PageEvent& page)
+{
+    traversalEnded(page);
+    dropFavicon(page.target);
+    if (page.hasState) {
+        auto& state = *page.state->second;
+        state.history.engine.clear();
+        state.history.engineEntries.clear();
+        state.page = 0;
+        state.restoring = false;
+    }
+    cancelAcquisition(page.target);
+}
+
+void PlenixLibrarySession::iconChanged(PageEvent& page)
+{
+    const auto& event = page.event;
+    if (event.siteIconSelection != 0 && page.pageBound && m_bridge->documentGenerationForPage(event.pageID) == event.generation
+        && m_commandSearch->eligible(event.value))
+        iconSelections.observe(page.target, event.value, event.siteIconSelection);
+    receiveCaption(event, page.target, std::move(page.record));
+}
+
+void PlenixLibrarySession::closeRefused(PageEvent& page)
+{
+    const auto pending = pendingArchives.find(page.target);
+    if (pending == pendingArchives.end())
+        return;
+    // Released without being called: the tab stays where it was.
+    pendingArchives.erase(pending);
+    if (frameWork)
+        frameWork->abandonArchiveArtwork(page.record.id);
+    m_commandSearch->update(page.record);
+}
+
+void PlenixLibrarySession::addressRequested(PageEvent& page)
+{
+    const auto& value = page.event.value;
+    const auto* webpage = std::get_if<FrameContent::Webpage>(&page.record.content.value);
+    if (!page.pageBound || !page.state->second->sourceFrame || !webpage || !webpage->address.empty() || page.archiving
+        || value.size() > maximumAddressBytes || !m_normalizeAddress)
+        return;
+    const auto normal = m_normalizeAddress(value);
+    if (!normal || *normal != value)
+        return;
+    page.record.content = FrameContent::webpage(value);
+    saveRereadRecord(page.record, page.target);
+}
+
+void PlenixLibrarySession::addressCommitted(PageEvent& page)
+{
+    if (!page.pageBound || page.archiving)
+        return;
+    if (m_commandSearch->eligible(page.event.value))
+        iconSelections.observe(page.target, page.event.value, 0);
+    auto& traversal = page.state->second->webTraversal;
+    if (traversal && traversal->kind == WebTraversal::Kind::requested)
+        traversal->kind = WebTraversal::Kind::committed;
+    m_commandSearch->committed(page.event.value, page.document);
+}
+
+void PlenixLibrarySession::titleReceived(PageEvent& page)
+{
+    if (!page.pageBound || page.archiving || !page.event.documentAddress)
+        return;
+    m_commandSearch->retitle(
+        firstCharacters(page.event.value, maximumTitleCharacters), *page.event.documentAddress, page.document);
+}
+
+void PlenixLibrarySession::focusChanged(PageEvent& page)
+{
+    if (selected.peek() != page.record.plenix || pendingArchives.contains(page.target))
+        return;
+    m_commandSearch->focused(page.record, std::nullopt);
+    if (page.event.pageID != 0)
+        m_commandSearch->navigating(page.document);
 }
 
 void PlenixLibrarySession::dropFavicon(const FrameTarget& target)

@@ -50,7 +50,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
     storedThemes.insert_or_assign(creation.id, theme);
     selectedTheme.set(theme);
     // Listed here only: no other window, no command bar and no save hears of it yet.
-    appendToCatalog(*record);
+    m_catalogue->append(*record);
     selected.set(creation.id);
     activeMedia.set(std::nullopt);
     failedLink.set(std::nullopt);
@@ -76,12 +76,12 @@ bool PlenixLibrarySession::updateCreation(const PlenixCreation& draft)
     temporaryPlenix.set(TemporaryPlenix {temporary->origin, draft});
 
     // The name shows as typed; it is validated only when the plenix is promoted.
-    const auto& current = m_plenixes.peek()[*position];
+    const auto& current = plenixes().peek()[*position];
     if (current.name != draft.name || current.emoji != draft.emoji) {
         auto record = current;
         record.name = draft.name;
         record.emoji = draft.emoji;
-        writeCatalogEntry(*position, record);
+        m_catalogue->write(*position, record);
     }
     const auto stored = storedThemes.find(draft.id);
     if (stored == storedThemes.end() || stored->second.preference() != draft.theme) {
@@ -101,7 +101,7 @@ bool PlenixLibrarySession::canPromotePlenix() const
 void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!canPromotePlenix() || !temporaryPlenix.peek() || !saveStore) {
+    if (!canPromotePlenix() || !temporaryPlenix.peek() || !m_saveQueue.store()) {
         completion(failure(busy()));
         return;
     }
@@ -114,7 +114,7 @@ void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completi
         return;
     }
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    saveStore->commit({LibraryChange::plenix(*record), LibraryChange::theme(draft.id, draft.theme)}, {}, std::nullopt,
+    m_saveQueue.store()->commit({LibraryChange::plenix(*record), LibraryChange::theme(draft.id, draft.theme)}, {}, std::nullopt,
         [weak, committed = *record, completion = std::move(completion)](SaveQueueStore::CommitResult result) {
             auto self = weak.lock();
             if (!self)
@@ -124,9 +124,9 @@ void PlenixLibrarySession::promoteCreation(std::function<void(Outcome)> completi
                 completion(failure(LibraryFailure {result.error().description()}));
                 return;
             }
-            self->acknowledgedRevision = std::max(self->acknowledgedRevision, *result);
+            self->m_saveQueue.raiseAcknowledgedRevision(*result);
             if (const auto position = self->catalogIndex(committed.id))
-                self->writeCatalogEntry(*position, committed);
+                self->m_catalogue->write(*position, committed);
             self->temporaryPlenix.set(std::nullopt);
             self->claimIfUnowned(committed.id);
             self->publishPlenix(committed);
@@ -195,7 +195,7 @@ void PlenixLibrarySession::createPlenix(bool, std::string name, std::function<vo
     record.emoji = std::nullopt;
     claimIfUnowned(record.id);
     // Queued (and so shown in the other windows) before it is selected here.
-    appendToCatalog(record);
+    m_catalogue->append(record);
     enqueue(LibraryChange::plenix(record), recordKey(record.id.rawValue));
     m_commandSearch->update(record);
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
@@ -223,12 +223,12 @@ bool PlenixLibrarySession::rename(std::string_view name, const Identity<PlenixTa
     if (normalised.empty())
         normalised = std::string(untitledName);
     normalised = std::string(graphemePrefix(normalised, PlenixCreation::maximumNameCharacters));
-    auto record = m_plenixes.peek()[*position];
+    auto record = plenixes().peek()[*position];
     if (record.name == normalised)
         return true;
     claimIfUnowned(plenix);
     record.name = std::move(normalised);
-    writeCatalogEntry(*position, record);
+    m_catalogue->write(*position, record);
     enqueue(LibraryChange::plenix(record), recordKey(plenix.rawValue));
     m_commandSearch->update(record);
     return true;
@@ -246,13 +246,13 @@ bool PlenixLibrarySession::setEmoji(std::string_view emoji, const Identity<Pleni
         operationError.set(std::string(emojiRefusedText));
         return false;
     }
-    auto record = m_plenixes.peek()[*position];
+    auto record = plenixes().peek()[*position];
     // A record without an emoji differs even from the symbol the switcher shows for it.
     if (record.emoji && *record.emoji == emoji)
         return true;
     claimIfUnowned(plenix);
     record.emoji = std::string(emoji);
-    writeCatalogEntry(*position, record);
+    m_catalogue->write(*position, record);
     enqueue(LibraryChange::plenix(record), recordKey(plenix.rawValue));
     m_commandSearch->update(record);
     return true;

@@ -25,7 +25,7 @@ struct PlenixLibrarySession::Deletion {
 
 bool PlenixLibrarySession::canDeletePlenix() const
 {
-    return canSelectPlenix() && !persistenceError.get().has_value() && m_plenixes.get().size() >= 2
+    return canSelectPlenix() && !persistenceError.get().has_value() && plenixes().get().size() >= 2
         && selected.get().has_value();
 }
 
@@ -41,7 +41,7 @@ void PlenixLibrarySession::deletePlenix(const Identity<PlenixTag>& plenix,
     PLENIX_ASSERT_MAIN_THREAD();
     const auto handle = plenixHandles.find(plenix);
     if (!canDeletePlenix() || selected.peek() != plenix || !catalogIndex(plenix) || handle == plenixHandles.end()
-        || !store || !saveStore) {
+        || !store || !m_saveQueue.store()) {
         completion(failure(LibraryFailure {std::string(deletionRefusedText)}));
         return;
     }
@@ -67,7 +67,7 @@ void PlenixLibrarySession::awaitDrain(const std::shared_ptr<Deletion>& deletion,
 {
     if (retired.peek())
         return endDeletion(deletion, failure(LibraryFailure {std::string(deletionCancelledText)}));
-    if (saving) {
+    if (m_saveQueue.saving()) {
         if (!m_timers)
             return endDeletion(deletion, failure(LibraryFailure {std::string(deletionCancelledText)}));
         after(deletionPoll, [this, deletion, next = std::move(next)]() mutable { awaitDrain(deletion, std::move(next)); });
@@ -75,7 +75,7 @@ void PlenixLibrarySession::awaitDrain(const std::shared_ptr<Deletion>& deletion,
     }
     if (const auto& error = persistenceError.peek())
         return endDeletion(deletion, failure(LibraryFailure {*error}));
-    if (dirty.empty() && !sourceChangesPending) {
+    if (m_saveQueue.pending().empty() && !m_saveQueue.sourceChangesPending()) {
         next();
         return;
     }
@@ -87,7 +87,7 @@ void PlenixLibrarySession::awaitDrain(const std::shared_ptr<Deletion>& deletion,
 void PlenixLibrarySession::chooseRemaining(const std::shared_ptr<Deletion>& deletion)
 {
     const auto position = catalogIndex(deletion->id);
-    const auto& catalogue = m_plenixes.peek();
+    const auto& catalogue = plenixes().peek();
     if (!position || catalogue.size() < 2)
         return endDeletion(deletion, failure(LibraryFailure {std::string(keepOneText)}));
     const auto candidate = *position + 1 < catalogue.size() ? *position + 1 : *position - 1;
@@ -174,13 +174,13 @@ void PlenixLibrarySession::commitDeletion(const std::shared_ptr<Deletion>& delet
     // The remaining record may have changed while the deletion waited.
     if (!deletion->fresh) {
         if (const auto position = catalogIndex(deletion->remaining.id))
-            deletion->remaining = m_plenixes.peek()[*position];
+            deletion->remaining = plenixes().peek()[*position];
     }
     deletion->remaining.open = true;
-    const auto remembered = acknowledgedRevision;
+    const auto remembered = m_saveQueue.acknowledgedRevision();
     m_committingDeletion = true;
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    saveStore->commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)}, {},
+    m_saveQueue.store()->commit({LibraryChange::plenix(deletion->remaining), LibraryChange::removePlenix(deletion->id)}, {},
         std::nullopt, [weak, deletion, remembered](SaveQueueStore::CommitResult result) {
             auto self = weak.lock();
             if (!self)
@@ -188,7 +188,7 @@ void PlenixLibrarySession::commitDeletion(const std::shared_ptr<Deletion>& delet
             self->m_committingDeletion = false;
             if (!result)
                 return self->endDeletion(deletion, failure(LibraryFailure {result.error().description()}));
-            self->acknowledgedRevision = std::max(remembered, *result);
+            self->m_saveQueue.setAcknowledgedRevision(std::max(remembered, *result));
             self->retireBranchUndo(deletion->id);
             // Runs once, however often the wrapper calls it.
             const std::function<void()> removal = [weak, deletion, removed = std::make_shared<bool>(false)] {
@@ -204,7 +204,7 @@ void PlenixLibrarySession::commitDeletion(const std::shared_ptr<Deletion>& delet
                 removal();
             // A failed clean-up of unused assets leaves the deletion done.
             std::weak_ptr<PlenixLibrarySession> again = self;
-            self->saveStore->cleanAssets(16, [again, deletion](SaveQueueStore::CleanResult) {
+            self->m_saveQueue.store()->cleanAssets(16, [again, deletion](SaveQueueStore::CleanResult) {
                 if (auto self = again.lock())
                     self->endDeletion(deletion, {});
             });

@@ -24,59 +24,84 @@ namespace {
         void focused(const FrameRecord&, const std::optional<std::string>&) override { }
     };
 
-    // The queue's merge of a new change into the one pending under the same key.
-    LibraryChange merged(const Pending* pending, LibraryChange change)
-    {
-        if (!pending)
-            return change;
-        if (const auto* earlier = std::get_if<LibraryChange::Navigation>(&pending->change.value)) {
-            if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
-                return LibraryChange::navigation(std::move(frame->record), earlier->history);
-            if (auto* later = std::get_if<LibraryChange::Navigation>(&change.value))
-                return LibraryChange::navigation(std::move(later->record), merging(earlier->history, later->history));
-        }
-        if (const auto* earlier = std::get_if<LibraryChange::Favicon>(&pending->change.value)) {
-            if (auto* later = std::get_if<LibraryChange::Favicon>(&change.value);
-                later && !std::holds_alternative<BookmarkIconUpdate::Distinct>(later->bookmark.value)) {
-                later->bookmark = earlier->bookmark;
-                later->owner.reset();
-            }
-        }
-        return change;
-    }
-
-    // A page title can be longer than a stored record may be: the name keeps as many whole
-    // characters as let the record fit.
-    void fitName(FrameRecord& record)
-    {
-        const auto fits = [&record](std::string_view name) {
-            auto candidate = record;
-            candidate.name = std::string(name);
-            const auto encoded = encodeRecord(candidate);
-            return encoded && encoded->size() <= LibraryStore::maximumPayloadBytes;
-        };
-        if (fits(record.name) || !fits({}))
-            return;
-        std::size_t kept = 0;
-        std::size_t dropped = graphemeCount(record.name);
-        while (dropped - kept > 1) {
-            const auto middle = kept + (dropped - kept) / 2;
-            (fits(graphemePrefix(record.name, middle)) ? kept : dropped) = middle;
-        }
-        record.name = std::string(graphemePrefix(record.name, kept));
-    }
-
-    void fitFrameName(LibraryChange& change)
-    {
-        if (auto* frame = std::get_if<LibraryChange::Frame>(&change.value))
-            fitName(frame->record);
-        else if (auto* navigation = std::get_if<LibraryChange::Navigation>(&change.value))
-            fitName(navigation->record);
-        else if (auto* connected = std::get_if<LibraryChange::ConnectedFrame>(&change.value))
-            fitName(connected->record);
-    }
-
 } // namespace
+
+// The save queue's and the storage clean-up's view of their session.
+class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost {
+public:
+    explicit ComponentLink(PlenixLibrarySession& session)
+        : m_session(session)
+    {
+    }
+
+    std::weak_ptr<void> lifetime() override { return m_session.weak_from_this(); }
+    std::chrono::steady_clock::time_point now() const override { return m_session.now(); }
+    double uptime() const override { return m_session.uptimeNow(); }
+    bool measuresBranchSaves() const override { return m_session.m_measureBranchSaves; }
+    LibraryChange changeForSave(const LibraryChange& change) const override { return m_session.changeForSave(change); }
+
+    std::vector<Uuid> coverLeases() override
+    {
+        return m_session.undoCoverLeases ? m_session.undoCoverLeases(true) : std::vector<Uuid> {};
+    }
+
+    std::optional<std::uint64_t> bookmarkRevision() override
+    {
+        if (!m_session.m_windows)
+            return std::nullopt;
+        return m_session.m_windows->bookmarkRevision();
+    }
+
+    void framesWritten(const std::vector<const FrameRecord*>& records) override
+    {
+        if (!m_session.m_windows)
+            return;
+        m_session.m_windows->peers(m_session, [&](PlenixLibrarySession& peer) {
+            for (const auto* record : records)
+                peer.commandSearch().update(*record);
+        });
+    }
+
+    bool collectGeometry() override { return m_session.collectGeometry(); }
+
+    void saveEnded() override
+    {
+        // Covers wait for their bookmarks to be written.
+        if (m_session.m_bookmarkCovers)
+            m_session.m_bookmarkCovers->startWriter();
+    }
+
+    void showStatus(std::string_view status) override { m_session.status.set(std::string(status)); }
+    const std::optional<std::string>& persistenceError() const override { return m_session.persistenceError.peek(); }
+    void failPersistence(std::string message) override { m_session.persistenceError.set(std::move(message)); }
+    void showSaveDelayed(bool delayed) override { m_session.saveDelayed.set(delayed); }
+    bool saveDelayed() const override { return m_session.saveDelayed.peek(); }
+
+    void showSetAsideNotice(std::optional<std::string> message) override
+    {
+        auto updated = m_session.notices.peek();
+        const auto erased = std::erase_if(updated, [](const LibraryNotice& held) { return held.id == setAsideNotice; });
+        if (!message && erased == 0)
+            return;
+        if (message)
+            updated.push_back({std::string(setAsideNotice), std::move(*message)});
+        m_session.notices.set(std::move(updated));
+    }
+
+    SaveQueueStore* cleanupStore() override { return m_session.m_saveQueue.store().get(); }
+    void showCleanupError(std::optional<std::string> error) override { m_session.cleanupError.set(std::move(error)); }
+
+    bool after(std::chrono::milliseconds delay, std::function<void()> work) override
+    {
+        if (!m_session.m_timers)
+            return false;
+        m_session.after(delay, std::move(work));
+        return true;
+    }
+
+private:
+    PlenixLibrarySession& m_session;
+};
 
 std::shared_ptr<PlenixLibrarySession> PlenixLibrarySession::create(PlenixLibrarySessionParameters parameters)
 {
@@ -102,6 +127,9 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_makeSubmission(std::move(parameters.makeSubmission))
     , m_normalizeAddress(std::move(parameters.normalizeAddress))
     , m_searchEndpoint(std::move(parameters.searchEndpoint))
+    , m_componentLink(std::make_unique<ComponentLink>(*this))
+    , m_saveQueue(*m_componentLink)
+    , m_storageCleanup(*m_componentLink)
 {
     // Branch save timing is a test switch: both variables must be exactly "1".
     m_environment = parameters.environment
@@ -109,6 +137,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
         : [](std::string_view name) { return platform::environmentValue(name); };
     const auto& environment = m_environment;
     m_measureBranchSaves = environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_TIDY_MEASURE") == "1";
+    m_diagnostics = std::make_unique<SessionDiagnostics>(m_measureBranchSaves && !isPrivate(), [this] { return uptimeNow(); });
 
     if (m_windows) {
         m_unread = &m_windows->unread();
@@ -120,15 +149,10 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
         m_commandSearch = parameters.makeCommandSearch(m_commandSearchMode, *m_unread);
     if (!m_commandSearch)
         m_commandSearch = std::make_unique<InertCommandBarFeed>();
+    m_catalogue = std::make_unique<SessionCatalogue>(m_emojiCatalogue, *m_commandSearch);
 }
 
 PlenixLibrarySession::~PlenixLibrarySession() = default;
-
-SaveKey PlenixLibrarySession::recordKey(const Uuid& id) const
-{
-    const auto epoch = recordEpoch.find(id);
-    return SaveKey::record(id, epoch == recordEpoch.end() ? 0 : epoch->second);
-}
 
 void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
 {
@@ -137,48 +161,14 @@ void PlenixLibrarySession::enqueue(LibraryChange change, const SaveKey& key)
         return;
     if (const auto* plenix = std::get_if<LibraryChange::Plenix>(&change.value))
         publishPlenix(plenix->record);
-
-    fitFrameName(change);
-    // Queued again: a change kept aside merges into the newer one, which gets its own
-    // attempt at saving, timed from now.
-    std::optional<Pending> keptAside;
-    if (const auto aside = setAside.find(key); aside != setAside.end()) {
-        keptAside = std::move(aside->second.pending);
-        setAside.erase(aside);
-    }
-    const auto existing = dirty.find(key);
-    const Pending* pending = existing != dirty.end() ? &existing->second : keptAside ? &*keptAside : nullptr;
-    auto stored = merged(pending, std::move(change));
-    const auto instant = now();
-    if (submittedIDs.contains(key) && !firstPostSubmission.contains(key))
-        firstPostSubmission.emplace(key, instant);
-    ++sequence;
-    saveOrder.try_emplace(key, sequence);
-    const auto queuedAt = existing != dirty.end() ? existing->second.queuedAt : instant;
-    dirty.insert_or_assign(key, Pending {sequence, std::move(stored), queuedAt});
-
-    status.set(std::string(dirty.size() > maximumPendingKeys ? sessionStatus::backlog : sessionStatus::saving));
-}
-
-void PlenixLibrarySession::updateSaveAge()
-{
-    if (dirty.empty()) {
-        saveDelayed.set(false);
-        return;
-    }
-    const auto oldest = std::min_element(dirty.begin(), dirty.end(), [](const auto& left, const auto& right) {
-        return left.second.queuedAt < right.second.queuedAt;
-    })->second.queuedAt;
-    saveDelayed.set(now() - oldest > maximumSaveAge);
-    if (saveDelayed.peek() && !persistenceError.peek())
-        status.set(std::string(sessionStatus::delayed));
+    m_saveQueue.enqueue(std::move(change), key);
 }
 
 bool PlenixLibrarySession::canEdit() const
 {
     // In this order, stopping at the first that fails, so only what was read is observed.
     return ready.get() && !loading.get() && !creating.get() && !temporaryPlenix.get() && !saveDelayed.get()
-        && records.size() < maximumFrameRecords && dirty.size() <= maximumPendingKeys && !deletingPlenix.get();
+        && records.size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys && !deletingPlenix.get();
 }
 
 void PlenixLibrarySession::refuseImageDrop(std::string message) { operationError.set(std::move(message)); }
@@ -255,7 +245,7 @@ void PlenixLibrarySession::reportSkippedFrames(const Identity<PlenixTag>& plenix
     std::vector<std::string> names;
     for (const auto& [holder, rows] : skippedFrames) {
         const auto index = catalogIndex(holder);
-        const auto where = index ? m_plenixes.peek()[*index].name : holder.text();
+        const auto where = index ? plenixes().peek()[*index].name : holder.text();
         for (const auto& row : rows)
             names.push_back((row.name.empty() ? row.key : row.name) + "\u201D in \u201C" + where);
     }
@@ -315,6 +305,43 @@ std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
         current = originOf(*current);
     }
     return std::nullopt;
+}
+
+// The catalogue, joined to the other regular windows.
+
+void PlenixLibrarySession::setCatalog(std::vector<PlenixRecord> records) { m_catalogue->assign(std::move(records)); }
+
+void PlenixLibrarySession::updateCatalog(const PlenixRecord& record) { m_catalogue->update(record); }
+
+void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix) { m_catalogue->remove(plenix); }
+
+void PlenixLibrarySession::claimIfUnowned(const Identity<PlenixTag>& plenix)
+{
+    // A retired window has left the library: an ownership it took would never be released.
+    if (m_windows && !retired.peek() && !m_windows->otherOwner(plenix, *this))
+        m_windows->claim(plenix, shared_from_this());
+}
+
+void PlenixLibrarySession::publishPlenix(const PlenixRecord& record)
+{
+    if (!m_windows)
+        return;
+    m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.updateCatalog(record); });
+}
+
+bool PlenixLibrarySession::focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame)
+{
+    if (!m_windows)
+        return false;
+    const auto owner = m_windows->otherOwner(of, *this);
+    if (!owner)
+        return false;
+    owner->bridge().bringWindowForward();
+    if (owner->selected.peek() == of && !frame)
+        return true;
+    if (owner->selectForPeer)
+        owner->selectForPeer(of, frame);
+    return true;
 }
 
 } // namespace plenix::library

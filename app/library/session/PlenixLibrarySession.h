@@ -25,7 +25,12 @@
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/BookmarkCovers.h"
+#include "app/library/session/SaveQueue.h"
 #include "app/library/session/SaveQueueStore.h"
+#include "app/library/session/SessionCatalogue.h"
+#include "app/library/session/SessionDiagnostics.h"
+#include "app/library/session/SessionStatus.h"
+#include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
 #include "app/library/store/LibraryStore.h"
@@ -51,6 +56,7 @@
 namespace plenix::library {
 
 class RegularWindowLibrary;
+struct ReconciledHistory;
 
 // A notice the window shows about the library, with the id it is dismissed by.
 struct LibraryNotice {
@@ -60,16 +66,6 @@ struct LibraryNotice {
     friend bool operator==(const LibraryNotice&, const LibraryNotice&) = default;
 };
 
-// The session's status texts.
-namespace sessionStatus {
-inline constexpr std::string_view opening = "Opening library…";
-inline constexpr std::string_view unavailable = "Library unavailable";
-inline constexpr std::string_view saving = "Saving…";
-inline constexpr std::string_view saved = "Saved";
-inline constexpr std::string_view unsaved = "Unsaved changes";
-inline constexpr std::string_view backlog = "Saving backlog — new edits paused";
-inline constexpr std::string_view delayed = "Saving delayed — new edits paused";
-} // namespace sessionStatus
 
 struct PlenixLibrarySessionParameters {
     LibrarySessionBridge* bridge = nullptr;      // borrowed; outlives the session
@@ -98,11 +94,11 @@ class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySe
 public:
     // Edit admission limits.
     static constexpr std::size_t maximumFrameRecords = 32768; // this many refuses edits
-    static constexpr std::size_t maximumPendingKeys = 3839;   // one more refuses edits
-    static constexpr auto maximumSaveAge = std::chrono::seconds(2);
+    static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
+    static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
     static constexpr std::uint64_t firstPlenixHandle = 3;
     // Shown for a plenix without an emoji of the catalogue: U+1F3E1.
-    static constexpr std::string_view defaultEmoji = "\xF0\x9F\x8F\xA1";
+    static constexpr std::string_view defaultEmoji = SessionCatalogue::defaultEmoji;
 
     // Builds the session in its initial state and registers it with its tab model; touches
     // no library.
@@ -150,17 +146,17 @@ public:
 
     // The catalogue: records in catalogue order, one item per record, and the revision that
     // advances with every write of the items (wrapping).
-    const Observable<std::vector<PlenixRecord>>& plenixes() const { return m_plenixes; }
-    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const { return m_navigationItems; }
-    const Observable<std::uint64_t>& navigationRevision() const { return m_navigationRevision; }
+    const Observable<std::vector<PlenixRecord>>& plenixes() const { return m_catalogue->plenixes(); }
+    const Observable<std::vector<PlenixNavigationItem>>& navigationItems() const { return m_catalogue->navigationItems(); }
+    const Observable<std::uint64_t>& navigationRevision() const { return m_catalogue->navigationRevision(); }
     // Notifies only when the value changes.
-    void setNavigationRevision(std::uint64_t revision) { m_navigationRevision.set(revision); }
-    std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const;
+    void setNavigationRevision(std::uint64_t revision) { m_catalogue->setNavigationRevision(revision); }
+    std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const { return m_catalogue->index(plenix); }
 
     // Replaces the whole catalogue (opening). The revision advances even for an equal list.
     void setCatalog(std::vector<PlenixRecord> records);
-    void assignNavigationItems(std::vector<PlenixNavigationItem> items);
-    PlenixNavigationItem navigationItem(const PlenixRecord& record) const;
+    void assignNavigationItems(std::vector<PlenixNavigationItem> items) { m_catalogue->assignNavigationItems(std::move(items)); }
+    PlenixNavigationItem navigationItem(const PlenixRecord& record) const { return m_catalogue->navigationItem(record); }
     // Inserts or replaces one plenix; an unchanged item leaves items, revision and search alone.
     void updateCatalog(const PlenixRecord& record);
     // Removes one plenix and closes the gap; an unknown one changes nothing.
@@ -219,52 +215,20 @@ public:
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
 
-    // The save queue's keys and entries.
-    std::unordered_map<SaveKey, Pending> dirty;
-    std::unordered_map<SaveKey, std::uint64_t> saveOrder;
-    std::unordered_map<Uuid, std::uint64_t> recordEpoch;
-    std::unordered_set<SaveKey> submittedIDs;
-    std::unordered_map<SaveKey, std::chrono::steady_clock::time_point> firstPostSubmission;
-    std::uint64_t sequence = 0;
-    SaveKey recordKey(const Uuid& id) const;
+    // The save queue: its keys, order, epochs, set-aside changes, samples and leases.
+    static constexpr std::size_t maximumSamples = SaveQueue::maximumSamples;
+    SaveQueue& saveQueue() { return m_saveQueue; }
+    const SaveQueue& saveQueue() const { return m_saveQueue; }
+    SaveKey recordKey(const Uuid& id) const { return m_saveQueue.recordKey(id); }
     // Queues a change under a key, merged with what is pending there. A private window
     // queues nothing.
     void enqueue(LibraryChange change, const SaveKey& key);
-    bool hasPending(const SaveKey& key) const { return dirty.contains(key); }
+    bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
     // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
-    void updateSaveAge();
+    void updateSaveAge() { m_saveQueue.updateSaveAge(); }
     std::chrono::steady_clock::time_point now() const { return m_now(); }
-
-    // At most this many changes go to the store in one commit.
-    static constexpr std::size_t maximumBatch = 256;
-    static constexpr std::size_t maximumSamples = 512;
-    // The save queue's store; without one, changes stay pending.
-    std::shared_ptr<SaveQueueStore> saveStore;
     // Starts a save when one may start; otherwise returns at once.
-    void save();
-    bool saving = false;
-    // Asset leases held until the change under the key is written.
-    std::unordered_map<SaveKey, std::set<Identity<AssetTag>>> durabilityAssets;
-    // One caller waiting for the write of one key: told true once written, false on failure.
-    struct PreviewWrite {
-        SaveKey key;
-        std::function<void(bool)> finish;
-    };
-    std::optional<PreviewWrite> previewWrite;
-    std::int64_t pendingBranchMoves = 0;
-    std::int64_t acknowledgedRevision = 0;
-    std::vector<double> saveSamples;
-    std::size_t sampleCursor = 0;
-    std::vector<std::map<std::string, double>> branchSaveSamples;
-    std::int64_t branchSaveDrops = 0;
-    bool sourceChangesPending = false;
-    // A change the store refused on its own while the rest of its batch was written: held
-    // out of the queue, so it cannot stop every later save, until its key is queued again.
-    struct SetAside {
-        Pending pending;
-        std::string failure;
-    };
-    std::unordered_map<SaveKey, SetAside> setAside;
+    void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
     // The bookmarks whose stored covers must survive pruning: those the other regular windows
     // can still restore by undo, and with `includeOwn` this window's too; none keeps none.
@@ -296,31 +260,15 @@ public:
     // What a tick also asks of the window's previews, media and imports.
     std::function<void()> serviceVisibleContent;
     std::function<void()> collectProgress;
-    std::int64_t maintenanceTicks = 0;
-    bool cleanupRunning = false;
+    // The clean-up of unreferenced stored assets the maintenance ticks drive.
+    const StorageCleanup& storageCleanup() const { return m_storageCleanup; }
 
     // Diagnostics. Link openings are timed in measuring runs only, at most 512 samples.
-    std::vector<std::map<std::string, double>> linkSamples;
-    void sampleLink(std::string_view step, std::int64_t order, double start);
+    const SessionDiagnostics& diagnostics() const { return *m_diagnostics; }
+    void sampleLink(std::string_view step, std::int64_t order, double start) { m_diagnostics->sampleLink(step, order, start); }
     // Nearest-rank percentile of the save samples; 0 without any.
-    double savePercentile(double fraction) const;
-    // The counters of the window's media, previews, imports and history, read when the
-    // summary is made; zero where nothing tells them.
-    struct ActivityCounts {
-        std::int64_t decodedFaviconBytes = 0;
-        std::int64_t automaticMediaStarts = 0;
-        std::int64_t peakMediaOwnership = 0;
-        std::int64_t peakVisiblePreparations = 0;
-        std::int64_t visiblePreparations = 0;
-        std::int64_t previewTasks = 0;
-        std::int64_t mediaViewers = 0;
-        std::int64_t retiringViewers = 0;
-        std::int64_t pendingImports = 0;
-        std::int64_t branchUndoTargets = 0;
-        std::int64_t remoteAcquisitions = 0;
-        std::int64_t preparedViewers = 0;
-        std::int64_t historyEntries = 0;
-    };
+    double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
+    using ActivityCounts = library::ActivityCounts;
     std::function<ActivityCounts()> activityCounts;
     // Plenix scenes the plenix view holds.
     std::set<Identity<PlenixTag>> resident;
@@ -761,21 +709,13 @@ private:
     WebAddressNormalizer m_normalizeAddress;
     std::string m_searchEndpoint;
 
-    Observable<std::vector<PlenixRecord>> m_plenixes;
-    Observable<std::vector<PlenixNavigationItem>> m_navigationItems;
-    Observable<std::uint64_t> m_navigationRevision;
-    std::unordered_map<Identity<PlenixTag>, std::size_t> m_plenixIndices;
-    void advanceNavigationRevision();
+    std::unique_ptr<SessionCatalogue> m_catalogue;
+    std::unique_ptr<SessionDiagnostics> m_diagnostics;
 
-    struct SaveRun;
-    void commitNextPiece(const std::shared_ptr<SaveRun>& run);
-    void pieceCommitted(const std::shared_ptr<SaveRun>& run, std::size_t begin, std::size_t end,
-        SaveQueueStore::CommitResult result);
-    void finishSave(const std::shared_ptr<SaveRun>& run);
-    void acknowledge(const SaveKey& key, const Pending& submitted, std::vector<Identity<AssetTag>>& released);
-    void keepAside(const SaveKey& key, const Pending& submitted, std::string failure);
-    void recordSaveSample(const SaveRun& run, double milliseconds);
-    void cleanStorage();
+    class ComponentLink;
+    std::unique_ptr<ComponentLink> m_componentLink;
+    SaveQueue m_saveQueue;
+    StorageCleanup m_storageCleanup;
     // `repeats` counts the passes made again for changes that came while a flush waited.
     void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
     void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);
@@ -813,10 +753,6 @@ private:
     void failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
-    // Appends a record and its item without telling the command bar.
-    void appendToCatalog(const PlenixRecord& record);
-    // Writes the record and its item at a position, advancing the revision.
-    void writeCatalogEntry(std::size_t position, const PlenixRecord& record);
     void claimIfUnowned(const Identity<PlenixTag>& plenix);
     struct Deletion;
     void drainForDeletion(const std::shared_ptr<Deletion>& deletion, std::function<void()> next);
@@ -844,6 +780,26 @@ private:
     // The plenix load an activation started; a later activation waits for it.
     bool m_hydratingTab = false;
     std::uint64_t m_hydration = 0;
+    // The steps of a navigation message.
+    void restoreWhenReady(FrameNavigationState& state, const FrameTarget& target);
+    void applyHistory(ReconciledHistory reconciled, FrameNavigationState& state, const FrameTarget& target, FrameRecord record);
+    void loadAfterHistory(const HistoryEntry& selection, const ReconciledHistory& reconciled, FrameNavigationState& state,
+        const FrameTarget& target);
+    // The page-event intake, one step a kind.
+    struct PageEvent;
+    void routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target);
+    void routeToPendingBookmark(const native::BrowserEvent& event, const FrameTarget& target);
+    void pageCreated(PageEvent& page);
+    void navigationStarted(PageEvent& page);
+    void traversalEnded(PageEvent& page);
+    void selectionChanged(PageEvent& page);
+    void pageReleased(PageEvent& page);
+    void iconChanged(PageEvent& page);
+    void closeRefused(PageEvent& page);
+    void addressRequested(PageEvent& page);
+    void addressCommitted(PageEvent& page);
+    void titleReceived(PageEvent& page);
+    void focusChanged(PageEvent& page);
     void frameRemoved(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveCaption(const native::BrowserEvent& event, const FrameTarget& target, FrameRecord record);
     void receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record);

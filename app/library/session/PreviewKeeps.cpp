@@ -42,7 +42,7 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     };
     const auto session = m_session.lock();
     // One keep waits for its save at a time.
-    if (!session || session->previewWrite || (!session->isPrivate() && !session->store))
+    if (!session || session->saveQueue().awaitsWrite() || (!session->isPrivate() && !session->store))
         return fail(sentence(unavailableText));
     const auto found = session->records.find(from);
     if (found == session->records.end() || session->selected.peek() != found->second.plenix)
@@ -79,13 +79,13 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     // The frame stays placed but unknown to the session until its save answers.
     const SaveKey key = SaveKey::record(related->record.id.rawValue, 0);
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
-    session->previewWrite = PlenixLibrarySession::PreviewWrite {key,
+    session->saveQueue().awaitWrite(key,
         [weak, from, related = *related, shown = *shown, transfer, completion](bool written) {
             if (const auto self = weak.lock())
                 self->previewSaved(from, related, shown, transfer, completion, written);
             else if (completion)
                 completion(plenix::failure(sentence(unavailableText)));
-        }};
+        });
     session->enqueue(LibraryChange::connectedFrame(related->record, related->connector), key);
     session->save();
 }
@@ -106,14 +106,12 @@ void PreviewKeeps::previewSaved(const FrameTarget& from, const PlenixLibrarySess
         const std::string text = session->persistenceError.peek().value_or(std::string(unsavedTabText));
         const SaveKey key = SaveKey::record(id.rawValue, 0);
         // Its change is withdrawn wherever the save left it, so it is never written later.
-        session->dirty.erase(key);
-        session->saveOrder.erase(key);
-        session->setAside.erase(key);
+        session->saveQueue().withdraw(key);
         session->bridge().removeFrame(target.frame, target.plenix);
         // The keep's own change was all that stopped the saves: nothing is left unsaved.
-        if (session->dirty.empty()) {
+        if (session->saveQueue().pending().empty()) {
             session->persistenceError.set(std::nullopt);
-            session->status.set(std::string(session->sourceChangesPending ? sessionStatus::saving : sessionStatus::saved));
+            session->status.set(std::string(session->saveQueue().sourceChangesPending() ? sessionStatus::saving : sessionStatus::saved));
         }
         return fail(LibraryFailure {text});
     }

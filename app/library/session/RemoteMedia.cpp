@@ -350,7 +350,7 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     const auto record = session->records.find(target);
     if (acquisition->durabilityLease && record != session->records.end()) {
         // Kept until the record that shows the asset has been written.
-        session->durabilityAssets[session->recordKey(record->second.id.rawValue)].insert(*acquisition->durabilityLease);
+        session->saveQueue().holdAsset(session->recordKey(record->second.id.rawValue), *acquisition->durabilityLease);
         acquisition->durabilityLease.reset();
     }
     session->acquisitions.erase(found);

@@ -228,7 +228,7 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
                 self->failPreparation(preparation, std::string(cancelledText), true);
                 return;
             }
-            const auto& camera = self->m_plenixes.peek()[*index].camera;
+            const auto& camera = self->plenixes().peek()[*index].camera;
             self->m_bridge->restoreCamera(native::BrowserSavedCamera {camera.x, camera.y, camera.scale}, handle);
             if (self->m_tabs)
                 self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
@@ -370,9 +370,9 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
     if (selected.peek() != plenix)
         failedLink.set(std::nullopt);
     selected.set(plenix);
-    if (index < m_plenixes.peek().size() && !m_plenixes.peek()[index].open) {
-        m_plenixes.mutate([&](std::vector<PlenixRecord>& list) { list[index].open = true; });
-        const auto record = m_plenixes.peek()[index];
+    if (index < plenixes().peek().size() && !plenixes().peek()[index].open) {
+        m_catalogue->markOpen(index);
+        const auto record = plenixes().peek()[index];
         enqueue(LibraryChange::plenix(record), recordKey(record.id.rawValue));
     }
     m_bridge->switchPlenix(handle);
@@ -382,7 +382,7 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
     if (count != frameCount.peek())
         frameCount.set(count);
     operationError.set(std::nullopt);
-    status.set(std::string(dirty.empty() ? sessionStatus::saved : sessionStatus::saving));
+    status.set(std::string(m_saveQueue.pending().empty() ? sessionStatus::saved : sessionStatus::saving));
 }
 
 void PlenixLibrarySession::open(platform::TimerService& timers, platform::Executor& main)
@@ -454,7 +454,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
             return;
         }
         self->store = opened.value();
-        self->saveStore = actorSaveStore(self->store, main);
+        self->m_saveQueue.setStore(actorSaveStore(self->store, main));
         self->m_bridge->setMediaNavigationEnabled(true);
         self->store->async(
             [](LibraryStore& store) -> Expected<OpeningReads, StoreFailure> {
@@ -581,7 +581,7 @@ void PlenixLibrarySession::startCommandSearch(platform::Executor& main)
             });
     };
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    m_commandSearch->start(m_plenixes.peek(), std::move(read), [weak](const LibraryFailure& failed) {
+    m_commandSearch->start(plenixes().peek(), std::move(read), [weak](const LibraryFailure& failed) {
         auto self = weak.lock();
         if (!self)
             return;
@@ -609,7 +609,7 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         if (auto failed = std::exchange(self->m_searchIndexFailure, std::nullopt); failed && !self->operationError.peek())
             self->operationError.set(std::move(*failed));
     };
-    const auto& catalogue = m_plenixes.peek();
+    const auto& catalogue = plenixes().peek();
     // Plenixes that did not decode still exist: a new empty one would hide them behind it.
     if (!m_startsNewPlenix && catalogue.empty() && keptPlenixRows != 0) {
         finish(false);

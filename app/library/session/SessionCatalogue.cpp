@@ -1,9 +1,16 @@
-#include "app/library/session/PlenixLibrarySession.h"
-#include "app/library/session/RegularWindowLibrary.h"
+#include "app/library/session/SessionCatalogue.h"
+
+#include "app/library/session/SessionCollaborators.h"
 
 namespace plenix::library {
 
-std::optional<std::size_t> PlenixLibrarySession::catalogIndex(const Identity<PlenixTag>& plenix) const
+SessionCatalogue::SessionCatalogue(EmojiCatalogLookup emojiCatalogue, CommandBarFeed& search)
+    : m_emojiCatalogue(std::move(emojiCatalogue))
+    , m_search(search)
+{
+}
+
+std::optional<std::size_t> SessionCatalogue::index(const Identity<PlenixTag>& plenix) const
 {
     const auto index = m_plenixIndices.find(plenix);
     if (index == m_plenixIndices.end())
@@ -11,7 +18,7 @@ std::optional<std::size_t> PlenixLibrarySession::catalogIndex(const Identity<Ple
     return index->second;
 }
 
-PlenixNavigationItem PlenixLibrarySession::navigationItem(const PlenixRecord& record) const
+PlenixNavigationItem SessionCatalogue::navigationItem(const PlenixRecord& record) const
 {
     PlenixNavigationItem item {record.id, record.name, std::string(defaultEmoji)};
     if (record.emoji && m_emojiCatalogue && m_emojiCatalogue(*record.emoji))
@@ -19,19 +26,19 @@ PlenixNavigationItem PlenixLibrarySession::navigationItem(const PlenixRecord& re
     return item;
 }
 
-void PlenixLibrarySession::advanceNavigationRevision()
+void SessionCatalogue::advanceNavigationRevision()
 {
     // Unsigned arithmetic wraps from the largest value to 0.
     m_navigationRevision.set(m_navigationRevision.peek() + 1);
 }
 
-void PlenixLibrarySession::assignNavigationItems(std::vector<PlenixNavigationItem> items)
+void SessionCatalogue::assignNavigationItems(std::vector<PlenixNavigationItem> items)
 {
     m_navigationItems.set(std::move(items));
     advanceNavigationRevision();
 }
 
-void PlenixLibrarySession::setCatalog(std::vector<PlenixRecord> catalogue)
+void SessionCatalogue::assign(std::vector<PlenixRecord> catalogue)
 {
     std::vector<PlenixNavigationItem> items;
     items.reserve(catalogue.size());
@@ -44,10 +51,10 @@ void PlenixLibrarySession::setCatalog(std::vector<PlenixRecord> catalogue)
     assignNavigationItems(std::move(items));
 }
 
-void PlenixLibrarySession::updateCatalog(const PlenixRecord& record)
+void SessionCatalogue::update(const PlenixRecord& record)
 {
     auto item = navigationItem(record);
-    if (const auto position = catalogIndex(record.id)) {
+    if (const auto position = index(record.id)) {
         m_plenixes.mutate([&](auto& plenixes) { plenixes[*position] = record; });
         if (m_navigationItems.peek()[*position] == item)
             return; // only the camera, the open flag or an equivalent emoji changed
@@ -58,10 +65,10 @@ void PlenixLibrarySession::updateCatalog(const PlenixRecord& record)
         m_navigationItems.mutate([&](auto& items) { items.push_back(std::move(item)); });
     }
     advanceNavigationRevision();
-    m_commandSearch->update(record);
+    m_search.update(record);
 }
 
-void PlenixLibrarySession::appendToCatalog(const PlenixRecord& record)
+void SessionCatalogue::append(const PlenixRecord& record)
 {
     m_plenixIndices.insert_or_assign(record.id, m_plenixes.peek().size());
     m_plenixes.mutate([&](auto& plenixes) { plenixes.push_back(record); });
@@ -69,21 +76,19 @@ void PlenixLibrarySession::appendToCatalog(const PlenixRecord& record)
     advanceNavigationRevision();
 }
 
-void PlenixLibrarySession::writeCatalogEntry(std::size_t position, const PlenixRecord& record)
+void SessionCatalogue::write(std::size_t position, const PlenixRecord& record)
 {
     m_plenixes.mutate([&](auto& plenixes) { plenixes[position] = record; });
     m_navigationItems.mutate([&](auto& items) { items[position] = navigationItem(record); });
     advanceNavigationRevision();
 }
 
-void PlenixLibrarySession::claimIfUnowned(const Identity<PlenixTag>& plenix)
+void SessionCatalogue::markOpen(std::size_t position)
 {
-    // A retired window has left the library: an ownership it took would never be released.
-    if (m_windows && !retired.peek() && !m_windows->otherOwner(plenix, *this))
-        m_windows->claim(plenix, shared_from_this());
+    m_plenixes.mutate([&](std::vector<PlenixRecord>& list) { list[position].open = true; });
 }
 
-void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix)
+void SessionCatalogue::remove(const Identity<PlenixTag>& plenix)
 {
     const auto entry = m_plenixIndices.find(plenix);
     if (entry == m_plenixIndices.end())
@@ -96,29 +101,7 @@ void PlenixLibrarySession::removeFromCatalog(const Identity<PlenixTag>& plenix)
     const auto& plenixes = m_plenixes.peek();
     for (auto index = position; index < plenixes.size(); ++index)
         m_plenixIndices.insert_or_assign(plenixes[index].id, index);
-    m_commandSearch->remove(plenix);
-}
-
-void PlenixLibrarySession::publishPlenix(const PlenixRecord& record)
-{
-    if (!m_windows)
-        return;
-    m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.updateCatalog(record); });
-}
-
-bool PlenixLibrarySession::focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame)
-{
-    if (!m_windows)
-        return false;
-    const auto owner = m_windows->otherOwner(of, *this);
-    if (!owner)
-        return false;
-    owner->bridge().bringWindowForward();
-    if (owner->selected.peek() == of && !frame)
-        return true;
-    if (owner->selectForPeer)
-        owner->selectForPeer(of, frame);
-    return true;
+    m_search.remove(plenix);
 }
 
 } // namespace plenix::library

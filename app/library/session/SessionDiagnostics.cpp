@@ -1,3 +1,5 @@
+#include "app/library/session/SessionDiagnostics.h"
+
 #include "app/library/session/PlenixLibrarySession.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
@@ -19,33 +21,25 @@ double PlenixLibrarySession::uptimeNow() const
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void PlenixLibrarySession::sampleLink(std::string_view step, std::int64_t order, double start)
+SessionDiagnostics::SessionDiagnostics(bool measuring, std::function<double()> uptime)
+    : m_measuring(measuring)
+    , m_uptime(std::move(uptime))
+{
+}
+
+void SessionDiagnostics::sampleLink(std::string_view step, std::int64_t order, double start)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!m_measureBranchSaves || isPrivate() || linkSamples.size() >= maximumSamples)
+    if (!m_measuring || m_linkSamples.size() >= maximumSamples)
         return;
-    linkSamples.push_back({{"order", static_cast<double>(order)}, {std::string(step), start},
-        {"end", uptimeNow()}});
+    m_linkSamples.push_back({{"order", static_cast<double>(order)}, {std::string(step), start}, {"end", m_uptime()}});
 }
 
-double PlenixLibrarySession::savePercentile(double fraction) const
+std::string SessionDiagnostics::summary(const SaveQueue& queue, const DiagnosticsFigures& figures) const
 {
-    if (saveSamples.empty())
-        return 0;
-    auto sorted = saveSamples;
-    std::sort(sorted.begin(), sorted.end());
-    const auto rank = static_cast<std::int64_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
-    const auto index = std::clamp<std::int64_t>(rank - 1, 0, static_cast<std::int64_t>(sorted.size()) - 1);
-    return sorted[static_cast<std::size_t>(index)];
-}
-
-std::string PlenixLibrarySession::diagnosticsSummary() const
-{
-    auto counts = activityCounts ? activityCounts() : ActivityCounts {};
-    if (m_favicons)
-        counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
+    const auto& counts = figures.counts;
     std::int64_t leases = 0;
-    for (const auto& [key, assets] : durabilityAssets)
+    for (const auto& [key, assets] : queue.durabilityAssets())
         leases += static_cast<std::int64_t>(assets.size());
     const auto samples = [](const std::vector<std::map<std::string, double>>& list) {
         auto array = nlohmann::json::array();
@@ -55,18 +49,18 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
     };
     nlohmann::json summary {
         {"decoded_favicon_bytes", counts.decodedFaviconBytes},
-        {"link_samples", samples(linkSamples)},
-        {"branch_saves", samples(branchSaveSamples)},
-        {"branch_save_drops", branchSaveDrops},
-        {"save_samples", saveSamples.size()},
-        {"save_ms_p50", savePercentile(0.5)},
-        {"save_ms_p95", savePercentile(0.95)},
-        {"save_ms_p99", savePercentile(0.99)},
-        {"save_ms_max", saveSamples.empty() ? 0.0 : *std::max_element(saveSamples.begin(), saveSamples.end())},
-        {"acknowledged_revision", acknowledgedRevision},
-        {"dirty_records", dirty.size()},
-        {"resident_scenes", resident.size()},
-        {"resident_frames", records.size()},
+        {"link_samples", samples(m_linkSamples)},
+        {"branch_saves", samples(queue.branchSamples())},
+        {"branch_save_drops", queue.branchSaveDrops()},
+        {"save_samples", queue.samples().size()},
+        {"save_ms_p50", queue.percentile(0.5)},
+        {"save_ms_p95", queue.percentile(0.95)},
+        {"save_ms_p99", queue.percentile(0.99)},
+        {"save_ms_max", queue.samples().empty() ? 0.0 : *std::max_element(queue.samples().begin(), queue.samples().end())},
+        {"acknowledged_revision", queue.acknowledgedRevision()},
+        {"dirty_records", queue.pending().size()},
+        {"resident_scenes", figures.residentScenes},
+        {"resident_frames", figures.residentFrames},
         {"automatic_media_starts", counts.automaticMediaStarts},
         {"peak_media_ownership", counts.peakMediaOwnership},
         {"peak_visible_preparations", counts.peakVisiblePreparations},
@@ -75,7 +69,7 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
         {"media_viewers", counts.mediaViewers},
         {"retiring_viewers", counts.retiringViewers},
         {"pending_imports", counts.pendingImports},
-        {"pending_branch_positions", pendingBranchMoves},
+        {"pending_branch_positions", queue.pendingBranchMoves()},
         {"branch_undo_targets", counts.branchUndoTargets},
         {"remote_acquisitions", counts.remoteAcquisitions},
         {"prepared_viewers", counts.preparedViewers},
@@ -83,6 +77,14 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
         {"history_entries", counts.historyEntries},
     };
     return summary.dump(2) + "\n";
+}
+
+std::string PlenixLibrarySession::diagnosticsSummary() const
+{
+    auto counts = activityCounts ? activityCounts() : ActivityCounts {};
+    if (m_favicons)
+        counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
+    return m_diagnostics->summary(m_saveQueue, {resident.size(), records.size(), counts});
 }
 
 std::optional<std::filesystem::path> PlenixLibrarySession::diagnosticsFile() const

@@ -281,7 +281,7 @@ bool PlenixLibrarySession::activateOpenedTab(const Identity<FrameTag>& frame, co
     const auto record = editableWebpage(*target);
     if (!record || m_bridge->frameInfo(target->frame, target->plenix).closing || !valid || !valid())
         return false;
-    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(*record)), m_plenixes.peek()[*index].name,
+    const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(*record)), plenixes().peek()[*index].name,
         std::nullopt};
     activateVisitedTab(tab, true, reduced, std::move(valid), std::move(restore));
     return true;
@@ -305,7 +305,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
             return LibraryFailure {std::string(frameClosedText)};
         shown = commandbar::CommandBarFrame::from(savedMetadata(record->second));
     }
-    activateVisitedTab({shown, m_plenixes.peek()[*index].name, std::nullopt}, false, reduced, std::move(valid), std::move(restore));
+    activateVisitedTab({shown, plenixes().peek()[*index].name, std::nullopt}, false, reduced, std::move(valid), std::move(restore));
     return std::nullopt;
 }
 
@@ -431,7 +431,7 @@ void PlenixLibrarySession::fitTab(const FrameNavigationFixture& entry, const Ide
     if (index && found != records.end() && showsWebpage(found->second) && m_commandSearch->eligible(webAddress(found->second))
         && m_bridge->residentPageForFrame(target->frame, target->plenix) != 0) {
         const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(found->second)),
-            m_plenixes.peek()[*index].name, std::nullopt};
+            plenixes().peek()[*index].name, std::nullopt};
         std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
         activateVisitedTab(tab, false, reduced, [weak, plenix] {
             const auto self = weak.lock();

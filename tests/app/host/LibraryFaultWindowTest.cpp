@@ -59,7 +59,7 @@ protected:
         openWindow(std::move(handlers));
         ASSERT_TRUE(sessionShowsAPlenix());
         // Opening queues nothing that must be written; the store is idle before a fault is armed.
-        ASSERT_TRUE(waitFor([&] { return session()->dirty.empty() && !session()->saving; }));
+        ASSERT_TRUE(waitFor([&] { return session()->saveQueue().pending().empty() && !session()->saveQueue().saving(); }));
     }
 
     uikit::ChromeTooltipLabel* notice(const char* id) const
@@ -109,7 +109,7 @@ TEST_F(LibraryFaultWindow, AFullDiskIsToldWithRetryWhichSavesEverythingOnceThere
     // Nothing is saved while the disk stays full; once there is room, Retry saves it all.
     spaceReturns();
     label->actionButton()->click();
-    ASSERT_TRUE(waitFor([&] { return notice("save") == nullptr && session()->dirty.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return notice("save") == nullptr && session()->saveQueue().pending().empty(); }));
     EXPECT_EQ(storedName(), "Edited while full");
     EXPECT_EQ(session()->status.peek(), "Saved");
 }

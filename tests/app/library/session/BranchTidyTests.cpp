@@ -119,7 +119,7 @@ namespace {
             row.arrange(t);
             t.session().setKeepsBranchTidy(true, {3, 1});
             EXPECT_TRUE(t.session().tidyRoots.peek().empty()) << row.name;
-            EXPECT_TRUE(t.session().dirty.empty()) << row.name;
+            EXPECT_TRUE(t.session().saveQueue().pending().empty()) << row.name;
         }
     }
 
@@ -130,11 +130,11 @@ namespace {
         s.setKeepsBranchTidy(true, {3, 1});
         EXPECT_TRUE(s.keepsBranchTidy({3, 1}));
         EXPECT_EQ(s.records.at({3, 1}).keepsBranchTidy, true);
-        ASSERT_EQ(s.dirty.size(), 1u);
-        const auto queued = s.dirty.begin()->second.sequence;
+        ASSERT_EQ(s.saveQueue().pending().size(), 1u);
+        const auto queued = s.saveQueue().pending().begin()->second.sequence;
 
         s.setKeepsBranchTidy(true, {3, 1});
-        EXPECT_EQ(s.dirty.begin()->second.sequence, queued) << "an existing root queues no save";
+        EXPECT_EQ(s.saveQueue().pending().begin()->second.sequence, queued) << "an existing root queues no save";
 
         const auto child = frame({3, 2}, FrameContent::webpage("https://b.test/"));
         s.retainConnector(FrameConnector {shown, root.id, child.id, 1});
@@ -144,7 +144,7 @@ namespace {
         EXPECT_FALSE(s.keepsBranchTidy({3, 1}));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"retireAutomaticTidy 1 3"}));
         EXPECT_TRUE(s.deferredRoots.empty());
-        EXPECT_GT(s.dirty.begin()->second.sequence, queued);
+        EXPECT_GT(s.saveQueue().pending().begin()->second.sequence, queued);
         EXPECT_FALSE(s.keepsBranchTidy({9, 9})) << "no record";
     }
 
@@ -400,17 +400,17 @@ namespace {
         ASSERT_TRUE(tidy().applyBranch(movesOf({{&b, 40}, {&c, 80}}), shown, undo, nullptr));
         const auto& record = session().records.at({3, 2});
         EXPECT_EQ(record.placement, (Placement {40, 0, 500, 300, 9}));
-        const auto geometry = session().dirty.at(bKey);
-        const auto number = session().recordEpoch.at(b.id.rawValue);
-        EXPECT_EQ(session().recordEpoch.at(c.id.rawValue), number);
-        const auto branch = session().dirty.at(SaveKey::branch(number));
+        const auto geometry = session().saveQueue().pending().at(bKey);
+        const auto number = session().saveQueue().recordEpochs().at(b.id.rawValue);
+        EXPECT_EQ(session().saveQueue().recordEpochs().at(c.id.rawValue), number);
+        const auto branch = session().saveQueue().pending().at(SaveKey::branch(number));
         EXPECT_LT(geometry.sequence, branch.sequence);
         EXPECT_EQ(branch.sequence, number);
         const auto* positions = std::get_if<LibraryChange::BranchPositions>(&branch.change.value);
         ASSERT_TRUE(positions);
         EXPECT_EQ(positions->positions, (std::vector<FramePosition> {{b.id, 40, 0}, {c.id, 80, 0}}));
-        EXPECT_EQ(session().pendingBranchMoves, 2);
-        EXPECT_FALSE(session().dirty.contains(cKey)) << "unchanged geometry is not saved";
+        EXPECT_EQ(session().saveQueue().pendingBranchMoves(), 2);
+        EXPECT_FALSE(session().saveQueue().pending().contains(cKey)) << "unchanged geometry is not saved";
         EXPECT_NE(session().recordKey(b.id.rawValue), bKey) << "later record saves wait for the branch save";
     }
 
@@ -419,25 +419,25 @@ namespace {
         auto& s = session();
         const auto one = movesOf({{&b, 40}});
         const auto two = movesOf({{&b, 40}, {&c, 80}});
-        s.pendingBranchMoves = BranchTidy::maximumQueuedMoves - 1;
+        s.saveQueue().holdBranchMoves(BranchTidy::maximumQueuedMoves - 1);
         EXPECT_FALSE(tidy().applyBranch(two, shown, undo, nullptr));
         EXPECT_TRUE(bridge().applied.empty());
         EXPECT_TRUE(tidy().applyBranch(one, shown, undo, nullptr));
-        EXPECT_EQ(s.pendingBranchMoves, BranchTidy::maximumQueuedMoves);
+        EXPECT_EQ(s.saveQueue().pendingBranchMoves(), BranchTidy::maximumQueuedMoves);
 
         // 3,838 other keys: the branch key and one geometry update make 3,840, a second update one more.
         TidyWindow t;
-        for (std::uint64_t key = 0; t.session().dirty.size() < 3838; ++key)
-            t.session().dirty.insert_or_assign(SaveKey::branch(1000000 + key), Pending {1, LibraryChange::branchPositions(t.shown, {}), {}});
+        for (std::uint64_t key = 0; t.session().saveQueue().pending().size() < 3838; ++key)
+            t.session().enqueue(LibraryChange::branchPositions(t.shown, {}), SaveKey::branch(1000000 + key));
         t.bridge().changed[3] = {2, 3};
         t.bridge().frames[2] = native::BrowserSavedFrame {2, 9, 5, 6, 500, 300};
         t.bridge().frames[3] = native::BrowserSavedFrame {3, 9, 5, 6, 500, 300};
-        const auto before = t.session().dirty.size();
+        const auto before = t.session().saveQueue().pending().size();
         EXPECT_FALSE(t.tidy().applyBranch(t.movesOf({{&t.b, 40}, {&t.c, 80}}), t.shown, t.undo, nullptr));
-        EXPECT_EQ(t.session().dirty.size(), before);
+        EXPECT_EQ(t.session().saveQueue().pending().size(), before);
         EXPECT_TRUE(t.bridge().applied.empty());
         EXPECT_TRUE(t.tidy().applyBranch(t.movesOf({{&t.b, 40}}), t.shown, t.undo, nullptr));
-        EXPECT_EQ(t.session().dirty.size(), 3840u);
+        EXPECT_EQ(t.session().saveQueue().pending().size(), 3840u);
     }
 
     TEST_F(BranchTidyTest, TheUndoBudgetDropsTheOldestTargetsWithTheirSteps)

@@ -115,34 +115,6 @@ namespace {
         expectIndexed(other);
     }
 
-    TEST_F(CatalogueTest, RemovalClosesTheGap)
-    {
-        Window window(&windows);
-        auto& session = *window.session;
-        std::vector<PlenixRecord> five;
-        for (const auto* name : {"A", "B", "C", "D", "E"})
-            five.push_back(plenix(name));
-        session.setCatalog(five);
-
-        session.removeFromCatalog(five[0].id);
-        EXPECT_EQ(session.catalogIndex(five[0].id), std::nullopt);
-        for (std::size_t index = 1; index < 5; ++index)
-            EXPECT_EQ(session.catalogIndex(five[index].id), index - 1);
-        expectIndexed(session);
-        ASSERT_EQ(window.feed->removed.size(), 1u);
-
-        session.removeFromCatalog(five[4].id);
-        for (std::size_t index = 1; index < 4; ++index)
-            EXPECT_EQ(session.catalogIndex(five[index].id), index - 1);
-        expectIndexed(session);
-
-        const auto revision = session.navigationRevision().peek();
-        session.removeFromCatalog(Identity<PlenixTag>());
-        EXPECT_EQ(session.navigationRevision().peek(), revision);
-        EXPECT_EQ(session.plenixes().peek().size(), 3u);
-        EXPECT_EQ(window.feed->removed.size(), 2u);
-    }
-
     TEST_F(CatalogueTest, PublishingWithOneWindowOrFromAPrivateOneReachesNobody)
     {
         auto opened = openWindows(1, catalogue);

@@ -21,7 +21,7 @@ namespace {
     protected:
         DiagnosticsTest()
         {
-            session().saveStore = store;
+            session().saveQueue().setStore(store);
             session().uptime = [] { return 100.5; };
         }
         void TearDown() override { std::filesystem::remove_all(folder); }
@@ -50,30 +50,6 @@ namespace {
         Identity<PlenixTag> plenix {Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF").value()};
     };
 
-    TEST_F(DiagnosticsTest, PercentilesAreNearestRank)
-    {
-        struct Case {
-            const char* name;
-            std::vector<double> samples;
-            double p50, p95, p99;
-        };
-        std::vector<double> hundred;
-        for (int value = 100; value >= 1; --value)
-            hundred.push_back(value);
-        for (const auto& test : std::vector<Case> {
-                 {"none", {}, 0, 0, 0},
-                 {"one", {7.25}, 7.25, 7.25, 7.25},
-                 {"ten", {4, 9, 1, 10, 2, 8, 3, 7, 5, 6}, 5, 10, 10},
-                 {"hundred", hundred, 50, 95, 99},
-             }) {
-            SCOPED_TRACE(test.name);
-            session().saveSamples = test.samples;
-            EXPECT_EQ(session().savePercentile(0.5), test.p50);
-            EXPECT_EQ(session().savePercentile(0.95), test.p95);
-            EXPECT_EQ(session().savePercentile(0.99), test.p99);
-        }
-    }
-
     TEST_F(DiagnosticsTest, TheSummaryMatchesTheGoldenFileAndRewritesTheSameBytes)
     {
         const auto frame = [&](const char* id) {
@@ -86,13 +62,14 @@ namespace {
         const auto second = frame("22222222-2222-4222-8222-222222222222");
         saveTaking(LibraryChange::frame(first), SaveKey::record(first.id.rawValue, 0), 4000us);
         // Two positions of this move and one of a later, unsaved one.
-        session().pendingBranchMoves = 3;
+        session().saveQueue().holdBranchMoves(3);
         saveTaking(LibraryChange::branchPositions(plenix, {{first.id, 1, 2}, {second.id, 3, 4}}), SaveKey::branch(1),
             1500us);
         saveTaking(LibraryChange::frame(second), SaveKey::record(second.id.rawValue, 0), 10000us);
         session().sampleLink("reserve", 3, 99.25);
         session().enqueue(LibraryChange::frame(second), SaveKey::record(second.id.rawValue, 0));
-        session().durabilityAssets[SaveKey::record(second.id.rawValue, 0)] = {Identity<AssetTag> {}, Identity<AssetTag> {}};
+        for (const auto& lease : {Identity<AssetTag> {}, Identity<AssetTag> {}})
+            session().saveQueue().holdAsset(SaveKey::record(second.id.rawValue, 0), lease);
         session().records.emplace(FrameTarget {3, 1}, first);
         session().records.emplace(FrameTarget {3, 2}, second);
         session().resident.insert(plenix);
@@ -118,12 +95,13 @@ namespace {
     {
         for (int index = 0; index < 513; ++index)
             session().sampleLink("place", index, 1);
-        EXPECT_EQ(session().linkSamples.size(), 512u);
+        EXPECT_EQ(session().diagnostics().linkSamples().size(), 512u);
         const Identity<FrameTag> moved;
-        session().branchSaveSamples.resize(512);
+        for (std::size_t sample = 0; sample < 512; ++sample)
+            session().saveQueue().recordBranchSample({});
         saveTaking(LibraryChange::branchPositions(plenix, {{moved, 1, 1}}), SaveKey::branch(9), 1ms);
-        EXPECT_EQ(session().branchSaveSamples.size(), 512u);
-        EXPECT_EQ(session().branchSaveDrops, 1);
+        EXPECT_EQ(session().saveQueue().branchSamples().size(), 512u);
+        EXPECT_EQ(session().saveQueue().branchSaveDrops(), 1);
         const auto summary = nlohmann::json::parse(session().diagnosticsSummary());
         EXPECT_EQ(summary.size(), 27u);
         EXPECT_EQ(summary["branch_save_drops"], 1);
@@ -150,6 +128,22 @@ namespace {
         measured.session->writeDiagnostics(folder / "missing" / "library-summary.json");
         EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
         std::filesystem::remove_all(folder);
+    }
+
+    TEST(SessionDiagnosticsAlone, LinksAreSampledOnlyWhileMeasuringAndAtMost512)
+    {
+        double clock = 0;
+        SessionDiagnostics quiet(false, [&] { return clock; });
+        quiet.sampleLink("place", 1, 0);
+        EXPECT_TRUE(quiet.linkSamples().empty());
+
+        SessionDiagnostics measuring(true, [&] { return clock += 1; });
+        for (int index = 0; index < 513; ++index)
+            measuring.sampleLink("place", index, 0.5);
+        ASSERT_EQ(measuring.linkSamples().size(), 512u);
+        const std::map<std::string, double> first {{"order", 0}, {"place", 0.5}, {"end", 1}};
+        EXPECT_EQ(measuring.linkSamples()[0], first);
+        EXPECT_EQ(clock, 512) << "a sample past the limit is not even stamped";
     }
 
 } // namespace

@@ -74,14 +74,14 @@ namespace {
         EXPECT_EQ(session().status.peek(), "Saving…");
 
         // A change to a key already pending never raises the count.
-        const auto& [key, pending] = *session().dirty.begin();
+        const auto& [key, pending] = *session().saveQueue().pending().begin();
         const auto again = key;
         session().enqueue(LibraryChange::removeFrame(Identity<FrameTag>()), again);
-        EXPECT_EQ(session().dirty.size(), 3839u);
+        EXPECT_EQ(session().saveQueue().pending().size(), 3839u);
         EXPECT_TRUE(session().canEdit());
 
         queueKeys(1);
-        EXPECT_EQ(session().dirty.size(), 3840u);
+        EXPECT_EQ(session().saveQueue().pending().size(), 3840u);
         EXPECT_FALSE(session().canEdit());
         EXPECT_EQ(session().status.peek(), "Saving backlog — new edits paused");
     }
@@ -101,7 +101,7 @@ namespace {
         EXPECT_EQ(session().status.peek(), "Saving delayed — new edits paused");
 
         // The queue caught up: editing resumes at the next age check.
-        session().dirty.clear();
+        withdrawPending(session().saveQueue());
         EXPECT_FALSE(session().canEdit());
         session().updateSaveAge();
         EXPECT_FALSE(session().saveDelayed.peek());
@@ -163,8 +163,8 @@ namespace {
         secret.session->ready.set(true);
         const auto record = plenix("Private");
         secret.session->enqueue(LibraryChange::plenix(record), secret.session->recordKey(record.id.rawValue));
-        EXPECT_TRUE(secret.session->dirty.empty());
-        EXPECT_EQ(secret.session->sequence, 0u);
+        EXPECT_TRUE(secret.session->saveQueue().pending().empty());
+        EXPECT_EQ(secret.session->saveQueue().sequence(), 0u);
         EXPECT_EQ(secret.session->status.peek(), "Opening library…");
         EXPECT_TRUE(regular.session->plenixes().peek().empty());
         EXPECT_TRUE(secret.session->canEdit());

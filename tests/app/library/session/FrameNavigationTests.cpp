@@ -60,8 +60,8 @@ namespace {
         EXPECT_TRUE(window->tabs.appended[0].select);
         EXPECT_EQ(feed().focusedDestinations.back(), "https://example.com/");
         // Only the record is queued: its history starts with the page's own reports.
-        ASSERT_EQ(session().dirty.size(), 1u);
-        EXPECT_TRUE(std::holds_alternative<LibraryChange::Frame>(session().dirty.begin()->second.change.value));
+        ASSERT_EQ(session().saveQueue().pending().size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::Frame>(session().saveQueue().pending().begin()->second.change.value));
         EXPECT_TRUE(session().navigation(target).history.entries.empty());
     }
 
@@ -99,7 +99,7 @@ namespace {
             const auto target = row.onOther ? Target {Target::NewTab {t.other}} : t.newTab();
             EXPECT_EQ(t.failureOf(t.session().submit(openURL(text), target, false)), row.message);
             EXPECT_TRUE(t.session().records.empty());
-            EXPECT_TRUE(t.session().dirty.empty());
+            EXPECT_TRUE(t.session().saveQueue().pending().empty());
             const auto& events = t.bridge().events;
             EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.starts_with("navigate"); }), 0);
             if (std::string(row.name) == "no geometry to record") {
@@ -127,8 +127,8 @@ namespace {
         EXPECT_EQ(entry.reloadable, std::nullopt);
         EXPECT_EQ(history.current, entry.id);
         EXPECT_EQ(session().records.at({3, 1}).historyEntry, entry.id);
-        ASSERT_EQ(session().dirty.size(), 1u);
-        const auto* queued = std::get_if<LibraryChange::Navigation>(&session().dirty.begin()->second.change.value);
+        ASSERT_EQ(session().saveQueue().pending().size(), 1u);
+        const auto* queued = std::get_if<LibraryChange::Navigation>(&session().saveQueue().pending().begin()->second.change.value);
         ASSERT_NE(queued, nullptr);
         EXPECT_EQ(queued->history.entries, (std::vector<HistoryEntry> {entry}));
         EXPECT_TRUE(queued->history.removed.empty());
@@ -178,7 +178,7 @@ namespace {
         session().loading.set(true);
         EXPECT_EQ(failureOf(session().submit(openURL("example.com"), replacing(live), false)), gone);
         session().loading.set(false);
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_TRUE(session().editableWebpage({3, 6}).has_value());
         EXPECT_FALSE(session().editableWebpage({3, 3}).has_value());
     }
@@ -223,7 +223,7 @@ namespace {
         session().navigate("https://x.test/", {3, 3}); // a live page needs no content kind
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"contentKind 1 1", "navigate 1 https://x.test/", "navigate 3 https://x.test/"}));
         EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value());
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
 
         // The development host loads through a history host once the frame has history.
         bridge().pageFactory = false;
@@ -231,7 +231,7 @@ namespace {
         session().navigate("https://y.test/", {3, 2});
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"historyHost 2"}));
         EXPECT_EQ(session().navigationStates.at({3, 2})->pendingURL, "https://y.test/");
-        EXPECT_EQ(session().dirty.size(), 1u);
+        EXPECT_EQ(session().saveQueue().pending().size(), 1u);
     }
 
     TEST_F(FrameNavigationTest, SteppingThroughTheLogicalHistory)
@@ -371,7 +371,7 @@ namespace {
         session().returnToDownloadSource({3, 1}, {});
         EXPECT_FALSE(session().tabActivation);
         EXPECT_TRUE(bridge().events.empty());
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
     }
 
     TEST_F(FrameNavigationTest, MediaOwnersCountViewersTeardownsDownloadsAndTheImageDrop)

@@ -15,7 +15,7 @@ namespace {
     protected:
         MaintenanceTest()
         {
-            session().saveStore = store;
+            session().saveQueue().setStore(store);
             session().ready.set(true);
             work = addScene("Work", 3);
             other = addScene("Other", 4);
@@ -78,12 +78,12 @@ namespace {
             bridge().changed[3].push_back(frame);
         }
         EXPECT_TRUE(session().collectGeometry());
-        EXPECT_TRUE(session().sourceChangesPending);
-        EXPECT_EQ(session().dirty.size(), 256u);
+        EXPECT_TRUE(session().saveQueue().sourceChangesPending());
+        EXPECT_EQ(session().saveQueue().pending().size(), 256u);
         EXPECT_EQ(session().status.peek(), "Saving…");
         EXPECT_FALSE(session().collectGeometry());
-        EXPECT_FALSE(session().sourceChangesPending);
-        EXPECT_EQ(session().dirty.size(), 300u);
+        EXPECT_FALSE(session().saveQueue().sourceChangesPending());
+        EXPECT_EQ(session().saveQueue().pending().size(), 300u);
     }
 
     TEST_F(MaintenanceTest, OnlyAFiniteChangedPositiveCameraIsSaved)
@@ -92,15 +92,15 @@ namespace {
             bridge().cameras[3] = {1, 2, scale};
             session().collectGeometry();
         }
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         bridge().cameras[3] = {0, 0, 1};
         session().collectGeometry();
-        EXPECT_TRUE(session().dirty.empty()) << "the camera it already has";
+        EXPECT_TRUE(session().saveQueue().pending().empty()) << "the camera it already has";
         bridge().cameras[3] = {5, 6, 2};
         session().collectGeometry();
         const auto key = session().recordKey(work.rawValue);
         ASSERT_TRUE(session().hasPending(key));
-        EXPECT_EQ(std::get<LibraryChange::Plenix>(session().dirty.at(key).change.value).record.camera.scale, 2);
+        EXPECT_EQ(std::get<LibraryChange::Plenix>(session().saveQueue().pending().at(key).change.value).record.camera.scale, 2);
         EXPECT_EQ(session().plenixes().peek()[*session().catalogIndex(work)].camera.x, 5);
     }
 
@@ -111,16 +111,16 @@ namespace {
         store->cleanAnswers.push_back(failure(StoreFailure(LibraryFailure {"The disk is busy."})));
         ticks(1);
         EXPECT_EQ(session().cleanupError.peek(), "Storage cleanup will retry: The disk is busy.");
-        EXPECT_FALSE(session().cleanupRunning);
+        EXPECT_FALSE(session().storageCleanup().running());
         // A full batch is followed 50 ms later by another; a short one ends the pass.
         store->cleanAnswers.push_back(true);
         store->cleanAnswers.push_back(false);
         ticks(4);
         EXPECT_EQ(store->cleanLimits.size(), 2u);
-        EXPECT_TRUE(session().cleanupRunning);
+        EXPECT_TRUE(session().storageCleanup().running());
         clock.advance(50ms);
         EXPECT_EQ(store->cleanLimits, (std::vector<std::int64_t> {16, 16, 16}));
-        EXPECT_FALSE(session().cleanupRunning);
+        EXPECT_FALSE(session().storageCleanup().running());
         EXPECT_FALSE(session().cleanupError.peek());
     }
 
@@ -131,7 +131,7 @@ namespace {
         platform::TimerService timers {clock};
         Window window(nullptr);
         auto store = std::make_shared<FakeSaveStore>();
-        window.session->saveStore = store;
+        window.session->saveQueue().setStore(store);
         int serviced = 0;
         int progress = 0;
         window.session->serviceVisibleContent = [&] { ++serviced; };
@@ -142,7 +142,7 @@ namespace {
         EXPECT_EQ(progress, 0);
         EXPECT_EQ(store->commits, 0);
         EXPECT_TRUE(store->cleanLimits.empty());
-        EXPECT_EQ(window.session->maintenanceTicks, 0);
+        EXPECT_EQ(window.session->storageCleanup().ticks(), 0);
     }
 
     TEST_F(MaintenanceTest, EvictionSkipsBusyScenesAndWaitsForChangesItCannotJudge)
@@ -150,7 +150,7 @@ namespace {
         addFrame(4, 1, other);
         session().enqueue(LibraryChange::bookmarks({}), SaveKey::bookmarks());
         EXPECT_FALSE(session().evictCleanScene()) << "a queued bookmark list blocks every eviction";
-        session().dirty.clear();
+        withdrawPending(session().saveQueue());
         // Only frame changes of the selected plenix: the idle other one goes.
         const auto shown = addFrame(3, 9, work);
         session().enqueue(LibraryChange::frame(shown), session().recordKey(shown.id.rawValue));
@@ -190,7 +190,7 @@ namespace {
             clock.advance(20ms);
         }
         ASSERT_EQ(flushed, true);
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_EQ(store->written.size(), 1000u);
     }
 
@@ -226,7 +226,7 @@ namespace {
         }
         ASSERT_TRUE(told.has_value());
         EXPECT_FALSE(told->has_value()) << **told;
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_EQ(store->written.size(), 2u);
         EXPECT_TRUE(session().notices.peek().empty());
     }
@@ -245,7 +245,7 @@ namespace {
         EXPECT_EQ(*told, expected);
         ASSERT_FALSE(session().notices.peek().empty());
         EXPECT_EQ(session().notices.peek().back().message, expected);
-        EXPECT_EQ(session().dirty.size(), 1u) << "the change is still there to retry";
+        EXPECT_EQ(session().saveQueue().pending().size(), 1u) << "the change is still there to retry";
 
         // With everything saved nothing is said.
         told.reset();

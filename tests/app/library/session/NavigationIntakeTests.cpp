@@ -50,8 +50,8 @@ namespace {
         // The navigation change queued for the frame, when there is one.
         std::optional<LibraryChange::Navigation> queued()
         {
-            const auto found = session().dirty.find(session().recordKey(page.id.rawValue));
-            if (found == session().dirty.end())
+            const auto found = session().saveQueue().pending().find(session().recordKey(page.id.rawValue));
+            if (found == session().saveQueue().pending().end())
                 return std::nullopt;
             const auto* navigation = std::get_if<LibraryChange::Navigation>(&found->second.change.value);
             return navigation ? std::optional(*navigation) : std::nullopt;
@@ -79,7 +79,7 @@ namespace {
         for (const std::string value : {"not json", "[1,2]", R"({"kind":3})", R"({"other":"ready"})", R"({"kind":"unknown"})"}) {
             send(value);
             EXPECT_TRUE(bridge().events.empty()) << value;
-            EXPECT_TRUE(session().dirty.empty()) << value;
+            EXPECT_TRUE(session().saveQueue().pending().empty()) << value;
             EXPECT_TRUE(work.calls.empty()) << value;
         }
         state().pendingURL = "https://next.test/";
@@ -158,7 +158,7 @@ namespace {
         // The same selection again saves but neither unloads, re-indexes nor activates.
         bridge().events.clear();
         work.calls.clear();
-        session().dirty.clear();
+        withdrawPending(session().saveQueue());
         webHistory({entry(5, "about:blank"), entry(6, "https://a.test/")}, 1, {{"initialAddress", "https://a.test/"}});
         EXPECT_TRUE(queued());
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"contentKind 1 1"}));
@@ -185,7 +185,7 @@ namespace {
         webHistory({entry(1, "https://a.test/"), entry(2, "https://b.test/")}, 1);
         const auto b = state().history.selected();
         ASSERT_TRUE(b);
-        session().dirty.clear();
+        withdrawPending(session().saveQueue());
         bridge().events.clear();
         state().pendingURL = "https://later.test/";
         webHistory({entry(1, "https://a.test/"), entry(2, "https://b.test/")}, 0);

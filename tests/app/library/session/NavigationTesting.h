@@ -133,7 +133,7 @@ struct NavigatingWindow {
             });
         auto& s = session();
         if (regular)
-            s.saveStore = store;
+            s.saveQueue().setStore(store);
         s.ready.set(true);
         s.frameWork = &work;
         shown = scene("Work", 3);

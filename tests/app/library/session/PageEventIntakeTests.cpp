@@ -42,9 +42,9 @@ namespace {
     {
         session().status.set("Saved");
         session().receive(event(Kind::sceneStatus, 999, 5));
-        EXPECT_TRUE(session().sourceChangesPending);
+        EXPECT_TRUE(session().saveQueue().sourceChangesPending());
         EXPECT_EQ(session().status.peek(), "Saving…");
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
     }
 
     TEST_F(PageEventTest, APageIsBoundVisitsCountOnlyForItAndItsReleaseUnbindsIt)
@@ -83,7 +83,7 @@ namespace {
         feed().log.clear();
         session().receive(event(Kind::loadStarted, 1, 70, 4, "https://a.test/late"));
         EXPECT_TRUE(feed().log.empty());
-        EXPECT_TRUE(session().dirty.empty()); // none of these save the record
+        EXPECT_TRUE(session().saveQueue().pending().empty()); // none of these save the record
     }
 
     TEST_F(PageEventTest, LoadEndingsClearAWebTraversal)
@@ -123,7 +123,7 @@ namespace {
         session().recordChanged = [&](const FrameTarget& target, const FrameRecord& record) { changed.emplace_back(target, record); };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
-            session().dirty.clear();
+            withdrawPending(session().saveQueue());
             changed.clear();
             auto& info = bridge().infos[1];
             info.pageTitle = row.title;
@@ -234,7 +234,7 @@ namespace {
         session().receive(ready);
         const auto key = SaveKey::favicon("https://a.test/");
         ASSERT_TRUE(session().hasPending(key));
-        const auto& queued = std::get<LibraryChange::Favicon>(session().dirty.at(key).change.value);
+        const auto& queued = std::get<LibraryChange::Favicon>(session().saveQueue().pending().at(key).change.value);
         EXPECT_EQ(queued.frame, page.id);
         EXPECT_EQ(queued.artifact, page.artifact);
         EXPECT_EQ(queued.raster, *FaviconRaster::create(raster()));
@@ -248,7 +248,7 @@ namespace {
         EXPECT_EQ(window->dock.bookmarkIcons[0].icon, faviconImage(*FaviconRaster::create(raster(9))));
 
         // Written; the same favicon for the same artifact is not queued again.
-        session().dirty.erase(key);
+        session().saveQueue().withdraw(key);
         session().persistFavicon(page, {3, 1});
         EXPECT_FALSE(session().hasPending(key));
 
@@ -258,7 +258,7 @@ namespace {
         moved.artifact = Identity<ArtifactTag>();
         session().persistFavicon(moved, {3, 1});
         ASSERT_TRUE(session().hasPending(key));
-        EXPECT_EQ(std::get<LibraryChange::Favicon>(session().dirty.at(key).change.value).artifact, moved.artifact);
+        EXPECT_EQ(std::get<LibraryChange::Favicon>(session().saveQueue().pending().at(key).change.value).artifact, moved.artifact);
         EXPECT_EQ(cache->favicon("https://a.test/"), faviconImage(*FaviconRaster::create(raster(50))));
         EXPECT_EQ(window->dock.bookmarkIcons.size(), 1u);
     }
@@ -284,7 +284,7 @@ namespace {
             t.session().receive(t.favicon(5));
             const auto key = SaveKey::favicon("https://a.test/");
             ASSERT_TRUE(t.session().hasPending(key));
-            t.session().dirty.erase(key);
+            t.session().saveQueue().withdraw(key);
             auto record = t.page;
             record.artifact = Identity<ArtifactTag>();
             row.change(t, record);
@@ -338,7 +338,7 @@ namespace {
         EXPECT_EQ(window->tabs.removed, (std::vector<Identity<FrameTag>> {page.id}));
         EXPECT_EQ(feed().removedFrames, (std::vector<Identity<FrameTag>> {page.id}));
         EXPECT_EQ(peer.feed->removedFrames, (std::vector<Identity<FrameTag>> {page.id}));
-        const auto& removal = session().dirty.at(session().recordKey(page.id.rawValue)).change;
+        const auto& removal = session().saveQueue().pending().at(session().recordKey(page.id.rawValue)).change;
         EXPECT_TRUE(std::holds_alternative<LibraryChange::RemoveFrame>(removal.value));
         EXPECT_EQ(session().frameCount.peek(), 0);
         EXPECT_EQ(work.stopped, (std::vector<FrameTarget> {{3, 2}, {3, 1}}));
@@ -533,7 +533,7 @@ namespace {
         for (const auto& [target, record] : session().records)
             EXPECT_EQ(session().frameTargets.at(record.id), target);
         EXPECT_GT(verified, 0u); // the run reached the favicon path
-        EXPECT_FALSE(session().dirty.empty());
+        EXPECT_FALSE(session().saveQueue().pending().empty());
     }
 
     TEST(PrivatePageEvents, FaviconsStayInMemoryAndTheLastFrameEmptiesThePlenix)
@@ -556,7 +556,7 @@ namespace {
         session.favicons()->prepare({"https://b.test/"}, [&prepared] { prepared = true; });
         EXPECT_TRUE(prepared);
         EXPECT_FALSE(session.favicons()->cached("https://b.test/"));
-        EXPECT_TRUE(session.dirty.empty());
+        EXPECT_TRUE(session.saveQueue().pending().empty());
 
         int emptied = 0;
         session.privatePlenixEmptied = [&] { ++emptied; };
@@ -570,7 +570,7 @@ namespace {
         session.receive(event(Kind::frameRemoved, 2));
         EXPECT_EQ(emptied, 1);
         EXPECT_TRUE(session.records.empty());
-        EXPECT_TRUE(session.dirty.empty()); // a private window queues nothing
+        EXPECT_TRUE(session.saveQueue().pending().empty()); // a private window queues nothing
         (void)first;
     }
 

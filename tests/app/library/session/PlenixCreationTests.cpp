@@ -27,7 +27,7 @@ namespace {
             work = catalogue[0].id;
             travel = catalogue[1].id;
             auto& s = session();
-            s.saveStore = store;
+            s.saveQueue().setStore(store);
             s.ready.set(true);
             s.plenixHandles[work] = 3;
             s.plenixIDs[3] = work;
@@ -87,7 +87,7 @@ namespace {
         EXPECT_EQ(switched, (std::vector<std::uint64_t> {4}));
 
         // Nothing saved, published, owned or indexed; edits and switching wait.
-        EXPECT_TRUE(s.dirty.empty());
+        EXPECT_TRUE(s.saveQueue().pending().empty());
         EXPECT_EQ(store->commits, 0);
         EXPECT_EQ(peer.session->plenixes().peek().size(), 2u);
         EXPECT_EQ(window.feed->plenixes.size(), searched);
@@ -249,7 +249,7 @@ namespace {
                 // Back to the first draft for the next row.
                 s.updateCreation(draft);
             }
-            EXPECT_TRUE(s.dirty.empty());
+            EXPECT_TRUE(s.saveQueue().pending().empty());
         }
     }
 
@@ -275,7 +275,7 @@ namespace {
         store->answer();
         ASSERT_TRUE(outcome.has_value());
         EXPECT_TRUE(*outcome);
-        EXPECT_EQ(s.acknowledgedRevision, 42);
+        EXPECT_EQ(s.saveQueue().acknowledgedRevision(), 42);
         EXPECT_FALSE(s.temporaryPlenix.peek().has_value());
         EXPECT_FALSE(s.creating.peek());
         EXPECT_EQ(s.selected.peek(), draft.id);
@@ -286,7 +286,7 @@ namespace {
         ASSERT_FALSE(window.feed->plenixes.empty());
         EXPECT_EQ(window.feed->plenixes.back().id, draft.id);
         EXPECT_TRUE(s.canEdit());
-        EXPECT_TRUE(s.dirty.empty());
+        EXPECT_TRUE(s.saveQueue().pending().empty());
     }
 
     TEST_F(CreationTest, FailedPromotionsKeepTheDraft)
@@ -450,7 +450,7 @@ namespace {
 
         s.operationError.set(std::nullopt);
         EXPECT_TRUE(s.setEmoji("🌊", work)); // already that emoji
-        EXPECT_TRUE(s.dirty.empty());
+        EXPECT_TRUE(s.saveQueue().pending().empty());
 
         // A record without an emoji is written whatever the switcher showed for it.
         const auto revision = s.navigationRevision().peek();
@@ -504,7 +504,7 @@ namespace {
         EXPECT_TRUE(s.setEmoji("🌊", record.id));
         EXPECT_EQ(s.plenixes().peek()[0].name, "Secret");
         EXPECT_EQ(privateWindow.feed->plenixes.back().emoji, "🌊");
-        EXPECT_TRUE(s.dirty.empty());
+        EXPECT_TRUE(s.saveQueue().pending().empty());
         EXPECT_FALSE(s.canChangeTheme(record.id));
     }
 

@@ -386,8 +386,8 @@ namespace {
                 ASSERT_TRUE(*done);
             }
             const auto remaining = plenixId(row.laterOpenElsewhere ? plenixA : plenixC);
-            auto held = std::make_shared<HeldDeletionStore>(session.saveStore);
-            session.saveStore = held;
+            auto held = std::make_shared<HeldDeletionStore>(session.saveQueue().store());
+            session.saveQueue().setStore(held);
 
             deleting.start(plenixB);
             ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !held->held.empty(); }));
@@ -402,7 +402,7 @@ namespace {
             if (row.movesRemainingCamera)
                 bridge.cameras[session.plenixHandles.at(remaining)] = native::BrowserSavedCamera {-80, 90, 1.25};
             session.tick();
-            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saving; }));
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saveQueue().saving(); }));
             for (const auto& release : held->held)
                 release();
             held->held.clear();
@@ -412,7 +412,7 @@ namespace {
             // Whatever moved is saved by the next ticks, and none of it brings the plenix back.
             for (int tick = 0; tick < 4; ++tick) {
                 session.tick();
-                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saving; }));
+                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saveQueue().saving(); }));
             }
             EXPECT_EQ(rowsOf(deleting.root, plenixB),
                 (std::map<std::string, std::int64_t> {
@@ -427,9 +427,9 @@ namespace {
                                   + "'"),
                     -80);
             }
-            EXPECT_TRUE(session.setAside.empty());
+            EXPECT_TRUE(session.saveQueue().setAside().empty());
             EXPECT_EQ(session.persistenceError.peek(), std::nullopt);
-            EXPECT_TRUE(session.dirty.empty());
+            EXPECT_TRUE(session.saveQueue().pending().empty());
             EXPECT_EQ(session.selected.peek(), remaining);
             if (second) {
                 second->session->stopMaintenance();
@@ -459,8 +459,8 @@ namespace {
                     ASSERT_TRUE(*done);
                 }
             }
-            auto held = std::make_shared<HeldDeletionStore>(session.saveStore);
-            session.saveStore = held;
+            auto held = std::make_shared<HeldDeletionStore>(session.saveQueue().store());
+            session.saveQueue().setStore(held);
 
             deleting.start(plenixB);
             ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !held->held.empty(); }));
@@ -533,7 +533,7 @@ namespace {
         Deleting deleting("waits");
         auto& session = deleting.session();
         auto store = std::make_shared<FakeSaveStore>();
-        session.saveStore = store;
+        session.saveQueue().setStore(store);
         ASSERT_TRUE(session.rename("Renamed", plenixId(plenixC)));
         deleting.work.busyPolls = 3;
 
@@ -565,7 +565,7 @@ namespace {
         ASSERT_TRUE(deleting.outcome.has_value());
         EXPECT_TRUE(*deleting.outcome); // a failed asset clean-up does not fail the deletion
         EXPECT_EQ(store->cleanLimits.back(), 16);
-        EXPECT_EQ(session.acknowledgedRevision, 10);
+        EXPECT_EQ(session.saveQueue().acknowledgedRevision(), 10);
         EXPECT_EQ(session.selected.peek(), plenixId(plenixC));
     }
 
@@ -581,7 +581,7 @@ namespace {
             Deleting deleting("failures");
             auto& session = deleting.session();
             auto store = std::make_shared<FakeSaveStore>();
-            session.saveStore = store;
+            session.saveQueue().setStore(store);
             if (row.failsDrain) {
                 ASSERT_TRUE(session.rename("Renamed", plenixId(plenixC)));
             }
@@ -623,7 +623,7 @@ namespace {
             EXPECT_EQ(session.selected.peek(), created.id);
             EXPECT_EQ(opened.windows.owner(created.id), opened.window->session);
             // Selected, then saved by the save it starts.
-            ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.dirty.empty() && !session.saving; }));
+            ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.saveQueue().pending().empty() && !session.saveQueue().saving(); }));
             EXPECT_EQ(count(opened.root, "SELECT COUNT(*) FROM plenixes WHERE id='" + created.id.text() + "'"), 1);
             EXPECT_EQ(opened.bridge().events.back(), "discard 2");
         }
@@ -675,8 +675,8 @@ namespace {
         Window second(&opened.windows, nullptr, opened.root);
         second.session->open(opened.timers, opened.main);
         ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening; }));
-        auto held = std::make_shared<HeldDeletionStore>(session.saveStore, holds<LibraryChange::Theme>);
-        session.saveStore = held;
+        auto held = std::make_shared<HeldDeletionStore>(session.saveQueue().store(), holds<LibraryChange::Theme>);
+        session.saveQueue().setStore(held);
         const PlenixCreation draft {Identity<PlenixTag>(), "Trip", "🔥",
             themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}.preference()};
         ASSERT_TRUE(session.beginCreation(draft));

@@ -130,13 +130,13 @@ TEST(PreviewKeepTest, ASecondKeepWhileTheFirstSavesIsRefusedAndTheFirstIsKeptCon
     keeps.keep();
     ASSERT_EQ(keeps.kept.size(), 1u) << "the second is refused at once";
     EXPECT_EQ(failureText(keeps.kept[0]), PreviewKeeps::unavailableText);
-    ASSERT_TRUE(keeps.session->previewWrite) << "the first still waits for its save";
+    ASSERT_TRUE(keeps.session->saveQueue().awaitsWrite()) << "the first still waits for its save";
     EXPECT_TRUE(keeps.transferred.empty()) << "nothing is handed over before the save";
 
     ASSERT_TRUE(keeps.settle([&] { return keeps.kept.size() == 2; }));
     ASSERT_TRUE(keeps.kept[1]) << keeps.kept[1].error().message;
     const auto id = *keeps.kept[1];
-    EXPECT_FALSE(keeps.session->previewWrite);
+    EXPECT_FALSE(keeps.session->saveQueue().awaitsWrite());
     ASSERT_EQ(keeps.transferred.size(), 1u);
     const auto target = keeps.transferred[0];
     const auto record = keeps.session->record(target);
@@ -172,8 +172,8 @@ TEST(PreviewKeepTest, AFailedSaveRemovesTheFrameAndReportsThePersistenceText)
         EXPECT_EQ(keeps.count("removeFrame 10"), 1u) << "the placed frame leaves the board";
         EXPECT_TRUE(keeps.transferred.empty());
         EXPECT_FALSE(keeps.session->record({keeps.source.plenix, 10}));
-        EXPECT_TRUE(keeps.session->dirty.empty()) << "the keep's change is withdrawn";
-        EXPECT_TRUE(keeps.session->setAside.empty());
+        EXPECT_TRUE(keeps.session->saveQueue().pending().empty()) << "the keep's change is withdrawn";
+        EXPECT_TRUE(keeps.session->saveQueue().setAside().empty());
         EXPECT_FALSE(keeps.session->persistenceError.peek()) << "nothing else was pending";
         EXPECT_EQ(keeps.session->status.peek(), sessionStatus::saved);
         EXPECT_EQ(keeps.stored("SELECT count(*) FROM frames"), "1");
@@ -184,7 +184,7 @@ TEST(PreviewKeepTest, ASourceClosedBeforeTheSaveUndoesTheKeptFrameOnTheBoardAndI
 {
     Keeps keeps("keep-preview-source-closed");
     keeps.keep();
-    ASSERT_TRUE(keeps.session->previewWrite);
+    ASSERT_TRUE(keeps.session->saveQueue().awaitsWrite());
     keeps.session->records.erase(keeps.source);
     keeps.session->frameTargets.erase(keeps.sourceRecord.id);
 
@@ -192,13 +192,13 @@ TEST(PreviewKeepTest, ASourceClosedBeforeTheSaveUndoesTheKeptFrameOnTheBoardAndI
     EXPECT_EQ(failureText(keeps.kept[0]), PreviewKeeps::changedBeforeSaveText);
     EXPECT_EQ(keeps.count("removeFrame 10"), 1u);
     EXPECT_TRUE(keeps.transferred.empty());
-    ASSERT_EQ(keeps.session->dirty.size(), 1u) << "the removal is queued";
-    const auto& queued = keeps.session->dirty.begin()->second.change;
+    ASSERT_EQ(keeps.session->saveQueue().pending().size(), 1u) << "the removal is queued";
+    const auto& queued = keeps.session->saveQueue().pending().begin()->second.change;
     ASSERT_TRUE(std::holds_alternative<LibraryChange::RemoveFrame>(queued.value));
     const auto removed = std::get<LibraryChange::RemoveFrame>(queued.value).frame;
 
     // The frame was written, and the queued removal takes it out again.
-    ASSERT_TRUE(keeps.settle([&] { return keeps.session->dirty.empty() && !keeps.session->saving; }));
+    ASSERT_TRUE(keeps.settle([&] { return keeps.session->saveQueue().pending().empty() && !keeps.session->saveQueue().saving(); }));
     EXPECT_EQ(keeps.framesWithID(removed), "0");
     EXPECT_EQ(keeps.stored("SELECT count(*) FROM frame_connectors"), "0");
 }
@@ -220,13 +220,13 @@ TEST(PreviewKeepTest, RefusalsComeBeforeAnythingIsPlacedOrWritten)
         SCOPED_TRACE(row.name);
         Keeps keeps("keep-preview-refused");
         row.arrange(keeps);
-        const auto pending = keeps.session->dirty.size();
+        const auto pending = keeps.session->saveQueue().pending().size();
         keeps.keep();
         ASSERT_EQ(keeps.kept.size(), 1u);
         EXPECT_EQ(failureText(keeps.kept[0]), row.message);
         EXPECT_EQ(keeps.count("placeLink " + std::to_string(keeps.source.frame) + " 88 0"), 0u);
-        EXPECT_EQ(keeps.session->dirty.size(), pending);
-        EXPECT_FALSE(keeps.session->previewWrite);
+        EXPECT_EQ(keeps.session->saveQueue().pending().size(), pending);
+        EXPECT_FALSE(keeps.session->saveQueue().awaitsWrite());
     }
 }
 
@@ -276,8 +276,8 @@ TEST(PreviewKeepTest, APrivateWindowKeepsBothWithoutWritingAnything)
     EXPECT_EQ(keeps.count("connect 1 20 " + std::to_string(placement.edge.openingOrder)), 1u);
 
     EXPECT_FALSE(keeps.session->store);
-    EXPECT_TRUE(keeps.session->dirty.empty()) << "a private window queues nothing";
-    EXPECT_FALSE(keeps.session->previewWrite);
+    EXPECT_TRUE(keeps.session->saveQueue().pending().empty()) << "a private window queues nothing";
+    EXPECT_FALSE(keeps.session->saveQueue().awaitsWrite());
 
     // A page that cannot be handed over takes its frame away again.
     keeps.transfers = false;

@@ -61,8 +61,8 @@ namespace {
         EXPECT_EQ(session().navigation(child).sourceFrame, source.id);
         ASSERT_EQ(window->tabs.appended.size(), 1u);
         EXPECT_FALSE(window->tabs.appended[0].select);
-        ASSERT_EQ(session().dirty.size(), 1u);
-        const auto& queued = session().dirty.begin()->second.change;
+        ASSERT_EQ(session().saveQueue().pending().size(), 1u);
+        const auto& queued = session().saveQueue().pending().begin()->second.change;
         ASSERT_TRUE(std::holds_alternative<LibraryChange::Frame>(queued.value));
         // Saved, the frame carries its connector.
         const auto saved = session().changeForSave(queued);
@@ -102,7 +102,7 @@ namespace {
             EXPECT_EQ(t.session().createRelatedFrame(opener, row.order), std::nullopt) << row.name;
             EXPECT_EQ(t.session().operationError.peek(), row.sentence) << row.name;
             EXPECT_EQ(t.session().records.size(), 1u) << row.name;
-            EXPECT_TRUE(t.session().dirty.empty()) << row.name;
+            EXPECT_TRUE(t.session().saveQueue().pending().empty()) << row.name;
             const bool removed = std::ranges::count(t.bridge().events, std::string("removeFrame 10")) == 1;
             EXPECT_EQ(removed, row.removed) << row.name;
         }

@@ -218,8 +218,8 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     EXPECT_FALSE(acquisitions.state().prepared.contains(entry.id));
     EXPECT_FALSE(session.acquisitions.contains("road"));
     const auto& record = session.records.at(acquisitions.target);
-    const auto kept = session.durabilityAssets.find(session.recordKey(record.id.rawValue));
-    ASSERT_NE(kept, session.durabilityAssets.end());
+    const auto kept = session.saveQueue().durabilityAssets().find(session.recordKey(record.id.rawValue));
+    ASSERT_NE(kept, session.saveQueue().durabilityAssets().end());
     EXPECT_EQ(kept->second.size(), 1u);
 }
 

@@ -67,14 +67,14 @@ namespace {
             watched = store;
             Window window(&windows);
             auto& session = *window.session;
-            session.saveStore = actorSaveStore(store, main);
+            session.saveQueue().setStore(actorSaveStore(store, main));
             session.store = store;
             session.ready.set(true);
             queueWork(session, 2);
             // The store is busy a moment, so the commit waits behind it while the window closes.
             store->queue().post([] { std::this_thread::sleep_for(200ms); });
             session.save();
-            ASSERT_TRUE(session.saving);
+            ASSERT_TRUE(session.saveQueue().saving());
             store.reset();
         }
         EXPECT_TRUE(watched.expired()) << "the store outlived the windows that owned it";
@@ -91,18 +91,18 @@ namespace {
         ASSERT_NE(store, nullptr);
         Window window(&windows);
         auto& session = *window.session;
-        session.saveStore = actorSaveStore(store, main);
+        session.saveQueue().setStore(actorSaveStore(store, main));
         session.ready.set(true);
         queueWork(session, 3);
-        const auto pending = session.dirty.size();
+        const auto pending = session.saveQueue().pending().size();
 
         vfs.arm(FaultVfs::Operation::write, 1, SQLITE_FULL, FaultVfs::Mode::once);
         session.save();
-        ASSERT_TRUE(pumpUntil(main, [&] { return !session.saving; }));
+        ASSERT_TRUE(pumpUntil(main, [&] { return !session.saveQueue().saving(); }));
         EXPECT_TRUE(vfs.fired());
         EXPECT_EQ(session.persistenceError.peek(), "Could not save: database or disk is full");
         EXPECT_EQ(session.status.peek(), "Unsaved changes");
-        EXPECT_EQ(session.dirty.size(), pending);
+        EXPECT_EQ(session.saveQueue().pending().size(), pending);
 
         window.clock += 2s;
         session.updateSaveAge();
@@ -115,11 +115,11 @@ namespace {
         // Retry once there is room again.
         session.persistenceError.set(std::nullopt);
         session.save();
-        ASSERT_TRUE(pumpUntil(main, [&] { return !session.saving; }));
+        ASSERT_TRUE(pumpUntil(main, [&] { return !session.saveQueue().saving(); }));
         EXPECT_FALSE(session.persistenceError.peek());
-        EXPECT_TRUE(session.dirty.empty());
+        EXPECT_TRUE(session.saveQueue().pending().empty());
         EXPECT_EQ(session.status.peek(), "Saved");
-        EXPECT_EQ(session.acknowledgedRevision, 1);
+        EXPECT_EQ(session.saveQueue().acknowledgedRevision(), 1);
         EXPECT_TRUE(session.canEdit());
         store.reset();
         EXPECT_EQ(savedFrames(), 3);
@@ -142,7 +142,7 @@ namespace {
             Window window(&windows);
             platform::FakeClock clock;
             platform::TimerService timers(clock);
-            window.session->saveStore = actorSaveStore(**opened, childMain);
+            window.session->saveQueue().setStore(actorSaveStore(**opened, childMain));
             window.session->ready.set(true);
             window.session->startMaintenance(timers, childMain);
             queueWork(*window.session, 300);
@@ -153,7 +153,7 @@ namespace {
                 childMain.runPending();
                 clock.advance(20ms);
             }
-            if (flushed != true || !window.session->dirty.empty())
+            if (flushed != true || !window.session->saveQueue().pending().empty())
                 ::_exit(3);
             const char done = 1;
             if (::write(acknowledged[1], &done, 1) != 1)

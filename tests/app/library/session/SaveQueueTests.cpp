@@ -31,7 +31,7 @@ namespace {
 
     class SaveQueueTest : public ::testing::Test {
     protected:
-        SaveQueueTest() { session().saveStore = store; }
+        SaveQueueTest() { session().saveQueue().setStore(store); }
         PlenixLibrarySession& session() { return *window.session; }
 
         SaveKey queueFrame(const FrameRecord& record)
@@ -76,12 +76,12 @@ namespace {
         session().save();
         EXPECT_EQ(store->commits, 1);
         store->answer();
-        EXPECT_TRUE(session().dirty.empty());
-        EXPECT_TRUE(session().saveOrder.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
+        EXPECT_TRUE(session().saveQueue().saveOrder().empty());
         EXPECT_EQ(session().status.peek(), "Saved");
-        EXPECT_EQ(session().acknowledgedRevision, 1);
+        EXPECT_EQ(session().saveQueue().acknowledgedRevision(), 1);
         EXPECT_EQ(store->cleanLimits, std::vector<std::int64_t> {16});
-        EXPECT_FALSE(session().saving);
+        EXPECT_FALSE(session().saveQueue().saving());
     }
 
     TEST_F(SaveQueueTest, ThreeHundredChangesDrainInBatchesOf256And44InQueueOrder)
@@ -101,9 +101,9 @@ namespace {
         ASSERT_EQ(second.size(), 44u);
         for (std::size_t index = 0; index < 300; ++index)
             EXPECT_EQ(frameOf(index < 256 ? first[index] : second[index - 256])->id, order[index]);
-        EXPECT_TRUE(session().dirty.empty());
-        EXPECT_EQ(session().acknowledgedRevision, 2);
-        EXPECT_EQ(session().saveSamples.size(), 2u);
+        EXPECT_TRUE(session().saveQueue().pending().empty());
+        EXPECT_EQ(session().saveQueue().acknowledgedRevision(), 2);
+        EXPECT_EQ(session().saveQueue().samples().size(), 2u);
     }
 
     TEST_F(SaveQueueTest, AFrameChangedDuringItsSaveStaysWithTheTimeOfThatChange)
@@ -123,14 +123,14 @@ namespace {
 
         EXPECT_FALSE(session().hasPending(stillKey));
         ASSERT_TRUE(session().hasPending(movedKey));
-        EXPECT_EQ(session().dirty.at(movedKey).queuedAt, changedAt);
+        EXPECT_EQ(session().saveQueue().pending().at(movedKey).queuedAt, changedAt);
         // The chained save writes it.
         ASSERT_EQ(store->waiting.size(), 1u);
         ASSERT_EQ(store->waiting.front().changes.size(), 1u);
         EXPECT_EQ(frameOf(store->waiting.front().changes[0])->placement.x, 12);
         EXPECT_EQ(session().status.peek(), "Saving…");
         store->answer();
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_EQ(session().status.peek(), "Saved");
     }
 
@@ -139,16 +139,16 @@ namespace {
         std::vector<SaveKey> keys;
         for (int index = 0; index < 3; ++index)
             keys.push_back(queueFrame(frameOn(plenix)));
-        const auto ordersBefore = session().saveOrder;
+        const auto ordersBefore = session().saveQueue().saveOrder();
         session().save();
         store->fail("database or disk is full");
         EXPECT_EQ(store->commits, 1) << "a full disk is not looked into change by change";
         EXPECT_EQ(session().persistenceError.peek(), "Could not save: database or disk is full");
         EXPECT_EQ(session().status.peek(), "Unsaved changes");
-        EXPECT_EQ(session().dirty.size(), 3u);
-        EXPECT_EQ(session().saveOrder, ordersBefore);
-        EXPECT_EQ(session().acknowledgedRevision, 0);
-        EXPECT_TRUE(session().saveSamples.empty());
+        EXPECT_EQ(session().saveQueue().pending().size(), 3u);
+        EXPECT_EQ(session().saveQueue().saveOrder(), ordersBefore);
+        EXPECT_EQ(session().saveQueue().acknowledgedRevision(), 0);
+        EXPECT_TRUE(session().saveQueue().samples().empty());
         EXPECT_TRUE(store->cleanLimits.empty());
 
         // The timer's saves do nothing while halted; the age check keeps the failure's status.
@@ -164,7 +164,7 @@ namespace {
         ASSERT_EQ(store->waiting.size(), 1u);
         EXPECT_EQ(store->waiting.front().changes.size(), 3u);
         store->answer();
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_FALSE(session().saveDelayed.peek());
     }
 
@@ -185,7 +185,7 @@ namespace {
             SCOPED_TRACE(test.name);
             Window other(&windows);
             auto fake = std::make_shared<FakeSaveStore>();
-            other.session->saveStore = fake;
+            other.session->saveQueue().setStore(fake);
             const auto frame = frameOn(plenix);
             const auto key = SaveKey::record(frame.id.rawValue, 0);
             if (test.keyInBatch)
@@ -193,14 +193,14 @@ namespace {
             else
                 other.session->enqueue(LibraryChange::frame(frameOn(plenix)), SaveKey::record(Uuid::random(), 0));
             std::optional<bool> told;
-            other.session->previewWrite = PlenixLibrarySession::PreviewWrite {key, [&](bool written) { told = written; }};
+            other.session->saveQueue().awaitWrite(key, [&](bool written) { told = written; });
             other.session->save();
             if (test.fails)
                 fake->fail("disk I/O error");
             else
                 fake->answer();
             EXPECT_EQ(told, test.told);
-            EXPECT_EQ(other.session->previewWrite.has_value(), !test.told.has_value());
+            EXPECT_EQ(other.session->saveQueue().awaitsWrite(), !test.told.has_value());
         }
     }
 
@@ -215,7 +215,7 @@ namespace {
         const auto key = session().recordKey(record.id.rawValue);
         session().enqueue(LibraryChange::navigation(record, delta), key);
         session().save();
-        EXPECT_TRUE(std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value).history.created.empty());
+        EXPECT_TRUE(std::get<LibraryChange::Navigation>(session().saveQueue().pending().at(key).change.value).history.created.empty());
         // The frame navigates again during the save: only the new entry is left to write.
         HistoryEntry second;
         second.frame = record.id;
@@ -224,25 +224,9 @@ namespace {
         later.created.insert(second.id);
         session().enqueue(LibraryChange::navigation(record, later), key);
         store->answer();
-        const auto& left = std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value).history;
+        const auto& left = std::get<LibraryChange::Navigation>(session().saveQueue().pending().at(key).change.value).history;
         ASSERT_EQ(left.entries.size(), 1u);
         EXPECT_EQ(left.entries[0].id, second.id);
-    }
-
-    TEST_F(SaveQueueTest, SaveSamplesKeepTheLatest512AsARing)
-    {
-        const auto frame = frameOn(plenix);
-        for (int save = 1; save <= 600; ++save) {
-            queueFrame(frame);
-            session().save();
-            window.clock += std::chrono::milliseconds(save);
-            store->answer();
-        }
-        ASSERT_EQ(session().saveSamples.size(), 512u);
-        EXPECT_EQ(session().sampleCursor, 88u);
-        EXPECT_EQ(session().saveSamples[0], 513.0);
-        EXPECT_EQ(session().saveSamples[87], 600.0);
-        EXPECT_EQ(session().saveSamples[88], 89.0);
     }
 
     TEST_F(SaveQueueTest, LeasesAreReleasedOnceTheirChangeIsWritten)
@@ -250,12 +234,12 @@ namespace {
         const auto frame = frameOn(plenix);
         const auto key = queueFrame(frame);
         const Identity<AssetTag> asset;
-        session().durabilityAssets[key].insert(asset);
+        session().saveQueue().holdAsset(key, asset);
         session().save();
         EXPECT_TRUE(store->released.empty());
         store->answer();
         EXPECT_EQ(store->released, std::vector<Identity<AssetTag>> {asset});
-        EXPECT_FALSE(session().durabilityAssets.contains(key));
+        EXPECT_FALSE(session().saveQueue().durabilityAssets().contains(key));
     }
 
     // The fake refuses a frame named "bad", and a connector whose origin was never written.
@@ -297,9 +281,9 @@ namespace {
         store->drain();
 
         EXPECT_FALSE(session().persistenceError.peek());
-        EXPECT_TRUE(session().dirty.empty());
-        ASSERT_TRUE(session().setAside.contains(badKey));
-        EXPECT_EQ(session().setAside.at(badKey).failure, "The record is too large to save.");
+        EXPECT_TRUE(session().saveQueue().pending().empty());
+        ASSERT_TRUE(session().saveQueue().setAside().contains(badKey));
+        EXPECT_EQ(session().saveQueue().setAside().at(badKey).failure, "The record is too large to save.");
         for (const auto& frame : good)
             EXPECT_TRUE(stored.contains(frame.id));
         ASSERT_EQ(session().notices.peek().size(), 1u);
@@ -315,8 +299,8 @@ namespace {
         auto renamed = bad;
         renamed.name = "fine now";
         queueFrame(renamed);
-        EXPECT_FALSE(session().setAside.contains(badKey));
-        EXPECT_EQ(session().dirty.at(badKey).queuedAt, window.clock) << "timed from its new change";
+        EXPECT_FALSE(session().saveQueue().setAside().contains(badKey));
+        EXPECT_EQ(session().saveQueue().pending().at(badKey).queuedAt, window.clock) << "timed from its new change";
         session().save();
         EXPECT_EQ(store->drain(), 1);
         EXPECT_TRUE(stored.contains(later.id));
@@ -336,9 +320,9 @@ namespace {
         session().save();
         store->drain();
         EXPECT_FALSE(session().persistenceError.peek());
-        EXPECT_TRUE(session().dirty.empty());
-        EXPECT_EQ(session().setAside.size(), 2u);
-        EXPECT_EQ(session().setAside.at(childKey).failure, "FOREIGN KEY constraint failed");
+        EXPECT_TRUE(session().saveQueue().pending().empty());
+        EXPECT_EQ(session().saveQueue().setAside().size(), 2u);
+        EXPECT_EQ(session().saveQueue().setAside().at(childKey).failure, "FOREIGN KEY constraint failed");
         EXPECT_TRUE(stored.contains(other.id));
         EXPECT_EQ(session().notices.peek().back().message,
             "2 changes could not be saved and are kept aside: FOREIGN KEY constraint failed");
@@ -356,10 +340,10 @@ namespace {
         queueFrame(frameOn(plenix));
         session().save();
         store->drain();
-        ASSERT_TRUE(session().setAside.contains(key));
+        ASSERT_TRUE(session().saveQueue().setAside().contains(key));
         record.name = "Readable";
         session().enqueue(LibraryChange::frame(record), key);
-        const auto& queued = std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value);
+        const auto& queued = std::get<LibraryChange::Navigation>(session().saveQueue().pending().at(key).change.value);
         EXPECT_EQ(queued.record.name, "Readable");
         EXPECT_EQ(queued.history.entries.size(), 1u);
     }
@@ -376,8 +360,8 @@ namespace {
         queueFrame(edited);
         store->drain();
 
-        EXPECT_FALSE(session().setAside.contains(key)) << "set aside with the old failure";
-        EXPECT_TRUE(session().dirty.empty());
+        EXPECT_FALSE(session().saveQueue().setAside().contains(key)) << "set aside with the old failure";
+        EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_TRUE(stored.contains(edited.id));
         const auto written = std::find_if(store->written.rbegin(), store->written.rend(), [&](const LibraryChange& change) {
             const auto* record = frameOf(change);
@@ -395,7 +379,7 @@ namespace {
             queueFrame(frameOn(plenix));
         session().save();
         EXPECT_GT(store->drain(), 2) << "the refusal was looked for in pieces";
-        EXPECT_EQ(session().acknowledgedRevision, store->revision);
+        EXPECT_EQ(session().saveQueue().acknowledgedRevision(), store->revision);
         EXPECT_GT(store->revision, 1);
     }
 
@@ -405,15 +389,15 @@ namespace {
             SCOPED_TRACE(text);
             Window other(&windows);
             auto fake = std::make_shared<FakeSaveStore>();
-            other.session->saveStore = fake;
+            other.session->saveQueue().setStore(fake);
             for (int index = 0; index < 4; ++index)
                 other.session->enqueue(LibraryChange::frame(frameOn(plenix)), SaveKey::record(Uuid::random(), 0));
             other.session->save();
             fake->fail(text);
             EXPECT_EQ(fake->commits, 1);
             EXPECT_EQ(other.session->persistenceError.peek(), "Could not save: " + std::string(text));
-            EXPECT_EQ(other.session->dirty.size(), 4u);
-            EXPECT_TRUE(other.session->setAside.empty());
+            EXPECT_EQ(other.session->saveQueue().pending().size(), 4u);
+            EXPECT_TRUE(other.session->saveQueue().setAside().empty());
         }
     }
 
@@ -427,7 +411,7 @@ namespace {
             auto record = frameOn(plenix, title);
             const auto key = session().recordKey(record.id.rawValue);
             session().enqueue(navigation ? LibraryChange::navigation(record, {}) : LibraryChange::frame(record), key);
-            const auto& stored = *frameOf(session().dirty.at(key).change);
+            const auto& stored = *frameOf(session().saveQueue().pending().at(key).change);
             ASSERT_LT(stored.name.size(), title.size());
             EXPECT_EQ(title.substr(0, stored.name.size()), stored.name);
             EXPECT_LE(encodeRecord(stored)->size(), LibraryStore::maximumPayloadBytes);
@@ -438,7 +422,7 @@ namespace {
         }
         // A short title is left alone.
         const auto plain = frameOn(plenix, "Short");
-        EXPECT_EQ(frameOf(session().dirty.at(queueFrame(plain)).change)->name, "Short");
+        EXPECT_EQ(frameOf(session().saveQueue().pending().at(queueFrame(plain)).change)->name, "Short");
     }
 
     TEST_F(SaveQueueTest, QueuingOverAPendingChangeMergesByTheTable)
@@ -454,11 +438,11 @@ namespace {
 
         // A frame record over a pending navigation keeps its history.
         session().enqueue(LibraryChange::navigation(first, delta), key);
-        const auto queuedAt = session().dirty.at(key).queuedAt;
-        const auto place = session().saveOrder.at(key);
+        const auto queuedAt = session().saveQueue().pending().at(key).queuedAt;
+        const auto place = session().saveQueue().saveOrder().at(key);
         window.clock += 1s;
         session().enqueue(LibraryChange::frame(second), key);
-        const auto& kept = std::get<LibraryChange::Navigation>(session().dirty.at(key).change.value);
+        const auto& kept = std::get<LibraryChange::Navigation>(session().saveQueue().pending().at(key).change.value);
         EXPECT_EQ(kept.record.name, "Second");
         EXPECT_EQ(kept.history, delta);
         // A second navigation: the later record with both deltas; first time and place, later sequence.
@@ -467,15 +451,15 @@ namespace {
         HistoryDelta later;
         later.entries.push_back(next);
         session().enqueue(LibraryChange::navigation(first, later), key);
-        const auto& merged = session().dirty.at(key);
+        const auto& merged = session().saveQueue().pending().at(key);
         EXPECT_EQ(std::get<LibraryChange::Navigation>(merged.change.value).history, merging(delta, later));
         EXPECT_EQ(merged.queuedAt, queuedAt);
-        EXPECT_EQ(session().saveOrder.at(key), place);
-        EXPECT_EQ(merged.sequence, session().sequence);
+        EXPECT_EQ(session().saveQueue().saveOrder().at(key), place);
+        EXPECT_EQ(merged.sequence, session().saveQueue().sequence());
         // A removal drops the history.
         session().enqueue(LibraryChange::removeFrame(first.id), key);
-        EXPECT_TRUE(std::holds_alternative<LibraryChange::RemoveFrame>(session().dirty.at(key).change.value));
-        EXPECT_EQ(session().dirty.size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<LibraryChange::RemoveFrame>(session().saveQueue().pending().at(key).change.value));
+        EXPECT_EQ(session().saveQueue().pending().size(), 1u);
     }
 
     TEST_F(SaveQueueTest, AFaviconKeepsThePendingBookmarkUpdateUnlessItBringsItsOwn)
@@ -496,10 +480,10 @@ namespace {
                  {"distinct", {BookmarkIconUpdate::Distinct {raster(3)}}, {BookmarkIconUpdate::Distinct {raster(3)}}},
              }) {
             SCOPED_TRACE(test.name);
-            session().dirty.clear();
+            withdrawPending(session().saveQueue());
             session().enqueue(LibraryChange::favicon({}, {}, "https://a.test/", raster(1), pendingUpdate, Uuid::random()), key);
             session().enqueue(LibraryChange::favicon({}, {}, "https://a.test/", raster(2), test.later, Uuid::random()), key);
-            const auto& stored = std::get<LibraryChange::Favicon>(session().dirty.at(key).change.value);
+            const auto& stored = std::get<LibraryChange::Favicon>(session().saveQueue().pending().at(key).change.value);
             EXPECT_EQ(stored.raster, raster(2));
             EXPECT_EQ(stored.bookmark, test.stored);
             EXPECT_EQ(stored.owner.has_value(), std::holds_alternative<BookmarkIconUpdate::Distinct>(test.later.value));
@@ -510,19 +494,19 @@ namespace {
     {
         const auto quiet = frameOn(plenix);
         const auto busy = frameOn(plenix);
-        session().recordEpoch[quiet.id.rawValue] = 5;
-        session().recordEpoch[busy.id.rawValue] = 5;
-        session().pendingBranchMoves = 2;
+        session().saveQueue().moveRecordEpoch(quiet.id.rawValue, 5);
+        session().saveQueue().moveRecordEpoch(busy.id.rawValue, 5);
+        session().saveQueue().holdBranchMoves(2);
         session().enqueue(LibraryChange::branchPositions(plenix, {{quiet.id, 1, 1}, {busy.id, 2, 2}}), SaveKey::branch(5));
         session().save();
         // The busy frame changes again under its new key while the move is written.
         queueFrame(busy);
         store->answer();
-        EXPECT_EQ(session().pendingBranchMoves, 0);
-        EXPECT_FALSE(session().recordEpoch.contains(quiet.id.rawValue));
-        EXPECT_EQ(session().recordEpoch.at(busy.id.rawValue), 5u);
+        EXPECT_EQ(session().saveQueue().pendingBranchMoves(), 0);
+        EXPECT_FALSE(session().saveQueue().recordEpochs().contains(quiet.id.rawValue));
+        EXPECT_EQ(session().saveQueue().recordEpochs().at(busy.id.rawValue), 5u);
         store->answer();
-        EXPECT_FALSE(session().recordEpoch.contains(busy.id.rawValue));
+        EXPECT_FALSE(session().saveQueue().recordEpochs().contains(busy.id.rawValue));
     }
 
     TEST_F(SaveQueueTest, OtherWindowsCommandBarsHearOfWrittenFrames)
@@ -543,11 +527,11 @@ namespace {
     {
         Window window(nullptr);
         auto store = std::make_shared<FakeSaveStore>();
-        window.session->saveStore = store;
+        window.session->saveQueue().setStore(store);
         window.session->enqueue(LibraryChange::frame(FrameRecord {}), SaveKey::record(Uuid::random(), 0));
         window.session->save();
         EXPECT_EQ(store->commits, 0);
-        EXPECT_TRUE(window.session->dirty.empty());
+        EXPECT_TRUE(window.session->saveQueue().pending().empty());
     }
 
 } // namespace

@@ -20,7 +20,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.nextPlenix, 4u);
     EXPECT_TRUE(bridge.mediaNavigation);
     EXPECT_TRUE(session.store != nullptr);
-    EXPECT_TRUE(session.saveStore != nullptr);
+    EXPECT_TRUE(session.saveQueue().store() != nullptr);
     ASSERT_EQ(opened.window->dock.applied.size(), 1u);
     EXPECT_TRUE(opened.window->dock.applied[0].empty());
     EXPECT_TRUE(session.notices.peek().empty());
@@ -45,13 +45,13 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Valid>(session.selectedTheme.peek().value));
     EXPECT_EQ(session.frameCount.peek(), 2);
     EXPECT_EQ(session.status.peek(), "Saved");
-    EXPECT_TRUE(session.dirty.empty()); // the record was already open
+    EXPECT_TRUE(session.saveQueue().pending().empty()); // the record was already open
 
     // A closed plenix gets the next handle, no theme, and its open flag queued.
     EXPECT_TRUE(opened.select(plenixId(plenixA)));
     EXPECT_EQ(session.plenixHandles.at(plenixId(plenixA)), 4u);
     EXPECT_TRUE(session.plenixes().peek()[0].open);
-    EXPECT_EQ(session.dirty.size(), 1u);
+    EXPECT_EQ(session.saveQueue().pending().size(), 1u);
     EXPECT_EQ(session.status.peek(), "Saving…");
     EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Missing>(session.selectedTheme.peek().value));
     EXPECT_EQ(session.resident.size(), 2u);

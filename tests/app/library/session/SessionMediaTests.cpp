@@ -244,7 +244,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     EXPECT_EQ(history.entries.at(*history.current).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     ASSERT_TRUE(opened.session().hasPending(key));
     // An equal report queues nothing.
-    opened.session().dirty.clear();
+    withdrawPending(opened.session().saveQueue());
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
     EXPECT_FALSE(opened.session().hasPending(key));
     // A report for a frame that shows another artifact now is ignored.

@@ -86,62 +86,6 @@ namespace {
         EXPECT_EQ(errorChanges, 2);
     }
 
-    TEST_F(SessionStateTest, EveryAssignmentOfTheItemsAdvancesTheRevision)
-    {
-        Window window(&windows);
-        auto& session = *window.session;
-        session.setCatalog({plenix("Research"), plenix("Travel")});
-        ASSERT_EQ(session.navigationRevision().peek(), 1u);
-
-        int itemChanges = 0;
-        int revisionChanges = 0;
-        auto itemsToken = session.navigationItems().subscribe([&] { ++itemChanges; });
-        auto revisionToken = session.navigationRevision().subscribe([&] { ++revisionChanges; });
-
-        session.assignNavigationItems(session.navigationItems().peek());
-        EXPECT_EQ(itemChanges, 0);
-        EXPECT_EQ(revisionChanges, 1);
-        EXPECT_EQ(session.navigationRevision().peek(), 2u);
-
-        auto changed = session.navigationItems().peek();
-        changed.pop_back();
-        session.assignNavigationItems(changed);
-        EXPECT_EQ(itemChanges, 1);
-        EXPECT_EQ(revisionChanges, 2);
-
-        // Setting the revision from outside notifies only on a change.
-        session.setNavigationRevision(3);
-        EXPECT_EQ(revisionChanges, 2);
-        session.setNavigationRevision(9);
-        EXPECT_EQ(revisionChanges, 3);
-    }
-
-    TEST_F(SessionStateTest, RevisionWrapsOnEveryKindOfWrite)
-    {
-        Window window(&windows);
-        auto& session = *window.session;
-        const auto largest = std::numeric_limits<std::uint64_t>::max();
-        const auto record = plenix("Research");
-
-        session.setNavigationRevision(largest);
-        session.assignNavigationItems({});
-        EXPECT_EQ(session.navigationRevision().peek(), 0u);
-
-        session.setNavigationRevision(largest);
-        session.updateCatalog(record); // append
-        EXPECT_EQ(session.navigationRevision().peek(), 0u);
-
-        session.setNavigationRevision(largest);
-        auto renamed = record;
-        renamed.name = "Reading";
-        session.updateCatalog(renamed); // replacement
-        EXPECT_EQ(session.navigationRevision().peek(), 0u);
-
-        session.setNavigationRevision(largest);
-        session.removeFromCatalog(record.id);
-        EXPECT_EQ(session.navigationRevision().peek(), 0u);
-    }
-
     TEST_F(SessionStateTest, SkippedRecordsBecomeNotices)
     {
         Window window(&windows);

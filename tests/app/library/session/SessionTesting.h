@@ -508,6 +508,16 @@ struct Window {
     }
 };
 
+// Takes every pending change out of the queue, as if it had been written.
+inline void withdrawPending(SaveQueue& queue)
+{
+    std::vector<SaveKey> keys;
+    for (const auto& [key, pending] : queue.pending())
+        keys.push_back(key);
+    for (const auto& key : keys)
+        queue.withdraw(key);
+}
+
 inline PlenixRecord plenix(const std::string& name, std::optional<std::string> emoji = std::nullopt)
 {
     PlenixRecord record;

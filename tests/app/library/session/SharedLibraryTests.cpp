@@ -220,7 +220,7 @@ namespace {
 
         const std::vector<SavedBookmark> older {{Uuid::random(), "https://old.example/", "Old"}};
         pending.session->enqueue(LibraryChange::bookmarks(older), SaveKey::bookmarks());
-        const auto queuedAt = pending.session->dirty.at(SaveKey::bookmarks()).queuedAt;
+        const auto queuedAt = pending.session->saveQueue().pending().at(SaveKey::bookmarks()).queuedAt;
         pending.clock += std::chrono::milliseconds(500);
 
         const std::vector<SavedBookmark> edited {{Uuid::random(), "https://new.example/", "New"}};
@@ -233,7 +233,7 @@ namespace {
         for (auto* window : {&pending, &idle})
             EXPECT_EQ(window->dock.applied, (std::vector<std::vector<SavedBookmark>> {edited}));
 
-        const auto& replaced = pending.session->dirty.at(SaveKey::bookmarks());
+        const auto& replaced = pending.session->saveQueue().pending().at(SaveKey::bookmarks());
         EXPECT_EQ(std::get<LibraryChange::Bookmarks>(replaced.change.value).bookmarks, edited);
         EXPECT_EQ(replaced.queuedAt, queuedAt); // still as old as the list it replaced
         EXPECT_FALSE(idle.session->hasPending(SaveKey::bookmarks()));
@@ -251,7 +251,7 @@ namespace {
         windows.editedBookmarks(edited, *only.session);
         EXPECT_EQ(windows.bookmarks(), edited);
         EXPECT_TRUE(only.dock.applied.empty());
-        EXPECT_TRUE(std::get<LibraryChange::Bookmarks>(only.session->dirty.at(SaveKey::bookmarks()).change.value)
+        EXPECT_TRUE(std::get<LibraryChange::Bookmarks>(only.session->saveQueue().pending().at(SaveKey::bookmarks()).change.value)
                         .bookmarks.empty());
     }
 

@@ -37,7 +37,7 @@ struct ArchivingWindow : NavigatingWindow {
         session().receive(removal(Kind::frameRemoved, 1));
         ASSERT_EQ(completions, 1);
         bridge().placed.clear();
-        session().dirty.clear();
+        withdrawPending(session().saveQueue());
     }
 
     FrameRecord page;

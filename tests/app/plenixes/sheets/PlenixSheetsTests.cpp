@@ -33,7 +33,7 @@ protected:
         auto& s = session();
         s.setCatalog(windows.attach(window.session, catalogue));
         work = catalogue[0].id;
-        s.saveStore = store;
+        s.saveQueue().setStore(store);
         s.ready.set(true);
         for (std::size_t index = 0; index < catalogue.size(); ++index) {
             s.plenixHandles[catalogue[index].id] = 3 + index;
