@@ -448,6 +448,21 @@ private:
 
     BrowserBridge(std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings, BrowserBridgeServices services);
 
+    // The page event intake: one handler per event kind, over the page the event came from.
+    struct PageEventScope;
+    void intake(const BrowserEvent& event, const PageEventScope& scope);
+    void deliverPageEvent(const BrowserEvent& event, const std::string& key);
+    void pageCreated(const PageEventScope& scope);
+    void lifecycleResult(const BrowserEvent& event, const PageEventScope& scope);
+    void pageDiscarded(const PageEventScope& scope);
+    void navigationStarted(const BrowserEvent& event, const PageEventScope& scope);
+    void previewShown(const BrowserEvent& event, const PageEventScope& scope);
+    void loadEnded(const BrowserEvent& event, const PageEventScope& scope);
+    void renderProcessTerminated(const BrowserEvent& event, const PageEventScope& scope);
+    void creationFailed(const PageEventScope& scope);
+    void loadingReported(const PageEventScope& scope);
+    void loadFinished(const BrowserEvent& event, const PageEventScope& scope);
+    void documentAvailable(const PageEventScope& scope);
     void installViewCallbacks();
     void observePressure(PagePressureLevel level, std::uint64_t now);
     void takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now);
