@@ -187,18 +187,7 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     if (m_closingPage == pageID)
         m_closingPage = 0;
 
-    // A page the memory policy closed during this visit is not brought back while the pressure lasts.
-    if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view && plenix == m_view->plenixHandle()
-        && m_pressureLevel != PagePressureLevel::normal)
-        m_policySuppressed.insert(key);
-
-    PageBudget& owner = budgetOwner();
-    if (owner.policyPage.lock() == gone) {
-        owner.policyPage.reset();
-        owner.policyObservation = owner.lastObservation;
-        owner.lastPolicyClose = lifecycleNow();
-    }
-    owner.automaticStarts.erase(gone.get());
+    releaseFromBudget(gone, key);
 
     m_pages.erase(found);
     if (m_pages.empty())
@@ -210,18 +199,7 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
         pages_protect(m_registry.get(), opener->pageID, bitOpener, otherChild || opener->openedByPage);
     }
 
-    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
-        m_bindings.erase(bound);
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
-    m_ready.erase(pageID);
-    m_restoreCanceled.erase(pageID);
-    m_pendingCommands.erase(pageID);
-    m_reloadDestinations.erase(pageID);
-    if (m_confirmationPage == pageID)
-        m_confirmationPage = 0;
-    if (m_speculativePage == pageID)
-        m_speculativePage = 0;
+    forgetPage(pageID, key);
 
     if (m_removals.contains(key))
         finishRemoving(frame, plenix);
@@ -249,6 +227,38 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
             if (!alive.expired() && m_deletingPlenix == plenix)
                 closeNextPlenixPage();
         });
+}
+
+void BrowserBridge::releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, const std::string& key)
+{
+    // A page the memory policy closed during this visit is not brought back while the pressure lasts.
+    if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view
+        && gone->plenixID == m_view->plenixHandle() && m_pressureLevel != PagePressureLevel::normal)
+        m_policySuppressed.insert(key);
+
+    PageBudget& owner = budgetOwner();
+    if (owner.policyPage.lock() == gone) {
+        owner.policyPage.reset();
+        owner.policyObservation = owner.lastObservation;
+        owner.lastPolicyClose = lifecycleNow();
+    }
+    owner.automaticStarts.erase(gone.get());
+}
+
+void BrowserBridge::forgetPage(std::uint64_t pageID, const std::string& key)
+{
+    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
+        m_bindings.erase(bound);
+    m_documents.erase(pageID);
+    m_painted.erase(pageID);
+    m_ready.erase(pageID);
+    m_restoreCanceled.erase(pageID);
+    m_pendingCommands.erase(pageID);
+    m_reloadDestinations.erase(pageID);
+    if (m_confirmationPage == pageID)
+        m_confirmationPage = 0;
+    if (m_speculativePage == pageID)
+        m_speculativePage = 0;
 }
 
 // ---------------------------------------------------------------------------- quit

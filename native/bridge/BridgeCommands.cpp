@@ -68,19 +68,9 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
 
     switch (code) {
     case commandKeepRunning:
-    case commandStopKeepingRunning: {
-        const bool keep = code == commandKeepRunning;
-        if (keep)
-            m_keptFrames.insert(key);
-        else
-            m_keptFrames.erase(key);
-        if (live) {
-            if (m_registry)
-                pages_protect(m_registry.get(), live->pageID, keepRunningReason, keep);
-            refreshEmbeddedActivity(*live);
-        }
+    case commandStopKeepingRunning:
+        keepFrameRunning(key, live, code == commandKeepRunning);
         return;
-    }
     case commandCancelLoad:
         cancelFrameLoad(plenix, frame, live);
         return;
@@ -113,7 +103,26 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
     }
     if (!live)
         return;
+    sendFrameNavigation(code, plenix, frame, live, preservingFocus);
+}
 
+void BrowserBridge::keepFrameRunning(const std::string& key, const std::shared_ptr<BrowserPage>& live, bool keep)
+{
+    if (keep)
+        m_keptFrames.insert(key);
+    else
+        m_keptFrames.erase(key);
+    if (live) {
+        if (m_registry)
+            pages_protect(m_registry.get(), live->pageID, keepRunningReason, keep);
+        refreshEmbeddedActivity(*live);
+    }
+}
+
+void BrowserBridge::sendFrameNavigation(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame,
+    const std::shared_ptr<BrowserPage>& live, bool preservingFocus)
+{
+    const std::string key = frameKey(plenix, frame);
     // Runs only for the same page, binding and document the command was given for.
     std::function<void()> command = [this, alive = lifetime(), key, weak = live->weak_from_this(), pageID = live->pageID,
                                         document = live->documentGeneration(), code] {

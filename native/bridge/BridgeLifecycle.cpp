@@ -266,6 +266,16 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
     m_reloadDestinations[effect.page] = address;
     m_bindings[key] = effect.page;
 
+    connectPage(made);
+
+    made->openedByPage = m_popupTarget == key;
+    made->emitEvent(BrowserEventKind::loading, std::string());
+    if (!made->openedByPage)
+        made->attach();
+}
+
+void BrowserBridge::connectPage(const std::shared_ptr<BrowserPage>& made)
+{
     const std::weak_ptr<BrowserPage> weak = made;
     const std::weak_ptr<const void> alive = lifetime();
     made->activity = [this, alive](std::int64_t code) {
@@ -285,15 +295,10 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
         if (!alive.expired() && live)
             cancelLeave(*live);
     };
-    made->didClose = [this, alive, weak, pageID = effect.page](bool wasSelected) {
+    made->didClose = [this, alive, weak, pageID = made->pageID](bool wasSelected) {
         if (!alive.expired())
             disposePage(pageID, weak, wasSelected);
     };
-
-    made->openedByPage = m_popupTarget == key;
-    made->emitEvent(BrowserEventKind::loading, std::string());
-    if (!made->openedByPage)
-        made->attach();
 }
 
 void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::function<void(bool)> reply)

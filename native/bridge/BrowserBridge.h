@@ -474,6 +474,10 @@ private:
     void failPlenixDeletion();
     std::uint32_t frameState(std::uint64_t plenix, std::uint64_t frame) const;
     void cancelFrameLoad(std::uint64_t plenix, std::uint64_t frame, const std::shared_ptr<BrowserPage>& live);
+    void keepFrameRunning(const std::string& key, const std::shared_ptr<BrowserPage>& live, bool keep);
+    // Back, forward, reload or stop for the live page, now or once it resumed.
+    void sendFrameNavigation(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame,
+        const std::shared_ptr<BrowserPage>& live, bool preservingFocus);
     // Drops what the tables keep for the frame.
     void forgetFrame(const std::string& key);
     void sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag);
@@ -481,6 +485,8 @@ private:
     void removeAutomaticStart(const BrowserPage& page);
     void runEffect(const PageEffectRecord& effect);
     void createPage(const PageEffectRecord& effect);
+    // Routes a made page's activity, leave questions and closing back through the bridge.
+    void connectPage(const std::shared_ptr<BrowserPage>& made);
     void activatePage(std::uint64_t pageID);
     void parkPage(std::uint64_t pageID);
     void closeEffect(const PageEffectRecord& effect);
@@ -491,6 +497,9 @@ private:
     void closeStep(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page);
     void closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& page);
     void disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page, bool wasSelected);
+    void releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, const std::string& key);
+    // Drops what the page tables keep for a page that went.
+    void forgetPage(std::uint64_t pageID, const std::string& key);
     void finishQuit();
     void armQuitStall();
     void completeQuit(bool closed);
