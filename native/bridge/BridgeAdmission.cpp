@@ -12,8 +12,6 @@ namespace plenix::native {
 
 namespace {
 
-constexpr auto hoverDelay = std::chrono::milliseconds(150);
-constexpr std::uint64_t hoverSettledMs = 149;
 constexpr std::size_t longestNewContextAddress = 16'384;
 
 } // namespace
@@ -498,43 +496,26 @@ std::uint64_t BrowserBridge::pointerPage(std::uint64_t frame, bool hovering)
     const PageStatus status = pages_status(m_registry.get(), m_view->plenixHandle(), frame);
     const bool promotable
         = status.state == PageStateActive || status.state == PageStateRetained || status.state == PageStatePaused;
-    if (hovering) {
-        if (promotable) {
-            if (frame != m_hoverCandidate) {
-                m_hoverCandidate = frame;
-                m_hoverSince = lifecycleNow();
-            }
-            scheduleHover();
-        } else {
-            m_hoverCandidate = 0;
-        }
-    }
+    if (hovering)
+        m_hover.hovered(frame, promotable);
     return status.state == PageStateActive || status.state == PageStateRetained ? status.page : 0;
 }
 
 void BrowserBridge::scheduleHover()
 {
-    if (m_hoverScheduled || m_hoverCandidate == 0 || m_quitting)
-        return;
-    m_hoverScheduled = true;
-    m_hoverTimer = timers().after(hoverDelay, mainQueue(), [this, alive = lifetime()] {
-        if (alive.expired())
-            return;
-        m_hoverScheduled = false;
-        if (m_pressureLevel != PagePressureLevel::normal || m_hoverCandidate == 0 || !m_view->permitsPointerPromotion()
-            || m_quitting)
-            return;
-        const std::uint64_t now = lifecycleNow();
-        if (now - m_hoverSince > hoverSettledMs) {
-            m_speculativePage = pages_promote(m_registry.get(), m_view->plenixHandle(), m_hoverCandidate, now);
-            if (m_speculativePage != 0)
-                m_view->promotePointerSurface(m_speculativePage);
-            m_hoverCandidate = 0;
-            effects();
-        } else {
-            scheduleHover();
-        }
-    });
+    m_hover.schedule();
+}
+
+bool BrowserBridge::hoverPromotionAllowed() const
+{
+    return m_pressureLevel == PagePressureLevel::normal && m_view->permitsPointerPromotion() && !m_quitting;
+}
+
+void BrowserBridge::promoteHoveredFrame(std::uint64_t frame, std::uint64_t now)
+{
+    m_speculativePage = pages_promote(m_registry.get(), m_view->plenixHandle(), frame, now);
+    if (m_speculativePage != 0)
+        m_view->promotePointerSurface(m_speculativePage);
 }
 
 } // namespace plenix::native

@@ -5,6 +5,7 @@
 #include "native/bridge/BridgeSettings.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/BridgeDiagnostics.h"
+#include "native/bridge/HoverPromotion.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
@@ -62,13 +63,13 @@ enum class BrowserBridgeError {
 // A window's orchestrator of pages between the app and the engine: owns the window's page
 // lifecycle registry and plenix view, shares a page budget with the other windows, and reports to
 // the app as BrowserEvents. Main thread only.
-class BrowserBridge {
+class BrowserBridge : private HoverPromotionHost {
 public:
     // `sharedBudget` names the bridge whose page budget this one joins; none makes this bridge the
     // owner of a new budget. The budget lives as long as any of its bridges.
     static std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> create(std::string initialURL,
         BrowserRuntime* runtime, BrowserBridge* sharedBudget, bool privatePlenix, BrowserBridgeServices services);
-    ~BrowserBridge();
+    ~BrowserBridge() override;
 
     BrowserBridge(const BrowserBridge&) = delete;
     BrowserBridge& operator=(const BrowserBridge&) = delete;
@@ -98,7 +99,7 @@ public:
     bool keepsPageTimeline() const { return m_keepsPageTimeline; }
 
     // Whole milliseconds of uptime: the unit of every time given to the registry.
-    std::uint64_t lifecycleNow() const;
+    std::uint64_t lifecycleNow() const override;
 
     // Budget.
     bool ownsPageBudget() const;
@@ -189,7 +190,7 @@ public:
     void cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix);
     void scheduleHover();
     std::uint64_t pointerPage(std::uint64_t frame, bool hovering);
-    std::uint64_t hoverCandidate() const { return m_hoverCandidate; }
+    std::uint64_t hoverCandidate() const { return m_hover.candidate(); }
     std::uint64_t activationCount() const { return m_activationCount; }
 
     // What the app reads back about a frame; always a new record.
@@ -229,8 +230,8 @@ public:
     std::size_t automaticStartCount() const;
 
     // What page objects use.
-    platform::Executor& mainQueue() const;
-    platform::TimerService& timers() const;
+    platform::Executor& mainQueue() const override;
+    platform::TimerService& timers() const override;
     const EnvironmentLookup& environment() const { return m_services.environment; }
     // Expires with the bridge, so deferred work of its pages can hold it weakly.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
@@ -463,6 +464,12 @@ private:
     void loadingReported(const PageEventScope& scope);
     void loadFinished(const BrowserEvent& event, const PageEventScope& scope);
     void documentAvailable(const PageEventScope& scope);
+    // Hover promotion's host.
+    bool hoverSuspended() const override { return m_quitting; }
+    bool hoverPromotionAllowed() const override;
+    void promoteHoveredFrame(std::uint64_t frame, std::uint64_t now) override;
+    void hoverPromoted() override { effects(); }
+
     void installViewCallbacks();
     void observePressure(PagePressureLevel level, std::uint64_t now);
     void takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now);
@@ -578,10 +585,6 @@ private:
     std::map<std::string, std::string> m_names;
     std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
     std::vector<platform::Timer> m_startChecks;
-    std::uint64_t m_hoverCandidate = 0;
-    std::uint64_t m_hoverSince = 0;
-    bool m_hoverScheduled = false;
-    platform::Timer m_hoverTimer;
     std::uint64_t m_activationCount = 0;
     std::uint64_t m_deletingPlenix = 0;
     std::set<std::uint64_t> m_canceledPreparations;
@@ -606,6 +609,8 @@ private:
 
     BrowserBridgeDelegate* m_delegate = nullptr;
     PlenixEmbeddedPageFactory* m_embeddedPages = nullptr;
+
+    HoverPromotion m_hover {*this};
 };
 
 } // namespace plenix::native
