@@ -50,7 +50,7 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
     if (m_mode.manualFrames && !bound && (address == m_addresses.end() || address->second.empty()))
         return false;
 
-    ++m_activationCount;
+    m_tallies.countActivation();
     m_automaticTargets.erase(key);
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);

@@ -182,7 +182,7 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
             && m_removals.contains(key);
     }
 
-    ++m_closedCount;
+    m_tallies.countClosed();
     std::erase(m_closeQueue, pageID);
     if (m_closingPage == pageID)
         m_closingPage = 0;
@@ -354,31 +354,32 @@ void BrowserBridge::finishQuit()
         nlohmann::ordered_json summary;
         summary["timeline_drops"] = m_pageTimeline ? m_pageTimeline->drops() : 0;
         summary["peak_automatic_starts"] = m_budget ? m_budget->peakAutomaticStarts : 0;
-        summary["coalesced_progress_updates"] = m_progressUpdates;
-        summary["peak_residents"] = m_peakResidents;
-        summary["queued_load_peak"] = m_peakQueued;
+        summary["coalesced_progress_updates"] = m_tallies.progressUpdates();
+        summary["peak_residents"] = m_tallies.peakResidents();
+        summary["queued_load_peak"] = m_tallies.peakQueued();
         summary["remaining_queued_loads"] = pages_queued(m_registry.get());
-        summary["complete_memory_samples"] = m_completeSamples;
-        summary["incomplete_memory_samples"] = m_incompleteSamples;
-        summary["last_memory_sample_complete"] = m_pressureComplete;
+        summary["complete_memory_samples"] = m_tallies.completeSamples();
+        summary["incomplete_memory_samples"] = m_tallies.incompleteSamples();
+        summary["last_memory_sample_complete"] = m_tallies.sampleComplete();
         summary["live_surface_ceiling"] = 8;
-        summary["created"] = m_createdCount;
-        summary["closed"] = m_closedCount;
+        summary["created"] = m_tallies.created();
+        summary["closed"] = m_tallies.closed();
         summary["remaining_residents"] = status.residents;
-        summary["activation_requests"] = m_activationCount;
-        summary["lifecycle_failures"] = m_lifecycleFailures;
-        summary["peak_sampled_footprint"] = m_peakFootprint;
+        summary["activation_requests"] = m_tallies.activations();
+        summary["lifecycle_failures"] = m_tallies.lifecycleFailures();
+        summary["peak_sampled_footprint"] = m_tallies.peakFootprint();
         summary["footprint_method"]
             = "sum of host and descendant physical footprints; shared pages may be counted more than once";
         summary["production_activity_policy"] = "observed idle pages eligible; incomplete activity coverage protected";
         summary["physical_memory_bytes"] = m_physicalBytes;
-        summary["last_footprint_bytes"] = m_sampledBytes;
+        summary["last_footprint_bytes"] = m_tallies.sampledBytes();
         summary["pressure_level"] = static_cast<std::uint32_t>(m_pressureLevel);
         summary["os_pressure"]
             = m_pressureLevel == PagePressureLevel::warning || m_pressureLevel == PagePressureLevel::critical;
-        summary["sample_age_ms"] = m_lastSample != 0 && now >= m_lastSample ? now - m_lastSample : 0;
+        const std::uint64_t last = m_tallies.lastSample();
+        summary["sample_age_ms"] = last != 0 && now >= last ? now - last : 0;
         summary["background_idle_ms"] = m_settings.backgroundIdleMs;
-        summary["policy_close_requests"] = m_policyUnloads;
+        summary["policy_close_requests"] = m_tallies.policyUnloads();
         summary["grace_ms"] = m_settings.graceMs;
 
         std::vector<PageTimelineEntry> timeline = m_pageTimeline ? m_pageTimeline->oldestFirst() : std::vector<PageTimelineEntry> {};

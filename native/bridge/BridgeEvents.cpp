@@ -69,7 +69,7 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (is(event, BrowserEventKind::progress))
-        ++m_progressUpdates; // counted even when the page is stale
+        m_tallies.countProgressUpdate(); // counted even when the page is stale
 
     const std::string key = frameKey(page.plenixID, page.frameID);
     if (m_registry) {
@@ -133,7 +133,7 @@ void BrowserBridge::pageCreated(const PageEventScope& scope)
     BrowserPage& page = scope.page;
     if (!page.popupKey.empty())
         m_pendingPopups.erase(page.popupKey);
-    ++m_createdCount;
+    m_tallies.countCreated();
     pages_event(scope.registry, PageEventCreated, scope.pageID, 0, true, scope.now);
     scheduleRequests();
     if (scope.embedded)
@@ -168,7 +168,7 @@ void BrowserBridge::lifecycleResult(const BrowserEvent& event, const PageEventSc
             command.mapped()();
     }
     if (taken && !event.success) {
-        ++m_lifecycleFailures;
+        m_tallies.countLifecycleFailure();
         m_view->endInputForPage(pageID);
         m_pendingCommands.erase(pageID);
     }

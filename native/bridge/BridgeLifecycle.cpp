@@ -144,7 +144,7 @@ void BrowserBridge::serviceLifecycle()
         });
         return;
     }
-    m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
+    m_tallies.noteQueued(pages_queued(m_registry.get()));
     reportWaiting();
     recordMemoryDiagnostics();
     // One page under removal is released per pass; the removal was asked for, so it is explicit.
@@ -217,7 +217,7 @@ void BrowserBridge::runEffect(const PageEffectRecord& effect)
 void BrowserBridge::createPage(const PageEffectRecord& effect)
 {
     const std::string key = frameKey(effect.plenix, effect.frame);
-    m_peakResidents = std::max<std::uint64_t>(m_peakResidents, pages_status(m_registry.get(), effect.plenix, effect.frame).residents);
+    m_tallies.noteResidents(pages_status(m_registry.get(), effect.plenix, effect.frame).residents);
     if (effect.plenix == 0) {
         sendPageEvent(PageEventClosed, effect.page, 0, false);
         return;
@@ -367,7 +367,7 @@ void BrowserBridge::closeEffect(const PageEffectRecord& effect)
         owner.policyPage = live;
         owner.policyObservation = owner.lastObservation;
         owner.lastPolicyClose = lifecycleNow();
-        ++m_policyUnloads;
+        m_tallies.countPolicyUnload();
     }
     closePage(effect.page);
 }
@@ -546,7 +546,7 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
     tracePage("request", plenix, frame, 0);
     const std::uint32_t result = pages_load(m_registry.get(), plenix, frame, lifecycleNow());
     effects();
-    m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
+    m_tallies.noteQueued(pages_queued(m_registry.get()));
     if (result == PageStatusDone)
         return;
     if (result == PageStatusExhausted || result == PageStatusQueueFull)

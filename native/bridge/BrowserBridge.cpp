@@ -110,7 +110,7 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
         };
         callbacks.sample = [&budget](std::uint64_t bytes, bool complete) {
             if (budget.owner)
-                budget.owner->takeFootprintSample(bytes, complete, lifecycleTime(*budget.clock));
+                budget.owner->m_tallies.takeFootprintSample(bytes, complete, lifecycleTime(*budget.clock));
         };
         budget.pressureSampler = bridge->m_services.makePressureSampler(std::move(callbacks));
     }
@@ -221,15 +221,6 @@ void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
             memoryPressureChanged(level != PagePressureLevel::normal);
     }
     serviceLifecycle();
-}
-
-void BrowserBridge::takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now)
-{
-    m_peakFootprint = std::max(m_peakFootprint, bytes);
-    m_sampledBytes = bytes;
-    m_lastSample = now;
-    m_pressureComplete = complete;
-    ++(complete ? m_completeSamples : m_incompleteSamples);
 }
 
 void BrowserBridge::emitEvent(BrowserEventKind kind, std::string value)

@@ -3,6 +3,7 @@
 #include "native/bridge/BridgeProtocols.h"
 #include "native/bridge/BridgeRecords.h"
 #include "native/bridge/BridgeSettings.h"
+#include "native/bridge/BridgeTallies.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/HoverPromotion.h"
@@ -110,12 +111,12 @@ public:
     std::uint64_t lastObservation() const;
 
     // Footprint samples reach the budget owner only.
-    std::uint64_t sampledBytes() const { return m_sampledBytes; }
-    std::uint64_t peakFootprint() const { return m_peakFootprint; }
-    std::uint64_t lastSample() const { return m_lastSample; }
-    bool pressureComplete() const { return m_pressureComplete; }
-    std::uint64_t completeSamples() const { return m_completeSamples; }
-    std::uint64_t incompleteSamples() const { return m_incompleteSamples; }
+    std::uint64_t sampledBytes() const { return m_tallies.sampledBytes(); }
+    std::uint64_t peakFootprint() const { return m_tallies.peakFootprint(); }
+    std::uint64_t lastSample() const { return m_tallies.lastSample(); }
+    bool pressureComplete() const { return m_tallies.sampleComplete(); }
+    std::uint64_t completeSamples() const { return m_tallies.completeSamples(); }
+    std::uint64_t incompleteSamples() const { return m_tallies.incompleteSamples(); }
 
     const std::set<std::string>& policySuppressed() const { return m_policySuppressed; }
     const std::set<std::uint64_t>& restoreCanceled() const { return m_restoreCanceled; }
@@ -191,7 +192,7 @@ public:
     void scheduleHover();
     std::uint64_t pointerPage(std::uint64_t frame, bool hovering);
     std::uint64_t hoverCandidate() const { return m_hover.candidate(); }
-    std::uint64_t activationCount() const { return m_activationCount; }
+    std::uint64_t activationCount() const { return m_tallies.activations(); }
 
     // What the app reads back about a frame; always a new record.
     BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const;
@@ -219,12 +220,12 @@ public:
     const std::string& pendingActivation() const { return m_pendingActivation; }
     std::uint64_t speculativePage() const { return m_speculativePage; }
     std::uint64_t maintenanceGeneration() const { return m_maintenanceGeneration; }
-    std::uint64_t peakQueued() const { return m_peakQueued; }
-    std::uint64_t peakResidents() const { return m_peakResidents; }
-    std::uint64_t progressUpdates() const { return m_progressUpdates; }
-    std::uint64_t createdCount() const { return m_createdCount; }
-    std::uint64_t lifecycleFailures() const { return m_lifecycleFailures; }
-    std::uint64_t policyUnloads() const { return m_policyUnloads; }
+    std::uint64_t peakQueued() const { return m_tallies.peakQueued(); }
+    std::uint64_t peakResidents() const { return m_tallies.peakResidents(); }
+    std::uint64_t progressUpdates() const { return m_tallies.progressUpdates(); }
+    std::uint64_t createdCount() const { return m_tallies.created(); }
+    std::uint64_t lifecycleFailures() const { return m_tallies.lifecycleFailures(); }
+    std::uint64_t policyUnloads() const { return m_tallies.policyUnloads(); }
     std::uint32_t lastWaiting() const { return m_lastWaiting; }
     // The live pages started automatically across the budget and not yet shown.
     std::size_t automaticStartCount() const;
@@ -252,7 +253,7 @@ public:
     void drainCloseQueue();
     std::uint64_t closingPage() const { return m_closingPage; }
     const std::deque<std::uint64_t>& closeQueue() const { return m_closeQueue; }
-    std::uint64_t closedCount() const { return m_closedCount; }
+    std::uint64_t closedCount() const { return m_tallies.closed(); }
     // Quits the window's pages: closes them one by one, writes the diagnosis files, shuts the view
     // down and then tells `completion` YES; a page that stays cancels the quit with NO. A quit
     // while quitting does nothing.
@@ -472,7 +473,6 @@ private:
 
     void installViewCallbacks();
     void observePressure(PagePressureLevel level, std::uint64_t now);
-    void takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now);
     // A bridge event for the target frame, straight to the delegate.
     void emitEvent(BrowserEventKind kind, std::string value);
     void deliver(const BrowserEvent& event);
@@ -524,6 +524,7 @@ private:
     std::string m_initialURL;
     BridgeSettings m_settings;
     BridgeHostingMode m_mode;
+    BridgeTallies m_tallies;
     std::unique_ptr<PageRegistry, RegistryDeleter> m_registry;
     std::unique_ptr<PlenixHostViewPort> m_view;
     std::shared_ptr<PageBudget> m_budget;
@@ -537,12 +538,6 @@ private:
     std::uint64_t m_targetPlenix = 0;
     std::uint64_t m_targetFrame = 0;
 
-    std::uint64_t m_sampledBytes = 0;
-    std::uint64_t m_peakFootprint = 0;
-    std::uint64_t m_lastSample = 0;
-    bool m_pressureComplete = false;
-    std::uint64_t m_completeSamples = 0;
-    std::uint64_t m_incompleteSamples = 0;
 
     std::set<std::string> m_policySuppressed;
     std::set<std::uint64_t> m_restoreCanceled;
@@ -575,17 +570,10 @@ private:
     std::uint64_t m_confirmationPage = 0;
     bool m_requestsScheduled = false;
     std::uint64_t m_maintenanceGeneration = 0;
-    std::uint64_t m_peakQueued = 0;
-    std::uint64_t m_peakResidents = 0;
-    std::uint64_t m_progressUpdates = 0;
-    std::uint64_t m_createdCount = 0;
-    std::uint64_t m_lifecycleFailures = 0;
-    std::uint64_t m_policyUnloads = 0;
     std::uint32_t m_lastWaiting = 0;
     std::map<std::string, std::string> m_names;
     std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
     std::vector<platform::Timer> m_startChecks;
-    std::uint64_t m_activationCount = 0;
     std::uint64_t m_deletingPlenix = 0;
     std::set<std::uint64_t> m_canceledPreparations;
     std::function<void(bool)> m_plenixCloseCompletion;
@@ -596,7 +584,6 @@ private:
     PlenixFocusControl m_returnControl;
     std::deque<std::uint64_t> m_closeQueue;
     std::uint64_t m_closingPage = 0;
-    std::uint64_t m_closedCount = 0;
     std::function<void(bool)> m_quitCompletion;
     bool m_quitFinishing = false;
     platform::Timer m_quitStall;
