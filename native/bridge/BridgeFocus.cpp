@@ -17,16 +17,14 @@ bool BrowserBridge::enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, d
     if (!m_registry || !m_mode.manualFrames || m_view->focusFrame() != 0 || plenix != m_view->plenixHandle()
         || m_view->windowHasSheet() || !m_view->windowIsKey() || !m_view->isWebpage(frame, plenix))
         return false;
-    m_returnPage = m_view->keyboardPage();
-    m_returnControl = m_view->focusedControl();
+    m_focusOrigin.keepReturn(m_view->keyboardPage(), m_view->focusedControl());
     m_view->presentFocusFrame(frame, headerHeight);
     if (!activatePlenix(plenix, frame)) {
         restoreFocusOrigin();
         return false;
     }
     emitTargetEvent(BrowserEventKind::focusChanged, std::string());
-    m_focusEntryPlenix = plenix;
-    m_focusEntryFrame = frame;
+    m_focusOrigin.entered(plenix, frame);
     m_view->syncViewportForFrame(frame, plenix);
     m_view->animateFocusFrame(frame, headerHeight, true);
     if (visibleContentChanged)
@@ -47,10 +45,7 @@ void BrowserBridge::endFocusPresentation()
 {
     if (!m_view || m_view->focusFrame() == 0)
         return;
-    m_focusEntryPlenix = 0;
-    m_focusEntryFrame = 0;
-    m_returnPage = 0;
-    m_returnControl = {};
+    m_focusOrigin.forget();
     m_view->presentFocusFrame(0, 0);
     if (focusFrameChanged)
         focusFrameChanged(m_view->plenixHandle(), 0);
@@ -66,7 +61,7 @@ void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
         return;
     const std::uint64_t plenix = m_view->plenixHandle();
     bool fitted = false;
-    const bool switched = frame != m_focusEntryFrame || plenix != m_focusEntryPlenix;
+    const bool switched = m_focusOrigin.switchedFrom(plenix, frame);
     if (fit && switched && !m_quitting && !(m_deletingPlenix != 0 && plenix == m_deletingPlenix))
         fitted = !m_removals.contains(frameKey(plenix, frame)) && m_view->fitFocusedFrameForReturn();
     if (!m_quitting)
@@ -85,8 +80,8 @@ void BrowserBridge::restoreFocusOrigin()
     if (!m_view)
         return;
     // Read before leaving focus mode, which forgets them.
-    const auto returning = page(m_returnPage);
-    const PlenixFocusControl control = m_returnControl;
+    const auto returning = page(m_focusOrigin.returnPage());
+    const PlenixFocusControl control = m_focusOrigin.returnControl();
     endFocusPresentation();
     if (m_quitting)
         return;
@@ -329,8 +324,7 @@ bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, s
             leave();
             return;
         }
-        m_focusEntryPlenix = plenix;
-        m_focusEntryFrame = child;
+        m_focusOrigin.entered(plenix, child);
         emitTargetEvent(BrowserEventKind::focusChanged, std::string());
         if (visibleContentChanged)
             visibleContentChanged(plenix, {child});

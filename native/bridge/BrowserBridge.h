@@ -6,6 +6,7 @@
 #include "native/bridge/BridgeTallies.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/BridgeDiagnostics.h"
+#include "native/bridge/FocusOrigin.h"
 #include "native/bridge/HoverPromotion.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "platform/Clock.h"
@@ -411,9 +412,9 @@ public:
         if (m_view)
             m_view->setOverlayInput(state);
     }
-    std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
-    std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
-    std::uint64_t returnPage() const { return m_returnPage; }
+    std::uint64_t focusEntryPlenix() const { return m_focusOrigin.entryPlenix(); }
+    std::uint64_t focusEntryFrame() const { return m_focusOrigin.entryFrame(); }
+    std::uint64_t returnPage() const { return m_focusOrigin.returnPage(); }
 
     // App-facing properties; every callback may stay unset.
     BrowserBridgeDelegate* delegate() const { return m_delegate; }
@@ -578,10 +579,7 @@ private:
     std::set<std::uint64_t> m_canceledPreparations;
     std::function<void(bool)> m_plenixCloseCompletion;
     std::vector<platform::Timer> m_scrollTimeouts;
-    std::uint64_t m_focusEntryPlenix = 0;
-    std::uint64_t m_focusEntryFrame = 0;
-    std::uint64_t m_returnPage = 0;
-    PlenixFocusControl m_returnControl;
+    FocusOrigin m_focusOrigin;
     std::deque<std::uint64_t> m_closeQueue;
     std::uint64_t m_closingPage = 0;
     std::function<void(bool)> m_quitCompletion;

@@ -16,8 +16,7 @@ struct BrowserBridgeTestAccess {
     static void clearRemoval(BrowserBridge& bridge, const std::string& key) { bridge.m_removals.erase(key); }
     static void setFocusEntry(BrowserBridge& bridge, std::uint64_t plenix, std::uint64_t frame)
     {
-        bridge.m_focusEntryPlenix = plenix;
-        bridge.m_focusEntryFrame = frame;
+        bridge.m_focusOrigin.entered(plenix, frame);
     }
     static void keepFrame(BrowserBridge& bridge, std::string key) { bridge.m_keptFrames.insert(std::move(key)); }
     static void setAddress(BrowserBridge& bridge, std::string key, std::string address)
