@@ -41,17 +41,12 @@ platform::Executor& BrowserBridge::artifactQueue() const
 void BrowserBridge::closePage(std::uint64_t pageID)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (pageID == 0 || pageID == m_closingPage)
+    if (!m_closes.admit(pageID))
         return;
-    if (m_closingPage != 0) {
-        if (std::find(m_closeQueue.begin(), m_closeQueue.end(), pageID) == m_closeQueue.end())
-            m_closeQueue.push_back(pageID);
-        return;
-    }
     const auto live = page(pageID);
     if (!live)
         return;
-    m_closingPage = pageID;
+    m_closes.start(pageID);
     const std::weak_ptr<BrowserPage> weak = live;
 
     if (!live->embeddedPage() || m_quitting) {
@@ -81,8 +76,7 @@ void BrowserBridge::closePage(std::uint64_t pageID)
             return;
         arrived();
     };
-    std::erase_if(m_closeWaits, [](const platform::Timer& timer) { return !timer.isActive(); });
-    m_closeWaits.push_back(timers().after(previewWaitBound, mainQueue(), previewArrived));
+    m_closes.keepWait(timers().after(previewWaitBound, mainQueue(), previewArrived));
     m_view->finishEmbeddedPreview(pageID, previewArrived);
     saveScroll(*live, arrived);
 }
@@ -103,14 +97,9 @@ void BrowserBridge::closeStep(std::uint64_t pageID, const std::weak_ptr<BrowserP
 
 void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& kept)
 {
-    if (m_closingPage == pageID)
-        m_closingPage = 0;
+    m_closes.refused(pageID);
     PageBudget& owner = budgetOwner();
-    if (owner.policyPage.lock() == kept) {
-        owner.policyPage.reset();
-        owner.policyObservation = owner.lastObservation;
-        owner.lastPolicyClose = lifecycleNow();
-    }
+    owner.policyPageEnded(kept, lifecycleNow());
     // A page that stays must leave the registry's closing state, or no other page could close.
     if (m_registry)
         pages_close_refused(m_registry.get(), pageID);
@@ -133,11 +122,7 @@ void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<Bro
 
 void BrowserBridge::drainCloseQueue()
 {
-    if (m_closingPage != 0)
-        return;
-    while (!m_closeQueue.empty()) {
-        const std::uint64_t next = m_closeQueue.front();
-        m_closeQueue.pop_front();
+    while (const std::uint64_t next = m_closes.takeNext()) {
         if (m_pages.contains(next)) {
             closePage(next);
             return;
@@ -183,9 +168,7 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     }
 
     m_tallies.countClosed();
-    std::erase(m_closeQueue, pageID);
-    if (m_closingPage == pageID)
-        m_closingPage = 0;
+    m_closes.gone(pageID);
 
     releaseFromBudget(gone, key);
 
@@ -237,11 +220,7 @@ void BrowserBridge::releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, 
         m_policySuppressed.insert(key);
 
     PageBudget& owner = budgetOwner();
-    if (owner.policyPage.lock() == gone) {
-        owner.policyPage.reset();
-        owner.policyObservation = owner.lastObservation;
-        owner.lastPolicyClose = lifecycleNow();
-    }
+    owner.policyPageEnded(gone, lifecycleNow());
     owner.automaticStarts.erase(gone.get());
 }
 
@@ -290,7 +269,7 @@ void BrowserBridge::closeNext()
         return;
     m_quitStall.cancel();
     drainCloseQueue();
-    if (m_closingPage != 0)
+    if (m_closes.closing() != 0)
         return;
 
     std::shared_ptr<BrowserPage> next;
@@ -313,7 +292,7 @@ void BrowserBridge::closeNext()
     // The registry may still hold the effects of an earlier close: they run first, then the
     // release is asked for once more.
     effects();
-    if (!m_quitting || m_closingPage != 0 || page(next->pageID) != next)
+    if (!m_quitting || m_closes.closing() != 0 || page(next->pageID) != next)
         return;
     if (release()) {
         effects();
@@ -327,7 +306,7 @@ void BrowserBridge::armQuitStall()
     // A disposal would call closeNext again; without one the quit would wait for ever, so it is
     // given up after a bound and the window stays open.
     m_quitStall = timers().after(quitStallBound, mainQueue(), [this, alive = lifetime()] {
-        if (alive.expired() || !m_quitting || m_quitFinishing || m_closingPage != 0)
+        if (alive.expired() || !m_quitting || m_quitFinishing || m_closes.closing() != 0)
             return;
         m_quitting = false;
         completeQuit(false);

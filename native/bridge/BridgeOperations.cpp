@@ -219,7 +219,7 @@ void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 
 void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
 {
-    if (!m_registry || m_quitting || m_deletingPlenix != 0 || m_closingPage != 0 || m_confirmationPage != 0) {
+    if (!m_registry || m_quitting || m_deletingPlenix != 0 || m_closes.closing() != 0 || m_confirmationPage != 0) {
         if (completion)
             completion(false);
         return;

@@ -4,6 +4,7 @@
 #include "native/bridge/BridgeRecords.h"
 #include "native/bridge/BridgeSettings.h"
 #include "native/bridge/BridgeTallies.h"
+#include "native/bridge/CloseQueue.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/FocusOrigin.h"
@@ -252,8 +253,8 @@ public:
     // once however often it is asked for.
     void closePage(std::uint64_t pageID);
     void drainCloseQueue();
-    std::uint64_t closingPage() const { return m_closingPage; }
-    const std::deque<std::uint64_t>& closeQueue() const { return m_closeQueue; }
+    std::uint64_t closingPage() const { return m_closes.closing(); }
+    const std::deque<std::uint64_t>& closeQueue() const { return m_closes.waiting(); }
     std::uint64_t closedCount() const { return m_tallies.closed(); }
     // Quits the window's pages: closes them one by one, writes the diagnosis files, shuts the view
     // down and then tells `completion` YES; a page that stays cancels the quit with NO. A quit
@@ -580,12 +581,10 @@ private:
     std::function<void(bool)> m_plenixCloseCompletion;
     std::vector<platform::Timer> m_scrollTimeouts;
     FocusOrigin m_focusOrigin;
-    std::deque<std::uint64_t> m_closeQueue;
-    std::uint64_t m_closingPage = 0;
+    CloseQueue m_closes;
     std::function<void(bool)> m_quitCompletion;
     bool m_quitFinishing = false;
     platform::Timer m_quitStall;
-    std::vector<platform::Timer> m_closeWaits;
     std::unique_ptr<PageTimeline> m_pageTimeline;
     std::uint64_t m_lastMemoryDiagnostic = 0;
     bool m_memoryDiagnosticPending = false;
