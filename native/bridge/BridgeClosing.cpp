@@ -231,9 +231,8 @@ void BrowserBridge::forgetPage(std::uint64_t pageID, const std::string& key)
     m_documents.erase(pageID);
     m_painted.erase(pageID);
     m_ready.erase(pageID);
-    m_restoreCanceled.erase(pageID);
+    m_scrolls.forgetPage(pageID);
     m_pendingCommands.erase(pageID);
-    m_reloadDestinations.erase(pageID);
     if (m_confirmationPage == pageID)
         m_confirmationPage = 0;
     if (m_speculativePage == pageID)

@@ -287,8 +287,7 @@ void BrowserBridge::saveScroll(BrowserPage& live, std::function<void()> then)
         return;
     }
     if (!live.embeddedPage()) {
-        m_scrollPositions[key] = live.scrollOffset();
-        m_scrollSources[key] = address;
+        m_scrolls.remember(key, live.scrollOffset(), address);
         if (then)
             then();
         return;
@@ -297,8 +296,7 @@ void BrowserBridge::saveScroll(BrowserPage& live, std::function<void()> then)
     const bool waits = static_cast<bool>(then);
     auto cell = std::make_shared<std::function<void()>>(std::move(then));
     if (waits) {
-        std::erase_if(m_scrollTimeouts, [](const platform::Timer& timer) { return !timer.isActive(); });
-        m_scrollTimeouts.push_back(timers().after(scrollReadTimeout, mainQueue(), [cell] {
+        m_scrolls.keepTimeout(timers().after(scrollReadTimeout, mainQueue(), [cell] {
             if (auto pending = std::exchange(*cell, nullptr))
                 pending();
         }));
@@ -310,8 +308,7 @@ void BrowserBridge::saveScroll(BrowserPage& live, std::function<void()> then)
         const auto again = weak.lock();
         if (read && again && page(again->pageID) == again && again->documentGeneration() == generation
             && again->currentURL() == address && (!waits || *cell)) {
-            m_scrollPositions[key] = offset;
-            m_scrollSources[key] = address;
+            m_scrolls.remember(key, offset, address);
         }
         if (auto pending = std::exchange(*cell, nullptr))
             pending();

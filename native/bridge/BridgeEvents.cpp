@@ -139,8 +139,7 @@ void BrowserBridge::pageCreated(const PageEventScope& scope)
     if (scope.embedded)
         scope.embedded->setPlenixProtected(true);
     if (m_automaticTargets.contains(scope.key)) {
-        std::erase_if(m_startChecks, [](const platform::Timer& timer) { return !timer.isActive(); });
-        m_startChecks.push_back(timers().after(automaticStartCheck, mainQueue(),
+        m_startChecks.keep(timers().after(automaticStartCheck, mainQueue(),
             [budget = std::weak_ptr<PageBudget>(m_budget), weak = page.weak_from_this()] {
                 const auto owner = budget.lock();
                 const auto started = weak.lock();
@@ -258,14 +257,8 @@ void BrowserBridge::loadingReported(const PageEventScope& scope)
 
 void BrowserBridge::loadFinished(const BrowserEvent& event, const PageEventScope& scope)
 {
-    const auto destination = m_reloadDestinations.find(scope.pageID);
-    const auto position = m_scrollPositions.find(scope.key);
-    const auto source = m_scrollSources.find(scope.key);
-    if (position != m_scrollPositions.end() && source != m_scrollSources.end() && source->second == event.value
-        && destination != m_reloadDestinations.end() && destination->second == event.value
-        && !m_restoreCanceled.contains(scope.pageID))
-        scope.page.restoreScroll(position->second);
-    m_reloadDestinations.erase(scope.pageID);
+    if (const auto position = m_scrolls.finishedLoading(scope.pageID, scope.key, event.value))
+        scope.page.restoreScroll(*position);
 }
 
 void BrowserBridge::documentAvailable(const PageEventScope& scope)

@@ -263,7 +263,7 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
 
     m_activityRotation.push_back(effect.page);
     m_pages[effect.page] = made;
-    m_reloadDestinations[effect.page] = address;
+    m_scrolls.loading(effect.page, address);
     m_bindings[key] = effect.page;
 
     connectPage(made);
@@ -442,9 +442,7 @@ void BrowserBridge::tryReady(std::uint64_t pageID)
 void BrowserBridge::beginDocumentForPage(BrowserPage& live, const std::string& address)
 {
     const std::uint64_t pageID = live.pageID;
-    const auto destination = m_reloadDestinations.find(pageID);
-    m_view->invalidatePage(pageID, live.documentGeneration(), address,
-        destination != m_reloadDestinations.end() ? destination->second : std::string());
+    m_view->invalidatePage(pageID, live.documentGeneration(), address, m_scrolls.destination(pageID));
     m_ready.erase(pageID);
     m_documents.erase(pageID);
     m_painted.erase(pageID);

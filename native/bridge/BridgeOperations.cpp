@@ -50,8 +50,7 @@ void BrowserBridge::forgetFrame(const std::string& key)
     m_names.erase(key);
     m_titles.erase(key);
     m_addresses.erase(key);
-    m_scrollPositions.erase(key);
-    m_scrollSources.erase(key);
+    m_scrolls.forgetFrame(key);
     m_keptFrames.erase(key);
 }
 
@@ -297,8 +296,7 @@ bool BrowserBridge::discardPlenix(std::uint64_t plenix)
     gather(m_names);
     gather(m_titles);
     gather(m_addresses);
-    gather(m_scrollPositions);
-    gather(m_scrollSources);
+    m_scrolls.framesStartingWith(prefix, keys);
     gather(m_keptFrames);
     for (const std::string& key : keys)
         forgetFrame(key);

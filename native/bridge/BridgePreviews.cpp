@@ -195,7 +195,7 @@ void BrowserBridge::recordMemoryDiagnostics()
     sample["peak_automatic_starts"] = m_budget ? m_budget->peakAutomaticStarts : 0;
     sample["created"] = m_tallies.created();
     sample["closed"] = m_tallies.closed();
-    sample["private_contexts"] = privateContextCount;
+    sample["private_contexts"] = m_privateContextCount;
     sample["pages"] = std::move(pages);
     sample["selected_plenix"] = m_view ? m_view->plenixHandle() : 0;
     sample["selected_frame"] = m_view ? m_view->selectedFrame() : 0;

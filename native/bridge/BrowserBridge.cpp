@@ -300,7 +300,7 @@ void BrowserBridge::installViewCallbacks()
         selectPlenix(plenix, frame);
         emitEvent(BrowserEventKind::focusChanged, std::string());
     };
-    callbacks.userScroll = [this](std::uint64_t page) { m_restoreCanceled.insert(page); };
+    callbacks.userScroll = [this](std::uint64_t page) { m_scrolls.userScrolled(page); };
     callbacks.chromeScroll = [this](const view::WheelRecord& wheel) { return chromeScroll ? chromeScroll(wheel) : false; };
     callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {
         pages_protect(m_registry.get(), page, bit, on);

@@ -10,6 +10,7 @@
 #include "native/bridge/FocusOrigin.h"
 #include "native/bridge/HoverPromotion.h"
 #include "native/bridge/PlenixHostViewPort.h"
+#include "native/bridge/ScrollMemory.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -121,7 +122,7 @@ public:
     std::uint64_t incompleteSamples() const { return m_tallies.incompleteSamples(); }
 
     const std::set<std::string>& policySuppressed() const { return m_policySuppressed; }
-    const std::set<std::uint64_t>& restoreCanceled() const { return m_restoreCanceled; }
+    const std::set<std::uint64_t>& restoreCanceled() const { return m_scrolls.restoreCanceled(); }
 
     // Lifecycle: the registry decides, the bridge executes its effects.
     // One coalesced request service on the next turn.
@@ -332,7 +333,7 @@ public:
         const std::string& name, const std::string& address);
     std::uint64_t deletingPlenix() const { return m_deletingPlenix; }
     const std::map<std::string, std::string>& frameNames() const { return m_names; }
-    const std::map<std::string, QPointF>& scrollPositions() const { return m_scrollPositions; }
+    const std::map<std::string, QPointF>& scrollPositions() const { return m_scrolls.positions(); }
 
     // Frame command codes.
     static constexpr std::uint32_t commandBack = 0;
@@ -425,9 +426,15 @@ public:
     // hosts embedded pages.
     void setEmbeddedPages(PlenixEmbeddedPageFactory* factory);
 
-    bool mediaNavigationEnabled = false;
-    bool linkMenuEnabled = false;
-    std::uint64_t privateContextCount = 0;
+    // Whether the window's pages offer media navigation and the link menu.
+    bool mediaNavigationEnabled() const { return m_mediaNavigationEnabled; }
+    void setMediaNavigationEnabled(bool enabled) { m_mediaNavigationEnabled = enabled; }
+    bool linkMenuEnabled() const { return m_linkMenuEnabled; }
+    void setLinkMenuEnabled(bool enabled) { m_linkMenuEnabled = enabled; }
+    // The private contexts the memory samples report.
+    std::uint64_t privateContextCount() const { return m_privateContextCount; }
+    void setPrivateContextCount(std::uint64_t count) { m_privateContextCount = count; }
+
     std::function<void(std::uint32_t code)> activity;
     std::function<void()> pagesDidClose;
     std::function<void(bool aboveNormal)> memoryPressureChanged;
@@ -542,7 +549,7 @@ private:
 
 
     std::set<std::string> m_policySuppressed;
-    std::set<std::uint64_t> m_restoreCanceled;
+    ScrollMemory m_scrolls;
     std::set<std::string> m_removals;
 
     std::map<std::uint64_t, std::shared_ptr<BrowserPage>> m_pages;
@@ -551,9 +558,6 @@ private:
     std::set<std::uint64_t> m_painted;
     std::set<std::uint64_t> m_ready;
     std::map<std::uint64_t, std::function<void()>> m_pendingCommands;
-    std::map<std::uint64_t, std::string> m_reloadDestinations;
-    std::map<std::string, QPointF> m_scrollPositions;
-    std::map<std::string, std::string> m_scrollSources;
     std::map<std::string, std::string> m_titles;
     std::map<std::string, std::string> m_addresses;
     std::set<std::string> m_automaticTargets;
@@ -575,11 +579,10 @@ private:
     std::uint32_t m_lastWaiting = 0;
     std::map<std::string, std::string> m_names;
     std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
-    std::vector<platform::Timer> m_startChecks;
+    PendingTimers m_startChecks;
     std::uint64_t m_deletingPlenix = 0;
     std::set<std::uint64_t> m_canceledPreparations;
     std::function<void(bool)> m_plenixCloseCompletion;
-    std::vector<platform::Timer> m_scrollTimeouts;
     FocusOrigin m_focusOrigin;
     CloseQueue m_closes;
     std::function<void(bool)> m_quitCompletion;
@@ -593,6 +596,9 @@ private:
 
     BrowserBridgeDelegate* m_delegate = nullptr;
     PlenixEmbeddedPageFactory* m_embeddedPages = nullptr;
+    bool m_mediaNavigationEnabled = false;
+    bool m_linkMenuEnabled = false;
+    std::uint64_t m_privateContextCount = 0;
 
     HoverPromotion m_hover {*this};
 };

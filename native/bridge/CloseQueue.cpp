@@ -36,10 +36,4 @@ std::uint64_t CloseQueue::takeNext()
     return next;
 }
 
-void CloseQueue::keepWait(platform::Timer wait)
-{
-    std::erase_if(m_waits, [](const platform::Timer& timer) { return !timer.isActive(); });
-    m_waits.push_back(std::move(wait));
-}
-
 } // namespace plenix::native

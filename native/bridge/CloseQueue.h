@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/Timers.h"
+#include "native/bridge/PendingTimers.h"
 
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 namespace plenix::native {
 
@@ -24,7 +23,7 @@ public:
     // Takes the next waiting page off the queue; 0 when a page closes or none waits.
     std::uint64_t takeNext();
     // Keeps a wait of the closing page alive until it fires.
-    void keepWait(platform::Timer wait);
+    void keepWait(platform::Timer wait) { m_waits.keep(std::move(wait)); }
 
     std::uint64_t closing() const { return m_closing; }
     const std::deque<std::uint64_t>& waiting() const { return m_waiting; }
@@ -32,7 +31,7 @@ public:
 private:
     std::deque<std::uint64_t> m_waiting;
     std::uint64_t m_closing = 0;
-    std::vector<platform::Timer> m_waits;
+    PendingTimers m_waits;
 };
 
 } // namespace plenix::native
