@@ -38,8 +38,8 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
         return false;
     const bool webpage = m_view && m_view->isWebpage(frame, plenix);
     if (!m_quitting && !webpage) {
-        if (activateMedia)
-            activateMedia(plenix, frame);
+        if (m_callbacks.activateMedia)
+            m_callbacks.activateMedia(plenix, frame);
         return false;
     }
     const std::string key = frameKey(plenix, frame);
@@ -166,7 +166,7 @@ std::int64_t BrowserBridge::loadRelatedFrame(std::uint64_t frame, std::uint64_t 
 
 void BrowserBridge::didAdmitRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground)
 {
-    const bool taken = relatedFrameAdmitted && relatedFrameAdmitted(plenix, frame, foreground);
+    const bool taken = m_callbacks.relatedFrameAdmitted && m_callbacks.relatedFrameAdmitted(plenix, frame, foreground);
     if (foreground && !taken)
         revealAcceptedFrame(frame, plenix);
 }
@@ -193,7 +193,7 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
         opener.emitEvent(BrowserEventKind::notice, "Popup blocked: the page did not report a user action.");
         return nullptr;
     }
-    if (!m_mode.manualFrames || !m_registry || m_quitting || !newContextFrame || page(opener.pageID).get() != &opener
+    if (!m_mode.manualFrames || !m_registry || m_quitting || !m_callbacks.newContextFrame || page(opener.pageID).get() != &opener
         || m_removals.contains(frameKey(opener.plenixID, opener.frameID))) {
         opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
         return nullptr;
@@ -209,7 +209,7 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
     }
     const bool front = foreground && opener.plenixID == m_view->plenixHandle();
     const std::uint64_t plenix = opener.plenixID;
-    const std::uint64_t frame = newContextFrame(plenix, opener.frameID, order);
+    const std::uint64_t frame = m_callbacks.newContextFrame(plenix, opener.frameID, order);
     if (frame == 0)
         return nullptr;
     const std::string key = frameKey(plenix, frame);

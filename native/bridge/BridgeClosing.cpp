@@ -321,8 +321,8 @@ void BrowserBridge::completeQuit(bool closed)
 void BrowserBridge::finishQuit()
 {
     m_quitFinishing = true;
-    if (pagesDidClose)
-        pagesDidClose();
+    if (m_callbacks.pagesDidClose)
+        m_callbacks.pagesDidClose();
     if (!sharesPageBudget() && ownsPageBudget() && m_budget->pressureSampler)
         m_budget->pressureSampler->stop();
 

@@ -27,10 +27,10 @@ bool BrowserBridge::enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, d
     m_focusOrigin.entered(plenix, frame);
     m_view->syncViewportForFrame(frame, plenix);
     m_view->animateFocusFrame(frame, headerHeight, true);
-    if (visibleContentChanged)
-        visibleContentChanged(plenix, {frame});
-    if (focusFrameChanged)
-        focusFrameChanged(plenix, frame);
+    if (m_callbacks.visibleContentChanged)
+        m_callbacks.visibleContentChanged(plenix, {frame});
+    if (m_callbacks.focusFrameChanged)
+        m_callbacks.focusFrameChanged(plenix, frame);
     return true;
 }
 
@@ -47,8 +47,8 @@ void BrowserBridge::endFocusPresentation()
         return;
     m_focusOrigin.forget();
     m_view->presentFocusFrame(0, 0);
-    if (focusFrameChanged)
-        focusFrameChanged(m_view->plenixHandle(), 0);
+    if (m_callbacks.focusFrameChanged)
+        m_callbacks.focusFrameChanged(m_view->plenixHandle(), 0);
 }
 
 void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
@@ -170,10 +170,10 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
         emitTargetEvent(BrowserEventKind::focusChanged, std::string());
         m_view->syncViewportForFrame(frame, plenix);
         if (inFocus) {
-            if (visibleContentChanged)
-                visibleContentChanged(plenix, {frame});
-            if (focusFrameChanged)
-                focusFrameChanged(plenix, frame);
+            if (m_callbacks.visibleContentChanged)
+                m_callbacks.visibleContentChanged(plenix, {frame});
+            if (m_callbacks.focusFrameChanged)
+                m_callbacks.focusFrameChanged(plenix, frame);
         }
     }
     return true;
@@ -326,10 +326,10 @@ bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, s
         }
         m_focusOrigin.entered(plenix, child);
         emitTargetEvent(BrowserEventKind::focusChanged, std::string());
-        if (visibleContentChanged)
-            visibleContentChanged(plenix, {child});
-        if (focusFrameChanged)
-            focusFrameChanged(plenix, child);
+        if (m_callbacks.visibleContentChanged)
+            m_callbacks.visibleContentChanged(plenix, {child});
+        if (m_callbacks.focusFrameChanged)
+            m_callbacks.focusFrameChanged(plenix, child);
     });
 }
 

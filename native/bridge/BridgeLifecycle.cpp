@@ -279,8 +279,8 @@ void BrowserBridge::connectPage(const std::shared_ptr<BrowserPage>& made)
     const std::weak_ptr<BrowserPage> weak = made;
     const std::weak_ptr<const void> alive = lifetime();
     made->activity = [this, alive](std::int64_t code) {
-        if (!alive.expired() && activity)
-            activity(static_cast<std::uint32_t>(code));
+        if (!alive.expired() && m_callbacks.activity)
+            m_callbacks.activity(static_cast<std::uint32_t>(code));
     };
     made->confirmUnload = [this, alive, weak](std::function<void(bool)> reply) {
         if (alive.expired()) {
@@ -310,12 +310,12 @@ void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::fu
         reply(false);
         return;
     }
-    if (!confirmUnload) {
+    if (!m_callbacks.confirmUnload) {
         reply(false);
         return;
     }
     m_confirmationPage = live->pageID;
-    confirmUnload([this, alive = lifetime(), reply = std::move(reply)](bool leave) {
+    m_callbacks.confirmUnload([this, alive = lifetime(), reply = std::move(reply)](bool leave) {
         if (!alive.expired())
             m_confirmationPage = 0;
         reply(leave);
@@ -327,8 +327,8 @@ void BrowserBridge::cancelLeave(const BrowserPage& page)
     if (m_confirmationPage != page.pageID)
         return;
     m_confirmationPage = 0;
-    if (cancelUnload)
-        cancelUnload();
+    if (m_callbacks.cancelUnload)
+        m_callbacks.cancelUnload();
 }
 
 void BrowserBridge::activatePage(std::uint64_t pageID)

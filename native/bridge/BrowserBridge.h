@@ -4,6 +4,7 @@
 #include "native/bridge/BridgeRecords.h"
 #include "native/bridge/BridgeSettings.h"
 #include "native/bridge/BridgeTallies.h"
+#include "native/bridge/BrowserBridgeCallbacks.h"
 #include "native/bridge/CloseQueue.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/BridgeDiagnostics.h"
@@ -435,23 +436,24 @@ public:
     std::uint64_t privateContextCount() const { return m_privateContextCount; }
     void setPrivateContextCount(std::uint64_t count) { m_privateContextCount = count; }
 
-    std::function<void(std::uint32_t code)> activity;
-    std::function<void()> pagesDidClose;
-    std::function<void(bool aboveNormal)> memoryPressureChanged;
-    std::function<void(std::function<void(bool)> reply)> confirmUnload;
-    std::function<void()> cancelUnload;
-    // Offered every scroll of the window first (one callback; setting it replaces the last).
-    std::function<bool(const view::WheelRecord& wheel)> chromeScroll;
-    std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> newContextFrame;
-    std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> relatedFrameAdmitted;
-    std::function<void(std::uint64_t plenix, std::uint64_t frame)> focusFrameChanged;
-    std::function<void(std::uint64_t plenix, std::uint64_t frame)> activateMedia;
-    std::function<void(const std::vector<std::string>& files, QPointF point)> filesDropped;
-    std::function<void(std::uint64_t plenix, std::uint64_t frame)> headerPointerChanged;
-    std::function<void(double zoom, bool, bool, bool)> plenixZoomChanged;
-    std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> anchorsChanged;
-    std::function<void()> dropProjectionChanged;
-    std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)> visibleContentChanged;
+    // The app's callbacks; a setter replaces the callback it names.
+    const BrowserBridgeCallbacks& callbacks() const { return m_callbacks; }
+    void setActivity(std::function<void(std::uint32_t code)> callback) { m_callbacks.activity = std::move(callback); }
+    void setPagesDidClose(std::function<void()> callback) { m_callbacks.pagesDidClose = std::move(callback); }
+    void setMemoryPressureChanged(std::function<void(bool aboveNormal)> callback) { m_callbacks.memoryPressureChanged = std::move(callback); }
+    void setConfirmUnload(std::function<void(std::function<void(bool)> reply)> callback) { m_callbacks.confirmUnload = std::move(callback); }
+    void setCancelUnload(std::function<void()> callback) { m_callbacks.cancelUnload = std::move(callback); }
+    void setChromeScroll(std::function<bool(const view::WheelRecord& wheel)> callback) { m_callbacks.chromeScroll = std::move(callback); }
+    void setNewContextFrame(std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> callback) { m_callbacks.newContextFrame = std::move(callback); }
+    void setRelatedFrameAdmitted(std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> callback) { m_callbacks.relatedFrameAdmitted = std::move(callback); }
+    void setFocusFrameChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback) { m_callbacks.focusFrameChanged = std::move(callback); }
+    void setActivateMedia(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback) { m_callbacks.activateMedia = std::move(callback); }
+    void setFilesDropped(std::function<void(const std::vector<std::string>& files, QPointF point)> callback) { m_callbacks.filesDropped = std::move(callback); }
+    void setHeaderPointerChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback) { m_callbacks.headerPointerChanged = std::move(callback); }
+    void setPlenixZoomChanged(std::function<void(double zoom, bool, bool, bool)> callback) { m_callbacks.plenixZoomChanged = std::move(callback); }
+    void setAnchorsChanged(std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> callback) { m_callbacks.anchorsChanged = std::move(callback); }
+    void setDropProjectionChanged(std::function<void()> callback) { m_callbacks.dropProjectionChanged = std::move(callback); }
+    void setVisibleContentChanged(std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)> callback) { m_callbacks.visibleContentChanged = std::move(callback); }
 
 private:
     friend struct BrowserBridgeTestAccess;
@@ -596,6 +598,7 @@ private:
 
     BrowserBridgeDelegate* m_delegate = nullptr;
     PlenixEmbeddedPageFactory* m_embeddedPages = nullptr;
+    BrowserBridgeCallbacks m_callbacks;
     bool m_mediaNavigationEnabled = false;
     bool m_linkMenuEnabled = false;
     std::uint64_t m_privateContextCount = 0;
