@@ -431,7 +431,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
             m_automaticTargets.erase(key);
             return result == PageStatusExhausted ? 4 : 0;
         }
-        m_waitingTargets.erase(key);
+        m_waiting.forget(key);
         bound = boundPage(plenix, frame);
         if (!bound)
             return 0;
@@ -485,7 +485,7 @@ void BrowserBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uint64_
     if (!m_automaticTargets.contains(key))
         return;
     pages_cancel_load(m_registry.get(), plenix, frame);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     m_automaticTargets.erase(key);
 }
 

@@ -228,9 +228,7 @@ void BrowserBridge::forgetPage(std::uint64_t pageID, const std::string& key)
 {
     if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
         m_bindings.erase(bound);
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
-    m_ready.erase(pageID);
+    m_readiness.forget(pageID);
     m_scrolls.forgetPage(pageID);
     m_pendingCommands.erase(pageID);
     if (m_confirmationPage == pageID)

@@ -267,7 +267,7 @@ void BrowserBridge::cancelLoad()
     m_pendingActivation.clear();
     if (m_registry)
         pages_cancel_load(m_registry.get(), m_targetPlenix, m_targetFrame);
-    m_lastWaiting = 0;
+    m_waiting.resetTarget();
     if (target() && frameState(m_targetPlenix, m_targetFrame) == PageStateLoading) {
         releasePage();
         return;

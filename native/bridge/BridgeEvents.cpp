@@ -176,9 +176,7 @@ void BrowserBridge::lifecycleResult(const BrowserEvent& event, const PageEventSc
 void BrowserBridge::pageDiscarded(const PageEventScope& scope)
 {
     const std::uint64_t pageID = scope.pageID;
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
-    m_ready.erase(pageID);
+    m_readiness.forget(pageID);
     m_pendingCommands.erase(pageID);
     removeAutomaticStart(scope.page);
     m_view->endInputForPage(pageID);
@@ -220,7 +218,7 @@ void BrowserBridge::loadEnded(const BrowserEvent& event, const PageEventScope& s
         scope.page.retainingFocusPixels = false;
     if (!scope.page.retainingFocusPixels)
         m_view->setLoadingProgress(-1, scope.pageID, event.generation);
-    if (m_documents.contains(scope.pageID) || m_ready.contains(scope.pageID)) {
+    if (m_readiness.hasDocument(scope.pageID) || m_readiness.isReady(scope.pageID)) {
         tryReady(scope.pageID);
     } else {
         pages_event(scope.registry, PageEventLoadFailed, scope.pageID, 0, false, scope.now);
@@ -264,7 +262,7 @@ void BrowserBridge::loadFinished(const BrowserEvent& event, const PageEventScope
 void BrowserBridge::documentAvailable(const PageEventScope& scope)
 {
     removeAutomaticStart(scope.page);
-    m_documents.insert(scope.pageID);
+    m_readiness.documentAvailable(scope.pageID);
     tryReady(scope.pageID);
 }
 
@@ -338,36 +336,21 @@ void BrowserBridge::reportWaiting()
 {
     if (!m_registry)
         return;
-    if (!m_mode.manualFrames) {
-        const std::uint32_t reason = pages_waiting(m_registry.get(), m_targetPlenix, m_targetFrame);
-        if (reason == m_lastWaiting)
-            return;
-        m_lastWaiting = reason;
-        if (reason != 0)
-            emitWaiting(reason);
-        return;
-    }
-    // The app may act on a report: walk the keys of now and look each up again.
-    std::vector<std::string> keys;
-    for (const auto& entry : m_waitingTargets)
-        keys.push_back(entry.first);
-    for (const std::string& key : keys) {
-        const auto found = m_waitingTargets.find(key);
-        if (found == m_waitingTargets.end())
-            continue;
-        if (m_automaticTargets.contains(key) && !m_bindings.contains(key))
-            continue;
-        WaitingTarget& waiting = found->second;
-        const std::uint32_t reason = pages_waiting(m_registry.get(), waiting.plenix, waiting.frame);
-        if (reason == 0) {
-            m_waitingTargets.erase(found);
-            continue;
-        }
-        if (reason == waiting.reason)
-            continue;
-        waiting.reason = reason;
-        emitWaiting(reason, waiting.plenix, waiting.frame);
-    }
+    if (m_mode.manualFrames)
+        m_waiting.reconcileFrames();
+    else
+        m_waiting.reconcileTarget(m_targetPlenix, m_targetFrame);
+}
+
+std::uint32_t BrowserBridge::waitingReason(std::uint64_t plenix, std::uint64_t frame) const
+{
+    return pages_waiting(m_registry.get(), plenix, frame);
+}
+
+bool BrowserBridge::waitingReported(const std::string& key) const
+{
+    // An automatically prepared frame waits silently until it has a page.
+    return !m_automaticTargets.contains(key) || m_bindings.contains(key);
 }
 
 } // namespace plenix::native

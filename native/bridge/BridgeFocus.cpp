@@ -155,7 +155,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
     m_automaticTargets.erase(key);
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     pages_cancel_load(m_registry.get(), plenix, frame);
     m_pendingActivation.clear();
     if (m_speculativePage == admitted)

@@ -381,7 +381,7 @@ void BrowserBridge::waitForPage(std::uint64_t pageID, std::uint64_t operation)
 void BrowserBridge::refuseFrame(std::uint64_t plenix, std::uint64_t frame)
 {
     const std::string key = frameKey(plenix, frame);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     m_suppressedTargets.insert(key);
     if (m_pendingActivation == key)
         m_pendingActivation.clear();
@@ -420,22 +420,20 @@ void BrowserBridge::surfaceReady(std::uint64_t pageID)
     if (!live)
         return;
     live->captionPresented();
-    m_painted.insert(pageID);
+    m_readiness.painted(pageID);
     tryReady(pageID);
 }
 
 void BrowserBridge::tryReady(std::uint64_t pageID)
 {
     const auto live = page(pageID);
-    if (!live || m_ready.contains(pageID) || !m_registry)
+    if (!live || !m_registry || !m_readiness.canReport(pageID, live->embeddedPage() != nullptr))
         return;
-    const bool painted = m_painted.contains(pageID);
-    if (!m_documents.contains(pageID) && !(painted && live->embeddedPage()))
-        return;
+    const bool painted = m_readiness.isPainted(pageID);
     if (pages_event(m_registry.get(), PageEventDocumentReady, pageID, 0, painted, lifecycleNow()) != accepted)
         return;
     if (painted)
-        m_ready.insert(pageID);
+        m_readiness.ready(pageID);
     effects();
 }
 
@@ -443,9 +441,7 @@ void BrowserBridge::beginDocumentForPage(BrowserPage& live, const std::string& a
 {
     const std::uint64_t pageID = live.pageID;
     m_view->invalidatePage(pageID, live.documentGeneration(), address, m_scrolls.destination(pageID));
-    m_ready.erase(pageID);
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
+    m_readiness.forget(pageID);
     sendPageEvent(PageEventNavigation, pageID, 0, false);
     m_view->endInputForPage(pageID);
 }
@@ -522,7 +518,7 @@ void BrowserBridge::selectPlenix(std::uint64_t plenix, std::uint64_t frame)
     m_targetPlenix = plenix;
     m_targetFrame = frame;
     scheduleRequests();
-    m_lastWaiting = 0;
+    m_waiting.resetTarget();
     const auto address = m_addresses.find(frameKey(plenix, frame));
     emitEvent(BrowserEventKind::selectionChanged, address != m_addresses.end() ? address->second
             : m_mode.manualFrames                                          ? std::string()
@@ -551,11 +547,11 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
         m_suppressedTargets.insert(key);
     if (m_mode.manualFrames) {
         if (pages_waiting(m_registry.get(), plenix, frame) != 0) {
-            m_waitingTargets[key] = WaitingTarget {plenix, frame, result};
+            m_waiting.frameWaits(key, plenix, frame, result);
             emitWaiting(result, plenix, frame);
         }
     } else if (plenix == m_targetPlenix && frame == m_targetFrame) {
-        m_lastWaiting = result;
+        m_waiting.targetWaits(result);
         emitWaiting(result);
     }
 }

@@ -208,7 +208,7 @@ void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
 void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     m_removals.erase(key);
     forgetFrame(key);
     if (m_view)
@@ -227,15 +227,10 @@ void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<vo
     // An empty completion still marks a deletion as waiting.
     m_plenixCloseCompletion = completion ? std::move(completion) : [](bool) {};
     m_pendingActivation.clear();
-    for (auto waiting = m_waitingTargets.begin(); waiting != m_waitingTargets.end();) {
-        if (waiting->second.plenix != plenix) {
-            ++waiting;
-            continue;
-        }
-        pages_cancel_load(m_registry.get(), plenix, waiting->second.frame);
-        m_automaticTargets.erase(waiting->first);
-        waiting = m_waitingTargets.erase(waiting);
-    }
+    m_waiting.forgetPlenix(plenix, [&](const std::string& key, std::uint64_t frame) {
+        pages_cancel_load(m_registry.get(), plenix, frame);
+        m_automaticTargets.erase(key);
+    });
     closeNextPlenixPage();
 }
 

@@ -7,11 +7,13 @@
 #include "native/bridge/BrowserBridgeCallbacks.h"
 #include "native/bridge/CloseQueue.h"
 #include "native/bridge/PagePressureLevel.h"
+#include "native/bridge/PageReadiness.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/FocusOrigin.h"
 #include "native/bridge/HoverPromotion.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/bridge/ScrollMemory.h"
+#include "native/bridge/WaitingReports.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -68,7 +70,7 @@ enum class BrowserBridgeError {
 // A window's orchestrator of pages between the app and the engine: owns the window's page
 // lifecycle registry and plenix view, shares a page budget with the other windows, and reports to
 // the app as BrowserEvents. Main thread only.
-class BrowserBridge : private HoverPromotionHost {
+class BrowserBridge : private HoverPromotionHost, private WaitingReportsHost {
 public:
     // `sharedBudget` names the bridge whose page budget this one joins; none makes this bridge the
     // owner of a new budget. The budget lives as long as any of its bridges.
@@ -213,9 +215,9 @@ public:
     std::uint64_t targetPlenix() const { return m_targetPlenix; }
     std::uint64_t targetFrame() const { return m_targetFrame; }
     std::size_t pageCount() const { return m_pages.size(); }
-    const std::set<std::uint64_t>& documents() const { return m_documents; }
-    const std::set<std::uint64_t>& painted() const { return m_painted; }
-    const std::set<std::uint64_t>& ready() const { return m_ready; }
+    const std::set<std::uint64_t>& documents() const { return m_readiness.documents(); }
+    const std::set<std::uint64_t>& painted() const { return m_readiness.paintedPages(); }
+    const std::set<std::uint64_t>& ready() const { return m_readiness.readyPages(); }
     const std::set<std::string>& automaticTargets() const { return m_automaticTargets; }
     const std::set<std::string>& suppressedTargets() const { return m_suppressedTargets; }
     const std::set<std::string>& keptFrames() const { return m_keptFrames; }
@@ -230,7 +232,7 @@ public:
     std::uint64_t createdCount() const { return m_tallies.created(); }
     std::uint64_t lifecycleFailures() const { return m_tallies.lifecycleFailures(); }
     std::uint64_t policyUnloads() const { return m_tallies.policyUnloads(); }
-    std::uint32_t lastWaiting() const { return m_lastWaiting; }
+    std::uint32_t lastWaiting() const { return m_waiting.targetReason(); }
     // The live pages started automatically across the budget and not yet shown.
     std::size_t automaticStartCount() const;
 
@@ -292,8 +294,8 @@ public:
     void recordMemoryDiagnostics();
     // None when diagnosis is off.
     const PageTimeline* pageTimeline() const { return m_pageTimeline.get(); }
-    bool memoryDiagnosticPending() const { return m_memoryDiagnosticPending; }
-    std::uint64_t lastMemoryDiagnostic() const { return m_lastMemoryDiagnostic; }
+    bool memoryDiagnosticPending() const { return m_memorySamples.pending(); }
+    std::uint64_t lastMemoryDiagnostic() const { return m_memorySamples.last(); }
     // Diagnosis files still being written.
     std::size_t artifactWritesPending() const { return m_artifactWrites.pending(); }
 
@@ -482,6 +484,14 @@ private:
     void promoteHoveredFrame(std::uint64_t frame, std::uint64_t now) override;
     void hoverPromoted() override { effects(); }
 
+    // Waiting reports' host.
+    std::uint32_t waitingReason(std::uint64_t plenix, std::uint64_t frame) const override;
+    bool waitingReported(const std::string& key) const override;
+    void tellWaiting(std::uint32_t reason, std::uint64_t plenix, std::uint64_t frame) override
+    {
+        emitWaiting(reason, plenix, frame);
+    }
+
     void installViewCallbacks();
     void observePressure(PagePressureLevel level, std::uint64_t now);
     // A bridge event for the target frame, straight to the delegate.
@@ -556,21 +566,13 @@ private:
 
     std::map<std::uint64_t, std::shared_ptr<BrowserPage>> m_pages;
     std::map<std::string, std::uint64_t> m_bindings;
-    std::set<std::uint64_t> m_documents;
-    std::set<std::uint64_t> m_painted;
-    std::set<std::uint64_t> m_ready;
+    PageReadiness m_readiness;
     std::map<std::uint64_t, std::function<void()>> m_pendingCommands;
     std::map<std::string, std::string> m_titles;
     std::map<std::string, std::string> m_addresses;
     std::set<std::string> m_automaticTargets;
     std::set<std::string> m_suppressedTargets;
     std::set<std::string> m_keptFrames;
-    struct WaitingTarget {
-        std::uint64_t plenix = 0;
-        std::uint64_t frame = 0;
-        std::uint32_t reason = 0;
-    };
-    std::map<std::string, WaitingTarget> m_waitingTargets;
     std::deque<std::uint64_t> m_activityRotation;
     std::string m_pendingActivation;
     std::string m_popupTarget;
@@ -578,7 +580,6 @@ private:
     std::uint64_t m_confirmationPage = 0;
     bool m_requestsScheduled = false;
     std::uint64_t m_maintenanceGeneration = 0;
-    std::uint32_t m_lastWaiting = 0;
     std::map<std::string, std::string> m_names;
     std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
     PendingTimers m_startChecks;
@@ -591,8 +592,7 @@ private:
     bool m_quitFinishing = false;
     platform::Timer m_quitStall;
     std::unique_ptr<PageTimeline> m_pageTimeline;
-    std::uint64_t m_lastMemoryDiagnostic = 0;
-    bool m_memoryDiagnosticPending = false;
+    MemorySamplePacing m_memorySamples;
     ArtifactWrites m_artifactWrites;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
@@ -604,6 +604,7 @@ private:
     std::uint64_t m_privateContextCount = 0;
 
     HoverPromotion m_hover {*this};
+    WaitingReports m_waiting {*this};
 };
 
 } // namespace plenix::native
