@@ -34,16 +34,16 @@ std::int64_t BrowserBridge::admissionResult(std::uint32_t status)
 
 bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
 {
-    if (frame == 0 || (m_deletingPlenix != 0 && plenix == m_deletingPlenix))
+    if (frame == 0 || m_deletion.deletes(plenix))
         return false;
     const bool webpage = m_view && m_view->isWebpage(frame, plenix);
-    if (!m_quitting && !webpage) {
+    if (!m_quit.quitting() && !webpage) {
         if (m_callbacks.activateMedia)
             m_callbacks.activateMedia(plenix, frame);
         return false;
     }
     const std::string key = frameKey(plenix, frame);
-    if (m_quitting || m_removals.contains(key) || !webpage || !m_registry)
+    if (m_quit.quitting() || m_removals.contains(key) || !webpage || !m_registry)
         return false;
     const auto bound = boundPage(plenix, frame);
     const auto address = m_addresses.find(key);
@@ -128,7 +128,7 @@ void BrowserBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame,
 std::int64_t BrowserBridge::prepareFrame(
     std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground, bool related)
 {
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return 7;
     const std::string key = frameKey(plenix, frame);
     if (const auto bound = boundPage(plenix, frame)) {
@@ -193,7 +193,7 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
         opener.emitEvent(BrowserEventKind::notice, "Popup blocked: the page did not report a user action.");
         return nullptr;
     }
-    if (!m_mode.manualFrames || !m_registry || m_quitting || !m_callbacks.newContextFrame || page(opener.pageID).get() != &opener
+    if (!m_mode.manualFrames || !m_registry || m_quit.quitting() || !m_callbacks.newContextFrame || page(opener.pageID).get() != &opener
         || m_removals.contains(frameKey(opener.plenixID, opener.frameID))) {
         opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
         return nullptr;
@@ -254,7 +254,7 @@ std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
     const PlenixEmbeddedPage& embedded, std::uint64_t pageID) const
 {
     const auto live = page(pageID);
-    if (!live || live->embeddedPage().get() != &embedded || m_quitting)
+    if (!live || live->embeddedPage().get() != &embedded || m_quit.quitting())
         return std::nullopt;
     const auto bound = m_bindings.find(frameKey(live->plenixID, live->frameID));
     if (bound == m_bindings.end() || bound->second != pageID)
@@ -264,7 +264,7 @@ std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
 
 PlenixEmbeddedPage* BrowserBridge::activeEmbeddedPage(std::uint64_t plenix, std::uint64_t frame) const
 {
-    if (m_quitting || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_targetFrame
+    if (m_quit.quitting() || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_targetFrame
         || plenix != m_targetPlenix)
         return nullptr;
     const auto live = target();
@@ -331,7 +331,7 @@ void BrowserBridge::emitTargetEvent(BrowserEventKind kind, std::string value)
 std::int64_t BrowserBridge::reservePreview(std::uint64_t& id)
 {
     id = 0;
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return 7;
     if (m_settings.testUnavailableResource == "preview")
         return 1;
@@ -343,7 +343,7 @@ std::int64_t BrowserBridge::reservePreview(std::uint64_t& id)
 std::int64_t BrowserBridge::reservePrivatePage(std::uint64_t& id, bool preview)
 {
     id = 0;
-    if (!m_registry || (m_quitting && !sharesPageBudget()))
+    if (!m_registry || (m_quit.quitting() && !sharesPageBudget()))
         return 7;
     const PageReservation reserved = preview ? pages_admit_preview(m_registry.get()) : pages_admit_private(m_registry.get());
     id = reserved.page;
@@ -352,7 +352,7 @@ std::int64_t BrowserBridge::reservePrivatePage(std::uint64_t& id, bool preview)
 
 bool BrowserBridge::keepPrivatePreview(std::uint64_t id)
 {
-    if (!m_registry || (m_quitting && !sharesPageBudget()))
+    if (!m_registry || (m_quit.quitting() && !sharesPageBudget()))
         return false;
     return pages_keep_private_preview(m_registry.get(), id) == PageStatusDone;
 }
@@ -365,7 +365,7 @@ void BrowserBridge::releasePrivatePage(std::uint64_t id)
 
 bool BrowserBridge::parkPreview(std::uint64_t id)
 {
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return false;
     return pages_park_preview(m_registry.get(), id) == PageStatusDone;
 }
@@ -380,7 +380,7 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
     std::uint64_t sourceID, std::uint64_t document, std::uint64_t plenix, std::uint64_t frame, bool forDrop)
 {
     const auto source = page(sourceID);
-    if (m_quitting || !m_registry || !embedded || !source || !source->embeddedPage())
+    if (m_quit.quitting() || !m_registry || !embedded || !source || !source->embeddedPage())
         return false;
     if (!forDrop && (target() != source || m_view->focusFrame() != source->frameID))
         return false;
@@ -407,7 +407,7 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
 
 std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix)
 {
-    if (m_quitting || !m_registry || (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (m_quit.quitting() || !m_registry || m_deletion.deletes(plenix)
         || plenix != m_view->plenixHandle() || !m_view->isWebpage(frame, plenix))
         return 0;
     const std::string key = frameKey(plenix, frame);
@@ -460,7 +460,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
 
 bool BrowserBridge::automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) const
 {
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return false;
     switch (pages_status(m_registry.get(), plenix, frame).state) {
     case PageStatePausing:
@@ -508,7 +508,7 @@ void BrowserBridge::scheduleHover()
 
 bool BrowserBridge::hoverPromotionAllowed() const
 {
-    return m_pressureLevel == PagePressureLevel::normal && m_view->permitsPointerPromotion() && !m_quitting;
+    return m_pressureLevel == PagePressureLevel::normal && m_view->permitsPointerPromotion() && !m_quit.quitting();
 }
 
 void BrowserBridge::promoteHoveredFrame(std::uint64_t frame, std::uint64_t now)

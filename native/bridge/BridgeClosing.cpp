@@ -49,7 +49,7 @@ void BrowserBridge::closePage(std::uint64_t pageID)
     m_closes.start(pageID);
     const std::weak_ptr<BrowserPage> weak = live;
 
-    if (!live->embeddedPage() || m_quitting) {
+    if (!live->embeddedPage() || m_quit.quitting()) {
         if (!live->embeddedPage())
             saveScroll(*live);
         closeStep(pageID, weak);
@@ -105,13 +105,10 @@ void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<Bro
         pages_close_refused(m_registry.get(), pageID);
     m_removals.erase(frameKey(kept->plenixID, kept->frameID));
     kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
-    if (m_quitting) {
-        m_quitting = false;
-        m_quitStall.cancel();
-        completeQuit(false);
-    }
-    if (m_deletingPlenix != 0 && kept->plenixID == m_deletingPlenix) {
-        m_deletingPlenix = 0;
+    if (m_quit.quitting())
+        m_quit.abandon();
+    if (m_deletion.deletes(kept->plenixID)) {
+        m_deletion.end();
         failPlenixDeletion();
     }
     if (kept->plenixID == m_targetPlenix && kept->frameID == m_targetFrame)
@@ -192,12 +189,12 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
         scheduleRequests();
     }
 
-    if (revealOpener && !m_quitting && page(opener->pageID) == opener
+    if (revealOpener && !m_quit.quitting() && page(opener->pageID) == opener
         && !m_removals.contains(frameKey(opener->plenixID, opener->frameID)) && m_view
         && m_view->revealFrame(opener->frameID, opener->plenixID, false, true))
         activatePlenix(opener->plenixID, opener->frameID);
 
-    if (m_quitting) {
+    if (m_quit.quitting()) {
         closeNext();
     } else {
         drainCloseQueue();
@@ -205,9 +202,9 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     }
 
     // The next page of a deleted plenix closes on the next turn, if that deletion still runs.
-    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (m_deletion.deletes(plenix))
         mainQueue().post([this, alive = lifetime(), plenix] {
-            if (!alive.expired() && m_deletingPlenix == plenix)
+            if (!alive.expired() && m_deletion.plenix() == plenix)
                 closeNextPlenixPage();
         });
 }
@@ -251,10 +248,8 @@ void BrowserBridge::closeWithCompletion(std::function<void(bool)> completion)
             completion(true);
         return;
     }
-    if (m_quitting)
+    if (!m_quit.begin(std::move(completion)))
         return;
-    m_quitting = true;
-    m_quitCompletion = completion ? std::move(completion) : [](bool) {};
     pages_cancel_loads(m_registry.get());
     deactivate();
     closeNext();
@@ -262,9 +257,9 @@ void BrowserBridge::closeWithCompletion(std::function<void(bool)> completion)
 
 void BrowserBridge::closeNext()
 {
-    if (!m_quitting || m_quitFinishing)
+    if (!m_quit.quitting() || m_quit.isFinishing())
         return;
-    m_quitStall.cancel();
+    m_quit.cancelStall();
     drainCloseQueue();
     if (m_closes.closing() != 0)
         return;
@@ -289,7 +284,7 @@ void BrowserBridge::closeNext()
     // The registry may still hold the effects of an earlier close: they run first, then the
     // release is asked for once more.
     effects();
-    if (!m_quitting || m_closes.closing() != 0 || page(next->pageID) != next)
+    if (!m_quit.quitting() || m_closes.closing() != 0 || page(next->pageID) != next)
         return;
     if (release()) {
         effects();
@@ -302,23 +297,16 @@ void BrowserBridge::armQuitStall()
 {
     // A disposal would call closeNext again; without one the quit would wait for ever, so it is
     // given up after a bound and the window stays open.
-    m_quitStall = timers().after(quitStallBound, mainQueue(), [this, alive = lifetime()] {
-        if (alive.expired() || !m_quitting || m_quitFinishing || m_closes.closing() != 0)
+    m_quit.watchStall(timers().after(quitStallBound, mainQueue(), [this, alive = lifetime()] {
+        if (alive.expired() || !m_quit.quitting() || m_quit.isFinishing() || m_closes.closing() != 0)
             return;
-        m_quitting = false;
-        completeQuit(false);
-    });
-}
-
-void BrowserBridge::completeQuit(bool closed)
-{
-    if (auto completion = std::exchange(m_quitCompletion, nullptr))
-        completion(closed);
+        m_quit.abandon();
+    }));
 }
 
 void BrowserBridge::finishQuit()
 {
-    m_quitFinishing = true;
+    m_quit.finishing();
     if (m_callbacks.pagesDidClose)
         m_callbacks.pagesDidClose();
     if (!sharesPageBudget() && ownsPageBudget() && m_budget->pressureSampler)
@@ -379,7 +367,7 @@ void BrowserBridge::finishQuit()
             return;
         m_artifactWrites.notify([this, alive] {
             if (!alive.expired())
-                completeQuit(true);
+                m_quit.complete(true);
         });
     });
 }

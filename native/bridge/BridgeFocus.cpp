@@ -62,9 +62,9 @@ void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
     const std::uint64_t plenix = m_view->plenixHandle();
     bool fitted = false;
     const bool switched = m_focusOrigin.switchedFrom(plenix, frame);
-    if (fit && switched && !m_quitting && !(m_deletingPlenix != 0 && plenix == m_deletingPlenix))
+    if (fit && switched && !m_quit.quitting() && !m_deletion.deletes(plenix))
         fitted = !m_removals.contains(frameKey(plenix, frame)) && m_view->fitFocusedFrameForReturn();
-    if (!m_quitting)
+    if (!m_quit.quitting())
         m_view->animateFocusFrame(frame, m_view->focusHeaderHeight(), false);
     if (!fitted) {
         restoreFocusOrigin();
@@ -83,7 +83,7 @@ void BrowserBridge::restoreFocusOrigin()
     const auto returning = page(m_focusOrigin.returnPage());
     const PlenixFocusControl control = m_focusOrigin.returnControl();
     endFocusPresentation();
-    if (m_quitting)
+    if (m_quit.quitting())
         return;
     if (returning && returning->plenixID == m_view->plenixHandle()
         && activatePlenix(returning->plenixID, returning->frameID))
@@ -107,7 +107,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
         return false;
     m_view->interruptRelatedFocus();
     const std::string key = frameKey(plenix, frame);
-    if (!m_registry || m_quitting || m_deletingPlenix != 0 || !m_view->windowIsKey() || m_view->windowHasSheet()
+    if (!m_registry || m_quit.quitting() || m_deletion.active() || !m_view->windowIsKey() || m_view->windowHasSheet()
         || !m_view->isWebpage(frame, plenix) || m_removals.contains(key))
         return false;
 
@@ -272,7 +272,7 @@ void BrowserBridge::retirePreparedPage(std::uint64_t pageID, std::uint64_t pleni
 
 void BrowserBridge::retryCanceledPreparations()
 {
-    if (m_canceledPreparations.empty() || m_confirmationPage != 0 || m_quitting)
+    if (m_canceledPreparations.empty() || m_confirmationPage != 0 || m_quit.quitting())
         return;
     const std::set<std::uint64_t> snapshot = m_canceledPreparations;
     for (const std::uint64_t pageID : snapshot) {
@@ -308,7 +308,7 @@ void BrowserBridge::restoreKeyboardPage(std::uint64_t pageID, std::uint64_t gene
 
 bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, std::uint64_t plenix)
 {
-    if (!m_view || m_quitting || m_deletingPlenix != 0)
+    if (!m_view || m_quit.quitting() || m_deletion.active())
         return false;
     if (plenix != m_view->plenixHandle() || from != m_view->focusFrame() || !m_view->windowIsKey()
         || m_view->windowHasSheet() || !m_bindings.contains(frameKey(plenix, child)))

@@ -95,14 +95,14 @@ void BrowserBridge::sendPageEvent(std::uint32_t code, std::uint64_t pageID, std:
 
 void BrowserBridge::scheduleRequests()
 {
-    if (m_quitting || !m_registry || m_requestsScheduled)
+    if (m_quit.quitting() || !m_registry || m_requestsScheduled)
         return;
     m_requestsScheduled = true;
     mainQueue().post([this, lifetime = lifetime()] {
         if (lifetime.expired())
             return;
         m_requestsScheduled = false;
-        if (m_quitting)
+        if (m_quit.quitting())
             return;
         pages_service_requests(m_registry.get(), lifecycleNow(), m_targetPlenix, m_targetFrame,
             m_pressureLevel == PagePressureLevel::critical);
@@ -114,7 +114,7 @@ void BrowserBridge::scheduleRequests()
 void BrowserBridge::serviceLifecycle()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_quitting || !m_registry)
+    if (m_quit.quitting() || !m_registry)
         return;
     scheduleRequests();
 

@@ -166,10 +166,10 @@ void BrowserBridge::switchPlenix(std::uint64_t plenix)
 
 std::uint64_t BrowserBridge::createFrame(std::uint32_t kind, double inset, bool reducedMotion)
 {
-    if (!m_mode.manualFrames || m_quitting || !m_view)
+    if (!m_mode.manualFrames || m_quit.quitting() || !m_view)
         return 0;
     const std::uint64_t plenix = m_view->plenixHandle();
-    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (m_deletion.deletes(plenix))
         return 0;
     if (const std::uint64_t made = m_view->createFrame(kind, inset, reducedMotion); made != 0) {
         selectPlenix(plenix, made);
@@ -183,7 +183,7 @@ std::uint64_t BrowserBridge::createFrame(std::uint32_t kind, double inset, bool 
 void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
-    if (frame == 0 || !m_mode.manualFrames || m_quitting || m_removals.contains(key))
+    if (frame == 0 || !m_mode.manualFrames || m_quit.quitting() || m_removals.contains(key))
         return;
     if (m_pendingActivation == key)
         m_pendingActivation.clear();
@@ -218,14 +218,12 @@ void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 
 void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
 {
-    if (!m_registry || m_quitting || m_deletingPlenix != 0 || m_closes.closing() != 0 || m_confirmationPage != 0) {
+    if (!m_registry || m_quit.quitting() || m_deletion.active() || m_closes.closing() != 0 || m_confirmationPage != 0) {
         if (completion)
             completion(false);
         return;
     }
-    m_deletingPlenix = plenix;
-    // An empty completion still marks a deletion as waiting.
-    m_plenixCloseCompletion = completion ? std::move(completion) : [](bool) {};
+    m_deletion.begin(plenix, std::move(completion));
     m_pendingActivation.clear();
     m_waiting.forgetPlenix(plenix, [&](const std::string& key, std::uint64_t frame) {
         pages_cancel_load(m_registry.get(), plenix, frame);
@@ -236,10 +234,10 @@ void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<vo
 
 void BrowserBridge::closeNextPlenixPage()
 {
-    if (!m_plenixCloseCompletion)
+    if (!m_deletion.waiting())
         return;
     for (const auto& [pageID, live] : m_pages) {
-        if (live->plenixID != m_deletingPlenix)
+        if (live->plenixID != m_deletion.plenix())
             continue;
         if (pages_event(m_registry.get(), PageEventClose, pageID, 0, true, lifecycleNow()) == PageStatusDone) {
             effects();
@@ -248,21 +246,19 @@ void BrowserBridge::closeNextPlenixPage()
         failPlenixDeletion();
         return;
     }
-    auto completion = std::exchange(m_plenixCloseCompletion, nullptr);
-    completion(true);
+    m_deletion.complete(true);
 }
 
 void BrowserBridge::failPlenixDeletion()
 {
-    if (auto completion = std::exchange(m_plenixCloseCompletion, nullptr))
-        completion(false);
+    m_deletion.complete(false);
 }
 
 void BrowserBridge::endPlenixDeletion(std::uint64_t plenix)
 {
-    if (plenix == 0 || plenix != m_deletingPlenix)
+    if (!m_deletion.deletes(plenix))
         return;
-    m_deletingPlenix = 0;
+    m_deletion.end();
     failPlenixDeletion();
 }
 
@@ -311,7 +307,7 @@ void BrowserBridge::plenixCommand(std::uint32_t command, bool reducedMotion)
 PlenixSavedGeometry BrowserBridge::imageDropSlot(
     std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve)
 {
-    if (!m_view || m_quitting || (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (!m_view || m_quit.quitting() || m_deletion.deletes(plenix)
         || m_removals.contains(frameKey(plenix, frame)))
         return {};
     return m_view->imageDropSlot(frame, plenix, at, placementSize, reserve);

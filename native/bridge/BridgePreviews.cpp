@@ -87,7 +87,7 @@ std::optional<std::string> BrowserBridge::artworkAddressForFrame(std::uint64_t f
 std::uint32_t BrowserBridge::thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) const
 {
     // No thumbnails under memory pressure, nor while the level is not known.
-    if (m_quitting || m_pressureLevel != PagePressureLevel::normal || !m_view)
+    if (m_quit.quitting() || m_pressureLevel != PagePressureLevel::normal || !m_view)
         return 0;
     const std::uint32_t size = m_view->thumbnailSize(frame, plenix);
     if (size == 0)

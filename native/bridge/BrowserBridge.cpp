@@ -209,7 +209,7 @@ void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
 {
     const bool changed = level != m_pressureLevel;
     m_pressureLevel = level;
-    if (m_quitting)
+    if (m_quit.quitting())
         return;
     if (changed) {
         tracePage("pressure", 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/bridge/ScrollMemory.h"
 #include "native/bridge/WaitingReports.h"
+#include "native/bridge/WindowEnding.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -113,7 +114,7 @@ public:
     bool sharesPageBudget() const;
     bool sharesBudgetWith(const BrowserBridge& other) const { return m_budget == other.m_budget; }
     PagePressureLevel pressureLevel() const { return m_pressureLevel; }
-    bool quitting() const { return m_quitting; }
+    bool quitting() const { return m_quit.quitting(); }
     std::uint64_t lastObservation() const;
 
     // Footprint samples reach the budget owner only.
@@ -334,7 +335,7 @@ public:
     // Restores a saved frame with its name and address.
     bool restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
         const std::string& name, const std::string& address);
-    std::uint64_t deletingPlenix() const { return m_deletingPlenix; }
+    std::uint64_t deletingPlenix() const { return m_deletion.plenix(); }
     const std::map<std::string, std::string>& frameNames() const { return m_names; }
     const std::map<std::string, QPointF>& scrollPositions() const { return m_scrolls.positions(); }
 
@@ -479,7 +480,7 @@ private:
     void loadFinished(const BrowserEvent& event, const PageEventScope& scope);
     void documentAvailable(const PageEventScope& scope);
     // Hover promotion's host.
-    bool hoverSuspended() const override { return m_quitting; }
+    bool hoverSuspended() const override { return m_quit.quitting(); }
     bool hoverPromotionAllowed() const override;
     void promoteHoveredFrame(std::uint64_t frame, std::uint64_t now) override;
     void hoverPromoted() override { effects(); }
@@ -530,7 +531,6 @@ private:
     void forgetPage(std::uint64_t pageID, const std::string& key);
     void finishQuit();
     void armQuitStall();
-    void completeQuit(bool closed);
     platform::Executor& artifactQueue() const;
     bool mounted(const BrowserPage& page) const;
     void installLifecycleCallbacks();
@@ -551,7 +551,7 @@ private:
     std::shared_ptr<PageBudget> m_budget;
 
     PagePressureLevel m_pressureLevel = PagePressureLevel::unknown;
-    bool m_quitting = false;
+    QuitSequence m_quit;
     std::string m_diagnosticsDirectory;
     bool m_keepsPageTimeline = false;
     std::uint64_t m_physicalBytes = 0;
@@ -583,14 +583,10 @@ private:
     std::map<std::string, std::string> m_names;
     std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
     PendingTimers m_startChecks;
-    std::uint64_t m_deletingPlenix = 0;
+    PlenixDeletion m_deletion;
     std::set<std::uint64_t> m_canceledPreparations;
-    std::function<void(bool)> m_plenixCloseCompletion;
     FocusOrigin m_focusOrigin;
     CloseQueue m_closes;
-    std::function<void(bool)> m_quitCompletion;
-    bool m_quitFinishing = false;
-    platform::Timer m_quitStall;
     std::unique_ptr<PageTimeline> m_pageTimeline;
     MemorySamplePacing m_memorySamples;
     ArtifactWrites m_artifactWrites;

@@ -10,7 +10,7 @@ namespace plenix::native {
 
 // Reaches the bridge's private state for setups no public road makes yet.
 struct BrowserBridgeTestAccess {
-    static void setQuitting(BrowserBridge& bridge) { bridge.m_quitting = true; }
+    static void setQuitting(BrowserBridge& bridge) { bridge.m_quit.begin({}); }
     static void suppressForPolicy(BrowserBridge& bridge, std::string key) { bridge.m_policySuppressed.insert(key); }
     static void markRemoving(BrowserBridge& bridge, std::string key) { bridge.m_removals.insert(std::move(key)); }
     static void clearRemoval(BrowserBridge& bridge, const std::string& key) { bridge.m_removals.erase(key); }
