@@ -294,17 +294,13 @@ void BrowserBridge::revealSelectedAdmission(std::uint64_t frame, std::uint64_t p
 
 void BrowserBridge::trackPopup(std::int32_t request, BrowserPage& popup, const BrowserPage& opener)
 {
-    popup.popupKey = std::to_string(opener.pageID) + ":" + std::to_string(request);
-    m_pendingPopups[popup.popupKey] = popup.weak_from_this();
+    popup.popupKey = PendingPopups::key(opener.pageID, request);
+    m_popups.track(popup.popupKey, popup.weak_from_this());
 }
 
 void BrowserBridge::abortChild(std::int32_t request, const BrowserPage& opener)
 {
-    const auto found = m_pendingPopups.find(std::to_string(opener.pageID) + ":" + std::to_string(request));
-    if (found == m_pendingPopups.end())
-        return;
-    const auto popup = found->second.lock();
-    m_pendingPopups.erase(found);
+    const auto popup = m_popups.take(PendingPopups::key(opener.pageID, request));
     if (!popup)
         return;
     m_removals.insert(frameKey(popup->plenixID, popup->frameID));
@@ -313,10 +309,8 @@ void BrowserBridge::abortChild(std::int32_t request, const BrowserPage& opener)
 
 void BrowserBridge::popupClientReleased(BrowserPage& popup)
 {
-    const auto found = m_pendingPopups.find(popup.popupKey);
-    if (popup.popupKey.empty() || found == m_pendingPopups.end() || found->second.lock().get() != &popup)
+    if (!m_popups.takeIf(popup.popupKey, popup))
         return;
-    m_pendingPopups.erase(found);
     m_removals.insert(frameKey(popup.plenixID, popup.frameID));
     popup.abortPopup();
 }

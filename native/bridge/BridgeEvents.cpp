@@ -132,7 +132,7 @@ void BrowserBridge::pageCreated(const PageEventScope& scope)
 {
     BrowserPage& page = scope.page;
     if (!page.popupKey.empty())
-        m_pendingPopups.erase(page.popupKey);
+        m_popups.created(page.popupKey);
     m_tallies.countCreated();
     pages_event(scope.registry, PageEventCreated, scope.pageID, 0, true, scope.now);
     scheduleRequests();

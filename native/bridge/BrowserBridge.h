@@ -8,6 +8,7 @@
 #include "native/bridge/CloseQueue.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/PageReadiness.h"
+#include "native/bridge/PendingPopups.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/FocusOrigin.h"
 #include "native/bridge/HoverPromotion.h"
@@ -581,7 +582,7 @@ private:
     bool m_requestsScheduled = false;
     std::uint64_t m_maintenanceGeneration = 0;
     std::map<std::string, std::string> m_names;
-    std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
+    PendingPopups m_popups;
     PendingTimers m_startChecks;
     PlenixDeletion m_deletion;
     std::set<std::uint64_t> m_canceledPreparations;
