@@ -46,8 +46,7 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
     if (m_quit.quitting() || m_removals.contains(key) || !webpage || !m_registry)
         return false;
     const auto bound = boundPage(plenix, frame);
-    const auto address = m_addresses.find(key);
-    if (m_mode.manualFrames && !bound && (address == m_addresses.end() || address->second.empty()))
+    if (m_mode.manualFrames && !bound && !m_texts.hasAddress(key))
         return false;
 
     m_tallies.countActivation();
@@ -95,10 +94,9 @@ void BrowserBridge::navigate(const std::string& address, std::uint64_t plenix, s
         return;
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
-    const auto stored = m_addresses.find(key);
-    if (!bound && (stored == m_addresses.end() || stored->second != address))
+    if (!bound && !m_texts.addressIs(key, address))
         m_view->discardWebPreview(frame, plenix);
-    m_addresses[key] = address;
+    m_texts.setAddress(key, address);
     BrowserEvent event;
     event.setKind(BrowserEventKind::addressRequested);
     event.plenixID = plenix;
@@ -115,7 +113,7 @@ void BrowserBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame,
 {
     if (!m_registry || boundPage(plenix, frame))
         return;
-    m_addresses[frameKey(plenix, frame)] = "about:blank";
+    m_texts.setAddress(frameKey(plenix, frame), "about:blank");
     loadPlenix(plenix, frame);
     if (!preservingFocus) {
         pages_activate(m_registry.get(), plenix, frame, lifecycleNow());
@@ -150,7 +148,7 @@ std::int64_t BrowserBridge::prepareFrame(
     const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, foreground, lifecycleNow());
     if (admitted.status != PageStatusDone)
         return admissionResult(admitted.status);
-    m_addresses[key] = address;
+    m_texts.setAddress(key, address);
     if (related)
         didAdmitRelatedFrame(frame, plenix, foreground);
     else if (foreground)
@@ -193,7 +191,8 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
         opener.emitEvent(BrowserEventKind::notice, "Popup blocked: the page did not report a user action.");
         return nullptr;
     }
-    if (!m_mode.manualFrames || !m_registry || m_quit.quitting() || !m_callbacks.newContextFrame || page(opener.pageID).get() != &opener
+    if (!m_mode.manualFrames || !m_registry || m_quit.quitting() || !m_callbacks.newContextFrame
+        || page(opener.pageID).get() != &opener
         || m_removals.contains(frameKey(opener.plenixID, opener.frameID))) {
         opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
         return nullptr;
@@ -213,12 +212,12 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
     if (frame == 0)
         return nullptr;
     const std::string key = frameKey(plenix, frame);
-    m_addresses[key] = address.empty() ? "about:blank" : address;
+    m_texts.setAddress(key, address.empty() ? "about:blank" : address);
     m_popupTarget = key;
     const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, front, lifecycleNow());
     if (admitted.status != PageStatusDone) {
         m_popupTarget.clear();
-        m_addresses.erase(key);
+        m_texts.forgetAddress(key);
         opener.emitEvent(notice, BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(admissionResult(admitted.status))));
         return nullptr;
     }
@@ -386,7 +385,7 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
     if (pages_adopt_preview(m_registry.get(), previewID, plenix, frame, lifecycleNow()) != PageStatusDone)
         return false;
     const std::string key = frameKey(plenix, frame);
-    m_addresses[key] = embedded->displayAddress().value_or(std::string());
+    m_texts.setAddress(key, embedded->displayAddress().value_or(std::string()));
     m_popupTarget = key;
     effects();
     m_popupTarget.clear();
@@ -407,13 +406,12 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
     const std::string key = frameKey(plenix, frame);
     if (m_suppressedTargets.contains(key) || m_policySuppressed.contains(key))
         return 3;
-    const auto address = m_addresses.find(key);
-    if (m_removals.contains(key) || address == m_addresses.end() || address->second.empty())
+    if (m_removals.contains(key) || !m_texts.hasAddress(key))
         return 0;
     PageBudget& owner = budgetOwner();
     std::shared_ptr<BrowserPage> bound = boundPage(plenix, frame);
     if (!bound) {
-        if (m_settings.testUnavailableResource == address->second)
+        if (m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource))
             return 4;
         // At most two automatic starts at once across the budget, none under pressure or queued work.
         if (m_pressureLevel != PagePressureLevel::normal || automaticStartCount() > 1 || pages_queued(m_registry.get()) > 0)

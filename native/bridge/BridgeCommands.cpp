@@ -217,7 +217,7 @@ void BrowserBridge::navigate(const std::string& address)
         return;
     }
     if (m_registry && !target()) {
-        m_addresses[frameKey(m_targetPlenix, m_targetFrame)] = address;
+        m_texts.setAddress(frameKey(m_targetPlenix, m_targetFrame), address);
         focusPage();
         return;
     }

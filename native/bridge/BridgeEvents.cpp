@@ -78,7 +78,8 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
         const auto stored = m_pages.find(page.pageID);
         if (stored == m_pages.end() || stored->second.get() != &page)
             return;
-        const PageEventScope scope {page, key, m_registry.get(), page.pageID, lifecycleNow(), page.embeddedPage().get()};
+        const PageEventScope scope {
+            page, key, m_registry.get(), page.pageID, lifecycleNow(), page.embeddedPage().get()};
         intake(event, scope);
         if (const char* phase = tracePhase(event))
             tracePage(phase, page.plenixID, page.frameID, 0);
@@ -104,9 +105,9 @@ void BrowserBridge::intake(const BrowserEvent& event, const PageEventScope& scop
     case Kind::loading: loadingReported(scope); break;
     case Kind::loadFinished: loadFinished(event, scope); break;
     case Kind::documentAvailable: documentAvailable(scope); break;
-    case Kind::captionPublished: m_titles[scope.key] = event.value; break;
+    case Kind::captionPublished: m_texts.setTitle(scope.key, event.value); break;
     case Kind::addressChanged:
-    case Kind::addressRequested: m_addresses[scope.key] = event.value; break;
+    case Kind::addressRequested: m_texts.setAddress(scope.key, event.value); break;
     default: break;
     }
 }
@@ -198,7 +199,7 @@ void BrowserBridge::navigationStarted(const BrowserEvent& event, const PageEvent
         page.retainingFocusPixels = true;
         page.provisionalFocusAddress = event.value;
     }
-    m_addresses[scope.key] = event.value;
+    m_texts.setAddress(scope.key, event.value);
 }
 
 void BrowserBridge::previewShown(const BrowserEvent& event, const PageEventScope& scope)
@@ -281,10 +282,7 @@ BrowserFrameInfo BrowserBridge::frameInfo(std::uint64_t frame, std::uint64_t ple
         info.favicon = live->favicon();
         info.faviconWaiting = live->faviconWaiting();
     }
-    const auto name = m_names.find(key);
-    const auto title = m_titles.find(key);
-    info.name = frameDisplayName(name != m_names.end() ? std::optional(name->second) : std::nullopt,
-        title != m_titles.end() ? std::optional(title->second) : std::nullopt, info.webpage);
+    info.name = m_texts.displayName(key, info.webpage);
     if (m_view) {
         const QSizeF size = m_view->frameSize(frame, plenix);
         info.width = size.width();

@@ -116,8 +116,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
     const bool inFocus = focused != 0;
     const bool changesFocus = plenix != current || frame != focused;
     const auto bound = boundPage(plenix, frame);
-    const auto address = m_addresses.find(key);
-    const bool blank = !bound && (address == m_addresses.end() || address->second.empty());
+    const bool blank = !bound && !m_texts.hasAddress(key);
     const std::uint32_t state = frameState(plenix, frame);
     if ((blank && inFocus) || state == PageStateClosing || state == PageStateFailed)
         return false;
@@ -128,7 +127,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
 
     std::uint64_t admitted = 0;
     if (!blank) {
-        if (!bound && address != m_addresses.end() && m_settings.testUnavailableResource == address->second)
+        if (!bound && m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource))
             return false;
         admitted = pages_admit_frame(m_registry.get(), plenix, frame, true, lifecycleNow()).page;
         if (admitted == 0)

@@ -251,8 +251,7 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
         }
     }
 
-    const auto found = m_addresses.find(key);
-    const std::string address = found != m_addresses.end() ? found->second : m_initialURL;
+    const std::string address = m_texts.addressOr(key, m_initialURL);
     std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), m_services.environment);
     made->setSession(this);
     made->pageID = effect.page;
@@ -519,10 +518,8 @@ void BrowserBridge::selectPlenix(std::uint64_t plenix, std::uint64_t frame)
     m_targetFrame = frame;
     scheduleRequests();
     m_waiting.resetTarget();
-    const auto address = m_addresses.find(frameKey(plenix, frame));
-    emitEvent(BrowserEventKind::selectionChanged, address != m_addresses.end() ? address->second
-            : m_mode.manualFrames                                          ? std::string()
-                                                                           : m_initialURL);
+    emitEvent(BrowserEventKind::selectionChanged,
+        m_texts.addressOr(frameKey(plenix, frame), m_mode.manualFrames ? std::string() : m_initialURL));
 }
 
 void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
@@ -530,9 +527,7 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
     if (!m_registry)
         return;
     const std::string key = frameKey(plenix, frame);
-    const auto address = m_addresses.find(key);
-    if (m_settings.testUnavailableResource && address != m_addresses.end()
-        && *m_settings.testUnavailableResource == address->second) {
+    if (m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource)) {
         m_suppressedTargets.insert(key);
         emitWaiting(PageStatusExhausted, plenix, frame);
         return;

@@ -47,9 +47,7 @@ void BrowserBridge::forgetFrame(const std::string& key)
     m_automaticTargets.erase(key);
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
-    m_names.erase(key);
-    m_titles.erase(key);
-    m_addresses.erase(key);
+    m_texts.forget(key);
     m_scrolls.forgetFrame(key);
     m_keptFrames.erase(key);
 }
@@ -60,10 +58,7 @@ void BrowserBridge::renameFrame(std::uint64_t frame, std::uint64_t plenix, const
     if (!m_view || m_view->frameSize(frame, plenix).width() <= 0 || m_removals.contains(key))
         return;
     std::string kept = limitedName(name);
-    if (kept.empty())
-        m_names.erase(key);
-    else
-        m_names[key] = std::move(kept);
+    m_texts.setName(key, std::move(kept));
     emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
 }
 
@@ -272,23 +267,12 @@ bool BrowserBridge::discardPlenix(std::uint64_t plenix)
     // The colon keeps plenix 1 from matching plenix 12.
     const std::string prefix = std::to_string(plenix) + ":";
     std::set<std::string> keys;
-    const auto gather = [&](const auto& table) {
-        for (const auto& entry : table) {
-            const std::string& key = [&]() -> const std::string& {
-                if constexpr (requires { entry.first; })
-                    return entry.first;
-                else
-                    return entry;
-            }();
-            if (key.starts_with(prefix))
-                keys.insert(key);
-        }
-    };
-    gather(m_names);
-    gather(m_titles);
-    gather(m_addresses);
+    m_texts.framesStartingWith(prefix, keys);
     m_scrolls.framesStartingWith(prefix, keys);
-    gather(m_keptFrames);
+    for (const std::string& key : m_keptFrames) {
+        if (key.starts_with(prefix))
+            keys.insert(key);
+    }
     for (const std::string& key : keys)
         forgetFrame(key);
     return true;
@@ -319,9 +303,9 @@ bool BrowserBridge::restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t
     if (!m_view || !m_view->restoreFrame(saved, plenix, kind, inset))
         return false;
     const std::string key = frameKey(plenix, saved.frame);
-    m_names[key] = name;
+    m_texts.restoreName(key, name);
     if (!address.empty())
-        m_addresses[key] = address;
+        m_texts.setAddress(key, address);
     return true;
 }
 

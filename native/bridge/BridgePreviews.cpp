@@ -93,8 +93,7 @@ std::uint32_t BrowserBridge::thumbnailSize(std::uint64_t frame, std::uint64_t pl
     if (size == 0)
         return 0;
     const std::string key = frameKey(plenix, frame);
-    const auto stored = m_addresses.find(key);
-    if (stored == m_addresses.end() || stored->second != address)
+    if (!m_texts.addressIs(key, address))
         return 0;
     // A saved thumbnail shows the first document only; a page that moved on draws its own.
     const auto live = boundPage(plenix, frame);

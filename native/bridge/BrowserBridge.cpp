@@ -301,7 +301,9 @@ void BrowserBridge::installViewCallbacks()
         emitEvent(BrowserEventKind::focusChanged, std::string());
     };
     callbacks.userScroll = [this](std::uint64_t page) { m_scrolls.userScrolled(page); };
-    callbacks.chromeScroll = [this](const view::WheelRecord& wheel) { return m_callbacks.chromeScroll ? m_callbacks.chromeScroll(wheel) : false; };
+    callbacks.chromeScroll = [this](const view::WheelRecord& wheel) {
+        return m_callbacks.chromeScroll ? m_callbacks.chromeScroll(wheel) : false;
+    };
     callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {
         pages_protect(m_registry.get(), page, bit, on);
     };

@@ -11,6 +11,7 @@
 #include "native/bridge/PendingPopups.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/FocusOrigin.h"
+#include "native/bridge/FrameTexts.h"
 #include "native/bridge/HoverPromotion.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/bridge/ScrollMemory.h"
@@ -223,8 +224,8 @@ public:
     const std::set<std::string>& automaticTargets() const { return m_automaticTargets; }
     const std::set<std::string>& suppressedTargets() const { return m_suppressedTargets; }
     const std::set<std::string>& keptFrames() const { return m_keptFrames; }
-    const std::map<std::string, std::string>& addresses() const { return m_addresses; }
-    const std::map<std::string, std::string>& titles() const { return m_titles; }
+    const std::map<std::string, std::string>& addresses() const { return m_texts.addresses(); }
+    const std::map<std::string, std::string>& titles() const { return m_texts.titles(); }
     const std::string& pendingActivation() const { return m_pendingActivation; }
     std::uint64_t speculativePage() const { return m_speculativePage; }
     std::uint64_t maintenanceGeneration() const { return m_maintenanceGeneration; }
@@ -337,7 +338,7 @@ public:
     bool restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
         const std::string& name, const std::string& address);
     std::uint64_t deletingPlenix() const { return m_deletion.plenix(); }
-    const std::map<std::string, std::string>& frameNames() const { return m_names; }
+    const std::map<std::string, std::string>& frameNames() const { return m_texts.names(); }
     const std::map<std::string, QPointF>& scrollPositions() const { return m_scrolls.positions(); }
 
     // Frame command codes.
@@ -444,20 +445,59 @@ public:
     const BrowserBridgeCallbacks& callbacks() const { return m_callbacks; }
     void setActivity(std::function<void(std::uint32_t code)> callback) { m_callbacks.activity = std::move(callback); }
     void setPagesDidClose(std::function<void()> callback) { m_callbacks.pagesDidClose = std::move(callback); }
-    void setMemoryPressureChanged(std::function<void(bool aboveNormal)> callback) { m_callbacks.memoryPressureChanged = std::move(callback); }
-    void setConfirmUnload(std::function<void(std::function<void(bool)> reply)> callback) { m_callbacks.confirmUnload = std::move(callback); }
+    void setMemoryPressureChanged(std::function<void(bool aboveNormal)> callback)
+    {
+        m_callbacks.memoryPressureChanged = std::move(callback);
+    }
+    void setConfirmUnload(std::function<void(std::function<void(bool)> reply)> callback)
+    {
+        m_callbacks.confirmUnload = std::move(callback);
+    }
     void setCancelUnload(std::function<void()> callback) { m_callbacks.cancelUnload = std::move(callback); }
-    void setChromeScroll(std::function<bool(const view::WheelRecord& wheel)> callback) { m_callbacks.chromeScroll = std::move(callback); }
-    void setNewContextFrame(std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> callback) { m_callbacks.newContextFrame = std::move(callback); }
-    void setRelatedFrameAdmitted(std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> callback) { m_callbacks.relatedFrameAdmitted = std::move(callback); }
-    void setFocusFrameChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback) { m_callbacks.focusFrameChanged = std::move(callback); }
-    void setActivateMedia(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback) { m_callbacks.activateMedia = std::move(callback); }
-    void setFilesDropped(std::function<void(const std::vector<std::string>& files, QPointF point)> callback) { m_callbacks.filesDropped = std::move(callback); }
-    void setHeaderPointerChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback) { m_callbacks.headerPointerChanged = std::move(callback); }
-    void setPlenixZoomChanged(std::function<void(double zoom, bool, bool, bool)> callback) { m_callbacks.plenixZoomChanged = std::move(callback); }
-    void setAnchorsChanged(std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> callback) { m_callbacks.anchorsChanged = std::move(callback); }
-    void setDropProjectionChanged(std::function<void()> callback) { m_callbacks.dropProjectionChanged = std::move(callback); }
-    void setVisibleContentChanged(std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)> callback) { m_callbacks.visibleContentChanged = std::move(callback); }
+    void setChromeScroll(std::function<bool(const view::WheelRecord& wheel)> callback)
+    {
+        m_callbacks.chromeScroll = std::move(callback);
+    }
+    void setNewContextFrame(decltype(BrowserBridgeCallbacks::newContextFrame) callback)
+    {
+        m_callbacks.newContextFrame = std::move(callback);
+    }
+    void setRelatedFrameAdmitted(decltype(BrowserBridgeCallbacks::relatedFrameAdmitted) callback)
+    {
+        m_callbacks.relatedFrameAdmitted = std::move(callback);
+    }
+    void setFocusFrameChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback)
+    {
+        m_callbacks.focusFrameChanged = std::move(callback);
+    }
+    void setActivateMedia(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback)
+    {
+        m_callbacks.activateMedia = std::move(callback);
+    }
+    void setFilesDropped(std::function<void(const std::vector<std::string>& files, QPointF point)> callback)
+    {
+        m_callbacks.filesDropped = std::move(callback);
+    }
+    void setHeaderPointerChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback)
+    {
+        m_callbacks.headerPointerChanged = std::move(callback);
+    }
+    void setPlenixZoomChanged(std::function<void(double zoom, bool, bool, bool)> callback)
+    {
+        m_callbacks.plenixZoomChanged = std::move(callback);
+    }
+    void setAnchorsChanged(std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> callback)
+    {
+        m_callbacks.anchorsChanged = std::move(callback);
+    }
+    void setDropProjectionChanged(std::function<void()> callback)
+    {
+        m_callbacks.dropProjectionChanged = std::move(callback);
+    }
+    void setVisibleContentChanged(decltype(BrowserBridgeCallbacks::visibleContentChanged) callback)
+    {
+        m_callbacks.visibleContentChanged = std::move(callback);
+    }
 
 private:
     friend struct BrowserBridgeTestAccess;
@@ -569,8 +609,7 @@ private:
     std::map<std::string, std::uint64_t> m_bindings;
     PageReadiness m_readiness;
     std::map<std::uint64_t, std::function<void()>> m_pendingCommands;
-    std::map<std::string, std::string> m_titles;
-    std::map<std::string, std::string> m_addresses;
+    FrameTexts m_texts;
     std::set<std::string> m_automaticTargets;
     std::set<std::string> m_suppressedTargets;
     std::set<std::string> m_keptFrames;
@@ -581,7 +620,6 @@ private:
     std::uint64_t m_confirmationPage = 0;
     bool m_requestsScheduled = false;
     std::uint64_t m_maintenanceGeneration = 0;
-    std::map<std::string, std::string> m_names;
     PendingPopups m_popups;
     PendingTimers m_startChecks;
     PlenixDeletion m_deletion;

@@ -21,7 +21,7 @@ struct BrowserBridgeTestAccess {
     static void keepFrame(BrowserBridge& bridge, std::string key) { bridge.m_keptFrames.insert(std::move(key)); }
     static void setAddress(BrowserBridge& bridge, std::string key, std::string address)
     {
-        bridge.m_addresses[std::move(key)] = std::move(address);
+        bridge.m_texts.setAddress(key, std::move(address));
     }
     static void setPendingActivation(BrowserBridge& bridge, std::string key)
     {
