@@ -57,6 +57,21 @@ public:
         if (alive() && m_handlers.finishPickupCameraInPlenix)
             m_handlers.finishPickupCameraInPlenix(plenix);
     }
+    std::optional<QPainterPath> pickupConnector(std::uint64_t frame, std::uint64_t plenix, QPointF windowPoint,
+        QRectF windowCard, bool landing, const QWidget* inView) override
+    {
+        if (!alive() || !m_handlers.pickupConnector)
+            return std::nullopt;
+        return m_handlers.pickupConnector(frame, plenix, windowPoint, windowCard, landing, inView);
+    }
+    std::uint64_t pointedHeaderAtPlenixPoint(QPointF point) const override
+    {
+        return alive() && m_handlers.pointedHeaderAtPlenixPoint ? m_handlers.pointedHeaderAtPlenixPoint(point) : 0;
+    }
+    std::uint64_t frameUnderPointerIncludingImages(bool images) const override
+    {
+        return alive() && m_handlers.frameUnderPointerIncludingImages ? m_handlers.frameUnderPointerIncludingImages(images) : 0;
+    }
     std::uint64_t documentGenerationForPage(std::uint64_t pageID) const override
     {
         return alive() ? m_bridge.documentGenerationForPage(pageID) : 0;

@@ -14,6 +14,7 @@
 #include "app/host/BridgePickups.h"
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
+#include "app/host/PlenixChromiumWindow.h"
 #include "app/host/ProfileCaptureRules.h"
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/QuickLookWindow.h"
@@ -409,6 +410,21 @@ public:
                 if (auto* view = bridge->plenixView())
                     view->finishPickupCameraInPlenix(plenix);
             };
+            // The guides are the real view's: a view of another kind joins nothing.
+            const auto realView = [bridge] { return dynamic_cast<view::PlenixHostView*>(bridge->plenixView()); };
+            handlers.pickupConnector = [realView](std::uint64_t frame, std::uint64_t plenix, QPointF point, QRectF card,
+                                           bool landing, const QWidget* inView) -> std::optional<QPainterPath> {
+                const auto* view = realView();
+                return view ? view->pickupConnectorForFrame(frame, plenix, point, card, landing, inView) : std::nullopt;
+            };
+            handlers.pointedHeaderAtPlenixPoint = [realView](QPointF point) -> std::uint64_t {
+                const auto* view = realView();
+                return view ? view->pointedHeaderAtPlenixPoint(point) : 0;
+            };
+            handlers.frameUnderPointerIncludingImages = [realView](bool images) -> std::uint64_t {
+                const auto* view = realView();
+                return view ? view->frameUnderPointerIncludingImages(images) : 0;
+            };
             handlers.releaseLanding = [bridge](std::uint64_t frame, std::uint64_t plenix) {
                 if (auto* view = bridge->plenixView())
                     view->releaseLanding(frame, plenix);
@@ -635,6 +651,18 @@ public:
         }
         if (browsing)
             attachQuickLook(*window, browser, std::move(browsing), views, links);
+        // The content gates the pickups of the browser window it is shown in.
+        const auto shownIn = [content = QPointer<QWidget>(content)] {
+            return content ? dynamic_cast<PlenixChromiumWindow*>(content->window()) : nullptr;
+        };
+        window->content().setMediaPickupGate({[shownIn](bool enabled) {
+                                                   if (auto* shown = shownIn())
+                                                       shown->gateMediaPickup(enabled);
+                                               },
+            [shownIn] {
+                if (auto* shown = shownIn())
+                    shown->cancelMediaPickup();
+            }});
     }
 
     CapturePermission& capturePermission() override { return m_capture; }

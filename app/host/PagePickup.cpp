@@ -5,14 +5,19 @@
 #include "app/host/QuickLookLayout.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/PlenixChromiumWindow.h"
+#include "app/host/LinkPickup.h"
+#include "app/uikit/ChromeMotion.h"
 #include "platform/MainThread.h"
 
 #include <QApplication>
+#include <QLineF>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 namespace plenix::host {
 
@@ -52,9 +57,56 @@ QPointF PickupEdgePan::velocity(QPointF at, const QRectF& in)
 
 // ------------------------------------------------------------------------------ presentation
 
+namespace {
+
+QSizeF contentSize(const PickupCard& card)
+{
+    return card.content == PickupCard::Content::link ? card.viewport : card.placementSize;
+}
+
+QRectF between(const QRectF& from, const QRectF& to, double progress)
+{
+    return {from.x() + (to.x() - from.x()) * progress, from.y() + (to.y() - from.y()) * progress,
+            from.width() + (to.width() - from.width()) * progress, from.height() + (to.height() - from.height()) * progress};
+}
+
+} // namespace
+
+bool MediaPickupPresentation::linkAllowsLanding() const
+{
+    if (!card || card->content != PickupCard::Content::link || !card->preview)
+        return true;
+    return !std::holds_alternative<LinkPickupPreview::Unavailable>(card->preview->state());
+}
+
+bool MediaPickupPresentation::admitsMagnification() const
+{
+    return enabled && motion == PickupMotion::tracking && !trackingID.empty() && nativeImageHidden && !source.expired()
+        && projector && projector->admitsDrop && projector->admitsDrop() && linkAllowsLanding();
+}
+
+std::optional<QRectF> MediaPickupPresentation::cardRect() const
+{
+    if (!card || !pointer)
+        return std::nullopt;
+    // The card is the artwork with its rim; the grip sits under the pointer.
+    const QSizeF size = card->artwork + QSizeF(6, 6);
+    return QRectF(*pointer - QPointF(card->grip.x() * size.width(), card->grip.y() * size.height()), size);
+}
+
 std::shared_ptr<PlenixChromiumPage> MediaPickupPresentation::sourceForDrop() const
 {
     return motion == PickupMotion::tracking ? source.lock() : nullptr;
+}
+
+std::shared_ptr<PlenixChromiumPage> MediaPickupPresentation::sourceForDrop(QPointF at, bool releasing, double now)
+{
+    if (!enabled || !card || motion != PickupMotion::tracking)
+        return nullptr;
+    if (releasing)
+        finishCameraTravel();
+    place(at, true, now, false, false);
+    return overPlenix ? source.lock() : nullptr;
 }
 
 bool MediaPickupPresentation::usesCard(const PlenixChromiumPage& page) const
@@ -65,42 +117,207 @@ bool MediaPickupPresentation::usesCard(const PlenixChromiumPage& page) const
 void MediaPickupPresentation::lift(std::shared_ptr<PlenixChromiumPage> owner, PickupCard lifted,
                                    PickupProjector projection, QPointF from)
 {
-    clear();
+    // A motion replaced by a new lift does not run its abort.
+    m_abort = {};
+    cancel();
     trackingID = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     motion = PickupMotion::tracking;
     origin = from;
     source = owner;
-    card = std::move(lifted);
+    nativeImageHidden = true;
     projector = std::move(projection);
+    crossed = false;
+    pointer.reset();
+    card = std::move(lifted);
 }
 
 void MediaPickupPresentation::carry(std::optional<QPointF> point, double now, bool displayTick)
 {
-    if (motion != PickupMotion::tracking || !projector)
+    if (motion != PickupMotion::tracking)
         return;
-    const bool canLand = point && projector->admitsDrop && projector->admitsDrop();
-    const QPointF velocity = canLand && projector->edgeVelocity ? projector->edgeVelocity(*point) : QPointF();
-    if (velocity.isNull()) {
+    nativeImageHidden = point.has_value();
+    // Nothing moves while the pointer is outside; the next pointer move inside resumes the clock.
+    if (!point && displayLink && displayTick)
+        displayLink->pause();
+    const bool reveal = pause && pause->deadline && now >= *pause->deadline;
+    place(point, reveal, now, reveal, displayTick);
+}
+
+void MediaPickupPresentation::tick(std::optional<QPointF> point, double target)
+{
+    if (motion == PickupMotion::none)
+        return;
+    // A page closed under its pickup takes the card with it.
+    if (source.expired()) {
+        cancel();
+        return;
+    }
+    switch (motion) {
+    case PickupMotion::none:
+    case PickupMotion::released:
+        return;
+    case PickupMotion::tracking:
+        carry(point, target, true);
+        return;
+    case PickupMotion::landing: {
+        const auto to = destination ? destination() : std::nullopt;
+        if (!to || !pointer || !m_landingStart) {
+            cancel();
+            return;
+        }
+        const double elapsed = std::max(target - m_flightStarted, 0.0);
+        const double progress = reducedMotion
+            ? 1.0
+            : uikit::ChromeMotion::mediaLandingCurve().valueForProgress(std::min(elapsed / flightDuration, 1.0));
+        const QRectF now = between(*m_landingStart, *to, progress);
+        if (shownAt != now) {
+            shownAt = now;
+            connectorPath = projector && projector->connector ? projector->connector(*pointer, now, true) : std::nullopt;
+        }
+        // A link settles on its frame; an image follows its destination until it is finished.
+        if (card && card->content == PickupCard::Content::link && elapsed >= flightDuration && displayLink)
+            displayLink->pause();
+        return;
+    }
+    case PickupMotion::returning: {
+        if (reducedMotion) {
+            cancel();
+            return;
+        }
+        const double t = std::max((target - m_flightStarted) / flightDuration, 0.0);
+        if (t >= 1) {
+            place(origin, false, target, false, false);
+            cancel();
+            return;
+        }
+        const double eased = uikit::ChromeMotion::dragReturnCurve().valueForProgress(t);
+        place(m_returnFrom + (origin - m_returnFrom) * eased, false, target, false, false);
+        return;
+    }
+    }
+}
+
+void MediaPickupPresentation::place(std::optional<QPointF> point, bool refresh, double now, bool allowReveal,
+                                    bool displayTick)
+{
+    if (!point) {
+        // Leaving the window's content.
+        if (isInside) {
+            lastPanSample.reset();
+            overPlenix = false;
+            connectorPath.reset();
+            dismissOutline();
+        }
+        isInside = false;
+        return;
+    }
+    const bool moved = pointer != point || !isInside;
+    if (moved)
+        pointer = point;
+    isInside = true;
+    if (!projector)
+        return;
+    if (moved || refresh) {
+        const auto rect = cardRect();
+        connectorPath = rect && projector->connector ? projector->connector(*point, *rect, false) : std::nullopt;
+        overPlenix = connectorPath.has_value();
+        if (overPlenix && !std::exchange(crossed, true) && crossingFeedback)
+            crossingFeedback();
+    }
+    const bool canLand = overPlenix && projector->admitsDrop && projector->admitsDrop() && linkAllowsLanding();
+    if (!canLand) {
         lastPanSample.reset();
+        if (outlineEligible)
+            dismissOutline();
+        outlineEligible = false;
         return;
     }
-    // The first sample only starts the clock.
-    if (!lastPanSample) {
-        lastPanSample = now;
+    if (!(moved || refresh || !outlineEligible || lastPanSample))
+        return;
+    const QPointF velocity = projector->edgeVelocity ? projector->edgeVelocity(*point) : QPointF();
+    if (!velocity.isNull()) {
+        if (pause)
+            dismissOutline();
+        if (!lastPanSample) {
+            // The first sample only starts the clock.
+            lastPanSample = now;
+        } else if (displayTick) {
+            const double elapsed = now - *lastPanSample;
+            // A refused pan keeps its sample, so the next one again moves at most 0.05 s worth.
+            if (elapsed > 0 && projector->pan && projector->pan(velocity * std::min(elapsed, 0.05))) {
+                lastPanSample = now;
+                movedCamera = true;
+            }
+        }
+    } else {
+        lastPanSample.reset();
+        std::optional<PickupLanding> slot;
+        if (card && projector->landing)
+            slot = projector->landing(*point, contentSize(*card), card->fraction);
+        updateOutline(slot, now, allowReveal);
+    }
+    outlineEligible = true;
+}
+
+void MediaPickupPresentation::updateOutline(const std::optional<PickupLanding>& slot, double now, bool allowReveal)
+{
+    if (!slot) {
+        dismissOutline();
         return;
     }
-    const double elapsed = now - *lastPanSample;
-    if (!displayTick || !(elapsed > 0))
+    const bool steady = pause && slot->scale == pause->start.scale
+        && std::abs(slot->bounds.width() - pause->start.bounds.width()) < 0.001
+        && std::abs(slot->bounds.height() - pause->start.bounds.height()) < 0.001
+        && slot->scale * QLineF(slot->anchor, pause->start.anchor).length() <= 3;
+    if (!steady) {
+        outline.reset();
+        pause = Pause {*slot, now + outlineDwell};
         return;
-    // A refused pan keeps its sample, so the next one again moves at most 0.05 s worth.
-    if (projector->pan && projector->pan(velocity * std::min(elapsed, 0.05))) {
-        lastPanSample = now;
-        movedCamera = true;
     }
+    if (pause->deadline && !(now >= *pause->deadline && allowReveal))
+        return;
+    // Once shown, the outline follows small moves; drift counts from where the dwell began.
+    pause->deadline.reset();
+    outline = *slot;
+}
+
+void MediaPickupPresentation::dismissOutline()
+{
+    outlineEligible = false;
+    pause.reset();
+    outline.reset();
+}
+
+void MediaPickupPresentation::pointerMoved()
+{
+    if (motion == PickupMotion::tracking && displayLink && displayLink->paused())
+        displayLink->resume();
+}
+
+void MediaPickupPresentation::projectionChanged(double now)
+{
+    if (motion == PickupMotion::tracking && nativeImageHidden) {
+        place(pointer, true, now, false, false);
+        return;
+    }
+    projectSettledLink();
+}
+
+void MediaPickupPresentation::projectSettledLink()
+{
+    if (!displayLink || !displayLink->paused() || !card || card->content != PickupCard::Content::link
+        || motion != PickupMotion::landing || !pointer)
+        return;
+    const auto to = destination ? destination() : std::nullopt;
+    if (!to)
+        return;
+    shownAt = to;
+    connectorPath = projector && projector->connector ? projector->connector(*pointer, *to, true) : std::nullopt;
 }
 
 void MediaPickupPresentation::finishCameraTravel()
 {
+    trackingID.clear();
     lastPanSample.reset();
     if (std::exchange(movedCamera, false) && projector && projector->finishCamera)
         projector->finishCamera();
@@ -108,6 +325,7 @@ void MediaPickupPresentation::finishCameraTravel()
 
 void MediaPickupPresentation::holdForLanding(std::string id, std::function<void()> abort)
 {
+    dismissOutline();
     finishCameraTravel();
     if (displayLink)
         displayLink->pause();
@@ -116,56 +334,108 @@ void MediaPickupPresentation::holdForLanding(std::string id, std::function<void(
     m_abort = std::move(abort);
 }
 
+bool MediaPickupPresentation::beginLanding(const std::string& id, QRectF start, double now,
+                                           std::function<std::optional<QRectF>()> bounds)
+{
+    if (motion != PickupMotion::released || m_landingID != id)
+        return false;
+    motion = PickupMotion::landing;
+    m_landingStart = start;
+    m_flightStarted = now;
+    destination = std::move(bounds);
+    shownAt = start;
+    if (displayLink)
+        displayLink->resume();
+    return true;
+}
+
 bool MediaPickupPresentation::abortLanding()
 {
-    if (!m_landingID)
+    if (motion != PickupMotion::released && motion != PickupMotion::landing)
         return false;
     auto abort = std::move(m_abort);
-    clear();
     if (abort)
         abort();
+    cancel();
     return true;
 }
 
 void MediaPickupPresentation::finishLanding(const std::string& id)
 {
-    if (m_landingID == id)
-        clear();
+    if ((motion == PickupMotion::released || motion == PickupMotion::landing) && m_landingID == id)
+        cancel();
 }
 
-void MediaPickupPresentation::end(const PlenixChromiumPage& owner)
+void MediaPickupPresentation::end(const PlenixChromiumPage& owner, std::optional<QPointF> rejectedAt, double now)
 {
-    // A pickup that was dropped keeps landing; only one still carried goes back.
-    if (usesCard(owner))
-        clear();
+    if (!usesCard(owner))
+        return;
+    stopGuides();
+    if (!rejectedAt || !nativeImageHidden || !isInside) {
+        cancel();
+        return;
+    }
+    place(rejectedAt, false, now, false, false);
+    if (reducedMotion || *rejectedAt == origin) {
+        cancel();
+        return;
+    }
+    motion = PickupMotion::returning;
+    m_returnFrom = *rejectedAt;
+    m_flightStarted = now;
+    if (displayLink)
+        displayLink->resume();
 }
 
 void MediaPickupPresentation::cancel(const PlenixChromiumPage& owner)
 {
-    if (usesCard(owner))
-        clear();
+    if (source.lock().get() != &owner)
+        return;
+    const bool held = motion == PickupMotion::released || motion == PickupMotion::landing;
+    // A link that is landing finishes on its own.
+    if (held && card && card->content == PickupCard::Content::link)
+        return;
+    if (!abortLanding())
+        cancel();
 }
 
 void MediaPickupPresentation::abandonIfOrphaned()
 {
     if (motion == PickupMotion::tracking && source.expired())
-        clear();
+        cancel();
 }
 
-void MediaPickupPresentation::clear()
+void MediaPickupPresentation::stopGuides()
 {
-    finishCameraTravel();
-    displayLink.reset();
     if (auto ended = std::exchange(endPreview, nullptr))
         ended();
+    finishCameraTravel();
+    dismissOutline();
+    projector.reset();
+    connectorPath.reset();
+}
+
+void MediaPickupPresentation::cancel()
+{
+    stopGuides();
+    displayLink.reset();
     motion = PickupMotion::none;
     source.reset();
+    nativeImageHidden = false;
+    overPlenix = false;
     card.reset();
-    projector.reset();
     destination = {};
     shownAt.reset();
     m_landingID.reset();
     m_abort = {};
+    m_landingStart.reset();
+}
+
+void PickupLayers::releaseCurrent()
+{
+    auto next = std::make_shared<MediaPickupPresentation>();
+    next->enabled = presentations.back()->enabled;
+    presentations.push_back(std::move(next));
 }
 
 void PickupLayers::finish(const std::shared_ptr<MediaPickupPresentation>& presentation, const std::string& id)
@@ -173,8 +443,14 @@ void PickupLayers::finish(const std::shared_ptr<MediaPickupPresentation>& presen
     if (!presentation)
         return;
     presentation->finishLanding(id);
-    if (presentation != presentations.back())
-        std::erase(presentations, presentation);
+    // The landed card stays a moment on its frame before it leaves the list.
+    QTimer::singleShot(120, Qt::PreciseTimer, [this, alive = std::weak_ptr<int>(m_alive), presentation] {
+        if (alive.expired())
+            return;
+        // The current pickup stays: the list is never empty.
+        if (presentation != presentations.back())
+            std::erase(presentations, presentation);
+    });
 }
 
 // ------------------------------------------------------------------------------ the clip's answers
@@ -237,14 +513,18 @@ bool ChromiumViewportClip::ostrelMoveImagePickup() const
     return page && carried && carried->usesCard(*page);
 }
 
-void ChromiumViewportClip::ostrelEndImagePickupAtScreenPoint(QPointF, bool)
+void ChromiumViewportClip::ostrelEndImagePickupAtScreenPoint(QPointF screenPoint, bool rejected)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto page = owner.lock();
     if (!page)
         return;
+    const QWidget* shown = window();
+    std::optional<QPointF> at;
+    if (rejected && shown)
+        at = shown->mapFromGlobal(screenPoint);
     if (const auto carried = carriedPickup.lock())
-        carried->end(*page);
+        carried->end(*page, at, PickupDisplayLink::now());
     carriedPickup.reset();
     mediaPickup = false;
     page->retireParkedPickupIfNeeded();

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -65,9 +66,20 @@ struct PickupPasteboard {
     std::uint64_t changeCount = 0;
 };
 
+// The slot a pickup would land in: its place on the board (plenix units), the board's scale
+// (screen points per plenix unit) and its rectangle in the window.
+struct PickupLanding {
+    QPointF anchor;
+    double scale = 1;
+    QRectF bounds;
+};
+
 // Where a pickup lands and how it moves the board's camera, for the frame it came from.
 struct PickupProjector {
-    std::function<std::optional<QRectF>(QPointF point, QSizeF placementSize, QPointF fraction)> landing;
+    // The line from the source frame to the card (window coordinates), none when the point is not
+    // over a place of the board the pickup could join; `landing` while the card flies in.
+    std::function<std::optional<QPainterPath>(QPointF point, QRectF card, bool landing)> connector;
+    std::function<std::optional<PickupLanding>(QPointF point, QSizeF placementSize, QPointF fraction)> landing;
     std::function<bool()> admitsDrop;
     std::function<bool(QPointF point, double magnification)> zoom;
     // The edge pan's speed at a window point, zero where the board must not pan.
@@ -85,21 +97,28 @@ namespace PickupEdgePan {
 QPointF velocity(QPointF at, const QRectF& in);
 } // namespace PickupEdgePan
 
-enum class PickupMotion { none, tracking, released, landing };
+enum class PickupMotion { none, tracking, released, landing, returning };
 
-// The presentation that carries one pickup from its lift to its landing.
+// The presentation that carries one pickup from its lift to its landing, or back to where it was
+// lifted. Times are the pickup's media time in seconds; points are in the window.
 class MediaPickupPresentation {
 public:
+    // How long a landing or a return flies, and how long the slot must rest before its outline
+    // shows.
+    static constexpr double flightDuration = 0.3;
+    static constexpr double outlineDwell = 0.5;
+
+    // The window content's gating: pickups may start.
     bool enabled = true;
     PickupMotion motion = PickupMotion::none;
-    // A new identity for every lift.
+    // A new identity for every lift, gone once its camera travel ended.
     std::string trackingID;
     // The pointer in the window where the lift started.
     QPointF origin;
     std::weak_ptr<PlenixChromiumPage> source;
     std::optional<PickupCard> card;
     std::optional<PickupProjector> projector;
-    // Set once a pinch moved the board's camera under this pickup.
+    // Set once a pinch or an edge pan moved the board's camera under this pickup.
     bool movedCamera = false;
     // The rectangle the landing heads for, asked again as the camera moves.
     std::function<std::optional<QRectF>()> destination;
@@ -111,33 +130,87 @@ public:
     std::optional<double> lastPanSample;
     // The pickup's clock; paused while it is held for a landing, gone when it ends.
     std::unique_ptr<PickupDisplayLink> displayLink;
+    // Landings jump and rejected cards do not fly back.
+    bool reducedMotion = false;
 
-    bool admitsMagnification() const { return motion == PickupMotion::tracking && projector.has_value(); }
+    // Where the card was last placed, whether that was inside the window's content, and whether
+    // the card shows there instead of nothing.
+    std::optional<QPointF> pointer;
+    bool isInside = false;
+    bool nativeImageHidden = false;
+    // The last connector answer was a path: the card is over a place it could join.
+    bool overPlenix = false;
+    bool outlineEligible = false;
+    // The slot the outline dwell watches; its deadline goes once the outline showed.
+    struct Pause {
+        PickupLanding start;
+        std::optional<double> deadline;
+    };
+    std::optional<Pause> pause;
+    // What the guides show: the connector, in the window, and the landing outline.
+    std::optional<QPainterPath> connectorPath;
+    std::optional<PickupLanding> outline;
+    // Played the first time a pickup crosses onto the board.
+    std::function<void()> crossingFeedback;
+    bool crossed = false;
+
+    bool admitsMagnification() const;
+    // The card's rectangle in the window while it is carried.
+    std::optional<QRectF> cardRect() const;
     // The page that the pickup came out of, while it is being carried.
     std::shared_ptr<PlenixChromiumPage> sourceForDrop() const;
+    // The same for a drop at `at`: the card is placed there first, and only a card over the
+    // board has a source; `releasing` ends the camera travel.
+    std::shared_ptr<PlenixChromiumPage> sourceForDrop(QPointF at, bool releasing, double now);
     bool usesCard(const PlenixChromiumPage& page) const;
     void lift(std::shared_ptr<PlenixChromiumPage> owner, PickupCard card, PickupProjector projector, QPointF origin);
-    // The drop `id` is landing; `abort` undoes it while it does.
-    // One step of carrying the card: `point` is the pointer in the window, none when it is
-    // outside; near the board's edge a display tick pans it.
+    // One display tick while carried: `point` is the pointer in the window, none when it is
+    // outside the window's content.
     void carry(std::optional<QPointF> point, double now, bool displayTick);
+    // One display tick of whatever the card does now; `target` is the media time of the frame
+    // drawn next.
+    void tick(std::optional<QPointF> point, double target);
+    // The card at `point` (none: outside): the connector, the edge pan and the outline dwell.
+    void place(std::optional<QPointF> point, bool refresh, double now, bool allowReveal, bool displayTick);
+    // The board's camera moved under the card.
+    void projectionChanged(double now);
+    // The pointer moved in the window: a carried card paused outside takes up its clock again.
+    void pointerMoved();
     // The camera the pickup moved is committed.
     void finishCameraTravel();
+    // The drop `id` is prepared; `abort` undoes the window's drop work.
     void holdForLanding(std::string id, std::function<void()> abort);
+    // The destination of the held drop `id` is known: the card flies from `start` to where
+    // `bounds` answers, from `now`. False when `id` is no longer held.
+    bool beginLanding(const std::string& id, QRectF start, double now, std::function<std::optional<QRectF>()> bounds);
     const std::optional<std::string>& landingID() const { return m_landingID; }
     // Escape: the landing under way stops. False when nothing lands.
     bool abortLanding();
     void finishLanding(const std::string& id);
-    // The pickup went back into its page or the page withdrew it.
-    void end(const PlenixChromiumPage& owner);
+    // The page ended the pickup; a drop refused at `rejectedAt` (window) flies back to the origin.
+    void end(const PlenixChromiumPage& owner, std::optional<QPointF> rejectedAt = std::nullopt, double now = 0);
+    // The page withdrew the pickup: a landing link finishes on its own, an image landing aborts.
     void cancel(const PlenixChromiumPage& owner);
+    // Ends the pickup and clears its state; the window's drop work goes on.
+    void cancel();
     // A card still carried whose page is gone goes away with it.
     void abandonIfOrphaned();
+    // Where a returning card flies from, and when its flight or landing started.
+    QPointF returnFrom() const { return m_returnFrom; }
+    double flightStarted() const { return m_flightStarted; }
 
 private:
-    void clear();
+    bool linkAllowsLanding() const;
+    void updateOutline(const std::optional<PickupLanding>& slot, double now, bool allowReveal);
+    void dismissOutline();
+    void projectSettledLink();
+    // Ends the preview, the camera travel, the outline and the connector.
+    void stopGuides();
     std::optional<std::string> m_landingID;
     std::function<void()> m_abort;
+    std::optional<QRectF> m_landingStart;
+    QPointF m_returnFrom;
+    double m_flightStarted = 0;
 };
 
 // The window's pickup presentations; the last one is the current pickup and there is always one.
@@ -147,10 +220,13 @@ public:
     std::vector<std::shared_ptr<MediaPickupPresentation>> presentations;
     MediaPickupPresentation& top() const { return *presentations.back(); }
     std::shared_ptr<MediaPickupPresentation> topPointer() const { return presentations.back(); }
-    // The current pickup keeps landing on its own; a fresh one takes its place.
-    void releaseCurrent() { presentations.push_back(std::make_shared<MediaPickupPresentation>()); }
-    // Ends the landing `id` of `presentation` and retires it unless it is the current one.
+    // The current pickup keeps landing on its own; a fresh one, as enabled, takes its place.
+    void releaseCurrent();
+    // Ends the landing `id` of `presentation` at once and takes it out of the list 0.12 s later.
     void finish(const std::shared_ptr<MediaPickupPresentation>& presentation, const std::string& id);
+
+private:
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // An image a drop placed, decoded.
@@ -235,6 +311,17 @@ public:
     virtual bool panPickupInPlenix(std::uint64_t /*plenix*/, QPointF /*by*/) { return false; }
     // Commits the camera the pickup moved.
     virtual void finishPickupCameraInPlenix(std::uint64_t /*plenix*/) { }
+    // The connector from the frame to the card at `windowPoint` (window coordinates), as a path
+    // in `inView`; none unless the point is over the board the pickup could join.
+    virtual std::optional<QPainterPath> pickupConnector(std::uint64_t /*frame*/, std::uint64_t /*plenix*/,
+        QPointF /*windowPoint*/, QRectF /*windowCard*/, bool /*landing*/, const QWidget* /*inView*/)
+    {
+        return std::nullopt;
+    }
+    // The frame whose header control is under the board point (0: none), and the frame under the
+    // pointer, with image frames whose header shows apart or web pages only.
+    virtual std::uint64_t pointedHeaderAtPlenixPoint(QPointF /*point*/) const { return 0; }
+    virtual std::uint64_t frameUnderPointerIncludingImages(bool /*images*/) const { return 0; }
     virtual std::uint64_t documentGenerationForPage(std::uint64_t pageID) const = 0;
     virtual void releaseLanding(std::uint64_t frame, std::uint64_t plenix) = 0;
     // Focus given to `responder` would take the input from the page that keeps it.

@@ -114,11 +114,31 @@ void PlenixChromiumWindow::setBridge(const std::shared_ptr<PickupBridge>& bridge
 
 void PlenixChromiumWindow::projectionChanged()
 {
-    // The board moved under the carried cards: a landing card heads for where its frame is now.
-    for (const auto& presentation : pickups.presentations) {
-        if (presentation->destination && presentation->motion != PickupMotion::tracking)
-            presentation->shownAt = presentation->destination();
+    // The board moved under the cards: a carried one asks again what it is over, a settled
+    // link stays on its frame.
+    const double now = PickupDisplayLink::now();
+    for (const auto& presentation : pickups.presentations)
+        presentation->projectionChanged(now);
+}
+
+void PlenixChromiumWindow::gateMediaPickup(bool enabled)
+{
+    MediaPickupPresentation& top = pickups.top();
+    top.enabled = enabled;
+    if (!enabled)
+        cancelMediaPickup();
+}
+
+void PlenixChromiumWindow::cancelMediaPickup()
+{
+    MediaPickupPresentation& top = pickups.top();
+    if (top.motion == PickupMotion::tracking) {
+        hostLog().debug("The media pickup is cancelled");
+        // The page it was carried out of lets it go as at a release that drops nothing.
+        if (const QPointer<ChromiumViewportClip> carrier = std::exchange(m_carrier, nullptr))
+            carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), false);
     }
+    top.cancel();
 }
 
 // ------------------------------------------------------------------------------ pinches
@@ -221,6 +241,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
 
     if (mouse) {
         m_pointer = receiver->mapTo(this, static_cast<QMouseEvent*>(event)->position());
+        if (type == QEvent::MouseMove)
+            pickups.top().pointerMoved();
     }
     const bool activity = type == QEvent::KeyPress || type == QEvent::Wheel || type == QEvent::MouseButtonPress;
     if (activity) {
@@ -249,6 +271,8 @@ bool PlenixChromiumWindow::routeWindowEvent(QWidget* receiver, QEvent* event)
             && dropPickup(m_pointer);
         if (carrier)
             carrier->ostrelEndImagePickupAtScreenPoint(mapToGlobal(m_pointer), !dropped);
+        if (pickups.top().motion == PickupMotion::returning)
+            hostLog().debug("A refused pickup returns to where it was lifted");
     }
     if (ChromiumViewportClip* clip = clipAt(m_pointer, receiver)) {
         if (type == QEvent::MouseButtonPress)
@@ -385,7 +409,16 @@ bool PlenixChromiumWindow::beginPickup(ChromiumViewportClip& clip, PickupCard ca
             const QWidget* content = window->centralWidget();
             const bool inside = window->isActiveWindow() && content
                 && content->rect().contains(content->mapFrom(window.data(), pointer.toPoint()));
-            presentation->carry(inside ? std::optional<QPointF>(pointer) : std::nullopt, target, true);
+            const bool returning = presentation->motion == PickupMotion::returning;
+            const bool outlined = presentation->outline.has_value();
+            presentation->tick(inside ? std::optional<QPointF>(pointer) : std::nullopt, target);
+            if (returning && presentation->motion == PickupMotion::none)
+                hostLog().debug("The refused pickup is back where it was lifted");
+            if (!outlined && presentation->outline) {
+                const QRect slot = presentation->outline->bounds.toRect();
+                hostLog().debug("The landing outline shows at " + std::to_string(slot.x()) + "," + std::to_string(slot.y()) + " "
+                    + std::to_string(slot.width()) + "x" + std::to_string(slot.height()));
+            }
         });
     hostLog().debug(std::string("A pickup of ") + (top.card->content == PickupCard::Content::link ? "a link" : "an image")
         + " began in frame " + std::to_string(frame->frameID));
@@ -400,7 +433,11 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
 {
     PickupProjector projector;
     const QPointer<PlenixChromiumWindow> window(this);
-    projector.landing = [window, plenix, frame](QPointF point, QSizeF size, QPointF fraction) -> std::optional<QRectF> {
+    projector.connector = [window, plenix, frame](QPointF point, QRectF card, bool landing) -> std::optional<QPainterPath> {
+        const auto bridge = window ? window->bridge() : nullptr;
+        return bridge ? bridge->pickupConnector(frame, plenix, point, card, landing, window.data()) : std::nullopt;
+    };
+    projector.landing = [window, plenix, frame](QPointF point, QSizeF size, QPointF fraction) -> std::optional<PickupLanding> {
         const auto bridge = window ? window->bridge() : nullptr;
         if (!bridge)
             return std::nullopt;
@@ -411,7 +448,10 @@ std::optional<PickupProjector> PlenixChromiumWindow::projectorFor(std::uint64_t 
                                                                         fraction.y(), pickupDropInset);
         if (geometry.frame == 0)
             return std::nullopt;
-        return window->destination(geometry, plenix);
+        const auto bounds = window->destination(geometry, plenix);
+        if (!bounds)
+            return std::nullopt;
+        return PickupLanding {QPointF(geometry.x, geometry.y), bridge->savedCamera(plenix).scale, *bounds};
     };
     projector.admitsDrop = [window, plenix, frame, link] {
         const auto library = window ? window->dropModel.lock() : nullptr;
@@ -489,7 +529,8 @@ bool PlenixChromiumWindow::dropPickup(QPointF location)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     MediaPickupPresentation& top = pickups.top();
-    const auto source = top.sourceForDrop();
+    // Only a card over a place of the board it could join is dropped.
+    const auto source = top.sourceForDrop(location, true, PickupDisplayLink::now());
     if (!source || !source->pageID())
         return false;
     const auto bridge = m_bridge.lock();
@@ -588,10 +629,16 @@ bool PlenixChromiumWindow::dropLink(const std::shared_ptr<PlenixChromiumPage>& s
             library->refuseImageDrop(sourceUnavailable);
         cancel();
     };
+    const auto start = presentation->cardRect();
     presentation->holdForLanding(child, cancel);
-    presentation->destination = [window, geometry, plenix = kept.targetPlenix]() -> std::optional<QRectF> {
+    // The link's frame is placed already: its card flies there at once.
+    auto bounds = [window, geometry, plenix = kept.targetPlenix]() -> std::optional<QRectF> {
         return window ? window->destination(geometry, plenix) : std::nullopt;
     };
+    if (start)
+        presentation->beginLanding(child, *start, PickupDisplayLink::now(), std::move(bounds));
+    else
+        presentation->destination = std::move(bounds);
     pickups.releaseCurrent();
     // The keep may settle before it returns: what its settling undoes is all in place by now.
     // The staging page becomes the frame's; without one the frame loads the link itself.
@@ -628,10 +675,13 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
         const auto presentation = weakPresentation.lock();
         if (!window || !presentation || presentation->landingID() != id)
             return;
-        presentation->motion = PickupMotion::landing;
-        presentation->destination = [window, saved, plenix]() -> std::optional<QRectF> {
+        // The card flies from where it was let go to the frame the image became.
+        const auto start = presentation->cardRect();
+        auto bounds = [window, saved, plenix]() -> std::optional<QRectF> {
             return window ? window->destination(saved, plenix) : std::nullopt;
         };
+        if (start && presentation->beginLanding(id, *start, PickupDisplayLink::now(), std::move(bounds)))
+            hostLog().debug("The image card flies to frame " + std::to_string(saved.frame));
     };
     const auto ended = std::make_shared<bool>(false);
     auto complete = [weakPresentation, id, ended, landing = geometry.frame] {

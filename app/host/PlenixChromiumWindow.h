@@ -90,6 +90,11 @@ public:
     // The drop of the carried pickup at `location` (window coordinates).
     bool dropPickup(QPointF location);
 
+    // The window content's gating: pickups may start while `enabled`; a pickup under way ends
+    // when they no longer may.
+    void gateMediaPickup(bool enabled);
+    // The current pickup ends (another plenix shown, the content gone); its drop work goes on.
+    void cancelMediaPickup();
     // Cancels links still landing; the completion runs once they settled, at once when none were.
     // False when nothing was in flight.
     bool cancelLinkDrops(std::function<void()> settled = {});

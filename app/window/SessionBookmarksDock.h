@@ -20,6 +20,7 @@ public:
     void setEditsSuspended(bool suspended) override { m_session.editsSuspended.set(suspended); }
     void setArtworkPressure(bool underPressure) override { m_session.setArtworkPressure(underPressure); }
     std::vector<DockBookmark> entries() const override;
+    const library::ObservableBase* observedEntries() const override { return &m_session.observedEntries(); }
     void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) override;
     void setDidAdmit(std::function<void(const DockBookmark&)> admitted) override;
     void finishCoverReads(std::function<void()> completion) override;

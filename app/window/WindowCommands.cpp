@@ -139,6 +139,13 @@ bool showsPickup(const WindowSnapshot& s, const std::optional<library::PlenixIde
     return s.library && s.library->selected && *s.library->selected == *placedOnPlenix;
 }
 
+bool mediaPickupsEnabled(const WindowSnapshot& s, bool quickLookHasPage)
+{
+    const bool switcherAtRest = s.view.switcher == SwitcherPhase::idle || s.view.switcher == SwitcherPhase::preview;
+    return !s.focusedWebpage && windowAcceptsCommands(s) && s.view.panel == PanelPhase::hidden && switcherAtRest
+        && !quickLookHasPage;
+}
+
 // Commands.
 
 FrameNavigationAction WindowCommands::newTabCommand(const WindowSnapshot& s) const

@@ -115,6 +115,9 @@ bool watchLocationTarget(const WindowSnapshot& s);
 bool blockerAvailable(const WindowSnapshot& s);
 // Whether a media pickup placed on `placedOnPlenix` (none: not placed yet) shows in this window.
 bool showsPickup(const WindowSnapshot& s, const std::optional<library::PlenixIdentity>& placedOnPlenix);
+// Whether media pickups may start: outside focus mode, while the window takes commands, with the
+// panel hidden, the switcher at rest and no link preview holding a page.
+bool mediaPickupsEnabled(const WindowSnapshot& s, bool quickLookHasPage);
 bool panelOpen(const WindowSnapshot& s);
 bool switcherFree(const WindowSnapshot& s);
 bool reducedMotion(const WindowSnapshot& s);

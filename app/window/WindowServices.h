@@ -10,6 +10,7 @@
 #include "app/bookmarks/SavedFrameArtwork.h"
 #include "app/library/changes/FrameConnector.h"
 #include "app/library/navigation/FrameNavigationState.h"
+#include "app/library/observation/Observation.h"
 #include "app/library/records/Date.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/Identity.h"
@@ -344,6 +345,9 @@ public:
     virtual void setEditsSuspended(bool suspended) = 0;
     virtual void setArtworkPressure(bool underPressure) = 0;
     virtual std::vector<DockBookmark> entries() const = 0;
+    // The property whose changes are the entries' changes, for a window that follows their
+    // count; none for a dock that tells no one.
+    virtual const library::ObservableBase* observedEntries() const { return nullptr; }
     virtual void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) = 0;
     virtual void setDidAdmit(std::function<void(const DockBookmark&)> admitted) = 0;
     // Waits, entry by entry in dock order, for each artwork's cover read under way.

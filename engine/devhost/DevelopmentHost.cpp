@@ -1,11 +1,13 @@
 #include "engine/devhost/DevelopmentHost.h"
 
+#include "engine/devhost/BoardSurface.h"
 #include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "engine/devhost/QuickPage.h"
 #include "engine/devhost/QuickSignals.h"
 #include "engine/devhost/WindowlessQuickPage.h"
+#include "native/bridge/BridgeSettings.h"
 #include "native/bridge/BrowserHostView.h"
 #include "native/bridge/BrowserPage.h"
 #include "platform/Uuid.h"
@@ -60,7 +62,11 @@ void DevelopmentHost::open()
     m_hostView->setObjectName("devhost.page");
     if (m_windowless) {
         m_board = new FrameBoard(m_hostView);
-        m_board->setFault(environment("PLENIX_FAULT").value_or(""));
+        // Faults are injected only in test mode.
+        if (native::testModeOn(environment))
+            m_board->setFault(environment("PLENIX_FAULT").value_or(""));
+        if (const auto folder = environment("PLENIX_TELEMETRY_DIR"))
+            m_board->startTelemetry(*folder);
         auto* boardLayout = new QVBoxLayout(m_hostView);
         boardLayout->setContentsMargins(0, 0, 0, 0);
         boardLayout->addWidget(m_board);
@@ -110,7 +116,10 @@ void DevelopmentHost::openWindowless(QQuickWebEngineProfile& profile)
         return;
     }
     WindowlessQuickPage& page = *m_windowlessPage;
-    m_board->readFrame = [&page] { return page.grab(); };
+    m_board->surface().invalidatePage = [this] {
+        if (m_windowlessPage)
+            m_windowlessPage->invalidate();
+    };
     m_board->setPageInput(&page, [&page](QKeyEvent& event) { page.sendKey(event); }, [&page] { page.focus(); });
     m_board->pinchBegan = [this](QPointF point) {
         if (!m_windowlessPage)

@@ -1,5 +1,7 @@
 #include "engine/devhost/FrameBoard.h"
 
+#include "engine/devhost/BoardSurface.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +19,25 @@ FrameBoard::FrameBoard(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    m_surface = new BoardSurface(this);
+    // The board takes the pointer: the surface only draws.
+    m_surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_surface->setFocusPolicy(Qt::NoFocus);
+    m_surface->setGeometry(0, captionHeight, width(), std::max(0, height() - captionHeight));
+    m_surface->viewportChanged = [this] {
+        if (pageResized)
+            pageResized(QSize(width(), std::max(1, height() - captionHeight)));
+    };
+}
+
+void FrameBoard::setFault(std::string fault)
+{
+    m_surface->paints().setFault(std::move(fault));
+}
+
+void FrameBoard::startTelemetry(const std::string& folder)
+{
+    m_surface->startTelemetry(folder);
 }
 
 void FrameBoard::setPageInput(PageInputSink* sink, std::function<void(QKeyEvent&)> keys, std::function<void()> focus)
@@ -33,6 +54,13 @@ PageGeometry FrameBoard::pageGeometry() const
     geometry.pageSize = QSizeF(width(), std::max(0, height() - captionHeight));
     geometry.placement = QPointF(0, captionHeight);
     geometry.backingScale = devicePixelRatioF();
+    // Input on the popup goes where the engine placed it, as the surface draws it.
+    const StandalonePaint& paints = m_surface->paints();
+    const PlenixConfiguration& configuration = paints.configuration();
+    geometry.popupVisible = paints.popupVisible();
+    geometry.popupOrigin = QPointF(configuration.popup_origin[0], configuration.popup_origin[1]);
+    geometry.popupSize = QSizeF(configuration.popup_pixels[0], configuration.popup_pixels[1]);
+    geometry.popupOriginalOrigin = QPointF(paints.popupOriginalOrigin());
     return geometry;
 }
 
@@ -42,10 +70,7 @@ void FrameBoard::click(QMouseEvent& event, bool up, int clickCount)
         return;
     const bool reached = m_pointer->click(event.position(), event.button(), up, clickCount, event.modifiers(), event.buttons());
     if (reached && !up) {
-        if (m_fault == "skip" && !m_skipTriggered) {
-            m_skipTriggered = true;
-            m_skipsRemaining = 8;
-        }
+        m_surface->paints().pressed();
         setFocus(Qt::MouseFocusReason);
         if (m_focus)
             m_focus();
@@ -142,6 +167,9 @@ void FrameBoard::setCaption(const QString& caption)
 
 native::PageViewSize FrameBoard::pageSizeFor(std::uint64_t)
 {
+    // The size the renderer waits for, so that the page's next paint is one it takes.
+    if (const auto waited = m_surface->viewportSize())
+        return {waited->width(), waited->height()};
     return {double(width()), double(std::max(0, height() - captionHeight))};
 }
 
@@ -150,24 +178,15 @@ double FrameBoard::pageBackingScaleFor(std::uint64_t)
     return devicePixelRatioF();
 }
 
-void FrameBoard::paint(const native::WindowlessPaint&, native::PaintElement element, std::uint64_t)
+void FrameBoard::paint(const native::WindowlessPaint& paint, native::PaintElement element, std::uint64_t)
 {
-    if (element != native::PaintElement::view || !readFrame)
-        return;
-    if (m_skipsRemaining > 0) {
-        --m_skipsRemaining;
-        ++m_skipped;
-        return;
-    }
-    // The texture is valid only now: its pixels are taken before the call returns.
-    m_frame = readFrame();
-    ++m_paints;
-    update();
+    // The texture is valid only now: it is copied before the call returns.
+    m_surface->paints().paint(m_surface->describe(paint.texture, QSize(paint.width, paint.height)), element);
 }
 
 void FrameBoard::rejectSoftwarePaint(std::uint64_t)
 {
-    ++m_rejected;
+    m_surface->paints().rejectSoftwarePaint();
 }
 
 void FrameBoard::paintEvent(QPaintEvent*)
@@ -179,13 +198,12 @@ void FrameBoard::paintEvent(QPaintEvent*)
     painter.setPen(QColor(0xe8, 0xea, 0xed));
     painter.drawText(caption.adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
         painter.fontMetrics().elidedText(m_caption, Qt::ElideRight, caption.width() - 16));
-    if (!m_frame.isNull())
-        painter.drawImage(QRect(0, captionHeight, width(), height() - captionHeight), m_frame);
 }
 
 void FrameBoard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_surface->setGeometry(0, captionHeight, width(), std::max(0, height() - captionHeight));
     if (pageResized)
         pageResized(QSize(width(), std::max(1, height() - captionHeight)));
 }

@@ -3,7 +3,6 @@
 #include "engine/devhost/PageInput.h"
 #include "native/bridge/WindowlessPageView.h"
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -15,17 +14,17 @@ class QKeyEvent;
 
 namespace plenix::engine::devhost {
 
-// The development host's board of its one windowless page: the page's caption over the page's
-// last frame. It stands where the plenix view will draw windowless pages, and hands the user's
-// pointer and keys to the page in page pixels.
+class BoardSurface;
+
+// The development host's board of its one windowless page: the page's caption over a GL surface
+// whose renderer draws the page's paints. It hands the user's pointer and keys to the page in page
+// pixels.
 class FrameBoard final : public QWidget, public native::WindowlessPageView {
 public:
     static constexpr int captionHeight = 28;
 
     explicit FrameBoard(QWidget* parent = nullptr);
 
-    // Reads the frame the page just rendered; called inside `paint`, with the page's context current.
-    std::function<QImage()> readFrame;
     // The page's area changed size, in points.
     std::function<void(QSize)> pageResized;
 
@@ -39,11 +38,11 @@ public:
 
     void setCaption(const QString& caption);
     const QString& caption() const { return m_caption; }
-    // The "skip" fault: the first press on the page makes the board skip the next eight paints.
-    void setFault(std::string fault) { m_fault = std::move(fault); }
-    int skippedPaints() const { return m_skipped; }
-    int paints() const { return m_paints; }
-    int rejectedPaints() const { return m_rejected; }
+    // PLENIX_FAULT in test mode: "skip" makes the first press on the page skip the next eight paints.
+    void setFault(std::string fault);
+    // Copy records go to "gpu-events.csv" in `folder`.
+    void startTelemetry(const std::string& folder);
+    BoardSurface& surface() const { return *m_surface; }
 
     native::PageViewSize pageSizeFor(std::uint64_t pageID) override;
     double pageBackingScaleFor(std::uint64_t pageID) override;
@@ -71,14 +70,8 @@ private:
     std::function<void(QKeyEvent&)> m_keys;
     std::function<void()> m_focus;
     bool m_pinching = false;
-    std::string m_fault;
-    bool m_skipTriggered = false;
-    int m_skipsRemaining = 0;
-    int m_skipped = 0;
-    QImage m_frame;
+    BoardSurface* m_surface = nullptr;
     QString m_caption;
-    int m_paints = 0;
-    int m_rejected = 0;
 };
 
 } // namespace plenix::engine::devhost

@@ -419,11 +419,23 @@ void PlenixHostView::framePresented()
     if (presented == Presented::yes) {
         StartupMoments::framePresented(pagePixels);
         reportCameraRest(frame.displayed.get());
+        watchImageDrop(frame.displayed.get());
         m_awaitingWindowPresentation = false;
         // The branch's landing is on screen: its presentation is over.
         if (m_tidy->presentingBranch() && m_tidy->branchLanding())
             m_tidy->finishBranchPresentation();
     }
+}
+
+void PlenixHostView::watchImageDrop(const PlenixDisplayedScene* displayed)
+{
+    const PlenixScene* scene = m_scenes->scene();
+    if (!scene || !displayed)
+        return;
+    const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
+    const std::uint64_t plenix = m_scenes->plenixID();
+    m_imageDrop.presented(now, plenix, [this, plenix](std::uint64_t frame) { return hasPreview(frame, plenix); },
+        plenix_scene_status(scene).revision, plenix_displayed_plenix(displayed), plenix_displayed_revision(displayed));
 }
 
 void PlenixHostView::reportCameraRest(const PlenixDisplayedScene* displayed)

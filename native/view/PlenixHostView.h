@@ -14,6 +14,8 @@
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PickupCamera.h"
+#include "native/view/PickupGuides.h"
+#include "native/view/ImageDropWatch.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
@@ -217,6 +219,12 @@ public:
     bool panPickupInPlenix(std::uint64_t plenix, QPointF by) override;
     bool zoomPickupInPlenix(std::uint64_t plenix, QPointF windowPoint, double magnification) override;
     void finishPickupCameraInPlenix(std::uint64_t plenix) override;
+    // The connector to a carried card, `windowPoint` and `windowPreview` in this view's window,
+    // as a path in `inView` (of the same window); none when there is nothing to join.
+    std::optional<QPainterPath> pickupConnectorForFrame(std::uint64_t frame, std::uint64_t plenix, QPointF windowPoint,
+        QRectF windowPreview, bool landing, const QWidget* inView) const;
+    std::uint64_t pointedHeaderAtPlenixPoint(QPointF point) const;
+    std::uint64_t frameUnderPointerIncludingImages(bool images) const;
     bool connectOrigin(std::uint64_t origin, std::uint64_t child, std::uint64_t plenix, std::uint64_t order) override;
     void revealOpenedTab(std::uint64_t frame, bool reducedMotion) override;
     void completeRevealLayout(QSizeF size, bool contextual) override;
@@ -544,6 +552,8 @@ private:
     void outputVisibilityChanged();
     void framePresented();
     // Tells the host's log once a frame on screen shows the camera a travel brought to rest.
+    // A presented frame may show the image of the last drop.
+    void watchImageDrop(const PlenixDisplayedScene* displayed);
     void reportCameraRest(const PlenixDisplayedScene* displayed);
     double backingScale() const;
     void updatePlacement();
@@ -787,6 +797,8 @@ private:
     std::unique_ptr<FrameOperations> m_operations;
     std::unique_ptr<TidyRequests> m_tidy;
     std::unique_ptr<PickupCamera> m_pickupCamera;
+    std::unique_ptr<PickupGuides> m_pickupGuides;
+    ImageDropWatch m_imageDrop;
     BoardBackdrop m_backdrop;
     bool m_branchPresented = false;
     bool m_shutdownRequested = false;

@@ -86,6 +86,19 @@ void PlenixHostView::bindOperations()
     };
     m_pickupCamera = std::make_unique<PickupCamera>(std::move(pickup));
 
+    PickupGuidesHost guides;
+    guides.scene = [this]() -> const PlenixScene* { return m_scenes->scene(); };
+    guides.plenixID = [this] { return m_scenes->plenixID(); };
+    guides.closing = [this] { return m_closing; };
+    guides.focusFrame = [this] { return m_focusFrame; };
+    guides.hostsEmbeddedPages = [this] { return m_hostsEmbeddedPages; };
+    guides.overlayInput = [this] { return overlayState() != 0; };
+    guides.windowFree = [this] { return windowIsKeyWithoutSheet(); };
+    guides.arrowSize = [this] { return configuration().connector_arrow; };
+    guides.pointedHeaderControl = [this] { return m_pointedHeaderControl; };
+    guides.isWebpage = [this](std::uint64_t frame) { return isWebpage(frame, m_scenes->plenixID()); };
+    m_pickupGuides = std::make_unique<PickupGuides>(std::move(guides));
+
     TidyRequestsHost tidy = tidyRequestsHost(*this, *m_operations, *m_services.timers, *m_services.mainQueue);
     tidy.arrangeState = [this] {
         ArrangeState state = viewArrangeState(*this, *m_operations);
@@ -163,6 +176,9 @@ bool PlenixHostView::resizeFrame(std::uint64_t frame, std::uint64_t plenix, doub
 PlenixSavedGeometry PlenixHostView::imageDropSlot(std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize,
     bool reserve)
 {
+    // A focused frame covers the board: nothing lands beside it.
+    if (m_focusFrame != 0)
+        return {};
     return m_operations->imageDropSlot(
         frame, plenix, at.x(), at.y(), {placementSize.width(), placementSize.height()}, reserve);
 }

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <filesystem>
 
 namespace plenix::view {
@@ -49,7 +50,14 @@ std::unique_ptr<FramePreviewRead> ViewRenderer::beginFramePreviewRead(const Plen
 
 bool PlenixHostView::presentedImageDrop(std::uint64_t frame, std::uint64_t plenix)
 {
-    return hasPreview(frame, plenix);
+    if (plenix != m_scenes->plenixID() || !m_hostsEmbeddedPages || m_closing || !m_scenes->scene())
+        return false;
+    const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
+    if (m_imageDrop.ask(frame, plenix, now))
+        return true;
+    // A frame goes out to show the image.
+    scheduleScenePublication();
+    return false;
 }
 
 bool PlenixHostView::hasPreview(std::uint64_t frame, std::uint64_t plenix) const

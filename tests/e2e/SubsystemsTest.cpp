@@ -4,7 +4,9 @@
 // loopback server, the host's log, the library after quitting, the display's windows, /proc).
 // Each row leaves one screenshot in the artifacts folder.
 
+#include "tests/app/host/BundleCamera.h"
 #include "tests/app/host/BundleFocusEntry.h"
+#include "tests/app/host/BundleHeldLink.h"
 #include "tests/app/host/BundleIslandPanel.h"
 #include "tests/app/host/BundleTabRail.h"
 #include "tests/app/host/BundleTypingPages.h"
@@ -12,6 +14,7 @@
 #include "support/FilesHolding.h"
 #include "tests/e2e/OutsideTraffic.h"
 
+#include <QCryptographicHash>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QHostAddress>
@@ -114,6 +117,9 @@ struct Session {
     QStringList rail; // the rail's list before quitting
     QStringList outside; // sockets toward other hosts seen so far
     std::string privateToken; // what the private window's page stored, if it ran
+    std::unique_ptr<ThreadedSite> tools; // the pages of the start with the test switches
+    qsizetype toolsFrom = 0; // where that start's output begins
+    QRect cameraPage; // where the camera page shows on the board
 };
 
 Session& session()
@@ -169,6 +175,7 @@ protected:
         }
         shared.process.reset();
         shared.pages.reset();
+        shared.tools.reset();
         if (!shared.root.empty())
             fs::remove_all(shared.root);
     }
@@ -245,11 +252,11 @@ protected:
         return resting;
     }
     // The header the window last placed right above a page shown at `page`, on the screen.
-    std::optional<std::pair<int, QRect>> headerAbove(const QRect& page) const
+    std::optional<std::pair<int, QRect>> headerAbove(const QRect& page, qsizetype from = 0) const
     {
         static const QRegularExpression line(R"re(Frame header (\d+)(?: revealed)? over (-?\d+),(-?\d+) (\d+)x(\d+))re");
         std::map<int, QRect> last;
-        for (auto found = line.globalMatch(m_output); found.hasNext();) {
+        for (auto found = line.globalMatch(m_output.mid(from)); found.hasNext();) {
             const auto match = found.next();
             last[match.captured(1).toInt()] = QRect(match.captured(2).toInt(), match.captured(3).toInt(),
                 match.captured(4).toInt(), match.captured(5).toInt()).translated(origin());
@@ -258,6 +265,44 @@ protected:
             if (std::abs(header.bottom() - page.top()) < 24 && header.left() < page.center().x() && header.right() > page.center().x())
                 return std::pair {id, header};
         return std::nullopt;
+    }
+    // Chooses the frame of the page shown at `page` by its header band, reveals the header and
+    // clicks its focus control until the window is in focus mode; the window's lines are read
+    // past `from`.
+    bool enterFocusMode(const QRect& page, qsizetype from)
+    {
+        const std::optional<std::pair<int, QRect>> header = headerAbove(page, from);
+        if (!header)
+            return false;
+        const QString marker = QStringLiteral("Frame header %1").arg(header->first);
+        // The band between the caption and the toolbar chooses the frame: only the current tab
+        // enters focus mode.
+        if (!xtestClick(header->second.left() + header->second.width() * 3 / 5, header->second.center().y()))
+            return false;
+        QThread::msleep(300);
+        if (!xtestMove(header->second.left() + 60, header->second.center().y()))
+            return false;
+        if (!waitFor(process(), [&] {
+                const qsizetype at = m_output.lastIndexOf(marker + " ");
+                return at >= from && m_output.mid(at + marker.size(), 10).startsWith(" revealed");
+            }, std::chrono::seconds(20)))
+            return false;
+        const QRect revealed = loggedRect(m_output.mid(from), marker)->translated(origin());
+        // The focus control is the toolbar's third, 175 points from the header's trailing end.
+        const QPoint focus(revealed.right() + 1 - 175 + 70 + 16, revealed.center().y());
+        const auto focused = [&] {
+            const auto shown = loggedRect(m_output.mid(from), "The focused page header is");
+            return shown && shown->height() == 36;
+        };
+        for (int attempt = 0; attempt < 3 && !focused(); ++attempt) {
+            if (!xtestMove(focus.x(), focus.y()))
+                return false;
+            QThread::msleep(300);
+            if (!xtestClick(focus.x(), focus.y()))
+                return false;
+            waitFor(process(), focused, std::chrono::seconds(8));
+        }
+        return focused();
     }
     // Opens the bar's `title` menu: the File menu from its title at the bar's left, then Right
     // over the menus before it, each step confirmed from the log.
@@ -356,7 +401,68 @@ protected:
         list.waitForFinished(10000);
         return QString::fromUtf8(list.readAllStandardOutput());
     }
-};
+
+    // The start with the test switches: its download folder, and what its recording xdg-open opened.
+    fs::path downloads() const { return m_root / "downloads"; }
+    fs::path openedList() const { return m_root / "opened.txt"; }
+    // What the recording xdg-open was asked to open, one a line.
+    QStringList opened() const
+    {
+        QFile file(QString::fromStdString(openedList().string()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Where the window last logged `what` past `from` ("<what> is at x,y wxh", on the screen).
+    std::optional<QRect> placed(const QString& what, qsizetype from) const
+    {
+        const QRegularExpression line(QRegularExpression::escape(what) + R"re( is at (-?\d+),(-?\d+) (\d+)x(\d+))re");
+        std::optional<QRect> found;
+        for (auto match = line.globalMatch(m_output.mid(from)); match.hasNext();) {
+            const auto next = match.next();
+            found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
+        }
+        return found;
+    }
+    // The page of `colour` once it fills a box of the board at least `width` wide.
+    std::optional<ColourArea> pageOf(QRgb colour, int width = 200)
+    {
+        ColourArea page;
+        if (!waitFor(process(), [&] { return (page = where(colour)).fillsBox() && page.box.width() > width; },
+                std::chrono::seconds(40)))
+            return std::nullopt;
+        return page;
+    }
+    // The last line of the downloads panel about the row of report.bin, past `from`.
+    QRegularExpressionMatch reportRow(qsizetype from) const
+    {
+        static const QRegularExpression row(QStringLiteral(
+            "The downloads panel is at (\\d+),(\\d+) (\\d+)x(\\d+); row \"report.bin\" at (\\d+),(\\d+) (\\d+)x(\\d+) reads \"([^\"]*)\" "
+            "filled (\\d+)(?:, downloads.row.open at (\\d+),(\\d+) (\\d+)x(\\d+))?(?:, downloads.row.reveal at (\\d+),(\\d+) (\\d+)x(\\d+))?"));
+        QRegularExpressionMatch last;
+        for (auto found = row.globalMatch(m_output.mid(from)); found.hasNext();)
+            last = found.next();
+        return last;
+    }
+    // The centre on the screen of the window-content rectangle captured from `first` on.
+    QPoint onScreen(const QRegularExpressionMatch& match, int first) const
+    {
+        return QRect(match.captured(first).toInt(), match.captured(first + 1).toInt(), match.captured(first + 2).toInt(),
+            match.captured(first + 3).toInt()).center() + m_window.topLeft();
+    }
+    // Clicks the downloads button until the panel opens.
+    bool openDownloadsPanel()
+    {
+        static const QRegularExpression placedButton(QStringLiteral("The downloads button is at (-?\\d+),(-?\\d+) 36x36"));
+        QRegularExpressionMatch at;
+        for (auto found = placedButton.globalMatch(m_output.mid(session().toolsFrom)); found.hasNext();)
+            at = found.next();
+        if (!at.hasMatch())
+            return false;
+        const QPoint button = QPoint(at.captured(1).toInt() + 18, at.captured(2).toInt() + 18) + m_window.topLeft();
+        const qsizetype from = mark();
+        return clickUntil(button, [&] { return m_output.indexOf(QStringLiteral("The downloads panel opens\n"), from) >= 0; });
+    }};
 
 TEST_F(Subsystems, Row01aABundleWithoutItsClientLibraryShowsTheLaunchFailure)
 {
@@ -543,33 +649,9 @@ TEST_F(Subsystems, Row20FocusModeShowsTheRailWithTheTabs)
     ASSERT_TRUE(barClosed()) << m_output.toStdString();
     const ColourArea page = where(green);
     ASSERT_TRUE(page.fillsBox()) << m_output.toStdString();
-    std::optional<std::pair<int, QRect>> header = headerAbove(page.box);
-    ASSERT_TRUE(header) << m_output.toStdString();
-    const QString marker = QStringLiteral("Frame header %1").arg(header->first);
-    // The frame is chosen first, by its header band between the caption and the toolbar: only
-    // the current tab enters focus mode.
-    ASSERT_TRUE(xtestClick(header->second.left() + header->second.width() * 3 / 5, header->second.center().y()));
-    QThread::msleep(300);
-    ASSERT_TRUE(xtestMove(header->second.left() + 60, header->second.center().y()));
-    ASSERT_TRUE(waitFor(process(), [&] {
-        const qsizetype at = m_output.lastIndexOf(marker + " ");
-        return at >= 0 && m_output.mid(at + marker.size(), 10).startsWith(" revealed");
-    }, std::chrono::seconds(20))) << m_output.toStdString();
-    const QRect revealed = loggedRect(m_output, marker)->translated(origin());
-    // The focus control is the toolbar's third.
-    const QPoint focus(revealed.right() + 1 - 175 + 70 + 16, revealed.center().y());
-    const auto focused = [&] {
-        const auto header = loggedRect(m_output, "The focused page header is");
-        return header && header->height() == 36;
-    };
-    for (int attempt = 0; attempt < 3 && !focused(); ++attempt) {
-        ASSERT_TRUE(xtestMove(focus.x(), focus.y()));
-        QThread::msleep(300);
-        ASSERT_TRUE(xtestClick(focus.x(), focus.y()));
-        waitFor(process(), focused, std::chrono::seconds(8));
-    }
+    const bool focused = enterFocusMode(page.box, 0);
     keepLog();
-    ASSERT_TRUE(focused()) << m_output.toStdString();
+    ASSERT_TRUE(focused) << m_output.toStdString();
     ASSERT_TRUE(waitFor(process(), [&] {
         const ColourArea shown = where(green);
         return shown.fillsBox() && shown.box.width() > m_area.width() - 80;
@@ -1209,6 +1291,312 @@ TEST_F(Subsystems, Row22bFramelessTheWindowControlsRevealOnHover)
     ASSERT_TRUE(xtestMove(m_area.center().x(), m_area.bottom() - 40));
     EXPECT_TRUE(waitFor(process(), [&] { return shown(grabScreen()) == 0; }, std::chrono::seconds(20)));
     stop(process());
+}
+
+// The rows below run on a start of their own: the bundle in test mode, with a download folder
+// of the test's, the engine's fake capture devices and a recording xdg-open first on PATH, on a
+// library of three wide frames: a page with a link, a page linking to a download, and a page
+// that asks for the camera when clicked.
+
+constexpr QRgb previewColour = qRgb(0xff, 0x00, 0x00); // the held link's page
+constexpr QRgb downloadColour = qRgb(0x00, 0x80, 0x80); // the page that is one link to a file
+
+const QByteArray& reportBody()
+{
+    static const QByteArray bytes = [] {
+        QByteArray made(256 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < made.size(); ++i)
+            made[i] = char((i * 131 + i / 4093) % 251);
+        return made;
+    }();
+    return bytes;
+}
+
+void toolPages(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
+{
+    if (path == "/links") {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>Links</title></head><body style='margin:0;height:100vh;background:#0000ff'>"
+            "<a href='/next' style='position:absolute;left:0;top:0;width:160px;height:120px;display:block;"
+            "background:#00c000'></a></body></html>");
+    } else if (path == "/next") {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>Next</title></head><body style='margin:0;height:100vh;background:#ff0000'></body></html>");
+    } else if (path == "/files") {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>Files</title></head><body style='margin:0'>"
+            "<a href='/report.bin' style='display:block;height:100vh;background:#008080'></a></body></html>");
+    } else if (path == "/report.bin") {
+        LoopbackHttp::respond(socket, "application/octet-stream", reportBody(), "200 OK",
+            "Content-Disposition: attachment; filename=\"report.bin\"\r\n");
+    } else if (path == "/camera") {
+        LoopbackHttp::respond(socket, "text/html", watchedCameraPage);
+    } else {
+        LoopbackHttp::notFound(socket);
+    }
+}
+
+TEST_F(Subsystems, Row29AHeldLinkShowsItsPreviewAndEscapeClosesIt)
+{
+    // A row above that failed may have left its bundle running.
+    if (running())
+        stop(process());
+    // The library of the rows before is done with: this start has its own.
+    fs::remove_all(m_root / "library");
+    fs::create_directories(m_root / "library");
+    fs::create_directories(downloads());
+    const fs::path bin = m_root / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << openedList().string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    session().tools = std::make_unique<ThreadedSite>(toolPages);
+    const ThreadedSite& site = *session().tools;
+    // Wide enough for the headers' toolbars, all three above the dock.
+    writeTabs(m_root / "library", {{site.url("/links"), {120, 30}}, {site.url("/files"), {660, 30}}, {site.url("/camera"), {390, 300}}},
+        {"Links", "Files", "Camera"}, QSize(480, 220));
+    session().toolsFrom = mark();
+    startBundle({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_DOWNLOAD_FOLDER", QString::fromStdString(downloads().string())},
+        {"XDG_CACHE_HOME", QString::fromStdString((m_root / "cache").string())},
+        {"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"},
+        {"PATH", QString::fromStdString(bin.string()) + ":" + qEnvironmentVariable("PATH")}});
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype from = session().toolsFrom;
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf(" with 3 frames", from) >= 0; })) << m_output.mid(from).toStdString();
+
+    // The link page in focus mode: its link shows whole, its page the rest.
+    ASSERT_TRUE(pageOf(linkColour, 100)) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return headerAbove(where(linkPageColour).box, from).has_value(); }))
+        << m_output.mid(from).toStdString();
+    ASSERT_TRUE(enterFocusMode(where(linkPageColour).box, from)) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return where(linkPageColour).box.width() > m_window.width() * 3 / 4; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+
+    // A press held on the link opens its preview, which shows the linked page.
+    const qsizetype held = mark();
+    ASSERT_TRUE(holdLinkUntil(m_area, [&] {
+        return waitFor(process(), [&] { return m_output.indexOf("A held link opens its preview", held) >= 0; }, std::chrono::seconds(5));
+    })) << m_output.mid(held).toStdString();
+    const QString ready = "The link preview shows " + QString::fromStdString(site.url("/next"));
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf(ready, held) >= 0; }, std::chrono::seconds(30)))
+        << m_output.mid(held).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), m_area, previewColour).box.width() > m_window.width() / 3; }))
+        << m_output.mid(held).toStdString();
+    QThread::msleep(300);
+    shot("29-link-preview");
+
+    // Escape closes it: the linked page goes, the link's page stays in focus mode.
+    ASSERT_TRUE(strokes({{"Escape"}}));
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The link preview closed", held) >= 0; }, std::chrono::seconds(15)))
+        << m_output.mid(held).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return colourArea(grabScreen(), m_area, previewColour).box.isEmpty(); },
+        std::chrono::seconds(15)));
+    EXPECT_EQ(storedFrames(m_root / "library"), 3) << "a preview closed keeps nothing";
+    shot("29-link-preview-closed");
+
+    // Shift+Escape returns to the board, once the window has the keys back from the preview's.
+    const qsizetype leaving = mark();
+    const auto left = [&] { return m_output.indexOf("The focused page header is hidden", leaving) >= 0; };
+    for (int attempt = 0; attempt < 3 && !left(); ++attempt) {
+        ASSERT_TRUE(focusWindowAt(m_area.center()));
+        QThread::msleep(200);
+        ASSERT_TRUE(strokes({{"Escape", "Shift_L"}}));
+        waitFor(process(), left, std::chrono::seconds(8));
+    }
+    EXPECT_TRUE(left()) << m_output.mid(leaving).toStdString();
+}
+
+// A click on the page's link to a file downloads it into the download folder.
+TEST_F(Subsystems, Row32ALoopbackDownloadLandsInTheDownloadFolder)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    const auto page = pageOf(downloadColour);
+    ASSERT_TRUE(page) << m_output.mid(session().toolsFrom).toStdString();
+    const qsizetype from = mark();
+    const auto admitted = [&] { return m_output.indexOf("The download of \"report.bin\" was admitted", from) >= 0; };
+    for (int attempt = 0; attempt < 3 && !admitted(); ++attempt) {
+        const QPoint link = page->box.center() + QPoint(attempt * 20, attempt * 10);
+        ASSERT_TRUE(xtestMove(link.x(), link.y()));
+        QThread::msleep(200);
+        ASSERT_TRUE(xtestClick(link.x(), link.y()));
+        waitFor(process(), admitted, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(admitted()) << m_output.mid(from).toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The download \"report.bin\" is saved at ", from) >= 0; },
+        std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+    // Every byte, in the download folder.
+    QFile saved(QString::fromStdString((downloads() / "report.bin").string()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << m_output.mid(from).toStdString();
+    EXPECT_EQ(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
+        QCryptographicHash::hash(reportBody(), QCryptographicHash::Sha256));
+    QThread::msleep(300);
+    shot("32-download-saved");
+}
+
+// The downloads panel's row of the saved file reveals it in its folder and opens it.
+TEST_F(Subsystems, Row33TheDownloadsRowRevealsAndOpensTheFile)
+{
+    requireBundle();
+    ASSERT_TRUE(fs::exists(downloads() / "report.bin"));
+    qsizetype from = mark();
+    ASSERT_TRUE(openDownloadsPanel()) << m_output.mid(session().toolsFrom).toStdString();
+    QRegularExpressionMatch row;
+    ASSERT_TRUE(waitFor(process(), [&] { return (row = reportRow(from)).hasMatch() && !row.captured(15).isEmpty(); },
+        std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+    EXPECT_FALSE(row.captured(11).isEmpty()) << "the saved row opens its file";
+    QThread::msleep(400);
+    shot("33-downloads-panel");
+    const QString fileUrl = QUrl::fromLocalFile(QString::fromStdString((downloads() / "report.bin").string())).toString();
+    const QString folderUrl = QUrl::fromLocalFile(QString::fromStdString(downloads().string())).toString();
+
+    // Its button reveals the file: with no file manager on the session bus, its folder opens.
+    const QPoint reveal = onScreen(row, 15);
+    ASSERT_TRUE(clickUntil(reveal, [&] { return opened().size() >= 1; })) << m_output.mid(from).toStdString();
+    EXPECT_EQ(opened().value(0), folderUrl) << opened().join(' ').toStdString();
+
+    // Its name opens the file; the panel is opened again should the reveal have closed it.
+    if (m_output.indexOf(QStringLiteral("The downloads panel closes"), from) >= 0) {
+        from = mark();
+        ASSERT_TRUE(openDownloadsPanel()) << m_output.mid(from).toStdString();
+        ASSERT_TRUE(waitFor(process(), [&] { return (row = reportRow(from)).hasMatch() && !row.captured(11).isEmpty(); },
+            std::chrono::seconds(15))) << m_output.mid(from).toStdString();
+    }
+    const QPoint name = onScreen(row, 11);
+    ASSERT_TRUE(clickUntil(name, [&] { return opened().size() >= 2; })) << m_output.mid(from).toStdString();
+    EXPECT_EQ(opened().value(1), fileUrl) << opened().join(' ').toStdString();
+    // Escape closes the panel, should it still be open.
+    if (m_output.lastIndexOf(QStringLiteral("The downloads panel opens\n")) > m_output.lastIndexOf(QStringLiteral("The downloads panel closes"))) {
+        ASSERT_TRUE(strokes({{"Escape"}}));
+    }
+}
+
+// A click on the camera page asks for the camera: the window shows the question at the frame,
+// and "Allow this visit" gives the page a live stream.
+TEST_F(Subsystems, Row34ACameraRequestShowsTheQuestionAndAllowGivesAStream)
+{
+    requireBundle();
+    ASSERT_TRUE(barClosed()) << m_output.toStdString();
+    ASSERT_TRUE(waitFor(process(), [&] {
+        return m_output.lastIndexOf(QStringLiteral("The downloads panel closes")) > m_output.lastIndexOf(QStringLiteral("The downloads panel opens\n"));
+    }, std::chrono::seconds(10))) << "the downloads panel stayed open";
+    const auto page = pageOf(unasked);
+    ASSERT_TRUE(page) << m_output.mid(session().toolsFrom).toStdString();
+    const QRect box = session().cameraPage = page->box;
+    std::string site = session().tools->url("/");
+    site = site.substr(site.find("//") + 2);
+    site.pop_back();
+    const qsizetype from = mark();
+    const auto asked = [&] { return m_output.indexOf(QStringLiteral("The question's focus is on"), from) >= 0; };
+    // The frame is chosen at its header first; the page's own click then asks.
+    ASSERT_TRUE(xtestClick(headerBand(*page).x(), headerBand(*page).y()));
+    QThread::msleep(300);
+    ASSERT_TRUE(clickUntil(box.center(), asked)) << m_output.mid(from).toStdString();
+    EXPECT_GE(m_output.indexOf(questionOpen + QString::fromStdString(site) + " about the camera", from), 0)
+        << m_output.mid(from).toStdString();
+    const auto allow = placed(QStringLiteral("The question's answer webpage.allowMicrophone"), from);
+    ASSERT_TRUE(allow) << m_output.mid(from).toStdString();
+    QThread::msleep(400);
+    shot("34-camera-question");
+
+    const auto live = [&] { return colourArea(grabScreen(), box, granted).fillsBox(); };
+    ASSERT_TRUE(clickUntil(allow->center(), live)) << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Tabs sharing devices: 1 (cameras 1, microphones 0)", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    shot("34-camera-allowed");
+}
+
+// The window's sharing control tells of the tab using the camera; its list's stop ends the
+// page's track, and the window says sharing ended.
+TEST_F(Subsystems, Row35TheWindowsSharingControlStopsTheTabsCamera)
+{
+    requireBundle();
+    // The page's live green is the link's too: the page is looked for where it was.
+    const QRect box = session().cameraPage;
+    ASSERT_TRUE(colourArea(grabScreen(), box, granted).fillsBox()) << m_output.mid(session().toolsFrom).toStdString();
+    const QString control = QStringLiteral("The window's sharing control \u201c1 tab using camera\u201d");
+    std::optional<QRect> button;
+    ASSERT_TRUE(waitFor(process(), [&] { return (button = placed(control, session().toolsFrom)).has_value(); },
+        std::chrono::seconds(20))) << m_output.mid(session().toolsFrom).toStdString();
+    const qsizetype from = mark();
+    ASSERT_TRUE(clickUntil(button->center(), [&] { return m_output.indexOf("The sharing list's focus is on", from) >= 0; }))
+        << m_output.mid(from).toStdString();
+    static const QRegularExpression go(QStringLiteral(R"(The sharing list's focus is on window\.sharing\.go\.(\d+))"));
+    const QString id = go.match(m_output, from).captured(1);
+    ASSERT_FALSE(id.isEmpty()) << "the keyboard starts on the first Go to tab: " << m_output.mid(from).toStdString();
+    const auto stopButton = placed(QStringLiteral("The sharing list's button window.sharing.stop.") + id, from);
+    ASSERT_TRUE(stopButton) << m_output.mid(from).toStdString();
+    QThread::msleep(400);
+    shot("35-sharing-list");
+
+    ASSERT_TRUE(clickUntil(stopButton->center(), [&] { return colourArea(grabScreen(), box, ended).fillsBox(); }))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("Tabs sharing devices: 0", from) >= 0; }, std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
+    EXPECT_TRUE(waitFor(process(), [&] { return m_output.indexOf("The window announces \u201cSharing ended\u201d", from) >= 0; },
+        std::chrono::seconds(20))) << m_output.mid(from).toStdString();
+    shot("35-sharing-ended");
+    stop(process());
+}
+
+constexpr QRgb hostWaiting = qRgb(0x40, 0x80, 0x20); // the development host's page before its click
+constexpr QRgb hostClicked = qRgb(0x20, 0x40, 0xc0); // and after it
+
+// The development host, as `./plenix devhost <address>` starts it from the build folder, with
+// manual frames: the loopback page is drawn windowless on its board, and a click on the board
+// reaches the page at the point mapped into it.
+TEST_F(Subsystems, RowDevelopmentHostDrawsAWindowlessPageAndTakesItsClick)
+{
+    // The browser's window would lie over the host's: a row above that failed may have left it.
+    if (running())
+        stop(process());
+    const ThreadedSite site([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>waiting</title></head><body style='margin:0;background:#408020;height:100vh'"
+            " onmousedown=\"document.title='clicked '+event.clientX+' '+event.clientY;"
+            "document.body.style.background='#2040c0'\"></body></html>");
+    });
+    const fs::path temporary = m_root / "devhost-tmp";
+    fs::create_directories(temporary);
+    QProcess host;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PLENIX_MANUAL_FRAMES", "1");
+    environment.insert("TMPDIR", QString::fromStdString(temporary.string()));
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(PLENIX_DEVHOST_EXECUTABLE, {QString::fromStdString(site.url("/"))});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    const qsizetype from = mark();
+    const auto told = [&](const char* line) { return m_output.indexOf(QLatin1String(line), from) >= 0; };
+    ASSERT_TRUE(waitFor(host, [&] { return told("plenix-devhost: title waiting\n"); }, std::chrono::seconds(40)))
+        << m_output.mid(from).toStdString();
+    const QRect screen = application().primaryScreen()->geometry();
+    ColourArea page;
+    ASSERT_TRUE(waitFor(host, [&] {
+        page = colourArea(grabScreen(), screen, hostWaiting);
+        return page.fillsBox() && page.box.width() > 400 && page.box.height() > 300;
+    }, std::chrono::seconds(30))) << m_output.mid(from).toStdString();
+
+    // A click 150 across and 90 down the drawn page reaches it there; one lost under load is repeated.
+    static const QRegularExpression clickedAt(R"(plenix-devhost: title clicked (\d+) (\d+)\n)");
+    QRegularExpressionMatch clicked;
+    const QPoint at = page.box.topLeft() + QPoint(150, 90);
+    for (int attempt = 0; attempt < 3 && !clicked.hasMatch(); ++attempt) {
+        ASSERT_TRUE(xtestClick(at.x(), at.y()));
+        waitFor(host, [&] { return (clicked = clickedAt.match(m_output, from)).hasMatch(); }, std::chrono::seconds(8));
+    }
+    ASSERT_TRUE(clicked.hasMatch()) << m_output.mid(from).toStdString();
+    // The drawn page's box is found to the sampled pixel: within 2 of the point.
+    EXPECT_NEAR(clicked.captured(1).toInt(), 150, 2) << clicked.captured(0).toStdString();
+    EXPECT_NEAR(clicked.captured(2).toInt(), 90, 2) << clicked.captured(0).toStdString();
+    EXPECT_TRUE(waitFor(host, [&] { return colourArea(grabScreen(), page.box, hostClicked).fillsBox(); }, std::chrono::seconds(20)))
+        << m_output.mid(from).toStdString();
+    save(grabScreen(), screen, "e2e-devhost-click");
+
+    ASSERT_TRUE(pressCloseButton("Plenix Development Host"));
+    ASSERT_TRUE(host.waitForFinished(20000)) << m_output.mid(from).toStdString();
+    m_output += QString::fromUtf8(host.readAll());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << m_output.mid(from).toStdString();
 }
 
 } // namespace

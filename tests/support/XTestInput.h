@@ -162,6 +162,53 @@ inline bool xtestType(const std::string& text)
     });
 }
 
+// The window of the display named `title` under `parent`, searched depth first, or 0.
+inline Window windowNamed(Display* display, Window parent, const std::string& title)
+{
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = windowNamed(display, children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// What a window manager sends when the user presses the close button of the window named
+// `title`; false when the display shows no such window.
+inline bool pressCloseButton(const std::string& title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window window = windowNamed(display, DefaultRootWindow(display), title);
+    if (window) {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", 0));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, 0, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
+
 } // namespace plenix::testing
 
 // Xlib's short macro names would clash with Qt and GoogleTest in the including file.

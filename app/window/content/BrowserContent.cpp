@@ -473,6 +473,7 @@ void BrowserContent::disappear()
     }
     m_availabilityWatch.cancel();
     m_availability.reset();
+    call(m_pickupGate.cancel);
     call(m_commands.cancelPendingBookmark);
     call(m_commands.cancelTabActivation);
     finishSwitcher();
@@ -500,8 +501,10 @@ services::FeedbackPresentation& BrowserContent::feedback()
 
 void BrowserContent::selectionChanged(const std::optional<PlenixIdentity>& previous, const std::optional<PlenixIdentity>& next)
 {
-    if (previous != next)
+    if (previous != next) {
         call(m_commands.dismissTabFeedback);
+        call(m_pickupGate.cancel);
+    }
     if (!m_window.hasFocusedWebpage.peek() || !m_window.focusOnShownPlenix.peek())
         m_bridge.returnToPlenixFittingSwitchedTab(false);
     const PanelPhase panel = m_state.commandBar.peek();
@@ -677,6 +680,14 @@ std::optional<FrameNavigationAction> BrowserContent::commandBarPreviewCommand()
                                           nullptr, false, now.library ? now.library->selected : std::nullopt,
                                           *self->m_panelBridge, reducedMotion(now));
                                   }};
+}
+
+void BrowserContent::setMediaPickupGate(MediaPickupGate gate)
+{
+    m_pickupGate = std::move(gate);
+    // A gate set after the first appearance hears the value at once.
+    if (m_availability && m_pickupGate.enable)
+        m_pickupGate.enable(m_availability->mediaPickups);
 }
 
 void BrowserContent::setQuickLook(ContentQuickLook* preview)
@@ -1165,9 +1176,12 @@ void BrowserContent::availabilityChanged()
     if (m_content->plenixArea())
         m_content->downloadsControl().setEnabled(downloadsEnabled(snapshot));
     const Availability now {canUseBookmarkDock(snapshot), canPresentCommandBar(snapshot), windowAcceptsCommands(snapshot),
-        canOfferFeedback(snapshot), canOfferTheme(snapshot)};
+        canOfferFeedback(snapshot), canOfferTheme(snapshot), mediaPickupsEnabled(snapshot, m_quickLook->hasPage())};
     const std::optional<Availability> before = std::exchange(m_availability, now);
     watchAvailability();
+    // Pickups follow the gate from the first appearance; turned off, the one under way ends.
+    if ((!before || before->mediaPickups != now.mediaPickups) && m_pickupGate.enable)
+        m_pickupGate.enable(now.mediaPickups);
     // The command bar offers its feedback and theme actions while the window can: the live
     // source hears the values at first appearance and at each change.
     if (const auto live = liveCommandSearch()) {

@@ -140,6 +140,13 @@ public:
     // The window's quick look; the host attaches its link preview once the window has one.
     WindowQuickLook& quickLook() { return *m_quickLook; }
     void setQuickLook(ContentQuickLook* preview);
+    // The window's media pickups: switched on and off with the content's state, and the one
+    // under way cancelled when they go off, on a plenix change and when the content goes.
+    struct MediaPickupGate {
+        std::function<void(bool enabled)> enable;
+        std::function<void()> cancel;
+    };
+    void setMediaPickupGate(MediaPickupGate gate);
     // Hands a chosen intent of the opening `generation` on; a stale one is dropped.
     void submitCommandBar(const commandbar::CommandBarIntent& intent, std::int64_t generation);
     // A private window's editor, shown in the panel slot in place of the command bar: made afresh
@@ -257,6 +264,7 @@ private:
     std::unique_ptr<services::FeedbackPresentation> m_feedback;
     QPointer<services::FeedbackControl> m_feedbackControl;
 
+    MediaPickupGate m_pickupGate;
     bool m_appeared = false;
     bool m_backdropScheduled = false;
     bool m_reduceTransparency = false;
@@ -272,6 +280,7 @@ private:
         bool windowAcceptsCommands = true;
         bool canOfferFeedback = false;
         bool canOfferTheme = false;
+        bool mediaPickups = false;
     };
     std::optional<Availability> m_availability;
     library::ObservationToken m_availabilityWatch;

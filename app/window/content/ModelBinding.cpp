@@ -36,6 +36,8 @@ ModelBinding::ModelBinding(BrowserModel& model, library::PlenixLibrarySession* s
         follow(m_session->saveDelayed);
         follow(m_session->creating);
     }
+    if (const library::ObservableBase* entries = model.bookmarks().observedEntries())
+        m_observations.push_back(entries->subscribe([this] { refreshDock(); }));
     refresh();
     refreshDock();
 

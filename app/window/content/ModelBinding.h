@@ -28,7 +28,8 @@ public:
     ContentWindow& window() { return m_window; }
     ContentCommands& commands() { return m_commands; }
 
-    // The dock tells no one of its entries; its owner asks for a new count after a change.
+    // Follows the dock's entries where it tells of them; otherwise its owner asks for a new
+    // count after a change.
     void refreshDock();
 
 private:

@@ -85,6 +85,8 @@ public:
     // The host's preview, once the window has one; none detaches it.
     void attach(ContentQuickLook* quickLook);
     bool attached() const { return m_quickLook != nullptr; }
+    // The preview holds a page, shown or still closing.
+    bool hasPage() const { return m_quickLook && m_quickLook->hasPage(); }
 
     std::optional<FrameTarget> quickLookSource() const;
     std::optional<FrameTarget> linkShortcutSource() const;

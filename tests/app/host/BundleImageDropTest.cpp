@@ -4,8 +4,8 @@
 // the library with its file, and drawn again from that file after a restart.
 
 #include "BundleMediaPickupSite.h"
-#include "StoredPlenix.h"
-#include "support/XTestInput.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -31,13 +31,11 @@ ColourArea pictureOutside(const QImage& screen, const QRect& area, const QRect& 
     return found;
 }
 
-TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImageFrameKeptAfterARestart)
+TEST_F(BundlePicturePage, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImageFrameKeptAfterARestart)
 {
-    const auto site = pagePictureSite("Picture", pageColour, pictureColour, QSize(160, 120));
-    const fs::path library = m_root / "library";
-    plenix::host::testing::writeFramesShowing(library, {site->url("/page")});
     QProcess process;
-    const auto shown = startOnPageWithPiece(process, pageColour, pictureColour);
+    const auto shown = startOnPictureSite(process, "Picture", QSize(160, 120), pageColour, pictureColour);
+    const fs::path library = this->library();
     ASSERT_TRUE(shown) << m_output.toStdString();
     const QRect area = shown->area;
     const ColourArea picture = shown->piece;
@@ -64,6 +62,20 @@ TEST_F(BundleWindow, APictureDraggedOutOfAPageOntoTheBoardBecomesAConnectedImage
     ASSERT_TRUE(drawn) << "picture samples outside the page " << landed.samples << ", frames "
                        << storedFrames(library) << "\n" << m_output.toStdString();
     EXPECT_GT(landed.box.left(), pageBox.right()) << "right of the page, where it was let go";
+    EXPECT_TRUE(landed.box.adjusted(-24, -24, 24, 24).contains(target))
+        << "the picture lands under the point it was let go at: " << landed.box.x() << "," << landed.box.y() << " "
+        << landed.box.width() << "x" << landed.box.height();
+    // Resting there before it was let go, the card showed the outline of where it would land.
+    const qsizetype outlined = m_output.lastIndexOf("The landing outline shows at ");
+    ASSERT_GE(outlined, 0) << m_output.toStdString();
+    const QStringList slot = m_output.mid(outlined).section('\n', 0, 0).section(' ', 5).split(QRegularExpression("[,x ]"));
+    ASSERT_EQ(slot.size(), 4) << m_output.mid(outlined).section('\n', 0, 0).toStdString();
+    const QRect outline(slot[0].toInt() + area.left(), slot[1].toInt() + area.top(), slot[2].toInt(), slot[3].toInt());
+    EXPECT_TRUE(outline.contains(landed.box.center()))
+        << "the outline " << outline.x() << "," << outline.y() << " " << outline.width() << "x" << outline.height()
+        << " holds where the picture landed";
+    // The card flew there from where it was let go, once the library had placed the frame.
+    EXPECT_TRUE(m_output.contains("The image card flies to frame 2")) << m_output.toStdString();
 
     // Saved: an image frame whose file is in the library, connected to the page's frame.
     const std::string asset = storedText(library, "SELECT asset FROM frames WHERE asset IS NOT NULL");

@@ -79,10 +79,10 @@ private:
     std::vector<std::string> m_typed;
 };
 
-// One open plenix at scale 1: each address in a frame of 300 × 220 at the point given, named
-// by `names` where given.
+// One open plenix at scale 1: each address in a frame of `size` (300 × 220 unless given) at the
+// point given, named by `names` where given.
 inline void writeTabs(const fs::path& root, const std::vector<std::pair<std::string, QPoint>>& frames,
-    const std::vector<std::string>& names = {})
+    const std::vector<std::string>& names = {}, QSize size = QSize(300, 220))
 {
     namespace fixture = library::testing;
     const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
@@ -98,8 +98,8 @@ inline void writeTabs(const fs::path& root, const std::vector<std::pair<std::str
         payload = replaced(payload, "http://127.0.0.1/a", frames[index].first);
         if (index < names.size())
             payload = replaced(payload, R"("name":"A page")", R"("name":")" + names[index] + R"(")");
-        payload = replaced(payload, R"("height":300.0)", R"("height":220.0)");
-        payload = replaced(payload, R"("width":400.0)", R"("width":300.0)");
+        payload = replaced(payload, R"("height":300.0)", R"("height":)" + std::to_string(size.height()) + ".0");
+        payload = replaced(payload, R"("width":400.0)", R"("width":)" + std::to_string(size.width()) + ".0");
         payload = replaced(payload, R"("x":10.0,"y":20.0)",
             R"("x":)" + std::to_string(frames[index].second.x()) + R"(.0,"y":)" + std::to_string(frames[index].second.y())
                 + ".0");

@@ -46,6 +46,17 @@ public:
         zooms.push_back(magnification);
         return true;
     }
+    // The board joins a card anywhere over it unless told otherwise.
+    std::optional<QPainterPath> pickupConnector(std::uint64_t, std::uint64_t, QPointF point, QRectF, bool landing,
+                                                const QWidget*) override
+    {
+        connectorAsks.push_back(landing);
+        if (!joins)
+            return std::nullopt;
+        QPainterPath path;
+        path.lineTo(point);
+        return path;
+    }
     std::uint64_t documentGenerationForPage(std::uint64_t) const override { return 3; }
     void releaseLanding(std::uint64_t frame, std::uint64_t) override { released.push_back(frame); }
     bool keepsPageInputWhenFocusing(const QWidget*) const override { return false; }
@@ -59,6 +70,8 @@ public:
     std::vector<std::uint64_t> released;
     std::vector<double> zooms;
     std::function<void()> projection;
+    bool joins = true;
+    std::vector<bool> connectorAsks;
 };
 
 // The window's library session at its drop members.

@@ -214,6 +214,7 @@ TEST(PickupGeometry, TheCarriedCardPansTheBoardOnDisplayTicksAfterItsFirstEdgeSa
         std::vector<QPointF> pans;
         int finished = 0;
         PickupProjector projector;
+        projector.connector = [](QPointF point, QRectF, bool) { return std::optional<QPainterPath>(QPainterPath(point)); };
         projector.admitsDrop = [&admits] { return admits; };
         projector.edgeVelocity = [&](QPointF point) { return point == edge ? speed : QPointF(); };
         projector.pan = [&](QPointF by) { return pans.push_back(by), answers; };
@@ -243,6 +244,131 @@ TEST(PickupGeometry, TheCarriedCardPansTheBoardOnDisplayTicksAfterItsFirstEdgeSa
         EXPECT_EQ(finished, row.movedCamera ? 1 : 0);
         EXPECT_FALSE(presentation.lastPanSample.has_value());
     }
+}
+
+// A carried card over a board whose landing slot the test moves: the outline dwell.
+struct DwellBoard {
+    PickupLanding slot {{100, 100}, 1, {300, 200, 160, 120}};
+    QPointF velocity;
+    PickupProjector projector()
+    {
+        PickupProjector made;
+        made.connector = [](QPointF point, QRectF, bool) { return std::optional<QPainterPath>(QPainterPath(point)); };
+        made.landing = [this](QPointF, QSizeF, QPointF) { return std::optional<PickupLanding>(slot); };
+        made.admitsDrop = [] { return true; };
+        made.edgeVelocity = [this](QPointF) { return velocity; };
+        made.pan = [](QPointF) { return true; };
+        return made;
+    }
+};
+
+TEST(PickupGeometry, TheOutlineShowsOnADisplayTickOnceTheSlotRestedHalfASecond)
+{
+    struct Row {
+        const char* name;
+        double scale;
+        double drift;
+        bool keepsDwell;
+    };
+    const std::vector<Row> rows = {
+        {"a drift of 2 at scale 1 keeps the dwell", 1, 2, true},
+        {"a drift of 4 at scale 1 restarts it", 1, 4, false},
+        {"a drift of 2 at scale 2 (4 points on screen) restarts it", 2, 2, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DwellBoard board;
+        board.slot.scale = row.scale;
+        MediaPickupPresentation presentation;
+        presentation.lift(nullptr, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(), {10, 10});
+        presentation.carry(QPointF(400, 300), 1.0, true);
+        ASSERT_TRUE(presentation.pause.has_value());
+        EXPECT_EQ(presentation.pause->deadline, 1.5);
+        EXPECT_FALSE(presentation.outline.has_value());
+        board.slot.anchor += QPointF(row.drift, 0);
+        presentation.carry(QPointF(401, 300), 1.2, true);
+        presentation.carry(QPointF(401, 300), 1.5, true);
+        EXPECT_EQ(presentation.outline.has_value(), row.keepsDwell) << "at 1.5 s";
+        presentation.carry(QPointF(401, 300), 1.7, true);
+        EXPECT_TRUE(presentation.outline.has_value()) << "0.5 s after the last restart";
+        EXPECT_EQ(presentation.outline->anchor, board.slot.anchor);
+    }
+
+    // Only a display tick makes the first reveal; once shown, every steady call shows it again.
+    DwellBoard board;
+    MediaPickupPresentation presentation;
+    presentation.lift(nullptr, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(), {10, 10});
+    presentation.carry(QPointF(400, 300), 1.0, true);
+    presentation.place(QPointF(402, 300), true, 2.0, false, false);
+    EXPECT_FALSE(presentation.outline.has_value()) << "a move of the engine's drag";
+    EXPECT_EQ(presentation.sourceForDrop(QPointF(403, 300), false, 2.0), nullptr) << "a pickup without a page";
+    EXPECT_FALSE(presentation.outline.has_value()) << "a drop's validation";
+    presentation.projectionChanged(2.0);
+    EXPECT_FALSE(presentation.outline.has_value()) << "a camera change";
+    presentation.carry(QPointF(403, 300), 2.0, true);
+    ASSERT_TRUE(presentation.outline.has_value()) << "the next display tick";
+    board.slot.anchor += QPointF(1, 1);
+    presentation.projectionChanged(2.1);
+    EXPECT_EQ(presentation.outline->anchor, board.slot.anchor) << "the shown outline follows small moves";
+
+    // An edge pan dismisses it; once the pan stops, the dwell starts again.
+    board.velocity = {300, 0};
+    presentation.carry(QPointF(990, 300), 2.2, true);
+    EXPECT_FALSE(presentation.outline.has_value());
+    EXPECT_FALSE(presentation.pause.has_value());
+    board.velocity = {};
+    presentation.carry(QPointF(900, 300), 2.3, true);
+    ASSERT_TRUE(presentation.pause.has_value());
+    EXPECT_EQ(presentation.pause->deadline, 2.8);
+    EXPECT_FALSE(presentation.outline.has_value());
+
+    // A pointer that leaves the window takes the connector and the outline with it, and the
+    // clock rests until the pointer moves again.
+    presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
+    presentation.carry(QPointF(900, 300), 2.8, true);
+    ASSERT_TRUE(presentation.outline.has_value());
+    ASSERT_TRUE(presentation.connectorPath.has_value());
+    presentation.carry(std::nullopt, 2.9, true);
+    EXPECT_FALSE(presentation.outline.has_value());
+    EXPECT_FALSE(presentation.connectorPath.has_value());
+    EXPECT_FALSE(presentation.isInside);
+    EXPECT_FALSE(presentation.nativeImageHidden);
+    EXPECT_TRUE(presentation.displayLink->paused());
+    presentation.pointerMoved();
+    EXPECT_FALSE(presentation.displayLink->paused());
+}
+
+TEST(PickupGeometry, TheCrossingFeedbackPlaysOncePerPickupAndNoConnectorMeansNoDrop)
+{
+    DwellBoard board;
+    bool joins = false;
+    PickupProjector projector = board.projector();
+    projector.connector = [&joins](QPointF point, QRectF, bool) {
+        return joins ? std::optional<QPainterPath>(QPainterPath(point)) : std::nullopt;
+    };
+    int crossings = 0;
+    MediaPickupPresentation presentation;
+    presentation.crossingFeedback = [&crossings] { ++crossings; };
+    const auto card = *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120});
+    presentation.lift(nullptr, card, projector, {10, 10});
+    presentation.carry(QPointF(100, 100), 1.0, true);
+    EXPECT_FALSE(presentation.overPlenix) << "over the page it came from";
+    EXPECT_FALSE(presentation.pause.has_value()) << "no outline where it cannot land";
+    joins = true;
+    presentation.carry(QPointF(600, 100), 1.1, true);
+    presentation.carry(QPointF(100, 100), 1.2, true);
+    presentation.carry(QPointF(600, 100), 1.3, true);
+    EXPECT_EQ(crossings, 1);
+    // The card's grip sits under the pointer.
+    ASSERT_TRUE(presentation.cardRect().has_value());
+    const QRectF rect = *presentation.cardRect();
+    EXPECT_NEAR(rect.left() + rect.width() * card.grip.x(), 600, 1e-9);
+    EXPECT_NEAR(rect.top() + rect.height() * card.grip.y(), 100, 1e-9);
+    EXPECT_EQ(rect.size(), card.artwork + QSizeF(6, 6));
+
+    presentation.lift(nullptr, card, projector, {10, 10});
+    presentation.carry(QPointF(600, 100), 2.0, true);
+    EXPECT_EQ(crossings, 2) << "a new pickup plays it again";
 }
 
 TEST(PickupGeometry, APinchBelongsToThePickupOnTopWhenItBegan)
@@ -524,7 +650,10 @@ TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
         QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
         EXPECT_EQ(library->refusals, std::vector<std::string>{row.refusal}) << row.name;
         EXPECT_TRUE(library->images.empty()) << row.name;
-        EXPECT_EQ(window->pickups.top().motion, PickupMotion::none) << row.name << ": back into the page";
+        // The refused card flies back to where it was lifted, then the pickup ends.
+        EXPECT_EQ(window->pickups.top().motion, PickupMotion::returning) << row.name;
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window->pickups.top().motion == PickupMotion::none; })) << row.name;
+        EXPECT_EQ(window->pickups.top().pointer, window->pickups.top().origin) << row.name << ": back at its origin";
     }
 
     // A drop whose bytes were replaced by a later pickup before the read fails.
@@ -597,7 +726,8 @@ TEST_F(PickupWindow, AFifthLinkWhileFourLandIsRefusedWithTheFourLinksMessage)
     EXPECT_EQ(window->releasedLinks().size(), 3u);
     EXPECT_EQ(adapter->droppedLinkInvalidations.size(), 3u);
     EXPECT_EQ(board->released.size(), 1u);
-    EXPECT_EQ(window->pickups.presentations.size(), 4u);
+    EXPECT_EQ(window->pickups.presentations.size(), 5u) << "the landed card stays a moment";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->pickups.presentations.size() == 4u; }));
 
     // A failed keep is reported; a source page that went away reports once and cancels.
     library->links[1].done(library::LibraryFailure{"The link could not be kept."});
@@ -651,7 +781,8 @@ TEST_F(PickupWindow, ADropTheLibrarySettlesAtOnceLeavesNoLandingBehind)
         EXPECT_TRUE(window->releasedLinks().empty()) << row.name;
         EXPECT_TRUE(adapter->droppedLinkInvalidations.empty()) << row.name;
         EXPECT_EQ(board->released.size(), releasedBefore + (row.link ? 1u : 0u)) << row.name;
-        EXPECT_EQ(window->pickups.presentations.size(), 1u) << row.name << ": no presentation held for a landing";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return window->pickups.presentations.size() == 1u; }))
+            << row.name << ": no presentation held for a landing";
         EXPECT_EQ(window->pickups.top().motion, PickupMotion::none) << row.name;
         EXPECT_EQ(window->pickups.top().landingID(), std::nullopt) << row.name;
 
@@ -823,6 +954,175 @@ TEST_F(PickupWindow, APageParkedForAPickupStaysWhileItsFrameIsOnTheBoardShown)
     adapter->retireParkedPickupIfNeeded();
     EXPECT_EQ(adapter->clip()->parentWidget(), nullptr);
     QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+}
+
+// The flights of one presentation on a manual clock, out of this fixture's page.
+TEST_F(PickupWindow, ARefusedCardFliesBackToItsOriginUnlessItWasLetGoThereOrMotionIsReduced)
+{
+    struct Row {
+        const char* name;
+        QPointF rejectedAt;
+        bool reduced;
+        bool flies;
+    };
+    const QPointF origin(40, 50);
+    const std::vector<Row> rows = {
+        {"let go on the board", {600, 400}, false, true},
+        {"let go at the origin", origin, false, false},
+        {"reduced motion", {600, 400}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DwellBoard board;
+        MediaPickupPresentation presentation;
+        presentation.reducedMotion = row.reduced;
+        presentation.lift(adapter, *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {160, 120}), board.projector(), origin);
+        presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
+        presentation.carry(row.rejectedAt, 1.0, true);
+        presentation.end(*adapter, row.rejectedAt, 2.0);
+        EXPECT_FALSE(presentation.projector.has_value());
+        if (!row.flies) {
+            EXPECT_EQ(presentation.motion, PickupMotion::none);
+            continue;
+        }
+        ASSERT_EQ(presentation.motion, PickupMotion::returning);
+        presentation.tick(std::nullopt, 2.15);
+        ASSERT_TRUE(presentation.pointer.has_value());
+        EXPECT_LT(presentation.pointer->x(), row.rejectedAt.x());
+        EXPECT_GT(presentation.pointer->x(), origin.x());
+        presentation.tick(std::nullopt, 2.31);
+        EXPECT_EQ(presentation.motion, PickupMotion::none);
+        EXPECT_EQ(presentation.pointer, origin);
+    }
+}
+
+TEST_F(PickupWindow, ALandingFliesToItsFrameAndASettledLinkFollowsTheCamera)
+{
+    DwellBoard board;
+    QRectF frame(700, 100, 200, 150);
+    const QRectF start(400, 300, 100, 80);
+    const auto bounds = [&frame] { return std::optional<QRectF>(frame); };
+    struct Row {
+        const char* name;
+        PickupCard::Content content;
+        bool reduced;
+    };
+    for (const Row& row : {Row {"a link", PickupCard::Content::link, false}, Row {"an image", PickupCard::Content::image, false},
+                           Row {"reduced", PickupCard::Content::image, true}}) {
+        SCOPED_TRACE(row.name);
+        frame = QRectF(700, 100, 200, 150);
+        MediaPickupPresentation presentation;
+        presentation.reducedMotion = row.reduced;
+        presentation.lift(adapter, *PickupCard::make(row.content, {0.5, 0.5}, {320, 240}), board.projector(), {40, 50});
+        presentation.displayLink = std::make_unique<PickupDisplayLink>(nullptr, [](double) { });
+        presentation.carry(QPointF(450, 340), 1.0, true);
+        int aborted = 0;
+        presentation.holdForLanding("drop", [&aborted] { ++aborted; });
+        EXPECT_TRUE(presentation.displayLink->paused()) << "held";
+        EXPECT_FALSE(presentation.beginLanding("another", start, 2.0, bounds));
+        ASSERT_TRUE(presentation.beginLanding("drop", start, 2.0, bounds));
+        EXPECT_FALSE(presentation.displayLink->paused()) << "flying";
+        presentation.tick(std::nullopt, 2.0);
+        if (row.reduced) {
+            EXPECT_EQ(presentation.shownAt, frame) << "a reduced landing jumps on its first tick";
+            continue;
+        }
+        EXPECT_EQ(presentation.shownAt, start);
+        presentation.tick(std::nullopt, 2.15);
+        ASSERT_TRUE(presentation.shownAt.has_value());
+        EXPECT_GT(presentation.shownAt->left(), start.left());
+        EXPECT_LT(presentation.shownAt->left(), frame.left());
+        presentation.tick(std::nullopt, 2.31);
+        EXPECT_EQ(presentation.shownAt, frame);
+        EXPECT_EQ(presentation.displayLink->paused(), row.content == PickupCard::Content::link)
+            << "a link settles, an image follows its frame until it is finished";
+
+        // The camera moves: a settled link lands again where its frame is now.
+        frame.translate(-50, 20);
+        presentation.projectionChanged(2.4);
+        if (row.content == PickupCard::Content::link) {
+            EXPECT_EQ(presentation.shownAt, frame);
+        }
+
+        // The page withdraws its pickup: a landing link goes on, an image landing is aborted.
+        presentation.cancel(*adapter);
+        EXPECT_EQ(presentation.motion == PickupMotion::landing, row.content == PickupCard::Content::link);
+        EXPECT_EQ(aborted, row.content == PickupCard::Content::image ? 1 : 0);
+        if (row.content == PickupCard::Content::link) {
+            presentation.finishLanding("another");
+            EXPECT_EQ(presentation.motion, PickupMotion::landing) << "another drop's finish";
+            presentation.finishLanding("drop");
+            EXPECT_EQ(presentation.motion, PickupMotion::none);
+            EXPECT_EQ(aborted, 0);
+        }
+    }
+
+    // A lift while an image still lands takes its place without aborting it.
+    MediaPickupPresentation presentation;
+    const auto card = *PickupCard::make(PickupCard::Content::image, {0.5, 0.5}, {320, 240});
+    presentation.lift(adapter, card, board.projector(), {40, 50});
+    int aborted = 0;
+    presentation.holdForLanding("drop", [&aborted] { ++aborted; });
+    presentation.lift(adapter, card, board.projector(), {40, 50});
+    EXPECT_EQ(presentation.motion, PickupMotion::tracking);
+    EXPECT_EQ(aborted, 0);
+    EXPECT_FALSE(presentation.abortLanding()) << "Escape stops nothing while the card is carried";
+}
+
+TEST_F(PickupWindow, AFinishedLinkLeavesTheListAMomentLaterAndTheNextIsAsEnabled)
+{
+    PickupLayers layers;
+    layers.top().enabled = false;
+    const auto released = layers.topPointer();
+    released->lift(adapter, *PickupCard::make(PickupCard::Content::link, {0.5, 0.5}, {320, 240}), DwellBoard().projector(), {1, 1});
+    released->holdForLanding("link", nullptr);
+    layers.releaseCurrent();
+    ASSERT_EQ(layers.presentations.size(), 2u);
+    EXPECT_FALSE(layers.top().enabled) << "the new current pickup keeps the gate";
+    layers.finish(released, "link");
+    EXPECT_EQ(released->motion, PickupMotion::none) << "finished at once";
+    EXPECT_EQ(layers.presentations.size(), 2u) << "still shown on its frame";
+    EXPECT_TRUE(QTest::qWaitFor([&layers] { return layers.presentations.size() == 1u; }));
+    EXPECT_NE(layers.topPointer(), released);
+}
+
+TEST_F(PickupWindow, TheGateStopsNewPickupsAndCancelsTheOneUnderWay)
+{
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    window->gateMediaPickup(false);
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+    EXPECT_FALSE(window->pickups.top().displayLink) << "its clock stops";
+    EXPECT_FALSE(adapter->clip()->mediaPickup) << "the page carries nothing";
+    EXPECT_TRUE(adapter->clip()->carriedPickup.expired());
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+    EXPECT_TRUE(library->images.empty()) << "nothing is dropped";
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    EXPECT_FALSE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+
+    window->gateMediaPickup(true);
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    // Another plenix shown: the pickup ends though pickups stay on.
+    window->cancelMediaPickup();
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::none);
+    EXPECT_TRUE(window->pickups.top().enabled);
+    QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+}
+
+TEST_F(PickupWindow, ADropWhereTheBoardJoinsNothingIsRefusedAndTheCardReturns)
+{
+    board->joins = false;
+    QTest::mousePress(pageView(), Qt::LeftButton, {}, QPoint(30, 40));
+    ASSERT_TRUE(adapter->clip()->ostrelBeginImagePickup(picture(), QPointF(0.5, 0.5), QSizeF(40, 30), original()));
+    QTest::mouseRelease(host(), Qt::LeftButton, {}, QPoint(200, 300));
+    EXPECT_TRUE(library->images.empty());
+    EXPECT_TRUE(board->reserved.empty()) << "no slot reserved";
+    EXPECT_EQ(window->pickups.top().motion, PickupMotion::returning);
+    ASSERT_FALSE(board->connectorAsks.empty());
+    EXPECT_FALSE(board->connectorAsks.back()) << "asked for the carried card, not a landing";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->pickups.top().motion == PickupMotion::none; }));
 }
 
 TEST_F(PickupWindow, SettingAnotherBridgeMovesTheProjectionHandler)

@@ -248,6 +248,23 @@ TEST(WindowConditions, PickupShowsOnItsOwnPlenixOutsideFocusMode)
     }
 }
 
+TEST(WindowConditions, MediaPickupsStartOnlyWhileTheBoardIsFreeToTakeThem)
+{
+    const auto withoutQuickLook = [](const WindowSnapshot& s) { return mediaPickupsEnabled(s, false); };
+    checkTable(+withoutQuickLook,
+        {
+            {"ready", nothing, true},
+            {"focus mode", focus, false},
+            {"commands refused", [](WindowSnapshot& s) { s.view.inspectedFrame = true; }, false},
+            {"panel opening", [](WindowSnapshot& s) { s.view.panel = PanelPhase::opening; }, false},
+            {"panel closing", [](WindowSnapshot& s) { s.view.panel = PanelPhase::closing; }, false},
+            {"switcher waiting", [](WindowSnapshot& s) { s.view.switcher = SwitcherPhase::waiting; }, false},
+            {"switcher browsing", [](WindowSnapshot& s) { s.view.switcher = SwitcherPhase::browsing; }, false},
+            {"switcher previewing", [](WindowSnapshot& s) { s.view.switcher = SwitcherPhase::preview; }, true},
+        });
+    EXPECT_FALSE(mediaPickupsEnabled(ready(), true)) << "a link preview holds a page";
+}
+
 class RecordingActions final : public WindowCommandActions {
 public:
     void openNewTabPanel(const library::PlenixIdentity&, bool privateInput, bool reduced) override

@@ -627,6 +627,7 @@ public:
     }
     void setArtworkPressure(bool under) override { log.push_back(std::string("dock.artworkPressure ") + (under ? "true" : "false")); }
     std::vector<DockBookmark> entries() const override { return bookmarks; }
+    const library::ObservableBase* observedEntries() const override { return &entriesRevision; }
     void setDidCapture(std::function<void(const BookmarkCoverKey&, const QImage&)> captured) override
     {
         log.push_back("dock.setDidCapture");
@@ -665,6 +666,8 @@ public:
     std::size_t capacity;
     bool suspended = false;
     std::vector<DockBookmark> bookmarks;
+    // Set after a change of `bookmarks`, as the real dock's entries tell their observers.
+    library::Observable<int> entriesRevision;
     std::function<void(const BookmarkCoverKey&, const QImage&)> didCapture;
     std::function<void(const DockBookmark&)> didAdmit;
 };

@@ -1,6 +1,7 @@
 // The development executable end to end: a loopback page shown windowed, then the window's close
 // button (the message a window manager sends for it) ends the process and its throw-away profile.
 
+#include "engine/devhost/FrameBoard.h"
 #include "engine/devhost/QuickEngine.h"
 #include "support/EventLoopWait.h"
 #include "support/LoopbackHttp.h"
@@ -40,56 +41,14 @@ namespace plenix::engine::devhost::testing {
 namespace {
 
 using plenix::testing::LoopbackHttp;
+using plenix::testing::pressCloseButton;
 using plenix::testing::waitFor;
 
 constexpr const char* windowTitle = "Plenix Development Host";
-
-// The top-level X window with `title`, or 0.
-Window findWindow(Display* display, Window parent, const std::string& title)
-{
-    Window root = 0;
-    Window up = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (title == name)
-                found = children[i];
-            XFree(name);
-        }
-        if (!found)
-            found = findWindow(display, children[i], title);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// What a window manager sends when the user presses the window's close button.
-bool pressCloseButton(const std::string& title)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Window window = findWindow(display, DefaultRootWindow(display), title);
-    if (window) {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", 0);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", 0));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, 0, NoEventMask, &event);
-        XFlush(display);
-    }
-    XCloseDisplay(display);
-    return window != 0;
-}
+// The colours the test pages paint.
+constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
+constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
+constexpr QRgb red = qRgb(0xc0, 0x20, 0x40);
 
 int colourPixels(const QImage& image, QRgb colour)
 {
@@ -121,7 +80,6 @@ TEST(DevelopmentHost, ShowsALoopbackPageWindowedAndItsCloseButtonEndsTheProcessA
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>Dev host</title></head><body style='margin:0;background:#20a040'></body></html>");
@@ -225,7 +183,6 @@ TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadPro
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
     // 1,023 letters, then a pair whose first half is the 1,024th unit: the caption keeps 1,023.
     QString title = QString(1'023, QLatin1Char('T')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QString(475, QLatin1Char('t'));
     std::vector<QPointer<QTcpSocket>> downloads;
@@ -341,8 +298,6 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
 {
     if (const char* missing = missingModules())
         GTEST_SKIP() << missing;
-    constexpr QRgb green = qRgb(0x20, 0xa0, 0x40);
-    constexpr QRgb blue = qRgb(0x20, 0x40, 0xc0);
     LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
         LoopbackHttp::respond(socket, "text/html",
             "<html><head><title>waiting</title></head><body style='margin:0;background:#20a040;height:100vh'"
@@ -410,6 +365,142 @@ TEST(DevelopmentHost, AClickOnTheBoardReachesTheWindowlessPageAndDevToolsAnswers
     ASSERT_TRUE(pressCloseButton(windowTitle));
     ASSERT_TRUE(host.process().waitForFinished(20000)) << host.log().toStdString();
     EXPECT_EQ(host.process().exitCode(), 0) << host.log().toStdString();
+}
+
+// The rows of "gpu-events.csv" in `folder`, each split at its commas; the header is left out.
+std::vector<QList<QByteArray>> eventRows(const QString& folder)
+{
+    QFile file(folder + "/gpu-events.csv");
+    std::vector<QList<QByteArray>> rows;
+    if (!file.open(QIODevice::ReadOnly))
+        return rows;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            rows.push_back(lines[i].split(','));
+    return rows;
+}
+
+TEST(DevelopmentHost, AWindowlessPageReachesTheBoardThroughTheRenderersTextureAndLeavesItsCopyRecords)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>bands</title></head><body style='margin:0;background:#20a040;height:100vh'>"
+            "<div style='height:100px;background:#c02040'></div></body></html>");
+    });
+    QTemporaryDir telemetry;
+    ASSERT_TRUE(telemetry.isValid());
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_TELEMETRY_DIR", telemetry.path());
+    const auto host = windowlessHost(server.url("/"), environment);
+    ASSERT_TRUE(host->waitForLog("plenix-devhost: title bands\n", 30000)) << host->log().toStdString();
+
+    // The page's top band is at the board's top: the copy keeps the page's rows in order.
+    QImage screen;
+    const bool shown = waitFor([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return (screen.pixel(500, FrameBoard::captionHeight + 50) & 0xffffff) == (red & 0xffffff)
+            && (screen.pixel(500, FrameBoard::captionHeight + 400) & 0xffffff) == (green & 0xffffff);
+    }, 30000);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-gl.png"));
+    ASSERT_TRUE(shown) << host->log().toStdString();
+    EXPECT_FALSE(host->logged("plenix-devhost: renderer failed")) << host->log().toStdString();
+
+    ASSERT_TRUE(pressCloseButton(windowTitle));
+    ASSERT_TRUE(host->process().waitForFinished(20000)) << host->log().toStdString();
+    EXPECT_EQ(host->process().exitCode(), 0) << host->log().toStdString();
+
+    // Each copy is a row of the copy stream, kind 0: the whole page's bytes, completed, and its
+    // timings in order; each paint's arrival is a row of kind 5.
+    int copies = 0;
+    int arrivals = 0;
+    int expected = 0;
+    for (const QList<QByteArray>& row : eventRows(telemetry.path())) {
+        ASSERT_EQ(row.size(), 13) << row.join(',').toStdString();
+        if (row[11] == "5") {
+            // Each paint's arrival: the visible size in halves, no bytes copied.
+            ++arrivals;
+            expected += row[12] == "0";
+            EXPECT_EQ(row[4].toULongLong(), (1024ull << 32) | (720 - FrameBoard::captionHeight)) << row.join(',').toStdString();
+            EXPECT_EQ(row[8], "0");
+            continue;
+        }
+        if (row[11] != "0")
+            continue;
+        ++copies;
+        EXPECT_EQ(row[0], "0");
+        EXPECT_EQ(row[8].toULongLong(), 1024ull * (720 - FrameBoard::captionHeight) * 4) << row.join(',').toStdString();
+        EXPECT_EQ(row[12], "0") << "the copy completed";
+        const std::uint64_t start = row[1].toULongLong();
+        const std::uint64_t encoded = row[2].toULongLong();
+        const std::uint64_t committed = row[3].toULongLong();
+        const std::uint64_t completed = row[4].toULongLong();
+        const std::uint64_t published = row[5].toULongLong();
+        EXPECT_TRUE(start <= encoded && encoded <= committed && committed <= completed && completed <= published)
+            << row.join(',').toStdString();
+        EXPECT_LE(row[9].toDouble(), row[10].toDouble()) << "GPU start before its end";
+    }
+    EXPECT_GT(copies, 0) << host->log().toStdString();
+    EXPECT_GE(arrivals, copies);
+    EXPECT_GT(expected, 0) << "a paint the renderer expected, whole and of the viewport's size";
+    EXPECT_TRUE(QFile::exists(telemetry.path() + "/gpu-metadata.json"));
+}
+
+TEST(DevelopmentHost, AnInjectedImportFaultFailsTheRendererOnceInTestModeOnlyAndTheHostStillCloses)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>faulted</title></head><body style='margin:0;background:#20a040'>"
+            "<script>let n = 0; setInterval(() => document.body.style.background = (++n % 2) ? '#2040c0' : '#20a040', 50);"
+            "setTimeout(() => document.title = 'painted', 1500)</script></body></html>");
+    });
+    for (const bool testMode : {true, false}) {
+        SCOPED_TRACE(testMode ? "test mode" : "no test mode");
+        QProcessEnvironment environment;
+        environment.insert("PLENIX_FAULT", "import");
+        if (testMode)
+            environment.insert("PLENIX_TEST_MODE", "1");
+        const auto host = windowlessHost(server.url("/"), environment);
+        // The page repaints for over a second: many paints after the second one.
+        ASSERT_TRUE(host->waitForLog("plenix-devhost: title painted\n", 30000)) << host->log().toStdString();
+        ASSERT_TRUE(pressCloseButton(windowTitle));
+        ASSERT_TRUE(host->process().waitForFinished(20000)) << host->log().toStdString();
+        EXPECT_EQ(host->process().exitCode(), 0) << host->log().toStdString();
+        EXPECT_EQ(host->log().count("plenix-devhost: renderer failed"), testMode ? 1 : 0) << host->log().toStdString();
+        EXPECT_EQ(host->logged("plenix-devhost: renderer failed 2\n"), testMode) << host->log().toStdString();
+    }
+}
+
+TEST(DevelopmentHost, AfterTheSkipFaultsEightPaintsTheBoardAsksThePageAgainAndShowsItsChange)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    // The page changes once, at the press, and then renders nothing more of its own.
+    LoopbackHttp server([](QTcpSocket* socket, const QByteArray&, const QByteArray&) {
+        LoopbackHttp::respond(socket, "text/html",
+            "<html><head><title>still</title></head><body style='margin:0;background:#20a040;height:100vh'"
+            " onmousedown=\"document.body.style.background='#2040c0';document.title='pressed'\"></body></html>");
+    });
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_TEST_MODE", "1");
+    environment.insert("PLENIX_FAULT", "skip");
+    const auto host = windowlessHost(server.url("/"), environment);
+    ASSERT_TRUE(host->waitForLog("plenix-devhost: title still\n", 30000)) << host->log().toStdString();
+    QImage screen;
+    ASSERT_TRUE(screenShows(green, screen)) << host->log().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        return plenix::testing::xtestButton(300, 300, 1)
+            && waitFor([&] { return host->logged("plenix-devhost: title pressed\n"); }, 2000);
+    }, 30000)) << host->log().toStdString();
+    const bool shown = screenShows(blue, screen);
+    screen.save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/devhost-board-skip.png"));
+    EXPECT_TRUE(shown) << host->log().toStdString();
+    EXPECT_EQ(host->log().count("plenix-devhost: paint skipped\n"), 8) << host->log().toStdString();
+    EXPECT_FALSE(host->logged("plenix-devhost: renderer failed")) << host->log().toStdString();
 }
 
 // The JSON of the first log line that begins with `prefix`, or null.

@@ -1,6 +1,7 @@
 // A windowless page over a loopback page: its frames reach the shared texture, a click handed in
 // reaches the page, and its DevTools channel talks to the engine's loopback endpoint.
 
+#include "engine/devhost/BoardSurface.h"
 #include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/DevToolsPagePinch.h"
 #include "engine/devhost/FrameBoard.h"
@@ -362,8 +363,6 @@ TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThe
         board.setFault(fault);
         CountingSink sink;
         board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
-        int reads = 0;
-        board.readFrame = [&] { ++reads; return QImage(4, 4, QImage::Format_RGB32); };
         const auto press = [&](QPointF at) {
             QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&board, &down);
@@ -383,11 +382,51 @@ TEST(FrameBoardFault, TheSkipFaultSkipsExactlyEightPaintsAfterTheFirstPressOnThe
         // Only the first press on the page counts.
         press({60, FrameBoard::captionHeight + 50.0});
         paint(3);
-        const int skipped = fault == "skip" ? 8 : 0;
-        EXPECT_EQ(board.skippedPaints(), skipped);
-        EXPECT_EQ(reads, 15 - skipped);
-        EXPECT_EQ(board.paints(), 15 - skipped);
+        const std::uint64_t skipped = fault == "skip" ? 8 : 0;
+        const StandalonePaint& paints = board.surface().paints();
+        EXPECT_EQ(paints.controlledSkips(), skipped);
+        EXPECT_EQ(paints.paintCount(), 15u) << "a skipped paint still counts";
     }
+}
+
+// Where the board's page was pressed, in page pixels.
+class PressSink final : public PageInputSink {
+public:
+    std::vector<QPoint> presses;
+    void sendMouseClick(const EngineMouseEvent& event, EngineButton, bool up, int) override
+    {
+        if (!up)
+            presses.emplace_back(event.x, event.y);
+    }
+    void sendMouseMove(const EngineMouseEvent&, bool) override { }
+    void sendMouseWheel(const EngineMouseEvent&, int, int) override { }
+    void sendCaptureLost() override { }
+};
+
+TEST(FrameBoardPopup, APressOnTheShownPopupReachesThePageWhereTheEnginePlacedIt)
+{
+    FrameBoard board;
+    board.resize(800, 600 + FrameBoard::captionHeight);
+    PressSink sink;
+    board.setPageInput(&sink, [](QKeyEvent&) { }, [] { });
+    const auto press = [&](QPointF at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&board, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&board, &up);
+    };
+    const double top = FrameBoard::captionHeight;
+    StandalonePaint& paints = board.surface().paints();
+    paints.setPage(QSizeF(800, 600), 1);
+    // Placed by the engine at x 700, drawn moved inside the page at x 500.
+    paints.sizePopup({700, 100, 300, 120});
+    press({510, top + 105});
+    paints.showPopup(true);
+    press({510, top + 105});
+    press({490, top + 105});
+    paints.showPopup(false);
+    press({510, top + 105});
+    EXPECT_EQ(sink.presses, (std::vector<QPoint> {{510, 105}, {710, 105}, {490, 105}, {510, 105}}));
 }
 
 TEST(WindowlessChannelTarget, AChannelWhoseTargetNeverAppearsFailsWhatWaitedAndRefusesTheRest)

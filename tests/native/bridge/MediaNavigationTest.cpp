@@ -186,6 +186,85 @@ TEST_F(MediaNavigationTest, BodyLongerThanAnnouncedFails)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(MediaNavigationTest, ReadsAskForChunksOf65536BytesAndProgressIsAtLeastATenthOfASecondApart)
+{
+    const std::string token = candidate();
+    const auto path = folder.path() / "chunked.pdf";
+    media->accept(token, path.string());
+    page->answer(*page->next("Fetch.takeResponseBodyAsStream"), { { "stream", "s" } });
+    struct Step {
+        std::chrono::milliseconds after;
+        json answer;
+        bool progress;
+    };
+    // The recorded document announces 12 bytes; one chunk comes base64-encoded.
+    const Step steps[] = {
+        { std::chrono::milliseconds(0), { { "data", "%PD" }, { "eof", false } }, true },
+        { std::chrono::milliseconds(50), { { "data", "F-1" }, { "eof", false } }, false },
+        { std::chrono::milliseconds(50), { { "data", "LjcK" }, { "base64Encoded", true }, { "eof", false } }, true },
+        { std::chrono::milliseconds(99), { { "data", "%" }, { "eof", false } }, false },
+        { std::chrono::milliseconds(1), { { "data", "%E" }, { "eof", true } }, false },
+    };
+    std::size_t progresses = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.answer.dump());
+        const SentCommand* read = page->next("IO.read");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->parameters, (json { { "handle", "s" }, { "size", 65'536 } }));
+        clock.advance(step.after);
+        page->answer(*read, step.answer);
+        if (step.progress) {
+            ++progresses;
+            ASSERT_TRUE(waitFor([&] { return countOf("progress") == progresses; }));
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return found("acquired"); }));
+    EXPECT_EQ(countOf("progress"), 2u) << "the last chunk acquires instead";
+    EXPECT_EQ(events[0].first, "ready");
+    std::vector<double> fractions;
+    for (const auto& [name, payload] : events)
+        if (name == "progress")
+            fractions.push_back(payload.value("fraction", 0.0));
+    EXPECT_EQ(fractions, (std::vector<double> { 3.0 / 12, 9.0 / 12 }));
+    EXPECT_EQ(readAll(path), "%PDF-1.7\n%%E");
+}
+
+TEST_F(MediaNavigationTest, AChunkLargerThanAReadOrUndecodableFailsAndRemovesItsFile)
+{
+    struct Row {
+        const char* name;
+        json answer;
+        const char* message;
+    };
+    const Row rows[] = {
+        { "more than was asked for", { { "data", std::string(65'537, 'x') }, { "eof", false } }, incompleteMessage },
+        { "broken base64", { { "data", "@@@@" }, { "base64Encoded", true }, { "eof", false } }, incompleteMessage },
+        { "no data", { { "eof", true } }, "The resource transfer was interrupted." },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        setUp();
+        request("doc", documentUrl);
+        json headers = json::array({ { { "name", "Content-Type" }, { "value", "image/png" } },
+            { { "name", "Content-Length" }, { "value", "200000" } } });
+        page->event("Fetch.requestPaused", responsePause("doc", documentUrl, 200, headers));
+        ASSERT_TRUE(waitFor([&] { return found("candidate"); }, 10000));
+        const auto path = folder.path() / (std::string(row.name) + ".png");
+        media->accept(found("candidate")->value("token", ""), path.string());
+        page->answer(*page->next("Fetch.takeResponseBodyAsStream"), { { "stream", "s" } });
+        // A whole read of 65,536 bytes is taken, and the next one asked for.
+        page->answer(*page->next("IO.read"), { { "data", std::string(65'536, 'x') }, { "eof", false } });
+        const SentCommand* read = page->next("IO.read");
+        ASSERT_NE(read, nullptr);
+        page->answer(*read, row.answer);
+        ASSERT_TRUE(waitFor([&] { return found("failed"); }));
+        EXPECT_EQ(found("failed")->value("message", ""), row.message);
+        EXPECT_EQ(countOf("acquired"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
 TEST_F(MediaNavigationTest, ExistingPathOrLinkIsNeverWrittenNorRemoved)
 {
     struct Case {

@@ -419,6 +419,24 @@ TEST_F(PlenixHostViewTest, focusModeSubmitsOnlyTheFocusedFrame)
     EXPECT_EQ(view->configuration().placement[1], 40);
 }
 
+TEST_F(PlenixHostViewTest, anImageDropFindsNoSlotWhileAFrameIsInFocus)
+{
+    const auto view = make();
+    ASSERT_TRUE(view->start());
+    run(1s);
+    PlenixScene* scene = view->scenes().scene();
+    plenix_scene_select_all(scene);
+    const std::uint64_t frame = plenix_scene_status(scene).selected_frame;
+    ASSERT_NE(frame, 0u);
+    const std::uint64_t plenix = view->scenes().plenixID();
+    const QPointF beside(view->width() - 60, view->height() / 2.0);
+    EXPECT_NE(view->imageDropSlot(frame, plenix, beside, QSizeF(80, 60), false).frame, 0u) << "a slot on the board";
+    view->setFocusFrame(frame, 40);
+    const PlenixSavedGeometry focused = view->imageDropSlot(frame, plenix, beside, QSizeF(80, 60), true);
+    EXPECT_EQ(focused.frame, 0u);
+    EXPECT_EQ(focused.width, 0);
+}
+
 TEST_F(PlenixHostViewTest, themeRevisionsAndColours)
 {
     const auto view = make();

@@ -675,6 +675,57 @@ TEST_F(BrowserContentTest, CommandAvailabilityTurningOffEndsWhatNeedsIt)
     EXPECT_EQ(content->plenixContent().trailingUtilities()->shownLayout().axis, TrailingLayout::Axis::stack);
 }
 
+TEST_F(BrowserContentTest, MediaPickupsFollowTheGateAndEndOnAPlenixChangeAndWhenTheContentGoes)
+{
+    Observable<bool> focused;
+    commands.snapshot = [&focused](const WindowViewState& view) {
+        WindowSnapshot snapshot;
+        snapshot.runtimeStarted = true;
+        snapshot.manualFrames = true;
+        if (focused.get())
+            snapshot.focusedWebpage = FrameTarget {3, 4};
+        LibraryCommandState library;
+        library.ready = true;
+        snapshot.library = library;
+        snapshot.view = view;
+        return snapshot;
+    };
+    std::vector<std::string> gate;
+    window.libraryReady.set(true);
+    const PlenixIdentity a;
+    window.selected.set(a);
+    open();
+    content->setMediaPickupGate({[&gate](bool enabled) { gate.push_back(enabled ? "on" : "off"); },
+                                 [&gate] { gate.push_back("cancel"); }});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gate, std::vector<std::string> {"on"}) << "the value at first appearance";
+    // What the gate hears after a change, taken up at once or on the next turn.
+    const auto after = [&gate](const std::function<void()>& change) {
+        gate.clear();
+        change();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return gate;
+    };
+    const std::vector<std::string> off {"off"};
+    const std::vector<std::string> on {"on"};
+    EXPECT_EQ(after([&] { focused.set(true); }), off) << "focus mode";
+    EXPECT_EQ(after([&] { focused.set(false); }), on);
+    EXPECT_EQ(after([this] { content->state().commandBar.set(PanelPhase::opening); }), off) << "the panel opens";
+    EXPECT_EQ(after([this] { content->state().commandBar.set(PanelPhase::hidden); }), on);
+    EXPECT_EQ(after([this] { content->state().switcher.set(SwitcherPhase::browsing); }), off) << "the switcher under way";
+    EXPECT_EQ(after([this] { content->state().switcher.set(SwitcherPhase::idle); }), on);
+
+    // Another plenix: the pickup under way ends, pickups stay on.
+    gate.clear();
+    window.selected.set(PlenixIdentity {});
+    main.runUntilIdle();
+    EXPECT_EQ(gate, std::vector<std::string> {"cancel"});
+    gate.clear();
+    content->hide();
+    EXPECT_EQ(gate, std::vector<std::string> {"cancel"}) << "the content goes";
+}
+
 TEST_F(BrowserContentTest, NoThemeMeansNoTintNoSchemeAndNoGuides)
 {
     window.libraryReady.set(true);

@@ -10,6 +10,7 @@
 namespace plenix::window::content {
 namespace {
 
+using window::testing::FakeDock;
 using window::testing::FakeParts;
 using window::testing::NoPages;
 
@@ -68,6 +69,25 @@ TEST(ModelBindingTest, ObservedStateFollowsTheModel)
         row.change();
         EXPECT_TRUE(row.holds()) << row.name;
     }
+}
+
+// The window's layers (the notices above the dock, the camera's fit, the rail) size themselves by
+// the dock's count, so a bookmark added or removed later must reach it.
+TEST(ModelBindingTest, TheDockCountFollowsTheDocksEntries)
+{
+    BoundWindow bound;
+    ContentWindow& window = bound.binding->window();
+    FakeDock& dock = *bound.parts.dock;
+    EXPECT_EQ(window.dockEntries.peek(), 0u);
+    int heard = 0;
+    const auto token = window.dockEntries.subscribe([&] { ++heard; });
+    const int counts[] = {1, 2, 0};
+    for (const int count : counts) {
+        dock.bookmarks.resize(std::size_t(count));
+        dock.entriesRevision.set(dock.entriesRevision.peek() + 1);
+        EXPECT_EQ(window.dockEntries.peek(), std::size_t(count));
+    }
+    EXPECT_EQ(heard, 3);
 }
 
 TEST(ModelBindingTest, CommandsReachTheModelAndItsSession)
