@@ -11,9 +11,9 @@
 namespace plenix::platform {
 namespace {
 
-std::string describe(const std::filesystem::path& path, int code)
+std::unexpected<FileSystemFailure> failure(const std::filesystem::path& path, int code)
 {
-    return path.string() + ": " + std::error_code(code, std::generic_category()).message();
+    return std::unexpected(FileSystemFailure {path.string(), std::error_code(code, std::generic_category())});
 }
 
 } // namespace
@@ -33,22 +33,26 @@ FileCalls& FileCalls::system()
     return calls;
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, std::string_view contents, unsigned mode)
+std::expected<void, FileSystemFailure> writeFileAtomically(const std::filesystem::path& path, std::string_view contents, unsigned mode)
 {
     return writeFileAtomically(path, contents, mode, FileCalls::system());
 }
 
-std::optional<std::string> writeFileAtomically(
+std::expected<void, FileSystemFailure> writeFileAtomically(
     const std::filesystem::path& path, std::string_view contents, unsigned mode, FileCalls& calls)
 {
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 reports a false overlap (-Wrestrict) in optimised builds
+    // when a literal is prepended to a temporary string.
+    std::string name = ".";
+    name.append(path.filename().string()).append(".XXXXXX");
+    std::string temporary = (path.parent_path() / name).string();
     const int fd = calls.makeTemporary(temporary);
     if (fd < 0)
-        return describe(path, errno);
+        return failure(path, errno);
     const auto fail = [&](int code) {
         calls.close(fd);
         calls.unlink(temporary);
-        return describe(path, code);
+        return failure(path, code);
     };
     std::size_t done = 0;
     while (done < contents.size()) {
@@ -67,12 +71,12 @@ std::optional<std::string> writeFileAtomically(
     if (calls.close(fd) != 0) {
         const int code = errno;
         calls.unlink(temporary);
-        return describe(path, code);
+        return failure(path, code);
     }
     if (calls.rename(temporary, path.string()) != 0) {
         const int code = errno;
         calls.unlink(temporary);
-        return describe(path, code);
+        return failure(path, code);
     }
     // The rename itself lasts once the folder is synced.
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -80,15 +84,20 @@ std::optional<std::string> writeFileAtomically(
     // rename stands then, and only a real failure to sync is reported.
     const auto cannotSync = [](int code) { return code == EINVAL || code == ENOTSUP || code == EACCES || code == EPERM; };
     const int directory = calls.openFolder(folder.string());
-    if (directory < 0)
-        return cannotSync(errno) ? std::nullopt : std::optional(describe(path, errno));
+    if (directory < 0) {
+        if (const int code = errno; !cannotSync(code))
+            return failure(path, code);
+        return {};
+    }
     if (calls.sync(directory) != 0) {
         const int code = errno;
         calls.close(directory);
-        return cannotSync(code) ? std::nullopt : std::optional(describe(path, code));
+        if (!cannotSync(code))
+            return failure(path, code);
+        return {};
     }
     calls.close(directory);
-    return std::nullopt;
+    return {};
 }
 
 } // namespace plenix::platform

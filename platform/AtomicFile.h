@@ -4,10 +4,12 @@
 // are synced, and the temporary is renamed over the file, so a reader (or a crash) sees the old
 // file or the whole new one. The folder must exist; it is never created.
 
+#include "platform/FileSystemFailure.h"
+
 #include <sys/types.h>
 
+#include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,14 +32,15 @@ public:
     static FileCalls& system();
 };
 
-// None when written, else why not ("<path>: <reason>"); a failure leaves no temporary behind.
+// Nothing when written, else the file and the system's error (`pathFirst()` gives "<path>:
+// <reason>"); a failure leaves no temporary behind.
 // The file gets `mode` (0600 for what only the user may read). When only the last step, the
 // folder's sync, fails with an I/O error, the file already holds the new contents but may not keep
 // them through a power cut: that is reported too. A folder that cannot be synced at all (its
 // filesystem refuses, or it cannot be opened for reading) is no failure.
-std::optional<std::string> writeFileAtomically(
+[[nodiscard]] std::expected<void, FileSystemFailure> writeFileAtomically(
     const std::filesystem::path& path, std::string_view contents, unsigned mode = 0644);
-std::optional<std::string> writeFileAtomically(
+[[nodiscard]] std::expected<void, FileSystemFailure> writeFileAtomically(
     const std::filesystem::path& path, std::string_view contents, unsigned mode, FileCalls& calls);
 
 } // namespace plenix::platform

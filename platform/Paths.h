@@ -7,9 +7,9 @@ namespace plenix::platform {
 
 // The user's application-support folder: $XDG_DATA_HOME when it is an absolute
 // path, else ~/.local/share. None when neither can be formed.
-std::optional<std::filesystem::path> applicationSupportDirectory();
+[[nodiscard]] std::optional<std::filesystem::path> applicationSupportDirectory();
 
 // The running executable itself (resolved through /proc/self/exe).
-std::optional<std::filesystem::path> executablePath();
+[[nodiscard]] std::optional<std::filesystem::path> executablePath();
 
 } // namespace plenix::platform

@@ -50,7 +50,7 @@ public:
     // nobody fired the service are coalesced into one.
     [[nodiscard]] Timer every(Duration interval, Executor& executor, Task task);
 
-    std::optional<Instant> nextDeadline() const;
+    [[nodiscard]] std::optional<Instant> nextDeadline() const;
     // Fires every timer whose deadline is at or before the clock's now.
     void fireDue();
 

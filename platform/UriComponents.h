@@ -28,22 +28,22 @@ struct UriComponents {
     std::optional<Span> fragment; // without its "#"
     bool hostIsIPLiteral = false;
 
-    std::optional<std::string_view> part(const std::optional<Span>& span) const
+    [[nodiscard]] std::optional<std::string_view> part(const std::optional<Span>& span) const
     {
         if (!span)
             return std::nullopt;
         return std::string_view(text).substr(span->offset, span->length);
     }
-    std::optional<std::string_view> schemeText() const { return part(scheme); }
-    std::optional<std::string_view> userInfoText() const { return part(userInfo); }
-    std::optional<std::string_view> hostText() const { return part(host); }
-    std::optional<std::string_view> portText() const { return part(port); }
-    std::optional<std::string_view> queryText() const { return part(query); }
-    std::optional<std::string_view> fragmentText() const { return part(fragment); }
+    [[nodiscard]] std::optional<std::string_view> schemeText() const { return part(scheme); }
+    [[nodiscard]] std::optional<std::string_view> userInfoText() const { return part(userInfo); }
+    [[nodiscard]] std::optional<std::string_view> hostText() const { return part(host); }
+    [[nodiscard]] std::optional<std::string_view> portText() const { return part(port); }
+    [[nodiscard]] std::optional<std::string_view> queryText() const { return part(query); }
+    [[nodiscard]] std::optional<std::string_view> fragmentText() const { return part(fragment); }
 
     // The user before the first ":" of the user information, and the password after it.
-    std::optional<std::string_view> user() const;
-    std::optional<std::string_view> password() const;
+    [[nodiscard]] std::optional<std::string_view> user() const;
+    [[nodiscard]] std::optional<std::string_view> password() const;
 
     // Reads `text` as a URI reference; none when it is not one.
     [[nodiscard]] static std::optional<UriComponents> parse(std::string_view text);

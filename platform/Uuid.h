@@ -25,8 +25,8 @@ public:
     static Uuid random();
 
     // Reads the 8-4-4-4-12 hexadecimal form; digits of either case are accepted.
-    static std::optional<Uuid> parse(std::string_view text);
-    static std::optional<Uuid> parse(const char* text);
+    [[nodiscard]] static std::optional<Uuid> parse(std::string_view text);
+    [[nodiscard]] static std::optional<Uuid> parse(const char* text);
 
     // The upper-case canonical form.
     std::string text() const;

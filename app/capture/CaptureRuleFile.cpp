@@ -30,7 +30,9 @@ std::expected<std::optional<std::string>, std::string> CaptureFiles::read(const 
 
 std::optional<std::string> CaptureFiles::write(const std::filesystem::path& path, std::string_view contents)
 {
-    return platform::writeFileAtomically(path, contents, 0644);
+    if (const auto written = platform::writeFileAtomically(path, contents, 0644); !written)
+        return written.error().pathFirst();
+    return std::nullopt;
 }
 
 std::optional<std::string> CaptureFiles::rename(const std::filesystem::path& from, const std::filesystem::path& to)

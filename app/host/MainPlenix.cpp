@@ -415,13 +415,20 @@ void MainPlenixChromiumHost::captureDeviceFailure(const ChromiumCaptureDeviceFai
         return;
     }
     RegularPlenixHost* regular = regularHostOf(failure.page);
-    const auto target = regular ? regular->captureTarget(failure.page) : std::nullopt;
-    if (!target || !target->adapter)
+    if (!regular)
         return;
-    CapturePermission& permission = regular->capturePermission();
+    if (const auto target = regular->captureTarget(failure.page))
+        offerCaptureRecovery(failure, regular->capturePermission(), *target);
+}
+
+void offerCaptureRecovery(const ChromiumCaptureDeviceFailure& failure, CapturePermission& permission,
+                          const CaptureTarget& target)
+{
+    if (!target.adapter)
+        return;
     if (permission.hasPendingRequest() || permission.showsSitePanel())
         return;
-    if (target->eligible && !target->eligible())
+    if (target.eligible && !target.eligible())
         return;
     if (!failure.document || !failure.document->isCurrent())
         return;
@@ -449,21 +456,21 @@ void MainPlenixChromiumHost::captureDeviceFailure(const ChromiumCaptureDeviceFai
     if (!failure.document->isCurrent())
         return;
     if (cause != CaptureRecoveryCause::siteBlocked) {
-        target->adapter->setRetryDocument(failure.document);
-        if (!target->adapter->hasRejoinInputMonitor())
-            target->adapter->installRejoinInputMonitor();
+        target.adapter->setRetryDocument(failure.document);
+        if (!target.adapter->hasRejoinInputMonitor())
+            target.adapter->installRejoinInputMonitor();
     }
     CaptureRecovery recovery;
     recovery.id = permission.recoverySequence() + 1;
     recovery.document = failure.document;
-    recovery.target = target->frame;
-    recovery.focused = target->focused;
+    recovery.target = target.frame;
+    recovery.focused = target.focused;
     recovery.origin = failure.origin;
     recovery.devices = devices;
     recovery.chosen = failure.chosen;
     recovery.saved = permission.rules().effective(origin.toString().toStdString()).value_or(CaptureSiteSettings{});
     recovery.cause = cause;
-    permission.recover(std::move(recovery), *target);
+    permission.recover(std::move(recovery), target);
 }
 
 void MainPlenixChromiumHost::download(const PagePointer& page, const std::shared_ptr<sdk::ChromiumDownload>& download)

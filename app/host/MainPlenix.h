@@ -44,6 +44,11 @@ public:
     virtual void stop() = 0;
 };
 
+// Offers the way back from a page's failed camera or microphone at the window's target, when the
+// failure is one the window can show: an http(s) site with a host, the camera, the microphone or both.
+void offerCaptureRecovery(const ChromiumCaptureDeviceFailure& failure, CapturePermission& permission,
+                          const CaptureTarget& target);
+
 // The neighbours of the host that live outside it.
 struct HostNeighbours {
     std::shared_ptr<CaptureSiteRules> rules;

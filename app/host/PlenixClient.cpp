@@ -1,6 +1,5 @@
 #include "app/host/PlenixClient.h"
 
-#include "app/host/BrowserWindowParts.h"
 #include "app/host/MainPlenix.h"
 #include "app/host/TerminationFlush.h"
 #include "launcher/AlphaSignupRecord.h"
@@ -46,14 +45,14 @@ std::function<SafeStorageStatus(const std::string&, const std::string&)> ClientS
     lookUpSafeStorageItem;
 std::function<std::unique_ptr<HostRuntimeHandlers>(sdk::ChromiumRuntime&)> ClientStartup::handlers =
     [](sdk::ChromiumRuntime& runtime) { return std::make_unique<RuntimeObjectHandlers>(runtime); };
-std::function<HostNeighbours()> ClientStartup::neighbours = browserNeighbours;
+std::function<HostNeighbours()> ClientStartup::neighbours;
 
 std::string startupFailureLine(const std::string& description)
 {
     return "Plenix Chromium startup: " + description + "\n";
 }
 
-std::int32_t plenixClientMain(void* launcherFrameworkHandle)
+std::int32_t plenixClientMain(void* launcherFrameworkHandle, const std::function<HostNeighbours()>& neighbours)
 {
     // The library carries its own copy of the platform layer, so the engine host's record of
     // its main thread does not reach here: the thread is checked against Qt's and recorded.
@@ -86,7 +85,7 @@ std::int32_t plenixClientMain(void* launcherFrameworkHandle)
     }
     auto handlers = ClientStartup::handlers(**runtime);
     auto host = MainPlenixChromiumHost::create(*runtime, std::move(handlers), std::move(bundle));
-    host->setNeighbours(ClientStartup::neighbours());
+    host->setNeighbours(ClientStartup::neighbours ? ClientStartup::neighbours() : neighbours());
     if (const auto registered = (*runtime)->registerClient(); !registered) {
         writeStartupFailure(registered.error().description());
         // The host and the runtime object go with this scope, so none of their handlers runs.
@@ -99,8 +98,3 @@ std::int32_t plenixClientMain(void* launcherFrameworkHandle)
 }
 
 } // namespace plenix::host
-
-extern "C" std::int32_t QVKClientMain(void* launcherFrameworkHandle)
-{
-    return plenix::host::plenixClientMain(launcherFrameworkHandle);
-}

@@ -23,7 +23,8 @@ class ChromiumRuntime;
 
 namespace plenix::host {
 
-std::int32_t plenixClientMain(void* launcherFrameworkHandle);
+// Starts the client over the host's neighbours; the client entry hands in the browser windows'.
+std::int32_t plenixClientMain(void* launcherFrameworkHandle, const std::function<HostNeighbours()>& neighbours);
 
 // What start-up takes from the system. Tests replace members before calling the entry.
 struct ClientStartup {
@@ -31,7 +32,7 @@ struct ClientStartup {
     static std::function<SafeStorageStatus(const std::string& service, const std::string& account)> lookUpSafeStorage;
     // How the host's handlers reach the runtime object.
     static std::function<std::unique_ptr<HostRuntimeHandlers>(sdk::ChromiumRuntime&)> handlers;
-    // The host's desktop, capture rules and profile folders: the browser windows' by default.
+    // The host's desktop, capture rules and profile folders, when not the ones the entry hands in.
     static std::function<HostNeighbours()> neighbours;
 };
 

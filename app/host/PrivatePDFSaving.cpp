@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 
 namespace plenix::host {
 
@@ -61,7 +62,10 @@ std::shared_ptr<downloads::PDFSavePanel> PDFSaveDialogWindow::presentSavePanel(c
     }
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, over = QPointer<QWidget>(m_window), done = std::move(done)](int result) {
+        // The keyboard goes back to the window; without a window manager nothing else gives it back.
+        if (over && over->isVisible())
+            over->activateWindow();
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
             done(std::filesystem::path(chosen.front().toStdString()));
@@ -122,7 +126,9 @@ void PrivatePDFClosePrompt::show()
     // The alert ends with the button that was pressed: each answers at once. Dismissed any other
     // way, the window stays open; that answer waits a turn, so a question already answered
     // meanwhile finds nothing left to answer.
-    QObject::connect(alert, &QDialog::finished, alert, [alert, keep, cancel, answer] {
+    QObject::connect(alert, &QDialog::finished, alert, [alert, keep, cancel, answer, over = m_window] {
+        if (over && over->isVisible())
+            over->activateWindow();
         const QAbstractButton* pressed = alert->clickedButton();
         if (pressed == cancel)
             return answer(true);
@@ -134,6 +140,15 @@ void PrivatePDFClosePrompt::show()
     m_alert = alert;
     alert->open();
     hostLog().debug(std::string("The private PDF close question reads \"") + title + "\"");
+    // Where its answers are, once it is laid out on the screen.
+    QTimer::singleShot(0, alert, [alert] {
+        for (const QAbstractButton* button : alert->buttons()) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            hostLog().debug("The private PDF close question's answer \"" + button->text().toStdString() + "\" is at "
+                            + std::to_string(place.x()) + "," + std::to_string(place.y()) + " "
+                            + std::to_string(place.width()) + "x" + std::to_string(place.height()));
+        }
+    });
 }
 
 void PrivatePDFClosePrompt::withdraw()

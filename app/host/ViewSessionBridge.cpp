@@ -5,7 +5,7 @@
 #include "native/bridge/BrowserPage.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 #include "platform/Log.h"
 
 #include <QApplication>

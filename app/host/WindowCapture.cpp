@@ -56,28 +56,29 @@ void logPopover(QWidget* panel)
 
 } // namespace
 
-WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules) : m_rules(std::move(rules))
+WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool privateWindow) : m_rules(std::move(rules))
 {
     const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
     if (!profile || !profile->store())
         return;
     m_coordinator = std::make_unique<capture::CapturePermission>(profile->store(), capture::CaptureSystemAccess());
     auto* coordinator = m_coordinator.get();
-    QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator, [this, coordinator] {
+    const auto siteText = [privateWindow](const std::string& site) { return privateWindow ? std::string("a private site") : site; };
+    QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator, [this, coordinator, siteText] {
         const auto& prompt = coordinator->prompt();
         if (!prompt)
             return;
-        captureLog().debug("A camera or microphone question is open for " + prompt->site + " about the "
+        captureLog().debug("A camera or microphone question is open for " + siteText(prompt->site) + " about the "
                            + capture::deviceWords(prompt->devices) + (prompt->expanded ? ", expanded" : ", collapsed"));
         placeAnchor(prompt->target, prompt->focused, m_askingView.data());
     });
-    QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator, [this, coordinator] {
+    QObject::connect(coordinator, &capture::CapturePermission::sitePanelChanged, coordinator, [this, coordinator, siteText] {
         const auto& panel = coordinator->sitePanel();
         if (!panel) {
             captureLog().debug("The camera and microphone controls closed");
             return;
         }
-        captureLog().debug("The camera and microphone controls are open for " + panel->site.origin);
+        captureLog().debug("The camera and microphone controls are open for " + siteText(panel->site.origin));
         // Opened by the coordinator itself (a failed save, a blocked site's notice): at the
         // frame its question or notice was shown for.
         if (const auto placed = m_placements.find({panel->target, panel->focused}); placed != m_placements.end()) {

@@ -23,8 +23,9 @@ class PlenixChromiumPage;
 
 class WindowCapture final : public QObject, public CapturePermission {
 public:
-    // Without a rules store behind `rules`, every request is refused.
-    explicit WindowCapture(std::shared_ptr<CaptureSiteRules> rules);
+    // Without a rules store behind `rules`, every request is refused. A private window's log
+    // names no site.
+    explicit WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool privateWindow = false);
     ~WindowCapture() override;
 
     void receive(const std::shared_ptr<ChromiumMediaPermissionRequest>& request, const CaptureTarget& target) override;

@@ -202,8 +202,9 @@ QRectF WindowLinkDestination::hintPlacement(QPointF point, QSizeF label, QSizeF 
 
 // ------------------------------------------------------------------------------ views
 
-LinkDestinationViews::LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace, QWidget* hintArea)
-    : QObject(hintArea), m_model(std::move(model)), m_area(hintArea), m_pillPlace(pillPlace)
+LinkDestinationViews::LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace, QWidget* hintArea,
+                                           bool privateWindow)
+    : QObject(hintArea), m_model(std::move(model)), m_area(hintArea), m_pillPlace(pillPlace), m_private(privateWindow)
 {
     const QString look = QStringLiteral("QLabel { background: rgba(40, 40, 40, 235); color: #f4f4f4; border-radius: %1px;"
                                         " padding: 3px 9px; font-size: 12px; }");
@@ -262,7 +263,8 @@ void LinkDestinationViews::update()
         m_pill->raise();
         if (!m_pill->isVisible() || m_shownAddress != text) {
             m_shownAddress = text;
-            viewsLog().debug("The link destination shows \"" + shown->address + "\"");
+            viewsLog().debug(m_private ? std::string("The link destination shows a private link")
+                                       : "The link destination shows \"" + shown->address + "\"");
         }
         m_pill->show();
     } else {

@@ -81,7 +81,9 @@ private:
 class LinkDestinationViews final : public QObject {
     Q_OBJECT
 public:
-    LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace, QWidget* hintArea);
+    // A private window's log names no address.
+    LinkDestinationViews(std::shared_ptr<WindowLinkDestination> model, QWidget* pillPlace, QWidget* hintArea,
+                         bool privateWindow = false);
     // False hides both, whatever the model holds.
     void setEnabled(bool enabled);
     QLabel* pill() const { return m_pill; }
@@ -99,6 +101,7 @@ private:
     QLabel* m_pill;
     QLabel* m_hint;
     bool m_enabled = true;
+    bool m_private = false;
     QString m_shownAddress;
 };
 

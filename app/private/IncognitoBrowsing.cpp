@@ -127,6 +127,23 @@ bool IncognitoBrowsing::permitsPopup(const PopupScene& scene) const
     return !scene.overlayInput && scene.openerIsActivePage;
 }
 
+bool IncognitoBrowsing::usesChromeUndo(const ChromeUndoScene& scene) const
+{
+    return !scene.overlayInput && !scene.previewShowsPage && !scene.textFocused && !scene.focusInActivePage;
+}
+
+bool IncognitoBrowsing::captureEligible(const CaptureScene& scene) const
+{
+    if (!scene.targetAlive || m_retired || m_closingWindow)
+        return false;
+    if (!scene.shellAvailable || !scene.windowKey || !scene.applicationActive || scene.sheetOrModal)
+        return false;
+    if (scene.previewShowsPage || scene.dialogShown || !scene.pageIsActive)
+        return false;
+    // The frame shown now must be the one the question was made for, as the user sees it.
+    return scene.sameFocusMode && scene.sameFrameShown && scene.viewInWindow && scene.viewVisible;
+}
+
 std::shared_ptr<host::PlenixChromiumPage> IncognitoBrowsing::adopt(const host::PagePointer& page,
                                                                    const std::shared_ptr<host::PlenixChromiumPage>& opener)
 {

@@ -87,6 +87,36 @@ struct PopupScene {
     bool tabDisposition = false;
 };
 
+// The window as a camera or microphone question finds it each time it wants to act on its request.
+struct CaptureScene {
+    // The controller's window still has the page and the frame the question was made for.
+    bool targetAlive = false;
+    // The window's content is on screen for the question.
+    bool shellAvailable = false;
+    bool windowKey = false;
+    bool applicationActive = false;
+    bool sheetOrModal = false;
+    bool previewShowsPage = false;
+    bool dialogShown = false;
+    bool pageIsActive = false;
+    // Focus mode is as it was when the question was made, on the same frame.
+    bool sameFocusMode = false;
+    bool sameFrameShown = false;
+    // The page's view is in this window, shown and not clipped away.
+    bool viewInWindow = false;
+    bool viewVisible = false;
+};
+
+// The window as Undo and Redo of its own steps find it.
+struct ChromeUndoScene {
+    // The command bar's panel takes the window's input.
+    bool overlayInput = false;
+    bool previewShowsPage = false;
+    // The keyboard is in a text field, or inside the active page.
+    bool textFocused = false;
+    bool focusInActivePage = false;
+};
+
 // Why a submission cannot go on: cancellation, which the editor does not show, or the sentence
 // the editor shows.
 struct SubmissionFailure {
@@ -141,6 +171,11 @@ public:
     bool showsDialog(const DialogScene& scene) const;
     // Whether a popup of one of the window's pages may open.
     bool permitsPopup(const PopupScene& scene) const;
+    // Whether Undo and Redo reach the window's own undo manager; otherwise they go on to the
+    // field or the page that has the keyboard.
+    bool usesChromeUndo(const ChromeUndoScene& scene) const;
+    // Whether a camera or microphone question of one of the window's pages may act now.
+    bool captureEligible(const CaptureScene& scene) const;
     // Makes a popup of the window's `opener` one of the window's pages, moved into the window
     // when the engine made it for another; none when it cannot be, with the page closed and the
     // reason shown as a notice.

@@ -29,6 +29,10 @@ namespace plenix::window::content {
 class BrowserWindowContent;
 }
 
+namespace plenix::host {
+class WindowLinkDestination;
+}
+
 namespace plenix::incognito {
 
 // What the host's window parts make for a private board.
@@ -46,8 +50,10 @@ struct PrivateBoardParts {
     std::shared_ptr<platform::UndoManager> undo;
 };
 
-// Makes the board's parts with `pages` as the bridge's page factory; none when the model could not be made.
-using PrivateBoardMaker = std::function<std::optional<PrivateBoardParts>(host::PlenixEmbeddedPageFactory& pages)>;
+// Makes the board's parts with `pages` as the bridge's page factory and the window's pill over
+// `links`; none when the model could not be made.
+using PrivateBoardMaker = std::function<std::optional<PrivateBoardParts>(
+    host::PlenixEmbeddedPageFactory& pages, const std::shared_ptr<host::WindowLinkDestination>& links)>;
 
 class PrivateBoard final : public PrivateWindowModel {
 public:

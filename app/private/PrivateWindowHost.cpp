@@ -4,6 +4,8 @@
 #include "app/host/PrivatePDFSaving.h"
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowCapture.h"
+#include "app/host/WindowLinkDestination.h"
+#include "app/host/WindowSharing.h"
 #include "app/host/WindowPageDialogs.h"
 #include "app/private/PrivateAddressEditor.h"
 #include "app/private/PrivateSession.h"
@@ -12,14 +14,18 @@
 #include "app/window/content/BrowserWindowContent.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/UndoManager.h"
 #include "sdk/core/ChromiumPage.h"
 #include "sdk/services/ChromiumPrompts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -136,7 +142,8 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
                                      const std::shared_ptr<host::CaptureSiteRules>& rules)
     : m_owner(owner.weak_from_this())
     , m_session(std::move(session))
-    , m_capture(std::make_shared<host::WindowCapture>(rules))
+    , m_capture(std::make_shared<host::WindowCapture>(rules, true))
+    , m_links(host::WindowLinkDestination::make())
     , m_dialogs(std::make_shared<host::WindowPageDialogs>())
     , m_export(std::make_shared<host::PrivatePDFExport>(host::privatePDFExportContext()))
 {
@@ -147,6 +154,7 @@ PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::s
     parts.budget = owner.budget();
     parts.captures = owner.previewCaptures();
     parts.capturePermission = m_capture;
+    parts.links = m_links;
     parts.fileExport = m_export;
     parts.mainQueue = uikit::ChromeClock::system().executor;
     m_browsing = IncognitoBrowsing::create(std::move(parts));
@@ -164,7 +172,7 @@ PrivateWindowHost::~PrivateWindowHost()
 
 bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoard)
 {
-    auto parts = makeBoard(*m_browsing);
+    auto parts = makeBoard(*m_browsing, m_links);
     if (!parts || !parts->content) {
         windowLog().error("The private window's board could not be made");
         return false;
@@ -181,11 +189,19 @@ bool PrivateWindowHost::build(QWidget* beside, const PrivateBoardMaker& makeBoar
         const auto self = weak.lock();
         return self ? self->makeEditor(parent, std::move(dismiss), std::move(submit)) : nullptr;
     });
+    content->setChromeUndo([weak]() -> std::shared_ptr<platform::UndoManager> {
+        const auto self = weak.lock();
+        return self ? self->chromeUndoManager() : nullptr;
+    });
     content->setPrivateFile([weak] {
         const auto self = weak.lock();
         return self ? self->fileActions() : window::content::PrivateFileActions {};
     });
     m_window->present(content);
+    // Questions show while the window is on screen, and go when it stops being the active one;
+    // the window's sharing control tells which of its tabs use a device.
+    m_capture->watchWindow(content);
+    host::installSharingControl(*content, m_board->model(), m_board->routes(), m_capture->sharing());
     m_dialogPresenter = std::make_unique<host::PageDialogPresenter>(m_dialogs);
     m_closePrompt = std::make_unique<host::PrivatePDFClosePrompt>(m_export, m_window.get());
     m_writing = m_export->writing.subscribe([exporter = std::weak_ptr(m_export)] {
@@ -298,6 +314,24 @@ QWidget* PrivateWindowHost::makeEditor(QWidget* parent, std::function<void()> di
     return slot;
 }
 
+std::shared_ptr<platform::UndoManager> PrivateWindowHost::chromeUndoManager() const
+{
+    if (!m_board)
+        return nullptr;
+    using Phase = commandbar::BrowserPanelPresentation::Phase;
+    ChromeUndoScene scene;
+    scene.overlayInput = m_board->parts().content->content().commandBar().phase() != Phase::hidden;
+    const auto& preview = m_board->parts().preview;
+    scene.previewShowsPage = preview && preview->shownPage();
+    QWidget* focus = QApplication::focusWidget();
+    scene.textFocused = qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
+        || qobject_cast<QPlainTextEdit*>(focus);
+    const auto active = m_board->activePage();
+    const QWidget* clip = active ? active->presentationView() : nullptr;
+    scene.focusInActivePage = focus && clip && (focus == clip || clip->isAncestorOf(focus));
+    return m_browsing->usesChromeUndo(scene) ? m_board->parts().undo : nullptr;
+}
+
 window::content::PrivateFileActions PrivateWindowHost::fileActions()
 {
     window::content::PrivateFileActions actions;
@@ -380,6 +414,55 @@ std::shared_ptr<host::HostTask> PrivateWindowHost::retire()
 }
 
 bool PrivateWindowHost::windowIsKey() const { return m_window && m_window->isActiveWindow(); }
+
+std::optional<host::CaptureTarget> PrivateWindowHost::captureTarget(const host::PagePointer& page)
+{
+    const auto adapter = m_browsing->adapterOf(page);
+    const auto frame = adapter && m_board ? m_board->shownFrame() : std::nullopt;
+    if (!frame)
+        return std::nullopt;
+    const bool focused = m_board->model().focusedWebpage.peek() != nullptr;
+    const std::weak_ptr<PrivateWindowHost> weak = weak_from_this();
+    const std::weak_ptr<host::PlenixChromiumPage> weakAdapter = adapter;
+    auto eligible = [weak, weakAdapter, frame = *frame, focused] {
+        const auto self = weak.lock();
+        return self && self->captureEligible(weakAdapter.lock(), frame, focused);
+    };
+    return host::CaptureTarget{adapter, *frame, focused, std::move(eligible), adapter->captureSource(),
+                               adapter->presentationView()};
+}
+
+bool PrivateWindowHost::captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter, const std::string& frame,
+                                        bool focused) const
+{
+    CaptureScene scene;
+    scene.targetAlive = adapter && m_board && m_window;
+    if (scene.targetAlive) {
+        const auto* coordinator = m_capture->coordinator();
+        scene.shellAvailable = coordinator && coordinator->shellAvailable();
+        scene.windowKey = windowIsKey();
+        scene.applicationActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        scene.sheetOrModal = QApplication::activeModalWidget() != nullptr;
+        const auto& preview = m_board->parts().preview;
+        scene.previewShowsPage = preview && preview->shownPage();
+        scene.dialogShown = m_dialogs->showsRequest();
+        scene.pageIsActive = m_board->activePage() == adapter;
+        scene.sameFocusMode = (m_board->model().focusedWebpage.peek() != nullptr) == focused;
+        scene.sameFrameShown = m_board->shownFrame() == frame;
+        const QWidget* view = adapter->presentationView();
+        scene.viewInWindow = view && view->window() == m_window.get();
+        // The board draws its pages from views it keeps beside the window's visible area, so
+        // a shown view with a size stands for one the user sees.
+        scene.viewVisible = view && view->isVisible() && !view->rect().isEmpty();
+    }
+    return m_browsing->captureEligible(scene);
+}
+
+void PrivateWindowHost::captureFailed(const host::ChromiumCaptureDeviceFailure& failure)
+{
+    if (const auto target = captureTarget(failure.page))
+        host::offerCaptureRecovery(failure, *m_capture, *target);
+}
 
 void PrivateWindowHost::present(const std::shared_ptr<host::ChromiumJavaScriptDialogRequest>& request)
 {

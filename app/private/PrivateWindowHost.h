@@ -24,6 +24,7 @@ namespace plenix::host {
 class PageDialogPresenter;
 class PrivatePDFClosePrompt;
 class WindowCapture;
+class WindowLinkDestination;
 class WindowPageDialogs;
 }
 
@@ -54,7 +55,7 @@ public:
     void confirmWindowClose(std::function<void(bool)> done) override;
     void close() override;
     std::shared_ptr<host::HostTask> retire() override;
-    void captureFailed(const host::ChromiumCaptureDeviceFailure&) override { }
+    void captureFailed(const host::ChromiumCaptureDeviceFailure& failure) override;
     void present(const std::shared_ptr<host::ChromiumJavaScriptDialogRequest>& request) override;
 
     // PageRoutes
@@ -65,7 +66,9 @@ public:
                                                    bool foreground) override;
     void adopt(const host::PagePointer& page, const host::PagePointer& opener,
                const std::shared_ptr<host::AcceptedLink>& link, bool foreground) override;
-    std::optional<host::CaptureTarget> captureTarget(const host::PagePointer&) override { return std::nullopt; }
+    // The frame the window shows, whichever frame the page was opened in; its check holds only
+    // while the page is that frame's active page.
+    std::optional<host::CaptureTarget> captureTarget(const host::PagePointer& page) override;
     host::CapturePermission& capturePermission() override;
     host::LinkPreviewBrowsing* previewBrowsing(const host::PagePointer&) override { return nullptr; }
 
@@ -79,14 +82,21 @@ private:
     // Opens the board's panel for a new tab once the board has its plenix.
     void openNewTab(int triesLeft);
     bool windowIsKey() const;
+    // Whether the question made for `adapter` at `frame` (in focus mode or not) may act now.
+    bool captureEligible(const std::shared_ptr<host::PlenixChromiumPage>& adapter, const std::string& frame,
+                         bool focused) const;
     // The adapter a popup of `opener` is attributed to: the active page for the link preview's.
     std::shared_ptr<host::PlenixChromiumPage> openerAdapter(const host::PagePointer& opener) const;
+    // The window's own undo manager while Undo and Redo may use it.
+    std::shared_ptr<platform::UndoManager> chromeUndoManager() const;
     // The File menu's own actions of the window.
     window::content::PrivateFileActions fileActions();
 
     std::weak_ptr<host::MainPlenixChromiumHost> m_owner;
     std::shared_ptr<host::IncognitoSession> m_session;
     std::shared_ptr<host::WindowCapture> m_capture;
+    // The link the pointer rests on in one of the window's pages, shown in the window's pill.
+    std::shared_ptr<host::WindowLinkDestination> m_links;
     std::shared_ptr<host::WindowPageDialogs> m_dialogs;
     // The window's one PDF export and its close question while a save runs.
     std::shared_ptr<host::PrivatePDFExport> m_export;

@@ -139,8 +139,11 @@ std::expected<UsageChoice, std::string> UsageStore::loadHere()
 std::optional<std::string> UsageStore::write(const UsageLedger& ledger)
 {
     const QByteArray bytes = encodeUsageLedger(ledger);
-    return platform::writeFileAtomically(m_file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                         0600);
+    const auto written = platform::writeFileAtomically(
+        m_file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), 0600);
+    if (!written)
+        return written.error().pathFirst();
+    return std::nullopt;
 }
 
 void UsageStore::startDelivery()

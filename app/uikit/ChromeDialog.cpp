@@ -4,7 +4,7 @@
 #include "app/uikit/ChromeTypography.h"
 #include "app/uikit/ViewEnvironment.h"
 
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

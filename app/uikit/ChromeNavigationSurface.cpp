@@ -2,7 +2,7 @@
 
 #include "app/uikit/ChromeSurfaceLayer.h"
 
-#include "app/plenixes/themes/ThemeBackgroundView.h"
+#include "app/plenixes/themes/views/ThemeBackgroundView.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 
 #include "app/uikit/ThemeQt.h"
 
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QMarginsF>
 #include <QRectF>

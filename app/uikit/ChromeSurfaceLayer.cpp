@@ -1,6 +1,6 @@
 #include "app/uikit/ChromeSurfaceLayer.h"
 
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <QImage>
 #include <QPainter>

@@ -7,7 +7,7 @@
 
 #include "app/uikit/ChromeMotion.h"
 
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include <memory>
 #include <optional>

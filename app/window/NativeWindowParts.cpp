@@ -177,8 +177,10 @@ void NativeWindowBridge::focusPlenix()
 
 std::unique_ptr<WindowRuntime> NativeWindowParts::makeRuntime()
 {
-    return std::make_unique<NativeWindowRuntime>(
+    auto runtime = std::make_unique<NativeWindowRuntime>(
         m_services.telemetry, m_services.terminate, m_services.makeEngine ? m_services.makeEngine() : nullptr);
+    runtime->runtime().setPageMaker(m_services.pageMaker);
+    return runtime;
 }
 
 std::unique_ptr<WindowBridge> NativeWindowParts::makeBridge(const std::string& initialURL, WindowRuntime& runtime,

@@ -219,6 +219,8 @@ struct NativeWindowServices {
     std::function<void()> terminate;
     // The development host's engine; without it the standalone runtime reports a missing engine.
     std::function<std::unique_ptr<engine::windowless::RuntimeEngine>()> makeEngine;
+    // How that engine makes the bridge's pages; without it no page gets an engine browser.
+    native::EnginePageMaker pageMaker;
     std::function<std::shared_ptr<WindowLibrarySession>(const WindowSessionRequest&)> makeSession;
     std::function<std::unique_ptr<WindowBookmarksDock>(BookmarkFixtureSet, std::size_t)> makeDock;
     std::function<std::unique_ptr<WindowFeedback>(bool privateWindow)> makeFeedback;

@@ -1,5 +1,6 @@
 // CPU time of one full draw (upkeep, composition, encoding, submission and presentation) of a
-// board whose frames are all visible, after their previews have settled. Run under a display:
+// board whose frames are all visible, after their previews have settled, with plain frames and
+// with frames drawn as cards. Run under a display:
 // `xvfb-run -a bench_renderer_draw`. The floor row draws as many textured quads in one instanced
 // draw on the same context, with the instance data uploaded once and the same fence and flush: what
 // drawing that many rectangles costs this GL at the least.
@@ -29,7 +30,8 @@ bool observeAll(void*, void*, uint8_t*)
     return true;
 }
 
-void FullDraw(benchmark::State& state)
+// Frames drawn as cards (shadows, shell, edge) when `carded`, as the browser's themes draw them.
+void drawBoard(benchmark::State& state, bool carded)
 {
     std::string error;
     GlTestContext* context = GlTestContext::shared(error);
@@ -57,6 +59,17 @@ void FullDraw(benchmark::State& state)
     configuration.backing_scale = 1;
     configuration.connector_width = 2;
     configuration.connector_arrow = 8;
+    if (carded) {
+        auto& colors = configuration.web_frame_colors;
+        colors.shell = {0.96, 0.96, 0.97, 1};
+        colors.edge = {0, 0, 0, 0.12};
+        colors.shadow = {0, 0, 0, 0.18};
+        colors.ambient = {0, 0, 0, 0.08};
+        colors.focus = {0.1, 0.5, 1, 1};
+        colors.grip = {0.3, 0.3, 0.3, 1};
+        colors.loading_fill = {0.9, 0.9, 0.9, 1};
+        colors.loading_edge = {0.1, 0.5, 1, 1};
+    }
     plenix_scene_submit(renderer, scene, &configuration);
     for (int i = 0; i < 200000 && plenix_needs_service(renderer); ++i) {
         plenix_draw(renderer);
@@ -76,7 +89,18 @@ void FullDraw(benchmark::State& state)
     plenix_destroy(renderer);
     plenix_scene_destroy(scene);
 }
+
+void FullDraw(benchmark::State& state)
+{
+    drawBoard(state, false);
+}
 BENCHMARK(FullDraw)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void FullDrawCarded(benchmark::State& state)
+{
+    drawBoard(state, true);
+}
+BENCHMARK(FullDrawCarded)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 GLuint compiled(QOpenGLExtraFunctions& gl, GLenum kind, const char* source)
 {

@@ -1,9 +1,9 @@
 // One animation frame of a theme change (blend two paint vectors and read their stops), and
 // the flattened layers a window renders again on every resize.
 
-#include "app/plenixes/themes/ShellSurface.h"
-#include "app/plenixes/themes/ThemeBackgroundView.h"
-#include "app/plenixes/themes/ThemePaintVector.h"
+#include "app/plenixes/themes/views/ShellSurface.h"
+#include "app/plenixes/themes/views/ThemeBackgroundView.h"
+#include "app/plenixes/themes/views/ThemePaintVector.h"
 #include "app/plenixes/themes/ThemePreference.h"
 #include "app/plenixes/themes/ThemePreset.h"
 #include "app/plenixes/themes/ThemeResolver.h"

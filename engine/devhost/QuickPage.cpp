@@ -74,6 +74,11 @@ void QuickPage::loadMainFrame(const std::string& address)
         m_view->setProperty("url", QUrl(QString::fromStdString(address)));
 }
 
+void QuickPage::reload() { invokeViewMethod(m_view, "reload"); }
+void QuickPage::goBack() { invokeViewMethod(m_view, "goBack"); }
+void QuickPage::goForward() { invokeViewMethod(m_view, "goForward"); }
+void QuickPage::stopLoad() { invokeViewMethod(m_view, "stop"); }
+
 void QuickPage::closeBrowser(windowless::CloseMode mode)
 {
     if (!m_view || mode == windowless::CloseMode::forced) {

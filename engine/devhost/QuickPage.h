@@ -40,6 +40,10 @@ public:
     void setAccessibilityEnabled(bool enabled) override;
     void showIn(QWidget& host) override;
     void removeFromHost() override;
+    void reload() override;
+    void goBack() override;
+    void goForward() override;
+    void stopLoad() override;
 
 private:
     QuickPage() = default;

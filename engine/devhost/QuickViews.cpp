@@ -30,4 +30,10 @@ QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile
     return view;
 }
 
+void invokeViewMethod(QObject* view, const char* name)
+{
+    if (view)
+        QMetaObject::invokeMethod(view, name);
+}
+
 } // namespace plenix::engine::devhost

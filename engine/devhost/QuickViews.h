@@ -22,4 +22,7 @@ public:
 // could not make it. The caller owns the view.
 QObject* createWebEngineView(QQmlEngine& engine, QQuickWebEngineProfile& profile, const std::string& address, std::string& error);
 
+// Calls the view's method `name` ("reload", "goBack", "goForward", "stop"); nothing without a view.
+void invokeViewMethod(QObject* view, const char* name);
+
 } // namespace plenix::engine::devhost

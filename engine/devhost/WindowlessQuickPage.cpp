@@ -46,6 +46,7 @@ struct WindowlessQuickPage::Parts {
     QTimer renderTimer;
     int settleChecks = 0;
     bool closed = false;
+    QuickPage::Closing closing;
 };
 
 WindowlessQuickPage::WindowlessQuickPage() : m_parts(std::make_unique<Parts>()) { }
@@ -303,10 +304,28 @@ void WindowlessQuickPage::setHidden(bool hidden)
     parts.renderTimer.start();
 }
 
+void WindowlessQuickPage::reload() { invokeViewMethod(m_parts->view, "reload"); }
+void WindowlessQuickPage::goBack() { invokeViewMethod(m_parts->view, "goBack"); }
+void WindowlessQuickPage::goForward() { invokeViewMethod(m_parts->view, "goForward"); }
+void WindowlessQuickPage::stopLoad() { invokeViewMethod(m_parts->view, "stop"); }
+
+void WindowlessQuickPage::setClosing(QuickPage::Closing closing)
+{
+    m_parts->closing = std::move(closing);
+}
+
 void WindowlessQuickPage::closeBrowser(windowless::CloseMode)
 {
+    if (m_parts->closed)
+        return;
+    // A windowless page has no unload round trip of its own yet: it closes at once.
+    if (m_parts->closing.doClose)
+        (void)m_parts->closing.doClose();
     m_parts->closed = true;
     m_parts->renderTimer.stop();
+    // The client drops its browser in the close's last step: not while the browser is still here.
+    if (auto beforeClose = std::move(m_parts->closing.beforeClose))
+        QTimer::singleShot(0, qApp, std::move(beforeClose));
 }
 
 } // namespace plenix::engine::devhost

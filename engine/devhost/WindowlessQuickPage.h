@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/devhost/PageInput.h"
+#include "engine/devhost/QuickPage.h"
 #include "engine/windowless/PageBrowser.h"
 
 #include <QImage>
@@ -33,6 +34,8 @@ public:
         const std::string& address, std::string& error, std::optional<std::uint16_t> devToolsPort = std::nullopt);
     ~WindowlessQuickPage() override;
 
+    // The client's close handlers, run when the browser is closed; none leaves the close to the caller.
+    void setClosing(QuickPage::Closing closing);
     // Runs after each frame was rendered into the texture.
     std::function<void()> frameRendered;
 
@@ -65,6 +68,10 @@ public:
     // Windowless pages are drawn by the plenix view, never placed in a host.
     void showIn(QWidget&) override { }
     void removeFromHost() override { }
+    void reload() override;
+    void goBack() override;
+    void goForward() override;
+    void stopLoad() override;
 
 private:
     struct Parts;

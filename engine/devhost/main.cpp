@@ -3,12 +3,15 @@
 
 #include "engine/devhost/DevToolsEndpoint.h"
 #include "engine/devhost/DevelopmentHost.h"
+#include "app/window/BrowserModel.h"
+#include "app/window/NativeWindowParts.h"
 #include "engine/devhost/QuickEngine.h"
+#include "engine/devhost/QuickPageMaker.h"
 #include "native/bridge/Runtime.h"
 #include "platform/MainThread.h"
+#include "platform/qt/MainQueue.h"
 
-#include <QDir>
-#include <QUuid>
+#include <QCoreApplication>
 #include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <cstdio>
@@ -53,20 +56,35 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    native::BrowserRuntime runtime(native::TelemetryEnvironment {});
-    runtime.setEngine(std::make_unique<engine::devhost::QuickEngine>());
-    const std::filesystem::path profile = std::filesystem::temp_directory_path() / "PlenixBrowserDevProfiles"
-        / QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-    std::error_code error;
-    std::filesystem::create_directories(profile, error);
-    if (error) {
-        std::fprintf(stderr, "plenix-devhost: %s\n", error.message().c_str());
+    // One window over a window model without embedded pages: the model picks the profile folder and
+    // starts the runtime on it. The host's one page is its own, so the model's bridge hosts none.
+    window::NativeWindowServices services;
+    services.bridgeServices = [] {
+        auto bridge = native::BrowserBridgeServices::system();
+        bridge.environment = [](std::string_view name) -> std::optional<std::string> {
+            if (name == "PLENIX_MANUAL_FRAMES")
+                return std::nullopt;
+            if (name == "PLENIX_RENDERER")
+                return "legacy";
+            return native::processEnvironment()(name);
+        };
+        return bridge;
+    };
+    services.terminate = [] { QCoreApplication::exit(0); };
+    services.makeEngine = [] { return std::make_unique<engine::devhost::QuickEngine>(); };
+    services.pageMaker = engine::devhost::quickPageMaker(*devToolsPort);
+    services.temporaryDirectory = std::filesystem::temp_directory_path();
+    window::NativeWindowParts parts(std::move(services));
+    window::BrowserModelOptions options;
+    options.mainQueue = &platform::MainQueue::executor();
+    auto model = window::BrowserModel::create(options, parts);
+    if (!model || !*model || !(*model)->runtimeStarted.peek() || !(*model)->standaloneProfile()) {
+        const auto* failed = model && *model ? std::get_if<window::LoadState::Failed>(&(*model)->state.peek().load.value) : nullptr;
+        std::fprintf(stderr, "plenix-devhost: %s\n", failed ? failed->reason.c_str() : "the window could not be made");
         return 1;
     }
-    if (auto started = runtime.startWithProfilePath(profile, native::ProfileLifetime::disposable); !started) {
-        std::fprintf(stderr, "plenix-devhost: %s\n", std::string(native::describe(started.error())).c_str());
-        return 1;
-    }
+    native::BrowserRuntime& runtime = dynamic_cast<window::NativeWindowRuntime&>((*model)->runtime()).runtime();
+    const std::filesystem::path profile = *(*model)->standaloneProfile();
     std::fprintf(stderr, "plenix-devhost: profile %s\n", profile.c_str());
     std::fprintf(stderr, "plenix-devhost: devtools 127.0.0.1:%u\n", unsigned(*devToolsPort));
     auto host = std::make_shared<engine::devhost::DevelopmentHost>(
@@ -78,6 +96,7 @@ int main(int argc, char** argv)
     // The engine stops with the application object; what it flushed after shutdown goes too.
     application.reset();
     runtime.engineStopped();
+    model->reset();
     std::fprintf(stderr, "plenix-devhost: ended\n");
     return status;
 }

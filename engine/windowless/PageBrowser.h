@@ -27,6 +27,11 @@ public:
     virtual void invalidate() { }
     // A hidden page is not rendered; a resumed one is shown again.
     virtual void setHidden(bool) { }
+    // The main frame's reload, history steps and stop.
+    virtual void reload() { }
+    virtual void goBack() { }
+    virtual void goForward() { }
+    virtual void stopLoad() { }
 };
 
 } // namespace plenix::engine::windowless

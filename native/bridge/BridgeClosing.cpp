@@ -350,10 +350,11 @@ void BrowserBridge::finishQuit()
         m_artifactWrites.enter();
         artifactQueue().post([this, alive = lifetime(), &main = mainQueue(), directory = m_diagnosticsDirectory,
                                  summary = std::move(summary), timeline = std::move(timeline)] {
-            // Files that cannot be written are skipped: the quit completes all the same.
+            // Files that cannot be written are dropped: the quit completes all the same, and the
+            // process is leaving, so nobody is left to report them to.
             const std::filesystem::path folder(directory);
-            platform::writeFileAtomically(folder / "page-timeline.json", pageTimelineJSON(timeline));
-            platform::writeFileAtomically(folder / "lifecycle-summary.json",
+            (void)platform::writeFileAtomically(folder / "page-timeline.json", pageTimelineJSON(timeline));
+            (void)platform::writeFileAtomically(folder / "lifecycle-summary.json",
                 summary.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
             main.post([this, alive] {
                 if (!alive.expired())

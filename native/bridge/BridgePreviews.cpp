@@ -218,7 +218,7 @@ void BrowserBridge::recordMemoryDiagnostics()
     artifactQueue().post([this, alive = lifetime(), &main = mainQueue(), directory = m_diagnosticsDirectory,
                              sample = std::move(sample)] {
         // A failed write is skipped; the next sample a second later tries again.
-        platform::writeFileAtomically(std::filesystem::path(directory) / "memory-sample.json",
+        (void)platform::writeFileAtomically(std::filesystem::path(directory) / "memory-sample.json",
             sample.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         main.post([this, alive] {
             if (alive.expired())

@@ -1,6 +1,9 @@
 #include "native/bridge/BrowserPage.h"
 
 #include "native/bridge/BrowserBridge.h"
+#include "native/bridge/BrowserHostView.h"
+#include "native/bridge/EnginePage.h"
+#include "native/bridge/PageClient.h"
 #include "platform/MainThread.h"
 
 #include <QUrl>
@@ -203,7 +206,8 @@ std::optional<std::string> BrowserPage::artworkAddress() const
 {
     if (m_embeddedPage)
         return m_embeddedPage->displayAddress();
-    // The engine road reads the main frame's address; there is no browser to read it from here.
+    if (m_enginePage)
+        return m_enginePage->address();
     return std::nullopt;
 }
 
@@ -421,9 +425,20 @@ void BrowserPage::attach()
         return;
     }
 
-    // The engine road needs the runtime's website context, which no runtime offers on this road.
+    // The engine road: the runtime's engine makes the browser over its website session.
     m_creating = false;
-    emitEvent(BrowserEventKind::creationFailed, engineCreationFailure);
+    std::string error;
+    BrowserRuntime* runtime = bridge ? bridge->runtime() : nullptr;
+    auto made = failing || !runtime ? nullptr
+        : EnginePage::open(weak_from_this(), *runtime, dynamic_cast<BrowserHostView*>(bridge->hostView()),
+              bridge->mainQueue(), m_environment, m_initialURL, error);
+    if (!made) {
+        emitEvent(BrowserEventKind::creationFailed, engineCreationFailure);
+        return;
+    }
+    m_enginePage = std::move(made);
+    m_client->browser = true;
+    m_enginePage->start();
 }
 
 EmbeddedPageCallbacks BrowserPage::embeddedCallbacks()
@@ -648,6 +663,10 @@ void BrowserPage::clientLifecycle(bool frozen, std::uint64_t operation)
 {
     // Engine pages change state through the engine's lifecycle command, which only a page with an
     // engine browser can send; every other request fails at once.
+    if (m_enginePage && engineBrowser()) {
+        m_enginePage->client()->requestLifecycle(frozen, operation);
+        return;
+    }
     lifecycleResult(frozen, false, operation);
 }
 
@@ -676,7 +695,8 @@ void BrowserPage::focusPage()
         return;
     }
     m_wantsFocus = true;
-    const bool inFlight = m_client && m_client->lifecycleMessageID != 0;
+    const bool inFlight = (m_client && m_client->lifecycleMessageID != 0)
+        || (m_enginePage && m_enginePage->client()->lifecycleMessageID() != 0);
     if (inFlight)
         return;
     if (!m_frozen) {
@@ -726,23 +746,40 @@ void BrowserPage::navigate(const std::string& address)
         m_embeddedPage->loadAddress(address);
         return;
     }
+    if (m_enginePage && m_client->browser) {
+        m_enginePage->load(address);
+        return;
+    }
     // The address waits for the page's creation event; the last one wins.
     m_pendingURL = address;
+}
+
+engine::windowless::PageBrowser* BrowserPage::engineBrowser() const
+{
+    if (!m_enginePage || m_closed || !m_client || m_client->closeStarted || m_client->closeRequested)
+        return nullptr;
+    return m_enginePage->browser();
 }
 
 void BrowserPage::reload()
 {
     if (m_embeddedPage && !m_closed && m_client && !m_client->closeStarted && !m_client->closeRequested)
         m_embeddedPage->reload();
+    else if (auto* browser = engineBrowser())
+        browser->reload();
 }
 
 void BrowserPage::goBack()
 {
     // History steps of embedded pages go through the "traverse" media command.
+    if (auto* browser = engineBrowser())
+        browser->goBack();
 }
 
 void BrowserPage::goForward()
 {
+    if (auto* browser = engineBrowser())
+        browser->goForward();
 }
 
 void BrowserPage::stop()
@@ -750,6 +787,10 @@ void BrowserPage::stop()
     if (m_embeddedPage && !m_closed) {
         const std::shared_ptr<PlenixEmbeddedPage> page = m_embeddedPage;
         page->stop();
+        emitEvent(BrowserEventKind::stopped, std::string());
+    } else if (auto* browser = engineBrowser()) {
+        m_enginePage->client()->stopLoad();
+        browser->stopLoad();
         emitEvent(BrowserEventKind::stopped, std::string());
     }
 }
@@ -769,6 +810,8 @@ std::string BrowserPage::currentURL() const
 {
     if (m_embeddedPage)
         return m_embeddedPage->displayAddress().value_or(m_initialURL);
+    if (m_enginePage)
+        return m_enginePage->address().value_or(m_initialURL);
     return m_initialURL;
 }
 
@@ -782,8 +825,10 @@ void BrowserPage::openLink(const std::string& address, const std::string& referr
 void BrowserPage::startPendingLink()
 {
     // Links are sent to an engine browser, which the embedded road never has.
-    if (m_linkURL.empty() || !m_client || !m_client->browser)
+    if (m_linkURL.empty() || !m_client || !m_client->browser || !m_enginePage)
         return;
+    m_linkReferrer.clear();
+    m_enginePage->load(std::exchange(m_linkURL, std::string()));
 }
 
 void BrowserPage::abortPopup()
@@ -842,6 +887,11 @@ void BrowserPage::closeWithCompletion(std::function<void(bool)> completion)
         page->close();
         return;
     }
+    if (m_enginePage) {
+        // The engine closes the browser politely on the next turn; the client completes the close.
+        m_enginePage->close();
+        return;
+    }
     // Without content and without a creation under way nothing stands between the page and closed;
     // a creation under way completes the close at its next attach.
     if (!m_client->browser && !m_creating)
@@ -891,6 +941,8 @@ void BrowserPage::completedClose()
     m_embeddedPage.reset();
     if (embedded)
         embedded->hide();
+    // The engine's client may be calling us from its close handler: it too goes on the next turn.
+    std::shared_ptr<EnginePage> engine = std::move(m_enginePage);
     emitEvent(BrowserEventKind::closed, std::string());
     m_closed = true;
     m_progressTimer.cancel();
@@ -906,10 +958,11 @@ void BrowserPage::completedClose()
     auto completion = std::exchange(m_closeCompletion, nullptr);
     auto closedCallback = std::exchange(didClose, nullptr);
 
-    auto finish = [keep, bridgeLifetime, embedded = std::move(embedded), completion = std::move(completion),
-                      closedCallback = std::move(closedCallback)]() mutable {
+    auto finish = [keep, bridgeLifetime, embedded = std::move(embedded), engine = std::move(engine),
+                      completion = std::move(completion), closedCallback = std::move(closedCallback)]() mutable {
         keep->m_client.reset();
         embedded.reset();
+        engine.reset();
         bool current = false;
         // The shared view belongs to the bridge; it is only asked while the bridge lives.
         if (keep->m_sharedHost && keep->m_hostView && !bridgeLifetime.expired())

@@ -16,9 +16,14 @@
 #include <string>
 #include <vector>
 
+namespace plenix::engine::windowless {
+class PageBrowser;
+}
+
 namespace plenix::native {
 
 class BrowserBridge;
+class EnginePage;
 
 // The text shown when a new page cannot be admitted: results 1 to 7, else the empty text.
 std::string BrowserLinkAdmissionMessage(std::uint64_t result);
@@ -85,6 +90,8 @@ public:
     BrowserBridge* session() const;
 
     const std::shared_ptr<PlenixEmbeddedPage>& embeddedPage() const { return m_embeddedPage; }
+    // The engine road's browser and its client; none on the embedded road.
+    const EnginePage* enginePage() const { return m_enginePage.get(); }
     PlenixHostViewPort* hostView() const { return m_hostView; }
     bool usesPlenix() const { return m_usesPlenix; }
     bool sharedHost() const { return m_sharedHost; }
@@ -157,6 +164,8 @@ public:
 private:
     BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, EnvironmentLookup environment);
 
+    // The engine road's browser while the page is neither closing nor closed.
+    engine::windowless::PageBrowser* engineBrowser() const;
     EmbeddedPageCallbacks embeddedCallbacks();
     void embeddedEvent(std::int64_t kind, const std::string& value);
     void embeddedActivated();
@@ -181,6 +190,8 @@ private:
     bool m_hostGuarded = false;
     std::shared_ptr<PlenixEmbeddedPage> m_embeddedPage;
     std::shared_ptr<PageClient> m_client;
+    // The engine road's browser, made through the runtime when no embedded page factory is set.
+    std::unique_ptr<EnginePage> m_enginePage;
     PlenixHostViewPort* m_hostView = nullptr;
     bool m_usesPlenix = false;
     bool m_sharedHost = false;

@@ -17,9 +17,23 @@
 class QEvent;
 class QLockFile;
 
+namespace plenix::engine::windowless {
+class PageBrowser;
+}
+
 namespace plenix::native {
 
+namespace devhost {
+class PageClient;
+}
+
 using engine::windowless::ProfileLifetime;
+
+// Makes the engine's browser of one page over the website session, reporting to `client`, and
+// showing `address`. Null, with `error` said, when the engine refused the page.
+using EnginePageMaker = std::function<std::shared_ptr<engine::windowless::PageBrowser>(
+    engine::windowless::WebsiteSession& session, const std::shared_ptr<devhost::PageClient>& client,
+    const std::string& address, std::string& error)>;
 
 // Why the development runtime did not start. The numbers are the error codes it reports.
 enum class RuntimeError {
@@ -78,6 +92,9 @@ public:
     // Pages are windowless (drawn by the plenix view) rather than windowed; chosen at start.
     bool windowlessRendering() const { return m_windowlessRendering; }
     bool mockKeychain() const { return m_mockKeychain; }
+    // How the bridge's pages get their engine browser; without one the engine makes no pages.
+    void setPageMaker(EnginePageMaker maker) { m_pageMaker = std::move(maker); }
+    const EnginePageMaker& pageMaker() const { return m_pageMaker; }
     // Stops the engine, releases the profile lock and deletes a disposable folder.
     void shutdown();
     // The engine's threads are gone (the application object was destroyed): a disposable folder
@@ -119,6 +136,7 @@ private:
     std::filesystem::path m_deletedProfilePath;
     std::function<void()> m_quitRequested;
     std::function<void()> m_exit;
+    EnginePageMaker m_pageMaker;
     bool m_started = false;
     bool m_windowlessRendering = true;
     bool m_mockKeychain = false;

@@ -230,8 +230,8 @@ void BrowserTelemetry::finish(std::function<void()> completion)
             for (std::uint64_t index = 0; index < records->count; ++index)
                 appendLine(csv, records->records[index]);
             const std::filesystem::path folder(directory);
-            if (const auto failed = platform::writeFileAtomically(folder / "activity.csv", csv))
-                error = *failed;
+            if (const auto csvWritten = platform::writeFileAtomically(folder / "activity.csv", csv); !csvWritten)
+                error = csvWritten.error().pathFirst();
             else
                 written = true;
 
@@ -249,8 +249,8 @@ void BrowserTelemetry::finish(std::function<void()> completion)
                 {"write_succeeded", written},
                 {"error", error.value_or(std::string())},
             };
-            // Its own failure has nowhere to be reported.
-            platform::writeFileAtomically(folder / "activity-metadata.json",
+            // Its own failure has nowhere to be reported: the metadata is where failures go.
+            (void)platform::writeFileAtomically(folder / "activity-metadata.json",
                 metadata.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
         }
         main->post([completion = std::move(completion)]() mutable {

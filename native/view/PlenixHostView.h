@@ -27,8 +27,8 @@
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
 #include "native/view/WheelInput.h"
-#include "native/view/commands/FrameOperations.h"
-#include "native/view/commands/TidyRequests.h"
+#include "native/view/FrameOperations.h"
+#include "native/view/TidyRequests.h"
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"

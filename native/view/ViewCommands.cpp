@@ -1,7 +1,7 @@
 // The view's frame operations and tidy requests: their host records bound to the view's own
 // state, and the bridge's port members that reach them.
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/ViewBindings.h"
+#include "native/view/ViewBindings.h"
 
 #include <QApplication>
 #include <QCursor>

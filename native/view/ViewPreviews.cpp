@@ -2,6 +2,7 @@
 #include "native/view/PlenixHostView.h"
 #include "native/view/GpuTelemetry.h"
 #include "platform/AtomicFile.h"
+#include "platform/Log.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,10 @@ namespace {
 // The file whole or not at all; a failure (a missing folder) leaves the old one.
 void writeAtomically(const std::filesystem::path& file, const nlohmann::ordered_json& value)
 {
-    platform::writeFileAtomically(file, value.dump(2) + '\n');
+    if (const auto written = platform::writeFileAtomically(file, value.dump(2) + '\n'); !written) {
+        static const platform::Log log("local.plenix.browser", "Host");
+        log.error("A view summary was not written: " + written.error().pathFirst());
+    }
 }
 
 } // namespace

@@ -20,22 +20,22 @@ enum class BundleError {
 class Bundle {
 public:
     // Opens the bundle at `url`. A bundle without Info.plist has an empty dictionary.
-    static std::expected<Bundle, BundleError> atURL(const std::filesystem::path& url);
+    [[nodiscard]] static std::expected<Bundle, BundleError> atURL(const std::filesystem::path& url);
 
     // The bundle of the running executable: two levels above it when it lies in
     // Contents/MacOS, else the executable's own directory with an empty dictionary.
     static Bundle main();
 
     // The bundle an executable path lies in, when it lies in some Contents/MacOS.
-    static std::optional<std::filesystem::path> bundleURLForExecutable(const std::filesystem::path& executable);
+    [[nodiscard]] static std::optional<std::filesystem::path> bundleURLForExecutable(const std::filesystem::path& executable);
 
     const std::filesystem::path& url() const { return m_url; }
     std::filesystem::path contents() const { return m_url / "Contents"; }
     const PlistValue& infoDictionary() const { return m_info; }
 
     const PlistValue* object(std::string_view key) const { return m_info.find(key); }
-    std::optional<std::string> string(std::string_view key) const;
-    std::optional<std::string> identifier() const { return string("CFBundleIdentifier"); }
+    [[nodiscard]] std::optional<std::string> string(std::string_view key) const;
+    [[nodiscard]] std::optional<std::string> identifier() const { return string("CFBundleIdentifier"); }
 
 private:
     Bundle(std::filesystem::path url, PlistValue info);

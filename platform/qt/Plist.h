@@ -64,6 +64,6 @@ struct PlistError {
 
 // Parses an XML property list. Malformed input is an error value, never a crash;
 // nesting deeper than 256 levels is refused.
-std::expected<PlistValue, PlistError> parsePlist(std::string_view bytes);
+[[nodiscard]] std::expected<PlistValue, PlistError> parsePlist(std::string_view bytes);
 
 } // namespace plenix::platform

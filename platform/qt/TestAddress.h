@@ -12,6 +12,6 @@
 namespace plenix::platform {
 
 // None when the address is missing or is no loopback http address.
-std::optional<QUrl> loopbackTestAddress(const std::optional<std::string>& address);
+[[nodiscard]] std::optional<QUrl> loopbackTestAddress(const std::optional<std::string>& address);
 
 } // namespace plenix::platform

@@ -31,6 +31,9 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
         return std::unexpected(std::string("Visible buffer ceiling exceeded"));
     gpu::Queue& queue = encoding.device.queue();
     const std::uint64_t shapeOffset = lists.vertices.size() * sizeof(QuadVertex);
+    queue.discardBuffer(encoding.quads);
+    if (!lists.connectors.empty())
+        queue.discardBuffer(encoding.connectors);
     if (!lists.vertices.empty())
         queue.writeBuffer(encoding.quads, 0, bytesOf(lists.vertices));
     queue.writeBuffer(encoding.quads, shapeOffset, bytesOf(lists.shapes));
@@ -92,263 +95,328 @@ void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
     gpu.tab_art[index] = std::make_shared<CachedImage>(CachedImage{std::move(texture), std::move(binding), bytes, std::nullopt});
 }
 
-std::expected<void, std::string> Renderer::draw()
-{
-    auto gpuLock = lockGpu();
-    Gpu& gpu = *gpuLock;
+// One draw in its phases, in order. Each phase answers whether the draw goes on; a phase that
+// ends it early ends it with success, and a failure is the message of the step that failed.
+class DrawPhases {
+public:
+    using Step = std::expected<bool, std::string>;
 
-    // The "pressure" test fault holds finished work for 60 draws once 30 frames are out.
-    bool retire = true;
-    if (gpu.test_fault == std::optional<std::string>("pressure")) {
-        auto state = lockState();
-        if (!gpu.pressure_triggered && state->counters.rendered >= 30) {
-            gpu.pressure_triggered = true;
-            gpu.pressure_countdown = 60;
-        }
-        if (gpu.pressure_countdown > 0) {
-            ++state->counters.deferred_completions;
-            --gpu.pressure_countdown;
-            retire = false;
-        }
-    }
-    if (retire) {
-        gpu.device->queue().poll();
-        for (auto& flight : gpu.flights) {
-            if (!flight || !flight->done->load(std::memory_order_acquire))
-                continue;
-            gpu.previews->flight_retired();
-            if (flight->render_claim)
-                lockState()->pool.complete_render(*flight->render_claim);
-            flight.reset();
-        }
-    }
+    DrawPhases(Renderer& renderer, Gpu& gpu) : m_renderer(renderer), m_gpu(gpu) { }
+
+    std::expected<void, std::string> run()
     {
-        auto state = lockState();
-        for (auto it = state->presenting.begin(); it != state->presenting.end();) {
-            const Presentation shown = it->second.cell->value();
-            if (shown == Presentation::Pending) {
-                ++it;
-                continue;
+        for (Step (DrawPhases::*phase)() : {&DrawPhases::retire_flights, &DrawPhases::keep_up, &DrawPhases::choose_output,
+                 &DrawPhases::acquire_drawable, &DrawPhases::copy_frame_inputs, &DrawPhases::compose_and_encode,
+                 &DrawPhases::present, &DrawPhases::record_counters}) {
+            const Step step = (this->*phase)();
+            if (!step)
+                return std::unexpected(step.error());
+            if (!*step)
+                return {};
+        }
+        return {};
+    }
+
+private:
+    // Finished GPU work gives back what it held, and the presentations the view has answered
+    // settle which pages count as composed; a fault plan may hold the finished work.
+    Step retire_flights()
+    {
+        std::vector<Flight> retired;
+        {
+            auto state = m_renderer.lockState();
+            if (m_gpu.faults.holdsFinishedWork(state->counters.rendered)) {
+                ++state->counters.deferred_completions;
+            } else {
+                m_gpu.device->queue().poll();
+                for (auto& flight : m_gpu.flights) {
+                    if (!flight || !flight->done->load(std::memory_order_acquire))
+                        continue;
+                    m_gpu.previews->flight_retired();
+                    if (flight->render_claim)
+                        state->pool.complete_render(*flight->render_claim);
+                    retired.push_back(std::move(*flight));
+                    flight.reset();
+                }
             }
-            const auto page = state->pages.find(it->first);
-            if (shown == Presentation::Presented && page != state->pages.end() && page->second.enabled
-                && page->second.configuration.viewport_generation == it->second.document)
-                state->composed[it->first] = it->second.document;
-            it->second.cell->release();
-            it = state->presenting.erase(it);
+            for (auto it = state->presenting.begin(); it != state->presenting.end();) {
+                const Presentation shown = it->second.cell->value();
+                if (shown == Presentation::Pending) {
+                    ++it;
+                    continue;
+                }
+                const auto page = state->pages.find(it->first);
+                if (shown == Presentation::Presented && page != state->pages.end() && page->second.enabled
+                    && page->second.configuration.viewport_generation == it->second.document)
+                    state->composed[it->first] = it->second.document;
+                it->second.cell->release();
+                it = state->presenting.erase(it);
+            }
         }
+        // The retired flights' textures go after the state lock is given back.
+        retired.clear();
+        return m_renderer.fault() == 0;
     }
-    if (fault() != 0)
-        return {};
 
-    if (auto kept = upkeep(gpu); !kept)
-        return kept;
-    if (fault() != 0)
-        return {};
-
-    // Output choice: with both wanting a frame, the one not drawn last.
-    PlenixConfiguration configuration{};
-    std::size_t o = rootOutput;
+    Step keep_up()
     {
-        auto state = lockState();
-        const bool root = outputNeedsFrame(state->configuration, gpu.outputs[rootOutput],
-            gpu.redraw_requested[rootOutput], state->changes, gpu.drawn_changes[rootOutput]);
-        const bool child = gpu.child_surface
-            && outputNeedsFrame(state->child_configuration, gpu.outputs[childOutput], gpu.redraw_requested[childOutput],
-                state->changes, gpu.drawn_changes[childOutput]);
-        if (!root && !child)
-            return {};
-        o = root && child ? (gpu.last_output == rootOutput ? childOutput : rootOutput) : root ? rootOutput : childOutput;
-        configuration = o == rootOutput ? *state->configuration : *state->child_configuration;
-    }
-    gpu.last_output = o;
-    Output& output = gpu.outputs[o];
-    gpu::Surface& surface = o == rootOutput ? *gpu.surface : *gpu.child_surface;
-
-    const Extent request{configuration.drawable_pixels[0], configuration.drawable_pixels[1]};
-    if (output.configured == 0 || output.requested != request)
-        output.fitRequest(request, gpu.max_drawable_axis, gpu.output_budget);
-    if (output.stopped())
-        return {};
-    if (output.fitted != output.surface_size) {
-        if (gpu.flights[0] || gpu.flights[1])
-            return {};
-        surface.configure({output.fitted.width, output.fitted.height});
-        output.surface_size = output.fitted;
+        if (auto kept = m_renderer.upkeep(m_gpu); !kept)
+            return std::unexpected(kept.error());
+        return m_renderer.fault() == 0;
     }
 
-    std::shared_ptr<gpu::Texture> drawable;
-    const std::uint32_t longer = std::max(output.fitted.width, output.fitted.height);
-    if (!gpu.unavailable_above || *gpu.unavailable_above >= longer)
-        drawable = surface.acquire();
-    if (!drawable) {
+    // With both outputs wanting a frame, the one not drawn last; the surface is fitted to it.
+    Step choose_output()
+    {
+        {
+            auto state = m_renderer.lockState();
+            const bool root = outputNeedsFrame(state->configuration, m_gpu.outputs[rootOutput],
+                m_gpu.redraw_requested[rootOutput], state->changes, m_gpu.drawn_changes[rootOutput]);
+            const bool child = m_gpu.child_surface
+                && outputNeedsFrame(state->child_configuration, m_gpu.outputs[childOutput],
+                    m_gpu.redraw_requested[childOutput], state->changes, m_gpu.drawn_changes[childOutput]);
+            if (!root && !child)
+                return false;
+            m_output = root && child ? (m_gpu.last_output == rootOutput ? childOutput : rootOutput)
+                : root                ? rootOutput
+                                      : childOutput;
+            m_configuration = m_output == rootOutput ? *state->configuration : *state->child_configuration;
+        }
+        m_gpu.last_output = m_output;
+        Output& output = m_gpu.outputs[m_output];
+        m_request = Extent{m_configuration.drawable_pixels[0], m_configuration.drawable_pixels[1]};
+        if (output.configured == 0 || output.requested != m_request)
+            output.fitRequest(m_request, m_gpu.max_drawable_axis, m_gpu.output_budget);
+        if (output.stopped())
+            return false;
+        if (output.fitted != output.surface_size) {
+            if (m_gpu.flights[0] || m_gpu.flights[1])
+                return false;
+            surface().configure({output.fitted.width, output.fitted.height});
+            output.surface_size = output.fitted;
+        }
+        return true;
+    }
+
+    Step acquire_drawable()
+    {
+        Output& output = m_gpu.outputs[m_output];
+        const std::uint32_t longer = std::max(output.fitted.width, output.fitted.height);
+        if (!m_gpu.unavailable_above || *m_gpu.unavailable_above >= longer)
+            m_drawable = surface().acquire();
+        if (m_drawable)
+            return true;
         // The next draw configures the surface again at the reduced size.
         output.surface_size = {};
         output.refuse();
-        gpu.redraw_requested[o] = true;
-        auto state = lockState();
-        state->counters.drawable_waiting |= o == rootOutput ? PlenixOutputRoot : PlenixOutputChild;
-        return {};
+        m_gpu.redraw_requested[m_output] = true;
+        auto state = m_renderer.lockState();
+        state->counters.drawable_waiting |= outputBit();
+        return false;
     }
 
-    // Copies for the composition.
-    std::shared_ptr<const scene::Snapshot> snapshot;
-    std::unordered_map<std::uint64_t, PageSurface> pages;
-    std::shared_ptr<const CaptionSet> captionSet;
-    std::shared_ptr<const HeaderStates> headerStates;
-    RenderClaim claim;
-    std::uint64_t changes = 0;
-    std::array<std::optional<OwnerBinding>, ownerCount> bindings{};
-    std::vector<std::shared_ptr<const void>> held;
-    std::optional<FocusProjection> projection;
-    std::optional<ResizeGrip> grip;
-    bool reducedMotion = false;
-    bool pagesMode = false;
-    std::uint64_t popupPage = 0;
-    const double t = now();
+    // Everything the composition reads of the main thread's state, copied under one lock, and
+    // the surface pool's render claim on the paints it shows.
+    Step copy_frame_inputs()
     {
-        auto state = lockState();
-        snapshot = o == rootOutput ? state->scene : state->child_scene;
-        captionSet = state->captions;
-        headerStates = state->header_states;
-        if (captionSet != gpu.captions.synced) {
-            gpu.redraw_requested[o] = true;
-            return {};
-        }
-        auto began = state->pool.begin_render();
-        if (!began) {
-            gpu.redraw_requested[o] = true;
-            return {};
-        }
-        claim = *began;
-        pages = state->pages;
-        changes = state->changes;
-        for (std::size_t owner = 0; owner < ownerCount; ++owner) {
-            const auto& lease = claim.latest[owner];
-            if (!lease)
-                continue;
-            const auto& image = state->images[lease->index];
-            if (!image || !image->binding)
-                continue;
-            bindings[owner] = OwnerBinding{image->binding.get(), image->scale};
-            held.push_back(image->binding);
-        }
-        if (o == rootOutput && state->focus_travel) {
-            const auto [width, height] = viewSize(configuration);
-            projection = state->focus_travel->projection(t, width, height);
-        }
-        grip = state->resize_grip;
-        reducedMotion = state->grip_reduced_motion;
-        pagesMode = state->pages_mode;
-        popupPage = state->popup_page;
-    }
-    const auto slot = freeFlightSlot(gpu);
-    if (!slot) {
-        lockState()->pool.complete_render(claim.id);
-        gpu.redraw_requested[o] = true;
-        return {};
-    }
-
-    // A drawable fitted below the request draws the same view at a lower scale.
-    PlenixConfiguration composed = configuration;
-    if (output.fitted != request) {
-        composed.drawable_pixels[0] = output.fitted.width;
-        composed.drawable_pixels[1] = output.fitted.height;
-        composed.backing_scale = configuration.backing_scale * output.fitted.width / request.width;
-    }
-
-    std::array<const CachedImage*, 2> tabArt{};
-    if (snapshot) {
-        for (const scene::VisibleTab& tab : snapshot->tabs) {
-            const std::size_t index = tab_art_index(tab.slot);
-            prepare_tab_art(gpu, index);
-            tabArt[index] = gpu.tab_art[index].get();
-        }
-    }
-
-    FrameFades& fades = gpu.fades[o];
-    fades.begin(snapshot ? snapshot->plenix : 0);
-    fades.arrive(snapshot && snapshot->link_reveal.active, snapshot ? snapshot->link_reveal.frame : 0,
-        snapshot ? snapshot->link_reveal.revision : 0, t);
-    const BoardInputs inputs{composed, snapshot.get(), pages, claim, bindings, gpu.captions.textures, *headerStates,
-        projection, grip, reducedMotion, gpu.scene_marker, pagesMode, popupPage, t, tabArt};
-    BoardLists lists;
-    lists.vertices.reserve(600);
-    compose_board(inputs, fades, *gpu.previews, lists);
-    fades.finish();
-
-    const Encoding encoding{*gpu.device, *gpu.pipeline, gpu.aperture_pipeline.get(), *gpu.quad_buffers[*slot],
-        *gpu.connector_buffers[*slot], *gpu.previews->placeholder_binding(), *drawable};
-    if (auto encoded = encode_composition(encoding, lists); !encoded) {
-        lockState()->pool.complete_render(claim.id);
-        return encoded;
-    }
-
-    // Pages shown live for the first time in this document wait for their presentation.
-    {
-        auto state = lockState();
-        std::erase_if(lists.composed, [&](const std::pair<std::uint64_t, std::uint64_t>& pair) {
-            const auto composed = state->composed.find(pair.first);
-            const auto presenting = state->presenting.find(pair.first);
-            return (composed != state->composed.end() && composed->second == pair.second)
-                || (presenting != state->presenting.end() && presenting->second.document == pair.second);
-        });
-    }
-    if (!lists.composed.empty()) {
-        if (PresentationCell* cell = observe_presentation(gpu, o, drawable->nativeHandle())) {
-            auto state = lockState();
-            for (const auto& [page, document] : lists.composed) {
-                state->removePresenting(page);
-                cell->retain();
-                state->presenting[page] = PresentingPage{document, cell};
+        m_now = m_renderer.now();
+        {
+            auto state = m_renderer.lockState();
+            m_snapshot = m_output == rootOutput ? state->scene : state->child_scene;
+            m_captionSet = state->captions;
+            m_headerStates = state->header_states;
+            if (m_captionSet != m_gpu.captions.synced) {
+                m_gpu.redraw_requested[m_output] = true;
+                return false;
             }
-            cell->release();
+            auto began = state->pool.begin_render();
+            if (!began) {
+                m_gpu.redraw_requested[m_output] = true;
+                return false;
+            }
+            m_claim = *began;
+            m_pages = state->pages;
+            m_changes = state->changes;
+            for (std::size_t owner = 0; owner < ownerCount; ++owner) {
+                const auto& lease = m_claim.latest[owner];
+                if (!lease)
+                    continue;
+                const auto& image = state->images[lease->index];
+                if (!image || !image->binding)
+                    continue;
+                m_bindings[owner] = OwnerBinding{image->binding.get(), image->scale};
+                m_held.push_back(image->binding);
+            }
+            if (m_output == rootOutput && state->focus_travel) {
+                const auto [width, height] = viewSize(m_configuration);
+                m_projection = state->focus_travel->projection(m_now, width, height);
+            }
+            m_grip = state->resize_grip;
+            m_reducedMotion = state->grip_reduced_motion;
+            m_pagesMode = state->pages_mode;
+            m_popupPage = state->popup_page;
+            m_slot = m_renderer.freeFlightSlot(m_gpu);
+            if (!m_slot) {
+                state->pool.complete_render(m_claim.id);
+                m_gpu.redraw_requested[m_output] = true;
+                return false;
+            }
         }
+        return true;
     }
 
-    Flight flight;
-    flight.sequence = changes;
-    flight.render_claim = claim.id;
-    flight.references = std::move(lists.references);
-    flight.references.insert(flight.references.end(), held.begin(), held.end());
-    flight.pages = std::move(lists.composed);
-    const auto done = flight.done;
-    gpu.device->queue().submit([done] { done->store(true, std::memory_order_release); });
-    gpu.flights[*slot] = std::move(flight);
+    Step compose_and_encode()
+    {
+        // A drawable fitted below the request draws the same view at a lower scale.
+        const Output& output = m_gpu.outputs[m_output];
+        PlenixConfiguration composed = m_configuration;
+        if (output.fitted != m_request) {
+            composed.drawable_pixels[0] = output.fitted.width;
+            composed.drawable_pixels[1] = output.fitted.height;
+            composed.backing_scale = m_configuration.backing_scale * output.fitted.width / m_request.width;
+        }
 
-    if (o == childOutput || gpu.present_embedded == nullptr) {
-        surface.present();
-    } else {
+        std::array<const CachedImage*, 2> tabArt{};
+        if (m_snapshot) {
+            for (const scene::VisibleTab& tab : m_snapshot->tabs) {
+                const std::size_t index = tab_art_index(tab.slot);
+                m_renderer.prepare_tab_art(m_gpu, index);
+                tabArt[index] = m_gpu.tab_art[index].get();
+            }
+        }
+
+        FrameFades& fades = m_gpu.fades[m_output];
+        fades.begin(m_snapshot ? m_snapshot->plenix : 0);
+        fades.arrive(m_snapshot && m_snapshot->link_reveal.active, m_snapshot ? m_snapshot->link_reveal.frame : 0,
+            m_snapshot ? m_snapshot->link_reveal.revision : 0, m_now);
+        const BoardInputs inputs{composed, m_snapshot.get(), m_pages, m_claim, m_bindings, m_gpu.captions.textures,
+            *m_headerStates, m_projection, m_grip, m_reducedMotion, m_gpu.scene_marker, m_pagesMode, m_popupPage,
+            m_now, tabArt};
+        m_lists.vertices.reserve(600);
+        compose_board(inputs, fades, *m_gpu.previews, m_lists);
+        fades.finish();
+
+        const Encoding encoding{*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
+            *m_gpu.quad_buffers[*m_slot], *m_gpu.connector_buffers[*m_slot], *m_gpu.previews->placeholder_binding(),
+            *m_drawable};
+        if (auto encoded = encode_composition(encoding, m_lists); !encoded) {
+            m_renderer.lockState()->pool.complete_render(m_claim.id);
+            return std::unexpected(encoded.error());
+        }
+        return true;
+    }
+
+    // Pages shown live for the first time in their document wait for this presentation; the
+    // frame goes in flight and to the screen (through the host when it places page views).
+    Step present()
+    {
+        {
+            auto state = m_renderer.lockState();
+            std::erase_if(m_lists.composed, [&](const std::pair<std::uint64_t, std::uint64_t>& pair) {
+                const auto composed = state->composed.find(pair.first);
+                const auto presenting = state->presenting.find(pair.first);
+                return (composed != state->composed.end() && composed->second == pair.second)
+                    || (presenting != state->presenting.end() && presenting->second.document == pair.second);
+            });
+        }
+        if (!m_lists.composed.empty()) {
+            if (PresentationCell* cell = m_renderer.observe_presentation(m_gpu, m_output, m_drawable->nativeHandle())) {
+                auto state = m_renderer.lockState();
+                for (const auto& [page, document] : m_lists.composed) {
+                    state->removePresenting(page);
+                    cell->retain();
+                    state->presenting[page] = PresentingPage{document, cell};
+                }
+                cell->release();
+            }
+        }
+
+        Flight flight;
+        flight.sequence = m_changes;
+        flight.render_claim = m_claim.id;
+        flight.references = std::move(m_lists.references);
+        flight.references.insert(flight.references.end(), m_held.begin(), m_held.end());
+        flight.pages = std::move(m_lists.composed);
+        const auto done = flight.done;
+        m_gpu.device->queue().submit([done] { done->store(true, std::memory_order_release); });
+        m_gpu.flights[*m_slot] = std::move(flight);
+
+        if (m_output == childOutput || m_gpu.present_embedded == nullptr) {
+            surface().present();
+            return true;
+        }
         // The host places its page views where this composition drew the frames.
-        std::shared_ptr<const scene::Snapshot> shown = snapshot;
-        if (projection && snapshot) {
-            auto projected = std::make_shared<scene::Snapshot>(*snapshot);
+        std::shared_ptr<const scene::Snapshot> shown = m_snapshot;
+        if (m_projection && m_snapshot) {
+            auto projected = std::make_shared<scene::Snapshot>(*m_snapshot);
             for (scene::FrameSnapshot& entry : projected->frames)
-                entry = projection->project(entry);
+                entry = m_projection->project(entry);
             shown = std::move(projected);
         }
         PlenixDisplayedScene* displayed = PlenixDisplayedScene::create(std::move(shown));
-        if (auto presented = present_embedded(
-                gpu, drawable->nativeHandle(), displayed, configuration.output_generation, configuration.backing_scale);
+        if (auto presented = m_renderer.present_embedded(m_gpu, m_drawable->nativeHandle(), displayed,
+                m_configuration.output_generation, m_configuration.backing_scale);
             !presented)
-            return presented;
+            return std::unexpected(presented.error());
         // The host took the frame: it goes into the host's framebuffer, shown with the swap in
         // which the host moves its page views.
-        surface.present();
+        surface().present();
+        return true;
     }
 
-    auto state = lockState();
-    gpu.drawn_changes[o] = changes;
-    // Fades still moving need the next frame as well.
-    gpu.redraw_requested[o] = fades.animating();
-    const std::uint32_t bit = o == rootOutput ? PlenixOutputRoot : PlenixOutputChild;
-    state->counters.drawable_waiting &= ~bit;
-    state->counters.drawable_reduced = output.limited ? state->counters.drawable_reduced | bit
-                                                      : state->counters.drawable_reduced & ~bit;
-    state->counters.drawable_presented[o] = output.fitted;
-    ++state->counters.rendered;
-    state->counters.scene_generation = snapshot ? snapshot->revision : 0;
-    return {};
+    Step record_counters()
+    {
+        const Output& output = m_gpu.outputs[m_output];
+        auto state = m_renderer.lockState();
+        m_gpu.drawn_changes[m_output] = m_changes;
+        // Fades still moving need the next frame as well.
+        m_gpu.redraw_requested[m_output] = m_gpu.fades[m_output].animating();
+        const std::uint32_t bit = outputBit();
+        state->counters.drawable_waiting &= ~bit;
+        state->counters.drawable_reduced = output.limited ? state->counters.drawable_reduced | bit
+                                                          : state->counters.drawable_reduced & ~bit;
+        state->counters.drawable_presented[m_output] = output.fitted;
+        ++state->counters.rendered;
+        state->counters.scene_generation = m_snapshot ? m_snapshot->revision : 0;
+        return true;
+    }
+
+    gpu::Surface& surface() const { return m_output == rootOutput ? *m_gpu.surface : *m_gpu.child_surface; }
+    std::uint32_t outputBit() const { return m_output == rootOutput ? PlenixOutputRoot : PlenixOutputChild; }
+
+    Renderer& m_renderer;
+    Gpu& m_gpu;
+
+    // Chosen output.
+    std::size_t m_output = rootOutput;
+    PlenixConfiguration m_configuration{};
+    Extent m_request;
+    std::shared_ptr<gpu::Texture> m_drawable;
+
+    // Copies for the composition.
+    double m_now = 0;
+    std::shared_ptr<const scene::Snapshot> m_snapshot;
+    std::unordered_map<std::uint64_t, PageSurface> m_pages;
+    std::shared_ptr<const CaptionSet> m_captionSet;
+    std::shared_ptr<const HeaderStates> m_headerStates;
+    RenderClaim m_claim;
+    std::uint64_t m_changes = 0;
+    std::array<std::optional<OwnerBinding>, ownerCount> m_bindings{};
+    std::vector<std::shared_ptr<const void>> m_held;
+    std::optional<FocusProjection> m_projection;
+    std::optional<ResizeGrip> m_grip;
+    bool m_reducedMotion = false;
+    bool m_pagesMode = false;
+    std::uint64_t m_popupPage = 0;
+    std::optional<std::size_t> m_slot;
+
+    BoardLists m_lists;
+};
+
+std::expected<void, std::string> Renderer::draw()
+{
+    auto gpuLock = lockGpu();
+    return DrawPhases(*this, *gpuLock).run();
 }
 
 } // namespace plenix::renderer

@@ -530,6 +530,20 @@ public:
         m_context->check("buffer write");
     }
 
+    void discardBuffer(Buffer& buffer) override
+    {
+        auto& glBuffer = static_cast<GlBuffer&>(buffer);
+        if (glBuffer.destroyed()) {
+            m_context->report("Buffer discard of destroyed \"" + glBuffer.label() + "\"");
+            return;
+        }
+        // New storage of the same size: the draws still reading the old storage keep it.
+        const Functions& gl = *m_context->gl;
+        gl.BindBuffer(GL_ARRAY_BUFFER, glBuffer.name());
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(glBuffer.size()), nullptr, GL_DYNAMIC_DRAW);
+        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
     void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
     {
         auto& glTexture = static_cast<GlTexture&>(texture);

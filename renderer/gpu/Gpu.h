@@ -195,6 +195,9 @@ class Queue {
 public:
     virtual ~Queue() = default;
     virtual void writeBuffer(Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) = 0;
+    // Drops the buffer's contents, so that the writes which fill it again neither wait for nor
+    // copy around the GPU's earlier reads of it.
+    virtual void discardBuffer(Buffer& buffer) = 0;
     // Rows of bytesPerRow bytes, top row first, into the region of the texture.
     virtual void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data,
         std::uint32_t bytesPerRow) = 0;

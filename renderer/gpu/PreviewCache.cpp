@@ -1,7 +1,9 @@
 #include "renderer/gpu/PreviewCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
 namespace plenix::renderer {
 
@@ -81,7 +83,11 @@ void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> im
 
 void PreviewCache::unlink(const PreviewKey& key)
 {
-    Entry& entry = m_entries.at(key);
+    unlinkEntry(m_entries.at(key));
+}
+
+void PreviewCache::unlinkEntry(Entry& entry)
+{
     if (entry.prev)
         m_entries.at(*entry.prev).next = entry.next;
     else
@@ -96,10 +102,13 @@ void PreviewCache::unlink(const PreviewKey& key)
 
 void PreviewCache::touch(const PreviewKey& key)
 {
-    if (m_tail == key || !m_entries.contains(key))
+    if (m_tail == key)
         return;
-    unlink(key);
-    Entry& entry = m_entries.at(key);
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return;
+    Entry& entry = found->second;
+    unlinkEntry(entry);
     entry.prev = m_tail;
     if (m_tail)
         m_entries.at(*m_tail).next = key;
@@ -169,16 +178,18 @@ std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scen
     if (frame.preview && longer > 0) {
         const auto chosen = m_resolutions.find(frame.id);
         const std::uint32_t a = chosen != m_resolutions.end() ? chosen->second : 64;
-        std::vector<std::uint32_t> candidates{a};
+        // The chosen resolution, then the smaller rungs downwards, then the larger upwards.
+        std::array<std::uint32_t, std::size(previewLadder) + 1> candidates{a};
+        std::size_t count = 1;
         for (auto size = std::rbegin(previewLadder); size != std::rend(previewLadder); ++size) {
             if (*size < a)
-                candidates.push_back(*size);
+                candidates[count++] = *size;
         }
         for (const std::uint32_t size : previewLadder) {
             if (size > a)
-                candidates.push_back(size);
+                candidates[count++] = size;
         }
-        for (const std::uint32_t candidate : candidates) {
+        for (const std::uint32_t candidate : std::span(candidates.data(), count)) {
             const PreviewKey key = sizedKey(scene, frame, std::min(candidate, longer));
             if (m_entries.contains(key))
                 return key;
@@ -261,7 +272,8 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
     double scale)
 {
     std::vector<PreviewKey> wanted;
-    std::unordered_set<std::uint64_t> seen;
+    std::vector<std::uint64_t> seen;
+    seen.reserve(snapshot.frames.size());
     const std::uint64_t frames = std::max<std::uint64_t>(1, snapshot.frames.size());
     const std::uint64_t allowance = 3 * (budget > 4096 ? budget - 4096 : 0) / 4 / frames;
     for (const bool selectedPass : {true, false}) {
@@ -274,7 +286,7 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
             const std::uint32_t longer = longerCapture(frame);
             if (longer == 0)
                 continue; // nothing to picture
-            seen.insert(frame.id);
+            seen.push_back(frame.id);
             const auto previous = m_resolutions.find(frame.id);
             const bool hasPrevious = previous != m_resolutions.end();
             std::uint32_t r = resolution(longer, hasPrevious, hasPrevious ? previous->second : 0,
@@ -287,7 +299,8 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
                 wanted.push_back(key);
         }
     }
-    std::erase_if(m_resolutions, [&](const auto& item) { return !seen.contains(item.first); });
+    std::ranges::sort(seen);
+    std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); });
     return wanted;
 }
 

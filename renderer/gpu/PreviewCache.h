@@ -159,6 +159,7 @@ private:
     };
     using KeySet = std::unordered_set<PreviewKey, PreviewKeyHash>;
 
+    void unlinkEntry(Entry& entry);
     void evict(const PreviewKey& key);
     void fail(const PreviewKey& key);
     void leaveDecoding(const PreviewKey& key);

@@ -183,7 +183,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
     if (const auto above = platform::testSwitch("PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE"))
         gpu->unavailable_above = parseSwitchNumber(*above);
     gpu->scene_marker = platform::environmentValue("PLENIX_SCENE_MARKER") == std::optional<std::string>("1");
-    gpu->test_fault = platform::testSwitch("PLENIX_FAULT");
+    gpu->faults = FaultPlan::fromSwitch();
 
     return renderer;
 }

@@ -7,6 +7,7 @@
 
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/Captions.h"
+#include "renderer/gpu/FaultPlan.h"
 #include "renderer/gpu/FocusTravel.h"
 #include "renderer/gpu/FrameFades.h"
 #include "renderer/gpu/Gpu.h"
@@ -69,7 +70,7 @@ struct Flight {
 struct Gpu {
     std::array<FrameFades, 2> fades;
     std::array<std::optional<Flight>, 2> flights;
-    std::optional<std::string> test_fault;
+    FaultPlan faults;
     std::array<Output, 2> outputs;
     void* layer = nullptr;
     PlenixObservePresentation observe_presentation = nullptr;
@@ -96,8 +97,6 @@ struct Gpu {
     bool budget_seen = false;
     double budget_due = 0;
     std::size_t last_output = childOutput;
-    std::uint32_t pressure_countdown = 0;
-    bool pressure_triggered = false;
 
     void* child_layer = nullptr;
     PlenixPresentEmbedded present_embedded = nullptr;
@@ -412,6 +411,8 @@ public:
     bool statePoisoned() const { return m_state.poisoned(); }
 
 private:
+    friend class DrawPhases;
+
     Renderer();
 
     std::expected<void, std::string> capture_intake(Gpu& gpu, std::size_t slot);

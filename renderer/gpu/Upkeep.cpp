@@ -471,7 +471,7 @@ std::expected<bool, std::string> Renderer::storage_upkeep(Gpu& gpu)
                 continue;
             }
         }
-        if (gpu.test_fault == std::optional<std::string>("allocation")) {
+        if (gpu.faults.failsPageStorage()) {
             lockState()->pool.cancel(lease);
             failIfHealthy(Fault::SurfaceFailure);
             return false;

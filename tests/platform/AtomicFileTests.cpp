@@ -44,11 +44,11 @@ protected:
 TEST_F(AtomicFileTest, AFileIsWrittenAndReplacedWholeWithTheUsualMode)
 {
     const fs::path file = folder / "summary.json";
-    ASSERT_EQ(writeFileAtomically(file, "{\"a\":1}\n"), std::nullopt);
+    ASSERT_TRUE(writeFileAtomically(file, "{\"a\":1}\n"));
     EXPECT_EQ(read(file), "{\"a\":1}\n");
-    ASSERT_EQ(writeFileAtomically(file, std::string(100000, 'x')), std::nullopt);
+    ASSERT_TRUE(writeFileAtomically(file, std::string(100000, 'x')));
     EXPECT_EQ(read(file), std::string(100000, 'x'));
-    ASSERT_EQ(writeFileAtomically(file, ""), std::nullopt);
+    ASSERT_TRUE(writeFileAtomically(file, ""));
     EXPECT_EQ(read(file), "");
     struct stat info {};
     ASSERT_EQ(stat(file.c_str(), &info), 0);
@@ -60,14 +60,16 @@ TEST_F(AtomicFileTest, AFailureNamesTheFileAndLeavesNothing)
 {
     const fs::path missing = folder / "absent" / "summary.json";
     const auto failed = writeFileAtomically(missing, "x");
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->rfind(missing.string() + ": ", 0), 0u) << *failed;
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().path, missing.string());
+    EXPECT_EQ(failed.error().code, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(failed.error().pathFirst(), missing.string() + ": No such file or directory");
     EXPECT_FALSE(fs::exists(missing.parent_path())) << "the folder is never created";
 
     // A folder in the file's place: the rename fails, and the temporary goes with it.
     const fs::path taken = folder / "taken";
     fs::create_directories(taken / "inside");
-    EXPECT_TRUE(writeFileAtomically(taken, "x"));
+    EXPECT_FALSE(writeFileAtomically(taken, "x"));
     EXPECT_TRUE(fs::is_directory(taken));
     EXPECT_EQ(entries(), 1u);
 }
@@ -135,9 +137,9 @@ private:
 TEST_F(AtomicFileTest, TheDataIsSyncedBeforeTheRenameAndTheFolderAfterIt)
 {
     const fs::path file = folder / "summary.json";
-    ASSERT_EQ(writeFileAtomically(file, "old"), std::nullopt);
+    ASSERT_TRUE(writeFileAtomically(file, "old"));
     RecordingCalls calls;
-    ASSERT_EQ(writeFileAtomically(file, "new", 0644, calls), std::nullopt);
+    ASSERT_TRUE(writeFileAtomically(file, "new", 0644, calls));
     EXPECT_EQ(calls.steps, (std::vector<std::string> {"create", "write", "mode", "sync file", "close file", "rename",
                                "open folder", "sync folder", "close folder"}));
 
@@ -177,7 +179,7 @@ TEST_F(AtomicFileTest, AFolderThatCannotBeSyncedAtAllIsNoFailure)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.code));
         RecordingCalls calls(c.step, c.code);
-        EXPECT_EQ(writeFileAtomically(file, "new", 0644, calls), std::nullopt);
+        EXPECT_TRUE(writeFileAtomically(file, "new", 0644, calls));
         EXPECT_EQ(read(file), "new");
     }
 }
@@ -202,12 +204,12 @@ TEST_F(AtomicFileTest, AFailureAtEveryStepIsReportedAndLeavesNoTemporary)
     const fs::path file = folder / "summary.json";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
-        ASSERT_EQ(writeFileAtomically(file, "old"), std::nullopt);
+        ASSERT_TRUE(writeFileAtomically(file, "old"));
         RecordingCalls calls(c.step);
         const auto failed = writeFileAtomically(file, "new", 0644, calls);
-        ASSERT_TRUE(failed) << "reported as written";
-        EXPECT_EQ(failed->rfind(file.string() + ": ", 0), 0u) << *failed;
-        EXPECT_NE(failed->find("Input/output error"), std::string::npos) << *failed;
+        ASSERT_FALSE(failed) << "reported as written";
+        EXPECT_EQ(failed.error(), (FileSystemFailure {file.string(), std::error_code(EIO, std::generic_category())}));
+        EXPECT_EQ(failed.error().pathFirst(), file.string() + ": Input/output error");
         EXPECT_EQ(read(file), c.contents);
         EXPECT_EQ(entries(), 1u) << "a temporary is left beside the file";
     }

@@ -2,7 +2,7 @@
 
 #include "app/downloads/panel/DownloadShelf.h"
 #include "app/downloads/views/DownloadRows.h"
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 #include "app/uikit/ChromeActionButtonStyle.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeMotion.h"

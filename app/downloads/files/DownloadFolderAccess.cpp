@@ -167,8 +167,8 @@ DownloadResult<void> DownloadFolderAccess::saveBookmark(const std::filesystem::p
         return std::unexpected(DownloadFileError::of(DownloadFileCode::writeUnknown));
     }
     // Only the user may read where their downloads go.
-    if (const auto failed = platform::writeFileAtomically(*m_root / bookmarkFileName, record, 0600)) {
-        log().error("The download folder choice was not recorded: " + *failed);
+    if (const auto written = platform::writeFileAtomically(*m_root / bookmarkFileName, record, 0600); !written) {
+        log().error("The download folder choice was not recorded: " + written.error().pathFirst());
         return std::unexpected(DownloadFileError::of(DownloadFileCode::writeUnknown));
     }
     return {};

@@ -104,8 +104,10 @@ void PlenixLibrarySession::writeDiagnostics(const std::filesystem::path& file) c
     } catch (const nlohmann::json::exception&) {
         return;
     }
-    // The folder is never created; a reader sees the old file or the whole new one.
-    platform::writeFileAtomically(file, bytes);
+    // The folder is never created; a reader sees the old file or the whole new one. A summary
+    // that cannot be written is dropped: it is a diagnostics file, read only from the telemetry
+    // folder, and its failure must not disturb the session.
+    (void)platform::writeFileAtomically(file, bytes);
 }
 
 } // namespace plenix::library

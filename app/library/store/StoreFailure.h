@@ -2,6 +2,7 @@
 
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/records/RecordCoding.h"
+#include "platform/FileSystemFailure.h"
 
 #include <string>
 #include <system_error>
@@ -10,13 +11,7 @@
 namespace plenix::library {
 
 // The library root could not be made; the file system's own error.
-struct FileSystemFailure {
-    std::string path;
-    std::error_code code;
-
-    std::string description() const { return code.message() + ": " + path; }
-    friend bool operator==(const FileSystemFailure&, const FileSystemFailure&) = default;
-};
+using FileSystemFailure = platform::FileSystemFailure;
 
 // Why a library could not be opened, sorted for the user, with the file it is about and the
 // error it came from (SQLite's text, or the file system's).

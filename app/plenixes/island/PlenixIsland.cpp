@@ -5,7 +5,7 @@
 #include "app/plenixes/sheets/PlenixCreationSheet.h"
 #include "app/plenixes/sheets/PlenixDeletionSheet.h"
 #include "app/plenixes/sheets/SheetParts.h"
-#include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/plenixes/themes/picker/ThemePickerButton.h"
 #include "app/plenixes/themes/ThemePreset.h"
 #include "app/uikit/AccessibleFactory.h"
 #include "app/uikit/ChromeButton.h"

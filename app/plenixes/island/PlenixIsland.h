@@ -17,7 +17,7 @@
 #include "app/plenixes/island/PlenixIslandSelector.h"
 #include "app/plenixes/island/PlenixSwipePresentation.h"
 #include "app/plenixes/island/PlenixSwipeTracking.h"
-#include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/plenixes/themes/picker/ThemePickerButton.h"
 
 #include <array>
 #include <memory>

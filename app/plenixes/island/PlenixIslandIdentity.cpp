@@ -2,7 +2,7 @@
 
 #include "app/plenixes/emoji/EmojiPicker.h"
 #include "app/plenixes/island/PlenixIslandSelector.h"
-#include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/plenixes/themes/picker/ThemePickerButton.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeTemplateImage.h"
 #include "app/uikit/ChromeTextField.h"

@@ -12,7 +12,7 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/plenixes/emoji/EmojiPicker.h"
 #include "app/plenixes/themes/ThemePickerPresentation.h"
-#include "app/plenixes/themes/ThemePresentation.h"
+#include "app/plenixes/themes/views/ThemePresentation.h"
 #include "app/uikit/ChromeDialog.h"
 
 #include <functional>

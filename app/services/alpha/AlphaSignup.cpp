@@ -153,7 +153,7 @@ private:
             return AlphaSignup::Failure::receipt;
         std::error_code error;
         std::filesystem::create_directories(*m_record.profile, error);
-        if (error || platform::writeFileAtomically(*marker, {}, 0644))
+        if (error || !platform::writeFileAtomically(*marker, {}, 0644))
             return AlphaSignup::Failure::receipt;
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "app/services/alpha/AlphaWelcome.h"
 
-#include "app/plenixes/themes/SystemThemeAppearance.h"
+#include "app/plenixes/themes/views/SystemThemeAppearance.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 #include "app/services/feedback/ReplyEmail.h"
 #include "app/uikit/ChromeActionButtonStyle.h"

@@ -23,7 +23,7 @@
 #include "app/window/content/ContentBookmarksDock.h"
 #include "app/window/SessionBookmarksDock.h"
 #include "native/bridge/BrowserBridge.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
@@ -580,8 +580,11 @@ MenuSources BrowserWindowContent::menuSources()
         return m_host.checkForUpdates ? m_host.checkForUpdates() : std::optional<FrameNavigationAction>();
     };
     // Undo and redo are the focused field's own, the page's while it holds the keyboard, and
-    // else the window's steps.
-    const auto step = [this, &model](bool undo) -> FrameNavigationAction {
+    // else the window's steps: a private window says when its own may be undone.
+    const auto windowUndo = [this, &model]() -> std::shared_ptr<platform::UndoManager> {
+        return m_host.chromeUndo ? m_host.chromeUndo() : model.undoManager();
+    };
+    const auto step = [this, &model, windowUndo](bool undo) -> FrameNavigationAction {
         if (QWidget* field = editingField(window(), undo ? "undo" : "redo")) {
             return {true, [field = QPointer<QWidget>(field), undo] {
                         if (field)
@@ -590,8 +593,8 @@ MenuSources BrowserWindowContent::menuSources()
         }
         if (model.bridge().pageInputFocused())
             return {};
-        const std::weak_ptr<platform::UndoManager> weak = model.undoManager();
-        const auto manager = weak.lock();
+        const auto manager = windowUndo();
+        const std::weak_ptr<platform::UndoManager> weak = manager;
         if (!manager)
             return {};
         return {undo ? manager->canUndo() : manager->canRedo(), [weak, undo] {
@@ -606,10 +609,10 @@ MenuSources BrowserWindowContent::menuSources()
     };
     sources.undo = [step] { return step(true); };
     sources.redo = [step] { return step(false); };
-    const auto stepName = [this, &model](bool undo) -> std::string {
+    const auto stepName = [this, &model, windowUndo](bool undo) -> std::string {
         if (editingField(window(), undo ? "undo" : "redo") || model.bridge().pageInputFocused())
             return {};
-        const auto& manager = model.undoManager();
+        const auto manager = windowUndo();
         if (!manager || !(undo ? manager->canUndo() : manager->canRedo()))
             return {};
         return undo ? manager->undoActionName() : manager->redoActionName();

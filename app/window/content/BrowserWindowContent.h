@@ -103,6 +103,8 @@ public:
     void setHostCommands(WindowHostCommands commands) { m_host = std::move(commands); }
     // A private window's File menu actions; set before the window shows.
     void setPrivateFile(std::function<PrivateFileActions()> actions) { m_host.privateFile = std::move(actions); }
+    // A private window's undo manager for Undo and Redo, when they may use it; set before the window shows.
+    void setChromeUndo(std::function<std::shared_ptr<platform::UndoManager>()> undo) { m_host.chromeUndo = std::move(undo); }
     // The window's link preview, as the window's keys reach it: whether it shows, whether the
     // Escape now arriving goes to its page, and its dismissal.
     struct QuickLookKeys {

@@ -25,6 +25,10 @@ namespace plenix::bookmarks {
 struct BookmarkCommandContext;
 }
 
+namespace plenix::platform {
+class UndoManager;
+}
+
 namespace plenix::window::content {
 
 // A private window's own File menu actions: its tabs close rather than archive, and its page's
@@ -83,6 +87,9 @@ struct WindowHostCommands {
     std::function<FrameMenuSection(bool available, const library::FrameTarget& frame)> blockerEntries;
     // A private window's File menu actions; none in a regular window.
     std::function<PrivateFileActions()> privateFile;
+    // A private window's undo manager for its own steps, when Undo and Redo may use it now;
+    // none in a regular window, which uses its model's.
+    std::function<std::shared_ptr<platform::UndoManager>()> chromeUndo;
 };
 
 namespace menuText {

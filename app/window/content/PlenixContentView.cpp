@@ -548,7 +548,10 @@ void PlenixContentView::reportFeedbackIsland()
     std::string line = "The feedback island shows nothing";
     if (uikit::ChromeTooltipLabel* label = m_feedbackView ? m_feedbackView->label() : nullptr) {
         const QRect bubble = label->bubbleRect().toAlignedRect().translated(label->mapTo(this, QPoint(0, 0)));
-        line = "The feedback island shows \u201c" + label->content().text.toStdString() + "\u201d (" + label->objectName().toStdString()
+        // A private window tells only its own notices; the others may name its pages.
+        const bool told = !m_window.isPrivate || label->objectName() == QStringLiteral("window.inputNotice");
+        line = "The feedback island shows \u201c" + (told ? label->content().text.toStdString() : std::string("a private notice"))
+            + "\u201d (" + label->objectName().toStdString()
             + ") at " + std::to_string(bubble.x()) + "," + std::to_string(bubble.y()) + " " + std::to_string(bubble.width()) + "x"
             + std::to_string(bubble.height()) + " in " + std::to_string(width());
         if (island::PlenixIsland* shown = plenixIsland(); shown && shown->region())

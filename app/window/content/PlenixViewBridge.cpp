@@ -1,6 +1,6 @@
 #include "app/window/content/PlenixViewBridge.h"
 
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 namespace plenix::window::content {
 

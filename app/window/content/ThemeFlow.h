@@ -8,7 +8,7 @@
 // Qt's own set-up is seen before it.
 #include <QObject>
 
-#include "app/plenixes/themes/ThemePresentation.h"
+#include "app/plenixes/themes/views/ThemePresentation.h"
 #include "app/uikit/ChromeMotion.h"
 #include "app/window/content/ContentServices.h"
 

@@ -282,7 +282,8 @@ void WindowFramePreview::report()
     std::string now = "The frame preview is idle";
     if (request)
         now = std::string(m_presentation->visible() ? "The frame preview shows \"" : "The frame preview waits for \"")
-            + request->content.title + "\"" + (m_presentation->wantsFocus() ? " for the keyboard" : "");
+            + (m_model.isPrivate() ? std::string("a private page") : request->content.title) + "\""
+            + (m_presentation->wantsFocus() ? " for the keyboard" : "");
     if (now == m_reported)
         return;
     m_reported = now;

@@ -68,6 +68,18 @@ inline std::string readAll(const fs::path& path)
     return text.str();
 }
 
+// Where `output` last placed `what` ("<what> is at x,y wxh").
+inline std::optional<QRect> loggedPlace(const QString& output, const QString& what)
+{
+    const QRegularExpression placed(QRegularExpression::escape(what) + R"re( is at (-?\d+),(-?\d+) (\d+)x(\d+))re");
+    std::optional<QRect> found;
+    for (auto match = placed.globalMatch(output); match.hasNext();) {
+        const auto next = match.next();
+        found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
+    }
+    return found;
+}
+
 class BundleCamera : public BundleBarMenus {
 protected:
     fs::path profile() const { return m_root / "profile" / "Default"; }
@@ -187,17 +199,8 @@ protected:
         return false;
     }
 
-    // Where the window last logged `what` ("<what> is at x,y wxh").
-    std::optional<QRect> placeOf(const QString& what) const
-    {
-        const QRegularExpression placed(QRegularExpression::escape(what) + R"re( is at (-?\d+),(-?\d+) (\d+)x(\d+))re");
-        std::optional<QRect> found;
-        for (auto match = placed.globalMatch(m_output); match.hasNext();) {
-            const auto next = match.next();
-            found = QRect(next.captured(1).toInt(), next.captured(2).toInt(), next.captured(3).toInt(), next.captured(4).toInt());
-        }
-        return found;
-    }
+    // Where the window last logged `what`.
+    std::optional<QRect> placeOf(const QString& what) const { return loggedPlace(m_output, what); }
     // The rules file without its white space.
     std::string rulesText() const
     {

@@ -10,6 +10,7 @@
 // names it.
 
 #include "BundleBarMenus.h"
+#include "BundleCamera.h"
 #include "BundleHeldLink.h"
 #include "support/FilesHolding.h"
 
@@ -149,6 +150,8 @@ void boardPages(QTcpSocket* socket, const QByteArray& path, const QByteArray& re
         return storingPage(socket, path, request);
     const QByteArray store = "<script>localStorage.setItem('token', '" + key + "');</script>";
     const QByteArray cookie = "Set-Cookie: " + leaf + "=" + key + "; Max-Age=86400; Path=/\r\n";
+    if (leaf == "camera")
+        return LoopbackHttp::respond(socket, "text/html", clickCameraPage, "200 OK", cookie);
     if (leaf.endsWith(".pdf")) {
         return LoopbackHttp::respond(socket, "application/pdf", redDocument());
     }
@@ -182,14 +185,14 @@ protected:
     // `shows` tells when the page's colour shows as it should; by default it fills its box over
     // half the window's width.
     void openStoredPage(QProcess& process, const char* screenshot, const char* leaf = "", QRgb colour = green,
-                        std::function<bool(const ColourArea&)> shows = {})
+                        std::function<bool(const ColourArea&)> shows = {}, const QList<std::pair<QString, QString>>& switches = {})
     {
         if (!shows)
             shows = [this](const ColourArea& page) { return page.fillsBox() && page.box.width() > m_window.width() / 2; };
         m_site = std::make_unique<ThreadedSite>(boardPages);
         m_pages = std::make_unique<ColourPages>();
         plenix::host::testing::writeFramesShowing(m_root / "library", {m_pages->address(red)});
-        start(process);
+        start(process, switches);
         ASSERT_TRUE(logged(process, " with 1 frames")) << m_output.toStdString();
         const std::optional<QRect> onScreen = shownArea(process);
         ASSERT_TRUE(onScreen) << m_output.toStdString();
@@ -265,6 +268,124 @@ TEST_F(BundlePrivatePage, ClosedWithItsKeysItEndsItsPrivateContextAndLeavesNothi
     ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
     EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePage, ItsCameraQuestionShowsInTheWindowAndItsAnswerIsKeptOnlyForTheSession)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-camera", "camera", unasked, {},
+                   {{"QTWEBENGINE_CHROMIUM_FLAGS", "--use-fake-device-for-media-stream"}});
+    if (HasFatalFailure())
+        return;
+    const ColourArea page = colourArea(grabScreen(), m_window, unasked);
+    ASSERT_TRUE(page.fillsBox()) << m_output.toStdString();
+
+    // A click on the page asks for the camera: the question opens at the window's frame, with
+    // the private session's lasting answer, and names no site in the log.
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(QStringLiteral("The question's focus is on")))
+            return true;
+        (void)xtestClick(page.box.center().x(), page.box.center().y());
+        return waitFor(process, [&] { return m_output.contains(QStringLiteral("The question's focus is on")); },
+                       std::chrono::seconds(3));
+    }, std::chrono::seconds(40))) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains(questionOpen + "a private site about the camera, expanded")) << m_output.toStdString();
+    const std::string site = "127.0.0.1:" + std::to_string(m_site->port());
+    EXPECT_FALSE(m_output.contains(QString::fromStdString(site))) << site << "\n" << m_output.toStdString();
+    const auto question = loggedPlace(m_output, QStringLiteral("The camera or microphone question"));
+    const auto remember = loggedPlace(m_output, QStringLiteral("The question's answer webpage.rememberCapture"));
+    ASSERT_TRUE(question && remember) << m_output.toStdString();
+    EXPECT_TRUE(m_window.contains(question->topLeft())) << m_output.toStdString();
+    QImage screen;
+    const QPoint inside = question->center();
+    EXPECT_TRUE(waitFor(process, [&] { return (screen = grabScreen()).pixel(inside) != unasked; })) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-camera-question");
+
+    // "Allow for this private session": the camera starts; the choice lives in memory only.
+    ASSERT_TRUE(xtestClick(remember->center().x(), remember->center().y()));
+    ASSERT_TRUE(waitFor(process, [&] { return colourArea(screen = grabScreen(), m_window, granted).fillsBox(); },
+                        std::chrono::seconds(20))) << m_output.toStdString();
+    save(screen, m_window, "bundle-private-camera-granted");
+    // The window's sharing control tells that its tab uses the camera.
+    EXPECT_TRUE(logged(process, QStringLiteral("The window's sharing control reads \u201c1 tab using camera\u201d")))
+        << m_output.toStdString();
+
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+                && xtestKey("Control_L", false));
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+    // No rules file of the profile, and no file anywhere, names the site.
+    EXPECT_FALSE(fs::exists(m_root / "profile" / "Default" / rulesFileName));
+    EXPECT_EQ(filesHolding(site, {QString::fromStdString(m_root.string())}), std::vector<std::string> {});
+}
+
+TEST_F(BundlePrivatePage, BookmarkForThisWindowKeepsItInTheWindowAndCtrlZUndoesItsRemoval)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-bookmark");
+    if (HasFatalFailure())
+        return;
+    // The dock the output last reported past `from`: its tiles and its place on the screen.
+    const auto dockAfter = [&](qsizetype from) -> std::optional<std::pair<int, QRect>> {
+        static const QRegularExpression line(R"(The bookmarks dock shows (\d+) bookmarks at (-?\d+) (-?\d+) (\d+) (\d+))");
+        std::optional<std::pair<int, QRect>> shown;
+        for (auto found = line.globalMatch(m_output.mid(from)); found.hasNext();) {
+            const auto match = found.next();
+            shown = std::pair(match.captured(1).toInt(), QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                                                               match.captured(4).toInt(), match.captured(5).toInt())
+                                                             .translated(m_window.topLeft() + QPoint(0, windowMenuBarHeight)));
+        }
+        return shown;
+    };
+    const auto tiles = [&](qsizetype from) { const auto dock = dockAfter(from); return dock ? dock->first : -1; };
+
+    // Ctrl+D, "Bookmark for This Window": the page goes into the window's own dock.
+    qsizetype from = m_output.size();
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (tiles(from) == 1)
+            return true;
+        (void)strokes({{"d", "Control_L"}});
+        return waitFor(process, [&] { return tiles(from) == 1; }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    const QRect dock = dockAfter(from)->second;
+    const QPoint tile(dock.left() + 8 + 20, dock.top() + 8 + 20);
+    // The tab flies into the dock and leaves the rail, which hides a bookmarked tab.
+    ASSERT_TRUE(logged(process, QStringLiteral("The bookmark addition is over"))) << m_output.toStdString();
+    save(grabScreen(), m_window, "bundle-private-bookmark-dock");
+
+    // "Remove Bookmark", the tile menu's last item, takes it out.
+    from = m_output.size();
+    for (int attempt = 0; attempt < 3 && tiles(from) != 0; ++attempt) {
+        ASSERT_TRUE(xtestButton(tile.x(), tile.y(), 3));
+        QThread::msleep(600);
+        ASSERT_TRUE(xtestKeys({"Up", "Return"}));
+        if (!waitFor(process, [&] { return tiles(from) == 0; }, std::chrono::seconds(10)))
+            (void)xtestKeys({"Escape"});
+    }
+    ASSERT_EQ(tiles(from), 0) << m_output.toStdString();
+
+    // Ctrl+Z at the board reaches the window's own undo: the bookmark is back.
+    from = m_output.size();
+    const QPoint backdrop(m_window.left() + 60, m_window.center().y());
+    for (int attempt = 0; attempt < 3 && tiles(from) != 1; ++attempt) {
+        ASSERT_TRUE(xtestClick(backdrop.x(), backdrop.y()));
+        QThread::msleep(300);
+        ASSERT_TRUE(strokes({{"z", "Control_L"}}));
+        (void)waitFor(process, [&] { return tiles(from) == 1; }, std::chrono::seconds(10));
+    }
+    ASSERT_EQ(tiles(from), 1) << m_output.toStdString();
+    // The dock slides back in; the picture is for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-bookmark-restored");
+
+    // Nothing of it is kept: the bookmark's address holds the token.
+    ASSERT_TRUE(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+                && xtestKey("Control_L", false));
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
     stop(process);
     expectNothingLeftBehind();
 }
@@ -377,12 +498,12 @@ class BundlePrivatePDF : public BundlePrivatePage {
 protected:
     // A tab on the PDF, "Save File…" from the File menu and `chosen` typed into its panel:
     // returns once the save runs.
-    void startSave(QProcess& process, const fs::path& chosen)
+    void startSave(QProcess& process, const fs::path& chosen, const QList<std::pair<QString, QString>>& switches = {})
     {
         // The document's name is the token, which the panel suggests and the log may not tell.
         // The viewer shows the red page beside its red thumbnail.
         openStoredPage(process, "bundle-private-pdf", (m_token + ".pdf").c_str(), red,
-                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; });
+                       [this](const ColourArea& page) { return page.box.width() > m_window.width() / 3; }, switches);
         if (HasFatalFailure())
             return;
         // "Save File…" turns on once the page holds the document the viewer shows.
@@ -439,6 +560,46 @@ TEST_F(BundlePrivatePDF, ItsFileMenuSavesThePDFItShowsWhereTheUserChooses)
     save(grabScreen(), m_window, "bundle-private-pdf-saved");
     EXPECT_TRUE(holdsTheDocument(chosen));
     stop(process);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivatePDF, ClosedWhileItsSaveRunsItAsksThenCancelsTheSaveAndLeavesNothingBehind)
+{
+    QProcess process;
+    const fs::path chosen = m_root / "held.pdf";
+    startSave(process, chosen, {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_HOLD_PRIVATE_EXPORT", "1"}});
+    if (HasFatalFailure())
+        return;
+    // Ctrl+Shift+W while the write is held: the window has the keys back from the save panel,
+    // and asks before it cancels the save.
+    const QString asked = QStringLiteral("The private PDF close question reads");
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(asked))
+            return true;
+        (void)(xtestKey("Control_L", true) && xtestKey("Shift_L", true) && xtestKeys({"w"}) && xtestKey("Shift_L", false)
+               && xtestKey("Control_L", false));
+        return waitFor(process, [&] { return m_output.contains(asked); }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("The private window's PDF save ended")) << "asked while the save runs";
+    std::optional<QRect> cancel;
+    ASSERT_TRUE(waitFor(process, [&] {
+        return (cancel = loggedPlace(m_output, QStringLiteral("The private PDF close question's answer \"Cancel Save and Close\"")))
+            .has_value();
+    }, std::chrono::seconds(20))) << m_output.toStdString();
+    // Drawn once it is on the screen; the picture is for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-pdf-close-question");
+    EXPECT_FALSE(m_output.contains("A private window closed")) << m_output.toStdString();
+
+    // Its answer cancels the save and closes the window, the private context with it; the file
+    // the user chose never appears.
+    ASSERT_TRUE(xtestClick(cancel->center().x(), cancel->center().y()));
+    ASSERT_TRUE(loggedWithin(process, "A private window closed")) << m_output.toStdString();
+    EXPECT_TRUE(loggedWithin(process, "Private contexts open: 0")) << m_output.toStdString();
+    EXPECT_TRUE(waitFor(process, [&] { return !privateWindowBeside(m_regular).has_value(); })) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains(m_saved)) << m_output.toStdString();
+    stop(process);
+    EXPECT_FALSE(fs::exists(chosen));
     expectNothingLeftBehind();
 }
 
@@ -530,6 +691,37 @@ TEST_P(BundlePrivateFocus, APrivateTabEntersFocusModeWhereAHeldLinkOpensItsPriva
         return colourArea(now, m_window, linkPageColour).box.width() > m_window.width() * 3 / 4
             && colourArea(now, m_window, red).box.width() < m_window.width() / 4;
     })) << m_output.toStdString();
+    stop(process);
+    expectNothingLeftBehind();
+}
+
+TEST_F(BundlePrivateFocus, AHoveredLinkOfAFocusedTabShowsItsAddressInThePillAndNotInTheLog)
+{
+    QProcess process;
+    openStoredPage(process, "bundle-private-link-pill", "held", linkPageColour);
+    if (HasFatalFailure())
+        return;
+    // The page takes the pointer where it is live, in focus mode.
+    enterFocusMode(process, FocusEntry::headerControl);
+    if (HasFatalFailure())
+        return;
+    const ColourArea link = colourArea(grabScreen(), m_window, qRgb(0, 0xc0, 0));
+    ASSERT_FALSE(link.box.isEmpty()) << m_output.toStdString();
+    // The pointer rests on the link, moved again while the pill does not show: a page under load
+    // may report its hovered link late.
+    const QString shown = QStringLiteral("The link destination shows a private link");
+    int step = 0;
+    ASSERT_TRUE(waitFor(process, [&] {
+        if (m_output.contains(shown))
+            return true;
+        const QPoint at = link.box.center() + QPoint(step++ % 2 ? 6 : -6, 0);
+        (void)xtestMove(at.x(), at.y());
+        return waitFor(process, [&] { return m_output.contains(shown); }, std::chrono::seconds(3));
+    }, std::chrono::seconds(30))) << m_output.toStdString();
+    // Drawn once the pill is on screen; the picture is for the eye.
+    (void)waitFor(process, [] { return false; }, std::chrono::seconds(1));
+    save(grabScreen(), m_window, "bundle-private-link-pill");
+    EXPECT_FALSE(m_output.contains(QStringLiteral("The link destination shows \""))) << m_output.toStdString();
     stop(process);
     expectNothingLeftBehind();
 }

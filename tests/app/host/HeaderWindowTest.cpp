@@ -4,7 +4,7 @@
 // its Reload control reloads the page, whose title then reads in the header.
 
 #include "app/frames/header/FrameHeaders.h"
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "EngineFixture.h"

@@ -2,7 +2,7 @@
 // disk while saving, told by the window's notice with its Retry; a quit that cannot save asks
 // whether to retry or close anyway. The store's file layer fails on request.
 
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/host/UnsavedChangesAlert.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"

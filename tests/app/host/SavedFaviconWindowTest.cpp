@@ -3,7 +3,7 @@
 // library, and after the window is closed and opened again, with the page no longer served, the
 // window's saved favicons give that icon for the frame's address from the library.
 
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/library/records/FrameContent.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"

@@ -5,7 +5,7 @@
 
 #include "app/commandbar/CommandBarValues.h"
 #include "app/frames/tabs/FrameNavigationSession.h"
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/uikit/UndoEnvironment.h"
@@ -13,7 +13,7 @@
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 #include "support/EventLoopWait.h"
 #include "tests/app/library/session/SceneFixtures.h"
 #include "WindowPartsFixture.h"

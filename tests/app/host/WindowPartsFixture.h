@@ -3,7 +3,7 @@
 // The real parts of one regular window in this process: the window model, its content shown in a
 // 1280 × 800 window, and the library session they open on a library in a temporary folder.
 
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/window/content/BrowserWindowContent.h"

@@ -2,7 +2,7 @@
 // and plenix view, its content, and its library session on a library written by SQL in a
 // temporary folder; the parts without a subsystem answer their refusal.
 
-#include "app/host/BrowserWindowParts.h"
+#include "app/host/desktop/BrowserWindowParts.h"
 #include "app/commandbar/CommandBarSession.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/PlenixLibrarySession.h"
@@ -11,7 +11,7 @@
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/SceneTable.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 #include "native/view/ViewTestSupport.h"
 #include "StoredPlenix.h"
 #include "WindowPartsFixture.h"

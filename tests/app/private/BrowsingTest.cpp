@@ -389,6 +389,69 @@ TEST_F(BrowsingTest, WhichPopupsMayOpen)
     EXPECT_FALSE(browsing->permitsPopup(open)) << "from the close confirmation on";
 }
 
+TEST_F(BrowsingTest, WhenUndoReachesTheWindowsOwnSteps)
+{
+    struct Case {
+        const char* name;
+        ChromeUndoScene scene;
+        bool chrome;
+    };
+    const Case cases[] = {
+        {"the board has the keyboard", {false, false, false, false}, true},
+        {"the command bar's panel is open", {true, false, false, false}, false},
+        {"the link preview shows a page", {false, true, false, false}, false},
+        {"typing in a field", {false, false, true, false}, false},
+        {"the active page has the keyboard", {false, false, false, true}, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(browsing->usesChromeUndo(row.scene), row.chrome);
+    }
+}
+
+TEST_F(BrowsingTest, WhenACaptureQuestionMayAct)
+{
+    // The picture a question sees while it may act; each row changes one thing.
+    CaptureScene acting;
+    acting.targetAlive = true;
+    acting.shellAvailable = true;
+    acting.windowKey = true;
+    acting.applicationActive = true;
+    acting.pageIsActive = true;
+    acting.sameFocusMode = true;
+    acting.sameFrameShown = true;
+    acting.viewInWindow = true;
+    acting.viewVisible = true;
+    struct Case {
+        const char* name;
+        std::function<void(CaptureScene&)> change;
+    };
+    const Case refusals[] = {
+        {"the page or its frame went", [](CaptureScene& s) { s.targetAlive = false; }},
+        {"the content is not on screen", [](CaptureScene& s) { s.shellAvailable = false; }},
+        {"the window is not key", [](CaptureScene& s) { s.windowKey = false; }},
+        {"the application is in the background", [](CaptureScene& s) { s.applicationActive = false; }},
+        {"a sheet or a modal window is up", [](CaptureScene& s) { s.sheetOrModal = true; }},
+        {"the link preview shows a page", [](CaptureScene& s) { s.previewShowsPage = true; }},
+        {"a script dialog shows", [](CaptureScene& s) { s.dialogShown = true; }},
+        {"another tab is the active page", [](CaptureScene& s) { s.pageIsActive = false; }},
+        {"focus mode changed", [](CaptureScene& s) { s.sameFocusMode = false; }},
+        {"another frame is shown", [](CaptureScene& s) { s.sameFrameShown = false; }},
+        {"the page's view is in another window", [](CaptureScene& s) { s.viewInWindow = false; }},
+        {"the page's view is hidden or clipped away", [](CaptureScene& s) { s.viewVisible = false; }},
+    };
+    EXPECT_TRUE(browsing->captureEligible(acting));
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.name);
+        CaptureScene scene = acting;
+        row.change(scene);
+        EXPECT_FALSE(browsing->captureEligible(scene));
+    }
+    // From the close confirmation on a question loses its eligibility.
+    EXPECT_FALSE(confirm().has_value());
+    EXPECT_FALSE(browsing->captureEligible(acting)) << "while closing";
+}
+
 TEST_F(BrowsingTest, WhichScriptDialogsShow)
 {
     struct Case {

@@ -2,6 +2,10 @@
 #include "app/window/BrowserModel.h"
 #include "app/window/WindowFakes.h"
 
+#include "native/bridge/BridgeTestAccess.h"
+#include "native/bridge/FakeEnginePages.h"
+#include "native/bridge/FakeHostView.h"
+#include "native/bridge/PageClient.h"
 #include "platform/Clock.h"
 #include "platform/Timers.h"
 
@@ -111,6 +115,69 @@ TEST(NativeWindowParts, WithoutTheStandaloneEngineTheWindowSaysSo)
     auto model = BrowserModel::create(options, parts).value();
     EXPECT_FALSE(model->runtimeStarted.peek());
     EXPECT_EQ(model->state.peek().load, LoadState::failed(std::string(native::describe(native::RuntimeError::engineMissing))));
+}
+
+TEST(NativeWindowParts, WithTheStandaloneEngineTheWindowStartsItsRuntimeAndItsPagesGetEngineBrowsers)
+{
+    TemporaryFolder folder;
+    platform::FakeClock clock;
+    platform::TimerService timers {clock};
+    platform::ManualExecutor queue;
+    auto view = std::make_shared<native::testing::FakeHostView::Record>();
+    view->frameSizes[3] = QSizeF(800, 600);
+    std::vector<std::string> made;
+    std::shared_ptr<native::testing::EngineBrowser> browser;
+
+    NativeWindowServices services;
+    services.bridgeServices = [&] {
+        native::BrowserBridgeServices bridge;
+        bridge.clock = &clock;
+        bridge.mainQueue = &queue;
+        bridge.timers = &timers;
+        bridge.artifactQueue = &queue;
+        bridge.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
+        bridge.makeHostView = [view](QRectF, bool) { return std::make_unique<native::testing::FakeHostView>(view, 11); };
+        return bridge;
+    };
+    services.temporaryDirectory = folder.path();
+    int terminated = 0;
+    services.terminate = [&] { ++terminated; };
+    services.makeEngine = [] { return std::make_unique<native::testing::StartingEngine>(); };
+    services.pageMaker = [&](engine::windowless::WebsiteSession&, const std::shared_ptr<native::devhost::PageClient>&,
+                             const std::string& address, std::string&) -> std::shared_ptr<engine::windowless::PageBrowser> {
+        made.push_back(address);
+        return browser = std::make_shared<native::testing::EngineBrowser>();
+    };
+    NativeWindowParts parts(std::move(services));
+    BrowserModelOptions options;
+    options.mainQueue = &queue;
+    options.environment = environmentOf({{"PLENIX_MANUAL_FRAMES", "1"}});
+    auto model = BrowserModel::create(options, parts).value();
+    ASSERT_TRUE(model->runtimeStarted.peek());
+    ASSERT_TRUE(model->standaloneProfile());
+    EXPECT_EQ(model->standaloneProfile()->parent_path(), folder.path() / "PlenixBrowserDevProfiles");
+    EXPECT_TRUE(std::filesystem::is_directory(*model->standaloneProfile()));
+
+    // The window's bridge has no embedded pages: its page's browser comes from the engine.
+    native::BrowserBridge& bridge = *model->bridge().nativeBridge();
+    bridge.selectPlenix(11, 3);
+    native::BrowserBridgeTestAccess::setPendingActivation(bridge, native::frameKey(11, 3));
+    ASSERT_EQ(pages_load(bridge.registry(), 11, 3, bridge.lifecycleNow()), PageStatusDone);
+    bridge.effects();
+    queue.runUntilIdle();
+    const auto page = bridge.boundPage(11, 3);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->hasBrowser());
+    ASSERT_EQ(made.size(), 1u);
+    page->navigate("https://a.test/");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->loads, std::vector<std::string> {"https://a.test/"});
+
+    // The disposable profile goes with the runtime.
+    const auto profile = *model->standaloneProfile();
+    model->runtime().finishTermination();
+    EXPECT_EQ(terminated, 1);
+    EXPECT_FALSE(std::filesystem::exists(profile));
 }
 
 } // namespace

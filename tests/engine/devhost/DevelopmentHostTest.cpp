@@ -19,6 +19,7 @@
 #include <QTcpSocket>
 #include <QImage>
 #include <QPixmap>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
@@ -156,6 +157,7 @@ public:
     }
 
     QProcess& process() { return m_process; }
+    QString temporaryPath() const { return m_temporary.path(); }
     const QByteArray& log() const { return m_log; }
     bool logged(const QByteArray& line) const { return m_log.contains(line); }
     bool waitForLog(const QByteArray& line, int milliseconds)
@@ -177,6 +179,26 @@ std::unique_ptr<HostProcess> windowlessHost(const std::string& address, QProcess
     auto host = std::make_unique<HostProcess>(environment);
     EXPECT_TRUE(host->process().waitForStarted(10000));
     return host;
+}
+
+TEST(DevelopmentHost, WithoutTheEnginesHelperProcessTheWindowsRuntimeFailsWithCodeOneAndLeavesNoProfile)
+{
+    if (const char* missing = missingModules())
+        GTEST_SKIP() << missing;
+    QProcessEnvironment environment;
+    environment.insert("PLENIX_RENDERER", "legacy");
+    environment.insert("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    HostProcess host(environment);
+    ASSERT_TRUE(host.process().waitForStarted(10000));
+    ASSERT_TRUE(host.process().waitForFinished(30000)) << host.log().toStdString();
+    EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.process().exitCode(), 1) << host.log().toStdString();
+    EXPECT_TRUE(host.logged("plenix-devhost: The packaged engine framework could not be loaded.\n")) << host.log().toStdString();
+    EXPECT_FALSE(host.logged("plenix-devhost: profile ")) << host.log().toStdString();
+    // The window model made the disposable folder and the failed start deleted it again.
+    const QDir profiles(host.temporaryPath() + "/PlenixBrowserDevProfiles");
+    EXPECT_TRUE(profiles.exists()) << host.log().toStdString();
+    EXPECT_TRUE(profiles.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST(DevelopmentHost, AWindowlessPageShowsItsCutTitleOnTheBoardAndItsDownloadProtectsIt)

@@ -44,11 +44,11 @@ protected:
                 sampler->callbacks = std::move(callbacks);
                 return std::make_unique<FakePressureSampler>(sampler);
             };
-            auto made = BrowserBridge::create("about:blank", nullptr, nullptr, privateWindow, std::move(services));
+            auto made = BrowserBridge::create("about:blank", runtime, nullptr, privateWindow, std::move(services));
             EXPECT_TRUE(made.has_value());
             m_bridge = std::move(*made);
             m_bridge->setDelegate(&delegate);
-            m_bridge->setEmbeddedPages(&factory);
+            m_bridge->setEmbeddedPages(embeddedPages ? &factory : nullptr);
             m_bridge->setPagesDidClose([this] { ++pagesClosed; });
         }
         return *m_bridge;
@@ -112,6 +112,9 @@ protected:
     RecordingDelegate delegate;
     int pagesClosed = 0;
     bool privateWindow = false;
+    // Without embedded pages the bridge's pages take the engine road through `runtime`.
+    bool embeddedPages = true;
+    BrowserRuntime* runtime = nullptr;
 
 private:
     std::unique_ptr<BrowserBridge> m_bridge;

@@ -3,8 +3,8 @@
 // view down, writes its summary files and completes.
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
-#include "native/view/commands/FrameOperations.h"
-#include "native/view/commands/TidyRequests.h"
+#include "native/view/FrameOperations.h"
+#include "native/view/TidyRequests.h"
 #include "support/GpuEvents.h"
 
 #include "FakeRenderTime.h"

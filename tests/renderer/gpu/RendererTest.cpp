@@ -214,14 +214,14 @@ TEST_F(RendererTest, TestSwitchesCountOnlyInTestMode)
         auto renderer = create();
         auto gpu = (*renderer)->lockGpu();
         EXPECT_EQ(gpu->unavailable_above, 640u);
-        EXPECT_EQ(gpu->test_fault, "allocation");
+        EXPECT_EQ(gpu->faults.kind(), FaultPlan::Kind::Allocation);
     }
     environment.set("PLENIX_TEST_MODE", nullptr);
     {
         auto renderer = create();
         auto gpu = (*renderer)->lockGpu();
         EXPECT_FALSE(gpu->unavailable_above.has_value());
-        EXPECT_FALSE(gpu->test_fault.has_value());
+        EXPECT_EQ(gpu->faults.kind(), FaultPlan::Kind::None);
     }
 }
 

@@ -11,7 +11,7 @@
 #include "native/bridge/BrowserBridge.h"
 #include "native/view/PlenixHostView.h"
 #include "native/view/ViewTestSupport.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include <QMainWindow>
 

@@ -7,7 +7,7 @@
 #include "app/plenixes/themes/ThemePreset.h"
 #include "app/plenixes/island/PlenixIsland.h"
 #include "app/plenixes/island/PlenixIslandIdentity.h"
-#include "app/plenixes/themes/ThemePickerButton.h"
+#include "app/plenixes/themes/picker/ThemePickerButton.h"
 #include "app/uikit/ChromeButton.h"
 #include "app/uikit/ChromeTextField.h"
 

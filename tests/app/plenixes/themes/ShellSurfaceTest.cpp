@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ShellSurface.h"
+#include "app/plenixes/themes/views/ShellSurface.h"
 
 #include "ThemeViewsTestSupport.h"
 

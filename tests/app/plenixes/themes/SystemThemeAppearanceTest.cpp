@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/SystemThemeAppearance.h"
+#include "app/plenixes/themes/views/SystemThemeAppearance.h"
 
 #include "ThemeViewsTestSupport.h"
 

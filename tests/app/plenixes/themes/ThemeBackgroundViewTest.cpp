@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ThemeBackgroundView.h"
+#include "app/plenixes/themes/views/ThemeBackgroundView.h"
 
 #include "ThemeViewsTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ThemePaintVector.h"
+#include "app/plenixes/themes/views/ThemePaintVector.h"
 
 #include "ThemeTestSupport.h"
 

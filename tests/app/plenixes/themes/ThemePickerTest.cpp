@@ -1,8 +1,8 @@
 // The theme selector and the button that opens it, in a real window over a theme model whose
 // resolutions the test completes with the real resolver.
 
-#include "app/plenixes/themes/ThemePickerButton.h"
-#include "app/plenixes/themes/ThemeSelector.h"
+#include "app/plenixes/themes/picker/ThemePickerButton.h"
+#include "app/plenixes/themes/picker/ThemeSelector.h"
 #include "app/uikit/ThemeQt.h"
 #include "app/uikit/ViewEnvironment.h"
 

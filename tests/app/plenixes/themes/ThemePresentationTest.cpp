@@ -1,4 +1,4 @@
-#include "app/plenixes/themes/ThemePresentation.h"
+#include "app/plenixes/themes/views/ThemePresentation.h"
 #include "app/plenixes/themes/ThemePreset.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 

@@ -1,5 +1,5 @@
-#include "app/plenixes/themes/ShellSurface.h"
-#include "app/plenixes/themes/ThemeSurfacePainting.h"
+#include "app/plenixes/themes/views/ShellSurface.h"
+#include "app/plenixes/themes/views/ThemeSurfacePainting.h"
 
 #include "ThemeViewsTestSupport.h"
 

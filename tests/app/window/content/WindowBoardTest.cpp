@@ -8,7 +8,7 @@
 #include "app/window/content/BrowserContent.h"
 #include "app/window/content/PlenixViewBridge.h"
 #include "native/view/ViewTestSupport.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/window/WindowFakes.h"
 #include "app/window/content/BrowserWindowContent.h"
 #include "native/view/ViewTestSupport.h"
-#include "native/view/commands/FrameOperations.h"
+#include "native/view/FrameOperations.h"
 
 #include <QDir>
 #include <QMainWindow>
