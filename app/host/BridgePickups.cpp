@@ -88,7 +88,7 @@ public:
     void setDropProjectionChanged(std::function<void()> changed) override
     {
         if (alive())
-            m_bridge.dropProjectionChanged = std::move(changed);
+            m_bridge.setDropProjectionChanged(std::move(changed));
     }
     std::int64_t reservePreview(std::uint64_t& id) override
     {

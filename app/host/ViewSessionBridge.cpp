@@ -101,7 +101,7 @@ std::int64_t ViewSessionBridge::savedFrameCount(std::uint64_t plenix)
 
 void ViewSessionBridge::setMediaNavigationEnabled(bool enabled)
 {
-    m_bridge.mediaNavigationEnabled = enabled;
+    m_bridge.setMediaNavigationEnabled(enabled);
 }
 
 native::BrowserFrameInfo ViewSessionBridge::frameInfo(std::uint64_t frame, std::uint64_t plenix)

@@ -63,41 +63,41 @@ public:
 
     void setEmbeddedPages(native::PlenixEmbeddedPageFactory* factory) override { m_bridge->setEmbeddedPages(factory); }
     void setDelegate(std::function<void(const native::BrowserEvent&)> received) override;
-    void setMemoryPressureChanged(std::function<void(bool)> changed) override { m_bridge->memoryPressureChanged = std::move(changed); }
+    void setMemoryPressureChanged(std::function<void(bool)> changed) override { m_bridge->setMemoryPressureChanged(std::move(changed)); }
     void setPreviewReadAvailable(std::function<void()> available) override { m_bridge->setPreviewReadAvailable(std::move(available)); }
     void setFocusFrameChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
     {
-        m_bridge->focusFrameChanged = std::move(changed);
+        m_bridge->setFocusFrameChanged(std::move(changed));
     }
     void setHeaderPointerChanged(std::function<void(std::uint64_t, std::uint64_t)> changed) override
     {
-        m_bridge->headerPointerChanged = std::move(changed);
+        m_bridge->setHeaderPointerChanged(std::move(changed));
     }
     void setPlenixZoomChanged(std::function<void(double, bool, bool, bool)> changed) override
     {
-        m_bridge->plenixZoomChanged = std::move(changed);
+        m_bridge->setPlenixZoomChanged(std::move(changed));
     }
     void setAnchorsChanged(std::function<void(const std::vector<native::BrowserFrameAnchor>&)> changed) override
     {
-        m_bridge->anchorsChanged = std::move(changed);
+        m_bridge->setAnchorsChanged(std::move(changed));
     }
-    void setActivity(std::function<void(std::uint32_t)> activity) override { m_bridge->activity = std::move(activity); }
+    void setActivity(std::function<void(std::uint32_t)> activity) override { m_bridge->setActivity(std::move(activity)); }
     void setConfirmUnload(std::function<void(std::function<void(bool)>)> confirm) override
     {
-        m_bridge->confirmUnload = std::move(confirm);
+        m_bridge->setConfirmUnload(std::move(confirm));
     }
-    void setCancelUnload(std::function<void()> cancel) override { m_bridge->cancelUnload = std::move(cancel); }
+    void setCancelUnload(std::function<void()> cancel) override { m_bridge->setCancelUnload(std::move(cancel)); }
     void setNewContextFrame(std::function<std::uint64_t(std::uint64_t, std::uint64_t, std::uint64_t)> make) override
     {
-        m_bridge->newContextFrame = std::move(make);
+        m_bridge->setNewContextFrame(std::move(make));
     }
     void setRelatedFrameAdmitted(std::function<bool(std::uint64_t, std::uint64_t, bool)> admitted) override
     {
-        m_bridge->relatedFrameAdmitted = std::move(admitted);
+        m_bridge->setRelatedFrameAdmitted(std::move(admitted));
     }
     void setVisibleContentChanged(std::function<void(std::uint64_t, const std::vector<std::uint64_t>&)> changed) override
     {
-        m_bridge->visibleContentChanged = std::move(changed);
+        m_bridge->setVisibleContentChanged(std::move(changed));
     }
 
     native::BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const override

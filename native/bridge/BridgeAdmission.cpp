@@ -12,8 +12,6 @@ namespace plenix::native {
 
 namespace {
 
-constexpr auto hoverDelay = std::chrono::milliseconds(150);
-constexpr std::uint64_t hoverSettledMs = 149;
 constexpr std::size_t longestNewContextAddress = 16'384;
 
 } // namespace
@@ -36,23 +34,22 @@ std::int64_t BrowserBridge::admissionResult(std::uint32_t status)
 
 bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
 {
-    if (frame == 0 || (m_deletingPlenix != 0 && plenix == m_deletingPlenix))
+    if (frame == 0 || m_deletion.deletes(plenix))
         return false;
     const bool webpage = m_view && m_view->isWebpage(frame, plenix);
-    if (!m_quitting && !webpage) {
-        if (activateMedia)
-            activateMedia(plenix, frame);
+    if (!m_quit.quitting() && !webpage) {
+        if (m_callbacks.activateMedia)
+            m_callbacks.activateMedia(plenix, frame);
         return false;
     }
     const std::string key = frameKey(plenix, frame);
-    if (m_quitting || m_removals.contains(key) || !webpage || !m_registry)
+    if (m_quit.quitting() || m_removals.contains(key) || !webpage || !m_registry)
         return false;
     const auto bound = boundPage(plenix, frame);
-    const auto address = m_addresses.find(key);
-    if (m_mode.manualFrames && !bound && (address == m_addresses.end() || address->second.empty()))
+    if (m_mode.manualFrames && !bound && !m_texts.hasAddress(key))
         return false;
 
-    ++m_activationCount;
+    m_tallies.countActivation();
     m_automaticTargets.erase(key);
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
@@ -97,10 +94,9 @@ void BrowserBridge::navigate(const std::string& address, std::uint64_t plenix, s
         return;
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
-    const auto stored = m_addresses.find(key);
-    if (!bound && (stored == m_addresses.end() || stored->second != address))
+    if (!bound && !m_texts.addressIs(key, address))
         m_view->discardWebPreview(frame, plenix);
-    m_addresses[key] = address;
+    m_texts.setAddress(key, address);
     BrowserEvent event;
     event.setKind(BrowserEventKind::addressRequested);
     event.plenixID = plenix;
@@ -117,7 +113,7 @@ void BrowserBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame,
 {
     if (!m_registry || boundPage(plenix, frame))
         return;
-    m_addresses[frameKey(plenix, frame)] = "about:blank";
+    m_texts.setAddress(frameKey(plenix, frame), "about:blank");
     loadPlenix(plenix, frame);
     if (!preservingFocus) {
         pages_activate(m_registry.get(), plenix, frame, lifecycleNow());
@@ -130,7 +126,7 @@ void BrowserBridge::ensureHistoryHost(std::uint64_t plenix, std::uint64_t frame,
 std::int64_t BrowserBridge::prepareFrame(
     std::uint64_t frame, std::uint64_t plenix, const std::string& address, bool foreground, bool related)
 {
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return 7;
     const std::string key = frameKey(plenix, frame);
     if (const auto bound = boundPage(plenix, frame)) {
@@ -152,7 +148,7 @@ std::int64_t BrowserBridge::prepareFrame(
     const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, foreground, lifecycleNow());
     if (admitted.status != PageStatusDone)
         return admissionResult(admitted.status);
-    m_addresses[key] = address;
+    m_texts.setAddress(key, address);
     if (related)
         didAdmitRelatedFrame(frame, plenix, foreground);
     else if (foreground)
@@ -168,7 +164,7 @@ std::int64_t BrowserBridge::loadRelatedFrame(std::uint64_t frame, std::uint64_t 
 
 void BrowserBridge::didAdmitRelatedFrame(std::uint64_t frame, std::uint64_t plenix, bool foreground)
 {
-    const bool taken = relatedFrameAdmitted && relatedFrameAdmitted(plenix, frame, foreground);
+    const bool taken = m_callbacks.relatedFrameAdmitted && m_callbacks.relatedFrameAdmitted(plenix, frame, foreground);
     if (foreground && !taken)
         revealAcceptedFrame(frame, plenix);
 }
@@ -195,7 +191,8 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
         opener.emitEvent(BrowserEventKind::notice, "Popup blocked: the page did not report a user action.");
         return nullptr;
     }
-    if (!m_mode.manualFrames || !m_registry || m_quitting || !newContextFrame || page(opener.pageID).get() != &opener
+    if (!m_mode.manualFrames || !m_registry || m_quit.quitting() || !m_callbacks.newContextFrame
+        || page(opener.pageID).get() != &opener
         || m_removals.contains(frameKey(opener.plenixID, opener.frameID))) {
         opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
         return nullptr;
@@ -211,16 +208,16 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
     }
     const bool front = foreground && opener.plenixID == m_view->plenixHandle();
     const std::uint64_t plenix = opener.plenixID;
-    const std::uint64_t frame = newContextFrame(plenix, opener.frameID, order);
+    const std::uint64_t frame = m_callbacks.newContextFrame(plenix, opener.frameID, order);
     if (frame == 0)
         return nullptr;
     const std::string key = frameKey(plenix, frame);
-    m_addresses[key] = address.empty() ? "about:blank" : address;
+    m_texts.setAddress(key, address.empty() ? "about:blank" : address);
     m_popupTarget = key;
     const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, front, lifecycleNow());
     if (admitted.status != PageStatusDone) {
         m_popupTarget.clear();
-        m_addresses.erase(key);
+        m_texts.forgetAddress(key);
         opener.emitEvent(notice, BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(admissionResult(admitted.status))));
         return nullptr;
     }
@@ -256,7 +253,7 @@ std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
     const PlenixEmbeddedPage& embedded, std::uint64_t pageID) const
 {
     const auto live = page(pageID);
-    if (!live || live->embeddedPage().get() != &embedded || m_quitting)
+    if (!live || live->embeddedPage().get() != &embedded || m_quit.quitting())
         return std::nullopt;
     const auto bound = m_bindings.find(frameKey(live->plenixID, live->frameID));
     if (bound == m_bindings.end() || bound->second != pageID)
@@ -266,7 +263,7 @@ std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
 
 PlenixEmbeddedPage* BrowserBridge::activeEmbeddedPage(std::uint64_t plenix, std::uint64_t frame) const
 {
-    if (m_quitting || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_targetFrame
+    if (m_quit.quitting() || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_targetFrame
         || plenix != m_targetPlenix)
         return nullptr;
     const auto live = target();
@@ -296,17 +293,13 @@ void BrowserBridge::revealSelectedAdmission(std::uint64_t frame, std::uint64_t p
 
 void BrowserBridge::trackPopup(std::int32_t request, BrowserPage& popup, const BrowserPage& opener)
 {
-    popup.popupKey = std::to_string(opener.pageID) + ":" + std::to_string(request);
-    m_pendingPopups[popup.popupKey] = popup.weak_from_this();
+    popup.popupKey = PendingPopups::key(opener.pageID, request);
+    m_popups.track(popup.popupKey, popup.weak_from_this());
 }
 
 void BrowserBridge::abortChild(std::int32_t request, const BrowserPage& opener)
 {
-    const auto found = m_pendingPopups.find(std::to_string(opener.pageID) + ":" + std::to_string(request));
-    if (found == m_pendingPopups.end())
-        return;
-    const auto popup = found->second.lock();
-    m_pendingPopups.erase(found);
+    const auto popup = m_popups.take(PendingPopups::key(opener.pageID, request));
     if (!popup)
         return;
     m_removals.insert(frameKey(popup->plenixID, popup->frameID));
@@ -315,10 +308,8 @@ void BrowserBridge::abortChild(std::int32_t request, const BrowserPage& opener)
 
 void BrowserBridge::popupClientReleased(BrowserPage& popup)
 {
-    const auto found = m_pendingPopups.find(popup.popupKey);
-    if (popup.popupKey.empty() || found == m_pendingPopups.end() || found->second.lock().get() != &popup)
+    if (!m_popups.takeIf(popup.popupKey, popup))
         return;
-    m_pendingPopups.erase(found);
     m_removals.insert(frameKey(popup.plenixID, popup.frameID));
     popup.abortPopup();
 }
@@ -333,7 +324,7 @@ void BrowserBridge::emitTargetEvent(BrowserEventKind kind, std::string value)
 std::int64_t BrowserBridge::reservePreview(std::uint64_t& id)
 {
     id = 0;
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return 7;
     if (m_settings.testUnavailableResource == "preview")
         return 1;
@@ -345,7 +336,7 @@ std::int64_t BrowserBridge::reservePreview(std::uint64_t& id)
 std::int64_t BrowserBridge::reservePrivatePage(std::uint64_t& id, bool preview)
 {
     id = 0;
-    if (!m_registry || (m_quitting && !sharesPageBudget()))
+    if (!m_registry || (m_quit.quitting() && !sharesPageBudget()))
         return 7;
     const PageReservation reserved = preview ? pages_admit_preview(m_registry.get()) : pages_admit_private(m_registry.get());
     id = reserved.page;
@@ -354,7 +345,7 @@ std::int64_t BrowserBridge::reservePrivatePage(std::uint64_t& id, bool preview)
 
 bool BrowserBridge::keepPrivatePreview(std::uint64_t id)
 {
-    if (!m_registry || (m_quitting && !sharesPageBudget()))
+    if (!m_registry || (m_quit.quitting() && !sharesPageBudget()))
         return false;
     return pages_keep_private_preview(m_registry.get(), id) == PageStatusDone;
 }
@@ -367,7 +358,7 @@ void BrowserBridge::releasePrivatePage(std::uint64_t id)
 
 bool BrowserBridge::parkPreview(std::uint64_t id)
 {
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return false;
     return pages_park_preview(m_registry.get(), id) == PageStatusDone;
 }
@@ -382,7 +373,7 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
     std::uint64_t sourceID, std::uint64_t document, std::uint64_t plenix, std::uint64_t frame, bool forDrop)
 {
     const auto source = page(sourceID);
-    if (m_quitting || !m_registry || !embedded || !source || !source->embeddedPage())
+    if (m_quit.quitting() || !m_registry || !embedded || !source || !source->embeddedPage())
         return false;
     if (!forDrop && (target() != source || m_view->focusFrame() != source->frameID))
         return false;
@@ -394,7 +385,7 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
     if (pages_adopt_preview(m_registry.get(), previewID, plenix, frame, lifecycleNow()) != PageStatusDone)
         return false;
     const std::string key = frameKey(plenix, frame);
-    m_addresses[key] = embedded->displayAddress().value_or(std::string());
+    m_texts.setAddress(key, embedded->displayAddress().value_or(std::string()));
     m_popupTarget = key;
     effects();
     m_popupTarget.clear();
@@ -409,19 +400,18 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
 
 std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64_t plenix)
 {
-    if (m_quitting || !m_registry || (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (m_quit.quitting() || !m_registry || m_deletion.deletes(plenix)
         || plenix != m_view->plenixHandle() || !m_view->isWebpage(frame, plenix))
         return 0;
     const std::string key = frameKey(plenix, frame);
     if (m_suppressedTargets.contains(key) || m_policySuppressed.contains(key))
         return 3;
-    const auto address = m_addresses.find(key);
-    if (m_removals.contains(key) || address == m_addresses.end() || address->second.empty())
+    if (m_removals.contains(key) || !m_texts.hasAddress(key))
         return 0;
     PageBudget& owner = budgetOwner();
     std::shared_ptr<BrowserPage> bound = boundPage(plenix, frame);
     if (!bound) {
-        if (m_settings.testUnavailableResource == address->second)
+        if (m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource))
             return 4;
         // At most two automatic starts at once across the budget, none under pressure or queued work.
         if (m_pressureLevel != PagePressureLevel::normal || automaticStartCount() > 1 || pages_queued(m_registry.get()) > 0)
@@ -433,7 +423,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
             m_automaticTargets.erase(key);
             return result == PageStatusExhausted ? 4 : 0;
         }
-        m_waitingTargets.erase(key);
+        m_waiting.forget(key);
         bound = boundPage(plenix, frame);
         if (!bound)
             return 0;
@@ -462,7 +452,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
 
 bool BrowserBridge::automaticPreparationPending(std::uint64_t frame, std::uint64_t plenix) const
 {
-    if (!m_registry || m_quitting)
+    if (!m_registry || m_quit.quitting())
         return false;
     switch (pages_status(m_registry.get(), plenix, frame).state) {
     case PageStatePausing:
@@ -487,7 +477,7 @@ void BrowserBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uint64_
     if (!m_automaticTargets.contains(key))
         return;
     pages_cancel_load(m_registry.get(), plenix, frame);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     m_automaticTargets.erase(key);
 }
 
@@ -498,43 +488,26 @@ std::uint64_t BrowserBridge::pointerPage(std::uint64_t frame, bool hovering)
     const PageStatus status = pages_status(m_registry.get(), m_view->plenixHandle(), frame);
     const bool promotable
         = status.state == PageStateActive || status.state == PageStateRetained || status.state == PageStatePaused;
-    if (hovering) {
-        if (promotable) {
-            if (frame != m_hoverCandidate) {
-                m_hoverCandidate = frame;
-                m_hoverSince = lifecycleNow();
-            }
-            scheduleHover();
-        } else {
-            m_hoverCandidate = 0;
-        }
-    }
+    if (hovering)
+        m_hover.hovered(frame, promotable);
     return status.state == PageStateActive || status.state == PageStateRetained ? status.page : 0;
 }
 
 void BrowserBridge::scheduleHover()
 {
-    if (m_hoverScheduled || m_hoverCandidate == 0 || m_quitting)
-        return;
-    m_hoverScheduled = true;
-    m_hoverTimer = timers().after(hoverDelay, mainQueue(), [this, alive = lifetime()] {
-        if (alive.expired())
-            return;
-        m_hoverScheduled = false;
-        if (m_pressureLevel != PagePressureLevel::normal || m_hoverCandidate == 0 || !m_view->permitsPointerPromotion()
-            || m_quitting)
-            return;
-        const std::uint64_t now = lifecycleNow();
-        if (now - m_hoverSince > hoverSettledMs) {
-            m_speculativePage = pages_promote(m_registry.get(), m_view->plenixHandle(), m_hoverCandidate, now);
-            if (m_speculativePage != 0)
-                m_view->promotePointerSurface(m_speculativePage);
-            m_hoverCandidate = 0;
-            effects();
-        } else {
-            scheduleHover();
-        }
-    });
+    m_hover.schedule();
+}
+
+bool BrowserBridge::hoverPromotionAllowed() const
+{
+    return m_pressureLevel == PagePressureLevel::normal && m_view->permitsPointerPromotion() && !m_quit.quitting();
+}
+
+void BrowserBridge::promoteHoveredFrame(std::uint64_t frame, std::uint64_t now)
+{
+    m_speculativePage = pages_promote(m_registry.get(), m_view->plenixHandle(), frame, now);
+    if (m_speculativePage != 0)
+        m_view->promotePointerSurface(m_speculativePage);
 }
 
 } // namespace plenix::native

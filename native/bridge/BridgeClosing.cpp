@@ -41,20 +41,15 @@ platform::Executor& BrowserBridge::artifactQueue() const
 void BrowserBridge::closePage(std::uint64_t pageID)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (pageID == 0 || pageID == m_closingPage)
+    if (!m_closes.admit(pageID))
         return;
-    if (m_closingPage != 0) {
-        if (std::find(m_closeQueue.begin(), m_closeQueue.end(), pageID) == m_closeQueue.end())
-            m_closeQueue.push_back(pageID);
-        return;
-    }
     const auto live = page(pageID);
     if (!live)
         return;
-    m_closingPage = pageID;
+    m_closes.start(pageID);
     const std::weak_ptr<BrowserPage> weak = live;
 
-    if (!live->embeddedPage() || m_quitting) {
+    if (!live->embeddedPage() || m_quit.quitting()) {
         if (!live->embeddedPage())
             saveScroll(*live);
         closeStep(pageID, weak);
@@ -81,8 +76,7 @@ void BrowserBridge::closePage(std::uint64_t pageID)
             return;
         arrived();
     };
-    std::erase_if(m_closeWaits, [](const platform::Timer& timer) { return !timer.isActive(); });
-    m_closeWaits.push_back(timers().after(previewWaitBound, mainQueue(), previewArrived));
+    m_closes.keepWait(timers().after(previewWaitBound, mainQueue(), previewArrived));
     m_view->finishEmbeddedPreview(pageID, previewArrived);
     saveScroll(*live, arrived);
 }
@@ -103,26 +97,18 @@ void BrowserBridge::closeStep(std::uint64_t pageID, const std::weak_ptr<BrowserP
 
 void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& kept)
 {
-    if (m_closingPage == pageID)
-        m_closingPage = 0;
+    m_closes.refused(pageID);
     PageBudget& owner = budgetOwner();
-    if (owner.policyPage.lock() == kept) {
-        owner.policyPage.reset();
-        owner.policyObservation = owner.lastObservation;
-        owner.lastPolicyClose = lifecycleNow();
-    }
+    owner.policyPageEnded(kept, lifecycleNow());
     // A page that stays must leave the registry's closing state, or no other page could close.
     if (m_registry)
         pages_close_refused(m_registry.get(), pageID);
     m_removals.erase(frameKey(kept->plenixID, kept->frameID));
     kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
-    if (m_quitting) {
-        m_quitting = false;
-        m_quitStall.cancel();
-        completeQuit(false);
-    }
-    if (m_deletingPlenix != 0 && kept->plenixID == m_deletingPlenix) {
-        m_deletingPlenix = 0;
+    if (m_quit.quitting())
+        m_quit.abandon();
+    if (m_deletion.deletes(kept->plenixID)) {
+        m_deletion.end();
         failPlenixDeletion();
     }
     if (kept->plenixID == m_targetPlenix && kept->frameID == m_targetFrame)
@@ -133,11 +119,7 @@ void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<Bro
 
 void BrowserBridge::drainCloseQueue()
 {
-    if (m_closingPage != 0)
-        return;
-    while (!m_closeQueue.empty()) {
-        const std::uint64_t next = m_closeQueue.front();
-        m_closeQueue.pop_front();
+    while (const std::uint64_t next = m_closes.takeNext()) {
         if (m_pages.contains(next)) {
             closePage(next);
             return;
@@ -182,23 +164,10 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
             && m_removals.contains(key);
     }
 
-    ++m_closedCount;
-    std::erase(m_closeQueue, pageID);
-    if (m_closingPage == pageID)
-        m_closingPage = 0;
+    m_tallies.countClosed();
+    m_closes.gone(pageID);
 
-    // A page the memory policy closed during this visit is not brought back while the pressure lasts.
-    if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view && plenix == m_view->plenixHandle()
-        && m_pressureLevel != PagePressureLevel::normal)
-        m_policySuppressed.insert(key);
-
-    PageBudget& owner = budgetOwner();
-    if (owner.policyPage.lock() == gone) {
-        owner.policyPage.reset();
-        owner.policyObservation = owner.lastObservation;
-        owner.lastPolicyClose = lifecycleNow();
-    }
-    owner.automaticStarts.erase(gone.get());
+    releaseFromBudget(gone, key);
 
     m_pages.erase(found);
     if (m_pages.empty())
@@ -210,18 +179,7 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
         pages_protect(m_registry.get(), opener->pageID, bitOpener, otherChild || opener->openedByPage);
     }
 
-    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
-        m_bindings.erase(bound);
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
-    m_ready.erase(pageID);
-    m_restoreCanceled.erase(pageID);
-    m_pendingCommands.erase(pageID);
-    m_reloadDestinations.erase(pageID);
-    if (m_confirmationPage == pageID)
-        m_confirmationPage = 0;
-    if (m_speculativePage == pageID)
-        m_speculativePage = 0;
+    forgetPage(pageID, key);
 
     if (m_removals.contains(key))
         finishRemoving(frame, plenix);
@@ -231,12 +189,12 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
         scheduleRequests();
     }
 
-    if (revealOpener && !m_quitting && page(opener->pageID) == opener
+    if (revealOpener && !m_quit.quitting() && page(opener->pageID) == opener
         && !m_removals.contains(frameKey(opener->plenixID, opener->frameID)) && m_view
         && m_view->revealFrame(opener->frameID, opener->plenixID, false, true))
         activatePlenix(opener->plenixID, opener->frameID);
 
-    if (m_quitting) {
+    if (m_quit.quitting()) {
         closeNext();
     } else {
         drainCloseQueue();
@@ -244,11 +202,36 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     }
 
     // The next page of a deleted plenix closes on the next turn, if that deletion still runs.
-    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (m_deletion.deletes(plenix))
         mainQueue().post([this, alive = lifetime(), plenix] {
-            if (!alive.expired() && m_deletingPlenix == plenix)
+            if (!alive.expired() && m_deletion.plenix() == plenix)
                 closeNextPlenixPage();
         });
+}
+
+void BrowserBridge::releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, const std::string& key)
+{
+    // A page the memory policy closed during this visit is not brought back while the pressure lasts.
+    if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view
+        && gone->plenixID == m_view->plenixHandle() && m_pressureLevel != PagePressureLevel::normal)
+        m_policySuppressed.insert(key);
+
+    PageBudget& owner = budgetOwner();
+    owner.policyPageEnded(gone, lifecycleNow());
+    owner.automaticStarts.erase(gone.get());
+}
+
+void BrowserBridge::forgetPage(std::uint64_t pageID, const std::string& key)
+{
+    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
+        m_bindings.erase(bound);
+    m_readiness.forget(pageID);
+    m_scrolls.forgetPage(pageID);
+    m_pendingCommands.erase(pageID);
+    if (m_confirmationPage == pageID)
+        m_confirmationPage = 0;
+    if (m_speculativePage == pageID)
+        m_speculativePage = 0;
 }
 
 // ---------------------------------------------------------------------------- quit
@@ -265,10 +248,8 @@ void BrowserBridge::closeWithCompletion(std::function<void(bool)> completion)
             completion(true);
         return;
     }
-    if (m_quitting)
+    if (!m_quit.begin(std::move(completion)))
         return;
-    m_quitting = true;
-    m_quitCompletion = completion ? std::move(completion) : [](bool) {};
     pages_cancel_loads(m_registry.get());
     deactivate();
     closeNext();
@@ -276,11 +257,11 @@ void BrowserBridge::closeWithCompletion(std::function<void(bool)> completion)
 
 void BrowserBridge::closeNext()
 {
-    if (!m_quitting || m_quitFinishing)
+    if (!m_quit.quitting() || m_quit.isFinishing())
         return;
-    m_quitStall.cancel();
+    m_quit.cancelStall();
     drainCloseQueue();
-    if (m_closingPage != 0)
+    if (m_closes.closing() != 0)
         return;
 
     std::shared_ptr<BrowserPage> next;
@@ -303,7 +284,7 @@ void BrowserBridge::closeNext()
     // The registry may still hold the effects of an earlier close: they run first, then the
     // release is asked for once more.
     effects();
-    if (!m_quitting || m_closingPage != 0 || page(next->pageID) != next)
+    if (!m_quit.quitting() || m_closes.closing() != 0 || page(next->pageID) != next)
         return;
     if (release()) {
         effects();
@@ -316,25 +297,18 @@ void BrowserBridge::armQuitStall()
 {
     // A disposal would call closeNext again; without one the quit would wait for ever, so it is
     // given up after a bound and the window stays open.
-    m_quitStall = timers().after(quitStallBound, mainQueue(), [this, alive = lifetime()] {
-        if (alive.expired() || !m_quitting || m_quitFinishing || m_closingPage != 0)
+    m_quit.watchStall(timers().after(quitStallBound, mainQueue(), [this, alive = lifetime()] {
+        if (alive.expired() || !m_quit.quitting() || m_quit.isFinishing() || m_closes.closing() != 0)
             return;
-        m_quitting = false;
-        completeQuit(false);
-    });
-}
-
-void BrowserBridge::completeQuit(bool closed)
-{
-    if (auto completion = std::exchange(m_quitCompletion, nullptr))
-        completion(closed);
+        m_quit.abandon();
+    }));
 }
 
 void BrowserBridge::finishQuit()
 {
-    m_quitFinishing = true;
-    if (pagesDidClose)
-        pagesDidClose();
+    m_quit.finishing();
+    if (m_callbacks.pagesDidClose)
+        m_callbacks.pagesDidClose();
     if (!sharesPageBudget() && ownsPageBudget() && m_budget->pressureSampler)
         m_budget->pressureSampler->stop();
 
@@ -344,31 +318,32 @@ void BrowserBridge::finishQuit()
         nlohmann::ordered_json summary;
         summary["timeline_drops"] = m_pageTimeline ? m_pageTimeline->drops() : 0;
         summary["peak_automatic_starts"] = m_budget ? m_budget->peakAutomaticStarts : 0;
-        summary["coalesced_progress_updates"] = m_progressUpdates;
-        summary["peak_residents"] = m_peakResidents;
-        summary["queued_load_peak"] = m_peakQueued;
+        summary["coalesced_progress_updates"] = m_tallies.progressUpdates();
+        summary["peak_residents"] = m_tallies.peakResidents();
+        summary["queued_load_peak"] = m_tallies.peakQueued();
         summary["remaining_queued_loads"] = pages_queued(m_registry.get());
-        summary["complete_memory_samples"] = m_completeSamples;
-        summary["incomplete_memory_samples"] = m_incompleteSamples;
-        summary["last_memory_sample_complete"] = m_pressureComplete;
+        summary["complete_memory_samples"] = m_tallies.completeSamples();
+        summary["incomplete_memory_samples"] = m_tallies.incompleteSamples();
+        summary["last_memory_sample_complete"] = m_tallies.sampleComplete();
         summary["live_surface_ceiling"] = 8;
-        summary["created"] = m_createdCount;
-        summary["closed"] = m_closedCount;
+        summary["created"] = m_tallies.created();
+        summary["closed"] = m_tallies.closed();
         summary["remaining_residents"] = status.residents;
-        summary["activation_requests"] = m_activationCount;
-        summary["lifecycle_failures"] = m_lifecycleFailures;
-        summary["peak_sampled_footprint"] = m_peakFootprint;
+        summary["activation_requests"] = m_tallies.activations();
+        summary["lifecycle_failures"] = m_tallies.lifecycleFailures();
+        summary["peak_sampled_footprint"] = m_tallies.peakFootprint();
         summary["footprint_method"]
             = "sum of host and descendant physical footprints; shared pages may be counted more than once";
         summary["production_activity_policy"] = "observed idle pages eligible; incomplete activity coverage protected";
         summary["physical_memory_bytes"] = m_physicalBytes;
-        summary["last_footprint_bytes"] = m_sampledBytes;
+        summary["last_footprint_bytes"] = m_tallies.sampledBytes();
         summary["pressure_level"] = static_cast<std::uint32_t>(m_pressureLevel);
         summary["os_pressure"]
             = m_pressureLevel == PagePressureLevel::warning || m_pressureLevel == PagePressureLevel::critical;
-        summary["sample_age_ms"] = m_lastSample != 0 && now >= m_lastSample ? now - m_lastSample : 0;
+        const std::uint64_t last = m_tallies.lastSample();
+        summary["sample_age_ms"] = last != 0 && now >= last ? now - last : 0;
         summary["background_idle_ms"] = m_settings.backgroundIdleMs;
-        summary["policy_close_requests"] = m_policyUnloads;
+        summary["policy_close_requests"] = m_tallies.policyUnloads();
         summary["grace_ms"] = m_settings.graceMs;
 
         std::vector<PageTimelineEntry> timeline = m_pageTimeline ? m_pageTimeline->oldestFirst() : std::vector<PageTimelineEntry> {};
@@ -393,7 +368,7 @@ void BrowserBridge::finishQuit()
             return;
         m_artifactWrites.notify([this, alive] {
             if (!alive.expired())
-                completeQuit(true);
+                m_quit.complete(true);
         });
     });
 }

@@ -68,19 +68,9 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
 
     switch (code) {
     case commandKeepRunning:
-    case commandStopKeepingRunning: {
-        const bool keep = code == commandKeepRunning;
-        if (keep)
-            m_keptFrames.insert(key);
-        else
-            m_keptFrames.erase(key);
-        if (live) {
-            if (m_registry)
-                pages_protect(m_registry.get(), live->pageID, keepRunningReason, keep);
-            refreshEmbeddedActivity(*live);
-        }
+    case commandStopKeepingRunning:
+        keepFrameRunning(key, live, code == commandKeepRunning);
         return;
-    }
     case commandCancelLoad:
         cancelFrameLoad(plenix, frame, live);
         return;
@@ -113,7 +103,26 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
     }
     if (!live)
         return;
+    sendFrameNavigation(code, plenix, frame, live, preservingFocus);
+}
 
+void BrowserBridge::keepFrameRunning(const std::string& key, const std::shared_ptr<BrowserPage>& live, bool keep)
+{
+    if (keep)
+        m_keptFrames.insert(key);
+    else
+        m_keptFrames.erase(key);
+    if (live) {
+        if (m_registry)
+            pages_protect(m_registry.get(), live->pageID, keepRunningReason, keep);
+        refreshEmbeddedActivity(*live);
+    }
+}
+
+void BrowserBridge::sendFrameNavigation(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame,
+    const std::shared_ptr<BrowserPage>& live, bool preservingFocus)
+{
+    const std::string key = frameKey(plenix, frame);
     // Runs only for the same page, binding and document the command was given for.
     std::function<void()> command = [this, alive = lifetime(), key, weak = live->weak_from_this(), pageID = live->pageID,
                                         document = live->documentGeneration(), code] {
@@ -208,7 +217,7 @@ void BrowserBridge::navigate(const std::string& address)
         return;
     }
     if (m_registry && !target()) {
-        m_addresses[frameKey(m_targetPlenix, m_targetFrame)] = address;
+        m_texts.setAddress(frameKey(m_targetPlenix, m_targetFrame), address);
         focusPage();
         return;
     }
@@ -258,7 +267,7 @@ void BrowserBridge::cancelLoad()
     m_pendingActivation.clear();
     if (m_registry)
         pages_cancel_load(m_registry.get(), m_targetPlenix, m_targetFrame);
-    m_lastWaiting = 0;
+    m_waiting.resetTarget();
     if (target() && frameState(m_targetPlenix, m_targetFrame) == PageStateLoading) {
         releasePage();
         return;
@@ -278,8 +287,7 @@ void BrowserBridge::saveScroll(BrowserPage& live, std::function<void()> then)
         return;
     }
     if (!live.embeddedPage()) {
-        m_scrollPositions[key] = live.scrollOffset();
-        m_scrollSources[key] = address;
+        m_scrolls.remember(key, live.scrollOffset(), address);
         if (then)
             then();
         return;
@@ -288,8 +296,7 @@ void BrowserBridge::saveScroll(BrowserPage& live, std::function<void()> then)
     const bool waits = static_cast<bool>(then);
     auto cell = std::make_shared<std::function<void()>>(std::move(then));
     if (waits) {
-        std::erase_if(m_scrollTimeouts, [](const platform::Timer& timer) { return !timer.isActive(); });
-        m_scrollTimeouts.push_back(timers().after(scrollReadTimeout, mainQueue(), [cell] {
+        m_scrolls.keepTimeout(timers().after(scrollReadTimeout, mainQueue(), [cell] {
             if (auto pending = std::exchange(*cell, nullptr))
                 pending();
         }));
@@ -301,8 +308,7 @@ void BrowserBridge::saveScroll(BrowserPage& live, std::function<void()> then)
         const auto again = weak.lock();
         if (read && again && page(again->pageID) == again && again->documentGeneration() == generation
             && again->currentURL() == address && (!waits || *cell)) {
-            m_scrollPositions[key] = offset;
-            m_scrollSources[key] = address;
+            m_scrolls.remember(key, offset, address);
         }
         if (auto pending = std::exchange(*cell, nullptr))
             pending();

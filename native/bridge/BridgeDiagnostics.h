@@ -58,6 +58,29 @@ private:
 // 19 keys.
 std::string pageTimelineJSON(const std::vector<PageTimelineEntry>& entries);
 
+// Paces "memory-sample.json": one write at a time, at most one a second.
+class MemorySamplePacing {
+public:
+    static constexpr std::uint64_t intervalMs = 1000;
+
+    // Whether a sample is due at `now`; a due sample counts as begun until it is written.
+    bool begin(std::uint64_t now)
+    {
+        if (m_pending || now < m_last + intervalMs)
+            return false;
+        m_last = now;
+        m_pending = true;
+        return true;
+    }
+    void written() { m_pending = false; }
+    bool pending() const { return m_pending; }
+    std::uint64_t last() const { return m_last; }
+
+private:
+    std::uint64_t m_last = 0;
+    bool m_pending = false;
+};
+
 // Diagnosis files being written; a quitting window waits for them. Main thread only.
 class ArtifactWrites {
 public:

@@ -55,12 +55,21 @@ const char* tracePhase(const BrowserEvent& event)
 
 } // namespace
 
+// Keeps the tables and the registry in step with one event of a registry-managed page.
+struct BrowserBridge::PageEventScope {
+    BrowserPage& page;
+    const std::string& key;
+    PageRegistry* registry;
+    std::uint64_t pageID;
+    std::uint64_t now;
+    PlenixEmbeddedPage* embedded;
+};
+
 void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    using Kind = BrowserEventKind;
-    if (is(event, Kind::progress))
-        ++m_progressUpdates; // counted even when the page is stale
+    if (is(event, BrowserEventKind::progress))
+        m_tallies.countProgressUpdate(); // counted even when the page is stale
 
     const std::string key = frameKey(page.plenixID, page.frameID);
     if (m_registry) {
@@ -69,145 +78,43 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
         const auto stored = m_pages.find(page.pageID);
         if (stored == m_pages.end() || stored->second.get() != &page)
             return;
-        PageRegistry* registry = m_registry.get();
-        const std::uint64_t pageID = page.pageID;
-        const std::uint64_t now = lifecycleNow();
-        PlenixEmbeddedPage* embedded = page.embeddedPage().get();
-
-        if (is(event, Kind::loadFailed) || is(event, Kind::stopped) || is(event, Kind::documentAvailable)
-            || is(event, Kind::renderProcessTerminated) || is(event, Kind::creationFailed))
-            removeAutomaticStart(page);
-
-        if (is(event, Kind::created)) {
-            if (!page.popupKey.empty())
-                m_pendingPopups.erase(page.popupKey);
-            ++m_createdCount;
-            pages_event(registry, PageEventCreated, pageID, 0, true, now);
-            scheduleRequests();
-            if (embedded)
-                embedded->setPlenixProtected(true);
-            if (m_automaticTargets.contains(key)) {
-                std::erase_if(m_startChecks, [](const platform::Timer& timer) { return !timer.isActive(); });
-                m_startChecks.push_back(timers().after(automaticStartCheck, mainQueue(),
-                    [budget = std::weak_ptr<PageBudget>(m_budget), weak = page.weak_from_this()] {
-                        const auto owner = budget.lock();
-                        const auto started = weak.lock();
-                        if (owner && started && started->hasBrowser())
-                            owner->automaticStarts.erase(started.get());
-                    }));
-            }
-            if (lifecyclePreflight())
-                pages_protect(registry, pageID, 0, false);
-        }
-
-        if (is(event, Kind::lifecycleState) && event.operation != 0) {
-            if (m_speculativePage == pageID)
-                m_speculativePage = 0;
-            const bool taken
-                = pages_event(registry, PageEventLifecycleResult, pageID, event.operation, event.success, now) == accepted;
-            effects();
-            if (taken && event.success && event.value == "Resumed") {
-                if (auto command = m_pendingCommands.extract(pageID); !command.empty() && command.mapped())
-                    command.mapped()();
-            }
-            if (taken && !event.success) {
-                ++m_lifecycleFailures;
-                m_view->endInputForPage(pageID);
-                m_pendingCommands.erase(pageID);
-            }
-        }
-
-        if (is(event, Kind::discarded)) {
-            m_documents.erase(pageID);
-            m_painted.erase(pageID);
-            m_ready.erase(pageID);
-            m_pendingCommands.erase(pageID);
-            removeAutomaticStart(page);
-            m_view->endInputForPage(pageID);
-            m_view->waitForEmbeddedPixels(pageID);
-            pages_event(registry, PageEventDiscarded, pageID, 0, false, now);
-            effects();
-        }
-
-        if (is(event, Kind::navigationStarted)) {
-            pages_protect(registry, pageID, 0, true);
-            if (embedded)
-                embedded->setPlenixProtected(true);
-            if (page.provisionalFocusAddress.empty() && !m_view->canKeepFocusedDocument(pageID)) {
-                beginDocumentForPage(page, event.value);
-            } else {
-                // The focused page keeps its pixels until the navigation commits.
-                page.retainingFocusPixels = true;
-                page.provisionalFocusAddress = event.value;
-            }
-        }
-
-        if (is(event, Kind::progress))
-            m_view->setLoadingProgress(event.progress, pageID, event.generation);
-
-        bool resetEdge = false;
-        if (is(event, Kind::preview) && event.success && page.provisionalFocusAddress.empty()
-            && event.value != "preview") {
-            page.retainingFocusPixels = false;
-            resetEdge = true;
-        } else if (is(event, Kind::loadFailed) || is(event, Kind::closeCancelled)
-            || is(event, Kind::renderProcessTerminated)) {
-            page.retainingFocusPixels = false;
-        }
-        if (resetEdge || (is(event, Kind::stopped) && !page.retainingFocusPixels) || is(event, Kind::loadFailed)
-            || is(event, Kind::renderProcessTerminated) || is(event, Kind::closeCancelled))
-            m_view->setLoadingProgress(-1, pageID, event.generation);
-
-        if (is(event, Kind::creationFailed)) {
-            if (m_embeddedPages)
-                m_suppressedTargets.insert(key);
-            pages_event(registry, PageEventCreationFailed, pageID, 0, false, now);
-            effects();
-            scheduleRequests();
-        }
-
-        if (is(event, Kind::loading) && embedded
-            && pages_status(registry, page.plenixID, page.frameID).state == PageStateFailed)
-            pages_event(registry, PageEventNavigation, pageID, 0, true, now);
-
-        if (is(event, Kind::renderProcessTerminated)) {
-            pages_event(registry, PageEventCrashed, pageID, 0, false, now);
-            effects();
-        }
-
-        if (is(event, Kind::loadFailed) || is(event, Kind::stopped) || is(event, Kind::closeCancelled)) {
-            if (m_documents.contains(pageID) || m_ready.contains(pageID)) {
-                tryReady(pageID);
-            } else {
-                pages_event(registry, PageEventLoadFailed, pageID, 0, false, now);
-                effects();
-            }
-        }
-
-        if (is(event, Kind::loadFinished)) {
-            const auto destination = m_reloadDestinations.find(pageID);
-            const auto position = m_scrollPositions.find(key);
-            const auto source = m_scrollSources.find(key);
-            if (position != m_scrollPositions.end() && source != m_scrollSources.end() && source->second == event.value
-                && destination != m_reloadDestinations.end() && destination->second == event.value
-                && !m_restoreCanceled.contains(pageID))
-                page.restoreScroll(position->second);
-            m_reloadDestinations.erase(pageID);
-        }
-
-        if (is(event, Kind::documentAvailable)) {
-            m_documents.insert(pageID);
-            tryReady(pageID);
-        }
-
-        if (is(event, Kind::captionPublished))
-            m_titles[key] = event.value;
-        if (is(event, Kind::navigationStarted) || is(event, Kind::addressChanged) || is(event, Kind::addressRequested))
-            m_addresses[key] = event.value;
+        const PageEventScope scope {
+            page, key, m_registry.get(), page.pageID, lifecycleNow(), page.embeddedPage().get()};
+        intake(event, scope);
         if (const char* phase = tracePhase(event))
             tracePage(phase, page.plenixID, page.frameID, 0);
     }
+    deliverPageEvent(event, key);
+}
 
+void BrowserBridge::intake(const BrowserEvent& event, const PageEventScope& scope)
+{
+    using Kind = BrowserEventKind;
+    switch (event.eventKind()) {
+    case Kind::created: pageCreated(scope); break;
+    case Kind::lifecycleState: lifecycleResult(event, scope); break;
+    case Kind::discarded: pageDiscarded(scope); break;
+    case Kind::navigationStarted: navigationStarted(event, scope); break;
+    case Kind::progress: m_view->setLoadingProgress(event.progress, scope.pageID, event.generation); break;
+    case Kind::preview: previewShown(event, scope); break;
+    case Kind::loadFailed:
+    case Kind::stopped:
+    case Kind::closeCancelled: loadEnded(event, scope); break;
+    case Kind::renderProcessTerminated: renderProcessTerminated(event, scope); break;
+    case Kind::creationFailed: creationFailed(scope); break;
+    case Kind::loading: loadingReported(scope); break;
+    case Kind::loadFinished: loadFinished(event, scope); break;
+    case Kind::documentAvailable: documentAvailable(scope); break;
+    case Kind::captionPublished: m_texts.setTitle(scope.key, event.value); break;
+    case Kind::addressChanged:
+    case Kind::addressRequested: m_texts.setAddress(scope.key, event.value); break;
+    default: break;
+    }
+}
+
+void BrowserBridge::deliverPageEvent(const BrowserEvent& event, const std::string& key)
+{
+    using Kind = BrowserEventKind;
     // A frame on its way out tells the app only of its closing.
     if (m_removals.contains(key) && !is(event, Kind::closed) && !is(event, Kind::closing)
         && !is(event, Kind::closeRefused))
@@ -220,6 +127,144 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
         released.setKind(Kind::pageReleased);
         deliver(released);
     }
+}
+
+void BrowserBridge::pageCreated(const PageEventScope& scope)
+{
+    BrowserPage& page = scope.page;
+    if (!page.popupKey.empty())
+        m_popups.created(page.popupKey);
+    m_tallies.countCreated();
+    pages_event(scope.registry, PageEventCreated, scope.pageID, 0, true, scope.now);
+    scheduleRequests();
+    if (scope.embedded)
+        scope.embedded->setPlenixProtected(true);
+    if (m_automaticTargets.contains(scope.key)) {
+        m_startChecks.keep(timers().after(automaticStartCheck, mainQueue(),
+            [budget = std::weak_ptr<PageBudget>(m_budget), weak = page.weak_from_this()] {
+                const auto owner = budget.lock();
+                const auto started = weak.lock();
+                if (owner && started && started->hasBrowser())
+                    owner->automaticStarts.erase(started.get());
+            }));
+    }
+    if (lifecyclePreflight())
+        pages_protect(scope.registry, scope.pageID, 0, false);
+}
+
+void BrowserBridge::lifecycleResult(const BrowserEvent& event, const PageEventScope& scope)
+{
+    if (event.operation == 0)
+        return;
+    const std::uint64_t pageID = scope.pageID;
+    if (m_speculativePage == pageID)
+        m_speculativePage = 0;
+    const bool taken
+        = pages_event(scope.registry, PageEventLifecycleResult, pageID, event.operation, event.success, scope.now)
+        == accepted;
+    effects();
+    if (taken && event.success && event.value == "Resumed") {
+        if (auto command = m_pendingCommands.extract(pageID); !command.empty() && command.mapped())
+            command.mapped()();
+    }
+    if (taken && !event.success) {
+        m_tallies.countLifecycleFailure();
+        m_view->endInputForPage(pageID);
+        m_pendingCommands.erase(pageID);
+    }
+}
+
+void BrowserBridge::pageDiscarded(const PageEventScope& scope)
+{
+    const std::uint64_t pageID = scope.pageID;
+    m_readiness.forget(pageID);
+    m_pendingCommands.erase(pageID);
+    removeAutomaticStart(scope.page);
+    m_view->endInputForPage(pageID);
+    m_view->waitForEmbeddedPixels(pageID);
+    pages_event(scope.registry, PageEventDiscarded, pageID, 0, false, scope.now);
+    effects();
+}
+
+void BrowserBridge::navigationStarted(const BrowserEvent& event, const PageEventScope& scope)
+{
+    BrowserPage& page = scope.page;
+    pages_protect(scope.registry, scope.pageID, 0, true);
+    if (scope.embedded)
+        scope.embedded->setPlenixProtected(true);
+    if (page.provisionalFocusAddress.empty() && !m_view->canKeepFocusedDocument(scope.pageID)) {
+        beginDocumentForPage(page, event.value);
+    } else {
+        // The focused page keeps its pixels until the navigation commits.
+        page.retainingFocusPixels = true;
+        page.provisionalFocusAddress = event.value;
+    }
+    m_texts.setAddress(scope.key, event.value);
+}
+
+void BrowserBridge::previewShown(const BrowserEvent& event, const PageEventScope& scope)
+{
+    // The first pixels of a committed document end the view's loading edge.
+    if (event.success && scope.page.provisionalFocusAddress.empty() && event.value != "preview") {
+        scope.page.retainingFocusPixels = false;
+        m_view->setLoadingProgress(-1, scope.pageID, event.generation);
+    }
+}
+
+void BrowserBridge::loadEnded(const BrowserEvent& event, const PageEventScope& scope)
+{
+    if (!is(event, BrowserEventKind::closeCancelled))
+        removeAutomaticStart(scope.page);
+    if (!is(event, BrowserEventKind::stopped))
+        scope.page.retainingFocusPixels = false;
+    if (!scope.page.retainingFocusPixels)
+        m_view->setLoadingProgress(-1, scope.pageID, event.generation);
+    if (m_readiness.hasDocument(scope.pageID) || m_readiness.isReady(scope.pageID)) {
+        tryReady(scope.pageID);
+    } else {
+        pages_event(scope.registry, PageEventLoadFailed, scope.pageID, 0, false, scope.now);
+        effects();
+    }
+}
+
+void BrowserBridge::renderProcessTerminated(const BrowserEvent& event, const PageEventScope& scope)
+{
+    removeAutomaticStart(scope.page);
+    scope.page.retainingFocusPixels = false;
+    m_view->setLoadingProgress(-1, scope.pageID, event.generation);
+    pages_event(scope.registry, PageEventCrashed, scope.pageID, 0, false, scope.now);
+    effects();
+}
+
+void BrowserBridge::creationFailed(const PageEventScope& scope)
+{
+    removeAutomaticStart(scope.page);
+    if (m_embeddedPages)
+        m_suppressedTargets.insert(scope.key);
+    pages_event(scope.registry, PageEventCreationFailed, scope.pageID, 0, false, scope.now);
+    effects();
+    scheduleRequests();
+}
+
+void BrowserBridge::loadingReported(const PageEventScope& scope)
+{
+    // An embedded page that loads again after a failure is navigating once more.
+    if (scope.embedded
+        && pages_status(scope.registry, scope.page.plenixID, scope.page.frameID).state == PageStateFailed)
+        pages_event(scope.registry, PageEventNavigation, scope.pageID, 0, true, scope.now);
+}
+
+void BrowserBridge::loadFinished(const BrowserEvent& event, const PageEventScope& scope)
+{
+    if (const auto position = m_scrolls.finishedLoading(scope.pageID, scope.key, event.value))
+        scope.page.restoreScroll(*position);
+}
+
+void BrowserBridge::documentAvailable(const PageEventScope& scope)
+{
+    removeAutomaticStart(scope.page);
+    m_readiness.documentAvailable(scope.pageID);
+    tryReady(scope.pageID);
 }
 
 BrowserFrameInfo BrowserBridge::frameInfo(std::uint64_t frame, std::uint64_t plenix) const
@@ -237,10 +282,7 @@ BrowserFrameInfo BrowserBridge::frameInfo(std::uint64_t frame, std::uint64_t ple
         info.favicon = live->favicon();
         info.faviconWaiting = live->faviconWaiting();
     }
-    const auto name = m_names.find(key);
-    const auto title = m_titles.find(key);
-    info.name = frameDisplayName(name != m_names.end() ? std::optional(name->second) : std::nullopt,
-        title != m_titles.end() ? std::optional(title->second) : std::nullopt, info.webpage);
+    info.name = m_texts.displayName(key, info.webpage);
     if (m_view) {
         const QSizeF size = m_view->frameSize(frame, plenix);
         info.width = size.width();
@@ -292,36 +334,21 @@ void BrowserBridge::reportWaiting()
 {
     if (!m_registry)
         return;
-    if (!m_mode.manualFrames) {
-        const std::uint32_t reason = pages_waiting(m_registry.get(), m_targetPlenix, m_targetFrame);
-        if (reason == m_lastWaiting)
-            return;
-        m_lastWaiting = reason;
-        if (reason != 0)
-            emitWaiting(reason);
-        return;
-    }
-    // The app may act on a report: walk the keys of now and look each up again.
-    std::vector<std::string> keys;
-    for (const auto& entry : m_waitingTargets)
-        keys.push_back(entry.first);
-    for (const std::string& key : keys) {
-        const auto found = m_waitingTargets.find(key);
-        if (found == m_waitingTargets.end())
-            continue;
-        if (m_automaticTargets.contains(key) && !m_bindings.contains(key))
-            continue;
-        WaitingTarget& waiting = found->second;
-        const std::uint32_t reason = pages_waiting(m_registry.get(), waiting.plenix, waiting.frame);
-        if (reason == 0) {
-            m_waitingTargets.erase(found);
-            continue;
-        }
-        if (reason == waiting.reason)
-            continue;
-        waiting.reason = reason;
-        emitWaiting(reason, waiting.plenix, waiting.frame);
-    }
+    if (m_mode.manualFrames)
+        m_waiting.reconcileFrames();
+    else
+        m_waiting.reconcileTarget(m_targetPlenix, m_targetFrame);
+}
+
+std::uint32_t BrowserBridge::waitingReason(std::uint64_t plenix, std::uint64_t frame) const
+{
+    return pages_waiting(m_registry.get(), plenix, frame);
+}
+
+bool BrowserBridge::waitingReported(const std::string& key) const
+{
+    // An automatically prepared frame waits silently until it has a page.
+    return !m_automaticTargets.contains(key) || m_bindings.contains(key);
 }
 
 } // namespace plenix::native

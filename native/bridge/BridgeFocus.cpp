@@ -17,22 +17,20 @@ bool BrowserBridge::enterFocusFrame(std::uint64_t frame, std::uint64_t plenix, d
     if (!m_registry || !m_mode.manualFrames || m_view->focusFrame() != 0 || plenix != m_view->plenixHandle()
         || m_view->windowHasSheet() || !m_view->windowIsKey() || !m_view->isWebpage(frame, plenix))
         return false;
-    m_returnPage = m_view->keyboardPage();
-    m_returnControl = m_view->focusedControl();
+    m_focusOrigin.keepReturn(m_view->keyboardPage(), m_view->focusedControl());
     m_view->presentFocusFrame(frame, headerHeight);
     if (!activatePlenix(plenix, frame)) {
         restoreFocusOrigin();
         return false;
     }
     emitTargetEvent(BrowserEventKind::focusChanged, std::string());
-    m_focusEntryPlenix = plenix;
-    m_focusEntryFrame = frame;
+    m_focusOrigin.entered(plenix, frame);
     m_view->syncViewportForFrame(frame, plenix);
     m_view->animateFocusFrame(frame, headerHeight, true);
-    if (visibleContentChanged)
-        visibleContentChanged(plenix, {frame});
-    if (focusFrameChanged)
-        focusFrameChanged(plenix, frame);
+    if (m_callbacks.visibleContentChanged)
+        m_callbacks.visibleContentChanged(plenix, {frame});
+    if (m_callbacks.focusFrameChanged)
+        m_callbacks.focusFrameChanged(plenix, frame);
     return true;
 }
 
@@ -47,13 +45,10 @@ void BrowserBridge::endFocusPresentation()
 {
     if (!m_view || m_view->focusFrame() == 0)
         return;
-    m_focusEntryPlenix = 0;
-    m_focusEntryFrame = 0;
-    m_returnPage = 0;
-    m_returnControl = {};
+    m_focusOrigin.forget();
     m_view->presentFocusFrame(0, 0);
-    if (focusFrameChanged)
-        focusFrameChanged(m_view->plenixHandle(), 0);
+    if (m_callbacks.focusFrameChanged)
+        m_callbacks.focusFrameChanged(m_view->plenixHandle(), 0);
 }
 
 void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
@@ -66,10 +61,10 @@ void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
         return;
     const std::uint64_t plenix = m_view->plenixHandle();
     bool fitted = false;
-    const bool switched = frame != m_focusEntryFrame || plenix != m_focusEntryPlenix;
-    if (fit && switched && !m_quitting && !(m_deletingPlenix != 0 && plenix == m_deletingPlenix))
+    const bool switched = m_focusOrigin.switchedFrom(plenix, frame);
+    if (fit && switched && !m_quit.quitting() && !m_deletion.deletes(plenix))
         fitted = !m_removals.contains(frameKey(plenix, frame)) && m_view->fitFocusedFrameForReturn();
-    if (!m_quitting)
+    if (!m_quit.quitting())
         m_view->animateFocusFrame(frame, m_view->focusHeaderHeight(), false);
     if (!fitted) {
         restoreFocusOrigin();
@@ -85,10 +80,10 @@ void BrowserBridge::restoreFocusOrigin()
     if (!m_view)
         return;
     // Read before leaving focus mode, which forgets them.
-    const auto returning = page(m_returnPage);
-    const PlenixFocusControl control = m_returnControl;
+    const auto returning = page(m_focusOrigin.returnPage());
+    const PlenixFocusControl control = m_focusOrigin.returnControl();
     endFocusPresentation();
-    if (m_quitting)
+    if (m_quit.quitting())
         return;
     if (returning && returning->plenixID == m_view->plenixHandle()
         && activatePlenix(returning->plenixID, returning->frameID))
@@ -112,7 +107,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
         return false;
     m_view->interruptRelatedFocus();
     const std::string key = frameKey(plenix, frame);
-    if (!m_registry || m_quitting || m_deletingPlenix != 0 || !m_view->windowIsKey() || m_view->windowHasSheet()
+    if (!m_registry || m_quit.quitting() || m_deletion.active() || !m_view->windowIsKey() || m_view->windowHasSheet()
         || !m_view->isWebpage(frame, plenix) || m_removals.contains(key))
         return false;
 
@@ -121,8 +116,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
     const bool inFocus = focused != 0;
     const bool changesFocus = plenix != current || frame != focused;
     const auto bound = boundPage(plenix, frame);
-    const auto address = m_addresses.find(key);
-    const bool blank = !bound && (address == m_addresses.end() || address->second.empty());
+    const bool blank = !bound && !m_texts.hasAddress(key);
     const std::uint32_t state = frameState(plenix, frame);
     if ((blank && inFocus) || state == PageStateClosing || state == PageStateFailed)
         return false;
@@ -133,7 +127,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
 
     std::uint64_t admitted = 0;
     if (!blank) {
-        if (!bound && address != m_addresses.end() && m_settings.testUnavailableResource == address->second)
+        if (!bound && m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource))
             return false;
         admitted = pages_admit_frame(m_registry.get(), plenix, frame, true, lifecycleNow()).page;
         if (admitted == 0)
@@ -160,7 +154,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
     m_automaticTargets.erase(key);
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     pages_cancel_load(m_registry.get(), plenix, frame);
     m_pendingActivation.clear();
     if (m_speculativePage == admitted)
@@ -175,10 +169,10 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
         emitTargetEvent(BrowserEventKind::focusChanged, std::string());
         m_view->syncViewportForFrame(frame, plenix);
         if (inFocus) {
-            if (visibleContentChanged)
-                visibleContentChanged(plenix, {frame});
-            if (focusFrameChanged)
-                focusFrameChanged(plenix, frame);
+            if (m_callbacks.visibleContentChanged)
+                m_callbacks.visibleContentChanged(plenix, {frame});
+            if (m_callbacks.focusFrameChanged)
+                m_callbacks.focusFrameChanged(plenix, frame);
         }
     }
     return true;
@@ -277,7 +271,7 @@ void BrowserBridge::retirePreparedPage(std::uint64_t pageID, std::uint64_t pleni
 
 void BrowserBridge::retryCanceledPreparations()
 {
-    if (m_canceledPreparations.empty() || m_confirmationPage != 0 || m_quitting)
+    if (m_canceledPreparations.empty() || m_confirmationPage != 0 || m_quit.quitting())
         return;
     const std::set<std::uint64_t> snapshot = m_canceledPreparations;
     for (const std::uint64_t pageID : snapshot) {
@@ -313,7 +307,7 @@ void BrowserBridge::restoreKeyboardPage(std::uint64_t pageID, std::uint64_t gene
 
 bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, std::uint64_t plenix)
 {
-    if (!m_view || m_quitting || m_deletingPlenix != 0)
+    if (!m_view || m_quit.quitting() || m_deletion.active())
         return false;
     if (plenix != m_view->plenixHandle() || from != m_view->focusFrame() || !m_view->windowIsKey()
         || m_view->windowHasSheet() || !m_bindings.contains(frameKey(plenix, child)))
@@ -329,13 +323,12 @@ bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, s
             leave();
             return;
         }
-        m_focusEntryPlenix = plenix;
-        m_focusEntryFrame = child;
+        m_focusOrigin.entered(plenix, child);
         emitTargetEvent(BrowserEventKind::focusChanged, std::string());
-        if (visibleContentChanged)
-            visibleContentChanged(plenix, {child});
-        if (focusFrameChanged)
-            focusFrameChanged(plenix, child);
+        if (m_callbacks.visibleContentChanged)
+            m_callbacks.visibleContentChanged(plenix, {child});
+        if (m_callbacks.focusFrameChanged)
+            m_callbacks.focusFrameChanged(plenix, child);
     });
 }
 

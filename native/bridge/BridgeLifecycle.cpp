@@ -95,14 +95,14 @@ void BrowserBridge::sendPageEvent(std::uint32_t code, std::uint64_t pageID, std:
 
 void BrowserBridge::scheduleRequests()
 {
-    if (m_quitting || !m_registry || m_requestsScheduled)
+    if (m_quit.quitting() || !m_registry || m_requestsScheduled)
         return;
     m_requestsScheduled = true;
     mainQueue().post([this, lifetime = lifetime()] {
         if (lifetime.expired())
             return;
         m_requestsScheduled = false;
-        if (m_quitting)
+        if (m_quit.quitting())
             return;
         pages_service_requests(m_registry.get(), lifecycleNow(), m_targetPlenix, m_targetFrame,
             m_pressureLevel == PagePressureLevel::critical);
@@ -114,7 +114,7 @@ void BrowserBridge::scheduleRequests()
 void BrowserBridge::serviceLifecycle()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (m_quitting || !m_registry)
+    if (m_quit.quitting() || !m_registry)
         return;
     scheduleRequests();
 
@@ -144,7 +144,7 @@ void BrowserBridge::serviceLifecycle()
         });
         return;
     }
-    m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
+    m_tallies.noteQueued(pages_queued(m_registry.get()));
     reportWaiting();
     recordMemoryDiagnostics();
     // One page under removal is released per pass; the removal was asked for, so it is explicit.
@@ -217,7 +217,7 @@ void BrowserBridge::runEffect(const PageEffectRecord& effect)
 void BrowserBridge::createPage(const PageEffectRecord& effect)
 {
     const std::string key = frameKey(effect.plenix, effect.frame);
-    m_peakResidents = std::max<std::uint64_t>(m_peakResidents, pages_status(m_registry.get(), effect.plenix, effect.frame).residents);
+    m_tallies.noteResidents(pages_status(m_registry.get(), effect.plenix, effect.frame).residents);
     if (effect.plenix == 0) {
         sendPageEvent(PageEventClosed, effect.page, 0, false);
         return;
@@ -251,8 +251,7 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
         }
     }
 
-    const auto found = m_addresses.find(key);
-    const std::string address = found != m_addresses.end() ? found->second : m_initialURL;
+    const std::string address = m_texts.addressOr(key, m_initialURL);
     std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), m_services.environment);
     made->setSession(this);
     made->pageID = effect.page;
@@ -263,14 +262,24 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
 
     m_activityRotation.push_back(effect.page);
     m_pages[effect.page] = made;
-    m_reloadDestinations[effect.page] = address;
+    m_scrolls.loading(effect.page, address);
     m_bindings[key] = effect.page;
 
+    connectPage(made);
+
+    made->openedByPage = m_popupTarget == key;
+    made->emitEvent(BrowserEventKind::loading, std::string());
+    if (!made->openedByPage)
+        made->attach();
+}
+
+void BrowserBridge::connectPage(const std::shared_ptr<BrowserPage>& made)
+{
     const std::weak_ptr<BrowserPage> weak = made;
     const std::weak_ptr<const void> alive = lifetime();
     made->activity = [this, alive](std::int64_t code) {
-        if (!alive.expired() && activity)
-            activity(static_cast<std::uint32_t>(code));
+        if (!alive.expired() && m_callbacks.activity)
+            m_callbacks.activity(static_cast<std::uint32_t>(code));
     };
     made->confirmUnload = [this, alive, weak](std::function<void(bool)> reply) {
         if (alive.expired()) {
@@ -285,15 +294,10 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
         if (!alive.expired() && live)
             cancelLeave(*live);
     };
-    made->didClose = [this, alive, weak, pageID = effect.page](bool wasSelected) {
+    made->didClose = [this, alive, weak, pageID = made->pageID](bool wasSelected) {
         if (!alive.expired())
             disposePage(pageID, weak, wasSelected);
     };
-
-    made->openedByPage = m_popupTarget == key;
-    made->emitEvent(BrowserEventKind::loading, std::string());
-    if (!made->openedByPage)
-        made->attach();
 }
 
 void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::function<void(bool)> reply)
@@ -305,12 +309,12 @@ void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::fu
         reply(false);
         return;
     }
-    if (!confirmUnload) {
+    if (!m_callbacks.confirmUnload) {
         reply(false);
         return;
     }
     m_confirmationPage = live->pageID;
-    confirmUnload([this, alive = lifetime(), reply = std::move(reply)](bool leave) {
+    m_callbacks.confirmUnload([this, alive = lifetime(), reply = std::move(reply)](bool leave) {
         if (!alive.expired())
             m_confirmationPage = 0;
         reply(leave);
@@ -322,8 +326,8 @@ void BrowserBridge::cancelLeave(const BrowserPage& page)
     if (m_confirmationPage != page.pageID)
         return;
     m_confirmationPage = 0;
-    if (cancelUnload)
-        cancelUnload();
+    if (m_callbacks.cancelUnload)
+        m_callbacks.cancelUnload();
 }
 
 void BrowserBridge::activatePage(std::uint64_t pageID)
@@ -362,7 +366,7 @@ void BrowserBridge::closeEffect(const PageEffectRecord& effect)
         owner.policyPage = live;
         owner.policyObservation = owner.lastObservation;
         owner.lastPolicyClose = lifecycleNow();
-        ++m_policyUnloads;
+        m_tallies.countPolicyUnload();
     }
     closePage(effect.page);
 }
@@ -376,7 +380,7 @@ void BrowserBridge::waitForPage(std::uint64_t pageID, std::uint64_t operation)
 void BrowserBridge::refuseFrame(std::uint64_t plenix, std::uint64_t frame)
 {
     const std::string key = frameKey(plenix, frame);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     m_suppressedTargets.insert(key);
     if (m_pendingActivation == key)
         m_pendingActivation.clear();
@@ -415,34 +419,28 @@ void BrowserBridge::surfaceReady(std::uint64_t pageID)
     if (!live)
         return;
     live->captionPresented();
-    m_painted.insert(pageID);
+    m_readiness.painted(pageID);
     tryReady(pageID);
 }
 
 void BrowserBridge::tryReady(std::uint64_t pageID)
 {
     const auto live = page(pageID);
-    if (!live || m_ready.contains(pageID) || !m_registry)
+    if (!live || !m_registry || !m_readiness.canReport(pageID, live->embeddedPage() != nullptr))
         return;
-    const bool painted = m_painted.contains(pageID);
-    if (!m_documents.contains(pageID) && !(painted && live->embeddedPage()))
-        return;
+    const bool painted = m_readiness.isPainted(pageID);
     if (pages_event(m_registry.get(), PageEventDocumentReady, pageID, 0, painted, lifecycleNow()) != accepted)
         return;
     if (painted)
-        m_ready.insert(pageID);
+        m_readiness.ready(pageID);
     effects();
 }
 
 void BrowserBridge::beginDocumentForPage(BrowserPage& live, const std::string& address)
 {
     const std::uint64_t pageID = live.pageID;
-    const auto destination = m_reloadDestinations.find(pageID);
-    m_view->invalidatePage(pageID, live.documentGeneration(), address,
-        destination != m_reloadDestinations.end() ? destination->second : std::string());
-    m_ready.erase(pageID);
-    m_documents.erase(pageID);
-    m_painted.erase(pageID);
+    m_view->invalidatePage(pageID, live.documentGeneration(), address, m_scrolls.destination(pageID));
+    m_readiness.forget(pageID);
     sendPageEvent(PageEventNavigation, pageID, 0, false);
     m_view->endInputForPage(pageID);
 }
@@ -519,11 +517,9 @@ void BrowserBridge::selectPlenix(std::uint64_t plenix, std::uint64_t frame)
     m_targetPlenix = plenix;
     m_targetFrame = frame;
     scheduleRequests();
-    m_lastWaiting = 0;
-    const auto address = m_addresses.find(frameKey(plenix, frame));
-    emitEvent(BrowserEventKind::selectionChanged, address != m_addresses.end() ? address->second
-            : m_mode.manualFrames                                          ? std::string()
-                                                                           : m_initialURL);
+    m_waiting.resetTarget();
+    emitEvent(BrowserEventKind::selectionChanged,
+        m_texts.addressOr(frameKey(plenix, frame), m_mode.manualFrames ? std::string() : m_initialURL));
 }
 
 void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
@@ -531,9 +527,7 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
     if (!m_registry)
         return;
     const std::string key = frameKey(plenix, frame);
-    const auto address = m_addresses.find(key);
-    if (m_settings.testUnavailableResource && address != m_addresses.end()
-        && *m_settings.testUnavailableResource == address->second) {
+    if (m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource)) {
         m_suppressedTargets.insert(key);
         emitWaiting(PageStatusExhausted, plenix, frame);
         return;
@@ -541,18 +535,18 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
     tracePage("request", plenix, frame, 0);
     const std::uint32_t result = pages_load(m_registry.get(), plenix, frame, lifecycleNow());
     effects();
-    m_peakQueued = std::max<std::uint64_t>(m_peakQueued, pages_queued(m_registry.get()));
+    m_tallies.noteQueued(pages_queued(m_registry.get()));
     if (result == PageStatusDone)
         return;
     if (result == PageStatusExhausted || result == PageStatusQueueFull)
         m_suppressedTargets.insert(key);
     if (m_mode.manualFrames) {
         if (pages_waiting(m_registry.get(), plenix, frame) != 0) {
-            m_waitingTargets[key] = WaitingTarget {plenix, frame, result};
+            m_waiting.frameWaits(key, plenix, frame, result);
             emitWaiting(result, plenix, frame);
         }
     } else if (plenix == m_targetPlenix && frame == m_targetFrame) {
-        m_lastWaiting = result;
+        m_waiting.targetWaits(result);
         emitWaiting(result);
     }
 }

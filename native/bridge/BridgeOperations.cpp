@@ -47,11 +47,8 @@ void BrowserBridge::forgetFrame(const std::string& key)
     m_automaticTargets.erase(key);
     m_policySuppressed.erase(key);
     m_suppressedTargets.erase(key);
-    m_names.erase(key);
-    m_titles.erase(key);
-    m_addresses.erase(key);
-    m_scrollPositions.erase(key);
-    m_scrollSources.erase(key);
+    m_texts.forget(key);
+    m_scrolls.forgetFrame(key);
     m_keptFrames.erase(key);
 }
 
@@ -61,10 +58,7 @@ void BrowserBridge::renameFrame(std::uint64_t frame, std::uint64_t plenix, const
     if (!m_view || m_view->frameSize(frame, plenix).width() <= 0 || m_removals.contains(key))
         return;
     std::string kept = limitedName(name);
-    if (kept.empty())
-        m_names.erase(key);
-    else
-        m_names[key] = std::move(kept);
+    m_texts.setName(key, std::move(kept));
     emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
 }
 
@@ -167,10 +161,10 @@ void BrowserBridge::switchPlenix(std::uint64_t plenix)
 
 std::uint64_t BrowserBridge::createFrame(std::uint32_t kind, double inset, bool reducedMotion)
 {
-    if (!m_mode.manualFrames || m_quitting || !m_view)
+    if (!m_mode.manualFrames || m_quit.quitting() || !m_view)
         return 0;
     const std::uint64_t plenix = m_view->plenixHandle();
-    if (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (m_deletion.deletes(plenix))
         return 0;
     if (const std::uint64_t made = m_view->createFrame(kind, inset, reducedMotion); made != 0) {
         selectPlenix(plenix, made);
@@ -184,7 +178,7 @@ std::uint64_t BrowserBridge::createFrame(std::uint32_t kind, double inset, bool 
 void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
-    if (frame == 0 || !m_mode.manualFrames || m_quitting || m_removals.contains(key))
+    if (frame == 0 || !m_mode.manualFrames || m_quit.quitting() || m_removals.contains(key))
         return;
     if (m_pendingActivation == key)
         m_pendingActivation.clear();
@@ -209,7 +203,7 @@ void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
 void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
-    m_waitingTargets.erase(key);
+    m_waiting.forget(key);
     m_removals.erase(key);
     forgetFrame(key);
     if (m_view)
@@ -219,33 +213,26 @@ void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 
 void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
 {
-    if (!m_registry || m_quitting || m_deletingPlenix != 0 || m_closingPage != 0 || m_confirmationPage != 0) {
+    if (!m_registry || m_quit.quitting() || m_deletion.active() || m_closes.closing() != 0 || m_confirmationPage != 0) {
         if (completion)
             completion(false);
         return;
     }
-    m_deletingPlenix = plenix;
-    // An empty completion still marks a deletion as waiting.
-    m_plenixCloseCompletion = completion ? std::move(completion) : [](bool) {};
+    m_deletion.begin(plenix, std::move(completion));
     m_pendingActivation.clear();
-    for (auto waiting = m_waitingTargets.begin(); waiting != m_waitingTargets.end();) {
-        if (waiting->second.plenix != plenix) {
-            ++waiting;
-            continue;
-        }
-        pages_cancel_load(m_registry.get(), plenix, waiting->second.frame);
-        m_automaticTargets.erase(waiting->first);
-        waiting = m_waitingTargets.erase(waiting);
-    }
+    m_waiting.forgetPlenix(plenix, [&](const std::string& key, std::uint64_t frame) {
+        pages_cancel_load(m_registry.get(), plenix, frame);
+        m_automaticTargets.erase(key);
+    });
     closeNextPlenixPage();
 }
 
 void BrowserBridge::closeNextPlenixPage()
 {
-    if (!m_plenixCloseCompletion)
+    if (!m_deletion.waiting())
         return;
     for (const auto& [pageID, live] : m_pages) {
-        if (live->plenixID != m_deletingPlenix)
+        if (live->plenixID != m_deletion.plenix())
             continue;
         if (pages_event(m_registry.get(), PageEventClose, pageID, 0, true, lifecycleNow()) == PageStatusDone) {
             effects();
@@ -254,21 +241,19 @@ void BrowserBridge::closeNextPlenixPage()
         failPlenixDeletion();
         return;
     }
-    auto completion = std::exchange(m_plenixCloseCompletion, nullptr);
-    completion(true);
+    m_deletion.complete(true);
 }
 
 void BrowserBridge::failPlenixDeletion()
 {
-    if (auto completion = std::exchange(m_plenixCloseCompletion, nullptr))
-        completion(false);
+    m_deletion.complete(false);
 }
 
 void BrowserBridge::endPlenixDeletion(std::uint64_t plenix)
 {
-    if (plenix == 0 || plenix != m_deletingPlenix)
+    if (!m_deletion.deletes(plenix))
         return;
-    m_deletingPlenix = 0;
+    m_deletion.end();
     failPlenixDeletion();
 }
 
@@ -282,24 +267,12 @@ bool BrowserBridge::discardPlenix(std::uint64_t plenix)
     // The colon keeps plenix 1 from matching plenix 12.
     const std::string prefix = std::to_string(plenix) + ":";
     std::set<std::string> keys;
-    const auto gather = [&](const auto& table) {
-        for (const auto& entry : table) {
-            const std::string& key = [&]() -> const std::string& {
-                if constexpr (requires { entry.first; })
-                    return entry.first;
-                else
-                    return entry;
-            }();
-            if (key.starts_with(prefix))
-                keys.insert(key);
-        }
-    };
-    gather(m_names);
-    gather(m_titles);
-    gather(m_addresses);
-    gather(m_scrollPositions);
-    gather(m_scrollSources);
-    gather(m_keptFrames);
+    m_texts.framesStartingWith(prefix, keys);
+    m_scrolls.framesStartingWith(prefix, keys);
+    for (const std::string& key : m_keptFrames) {
+        if (key.starts_with(prefix))
+            keys.insert(key);
+    }
     for (const std::string& key : keys)
         forgetFrame(key);
     return true;
@@ -318,7 +291,7 @@ void BrowserBridge::plenixCommand(std::uint32_t command, bool reducedMotion)
 PlenixSavedGeometry BrowserBridge::imageDropSlot(
     std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve)
 {
-    if (!m_view || m_quitting || (m_deletingPlenix != 0 && plenix == m_deletingPlenix)
+    if (!m_view || m_quit.quitting() || m_deletion.deletes(plenix)
         || m_removals.contains(frameKey(plenix, frame)))
         return {};
     return m_view->imageDropSlot(frame, plenix, at, placementSize, reserve);
@@ -330,9 +303,9 @@ bool BrowserBridge::restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t
     if (!m_view || !m_view->restoreFrame(saved, plenix, kind, inset))
         return false;
     const std::string key = frameKey(plenix, saved.frame);
-    m_names[key] = name;
+    m_texts.restoreName(key, name);
     if (!address.empty())
-        m_addresses[key] = address;
+        m_texts.setAddress(key, address);
     return true;
 }
 

@@ -94,7 +94,7 @@ bool BridgePageClientHost::manualFrames() const
 bool BridgePageClientHost::mediaNavigationEnabled() const
 {
     const auto page = m_page.lock();
-    return page && page->session() && page->session()->mediaNavigationEnabled;
+    return page && page->session() && page->session()->mediaNavigationEnabled();
 }
 
 void BridgePageClientHost::deliverPageMessage(std::string json)
@@ -275,7 +275,7 @@ bool BridgePageClientHost::provisionalFocus() const
 bool BridgePageClientHost::linkMenuEnabled() const
 {
     const auto page = m_page.lock();
-    return page && page->session() && page->session()->linkMenuEnabled;
+    return page && page->session() && page->session()->linkMenuEnabled();
 }
 
 platform::TimerService& BridgePageClientHost::timers()

@@ -20,7 +20,22 @@ namespace plenix::native {
 
 namespace {
 
-constexpr std::uint64_t memorySampleIntervalMs = 1000;
+// The view's share of a memory sample.
+void addViewStatistics(nlohmann::ordered_json& sample, const PlenixStatistics& statistics)
+{
+    const std::uint64_t managed = statistics.managed_texture_bytes;
+    const std::uint64_t previews = statistics.preview_bytes;
+    sample["drawable_pixels"] = nlohmann::ordered_json::array({statistics.drawable_widths[0], statistics.drawable_heights[0]});
+    sample["drawable_pool_estimated_bytes"] = statistics.drawable_pool_estimated_bytes[0];
+    sample["drawable_waiting"] = statistics.drawable_waiting;
+    sample["managed_texture_bytes"] = managed;
+    sample["live_texture_bytes"] = managed > previews ? managed - previews : 0;
+    sample["preview_bytes"] = previews;
+    sample["preview_evictions"] = statistics.preview_evictions;
+    sample["staging_bytes"] = statistics.staging_bytes;
+    sample["auxiliary_bytes"] = statistics.auxiliary_bytes;
+    sample["live_surface_pages"] = statistics.live_surface_pages;
+}
 
 std::uint64_t ageSince(std::uint64_t now, std::uint64_t then)
 {
@@ -72,14 +87,13 @@ std::optional<std::string> BrowserBridge::artworkAddressForFrame(std::uint64_t f
 std::uint32_t BrowserBridge::thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) const
 {
     // No thumbnails under memory pressure, nor while the level is not known.
-    if (m_quitting || m_pressureLevel != PagePressureLevel::normal || !m_view)
+    if (m_quit.quitting() || m_pressureLevel != PagePressureLevel::normal || !m_view)
         return 0;
     const std::uint32_t size = m_view->thumbnailSize(frame, plenix);
     if (size == 0)
         return 0;
     const std::string key = frameKey(plenix, frame);
-    const auto stored = m_addresses.find(key);
-    if (stored == m_addresses.end() || stored->second != address)
+    if (!m_texts.addressIs(key, address))
         return 0;
     // A saved thumbnail shows the first document only; a page that moved on draws its own.
     const auto live = boundPage(plenix, frame);
@@ -151,20 +165,16 @@ void BrowserBridge::tracePage(const std::string& phase, std::uint64_t plenix, st
     entry.selected = plenix == m_targetPlenix && frame == m_targetFrame;
     entry.keyboardPage = m_view ? m_view->keyboardPage() : 0;
     entry.mounted = live && mounted(*live);
-    entry.documentReady = m_documents.contains(status.page);
-    entry.painted = m_painted.contains(status.page);
+    entry.documentReady = m_readiness.hasDocument(status.page);
+    entry.painted = m_readiness.isPainted(status.page);
     m_pageTimeline->record(std::move(entry));
 }
 
 void BrowserBridge::recordMemoryDiagnostics()
 {
-    if (m_diagnosticsDirectory.empty() || m_memoryDiagnosticPending)
-        return;
     const std::uint64_t now = lifecycleNow();
-    if (now < m_lastMemoryDiagnostic + memorySampleIntervalMs)
+    if (m_diagnosticsDirectory.empty() || !m_memorySamples.begin(now))
         return;
-    m_lastMemoryDiagnostic = now;
-    m_memoryDiagnosticPending = true;
 
     PageRegistry* registry = m_registry.get();
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
@@ -175,17 +185,13 @@ void BrowserBridge::recordMemoryDiagnostics()
         entry["plenix"] = live->plenixID;
         entry["frame"] = live->frameID;
         entry["native_host"] = live->hasBrowser();
-        entry["document_ready"] = m_documents.contains(pageID);
-        entry["painted"] = m_painted.contains(pageID);
+        entry["document_ready"] = m_readiness.hasDocument(pageID);
+        entry["painted"] = m_readiness.isPainted(pageID);
         entry["mounted"] = mounted(*live);
         entry["state"] = status.state;
         entry["protections"] = status.protections;
         pages.push_back(std::move(entry));
     }
-    const PlenixStatistics statistics = m_view ? m_view->memoryStatistics() : PlenixStatistics {};
-    const std::uint64_t managed = statistics.managed_texture_bytes;
-    const std::uint64_t previews = statistics.preview_bytes;
-
     nlohmann::ordered_json sample;
     sample["pid"] = static_cast<std::int64_t>(getpid());
     sample["uptime_ms"] = now;
@@ -193,29 +199,20 @@ void BrowserBridge::recordMemoryDiagnostics()
     sample["queued"] = pages_queued(registry);
     sample["automatic_starts"] = automaticStartCount();
     sample["peak_automatic_starts"] = m_budget ? m_budget->peakAutomaticStarts : 0;
-    sample["created"] = m_createdCount;
-    sample["closed"] = m_closedCount;
-    sample["private_contexts"] = privateContextCount;
+    sample["created"] = m_tallies.created();
+    sample["closed"] = m_tallies.closed();
+    sample["private_contexts"] = m_privateContextCount;
     sample["pages"] = std::move(pages);
     sample["selected_plenix"] = m_view ? m_view->plenixHandle() : 0;
     sample["selected_frame"] = m_view ? m_view->selectedFrame() : 0;
     sample["keyboard_page"] = m_view ? m_view->keyboardPage() : 0;
-    sample["footprint_bytes"] = m_sampledBytes;
-    sample["sample_complete"] = m_pressureComplete;
+    sample["footprint_bytes"] = m_tallies.sampledBytes();
+    sample["sample_complete"] = m_tallies.sampleComplete();
     sample["pressure_level"] = static_cast<std::uint32_t>(m_pressureLevel);
     sample["os_pressure"] = m_pressureLevel == PagePressureLevel::warning || m_pressureLevel == PagePressureLevel::critical;
-    sample["sample_age_ms"] = ageSince(now, m_lastSample);
-    sample["policy_close_requests"] = m_policyUnloads;
-    sample["drawable_pixels"] = nlohmann::ordered_json::array({statistics.drawable_widths[0], statistics.drawable_heights[0]});
-    sample["drawable_pool_estimated_bytes"] = statistics.drawable_pool_estimated_bytes[0];
-    sample["drawable_waiting"] = statistics.drawable_waiting;
-    sample["managed_texture_bytes"] = managed;
-    sample["live_texture_bytes"] = managed > previews ? managed - previews : 0;
-    sample["preview_bytes"] = previews;
-    sample["preview_evictions"] = statistics.preview_evictions;
-    sample["staging_bytes"] = statistics.staging_bytes;
-    sample["auxiliary_bytes"] = statistics.auxiliary_bytes;
-    sample["live_surface_pages"] = statistics.live_surface_pages;
+    sample["sample_age_ms"] = ageSince(now, m_tallies.lastSample());
+    sample["policy_close_requests"] = m_tallies.policyUnloads();
+    addViewStatistics(sample, m_view ? m_view->memoryStatistics() : PlenixStatistics {});
 
     m_artifactWrites.enter();
     artifactQueue().post([this, alive = lifetime(), &main = mainQueue(), directory = m_diagnosticsDirectory,
@@ -226,7 +223,7 @@ void BrowserBridge::recordMemoryDiagnostics()
         main.post([this, alive] {
             if (alive.expired())
                 return;
-            m_memoryDiagnosticPending = false;
+            m_memorySamples.written();
             m_artifactWrites.leave();
         });
     });

@@ -110,14 +110,14 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
         };
         callbacks.sample = [&budget](std::uint64_t bytes, bool complete) {
             if (budget.owner)
-                budget.owner->takeFootprintSample(bytes, complete, lifecycleTime(*budget.clock));
+                budget.owner->m_tallies.takeFootprintSample(bytes, complete, lifecycleTime(*budget.clock));
         };
         budget.pressureSampler = bridge->m_services.makePressureSampler(std::move(callbacks));
     }
 
     bridge->m_view->setActivityCallback([raw = bridge.get()](std::uint32_t code) {
-        if (raw->activity)
-            raw->activity(code);
+        if (raw->m_callbacks.activity)
+            raw->m_callbacks.activity(code);
     });
     return bridge;
 }
@@ -209,7 +209,7 @@ void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
 {
     const bool changed = level != m_pressureLevel;
     m_pressureLevel = level;
-    if (m_quitting)
+    if (m_quit.quitting())
         return;
     if (changed) {
         tracePage("pressure", 0, 0, 0);
@@ -217,19 +217,10 @@ void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
             m_policySuppressed.clear();
         if (m_view)
             m_view->setMemoryPressureOutput(level != PagePressureLevel::normal);
-        if (memoryPressureChanged)
-            memoryPressureChanged(level != PagePressureLevel::normal);
+        if (m_callbacks.memoryPressureChanged)
+            m_callbacks.memoryPressureChanged(level != PagePressureLevel::normal);
     }
     serviceLifecycle();
-}
-
-void BrowserBridge::takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now)
-{
-    m_peakFootprint = std::max(m_peakFootprint, bytes);
-    m_sampledBytes = bytes;
-    m_lastSample = now;
-    m_pressureComplete = complete;
-    ++(complete ? m_completeSamples : m_incompleteSamples);
 }
 
 void BrowserBridge::emitEvent(BrowserEventKind kind, std::string value)
@@ -271,27 +262,27 @@ void BrowserBridge::installViewCallbacks()
         deliver(event);
     };
     callbacks.headerPointerChanged = [this](std::uint64_t plenix, std::uint64_t frame) {
-        if (headerPointerChanged)
-            headerPointerChanged(plenix, frame);
+        if (m_callbacks.headerPointerChanged)
+            m_callbacks.headerPointerChanged(plenix, frame);
     };
     callbacks.plenixZoomChanged = [this](double zoom, bool a, bool b, bool c) {
-        if (plenixZoomChanged)
-            plenixZoomChanged(zoom, a, b, c);
+        if (m_callbacks.plenixZoomChanged)
+            m_callbacks.plenixZoomChanged(zoom, a, b, c);
     };
     callbacks.anchorsChanged = [this](std::span<const PlenixFrameHeader> headers) {
-        if (!anchorsChanged)
+        if (!m_callbacks.anchorsChanged)
             return;
-        anchorsChanged(makeFrameAnchors(m_view ? m_view->plenixHandle() : 0, headers));
-        if (dropProjectionChanged)
-            dropProjectionChanged();
+        m_callbacks.anchorsChanged(makeFrameAnchors(m_view ? m_view->plenixHandle() : 0, headers));
+        if (m_callbacks.dropProjectionChanged)
+            m_callbacks.dropProjectionChanged();
     };
     callbacks.filesDropped = [this](const std::vector<std::string>& files, QPointF point) {
-        if (filesDropped)
-            filesDropped(files, point);
+        if (m_callbacks.filesDropped)
+            m_callbacks.filesDropped(files, point);
     };
     callbacks.visibleContentChanged = [this](std::uint64_t plenix, const std::vector<std::uint64_t>& frames) {
-        if (visibleContentChanged)
-            visibleContentChanged(plenix, frames);
+        if (m_callbacks.visibleContentChanged)
+            m_callbacks.visibleContentChanged(plenix, frames);
     };
     callbacks.attachBrowser = [this] {
         if (m_view)
@@ -309,8 +300,10 @@ void BrowserBridge::installViewCallbacks()
         selectPlenix(plenix, frame);
         emitEvent(BrowserEventKind::focusChanged, std::string());
     };
-    callbacks.userScroll = [this](std::uint64_t page) { m_restoreCanceled.insert(page); };
-    callbacks.chromeScroll = [this](const view::WheelRecord& wheel) { return chromeScroll ? chromeScroll(wheel) : false; };
+    callbacks.userScroll = [this](std::uint64_t page) { m_scrolls.userScrolled(page); };
+    callbacks.chromeScroll = [this](const view::WheelRecord& wheel) {
+        return m_callbacks.chromeScroll ? m_callbacks.chromeScroll(wheel) : false;
+    };
     callbacks.protection = [this](std::uint64_t page, std::uint32_t bit, bool on) {
         pages_protect(m_registry.get(), page, bit, on);
     };

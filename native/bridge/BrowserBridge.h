@@ -3,9 +3,20 @@
 #include "native/bridge/BridgeProtocols.h"
 #include "native/bridge/BridgeRecords.h"
 #include "native/bridge/BridgeSettings.h"
+#include "native/bridge/BridgeTallies.h"
+#include "native/bridge/BrowserBridgeCallbacks.h"
+#include "native/bridge/CloseQueue.h"
 #include "native/bridge/PagePressureLevel.h"
+#include "native/bridge/PageReadiness.h"
+#include "native/bridge/PendingPopups.h"
 #include "native/bridge/BridgeDiagnostics.h"
+#include "native/bridge/FocusOrigin.h"
+#include "native/bridge/FrameTexts.h"
+#include "native/bridge/HoverPromotion.h"
 #include "native/bridge/PlenixHostViewPort.h"
+#include "native/bridge/ScrollMemory.h"
+#include "native/bridge/WaitingReports.h"
+#include "native/bridge/WindowEnding.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -62,13 +73,13 @@ enum class BrowserBridgeError {
 // A window's orchestrator of pages between the app and the engine: owns the window's page
 // lifecycle registry and plenix view, shares a page budget with the other windows, and reports to
 // the app as BrowserEvents. Main thread only.
-class BrowserBridge {
+class BrowserBridge : private HoverPromotionHost, private WaitingReportsHost {
 public:
     // `sharedBudget` names the bridge whose page budget this one joins; none makes this bridge the
     // owner of a new budget. The budget lives as long as any of its bridges.
     static std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> create(std::string initialURL,
         BrowserRuntime* runtime, BrowserBridge* sharedBudget, bool privatePlenix, BrowserBridgeServices services);
-    ~BrowserBridge();
+    ~BrowserBridge() override;
 
     BrowserBridge(const BrowserBridge&) = delete;
     BrowserBridge& operator=(const BrowserBridge&) = delete;
@@ -98,26 +109,26 @@ public:
     bool keepsPageTimeline() const { return m_keepsPageTimeline; }
 
     // Whole milliseconds of uptime: the unit of every time given to the registry.
-    std::uint64_t lifecycleNow() const;
+    std::uint64_t lifecycleNow() const override;
 
     // Budget.
     bool ownsPageBudget() const;
     bool sharesPageBudget() const;
     bool sharesBudgetWith(const BrowserBridge& other) const { return m_budget == other.m_budget; }
     PagePressureLevel pressureLevel() const { return m_pressureLevel; }
-    bool quitting() const { return m_quitting; }
+    bool quitting() const { return m_quit.quitting(); }
     std::uint64_t lastObservation() const;
 
     // Footprint samples reach the budget owner only.
-    std::uint64_t sampledBytes() const { return m_sampledBytes; }
-    std::uint64_t peakFootprint() const { return m_peakFootprint; }
-    std::uint64_t lastSample() const { return m_lastSample; }
-    bool pressureComplete() const { return m_pressureComplete; }
-    std::uint64_t completeSamples() const { return m_completeSamples; }
-    std::uint64_t incompleteSamples() const { return m_incompleteSamples; }
+    std::uint64_t sampledBytes() const { return m_tallies.sampledBytes(); }
+    std::uint64_t peakFootprint() const { return m_tallies.peakFootprint(); }
+    std::uint64_t lastSample() const { return m_tallies.lastSample(); }
+    bool pressureComplete() const { return m_tallies.sampleComplete(); }
+    std::uint64_t completeSamples() const { return m_tallies.completeSamples(); }
+    std::uint64_t incompleteSamples() const { return m_tallies.incompleteSamples(); }
 
     const std::set<std::string>& policySuppressed() const { return m_policySuppressed; }
-    const std::set<std::uint64_t>& restoreCanceled() const { return m_restoreCanceled; }
+    const std::set<std::uint64_t>& restoreCanceled() const { return m_scrolls.restoreCanceled(); }
 
     // Lifecycle: the registry decides, the bridge executes its effects.
     // One coalesced request service on the next turn.
@@ -189,8 +200,8 @@ public:
     void cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix);
     void scheduleHover();
     std::uint64_t pointerPage(std::uint64_t frame, bool hovering);
-    std::uint64_t hoverCandidate() const { return m_hoverCandidate; }
-    std::uint64_t activationCount() const { return m_activationCount; }
+    std::uint64_t hoverCandidate() const { return m_hover.candidate(); }
+    std::uint64_t activationCount() const { return m_tallies.activations(); }
 
     // What the app reads back about a frame; always a new record.
     BrowserFrameInfo frameInfo(std::uint64_t frame, std::uint64_t plenix) const;
@@ -207,30 +218,30 @@ public:
     std::uint64_t targetPlenix() const { return m_targetPlenix; }
     std::uint64_t targetFrame() const { return m_targetFrame; }
     std::size_t pageCount() const { return m_pages.size(); }
-    const std::set<std::uint64_t>& documents() const { return m_documents; }
-    const std::set<std::uint64_t>& painted() const { return m_painted; }
-    const std::set<std::uint64_t>& ready() const { return m_ready; }
+    const std::set<std::uint64_t>& documents() const { return m_readiness.documents(); }
+    const std::set<std::uint64_t>& painted() const { return m_readiness.paintedPages(); }
+    const std::set<std::uint64_t>& ready() const { return m_readiness.readyPages(); }
     const std::set<std::string>& automaticTargets() const { return m_automaticTargets; }
     const std::set<std::string>& suppressedTargets() const { return m_suppressedTargets; }
     const std::set<std::string>& keptFrames() const { return m_keptFrames; }
-    const std::map<std::string, std::string>& addresses() const { return m_addresses; }
-    const std::map<std::string, std::string>& titles() const { return m_titles; }
+    const std::map<std::string, std::string>& addresses() const { return m_texts.addresses(); }
+    const std::map<std::string, std::string>& titles() const { return m_texts.titles(); }
     const std::string& pendingActivation() const { return m_pendingActivation; }
     std::uint64_t speculativePage() const { return m_speculativePage; }
     std::uint64_t maintenanceGeneration() const { return m_maintenanceGeneration; }
-    std::uint64_t peakQueued() const { return m_peakQueued; }
-    std::uint64_t peakResidents() const { return m_peakResidents; }
-    std::uint64_t progressUpdates() const { return m_progressUpdates; }
-    std::uint64_t createdCount() const { return m_createdCount; }
-    std::uint64_t lifecycleFailures() const { return m_lifecycleFailures; }
-    std::uint64_t policyUnloads() const { return m_policyUnloads; }
-    std::uint32_t lastWaiting() const { return m_lastWaiting; }
+    std::uint64_t peakQueued() const { return m_tallies.peakQueued(); }
+    std::uint64_t peakResidents() const { return m_tallies.peakResidents(); }
+    std::uint64_t progressUpdates() const { return m_tallies.progressUpdates(); }
+    std::uint64_t createdCount() const { return m_tallies.created(); }
+    std::uint64_t lifecycleFailures() const { return m_tallies.lifecycleFailures(); }
+    std::uint64_t policyUnloads() const { return m_tallies.policyUnloads(); }
+    std::uint32_t lastWaiting() const { return m_waiting.targetReason(); }
     // The live pages started automatically across the budget and not yet shown.
     std::size_t automaticStartCount() const;
 
     // What page objects use.
-    platform::Executor& mainQueue() const;
-    platform::TimerService& timers() const;
+    platform::Executor& mainQueue() const override;
+    platform::TimerService& timers() const override;
     const EnvironmentLookup& environment() const { return m_services.environment; }
     // Expires with the bridge, so deferred work of its pages can hold it weakly.
     std::weak_ptr<const void> lifetime() const { return m_lifetime; }
@@ -249,9 +260,9 @@ public:
     // once however often it is asked for.
     void closePage(std::uint64_t pageID);
     void drainCloseQueue();
-    std::uint64_t closingPage() const { return m_closingPage; }
-    const std::deque<std::uint64_t>& closeQueue() const { return m_closeQueue; }
-    std::uint64_t closedCount() const { return m_closedCount; }
+    std::uint64_t closingPage() const { return m_closes.closing(); }
+    const std::deque<std::uint64_t>& closeQueue() const { return m_closes.waiting(); }
+    std::uint64_t closedCount() const { return m_tallies.closed(); }
     // Quits the window's pages: closes them one by one, writes the diagnosis files, shuts the view
     // down and then tells `completion` YES; a page that stays cancels the quit with NO. A quit
     // while quitting does nothing.
@@ -286,8 +297,8 @@ public:
     void recordMemoryDiagnostics();
     // None when diagnosis is off.
     const PageTimeline* pageTimeline() const { return m_pageTimeline.get(); }
-    bool memoryDiagnosticPending() const { return m_memoryDiagnosticPending; }
-    std::uint64_t lastMemoryDiagnostic() const { return m_lastMemoryDiagnostic; }
+    bool memoryDiagnosticPending() const { return m_memorySamples.pending(); }
+    std::uint64_t lastMemoryDiagnostic() const { return m_memorySamples.last(); }
     // Diagnosis files still being written.
     std::size_t artifactWritesPending() const { return m_artifactWrites.pending(); }
 
@@ -326,9 +337,9 @@ public:
     // Restores a saved frame with its name and address.
     bool restoreFrame(const PlenixSavedGeometry& saved, std::uint64_t plenix, std::uint32_t kind, double inset,
         const std::string& name, const std::string& address);
-    std::uint64_t deletingPlenix() const { return m_deletingPlenix; }
-    const std::map<std::string, std::string>& frameNames() const { return m_names; }
-    const std::map<std::string, QPointF>& scrollPositions() const { return m_scrollPositions; }
+    std::uint64_t deletingPlenix() const { return m_deletion.plenix(); }
+    const std::map<std::string, std::string>& frameNames() const { return m_texts.names(); }
+    const std::map<std::string, QPointF>& scrollPositions() const { return m_scrolls.positions(); }
 
     // Frame command codes.
     static constexpr std::uint32_t commandBack = 0;
@@ -409,9 +420,9 @@ public:
         if (m_view)
             m_view->setOverlayInput(state);
     }
-    std::uint64_t focusEntryPlenix() const { return m_focusEntryPlenix; }
-    std::uint64_t focusEntryFrame() const { return m_focusEntryFrame; }
-    std::uint64_t returnPage() const { return m_returnPage; }
+    std::uint64_t focusEntryPlenix() const { return m_focusOrigin.entryPlenix(); }
+    std::uint64_t focusEntryFrame() const { return m_focusOrigin.entryFrame(); }
+    std::uint64_t returnPage() const { return m_focusOrigin.returnPage(); }
 
     // App-facing properties; every callback may stay unset.
     BrowserBridgeDelegate* delegate() const { return m_delegate; }
@@ -421,26 +432,72 @@ public:
     // hosts embedded pages.
     void setEmbeddedPages(PlenixEmbeddedPageFactory* factory);
 
-    bool mediaNavigationEnabled = false;
-    bool linkMenuEnabled = false;
-    std::uint64_t privateContextCount = 0;
-    std::function<void(std::uint32_t code)> activity;
-    std::function<void()> pagesDidClose;
-    std::function<void(bool aboveNormal)> memoryPressureChanged;
-    std::function<void(std::function<void(bool)> reply)> confirmUnload;
-    std::function<void()> cancelUnload;
-    // Offered every scroll of the window first (one callback; setting it replaces the last).
-    std::function<bool(const view::WheelRecord& wheel)> chromeScroll;
-    std::function<std::uint64_t(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order)> newContextFrame;
-    std::function<bool(std::uint64_t plenix, std::uint64_t frame, bool foreground)> relatedFrameAdmitted;
-    std::function<void(std::uint64_t plenix, std::uint64_t frame)> focusFrameChanged;
-    std::function<void(std::uint64_t plenix, std::uint64_t frame)> activateMedia;
-    std::function<void(const std::vector<std::string>& files, QPointF point)> filesDropped;
-    std::function<void(std::uint64_t plenix, std::uint64_t frame)> headerPointerChanged;
-    std::function<void(double zoom, bool, bool, bool)> plenixZoomChanged;
-    std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> anchorsChanged;
-    std::function<void()> dropProjectionChanged;
-    std::function<void(std::uint64_t plenix, const std::vector<std::uint64_t>& frames)> visibleContentChanged;
+    // Whether the window's pages offer media navigation and the link menu.
+    bool mediaNavigationEnabled() const { return m_mediaNavigationEnabled; }
+    void setMediaNavigationEnabled(bool enabled) { m_mediaNavigationEnabled = enabled; }
+    bool linkMenuEnabled() const { return m_linkMenuEnabled; }
+    void setLinkMenuEnabled(bool enabled) { m_linkMenuEnabled = enabled; }
+    // The private contexts the memory samples report.
+    std::uint64_t privateContextCount() const { return m_privateContextCount; }
+    void setPrivateContextCount(std::uint64_t count) { m_privateContextCount = count; }
+
+    // The app's callbacks; a setter replaces the callback it names.
+    const BrowserBridgeCallbacks& callbacks() const { return m_callbacks; }
+    void setActivity(std::function<void(std::uint32_t code)> callback) { m_callbacks.activity = std::move(callback); }
+    void setPagesDidClose(std::function<void()> callback) { m_callbacks.pagesDidClose = std::move(callback); }
+    void setMemoryPressureChanged(std::function<void(bool aboveNormal)> callback)
+    {
+        m_callbacks.memoryPressureChanged = std::move(callback);
+    }
+    void setConfirmUnload(std::function<void(std::function<void(bool)> reply)> callback)
+    {
+        m_callbacks.confirmUnload = std::move(callback);
+    }
+    void setCancelUnload(std::function<void()> callback) { m_callbacks.cancelUnload = std::move(callback); }
+    void setChromeScroll(std::function<bool(const view::WheelRecord& wheel)> callback)
+    {
+        m_callbacks.chromeScroll = std::move(callback);
+    }
+    void setNewContextFrame(decltype(BrowserBridgeCallbacks::newContextFrame) callback)
+    {
+        m_callbacks.newContextFrame = std::move(callback);
+    }
+    void setRelatedFrameAdmitted(decltype(BrowserBridgeCallbacks::relatedFrameAdmitted) callback)
+    {
+        m_callbacks.relatedFrameAdmitted = std::move(callback);
+    }
+    void setFocusFrameChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback)
+    {
+        m_callbacks.focusFrameChanged = std::move(callback);
+    }
+    void setActivateMedia(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback)
+    {
+        m_callbacks.activateMedia = std::move(callback);
+    }
+    void setFilesDropped(std::function<void(const std::vector<std::string>& files, QPointF point)> callback)
+    {
+        m_callbacks.filesDropped = std::move(callback);
+    }
+    void setHeaderPointerChanged(std::function<void(std::uint64_t plenix, std::uint64_t frame)> callback)
+    {
+        m_callbacks.headerPointerChanged = std::move(callback);
+    }
+    void setPlenixZoomChanged(std::function<void(double zoom, bool, bool, bool)> callback)
+    {
+        m_callbacks.plenixZoomChanged = std::move(callback);
+    }
+    void setAnchorsChanged(std::function<void(const std::vector<BrowserFrameAnchor>& anchors)> callback)
+    {
+        m_callbacks.anchorsChanged = std::move(callback);
+    }
+    void setDropProjectionChanged(std::function<void()> callback)
+    {
+        m_callbacks.dropProjectionChanged = std::move(callback);
+    }
+    void setVisibleContentChanged(decltype(BrowserBridgeCallbacks::visibleContentChanged) callback)
+    {
+        m_callbacks.visibleContentChanged = std::move(callback);
+    }
 
 private:
     friend struct BrowserBridgeTestAccess;
@@ -448,9 +505,37 @@ private:
 
     BrowserBridge(std::string initialURL, BrowserRuntime* runtime, BridgeSettings settings, BrowserBridgeServices services);
 
+    // The page event intake: one handler per event kind, over the page the event came from.
+    struct PageEventScope;
+    void intake(const BrowserEvent& event, const PageEventScope& scope);
+    void deliverPageEvent(const BrowserEvent& event, const std::string& key);
+    void pageCreated(const PageEventScope& scope);
+    void lifecycleResult(const BrowserEvent& event, const PageEventScope& scope);
+    void pageDiscarded(const PageEventScope& scope);
+    void navigationStarted(const BrowserEvent& event, const PageEventScope& scope);
+    void previewShown(const BrowserEvent& event, const PageEventScope& scope);
+    void loadEnded(const BrowserEvent& event, const PageEventScope& scope);
+    void renderProcessTerminated(const BrowserEvent& event, const PageEventScope& scope);
+    void creationFailed(const PageEventScope& scope);
+    void loadingReported(const PageEventScope& scope);
+    void loadFinished(const BrowserEvent& event, const PageEventScope& scope);
+    void documentAvailable(const PageEventScope& scope);
+    // Hover promotion's host.
+    bool hoverSuspended() const override { return m_quit.quitting(); }
+    bool hoverPromotionAllowed() const override;
+    void promoteHoveredFrame(std::uint64_t frame, std::uint64_t now) override;
+    void hoverPromoted() override { effects(); }
+
+    // Waiting reports' host.
+    std::uint32_t waitingReason(std::uint64_t plenix, std::uint64_t frame) const override;
+    bool waitingReported(const std::string& key) const override;
+    void tellWaiting(std::uint32_t reason, std::uint64_t plenix, std::uint64_t frame) override
+    {
+        emitWaiting(reason, plenix, frame);
+    }
+
     void installViewCallbacks();
     void observePressure(PagePressureLevel level, std::uint64_t now);
-    void takeFootprintSample(std::uint64_t bytes, bool complete, std::uint64_t now);
     // A bridge event for the target frame, straight to the delegate.
     void emitEvent(BrowserEventKind kind, std::string value);
     void deliver(const BrowserEvent& event);
@@ -459,6 +544,10 @@ private:
     void failPlenixDeletion();
     std::uint32_t frameState(std::uint64_t plenix, std::uint64_t frame) const;
     void cancelFrameLoad(std::uint64_t plenix, std::uint64_t frame, const std::shared_ptr<BrowserPage>& live);
+    void keepFrameRunning(const std::string& key, const std::shared_ptr<BrowserPage>& live, bool keep);
+    // Back, forward, reload or stop for the live page, now or once it resumed.
+    void sendFrameNavigation(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame,
+        const std::shared_ptr<BrowserPage>& live, bool preservingFocus);
     // Drops what the tables keep for the frame.
     void forgetFrame(const std::string& key);
     void sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag);
@@ -466,6 +555,8 @@ private:
     void removeAutomaticStart(const BrowserPage& page);
     void runEffect(const PageEffectRecord& effect);
     void createPage(const PageEffectRecord& effect);
+    // Routes a made page's activity, leave questions and closing back through the bridge.
+    void connectPage(const std::shared_ptr<BrowserPage>& made);
     void activatePage(std::uint64_t pageID);
     void parkPage(std::uint64_t pageID);
     void closeEffect(const PageEffectRecord& effect);
@@ -476,9 +567,11 @@ private:
     void closeStep(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page);
     void closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& page);
     void disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page, bool wasSelected);
+    void releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, const std::string& key);
+    // Drops what the page tables keep for a page that went.
+    void forgetPage(std::uint64_t pageID, const std::string& key);
     void finishQuit();
     void armQuitStall();
-    void completeQuit(bool closed);
     platform::Executor& artifactQueue() const;
     bool mounted(const BrowserPage& page) const;
     void installLifecycleCallbacks();
@@ -493,12 +586,13 @@ private:
     std::string m_initialURL;
     BridgeSettings m_settings;
     BridgeHostingMode m_mode;
+    BridgeTallies m_tallies;
     std::unique_ptr<PageRegistry, RegistryDeleter> m_registry;
     std::unique_ptr<PlenixHostViewPort> m_view;
     std::shared_ptr<PageBudget> m_budget;
 
     PagePressureLevel m_pressureLevel = PagePressureLevel::unknown;
-    bool m_quitting = false;
+    QuitSequence m_quit;
     std::string m_diagnosticsDirectory;
     bool m_keepsPageTimeline = false;
     std::uint64_t m_physicalBytes = 0;
@@ -506,37 +600,19 @@ private:
     std::uint64_t m_targetPlenix = 0;
     std::uint64_t m_targetFrame = 0;
 
-    std::uint64_t m_sampledBytes = 0;
-    std::uint64_t m_peakFootprint = 0;
-    std::uint64_t m_lastSample = 0;
-    bool m_pressureComplete = false;
-    std::uint64_t m_completeSamples = 0;
-    std::uint64_t m_incompleteSamples = 0;
 
     std::set<std::string> m_policySuppressed;
-    std::set<std::uint64_t> m_restoreCanceled;
+    ScrollMemory m_scrolls;
     std::set<std::string> m_removals;
 
     std::map<std::uint64_t, std::shared_ptr<BrowserPage>> m_pages;
     std::map<std::string, std::uint64_t> m_bindings;
-    std::set<std::uint64_t> m_documents;
-    std::set<std::uint64_t> m_painted;
-    std::set<std::uint64_t> m_ready;
+    PageReadiness m_readiness;
     std::map<std::uint64_t, std::function<void()>> m_pendingCommands;
-    std::map<std::uint64_t, std::string> m_reloadDestinations;
-    std::map<std::string, QPointF> m_scrollPositions;
-    std::map<std::string, std::string> m_scrollSources;
-    std::map<std::string, std::string> m_titles;
-    std::map<std::string, std::string> m_addresses;
+    FrameTexts m_texts;
     std::set<std::string> m_automaticTargets;
     std::set<std::string> m_suppressedTargets;
     std::set<std::string> m_keptFrames;
-    struct WaitingTarget {
-        std::uint64_t plenix = 0;
-        std::uint64_t frame = 0;
-        std::uint32_t reason = 0;
-    };
-    std::map<std::string, WaitingTarget> m_waitingTargets;
     std::deque<std::uint64_t> m_activityRotation;
     std::string m_pendingActivation;
     std::string m_popupTarget;
@@ -544,44 +620,26 @@ private:
     std::uint64_t m_confirmationPage = 0;
     bool m_requestsScheduled = false;
     std::uint64_t m_maintenanceGeneration = 0;
-    std::uint64_t m_peakQueued = 0;
-    std::uint64_t m_peakResidents = 0;
-    std::uint64_t m_progressUpdates = 0;
-    std::uint64_t m_createdCount = 0;
-    std::uint64_t m_lifecycleFailures = 0;
-    std::uint64_t m_policyUnloads = 0;
-    std::uint32_t m_lastWaiting = 0;
-    std::map<std::string, std::string> m_names;
-    std::map<std::string, std::weak_ptr<BrowserPage>> m_pendingPopups;
-    std::vector<platform::Timer> m_startChecks;
-    std::uint64_t m_hoverCandidate = 0;
-    std::uint64_t m_hoverSince = 0;
-    bool m_hoverScheduled = false;
-    platform::Timer m_hoverTimer;
-    std::uint64_t m_activationCount = 0;
-    std::uint64_t m_deletingPlenix = 0;
+    PendingPopups m_popups;
+    PendingTimers m_startChecks;
+    PlenixDeletion m_deletion;
     std::set<std::uint64_t> m_canceledPreparations;
-    std::function<void(bool)> m_plenixCloseCompletion;
-    std::vector<platform::Timer> m_scrollTimeouts;
-    std::uint64_t m_focusEntryPlenix = 0;
-    std::uint64_t m_focusEntryFrame = 0;
-    std::uint64_t m_returnPage = 0;
-    PlenixFocusControl m_returnControl;
-    std::deque<std::uint64_t> m_closeQueue;
-    std::uint64_t m_closingPage = 0;
-    std::uint64_t m_closedCount = 0;
-    std::function<void(bool)> m_quitCompletion;
-    bool m_quitFinishing = false;
-    platform::Timer m_quitStall;
-    std::vector<platform::Timer> m_closeWaits;
+    FocusOrigin m_focusOrigin;
+    CloseQueue m_closes;
     std::unique_ptr<PageTimeline> m_pageTimeline;
-    std::uint64_t m_lastMemoryDiagnostic = 0;
-    bool m_memoryDiagnosticPending = false;
+    MemorySamplePacing m_memorySamples;
     ArtifactWrites m_artifactWrites;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 
     BrowserBridgeDelegate* m_delegate = nullptr;
     PlenixEmbeddedPageFactory* m_embeddedPages = nullptr;
+    BrowserBridgeCallbacks m_callbacks;
+    bool m_mediaNavigationEnabled = false;
+    bool m_linkMenuEnabled = false;
+    std::uint64_t m_privateContextCount = 0;
+
+    HoverPromotion m_hover {*this};
+    WaitingReports m_waiting {*this};
 };
 
 } // namespace plenix::native

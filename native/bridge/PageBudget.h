@@ -47,6 +47,16 @@ struct PageBudget {
             && now >= lastPolicyClose && now - lastPolicyClose > pacingMs;
     }
 
+    // The policy's last page went or stayed: the next policy close paces from now.
+    void policyPageEnded(const std::shared_ptr<BrowserPage>& page, std::uint64_t now)
+    {
+        if (policyPage.lock() != page)
+            return;
+        policyPage.reset();
+        policyObservation = lastObservation;
+        lastPolicyClose = now;
+    }
+
     // An entry counts only while its page lives: a new page may reuse a gone one's address.
     bool startedAutomatically(const BrowserPage* page) const
     {

@@ -514,14 +514,14 @@ private:
                     boardLog().debug("The file " + file.filename().string()
                         + (frame ? " became frame " + std::to_string(frame->frame) : std::string(" was not imported")));
                 };
-            bridge->filesDropped = [imports = std::weak_ptr(session->fileImports())](
-                                       const std::vector<std::string>& files, QPointF point) {
+            bridge->setFilesDropped([imports = std::weak_ptr(session->fileImports())](
+                                        const std::vector<std::string>& files, QPointF point) {
                 const auto live = imports.lock();
                 const bool taken = live && live->importFiles({files.begin(), files.end()});
                 boardLog().debug(std::to_string(files.size()) + " files dropped on the board at "
                     + std::to_string(int(point.x())) + "," + std::to_string(int(point.y()))
                     + (taken ? " are imported" : " were refused"));
-            };
+            });
             return session;
         };
         return services;

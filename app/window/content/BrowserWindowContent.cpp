@@ -104,7 +104,7 @@ std::uint64_t NativeContentBridge::setChromeScroll(Callback callback)
     native::BrowserBridge* native = m_bridge.nativeBridge();
     if (!native)
         return 0;
-    native->chromeScroll = std::move(callback);
+    native->setChromeScroll(std::move(callback));
     m_chromeScrollHolder = ++m_chromeScrollTokens;
     return m_chromeScrollHolder;
 }
@@ -115,7 +115,7 @@ void NativeContentBridge::clearChromeScroll(std::uint64_t holder)
         return;
     m_chromeScrollHolder = 0;
     if (native::BrowserBridge* native = m_bridge.nativeBridge())
-        native->chromeScroll = nullptr;
+        native->setChromeScroll(nullptr);
 }
 
 void NativeContentBridge::clearWindowActions()

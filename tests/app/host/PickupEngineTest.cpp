@@ -357,8 +357,8 @@ TEST(BridgePickups, ARealBridgeNamesTheFrameOfItsBoundPageOnlyAndForwardsTheCame
     EXPECT_EQ(finished, 1);
     bool projected = false;
     pickups->setDropProjectionChanged([&projected] { projected = true; });
-    ASSERT_TRUE((*bridge)->dropProjectionChanged != nullptr);
-    (*bridge)->dropProjectionChanged();
+    ASSERT_TRUE((*bridge)->callbacks().dropProjectionChanged != nullptr);
+    (*bridge)->callbacks().dropProjectionChanged();
     EXPECT_TRUE(projected);
 
     // An adapter the bridge did not bind under that id has no frame.

@@ -72,23 +72,23 @@ TEST(NativeWindowParts, TheModelHearsTheRealBridgeAndAnswersItsQuestions)
     EXPECT_EQ(window.model->state.peek().notice, std::optional<std::string>("No PDF viewer"));
 
     // The bridge's leave-page question shows the confirmation; the answer goes back.
-    ASSERT_TRUE(window.bridge().confirmUnload);
+    ASSERT_TRUE(window.bridge().callbacks().confirmUnload);
     std::optional<bool> answer;
-    window.bridge().confirmUnload([&](bool leave) { answer = leave; });
+    window.bridge().callbacks().confirmUnload([&](bool leave) { answer = leave; });
     EXPECT_TRUE(window.model->showsUnloadConfirmation.peek());
     window.model->confirmLeavingPage(true);
     EXPECT_EQ(answer, std::optional(true));
 
     // A page's new browsing context without a plenix is refused.
-    ASSERT_TRUE(window.bridge().newContextFrame);
-    EXPECT_EQ(window.bridge().newContextFrame(1, 2, 3), 0u);
+    ASSERT_TRUE(window.bridge().callbacks().newContextFrame);
+    EXPECT_EQ(window.bridge().callbacks().newContextFrame(1, 2, 3), 0u);
 }
 
 TEST(NativeWindowParts, QuitClosesThroughTheBridgeAndWritesTheRecording)
 {
     TemporaryFolder folder;
     NativeWindow window({{"PLENIX_TELEMETRY_DIR", folder.path().string()}});
-    window.bridge().activity(17);
+    window.bridge().callbacks().activity(17);
     window.model->quit();
     window.settle();
     EXPECT_TRUE(window.model->quitting());

@@ -98,7 +98,7 @@ TEST_F(BridgeAdmissionTest, ActivationBranches)
     Window window = make();
     const std::uint64_t p = window.plenix;
     std::vector<std::uint64_t> media;
-    window->activateMedia = [&](std::uint64_t, std::uint64_t frame) { media.push_back(frame); };
+    window->setActivateMedia([&](std::uint64_t, std::uint64_t frame) { media.push_back(frame); });
     window.view->mediaFrames = {9};
 
     EXPECT_FALSE(window->activatePlenix(p, 0));
@@ -166,7 +166,7 @@ TEST_F(BridgeAdmissionTest, NewContextRefusals)
     EXPECT_EQ(delegate.events.back().kind, k(BrowserEventKind::linkNotice)); // the opener has an embedded page
     EXPECT_EQ(lastNotice(), "A new tab is unavailable in this browser view.");
 
-    window->newContextFrame = [&](std::uint64_t, std::uint64_t, std::uint64_t) { return ++nextFrame; };
+    window->setNewContextFrame([&](std::uint64_t, std::uint64_t, std::uint64_t) { return ++nextFrame; });
     const std::string prefix = "https://c.test/";
     delegate.events.clear();
     EXPECT_EQ(window->reserveNewContext(prefix + std::string(16'385 - prefix.size(), 'a'), *opener, true, false, 0), nullptr);
@@ -181,10 +181,10 @@ TEST_F(BridgeAdmissionTest, NewContextRefusals)
     queue.runUntilIdle();
 
     // The app's frame making leaves effects queued: the registry answers 10.
-    window->newContextFrame = [&](std::uint64_t, std::uint64_t, std::uint64_t) {
+    window->setNewContextFrame([&](std::uint64_t, std::uint64_t, std::uint64_t) {
         pages_event(window->registry(), PageEventClose, child->pageID, 0, true, window->lifecycleNow());
         return ++nextFrame;
-    };
+    });
     delegate.events.clear();
     EXPECT_EQ(window->reserveNewContext("https://d.test/", *opener, true, false, 0), nullptr);
     EXPECT_EQ(lastNotice(), "New tab blocked: the browser is processing another page operation. Wait a moment and retry.");
@@ -363,7 +363,7 @@ TEST_F(BridgeAdmissionTest, EngineOpenedPagesAreAdoptedIntoNewFrames)
     Window window = make();
     const auto opener = targetPage(window, 3);
     std::uint64_t nextFrame = 40;
-    window->newContextFrame = [&](std::uint64_t, std::uint64_t, std::uint64_t) { return ++nextFrame; };
+    window->setNewContextFrame([&](std::uint64_t, std::uint64_t, std::uint64_t) { return ++nextFrame; });
     const auto embedded = [] {
         auto record = std::make_shared<FakeEmbeddedPage::Record>();
         record->address = "https://popup.test/";

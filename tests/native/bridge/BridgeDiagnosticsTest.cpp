@@ -112,6 +112,18 @@ TEST(ArtifactWritesTest, WaitersRunOnceTheLastWriteHasLeft)
     EXPECT_EQ(ran.size(), 3u);
 }
 
+TEST(MemorySamplePacingTest, OneSampleAtATimeAndAtMostOneASecond)
+{
+    MemorySamplePacing pacing;
+    EXPECT_TRUE(pacing.begin(5000));
+    EXPECT_FALSE(pacing.begin(7000)); // still being written
+    pacing.written();
+    EXPECT_FALSE(pacing.begin(5999));
+    EXPECT_TRUE(pacing.begin(6000));
+    EXPECT_EQ(pacing.last(), 6000u);
+    EXPECT_TRUE(pacing.pending());
+}
+
 class BridgeDiagnosticsTest : public testing::WindowBridgeTest {
 protected:
     std::filesystem::path samplePath() const { return folder.path() / "memory-sample.json"; }

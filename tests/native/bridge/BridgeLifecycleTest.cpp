@@ -445,7 +445,7 @@ TEST_F(BridgeLifecycleTest, OneLeaveConfirmationAtATime)
     const auto first = livePage(3);
     const auto second = livePage(4);
     std::vector<std::function<void(bool)>> asked;
-    bridge().confirmUnload = [&](std::function<void(bool)> reply) { asked.push_back(std::move(reply)); };
+    bridge().setConfirmUnload([&](std::function<void(bool)> reply) { asked.push_back(std::move(reply)); });
 
     std::vector<bool> answers;
     factory.pages.at(0)->callbacks.confirmLeave([&](bool leave) { answers.push_back(leave); });
@@ -457,7 +457,7 @@ TEST_F(BridgeLifecycleTest, OneLeaveConfirmationAtATime)
 
     // Once answered, the next page may ask; a cancelled one tells the app.
     int cancels = 0;
-    bridge().cancelUnload = [&] { ++cancels; };
+    bridge().setCancelUnload([&] { ++cancels; });
     factory.pages.at(1)->callbacks.confirmLeave([&](bool leave) { answers.push_back(leave); });
     ASSERT_EQ(asked.size(), 2u);
     factory.pages.at(0)->callbacks.cancelLeave();

@@ -454,7 +454,7 @@ TEST_F(BridgeOperationsTest, EnteringAndReturningWithTheSwitchedTabFitted)
     const auto page = livePage(3);
     ASSERT_NE(page, nullptr);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> changes;
-    bridge().focusFrameChanged = [&](std::uint64_t p, std::uint64_t f) { changes.emplace_back(p, f); };
+    bridge().setFocusFrameChanged([&](std::uint64_t p, std::uint64_t f) { changes.emplace_back(p, f); });
 
     ASSERT_TRUE(bridge().enterFocusFrame(3, plenix, 40));
     EXPECT_EQ(bridge().focusEntryFrame(), 3u);

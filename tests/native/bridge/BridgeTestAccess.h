@@ -10,19 +10,18 @@ namespace plenix::native {
 
 // Reaches the bridge's private state for setups no public road makes yet.
 struct BrowserBridgeTestAccess {
-    static void setQuitting(BrowserBridge& bridge) { bridge.m_quitting = true; }
+    static void setQuitting(BrowserBridge& bridge) { bridge.m_quit.begin({}); }
     static void suppressForPolicy(BrowserBridge& bridge, std::string key) { bridge.m_policySuppressed.insert(key); }
     static void markRemoving(BrowserBridge& bridge, std::string key) { bridge.m_removals.insert(std::move(key)); }
     static void clearRemoval(BrowserBridge& bridge, const std::string& key) { bridge.m_removals.erase(key); }
     static void setFocusEntry(BrowserBridge& bridge, std::uint64_t plenix, std::uint64_t frame)
     {
-        bridge.m_focusEntryPlenix = plenix;
-        bridge.m_focusEntryFrame = frame;
+        bridge.m_focusOrigin.entered(plenix, frame);
     }
     static void keepFrame(BrowserBridge& bridge, std::string key) { bridge.m_keptFrames.insert(std::move(key)); }
     static void setAddress(BrowserBridge& bridge, std::string key, std::string address)
     {
-        bridge.m_addresses[std::move(key)] = std::move(address);
+        bridge.m_texts.setAddress(key, std::move(address));
     }
     static void setPendingActivation(BrowserBridge& bridge, std::string key)
     {

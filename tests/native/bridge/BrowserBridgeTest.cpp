@@ -167,7 +167,7 @@ TEST_F(BrowserBridgeTest, UnchangedObservationStillServicesWindowsThatAreNotQuit
     Window second = make(first.bridge.get());
     Window quitting = make(first.bridge.get());
     std::vector<bool> changes;
-    first.bridge->memoryPressureChanged = [&](bool above) { changes.push_back(above); };
+    first.bridge->setMemoryPressureChanged([&](bool above) { changes.push_back(above); });
 
     observe(PagePressureLevel::normal);
     EXPECT_EQ(changes, std::vector<bool> {false});
@@ -284,10 +284,10 @@ TEST_F(BrowserBridgeTest, ViewCallbacksBecomeEvents)
     derivedEnd.phase = view::phaseEnded;
     derivedEnd.derived = true;
     EXPECT_FALSE(view.chromeScroll(derivedEnd));
-    window.bridge->chromeScroll = [](const view::WheelRecord& wheel) { return wheel.derived; };
+    window.bridge->setChromeScroll([](const view::WheelRecord& wheel) { return wheel.derived; });
     EXPECT_TRUE(view.chromeScroll(derivedEnd));
     std::vector<std::uint32_t> activity;
-    window.bridge->activity = [&](std::uint32_t code) { activity.push_back(code); };
+    window.bridge->setActivity([&](std::uint32_t code) { activity.push_back(code); });
     window.view->activity(107);
     EXPECT_EQ(activity, std::vector<std::uint32_t> {107});
 
@@ -341,8 +341,8 @@ TEST_F(BrowserBridgeTest, AnchorsAreBuiltOnlyForAListener)
 
     std::vector<BrowserFrameAnchor> anchors;
     int projections = 0;
-    window.bridge->anchorsChanged = [&](const std::vector<BrowserFrameAnchor>& list) { anchors = list; };
-    window.bridge->dropProjectionChanged = [&] { ++projections; };
+    window.bridge->setAnchorsChanged([&](const std::vector<BrowserFrameAnchor>& list) { anchors = list; });
+    window.bridge->setDropProjectionChanged([&] { ++projections; });
     window.view->callbacks.anchorsChanged(headers);
     ASSERT_EQ(anchors.size(), 2u);
     EXPECT_EQ(anchors[1].frameID, 4u);

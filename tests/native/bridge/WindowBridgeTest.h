@@ -49,7 +49,7 @@ protected:
             m_bridge = std::move(*made);
             m_bridge->setDelegate(&delegate);
             m_bridge->setEmbeddedPages(embeddedPages ? &factory : nullptr);
-            m_bridge->pagesDidClose = [this] { ++pagesClosed; };
+            m_bridge->setPagesDidClose([this] { ++pagesClosed; });
         }
         return *m_bridge;
     }
