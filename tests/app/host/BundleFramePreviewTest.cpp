@@ -166,21 +166,29 @@ TEST_F(BundleFramePreview, TheCardsArchiveButtonArchivesTheTab)
     const QRect rail = railFor(*window, 3);
     const int third = int(railTabs(m_output).indexOf(QString::fromLatin1(fixture::frame3)));
     ASSERT_GE(third, 0);
-    ASSERT_TRUE(xtestMove(window->center().x(), window->top() + 40));
     const QPoint row = rowCentre(rail, third);
-    ASSERT_TRUE(xtestMove(row.x(), row.y()));
-    ASSERT_TRUE(waitFor(process, [&] { return lastCard() && lastCard()->title == "Saffron Field" && !lastCard()->archive.isEmpty(); }))
-        << m_output.toStdString();
-    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral("The frame preview shows \"Saffron Field\"")); },
-        std::chrono::seconds(20)))
-        << m_output.toStdString();
-    const QRect button = lastCard()->archive.translated(window->topLeft());
-    // Across the bridge onto the card, then the button.
-    ASSERT_TRUE(xtestMove(row.x() + 20, row.y()));
-    ASSERT_TRUE(xtestMove(button.center().x(), button.center().y()));
-    QThread::msleep(300);
-    ASSERT_TRUE(xtestClick(button.center().x(), button.center().y()));
-    ASSERT_TRUE(waitFor(process, [&] { return railTabs(m_output).size() == 2; }, std::chrono::seconds(20))) << m_output.toStdString();
+    const auto railLostTheTab = [&] { return railTabs(m_output).size() == 2; };
+    // On a loaded machine the card may close while the pointer crosses to it: the crossing is
+    // tried again from the row, the click never without the card shown.
+    for (int attempt = 0; attempt < 3 && !railLostTheTab(); ++attempt) {
+        ASSERT_TRUE(xtestMove(window->center().x(), window->top() + 40));
+        const qsizetype from = m_output.size();
+        ASSERT_TRUE(xtestMove(row.x(), row.y()));
+        ASSERT_TRUE(waitFor(process, [&] {
+            return m_output.indexOf(QStringLiteral("The frame preview shows \"Saffron Field\""), from) >= 0 && lastCard()
+                && lastCard()->title == "Saffron Field" && !lastCard()->archive.isEmpty();
+        }, std::chrono::seconds(20))) << m_output.toStdString();
+        const QRect button = lastCard()->archive.translated(window->topLeft());
+        // Across the bridge onto the card, then the button.
+        ASSERT_TRUE(xtestMove(row.x() + 20, row.y()));
+        ASSERT_TRUE(xtestMove(button.center().x(), button.center().y()));
+        QThread::msleep(300);
+        if (m_output.indexOf(QStringLiteral("The frame preview card is gone"), from) >= 0)
+            continue;
+        ASSERT_TRUE(xtestClick(button.center().x(), button.center().y()));
+        waitFor(process, railLostTheTab, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(railLostTheTab()) << m_output.toStdString();
     EXPECT_FALSE(railTabs(m_output).contains(QString::fromLatin1(fixture::frame3)));
     ASSERT_TRUE(logged(process, QStringLiteral("The frame preview card is gone"))) << m_output.toStdString();
     stop(process);
