@@ -11,6 +11,7 @@
 #include "tests/app/host/BundleTabRail.h"
 #include "tests/app/host/BundleTypingPages.h"
 #include "support/FileDragSource.h"
+#include "support/DownloadBody.h"
 #include "support/FilesHolding.h"
 #include "tests/e2e/OutsideTraffic.h"
 
@@ -1303,12 +1304,7 @@ constexpr QRgb downloadColour = qRgb(0x00, 0x80, 0x80); // the page that is one 
 
 const QByteArray& reportBody()
 {
-    static const QByteArray bytes = [] {
-        QByteArray made(256 * 1024, Qt::Uninitialized);
-        for (qsizetype i = 0; i < made.size(); ++i)
-            made[i] = char((i * 131 + i / 4093) % 251);
-        return made;
-    }();
+    static const QByteArray bytes = downloadBody(256 * 1024);
     return bytes;
 }
 

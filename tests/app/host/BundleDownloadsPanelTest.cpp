@@ -4,6 +4,7 @@
 // first on PATH, sees them. All input goes through XTest; the host's log tells what the window did.
 
 #include "BundleDownloadWindow.h"
+#include "support/DownloadBody.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,12 +22,7 @@ constexpr qsizetype chunk = 64 * 1024;
 
 const QByteArray& body()
 {
-    static const QByteArray bytes = [] {
-        QByteArray made(bodySize, Qt::Uninitialized);
-        for (qsizetype i = 0; i < bodySize; ++i)
-            made[i] = char((i * 131 + i / 4093) % 251);
-        return made;
-    }();
+    static const QByteArray bytes = downloadBody(bodySize);
     return bytes;
 }
 
