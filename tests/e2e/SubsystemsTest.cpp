@@ -13,6 +13,7 @@
 #include "support/FileDragSource.h"
 #include "support/DownloadBody.h"
 #include "support/FilesHolding.h"
+#include "support/StoringPage.h"
 #include "tests/e2e/OutsideTraffic.h"
 
 #include <QCryptographicHash>
@@ -1072,18 +1073,6 @@ TEST_F(Subsystems, Row30HoveringATabShowsItsPreviewCard)
 }
 
 constexpr QRgb seenColour = qRgb(0, 0xff, 0); // the storing page that sees its own cookie
-
-// A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, and
-// turns pure green when it sees its cookie (magenta when not).
-void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
-{
-    const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
-    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
-                            "localStorage.setItem('token', '" + key + "');"
-                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
-                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';</script></body></html>";
-    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
-}
 
 // Ctrl+Shift+N opens a private window whose page stores a token in a cookie and localStorage;
 // Ctrl+Shift+W closes it with its private context. After the quit (row 8b) no file holds the token.

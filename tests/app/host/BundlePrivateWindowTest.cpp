@@ -13,6 +13,7 @@
 #include "BundleCamera.h"
 #include "BundleHeldLink.h"
 #include "support/FilesHolding.h"
+#include "support/StoringPage.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -123,19 +124,6 @@ const QByteArray& redDocument()
         return bytes;
     }();
     return document;
-}
-
-// A page under /<token>/ that keeps the token in a cookie for a day and in localStorage, then
-// names it in its title and turns green when it sees its cookie (magenta when not).
-void storingPage(QTcpSocket* socket, const QByteArray& path, const QByteArray&)
-{
-    const QByteArray key = path.mid(1).chopped(path.endsWith('/') ? 1 : 0);
-    const QByteArray body = "<!doctype html><html style='height:100%'><body style='margin:0;height:100%'><script>"
-                            "localStorage.setItem('token', '" + key + "');"
-                            "const seen = document.cookie.includes('" + key + "') && localStorage.getItem('token') === '" + key + "';"
-                            "document.body.style.background = seen ? '#00ff00' : '#ff00ff';"
-                            "document.title = seen ? 'stored " + key + "' : 'no cookie';</script></body></html>";
-    LoopbackHttp::respond(socket, "text/html", body, "200 OK", "Set-Cookie: token=" + key + "; Max-Age=86400; Path=/\r\n");
 }
 
 // The pages of a private board under /<token>/: the storing page at "/", a blue page that is one
