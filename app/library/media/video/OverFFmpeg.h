@@ -1,0 +1,21 @@
+#pragma once
+
+// The video module's calls over FFmpeg, behind the table the library loads.
+
+#include "app/library/media/DecodedImage.h"
+#include "app/library/media/LocalVideo.h"
+#include "platform/Cancellation.h"
+
+#include <filesystem>
+
+namespace plenix::library::video {
+
+// The container's facts; the unsupported-video failure when the file does not open as an MP4 or
+// QuickTime file.
+MediaResult<VideoFacts> probeOverFFmpeg(const std::filesystem::path& file);
+
+// The frame shown at `seconds`, fitted into `box` × `box`; the undecodable failure when none comes out.
+MediaResult<DecodedImage> frameOverFFmpeg(const std::filesystem::path& file, double seconds, int box,
+    const platform::CancellationToken& cancel);
+
+} // namespace plenix::library::video
