@@ -9,27 +9,43 @@
 namespace plenix::frames {
 namespace {
 
-    // One box blur pass of half-width `r` along rows (or columns), clamped at the edges.
-    void boxPass(std::vector<float>& a, int width, int height, int r, bool rows)
+    // One box blur pass of half-width `r` down the columns, clamped at the edges. All columns
+    // advance together, so memory is read in rows and the columns' sums do not wait on each
+    // other; each column's sums are the same additions in the same order as one column alone.
+    void columnPass(std::vector<float>& a, std::vector<float>& out, std::vector<double>& sums, int width, int height, int r)
     {
-        if (r <= 0)
-            return;
-        const int n = rows ? width : height;
-        const int lines = rows ? height : width;
-        std::vector<float> line(static_cast<std::size_t>(n));
-        std::vector<float> out(static_cast<std::size_t>(n));
-        for (int l = 0; l < lines; ++l) {
-            for (int i = 0; i < n; ++i)
-                line[std::size_t(i)] = rows ? a[std::size_t(l * width + i)] : a[std::size_t(i * width + l)];
-            double sum = 0;
-            for (int i = -r; i <= r; ++i)
-                sum += line[std::size_t(std::clamp(i, 0, n - 1))];
-            for (int i = 0; i < n; ++i) {
-                out[std::size_t(i)] = float(sum / (2 * r + 1));
-                sum += line[std::size_t(std::min(i + r + 1, n - 1))] - line[std::size_t(std::max(i - r, 0))];
+        const auto w = std::size_t(width);
+        const auto row = [&](int y) { return a.data() + std::size_t(std::clamp(y, 0, height - 1)) * w; };
+        sums.assign(w, 0.0);
+        for (int i = -r; i <= r; ++i) {
+            const float* in = row(i);
+            for (std::size_t x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        const double count = 2 * r + 1;
+        for (int y = 0; y < height; ++y) {
+            const float* entering = row(std::min(y + r + 1, height - 1));
+            const float* leaving = row(std::max(y - r, 0));
+            float* written = out.data() + std::size_t(y) * w;
+            for (std::size_t x = 0; x < w; ++x) {
+                written[x] = float(sums[x] / count);
+                sums[x] += entering[x] - leaving[x];
             }
-            for (int i = 0; i < n; ++i)
-                (rows ? a[std::size_t(l * width + i)] : a[std::size_t(i * width + l)]) = out[std::size_t(i)];
+        }
+        a.swap(out);
+    }
+
+    // `a` (width × height) into `out` turned about its diagonal (height × width).
+    void transpose(const std::vector<float>& a, std::vector<float>& out, int width, int height)
+    {
+        constexpr int tile = 32;
+        for (int y0 = 0; y0 < height; y0 += tile) {
+            for (int x0 = 0; x0 < width; x0 += tile) {
+                for (int y = y0; y < std::min(y0 + tile, height); ++y) {
+                    for (int x = x0; x < std::min(x0 + tile, width); ++x)
+                        out[std::size_t(x) * std::size_t(height) + std::size_t(y)] = a[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+                }
+            }
         }
     }
 
@@ -49,9 +65,18 @@ QImage shadowOf(const QImage& source, const QColor& colour, double radius)
     // Three box passes approximate a Gaussian whose sigma is half the radius.
     const double sigma = radius * alpha.devicePixelRatio() / 2;
     const int r = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxPass(a, width, height, r, true);
-        boxPass(a, width, height, r, false);
+    if (r > 0) {
+        // The passes along rows run as column passes over the turned image.
+        std::vector<float> spare(a.size());
+        std::vector<double> sums;
+        for (int pass = 0; pass < 3; ++pass) {
+            transpose(a, spare, width, height);
+            a.swap(spare);
+            columnPass(a, spare, sums, height, width, r);
+            transpose(a, spare, height, width);
+            a.swap(spare);
+            columnPass(a, spare, sums, width, height, r);
+        }
     }
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
     shadow.setDevicePixelRatio(alpha.devicePixelRatio());
@@ -69,20 +94,47 @@ QImage shadowOf(const QImage& source, const QColor& colour, double radius)
     return shadow;
 }
 
+namespace {
+
+    // The shadow of `path` and where its top left sits, before the offset.
+    QImage shadowPicture(const QPainterPath& path, const QColor& colour, double radius, double scale, QPointF& at)
+    {
+        const QRectF bounds = path.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
+        QImage shape((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(scale);
+        shape.fill(Qt::transparent);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(-bounds.topLeft());
+            p.fillPath(path, Qt::black);
+        }
+        at = bounds.topLeft();
+        return shadowOf(shape, colour, radius);
+    }
+
+    double scaleOf(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
+
+} // namespace
+
 void drawShadow(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, QPointF offset)
 {
-    const QRectF bounds = path.boundingRect().adjusted(-2 * radius, -2 * radius, 2 * radius, 2 * radius);
-    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage shape((bounds.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
-    shape.setDevicePixelRatio(scale);
-    shape.fill(Qt::transparent);
-    {
-        QPainter p(&shape);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-bounds.topLeft());
-        p.fillPath(path, Qt::black);
+    QPointF at;
+    const QImage shadow = shadowPicture(path, colour, radius, scaleOf(painter), at);
+    painter.drawImage(at + offset, shadow);
+}
+
+void ShadowCache::draw(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, QPointF offset)
+{
+    const double scale = scaleOf(painter);
+    if (m_shadow.isNull() || radius != m_radius || scale != m_scale || colour != m_colour || path != m_path) {
+        m_shadow = shadowPicture(path, colour, radius, scale, m_at);
+        m_path = path;
+        m_colour = colour;
+        m_radius = radius;
+        m_scale = scale;
     }
-    painter.drawImage(bounds.topLeft() + offset, shadowOf(shape, colour, radius));
+    painter.drawImage(m_at + offset, m_shadow);
 }
 
 } // namespace plenix::frames

@@ -20,4 +20,19 @@ QImage shadowOf(const QImage& source, const QColor& colour, double radius);
 // drawn.
 void drawShadow(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, QPointF offset);
 
+// drawShadow with the last shadow kept while its shape, colour, blur and pixel ratio stay the
+// same: a surface repaints far more often than its shape changes, and the blur is the costly part.
+class ShadowCache {
+public:
+    void draw(QPainter& painter, const QPainterPath& path, const QColor& colour, double radius, QPointF offset);
+
+private:
+    QPainterPath m_path;
+    QColor m_colour;
+    double m_radius = -1;
+    double m_scale = 0;
+    QPointF m_at;
+    QImage m_shadow;
+};
+
 } // namespace plenix::frames

@@ -172,8 +172,8 @@ void WebFrameSurface::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const WebFrameSurfaceColours colours = WebFrameSurfaceColours::of(m_theme);
     const QPainterPath shape = cardShape(QRectF(card()), m_radius);
-    drawShadow(painter, shape, colours.farShadow, farBlur, QPointF(0, farOffset));
-    drawShadow(painter, shape, colours.border, nearBlur, QPointF(0, nearOffset));
+    m_farShadow.draw(painter, shape, colours.farShadow, farBlur, QPointF(0, farOffset));
+    m_nearShadow.draw(painter, shape, colours.border, nearBlur, QPointF(0, nearOffset));
     painter.fillPath(shape, colours.fill);
     // Stroked inside the edge.
     const double inset = borderWidth / 2;

@@ -5,6 +5,7 @@
 // optional progress fill laid across it. The card takes no pointer input; the control it backs
 // lies over it, so the shadows, which reach past the control, are not clipped to its widget.
 
+#include "app/frames/header/Shadow.h"
 #include "app/plenixes/themes/ThemeResolver.h"
 
 #include <QColor>
@@ -75,6 +76,8 @@ private:
     ChromeProgressFill* m_fill = nullptr;
     QGraphicsOpacityEffect* m_fillOpacity = nullptr;
     QVariantAnimation* m_fade = nullptr;
+    ShadowCache m_farShadow;
+    ShadowCache m_nearShadow;
 };
 
 } // namespace plenix::frames::zoom

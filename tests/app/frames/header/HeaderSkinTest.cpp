@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace plenix::frames {
 namespace {
@@ -157,6 +159,133 @@ TEST(HeaderSkinTest, AShadowIsTheShapesBlurredAlphaInItsColour)
     EXPECT_LT(readColour(canvas, 60, 90).alpha(), 110);
     EXPECT_EQ(readColour(canvas, 5, 5).alpha(), 0);
     EXPECT_LT(readColour(canvas, 60, 45).alpha(), readColour(canvas, 60, 70).alpha()) << "offset downwards";
+}
+
+// The blur as three plain box passes along each row, then each column, one line at a time: the
+// arithmetic the shadow's passes must match exactly, whatever order they visit the pixels in.
+std::vector<float> plainBlur(std::vector<float> a, int width, int height, int r)
+{
+    const auto pass = [&](bool rows) {
+        const int n = rows ? width : height;
+        std::vector<float> line(static_cast<std::size_t>(n));
+        std::vector<float> out(static_cast<std::size_t>(n));
+        for (int l = 0; l < (rows ? height : width); ++l) {
+            const auto at = [&](int i) -> float& { return rows ? a[std::size_t(l * width + i)] : a[std::size_t(i * width + l)]; };
+            for (int i = 0; i < n; ++i)
+                line[std::size_t(i)] = at(i);
+            double sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += line[std::size_t(std::clamp(i, 0, n - 1))];
+            for (int i = 0; i < n; ++i) {
+                out[std::size_t(i)] = float(sum / (2 * r + 1));
+                sum += line[std::size_t(std::min(i + r + 1, n - 1))] - line[std::size_t(std::max(i - r, 0))];
+            }
+            for (int i = 0; i < n; ++i)
+                at(i) = out[std::size_t(i)];
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+    return a;
+}
+
+TEST(HeaderSkinTest, AShadowsPixelsAreExactlyThoseOfThePlainBlur)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        double radius;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {"wide card", {301, 47}, 8, 1},
+        {"tall, radius larger than the height", {9, 130}, 12, 1},
+        {"retina", {64, 40}, 5, 2},
+        {"radius below one pixel", {20, 20}, 0.4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage shape(c.size, QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(c.ratio);
+        shape.fill(Qt::transparent);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Qt::black);
+            p.setPen(Qt::NoPen);
+            p.drawRoundedRect(QRectF(3, 2, c.size.width() / c.ratio - 7, c.size.height() / c.ratio - 5), 6, 6);
+        }
+        const QColor colour(20, 30, 200, 180);
+        const QImage shadow = shadowOf(shape, colour, c.radius);
+        std::vector<float> a(std::size_t(c.size.width() * c.size.height()));
+        for (int y = 0; y < c.size.height(); ++y) {
+            for (int x = 0; x < c.size.width(); ++x)
+                a[std::size_t(y * c.size.width() + x)] = float(qAlpha(shape.pixel(x, y)));
+        }
+        const double sigma = c.radius * c.ratio / 2;
+        const int r = int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+        const std::vector<float> blurred = r > 0 ? plainBlur(a, c.size.width(), c.size.height(), r) : a;
+        int differing = 0;
+        for (int y = 0; y < c.size.height(); ++y) {
+            for (int x = 0; x < c.size.width(); ++x) {
+                const double coverage = blurred[std::size_t(y * c.size.width() + x)] / 255.0 * colour.alpha() / 255.0;
+                const QRgb wanted = qRgba(int(std::lround(colour.red() * coverage)), int(std::lround(colour.green() * coverage)),
+                    int(std::lround(colour.blue() * coverage)), int(std::lround(coverage * 255)));
+                differing += shadow.pixel(x, y) != wanted;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(shadow.devicePixelRatio(), c.ratio);
+    }
+}
+
+// A kept shadow is drawn only while nothing it depends on changed: each draw in the sequence
+// shows what a fresh drawShadow shows.
+TEST(HeaderSkinTest, AKeptShadowFollowsItsShapeColourBlurAndPixelRatio)
+{
+    QPainterPath small;
+    small.addRoundedRect(30, 30, 40, 30, 6, 6);
+    QPainterPath wide;
+    wide.addRoundedRect(20, 30, 70, 30, 6, 6);
+    struct Draw {
+        const char* name;
+        const QPainterPath* path;
+        QColor colour;
+        double radius;
+        qreal ratio;
+    };
+    const Draw draws[] = {
+        {"first", &small, QColor(0, 0, 0, 90), 8, 1},
+        {"the same again", &small, QColor(0, 0, 0, 90), 8, 1},
+        {"a wider shape", &wide, QColor(0, 0, 0, 90), 8, 1},
+        {"another colour", &wide, QColor(200, 0, 0, 90), 8, 1},
+        {"another blur", &wide, QColor(200, 0, 0, 90), 3, 1},
+        {"another pixel ratio", &wide, QColor(200, 0, 0, 90), 3, 2},
+        {"back to the first", &small, QColor(0, 0, 0, 90), 8, 1},
+    };
+    ShadowCache kept;
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.name);
+        const auto canvas = [&] {
+            QImage image(QSize(120, 100) * d.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(d.ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage cached = canvas();
+        QImage fresh = canvas();
+        {
+            QPainter p(&cached);
+            kept.draw(p, *d.path, d.colour, d.radius, QPointF(0, 6));
+        }
+        {
+            QPainter p(&fresh);
+            drawShadow(p, *d.path, d.colour, d.radius, QPointF(0, 6));
+        }
+        EXPECT_EQ(cached, fresh);
+    }
 }
 
 } // namespace
