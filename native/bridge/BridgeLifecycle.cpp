@@ -93,13 +93,12 @@ void BrowserBridge::sendPageEvent(std::uint32_t code, std::uint64_t pageID, std:
 
 void BrowserBridge::scheduleRequests()
 {
-    if (m_quit.quitting() || !m_registry || m_requestsScheduled)
+    if (m_quit.quitting() || !m_registry || !m_passes.postRequests())
         return;
-    m_requestsScheduled = true;
     mainQueue().post([this, lifetime = lifetime()] {
         if (lifetime.expired())
             return;
-        m_requestsScheduled = false;
+        m_passes.requestsRan();
         if (m_quit.quitting())
             return;
         pages_service_requests(m_registry.get(), lifecycleNow(), m_table.targetPlenix(), m_table.targetFrame(),
@@ -128,12 +127,12 @@ void BrowserBridge::serviceLifecycle()
     const bool closeAllowed = budgetOwner().policyCloseAllowed(critical, now);
     const std::uint64_t grace = lifecyclePreflight() ? 0 : m_settings.graceMs;
 
-    const std::uint64_t generation = ++m_maintenanceGeneration;
+    const std::uint64_t generation = m_passes.beginMaintenance();
     const bool moreWork = pages_tick(m_registry.get(), now, grace, critical, closeAllowed) != 0;
     effects();
     if (moreWork) {
         mainQueue().post([this, lifetime = lifetime(), generation] {
-            if (!lifetime.expired() && m_maintenanceGeneration == generation)
+            if (!lifetime.expired() && m_passes.latestMaintenance(generation))
                 serviceLifecycle();
         });
         return;

@@ -14,6 +14,7 @@
 #include "native/bridge/FocusOrigin.h"
 #include "native/bridge/FrameTexts.h"
 #include "native/bridge/HoverPromotion.h"
+#include "native/bridge/LifecyclePasses.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/bridge/ScrollMemory.h"
 #include "native/bridge/WaitingReports.h"
@@ -229,7 +230,7 @@ public:
     const std::map<std::string, std::string>& titles() const { return m_texts.titles(); }
     const std::string& pendingActivation() const { return m_table.pendingActivation(); }
     std::uint64_t speculativePage() const { return m_table.speculativePage(); }
-    std::uint64_t maintenanceGeneration() const { return m_maintenanceGeneration; }
+    std::uint64_t maintenanceGeneration() const { return m_passes.maintenanceGeneration(); }
     std::uint64_t peakQueued() const { return m_tallies.peakQueued(); }
     std::uint64_t peakResidents() const { return m_tallies.peakResidents(); }
     std::uint64_t progressUpdates() const { return m_tallies.progressUpdates(); }
@@ -603,8 +604,7 @@ private:
     PageTable m_table {*this};
     PageReadiness m_readiness;
     FrameTexts m_texts;
-    bool m_requestsScheduled = false;
-    std::uint64_t m_maintenanceGeneration = 0;
+    LifecyclePasses m_passes;
     PendingPopups m_popups;
     PendingTimers m_startChecks;
     PlenixDeletion m_deletion;
