@@ -43,25 +43,23 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
         return false;
     }
     const std::string key = frameKey(plenix, frame);
-    if (m_quit.quitting() || m_removals.contains(key) || !webpage || !m_registry)
+    if (m_quit.quitting() || m_table.removing(key) || !webpage || !m_registry)
         return false;
     const auto bound = boundPage(plenix, frame);
     if (m_mode.manualFrames && !bound && !m_texts.hasAddress(key))
         return false;
 
     m_tallies.countActivation();
-    m_automaticTargets.erase(key);
-    m_policySuppressed.erase(key);
-    m_suppressedTargets.erase(key);
-    if (bound && m_speculativePage == bound->pageID)
-        m_speculativePage = 0;
+    m_table.claim(key);
+    if (bound && m_table.speculativePage() == bound->pageID)
+        m_table.setSpeculativePage(0);
     if (m_mode.manualFrames)
         m_view->claimInputFocus();
     selectPlenix(plenix, frame);
 
     if (m_mode.manualFrames) {
         emitEvent(BrowserEventKind::focusTarget, "page");
-        m_pendingActivation = key;
+        m_table.setPendingActivation(key);
         if (!boundPage(plenix, frame)) {
             loadPlenix(plenix, frame);
             return target() != nullptr;
@@ -74,7 +72,7 @@ bool BrowserBridge::activatePlenix(std::uint64_t plenix, std::uint64_t frame)
         return false;
     }
     effects();
-    m_pendingActivation.clear();
+    m_table.clearPendingActivation();
     if (m_mode.manualFrames) {
         if (const auto live = target();
             live && pages_status(m_registry.get(), plenix, frame).state == PageStateLoading)
@@ -90,10 +88,9 @@ void BrowserBridge::navigate(const std::string& address, std::uint64_t plenix, s
     if (!m_registry) {
         return;
     }
-    if ((!bound && !m_view->isWebpage(frame, plenix)) || m_removals.contains(key))
+    if ((!bound && !m_view->isWebpage(frame, plenix)) || m_table.removing(key))
         return;
-    m_policySuppressed.erase(key);
-    m_suppressedTargets.erase(key);
+    m_table.releaseSuppression(key);
     if (!bound && !m_texts.addressIs(key, address))
         m_view->discardWebPreview(frame, plenix);
     m_texts.setAddress(key, address);
@@ -130,13 +127,13 @@ std::int64_t BrowserBridge::prepareFrame(
         return 7;
     const std::string key = frameKey(plenix, frame);
     if (const auto bound = boundPage(plenix, frame)) {
-        m_canceledPreparations.erase(bound->pageID);
+        m_table.forgetCanceledPreparation(bound->pageID);
         const std::uint32_t state = pages_status(m_registry.get(), plenix, frame).state;
         if (state == PageStateClosing)
             return 3;
         if (state == PageStateFailed)
             return 7;
-        return m_removals.contains(key) ? 3 : 0;
+        return m_table.removing(key) ? 3 : 0;
     }
     if (related && m_settings.testRelatedFailures > 0) {
         --m_settings.testRelatedFailures;
@@ -193,7 +190,7 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
     }
     if (!m_mode.manualFrames || !m_registry || m_quit.quitting() || !m_callbacks.newContextFrame
         || page(opener.pageID).get() != &opener
-        || m_removals.contains(frameKey(opener.plenixID, opener.frameID))) {
+        || m_table.removing(frameKey(opener.plenixID, opener.frameID))) {
         opener.emitEvent(notice, "A new tab is unavailable in this browser view.");
         return nullptr;
     }
@@ -213,17 +210,17 @@ std::shared_ptr<BrowserPage> BrowserBridge::reserveNewContext(
         return nullptr;
     const std::string key = frameKey(plenix, frame);
     m_texts.setAddress(key, address.empty() ? "about:blank" : address);
-    m_popupTarget = key;
+    m_table.beginPopupTarget(key);
     const PageReservation admitted = pages_admit_frame(m_registry.get(), plenix, frame, front, lifecycleNow());
     if (admitted.status != PageStatusDone) {
-        m_popupTarget.clear();
+        m_table.endPopupTarget();
         m_texts.forgetAddress(key);
         opener.emitEvent(notice, BrowserLinkAdmissionMessage(static_cast<std::uint64_t>(admissionResult(admitted.status))));
         return nullptr;
     }
     didAdmitRelatedFrame(frame, plenix, front);
     effects();
-    m_popupTarget.clear();
+    m_table.endPopupTarget();
     const auto made = boundPage(plenix, frame);
     if (made) {
         made->openerPage = opener.pageID;
@@ -255,16 +252,15 @@ std::optional<BrowserFrameInfo> BrowserBridge::frameForEmbeddedPage(
     const auto live = page(pageID);
     if (!live || live->embeddedPage().get() != &embedded || m_quit.quitting())
         return std::nullopt;
-    const auto bound = m_bindings.find(frameKey(live->plenixID, live->frameID));
-    if (bound == m_bindings.end() || bound->second != pageID)
+    if (!m_table.binds(frameKey(live->plenixID, live->frameID), pageID))
         return std::nullopt;
     return frameInfo(live->frameID, live->plenixID);
 }
 
 PlenixEmbeddedPage* BrowserBridge::activeEmbeddedPage(std::uint64_t plenix, std::uint64_t frame) const
 {
-    if (m_quit.quitting() || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_targetFrame
-        || plenix != m_targetPlenix)
+    if (m_quit.quitting() || !m_view || plenix != m_view->plenixHandle() || frame == 0 || frame != m_table.targetFrame()
+        || plenix != m_table.targetPlenix())
         return nullptr;
     const auto live = target();
     return live ? live->embeddedPage().get() : nullptr;
@@ -302,7 +298,7 @@ void BrowserBridge::abortChild(std::int32_t request, const BrowserPage& opener)
     const auto popup = m_popups.take(PendingPopups::key(opener.pageID, request));
     if (!popup)
         return;
-    m_removals.insert(frameKey(popup->plenixID, popup->frameID));
+    m_table.markRemoving(frameKey(popup->plenixID, popup->frameID));
     popup->abortPopup();
 }
 
@@ -310,7 +306,7 @@ void BrowserBridge::popupClientReleased(BrowserPage& popup)
 {
     if (!m_popups.takeIf(popup.popupKey, popup))
         return;
-    m_removals.insert(frameKey(popup.plenixID, popup.frameID));
+    m_table.markRemoving(frameKey(popup.plenixID, popup.frameID));
     popup.abortPopup();
 }
 
@@ -378,7 +374,7 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
     if (!forDrop && (target() != source || m_view->focusFrame() != source->frameID))
         return false;
     if (source->documentGeneration() != document || source->plenixID != plenix
-        || m_removals.contains(frameKey(source->plenixID, source->frameID)))
+        || m_table.removing(frameKey(source->plenixID, source->frameID)))
         return false;
     if (boundPage(plenix, frame) || !m_mode.manualFrames)
         return false;
@@ -386,9 +382,9 @@ bool BrowserBridge::adoptPreview(std::unique_ptr<PlenixEmbeddedPage> embedded, s
         return false;
     const std::string key = frameKey(plenix, frame);
     m_texts.setAddress(key, embedded->displayAddress().value_or(std::string()));
-    m_popupTarget = key;
+    m_table.beginPopupTarget(key);
     effects();
-    m_popupTarget.clear();
+    m_table.endPopupTarget();
     const auto adopted = page(previewID);
     if (!adopted)
         return false;
@@ -404,9 +400,9 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
         || plenix != m_view->plenixHandle() || !m_view->isWebpage(frame, plenix))
         return 0;
     const std::string key = frameKey(plenix, frame);
-    if (m_suppressedTargets.contains(key) || m_policySuppressed.contains(key))
+    if (m_table.suppressed(key) || m_table.policySuppressed(key))
         return 3;
-    if (m_removals.contains(key) || !m_texts.hasAddress(key))
+    if (m_table.removing(key) || !m_texts.hasAddress(key))
         return 0;
     PageBudget& owner = budgetOwner();
     std::shared_ptr<BrowserPage> bound = boundPage(plenix, frame);
@@ -416,11 +412,11 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
         // At most two automatic starts at once across the budget, none under pressure or queued work.
         if (m_pressureLevel != PagePressureLevel::normal || automaticStartCount() > 1 || pages_queued(m_registry.get()) > 0)
             return 0;
-        m_automaticTargets.insert(key);
+        m_table.markAutomatic(key);
         const std::uint32_t result = pages_prepare(m_registry.get(), plenix, frame, lifecycleNow());
         effects();
         if (result != PageStatusDone) {
-            m_automaticTargets.erase(key);
+            m_table.clearAutomatic(key);
             return result == PageStatusExhausted ? 4 : 0;
         }
         m_waiting.forget(key);
@@ -434,7 +430,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
     if (state == PageStatePaused) {
         if (m_pressureLevel != PagePressureLevel::normal)
             return 0;
-        m_speculativePage = pages_promote(m_registry.get(), plenix, frame, lifecycleNow());
+        m_table.setSpeculativePage(pages_promote(m_registry.get(), plenix, frame, lifecycleNow()));
         effects();
     } else if (state == PageStateClosing) {
         return 0;
@@ -473,12 +469,12 @@ bool BrowserBridge::automaticPreparationPending(std::uint64_t frame, std::uint64
 void BrowserBridge::cancelAutomaticPreparation(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
-    m_policySuppressed.erase(key);
-    if (!m_automaticTargets.contains(key))
+    m_table.clearPolicySuppression(key);
+    if (!m_table.automatic(key))
         return;
     pages_cancel_load(m_registry.get(), plenix, frame);
     m_waiting.forget(key);
-    m_automaticTargets.erase(key);
+    m_table.clearAutomatic(key);
 }
 
 std::uint64_t BrowserBridge::pointerPage(std::uint64_t frame, bool hovering)
@@ -505,9 +501,9 @@ bool BrowserBridge::hoverPromotionAllowed() const
 
 void BrowserBridge::promoteHoveredFrame(std::uint64_t frame, std::uint64_t now)
 {
-    m_speculativePage = pages_promote(m_registry.get(), m_view->plenixHandle(), frame, now);
-    if (m_speculativePage != 0)
-        m_view->promotePointerSurface(m_speculativePage);
+    m_table.setSpeculativePage(pages_promote(m_registry.get(), m_view->plenixHandle(), frame, now));
+    if (m_table.speculativePage() != 0)
+        m_view->promotePointerSurface(m_table.speculativePage());
 }
 
 } // namespace plenix::native

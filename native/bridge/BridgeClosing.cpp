@@ -103,7 +103,7 @@ void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<Bro
     // A page that stays must leave the registry's closing state, or no other page could close.
     if (m_registry)
         pages_close_refused(m_registry.get(), pageID);
-    m_removals.erase(frameKey(kept->plenixID, kept->frameID));
+    m_table.clearRemoval(frameKey(kept->plenixID, kept->frameID));
     kept->emitEvent(BrowserEventKind::closeRefused, "Close canceled \u2014 page retained");
     if (m_quit.quitting())
         m_quit.abandon();
@@ -111,7 +111,7 @@ void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<Bro
         m_deletion.end();
         failPlenixDeletion();
     }
-    if (kept->plenixID == m_targetPlenix && kept->frameID == m_targetFrame)
+    if (m_table.isTarget(kept->plenixID, kept->frameID))
         activatePlenix(kept->plenixID, kept->frameID);
     drainCloseQueue();
     retryCanceledPreparations();
@@ -120,7 +120,7 @@ void BrowserBridge::closeRefused(std::uint64_t pageID, const std::shared_ptr<Bro
 void BrowserBridge::drainCloseQueue()
 {
     while (const std::uint64_t next = m_closes.takeNext()) {
-        if (m_pages.contains(next)) {
+        if (m_table.holds(next)) {
             closePage(next);
             return;
         }
@@ -147,10 +147,9 @@ bool BrowserBridge::canAutomaticallyClose(BrowserPage& live)
 void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& weak, bool wasSelected)
 {
     // Only the page that still holds its id goes; a later page under the same id stays.
-    const auto found = m_pages.find(pageID);
-    if (found == m_pages.end() || found->second != weak.lock())
+    const std::shared_ptr<BrowserPage> gone = m_table.page(pageID);
+    if (!gone || gone != weak.lock())
         return;
-    const std::shared_ptr<BrowserPage> gone = found->second;
     const std::uint64_t plenix = gone->plenixID;
     const std::uint64_t frame = gone->frameID;
     const std::string key = frameKey(plenix, frame);
@@ -160,8 +159,8 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     bool revealOpener = false;
     if (wasSelected && opener) {
         const bool openerIsTarget = opener == target();
-        revealOpener = gone->openedByPage && plenix == m_targetPlenix && (frame == m_targetFrame || openerIsTarget)
-            && m_removals.contains(key);
+        revealOpener = gone->openedByPage && plenix == m_table.targetPlenix() && (frame == m_table.targetFrame() || openerIsTarget)
+            && m_table.removing(key);
     }
 
     m_tallies.countClosed();
@@ -169,19 +168,17 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
 
     releaseFromBudget(gone, key);
 
-    m_pages.erase(found);
-    if (m_pages.empty())
-        m_activityRotation.clear();
+    m_table.erase(pageID);
 
     if (opener && m_registry) {
-        const bool otherChild = std::any_of(m_pages.begin(), m_pages.end(),
+        const bool otherChild = std::any_of(m_table.pages().begin(), m_table.pages().end(),
             [&](const auto& entry) { return entry.second->openerPage == opener->pageID; });
         pages_protect(m_registry.get(), opener->pageID, bitOpener, otherChild || opener->openedByPage);
     }
 
-    forgetPage(pageID, key);
+    m_table.forgetPage(pageID, key);
 
-    if (m_removals.contains(key))
+    if (m_table.removing(key))
         finishRemoving(frame, plenix);
     if (m_registry) {
         sendPageEvent(PageEventClosed, pageID, 0, true);
@@ -190,7 +187,7 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
     }
 
     if (revealOpener && !m_quit.quitting() && page(opener->pageID) == opener
-        && !m_removals.contains(frameKey(opener->plenixID, opener->frameID)) && m_view
+        && !m_table.removing(frameKey(opener->plenixID, opener->frameID)) && m_view
         && m_view->revealFrame(opener->frameID, opener->plenixID, false, true))
         activatePlenix(opener->plenixID, opener->frameID);
 
@@ -214,24 +211,17 @@ void BrowserBridge::releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, 
     // A page the memory policy closed during this visit is not brought back while the pressure lasts.
     if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view
         && gone->plenixID == m_view->plenixHandle() && m_pressureLevel != PagePressureLevel::normal)
-        m_policySuppressed.insert(key);
+        m_table.suppressForPolicy(key);
 
     PageBudget& owner = budgetOwner();
     owner.policyPageEnded(gone, lifecycleNow());
     owner.automaticStarts.erase(gone.get());
 }
 
-void BrowserBridge::forgetPage(std::uint64_t pageID, const std::string& key)
+void BrowserBridge::pageForgotten(std::uint64_t pageID)
 {
-    if (const auto bound = m_bindings.find(key); bound != m_bindings.end() && bound->second == pageID)
-        m_bindings.erase(bound);
     m_readiness.forget(pageID);
     m_scrolls.forgetPage(pageID);
-    m_pendingCommands.erase(pageID);
-    if (m_confirmationPage == pageID)
-        m_confirmationPage = 0;
-    if (m_speculativePage == pageID)
-        m_speculativePage = 0;
 }
 
 // ---------------------------------------------------------------------------- quit
@@ -241,7 +231,7 @@ void BrowserBridge::closeWithCompletion(std::function<void(bool)> completion)
     PLENIX_ASSERT_MAIN_THREAD();
     if (!m_registry) {
         // The standalone host's one page answers for the window; without one nothing is left open.
-        const auto single = m_pages.empty() ? nullptr : m_pages.begin()->second;
+        const auto single = m_table.first();
         if (single)
             single->closeWithCompletion(std::move(completion));
         else if (completion)
@@ -267,8 +257,8 @@ void BrowserBridge::closeNext()
     std::shared_ptr<BrowserPage> next;
     if (!ownsPageBudget())
         next = target();
-    if (!next && !m_pages.empty())
-        next = m_pages.begin()->second;
+    if (!next)
+        next = m_table.first();
     if (!next) {
         finishQuit();
         return;

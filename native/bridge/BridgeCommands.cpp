@@ -45,9 +45,9 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
         return;
     const std::string key = frameKey(plenix, frame);
     const std::shared_ptr<BrowserPage> live = boundPage(plenix, frame);
-    if (!m_view->isWebpage(frame, plenix) && !m_bindings.contains(key))
+    if (!m_view->isWebpage(frame, plenix) && !m_table.isBound(key))
         return;
-    if (m_removals.contains(key))
+    if (m_table.removing(key))
         return;
     if (code != commandKeepRunning && code != commandStopKeepingRunning) {
         // What the app saw must still be there.
@@ -60,10 +60,9 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
         }
     }
     if (code == commandStop || code == commandCancelLoad || code == commandRelease)
-        m_suppressedTargets.insert(key);
+        m_table.suppress(key);
     if (code == commandReload) {
-        m_policySuppressed.erase(key);
-        m_suppressedTargets.erase(key);
+        m_table.releaseSuppression(key);
     }
 
     switch (code) {
@@ -108,10 +107,7 @@ void BrowserBridge::frameCommand(std::uint32_t code, std::uint64_t plenix, std::
 
 void BrowserBridge::keepFrameRunning(const std::string& key, const std::shared_ptr<BrowserPage>& live, bool keep)
 {
-    if (keep)
-        m_keptFrames.insert(key);
-    else
-        m_keptFrames.erase(key);
+    m_table.keep(key, keep);
     if (live) {
         if (m_registry)
             pages_protect(m_registry.get(), live->pageID, keepRunningReason, keep);
@@ -129,8 +125,7 @@ void BrowserBridge::sendFrameNavigation(std::uint32_t code, std::uint64_t plenix
         const auto again = weak.lock();
         if (alive.expired() || !again)
             return;
-        const auto bound = m_bindings.find(key);
-        if (!m_removals.contains(key) && page(pageID) == again && bound != m_bindings.end() && bound->second == pageID
+        if (!m_table.removing(key) && page(pageID) == again && m_table.binds(key, pageID)
             && again->documentGeneration() == document) {
             sendNavigation(*again, code);
             return;
@@ -140,7 +135,7 @@ void BrowserBridge::sendFrameNavigation(std::uint32_t code, std::uint64_t plenix
     };
     const std::uint32_t state = frameState(plenix, frame);
     if (!preservingFocus && awaitsActivation(state)) {
-        m_pendingCommands[live->pageID] = std::move(command);
+        m_table.deferCommand(live->pageID, std::move(command));
         activatePlenix(plenix, frame);
         return;
     }
@@ -153,8 +148,7 @@ void BrowserBridge::cancelFrameLoad(std::uint64_t plenix, std::uint64_t frame, c
     const std::string key = frameKey(plenix, frame);
     if (m_registry)
         pages_cancel_load(m_registry.get(), plenix, frame);
-    if (m_pendingActivation == key)
-        m_pendingActivation.clear();
+    m_table.settleActivation(key);
     if (live && m_registry && frameState(plenix, frame) == PageStateLoading) {
         if (pages_event(m_registry.get(), PageEventClose, live->pageID, 0, true, lifecycleNow()) != PageStatusDone)
             live->emitEvent(BrowserEventKind::notice,
@@ -172,10 +166,10 @@ void BrowserBridge::mediaCommand(const std::string& command, const std::string& 
     if (!live)
         return;
     if (!preservingFocus && command == "traverse" && awaitsActivation(frameState(plenix, frame))) {
-        m_pendingCommands[live->pageID] = [weak = live->weak_from_this(), command, token, value] {
+        m_table.deferCommand(live->pageID, [weak = live->weak_from_this(), command, token, value] {
             if (const auto again = weak.lock())
                 again->mediaCommand(command, token, value);
-        };
+        });
         pages_activate(m_registry.get(), plenix, frame, lifecycleNow());
         effects();
         return;
@@ -186,22 +180,22 @@ void BrowserBridge::mediaCommand(const std::string& command, const std::string& 
 void BrowserBridge::performTargetCommand(const std::function<void(BrowserPage&)>& command)
 {
     const auto live = target();
-    if (!live || !command || m_removals.contains(frameKey(m_targetPlenix, m_targetFrame)))
+    if (!live || !command || m_table.removing(m_table.targetKey()))
         return;
     if (!m_registry) {
         command(*live);
         return;
     }
-    const std::uint32_t state = frameState(m_targetPlenix, m_targetFrame);
+    const std::uint32_t state = frameState(m_table.targetPlenix(), m_table.targetFrame());
     if (awaitsActivation(state)) {
-        m_pendingCommands[live->pageID] = [weak = live->weak_from_this(), command] {
+        m_table.deferCommand(live->pageID, [weak = live->weak_from_this(), command] {
             if (const auto again = weak.lock())
                 command(*again);
-        };
-        if (!m_view || m_view->isWebpage(m_targetFrame, m_targetPlenix)) {
-            activatePlenix(m_targetPlenix, m_targetFrame);
+        });
+        if (!m_view || m_view->isWebpage(m_table.targetFrame(), m_table.targetPlenix())) {
+            activatePlenix(m_table.targetPlenix(), m_table.targetFrame());
         } else {
-            pages_activate(m_registry.get(), m_targetPlenix, m_targetFrame, lifecycleNow());
+            pages_activate(m_registry.get(), m_table.targetPlenix(), m_table.targetFrame(), lifecycleNow());
             effects();
         }
         return;
@@ -213,11 +207,11 @@ void BrowserBridge::performTargetCommand(const std::function<void(BrowserPage&)>
 void BrowserBridge::navigate(const std::string& address)
 {
     if (m_mode.manualFrames) {
-        navigate(address, m_targetPlenix, m_targetFrame);
+        navigate(address, m_table.targetPlenix(), m_table.targetFrame());
         return;
     }
     if (m_registry && !target()) {
-        m_texts.setAddress(frameKey(m_targetPlenix, m_targetFrame), address);
+        m_texts.setAddress(m_table.targetKey(), address);
         focusPage();
         return;
     }
@@ -236,7 +230,7 @@ void BrowserBridge::goForward()
 
 void BrowserBridge::reload()
 {
-    if (m_registry && (!target() || frameState(m_targetPlenix, m_targetFrame) == PageStateFailed)) {
+    if (m_registry && (!target() || frameState(m_table.targetPlenix(), m_table.targetFrame()) == PageStateFailed)) {
         focusPage(); // the page is made again
         return;
     }
@@ -245,7 +239,7 @@ void BrowserBridge::reload()
 
 void BrowserBridge::stop()
 {
-    m_suppressedTargets.insert(frameKey(m_targetPlenix, m_targetFrame));
+    m_table.suppress(m_table.targetKey());
     const auto live = target();
     if (m_mode.manualFrames && !live) {
         cancelLoad();
@@ -253,7 +247,7 @@ void BrowserBridge::stop()
     }
     if (m_registry) {
         if (live)
-            m_pendingCommands.erase(live->pageID);
+            m_table.dropCommand(live->pageID);
         deactivate();
     }
     if (live)
@@ -262,13 +256,13 @@ void BrowserBridge::stop()
 
 void BrowserBridge::cancelLoad()
 {
-    const std::string key = frameKey(m_targetPlenix, m_targetFrame);
-    m_suppressedTargets.insert(key);
-    m_pendingActivation.clear();
+    const std::string key = m_table.targetKey();
+    m_table.suppress(key);
+    m_table.clearPendingActivation();
     if (m_registry)
-        pages_cancel_load(m_registry.get(), m_targetPlenix, m_targetFrame);
+        pages_cancel_load(m_registry.get(), m_table.targetPlenix(), m_table.targetFrame());
     m_waiting.resetTarget();
-    if (target() && frameState(m_targetPlenix, m_targetFrame) == PageStateLoading) {
+    if (target() && frameState(m_table.targetPlenix(), m_table.targetFrame()) == PageStateLoading) {
         releasePage();
         return;
     }

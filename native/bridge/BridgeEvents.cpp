@@ -75,8 +75,7 @@ void BrowserBridge::received(const BrowserEvent& event, BrowserPage& page)
     if (m_registry) {
         // Keeps the page and its bridge alive while the tables and the app act on the event.
         const auto live = page.shared_from_this();
-        const auto stored = m_pages.find(page.pageID);
-        if (stored == m_pages.end() || stored->second.get() != &page)
+        if (m_table.page(page.pageID).get() != &page)
             return;
         const PageEventScope scope {
             page, key, m_registry.get(), page.pageID, lifecycleNow(), page.embeddedPage().get()};
@@ -116,7 +115,7 @@ void BrowserBridge::deliverPageEvent(const BrowserEvent& event, const std::strin
 {
     using Kind = BrowserEventKind;
     // A frame on its way out tells the app only of its closing.
-    if (m_removals.contains(key) && !is(event, Kind::closed) && !is(event, Kind::closing)
+    if (m_table.removing(key) && !is(event, Kind::closed) && !is(event, Kind::closing)
         && !is(event, Kind::closeRefused))
         return;
     deliver(event);
@@ -139,7 +138,7 @@ void BrowserBridge::pageCreated(const PageEventScope& scope)
     scheduleRequests();
     if (scope.embedded)
         scope.embedded->setPlenixProtected(true);
-    if (m_automaticTargets.contains(scope.key)) {
+    if (m_table.automatic(scope.key)) {
         m_startChecks.keep(timers().after(automaticStartCheck, mainQueue(),
             [budget = std::weak_ptr<PageBudget>(m_budget), weak = page.weak_from_this()] {
                 const auto owner = budget.lock();
@@ -157,20 +156,19 @@ void BrowserBridge::lifecycleResult(const BrowserEvent& event, const PageEventSc
     if (event.operation == 0)
         return;
     const std::uint64_t pageID = scope.pageID;
-    if (m_speculativePage == pageID)
-        m_speculativePage = 0;
+    m_table.endSpeculation(pageID);
     const bool taken
         = pages_event(scope.registry, PageEventLifecycleResult, pageID, event.operation, event.success, scope.now)
         == accepted;
     effects();
     if (taken && event.success && event.value == "Resumed") {
-        if (auto command = m_pendingCommands.extract(pageID); !command.empty() && command.mapped())
-            command.mapped()();
+        if (const auto command = m_table.takeCommand(pageID))
+            command();
     }
     if (taken && !event.success) {
         m_tallies.countLifecycleFailure();
         m_view->endInputForPage(pageID);
-        m_pendingCommands.erase(pageID);
+        m_table.dropCommand(pageID);
     }
 }
 
@@ -178,7 +176,7 @@ void BrowserBridge::pageDiscarded(const PageEventScope& scope)
 {
     const std::uint64_t pageID = scope.pageID;
     m_readiness.forget(pageID);
-    m_pendingCommands.erase(pageID);
+    m_table.dropCommand(pageID);
     removeAutomaticStart(scope.page);
     m_view->endInputForPage(pageID);
     m_view->waitForEmbeddedPixels(pageID);
@@ -240,7 +238,7 @@ void BrowserBridge::creationFailed(const PageEventScope& scope)
 {
     removeAutomaticStart(scope.page);
     if (m_embeddedPages)
-        m_suppressedTargets.insert(scope.key);
+        m_table.suppress(scope.key);
     pages_event(scope.registry, PageEventCreationFailed, scope.pageID, 0, false, scope.now);
     effects();
     scheduleRequests();
@@ -274,7 +272,7 @@ BrowserFrameInfo BrowserBridge::frameInfo(std::uint64_t frame, std::uint64_t ple
     info.plenixID = plenix;
     info.frameID = frame;
     info.webpage = m_view && m_view->isWebpage(frame, plenix);
-    info.closing = m_removals.contains(key);
+    info.closing = m_table.removing(key);
     if (const auto live = boundPage(plenix, frame)) {
         info.pageTitle = live->captionTitle();
         info.captionDomain = live->captionDomain();
@@ -293,7 +291,7 @@ BrowserFrameInfo BrowserBridge::frameInfo(std::uint64_t frame, std::uint64_t ple
 
 BrowserFrameInfo BrowserBridge::selectedFrame() const
 {
-    return frameInfo(m_targetFrame, m_targetPlenix);
+    return frameInfo(m_table.targetFrame(), m_table.targetPlenix());
 }
 
 // ---------------------------------------------------------------------------- waiting reports
@@ -327,7 +325,7 @@ void BrowserBridge::emitWaiting(std::uint32_t reason, std::uint64_t plenix, std:
 
 void BrowserBridge::emitWaiting(std::uint32_t reason)
 {
-    emitWaiting(reason, m_targetPlenix, m_targetFrame);
+    emitWaiting(reason, m_table.targetPlenix(), m_table.targetFrame());
 }
 
 void BrowserBridge::reportWaiting()
@@ -337,7 +335,7 @@ void BrowserBridge::reportWaiting()
     if (m_mode.manualFrames)
         m_waiting.reconcileFrames();
     else
-        m_waiting.reconcileTarget(m_targetPlenix, m_targetFrame);
+        m_waiting.reconcileTarget(m_table.targetPlenix(), m_table.targetFrame());
 }
 
 std::uint32_t BrowserBridge::waitingReason(std::uint64_t plenix, std::uint64_t frame) const
@@ -348,7 +346,7 @@ std::uint32_t BrowserBridge::waitingReason(std::uint64_t plenix, std::uint64_t f
 bool BrowserBridge::waitingReported(const std::string& key) const
 {
     // An automatically prepared frame waits silently until it has a page.
-    return !m_automaticTargets.contains(key) || m_bindings.contains(key);
+    return !m_table.automatic(key) || m_table.isBound(key);
 }
 
 } // namespace plenix::native

@@ -63,7 +63,7 @@ void BrowserBridge::returnToPlenixFittingSwitchedTab(bool fit)
     bool fitted = false;
     const bool switched = m_focusOrigin.switchedFrom(plenix, frame);
     if (fit && switched && !m_quit.quitting() && !m_deletion.deletes(plenix))
-        fitted = !m_removals.contains(frameKey(plenix, frame)) && m_view->fitFocusedFrameForReturn();
+        fitted = !m_table.removing(frameKey(plenix, frame)) && m_view->fitFocusedFrameForReturn();
     if (!m_quit.quitting())
         m_view->animateFocusFrame(frame, m_view->focusHeaderHeight(), false);
     if (!fitted) {
@@ -108,7 +108,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
     m_view->interruptRelatedFocus();
     const std::string key = frameKey(plenix, frame);
     if (!m_registry || m_quit.quitting() || m_deletion.active() || !m_view->windowIsKey() || m_view->windowHasSheet()
-        || !m_view->isWebpage(frame, plenix) || m_removals.contains(key))
+        || !m_view->isWebpage(frame, plenix) || m_table.removing(key))
         return false;
 
     const std::uint64_t focused = m_view->focusFrame();
@@ -151,14 +151,11 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
         selectPlenix(plenix, frame);
         return true;
     }
-    m_automaticTargets.erase(key);
-    m_policySuppressed.erase(key);
-    m_suppressedTargets.erase(key);
+    m_table.claim(key);
     m_waiting.forget(key);
     pages_cancel_load(m_registry.get(), plenix, frame);
-    m_pendingActivation.clear();
-    if (m_speculativePage == admitted)
-        m_speculativePage = 0;
+    m_table.clearPendingActivation();
+    m_table.endSpeculation(admitted);
     selectPlenix(plenix, frame);
     m_view->claimInputFocus();
     emitTargetEvent(BrowserEventKind::focusTarget, "page");
@@ -203,7 +200,7 @@ void BrowserBridge::focusPage()
 {
     if (!m_view)
         return;
-    activatePlenix(m_view->plenixHandle(), m_targetFrame);
+    activatePlenix(m_view->plenixHandle(), m_table.targetFrame());
 }
 
 std::uint32_t BrowserBridge::visitedFrameReadiness(std::uint64_t frame, std::uint64_t plenix, std::function<void()> whenPainted)
@@ -230,8 +227,8 @@ std::uint32_t BrowserBridge::visitedFrameReadiness(std::uint64_t frame, std::uin
             return visitPreparing;
         return visitReady;
     case PageStatePaused:
-        m_speculativePage = pages_promote(m_registry.get(), plenix, frame, lifecycleNow());
-        if (m_speculativePage == 0)
+        m_table.setSpeculativePage(pages_promote(m_registry.get(), plenix, frame, lifecycleNow()));
+        if (m_table.speculativePage() == 0)
             return visitUnavailable;
         effects();
         return visitPreparing;
@@ -242,8 +239,7 @@ std::uint32_t BrowserBridge::visitedFrameReadiness(std::uint64_t frame, std::uin
 
 std::uint64_t BrowserBridge::residentPageForFrame(std::uint64_t frame, std::uint64_t plenix) const
 {
-    const auto bound = m_bindings.find(frameKey(plenix, frame));
-    return bound == m_bindings.end() ? 0 : bound->second;
+    return m_table.boundID(frameKey(plenix, frame));
 }
 
 void BrowserBridge::retirePreparedPage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame)
@@ -265,20 +261,20 @@ void BrowserBridge::retirePreparedPage(std::uint64_t pageID, std::uint64_t pleni
         return;
     if (pages_event(m_registry.get(), PageEventClose, pageID, 0, clean, lifecycleNow()) == PageStatusDone)
         effects();
-    else if (m_confirmationPage != 0 && m_confirmationPage != pageID)
-        m_canceledPreparations.insert(pageID);
+    else if (m_table.confirmationPage() != 0 && m_table.confirmationPage() != pageID)
+        m_table.cancelPreparation(pageID);
 }
 
 void BrowserBridge::retryCanceledPreparations()
 {
-    if (m_canceledPreparations.empty() || m_confirmationPage != 0 || m_quit.quitting())
+    if (m_table.canceledPreparations().empty() || m_table.confirmationPage() != 0 || m_quit.quitting())
         return;
-    const std::set<std::uint64_t> snapshot = m_canceledPreparations;
+    const std::set<std::uint64_t> snapshot = m_table.canceledPreparations();
     for (const std::uint64_t pageID : snapshot) {
-        m_canceledPreparations.erase(pageID);
+        m_table.forgetCanceledPreparation(pageID);
         if (const auto live = page(pageID))
             retirePreparedPage(pageID, live->plenixID, live->frameID);
-        if (m_confirmationPage != 0)
+        if (m_table.confirmationPage() != 0)
             return;
     }
 }
@@ -300,7 +296,7 @@ void BrowserBridge::restoreKeyboardPage(std::uint64_t pageID, std::uint64_t gene
 {
     const auto live = page(pageID);
     if (!live || !m_view || live->documentGeneration() != generation || live->plenixID != m_view->plenixHandle()
-        || live->plenixID != m_targetPlenix || live->frameID != m_targetFrame)
+        || live->plenixID != m_table.targetPlenix() || live->frameID != m_table.targetFrame())
         return;
     activatePlenix(live->plenixID, live->frameID);
 }
@@ -310,7 +306,7 @@ bool BrowserBridge::focusRelatedFrame(std::uint64_t child, std::uint64_t from, s
     if (!m_view || m_quit.quitting() || m_deletion.active())
         return false;
     if (plenix != m_view->plenixHandle() || from != m_view->focusFrame() || !m_view->windowIsKey()
-        || m_view->windowHasSheet() || !m_bindings.contains(frameKey(plenix, child)))
+        || m_view->windowHasSheet() || !m_table.isBound(frameKey(plenix, child)))
         return false;
     const auto leave = [this] {
         endFocusPresentation();

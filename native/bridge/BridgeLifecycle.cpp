@@ -51,19 +51,17 @@ PageBudget& BrowserBridge::budgetOwner() const
 
 std::shared_ptr<BrowserPage> BrowserBridge::page(std::uint64_t pageID) const
 {
-    const auto found = m_pages.find(pageID);
-    return found == m_pages.end() ? nullptr : found->second;
+    return m_table.page(pageID);
 }
 
 std::shared_ptr<BrowserPage> BrowserBridge::boundPage(std::uint64_t plenix, std::uint64_t frame) const
 {
-    const auto bound = m_bindings.find(frameKey(plenix, frame));
-    return bound == m_bindings.end() ? nullptr : page(bound->second);
+    return m_table.bound(frameKey(plenix, frame));
 }
 
 std::shared_ptr<BrowserPage> BrowserBridge::target() const
 {
-    return boundPage(m_targetPlenix, m_targetFrame);
+    return boundPage(m_table.targetPlenix(), m_table.targetFrame());
 }
 
 std::uint64_t BrowserBridge::documentGenerationForPage(std::uint64_t pageID) const
@@ -95,16 +93,15 @@ void BrowserBridge::sendPageEvent(std::uint32_t code, std::uint64_t pageID, std:
 
 void BrowserBridge::scheduleRequests()
 {
-    if (m_quit.quitting() || !m_registry || m_requestsScheduled)
+    if (m_quit.quitting() || !m_registry || !m_passes.postRequests())
         return;
-    m_requestsScheduled = true;
     mainQueue().post([this, lifetime = lifetime()] {
         if (lifetime.expired())
             return;
-        m_requestsScheduled = false;
+        m_passes.requestsRan();
         if (m_quit.quitting())
             return;
-        pages_service_requests(m_registry.get(), lifecycleNow(), m_targetPlenix, m_targetFrame,
+        pages_service_requests(m_registry.get(), lifecycleNow(), m_table.targetPlenix(), m_table.targetFrame(),
             m_pressureLevel == PagePressureLevel::critical);
         effects();
         reportWaiting();
@@ -119,14 +116,10 @@ void BrowserBridge::serviceLifecycle()
     scheduleRequests();
 
     // Activity is re-read for a bounded slice of the pages per pass, in rotation.
-    const std::size_t count = std::min(maxEffects, m_activityRotation.size());
-    for (std::size_t index = 0; index < count && !m_activityRotation.empty(); ++index) {
-        const std::uint64_t pageID = m_activityRotation.front();
-        m_activityRotation.pop_front();
-        if (const auto live = page(pageID)) {
-            m_activityRotation.push_back(pageID);
+    const std::size_t count = std::min(maxEffects, m_table.rotationLength());
+    for (std::size_t index = 0; index < count && m_table.rotationLength() > 0; ++index) {
+        if (const auto live = m_table.rotate())
             refreshEmbeddedActivity(*live);
-        }
     }
 
     const std::uint64_t now = lifecycleNow();
@@ -134,12 +127,12 @@ void BrowserBridge::serviceLifecycle()
     const bool closeAllowed = budgetOwner().policyCloseAllowed(critical, now);
     const std::uint64_t grace = lifecyclePreflight() ? 0 : m_settings.graceMs;
 
-    const std::uint64_t generation = ++m_maintenanceGeneration;
+    const std::uint64_t generation = m_passes.beginMaintenance();
     const bool moreWork = pages_tick(m_registry.get(), now, grace, critical, closeAllowed) != 0;
     effects();
     if (moreWork) {
         mainQueue().post([this, lifetime = lifetime(), generation] {
-            if (!lifetime.expired() && m_maintenanceGeneration == generation)
+            if (!lifetime.expired() && m_passes.latestMaintenance(generation))
                 serviceLifecycle();
         });
         return;
@@ -148,9 +141,9 @@ void BrowserBridge::serviceLifecycle()
     reportWaiting();
     recordMemoryDiagnostics();
     // One page under removal is released per pass; the removal was asked for, so it is explicit.
-    if (!m_removals.empty()) {
-        for (const auto& [pageID, live] : m_pages) {
-            if (!m_removals.contains(frameKey(live->plenixID, live->frameID)))
+    if (m_table.anyRemoving()) {
+        for (const auto& [pageID, live] : m_table.pages()) {
+            if (!m_table.removing(frameKey(live->plenixID, live->frameID)))
                 continue;
             if (pages_event(m_registry.get(), PageEventClose, pageID, 0, true, now) == accepted)
                 effects();
@@ -192,7 +185,7 @@ void BrowserBridge::runEffect(const PageEffectRecord& effect)
         break;
     case PageEffectResume:
         if (const auto live = page(effect.page)) {
-            if (m_speculativePage != effect.page)
+            if (m_table.speculativePage() != effect.page)
                 waitForPage(effect.page, effect.token);
             live->requestLifecycle(false, effect.token);
         }
@@ -224,8 +217,8 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
     }
     if (!m_view->preparePage(effect.page, effect.plenix, effect.frame)) {
         sendPageEvent(PageEventClosed, effect.page, 0, false);
-        m_automaticTargets.erase(key);
-        m_suppressedTargets.insert(key);
+        m_table.clearAutomatic(key);
+        m_table.suppress(key);
         BrowserEvent event;
         event.setKind(BrowserEventKind::creationFailed);
         event.plenixID = effect.plenix;
@@ -235,14 +228,14 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
         scheduleRequests();
         return;
     }
-    const bool isTarget = effect.plenix == m_targetPlenix && effect.frame == m_targetFrame;
-    if (m_mode.manualFrames && (!isTarget || m_automaticTargets.contains(key))) {
+    const bool isTarget = effect.plenix == m_table.targetPlenix() && effect.frame == m_table.targetFrame();
+    if (m_mode.manualFrames && (!isTarget || m_table.automatic(key))) {
         sendPageEvent(PageEventResign, effect.page, 0, false);
         effects();
     } else {
         m_view->beginLoadingPage(effect.page);
-        if (m_mode.manualFrames && m_view->ownsInputFocus() && m_pendingActivation == key) {
-            m_pendingActivation.clear();
+        if (m_mode.manualFrames && m_view->ownsInputFocus() && m_table.pendingActivation() == key) {
+            m_table.clearPendingActivation();
             pages_activate(m_registry.get(), effect.plenix, effect.frame, lifecycleNow());
             effects();
         } else if (!m_view->ownsInputFocus()) {
@@ -257,17 +250,16 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
     made->pageID = effect.page;
     made->plenixID = effect.plenix;
     made->frameID = effect.frame;
-    if (m_keptFrames.contains(key))
+    if (m_table.kept(key))
         pages_protect(m_registry.get(), effect.page, bitKeptRunning, true);
 
-    m_activityRotation.push_back(effect.page);
-    m_pages[effect.page] = made;
+    m_table.joinRotation(effect.page);
+    m_table.insert(key, made);
     m_scrolls.loading(effect.page, address);
-    m_bindings[key] = effect.page;
 
     connectPage(made);
 
-    made->openedByPage = m_popupTarget == key;
+    made->openedByPage = m_table.openedByPage(key);
     made->emitEvent(BrowserEventKind::loading, std::string());
     if (!made->openedByPage)
         made->attach();
@@ -305,7 +297,7 @@ void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::fu
     const auto live = weak.lock();
     if (!reply)
         return;
-    if (!live || m_confirmationPage != 0 || live->automaticClose) {
+    if (!live || m_table.confirmationPage() != 0 || live->automaticClose) {
         reply(false);
         return;
     }
@@ -313,19 +305,19 @@ void BrowserBridge::confirmLeave(const std::weak_ptr<BrowserPage>& weak, std::fu
         reply(false);
         return;
     }
-    m_confirmationPage = live->pageID;
+    m_table.beginConfirmation(live->pageID);
     m_callbacks.confirmUnload([this, alive = lifetime(), reply = std::move(reply)](bool leave) {
         if (!alive.expired())
-            m_confirmationPage = 0;
+            m_table.endConfirmation();
         reply(leave);
     });
 }
 
 void BrowserBridge::cancelLeave(const BrowserPage& page)
 {
-    if (m_confirmationPage != page.pageID)
+    if (m_table.confirmationPage() != page.pageID)
         return;
-    m_confirmationPage = 0;
+    m_table.endConfirmation();
     if (m_callbacks.cancelUnload)
         m_callbacks.cancelUnload();
 }
@@ -338,8 +330,8 @@ void BrowserBridge::activatePage(std::uint64_t pageID)
     m_view->selectPage(pageID);
     m_view->resumePageInput(pageID, live->documentGeneration());
     live->emitEvent(BrowserEventKind::lifecycleState, "Live");
-    if (auto command = m_pendingCommands.extract(pageID); !command.empty() && command.mapped())
-        command.mapped()();
+    if (const auto command = m_table.takeCommand(pageID))
+        command();
 }
 
 void BrowserBridge::parkPage(std::uint64_t pageID)
@@ -356,7 +348,7 @@ void BrowserBridge::parkPage(std::uint64_t pageID)
 void BrowserBridge::closeEffect(const PageEffectRecord& effect)
 {
     const auto live = page(effect.page);
-    m_pendingCommands.erase(effect.page);
+    m_table.dropCommand(effect.page);
     if (!live)
         return;
     if (effect.detail == PageCloseAutomatic) {
@@ -381,9 +373,8 @@ void BrowserBridge::refuseFrame(std::uint64_t plenix, std::uint64_t frame)
 {
     const std::string key = frameKey(plenix, frame);
     m_waiting.forget(key);
-    m_suppressedTargets.insert(key);
-    if (m_pendingActivation == key)
-        m_pendingActivation.clear();
+    m_table.suppress(key);
+    m_table.settleActivation(key);
     emitWaiting(PageStatusExhausted, plenix, frame);
     scheduleRequests();
 }
@@ -457,7 +448,7 @@ void BrowserBridge::deactivate()
 {
     if (!m_registry)
         return;
-    m_pendingActivation.clear();
+    m_table.clearPendingActivation();
     sendPageEvent(m_mode.manualFrames ? PageEventResignFocus : PageEventDeactivate, 0, 0, false);
     effects();
 }
@@ -466,21 +457,18 @@ void BrowserBridge::deactivate()
 
 bool BrowserBridge::keepsRunning() const
 {
-    if (m_keptFrames.contains(frameKey(m_targetPlenix, m_targetFrame)))
+    if (m_table.kept(m_table.targetKey()))
         return true;
     return m_registry
-        && (pages_status(m_registry.get(), m_targetPlenix, m_targetFrame).protections & (1u << bitKeptRunning)) != 0;
+        && (pages_status(m_registry.get(), m_table.targetPlenix(), m_table.targetFrame()).protections & (1u << bitKeptRunning)) != 0;
 }
 
 void BrowserBridge::setKeepRunning(bool keep)
 {
-    if (!m_registry || !m_view->isWebpage(m_targetFrame, m_targetPlenix))
+    if (!m_registry || !m_view->isWebpage(m_table.targetFrame(), m_table.targetPlenix()))
         return;
-    const std::string key = frameKey(m_targetPlenix, m_targetFrame);
-    if (keep)
-        m_keptFrames.insert(key);
-    else
-        m_keptFrames.erase(key);
+    const std::string key = m_table.targetKey();
+    m_table.keep(key, keep);
     const auto live = target();
     if (!live)
         return;
@@ -491,7 +479,7 @@ void BrowserBridge::setKeepRunning(bool keep)
 
 void BrowserBridge::releasePage()
 {
-    m_suppressedTargets.insert(frameKey(m_targetPlenix, m_targetFrame));
+    m_table.suppress(m_table.targetKey());
     const auto live = target();
     if (!m_registry || !live)
         return;
@@ -507,15 +495,14 @@ void BrowserBridge::releasePage()
 
 void BrowserBridge::selectPlenix(std::uint64_t plenix, std::uint64_t frame)
 {
-    if (plenix == m_targetPlenix && frame == m_targetFrame)
+    if (m_table.isTarget(plenix, frame))
         return;
     if (m_embeddedPages) {
         if (const auto current = target(); current && current->embeddedPage())
             current->embeddedPage()->resignFrameActions();
     }
-    m_pendingActivation.clear();
-    m_targetPlenix = plenix;
-    m_targetFrame = frame;
+    m_table.clearPendingActivation();
+    m_table.setTarget(plenix, frame);
     scheduleRequests();
     m_waiting.resetTarget();
     emitEvent(BrowserEventKind::selectionChanged,
@@ -528,7 +515,7 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
         return;
     const std::string key = frameKey(plenix, frame);
     if (m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource)) {
-        m_suppressedTargets.insert(key);
+        m_table.suppress(key);
         emitWaiting(PageStatusExhausted, plenix, frame);
         return;
     }
@@ -539,13 +526,13 @@ void BrowserBridge::loadPlenix(std::uint64_t plenix, std::uint64_t frame)
     if (result == PageStatusDone)
         return;
     if (result == PageStatusExhausted || result == PageStatusQueueFull)
-        m_suppressedTargets.insert(key);
+        m_table.suppress(key);
     if (m_mode.manualFrames) {
         if (pages_waiting(m_registry.get(), plenix, frame) != 0) {
             m_waiting.frameWaits(key, plenix, frame, result);
             emitWaiting(result, plenix, frame);
         }
-    } else if (plenix == m_targetPlenix && frame == m_targetFrame) {
+    } else if (m_table.isTarget(plenix, frame)) {
         m_waiting.targetWaits(result);
         emitWaiting(result);
     }

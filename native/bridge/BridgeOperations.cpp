@@ -42,20 +42,16 @@ void BrowserBridge::emitFrameEvent(BrowserEventKind kind, std::uint64_t plenix, 
     deliver(event);
 }
 
-void BrowserBridge::forgetFrame(const std::string& key)
+void BrowserBridge::frameForgotten(const std::string& key)
 {
-    m_automaticTargets.erase(key);
-    m_policySuppressed.erase(key);
-    m_suppressedTargets.erase(key);
     m_texts.forget(key);
     m_scrolls.forgetFrame(key);
-    m_keptFrames.erase(key);
 }
 
 void BrowserBridge::renameFrame(std::uint64_t frame, std::uint64_t plenix, const std::string& name)
 {
     const std::string key = frameKey(plenix, frame);
-    if (!m_view || m_view->frameSize(frame, plenix).width() <= 0 || m_removals.contains(key))
+    if (!m_view || m_view->frameSize(frame, plenix).width() <= 0 || m_table.removing(key))
         return;
     std::string kept = limitedName(name);
     m_texts.setName(key, std::move(kept));
@@ -101,7 +97,7 @@ void BrowserBridge::setCaptionImage(const QImage* picture, double scale, PlenixC
 
 std::optional<BrowserSavedFrame> BrowserBridge::fitImage(std::uint64_t frame, std::uint64_t plenix, double width, double height)
 {
-    if (!m_view || m_removals.contains(frameKey(plenix, frame)) || !m_view->fitImage(frame, plenix, width, height))
+    if (!m_view || m_table.removing(frameKey(plenix, frame)) || !m_view->fitImage(frame, plenix, width, height))
         return std::nullopt;
     const PlenixSavedGeometry at = m_view->geometryForFrame(frame, plenix);
     if (at.frame == 0)
@@ -111,7 +107,7 @@ std::optional<BrowserSavedFrame> BrowserBridge::fitImage(std::uint64_t frame, st
 
 void BrowserBridge::resizeFrame(std::uint64_t frame, std::uint64_t plenix, double width, double height)
 {
-    if (!m_view || m_removals.contains(frameKey(plenix, frame)))
+    if (!m_view || m_table.removing(frameKey(plenix, frame)))
         return;
     if (m_view->resizeFrame(frame, plenix, width, height))
         emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
@@ -125,7 +121,7 @@ bool BrowserBridge::resizeDrag(std::int32_t phase, std::uint64_t frame, double x
     if (!m_view)
         return false;
     const std::uint64_t plenix = m_view->plenixHandle();
-    if (m_removals.contains(frameKey(plenix, frame)))
+    if (m_table.removing(frameKey(plenix, frame)))
         return false;
     const bool resized = m_view->resizeDrag(phase, frame, x, y);
     if (resized)
@@ -150,7 +146,7 @@ void BrowserBridge::switchPlenix(std::uint64_t plenix)
     const std::uint64_t before = m_view->plenixHandle();
     if (plenix != before) {
         endFocusPresentation();
-        m_policySuppressed.clear();
+        m_table.clearPolicySuppressions();
     }
     m_view->switchPlenix(plenix);
     if (m_view->plenixHandle() != before)
@@ -178,23 +174,19 @@ std::uint64_t BrowserBridge::createFrame(std::uint32_t kind, double inset, bool 
 void BrowserBridge::removeFrame(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
-    if (frame == 0 || !m_mode.manualFrames || m_quit.quitting() || m_removals.contains(key))
+    if (frame == 0 || !m_mode.manualFrames || m_quit.quitting() || m_table.removing(key))
         return;
-    if (m_pendingActivation == key)
-        m_pendingActivation.clear();
+    m_table.settleActivation(key);
     if (m_registry)
         pages_cancel_load(m_registry.get(), plenix, frame);
-    const auto bound = m_bindings.find(key);
-    if (bound == m_bindings.end()) {
+    if (!m_table.isBound(key)) {
         finishRemoving(frame, plenix);
         return;
     }
-    m_automaticTargets.erase(key);
-    m_policySuppressed.erase(key);
-    m_suppressedTargets.erase(key);
-    m_removals.insert(key);
+    m_table.claim(key);
+    m_table.markRemoving(key);
     if (m_registry) {
-        if (pages_event(m_registry.get(), PageEventClose, bound->second, 0, true, lifecycleNow()) == PageStatusDone)
+        if (pages_event(m_registry.get(), PageEventClose, m_table.boundID(key), 0, true, lifecycleNow()) == PageStatusDone)
             effects();
     }
     emitFrameEvent(BrowserEventKind::captionPublished, plenix, frame);
@@ -204,8 +196,8 @@ void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 {
     const std::string key = frameKey(plenix, frame);
     m_waiting.forget(key);
-    m_removals.erase(key);
-    forgetFrame(key);
+    m_table.clearRemoval(key);
+    m_table.forgetFrame(key);
     if (m_view)
         m_view->removeFrame(frame, plenix);
     emitFrameEvent(BrowserEventKind::frameRemoved, plenix, frame);
@@ -213,16 +205,16 @@ void BrowserBridge::finishRemoving(std::uint64_t frame, std::uint64_t plenix)
 
 void BrowserBridge::preparePlenixDeletion(std::uint64_t plenix, std::function<void(bool)> completion)
 {
-    if (!m_registry || m_quit.quitting() || m_deletion.active() || m_closes.closing() != 0 || m_confirmationPage != 0) {
+    if (!m_registry || m_quit.quitting() || m_deletion.active() || m_closes.closing() != 0 || m_table.confirmationPage() != 0) {
         if (completion)
             completion(false);
         return;
     }
     m_deletion.begin(plenix, std::move(completion));
-    m_pendingActivation.clear();
+    m_table.clearPendingActivation();
     m_waiting.forgetPlenix(plenix, [&](const std::string& key, std::uint64_t frame) {
         pages_cancel_load(m_registry.get(), plenix, frame);
-        m_automaticTargets.erase(key);
+        m_table.clearAutomatic(key);
     });
     closeNextPlenixPage();
 }
@@ -231,7 +223,7 @@ void BrowserBridge::closeNextPlenixPage()
 {
     if (!m_deletion.waiting())
         return;
-    for (const auto& [pageID, live] : m_pages) {
+    for (const auto& [pageID, live] : m_table.pages()) {
         if (live->plenixID != m_deletion.plenix())
             continue;
         if (pages_event(m_registry.get(), PageEventClose, pageID, 0, true, lifecycleNow()) == PageStatusDone) {
@@ -260,7 +252,7 @@ void BrowserBridge::endPlenixDeletion(std::uint64_t plenix)
 bool BrowserBridge::discardPlenix(std::uint64_t plenix)
 {
     // A live page still belongs to its plenix's scene, which must stay for it.
-    const bool hasPages = std::any_of(m_pages.begin(), m_pages.end(),
+    const bool hasPages = std::any_of(m_table.pages().begin(), m_table.pages().end(),
         [plenix](const auto& entry) { return entry.second && entry.second->plenixID == plenix; });
     if (!m_view || hasPages || !m_view->discardPlenix(plenix))
         return false;
@@ -269,12 +261,12 @@ bool BrowserBridge::discardPlenix(std::uint64_t plenix)
     std::set<std::string> keys;
     m_texts.framesStartingWith(prefix, keys);
     m_scrolls.framesStartingWith(prefix, keys);
-    for (const std::string& key : m_keptFrames) {
+    for (const std::string& key : m_table.keptFrames()) {
         if (key.starts_with(prefix))
             keys.insert(key);
     }
     for (const std::string& key : keys)
-        forgetFrame(key);
+        m_table.forgetFrame(key);
     return true;
 }
 
@@ -292,7 +284,7 @@ PlenixSavedGeometry BrowserBridge::imageDropSlot(
     std::uint64_t frame, std::uint64_t plenix, QPointF at, QSizeF placementSize, bool reserve)
 {
     if (!m_view || m_quit.quitting() || m_deletion.deletes(plenix)
-        || m_removals.contains(frameKey(plenix, frame)))
+        || m_table.removing(frameKey(plenix, frame)))
         return {};
     return m_view->imageDropSlot(frame, plenix, at, placementSize, reserve);
 }

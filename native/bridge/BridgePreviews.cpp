@@ -97,7 +97,7 @@ std::uint32_t BrowserBridge::thumbnailSize(std::uint64_t frame, std::uint64_t pl
         return 0;
     // A saved thumbnail shows the first document only; a page that moved on draws its own.
     const auto live = boundPage(plenix, frame);
-    if ((live ? live->documentGeneration() : 0) >= 2 || m_removals.contains(key))
+    if ((live ? live->documentGeneration() : 0) >= 2 || m_table.removing(key))
         return 0;
     return size;
 }
@@ -159,10 +159,10 @@ void BrowserBridge::tracePage(const std::string& phase, std::uint64_t plenix, st
     entry.protections = status.protections;
     entry.resident = status.residents;
     entry.queued = pages_queued(m_registry.get());
-    entry.automatic = m_automaticTargets.contains(frameKey(plenix, frame));
+    entry.automatic = m_table.automatic(frameKey(plenix, frame));
     entry.pressure = static_cast<std::uint32_t>(m_pressureLevel);
     entry.pressureAgeMs = ageSince(now, lastObservation());
-    entry.selected = plenix == m_targetPlenix && frame == m_targetFrame;
+    entry.selected = m_table.isTarget(plenix, frame);
     entry.keyboardPage = m_view ? m_view->keyboardPage() : 0;
     entry.mounted = live && mounted(*live);
     entry.documentReady = m_readiness.hasDocument(status.page);
@@ -178,7 +178,7 @@ void BrowserBridge::recordMemoryDiagnostics()
 
     PageRegistry* registry = m_registry.get();
     nlohmann::ordered_json pages = nlohmann::ordered_json::array();
-    for (const auto& [pageID, live] : m_pages) {
+    for (const auto& [pageID, live] : m_table.pages()) {
         const PageStatus status = pages_status(registry, live->plenixID, live->frameID);
         nlohmann::ordered_json entry;
         entry["page"] = pageID;

@@ -196,7 +196,7 @@ platform::TimerService& BrowserBridge::timers() const
 
 void BrowserBridge::pageRequestedClose(BrowserPage& page)
 {
-    m_removals.insert(frameKey(page.plenixID, page.frameID));
+    m_table.markRemoving(frameKey(page.plenixID, page.frameID));
 }
 
 void BrowserBridge::selectFrame(std::uint64_t frame, std::uint64_t plenix)
@@ -214,7 +214,7 @@ void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
     if (changed) {
         tracePage("pressure", 0, 0, 0);
         if (level == PagePressureLevel::normal)
-            m_policySuppressed.clear();
+            m_table.clearPolicySuppressions();
         if (m_view)
             m_view->setMemoryPressureOutput(level != PagePressureLevel::normal);
         if (m_callbacks.memoryPressureChanged)
@@ -228,8 +228,8 @@ void BrowserBridge::emitEvent(BrowserEventKind kind, std::string value)
     BrowserEvent event;
     event.setKind(kind);
     event.value = std::move(value);
-    event.plenixID = m_targetPlenix;
-    event.frameID = m_targetFrame;
+    event.plenixID = m_table.targetPlenix();
+    event.frameID = m_table.targetFrame();
     if (const auto live = target()) {
         event.pageID = live->pageID;
         event.generation = live->documentGeneration();

@@ -8,11 +8,13 @@
 #include "native/bridge/CloseQueue.h"
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/PageReadiness.h"
+#include "native/bridge/PageTable.h"
 #include "native/bridge/PendingPopups.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/FocusOrigin.h"
 #include "native/bridge/FrameTexts.h"
 #include "native/bridge/HoverPromotion.h"
+#include "native/bridge/LifecyclePasses.h"
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/bridge/ScrollMemory.h"
 #include "native/bridge/WaitingReports.h"
@@ -73,7 +75,7 @@ enum class BrowserBridgeError {
 // A window's orchestrator of pages between the app and the engine: owns the window's page
 // lifecycle registry and plenix view, shares a page budget with the other windows, and reports to
 // the app as BrowserEvents. Main thread only.
-class BrowserBridge : private HoverPromotionHost, private WaitingReportsHost {
+class BrowserBridge : private HoverPromotionHost, private WaitingReportsHost, private PageTableHost {
 public:
     // `sharedBudget` names the bridge whose page budget this one joins; none makes this bridge the
     // owner of a new budget. The budget lives as long as any of its bridges.
@@ -127,7 +129,7 @@ public:
     std::uint64_t completeSamples() const { return m_tallies.completeSamples(); }
     std::uint64_t incompleteSamples() const { return m_tallies.incompleteSamples(); }
 
-    const std::set<std::string>& policySuppressed() const { return m_policySuppressed; }
+    const std::set<std::string>& policySuppressed() const { return m_table.policySuppressedFrames(); }
     const std::set<std::uint64_t>& restoreCanceled() const { return m_scrolls.restoreCanceled(); }
 
     // Lifecycle: the registry decides, the bridge executes its effects.
@@ -215,20 +217,20 @@ public:
     // The page bound to the frame, or none.
     std::shared_ptr<BrowserPage> boundPage(std::uint64_t plenix, std::uint64_t frame) const;
     std::shared_ptr<BrowserPage> target() const;
-    std::uint64_t targetPlenix() const { return m_targetPlenix; }
-    std::uint64_t targetFrame() const { return m_targetFrame; }
-    std::size_t pageCount() const { return m_pages.size(); }
+    std::uint64_t targetPlenix() const { return m_table.targetPlenix(); }
+    std::uint64_t targetFrame() const { return m_table.targetFrame(); }
+    std::size_t pageCount() const { return m_table.size(); }
     const std::set<std::uint64_t>& documents() const { return m_readiness.documents(); }
     const std::set<std::uint64_t>& painted() const { return m_readiness.paintedPages(); }
     const std::set<std::uint64_t>& ready() const { return m_readiness.readyPages(); }
-    const std::set<std::string>& automaticTargets() const { return m_automaticTargets; }
-    const std::set<std::string>& suppressedTargets() const { return m_suppressedTargets; }
-    const std::set<std::string>& keptFrames() const { return m_keptFrames; }
+    const std::set<std::string>& automaticTargets() const { return m_table.automaticTargets(); }
+    const std::set<std::string>& suppressedTargets() const { return m_table.suppressedTargets(); }
+    const std::set<std::string>& keptFrames() const { return m_table.keptFrames(); }
     const std::map<std::string, std::string>& addresses() const { return m_texts.addresses(); }
     const std::map<std::string, std::string>& titles() const { return m_texts.titles(); }
-    const std::string& pendingActivation() const { return m_pendingActivation; }
-    std::uint64_t speculativePage() const { return m_speculativePage; }
-    std::uint64_t maintenanceGeneration() const { return m_maintenanceGeneration; }
+    const std::string& pendingActivation() const { return m_table.pendingActivation(); }
+    std::uint64_t speculativePage() const { return m_table.speculativePage(); }
+    std::uint64_t maintenanceGeneration() const { return m_passes.maintenanceGeneration(); }
     std::uint64_t peakQueued() const { return m_tallies.peakQueued(); }
     std::uint64_t peakResidents() const { return m_tallies.peakResidents(); }
     std::uint64_t progressUpdates() const { return m_tallies.progressUpdates(); }
@@ -254,7 +256,7 @@ public:
     // Selects the frame when the plenix is the view's.
     void selectFrame(std::uint64_t frame, std::uint64_t plenix);
     // Frame keys whose removal is pending.
-    const std::set<std::string>& removals() const { return m_removals; }
+    const std::set<std::string>& removals() const { return m_table.removals(); }
 
     // Page closing. One page closes at a time; a close asked for meanwhile waits in the queue,
     // once however often it is asked for.
@@ -367,7 +369,7 @@ public:
     void cancelLoad();
     // Stores the page's scroll position; `then` runs once, at the latest 250 ms later.
     void saveScroll(BrowserPage& page, std::function<void()> then = {});
-    bool hasPendingCommand(std::uint64_t pageID) const { return m_pendingCommands.contains(pageID); }
+    bool hasPendingCommand(std::uint64_t pageID) const { return m_table.hasPendingCommand(pageID); }
 
     // Focus mode and visits. Entry points answer NO while quitting, deleting a plenix, or when
     // the window is not key or shows a sheet.
@@ -396,7 +398,7 @@ public:
     // Gives back a page prepared for a visit that did not happen.
     void retirePreparedPage(std::uint64_t pageID, std::uint64_t plenix, std::uint64_t frame);
     void retryCanceledPreparations();
-    const std::set<std::uint64_t>& canceledPreparations() const { return m_canceledPreparations; }
+    const std::set<std::uint64_t>& canceledPreparations() const { return m_table.canceledPreparations(); }
     // Replays keys to the target page while it keeps its document; stops at the first refusal.
     bool deliverVisitedKeys(const std::vector<PlenixVisitedKey>& keys, std::uint64_t pageID);
     void restoreKeyboardPage(std::uint64_t pageID, std::uint64_t generation);
@@ -534,6 +536,10 @@ private:
         emitWaiting(reason, plenix, frame);
     }
 
+    // The page table's host: the other components forget the page or frame too.
+    void pageForgotten(std::uint64_t pageID) override;
+    void frameForgotten(const std::string& key) override;
+
     void installViewCallbacks();
     void observePressure(PagePressureLevel level, std::uint64_t now);
     // A bridge event for the target frame, straight to the delegate.
@@ -548,8 +554,6 @@ private:
     // Back, forward, reload or stop for the live page, now or once it resumed.
     void sendFrameNavigation(std::uint32_t code, std::uint64_t plenix, std::uint64_t frame,
         const std::shared_ptr<BrowserPage>& live, bool preservingFocus);
-    // Drops what the tables keep for the frame.
-    void forgetFrame(const std::string& key);
     void sendPageEvent(std::uint32_t code, std::uint64_t pageID, std::uint64_t token, bool flag);
     PageBudget& budgetOwner() const;
     void removeAutomaticStart(const BrowserPage& page);
@@ -568,8 +572,6 @@ private:
     void closeRefused(std::uint64_t pageID, const std::shared_ptr<BrowserPage>& page);
     void disposePage(std::uint64_t pageID, const std::weak_ptr<BrowserPage>& page, bool wasSelected);
     void releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, const std::string& key);
-    // Drops what the page tables keep for a page that went.
-    void forgetPage(std::uint64_t pageID, const std::string& key);
     void finishQuit();
     void armQuitStall();
     platform::Executor& artifactQueue() const;
@@ -597,33 +599,15 @@ private:
     bool m_keepsPageTimeline = false;
     std::uint64_t m_physicalBytes = 0;
     std::uint64_t m_plenixVisit = 0;
-    std::uint64_t m_targetPlenix = 0;
-    std::uint64_t m_targetFrame = 0;
 
-
-    std::set<std::string> m_policySuppressed;
     ScrollMemory m_scrolls;
-    std::set<std::string> m_removals;
-
-    std::map<std::uint64_t, std::shared_ptr<BrowserPage>> m_pages;
-    std::map<std::string, std::uint64_t> m_bindings;
+    PageTable m_table {*this};
     PageReadiness m_readiness;
-    std::map<std::uint64_t, std::function<void()>> m_pendingCommands;
     FrameTexts m_texts;
-    std::set<std::string> m_automaticTargets;
-    std::set<std::string> m_suppressedTargets;
-    std::set<std::string> m_keptFrames;
-    std::deque<std::uint64_t> m_activityRotation;
-    std::string m_pendingActivation;
-    std::string m_popupTarget;
-    std::uint64_t m_speculativePage = 0;
-    std::uint64_t m_confirmationPage = 0;
-    bool m_requestsScheduled = false;
-    std::uint64_t m_maintenanceGeneration = 0;
+    LifecyclePasses m_passes;
     PendingPopups m_popups;
     PendingTimers m_startChecks;
     PlenixDeletion m_deletion;
-    std::set<std::uint64_t> m_canceledPreparations;
     FocusOrigin m_focusOrigin;
     CloseQueue m_closes;
     std::unique_ptr<PageTimeline> m_pageTimeline;
