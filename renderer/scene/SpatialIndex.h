@@ -65,7 +65,9 @@ struct OverlapSearch {
 
 enum class Visit { stop, proceed };
 
-// Predicates of query(): each decides for a box, and the same test prunes internal nodes.
+// Predicates of query(): each decides for a box, and the same test prunes internal nodes. Their tests
+// are combined with & rather than &&: a query asks them of boxes whose answers no branch predictor can
+// guess, and a few more comparisons cost less than a mispredicted jump.
 struct StrictOverlap {
     Rect area;
     bool operator()(const Rect& box) const { return overlaps(box, area); }
@@ -78,14 +80,14 @@ struct PointWithReach {
     double reach = 0;
     bool operator()(const Rect& box) const
     {
-        return box.x <= px && px < box.x + box.width && box.y - reach <= py && py < box.y + box.height;
+        return (box.x <= px) & (px < box.x + box.width) & (box.y - reach <= py) & (py < box.y + box.height);
     }
 };
 
 // Strict overlap, but an empty rectangle (a marquee that has not opened) matches nothing.
 struct PositiveOverlap {
     Rect area;
-    bool operator()(const Rect& box) const { return area.width > 0 && area.height > 0 && overlaps(box, area); }
+    bool operator()(const Rect& box) const { return (area.width > 0) & (area.height > 0) & overlaps(box, area); }
 };
 
 // The box grown by a tolerance on every side, edges included.
@@ -95,8 +97,8 @@ struct PointWithTolerance {
     double tolerance = 0;
     bool operator()(const Rect& box) const
     {
-        return box.x - tolerance <= px && px <= box.x + box.width + tolerance && box.y - tolerance <= py
-            && py <= box.y + box.height + tolerance;
+        return (box.x - tolerance <= px) & (px <= box.x + box.width + tolerance) & (box.y - tolerance <= py)
+            & (py <= box.y + box.height + tolerance);
     }
 };
 
