@@ -143,6 +143,10 @@ public:
     template <typename Visitor>
     OverlapSearch first_overlap(const Rect& area, std::uint64_t& budget, Visitor&& visitor) const;
 
+    // How often insertions have rebuilt the tree or moved its nodes back into place. For tests.
+    std::uint64_t rebuilds() const { return rebuilds_; }
+    std::uint64_t relayouts() const { return relayouts_; }
+
     // Every structural invariant; empty when they all hold, else what is broken. For tests.
     std::string check_invariants() const;
 
@@ -197,6 +201,12 @@ private:
     };
     // Rebuilds the whole tree, in the storage it already holds.
     void repack();
+    // Moves every node to where a packed build would put it, keeping the tree's shape: the nodes
+    // insertions appended far away come back beside their neighbours, and answers stay the same.
+    void relayout();
+    // After an insertion: a rebuild once the edits have worn the shape, else a relayout once they
+    // have scattered enough nodes.
+    void settle();
     // Replaces the tree by one built over a non-empty list.
     void lay_out(std::span<IndexItem> items);
     // Builds a subtree over a non-empty list under `parent` in the given slots and registers its keys;
@@ -217,6 +227,10 @@ private:
     // shape down, so it is rebuilt whenever they reach its size at the last build.
     std::size_t edits_since_pack_ = 0;
     std::size_t packed_size_ = 0;
+    std::size_t edits_since_layout_ = 0;
+    std::vector<std::uint32_t> moved_to_;   // a relayout's new position of every slot
+    std::uint64_t rebuilds_ = 0;
+    std::uint64_t relayouts_ = 0;
     std::vector<IndexItem> pack_scratch_;
     bool sah_split_ = false;
 };
