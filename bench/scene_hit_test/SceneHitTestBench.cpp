@@ -181,6 +181,15 @@ void OursIncrementalMove(benchmark::State& state)
     }
 }
 
+// What growing a board one frame at a time costs, the index's own rebuilds included.
+void OursGrowByInsertion(benchmark::State& state)
+{
+    const Board& board = Board::of(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ours(board).size());
+    state.SetItemsProcessed(state.iterations() * std::int64_t(board.frames.size()));
+}
+
 } // namespace
 
 BENCHMARK(OursPointHit)->Arg(1000)->Arg(10000)->Arg(100000);
@@ -190,3 +199,4 @@ BENCHMARK(OursRectQuery)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(OursBulkRectQuery)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(RtreeRectQuery)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(OursIncrementalMove)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(OursGrowByInsertion)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

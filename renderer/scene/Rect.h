@@ -16,10 +16,11 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// Interiors intersect; rectangles that only share an edge do not overlap.
+// Interiors intersect; rectangles that only share an edge do not overlap. Combined with & so that
+// the index's walks, which ask this of many boxes, do not branch on each comparison.
 inline bool overlaps(const Rect& a, const Rect& b)
 {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    return (a.x < b.x + b.width) & (b.x < a.x + a.width) & (a.y < b.y + b.height) & (b.y < a.y + a.height);
 }
 
 // fmin/fmax let a number win over NaN, so one bad box cannot poison every ancestor.

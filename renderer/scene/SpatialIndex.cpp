@@ -19,6 +19,10 @@ double half_perimeter(const Rect& r)
 
 // Below this size the insertion-built tree is kept as it grew; a rebuild would not pay for itself.
 constexpr std::size_t kPackFrom = 128;
+// A rebuild sorts, so it waits until a quarter of the tree was edited; a relayout only moves nodes,
+// so it runs once a 32nd was, before the scattered nodes slow queries down.
+constexpr std::size_t kPackShare = 4;
+constexpr std::size_t kLayoutShare = 32;
 
 } // namespace
 
@@ -83,6 +87,7 @@ SceneResult SpatialIndex::reserve()
         reserve_geometric(boxes_, nodes);
         reserve_geometric(links_, nodes);
         reserve_geometric(free_, nodes);
+        reserve_geometric(moved_to_, nodes);
         reserve_geometric(pack_scratch_, leaves_.size() + 1);
     } catch (const std::bad_alloc&) {
         return std::unexpected(SceneError::Capacity);
@@ -137,8 +142,79 @@ void SpatialIndex::insert(std::uint64_t key, const Rect& bounds)
     nodes_[sibling].parent = parent;
     nodes_[leaf].parent = parent;
     repair(parent);
-    if (++edits_since_pack_ >= std::max(packed_size_ / 4, kPackFrom) && size() >= kPackFrom)
+    ++edits_since_pack_;
+    ++edits_since_layout_;
+    settle();
+}
+
+void SpatialIndex::settle()
+{
+    if (size() < kPackFrom)
+        return;
+    if (edits_since_pack_ >= std::max(packed_size_ / kPackShare, kPackFrom)) {
         repack();
+        ++rebuilds_;
+    } else if (edits_since_layout_ >= std::max(size() / kLayoutShare, kPackFrom)) {
+        relayout();
+        ++relayouts_;
+    }
+}
+
+void SpatialIndex::relayout()
+{
+    // Internal nodes first and leaves after them, each in the order a query visits them, as lay_out
+    // places them; free slots go last and are dropped. Nothing allocates: moved_to_ was reserved.
+    const std::size_t live = leaves_.size() * 2 - 1;
+    moved_to_.assign(nodes_.size(), none);
+    std::uint32_t next_internal = 0;
+    std::uint32_t next_leaf = static_cast<std::uint32_t>(leaves_.size() - 1);
+    std::uint32_t next_free = static_cast<std::uint32_t>(live);
+    // An AVL tree of fewer than 2^31 leaves is less than 64 high.
+    std::array<std::uint32_t, 64> stack;
+    std::size_t top = 0;
+    stack[top++] = root_;
+    while (top != 0) {
+        const std::uint32_t node = stack[--top];
+        if (nodes_[node].leaf()) {
+            moved_to_[node] = next_leaf++;
+            continue;
+        }
+        moved_to_[node] = next_internal++;
+        stack[top++] = nodes_[node].left;
+        stack[top++] = nodes_[node].right;
+    }
+    for (std::uint32_t& to : moved_to_)
+        if (to == none)
+            to = next_free++;
+
+    const auto moved = [&](std::uint32_t slot) { return slot < moved_to_.size() ? moved_to_[slot] : none; };
+    for (IndexNode& node : nodes_) {
+        node.parent = moved(node.parent);
+        node.left = moved(node.left);
+        node.right = moved(node.right);
+    }
+    // Each slot's node is swapped into its place until the slot holds its own.
+    for (std::uint32_t slot = 0; slot < nodes_.size(); ++slot) {
+        while (moved_to_[slot] != slot) {
+            const std::uint32_t to = moved_to_[slot];
+            std::swap(nodes_[slot], nodes_[to]);
+            std::swap(moved_to_[slot], moved_to_[to]);
+        }
+    }
+    nodes_.resize(live);
+    boxes_.resize(live);
+    links_.resize(live);
+    free_.clear();
+    for (std::uint32_t slot = 0; slot < live; ++slot) {
+        if (nodes_[slot].leaf()) {
+            *leaves_.find(nodes_[slot].key) = slot;
+            links_[slot] = nodes_[slot].key;
+        } else {
+            refit(slot);
+        }
+    }
+    root_ = 0;
+    edits_since_layout_ = 0;
 }
 
 void SpatialIndex::repack()
@@ -166,6 +242,7 @@ void SpatialIndex::lay_out(std::span<IndexItem> items)
     root_ = branch(items, none, slots);
     packed_size_ = items.size();
     edits_since_pack_ = 0;
+    edits_since_layout_ = 0;
 }
 
 void SpatialIndex::remove(std::uint64_t key)
@@ -192,7 +269,9 @@ void SpatialIndex::remove(std::uint64_t key)
     free_.push_back(parent);
     free_.push_back(leaf);
     repair(grandparent);
+    // Counted only: a removal must not allocate, and the next insertion settles the tree.
     ++edits_since_pack_;
+    ++edits_since_layout_;
 }
 
 void SpatialIndex::update(std::uint64_t key, const Rect& bounds)

@@ -65,7 +65,9 @@ struct OverlapSearch {
 
 enum class Visit { stop, proceed };
 
-// Predicates of query(): each decides for a box, and the same test prunes internal nodes.
+// Predicates of query(): each decides for a box, and the same test prunes internal nodes. Their tests
+// are combined with & rather than &&: a query asks them of boxes whose answers no branch predictor can
+// guess, and a few more comparisons cost less than a mispredicted jump.
 struct StrictOverlap {
     Rect area;
     bool operator()(const Rect& box) const { return overlaps(box, area); }
@@ -78,14 +80,14 @@ struct PointWithReach {
     double reach = 0;
     bool operator()(const Rect& box) const
     {
-        return box.x <= px && px < box.x + box.width && box.y - reach <= py && py < box.y + box.height;
+        return (box.x <= px) & (px < box.x + box.width) & (box.y - reach <= py) & (py < box.y + box.height);
     }
 };
 
 // Strict overlap, but an empty rectangle (a marquee that has not opened) matches nothing.
 struct PositiveOverlap {
     Rect area;
-    bool operator()(const Rect& box) const { return area.width > 0 && area.height > 0 && overlaps(box, area); }
+    bool operator()(const Rect& box) const { return (area.width > 0) & (area.height > 0) & overlaps(box, area); }
 };
 
 // The box grown by a tolerance on every side, edges included.
@@ -95,8 +97,8 @@ struct PointWithTolerance {
     double tolerance = 0;
     bool operator()(const Rect& box) const
     {
-        return box.x - tolerance <= px && px <= box.x + box.width + tolerance && box.y - tolerance <= py
-            && py <= box.y + box.height + tolerance;
+        return (box.x - tolerance <= px) & (px <= box.x + box.width + tolerance) & (box.y - tolerance <= py)
+            & (py <= box.y + box.height + tolerance);
     }
 };
 
@@ -140,6 +142,10 @@ public:
     // visitor(key) answers Visit::stop or Visit::proceed.
     template <typename Visitor>
     OverlapSearch first_overlap(const Rect& area, std::uint64_t& budget, Visitor&& visitor) const;
+
+    // How often insertions have rebuilt the tree or moved its nodes back into place. For tests.
+    std::uint64_t rebuilds() const { return rebuilds_; }
+    std::uint64_t relayouts() const { return relayouts_; }
 
     // Every structural invariant; empty when they all hold, else what is broken. For tests.
     std::string check_invariants() const;
@@ -195,6 +201,12 @@ private:
     };
     // Rebuilds the whole tree, in the storage it already holds.
     void repack();
+    // Moves every node to where a packed build would put it, keeping the tree's shape: the nodes
+    // insertions appended far away come back beside their neighbours, and answers stay the same.
+    void relayout();
+    // After an insertion: a rebuild once the edits have worn the shape, else a relayout once they
+    // have scattered enough nodes.
+    void settle();
     // Replaces the tree by one built over a non-empty list.
     void lay_out(std::span<IndexItem> items);
     // Builds a subtree over a non-empty list under `parent` in the given slots and registers its keys;
@@ -215,6 +227,10 @@ private:
     // shape down, so it is rebuilt whenever they reach its size at the last build.
     std::size_t edits_since_pack_ = 0;
     std::size_t packed_size_ = 0;
+    std::size_t edits_since_layout_ = 0;
+    std::vector<std::uint32_t> moved_to_;   // a relayout's new position of every slot
+    std::uint64_t rebuilds_ = 0;
+    std::uint64_t relayouts_ = 0;
     std::vector<IndexItem> pack_scratch_;
     bool sah_split_ = false;
 };

@@ -203,38 +203,59 @@ TEST(SpatialIndex, StorageStaysBoundedByTheLiveEntriesOverManyEdits)
     EXPECT_LE(index.slot_count(), 2 * peak);
 }
 
+// An index and the boxes it should hold, edited at random: what the scans below compare it against.
+struct EditedBoard {
+    std::mt19937_64 random;
+    std::uniform_real_distribution<double> position;
+    std::uniform_real_distribution<double> extent;
+    SpatialIndex index;
+    std::map<std::uint64_t, Rect> truth;
+    std::uint64_t next_key = 1;
+
+    EditedBoard(std::uint64_t seed, double half_side, double smallest, double largest)
+        : random(seed), position(-half_side, half_side), extent(smallest, largest) { }
+
+    Rect box() { return Rect {position(random), position(random), extent(random), extent(random)}; }
+    void insert()
+    {
+        const Rect bounds = box();
+        ASSERT_TRUE(index.reserve());
+        index.insert(next_key, bounds);
+        truth[next_key++] = bounds;
+    }
+    // Moves or removes a key chosen at random.
+    void edit(bool move)
+    {
+        auto it = truth.begin();
+        std::advance(it, std::uniform_int_distribution<std::size_t>(0, truth.size() - 1)(random));
+        if (move) {
+            const Rect bounds = box();
+            index.update(it->first, bounds);
+            it->second = bounds;
+        } else {
+            index.remove(it->first);
+            truth.erase(it);
+        }
+    }
+};
+
 // Random edits against a brute-force scan of the same boxes: every query must agree, and the tree
 // must stay balanced with exact boxes after every step.
 TEST(SpatialIndex, RandomEditsMatchABruteForceScan)
 {
-    std::mt19937_64 random(20261231);
-    std::uniform_real_distribution<double> position(-500, 500);
-    std::uniform_real_distribution<double> extent(0.5, 80);
+    EditedBoard board(20261231, 500, 0.5, 80);
     std::uniform_int_distribution<int> action(0, 9);
-    const auto box = [&] { return Rect {position(random), position(random), extent(random), extent(random)}; };
-
-    SpatialIndex index;
-    std::map<std::uint64_t, Rect> truth;
-    std::uint64_t next_key = 1;
+    std::mt19937_64& random = board.random;
+    const auto box = [&] { return board.box(); };
+    const SpatialIndex& index = board.index;
+    const std::map<std::uint64_t, Rect>& truth = board.truth;
+    std::uniform_real_distribution<double>& position = board.position;
     for (int step = 0; step < 10000; ++step) {
         const int what = action(random);
-        if (what < 5 || truth.size() < 2) {
-            ASSERT_TRUE(index.reserve());
-            const Rect bounds = box();
-            index.insert(next_key, bounds);
-            truth[next_key++] = bounds;
-        } else {
-            auto it = truth.begin();
-            std::advance(it, std::uniform_int_distribution<std::size_t>(0, truth.size() - 1)(random));
-            if (what < 8) {
-                const Rect bounds = box();
-                index.update(it->first, bounds);
-                it->second = bounds;
-            } else {
-                index.remove(it->first);
-                truth.erase(it);
-            }
-        }
+        if (what < 5 || truth.size() < 2)
+            board.insert();
+        else
+            board.edit(what < 8);
         ASSERT_EQ(index.check_invariants(), "") << "after step " << step;
         ASSERT_EQ(index.size(), truth.size());
 
@@ -259,6 +280,80 @@ TEST(SpatialIndex, RandomEditsMatchABruteForceScan)
         ASSERT_EQ(sorted(index.query(PointWithTolerance {px, py, 3}).keys), near_point) << "step " << step;
         std::uint64_t budget = UINT64_MAX;
         ASSERT_EQ(index.overlaps(area, budget), !overlapping.empty()) << "step " << step;
+    }
+}
+
+// Insertions rebuild the tree or move its nodes back into place now and then; whatever the mix of
+// edits, every query answers what a scan answers, in the order a walk over the whole tree meets the
+// keys, and a relayout leaves no free slot behind.
+TEST(SpatialIndex, RebuildsAndRelayoutsKeepEveryAnswerAndItsOrder)
+{
+    struct Row {
+        const char* name;
+        int steps;
+        int inserts;   // of every 10 edits; the rest split between moves and removals
+        int moves;
+        std::size_t start;
+    };
+    const Row rows[] = {
+        {"growing", 6000, 9, 1, 0},
+        {"moving and growing", 6000, 5, 4, 300},
+        {"churning around a thousand", 8000, 5, 0, 1000},
+        {"shrinking, then growing again", 6000, 3, 2, 3000},
+    };
+    for (const Row& row : rows) {
+        EditedBoard board(row.steps + row.start, 4000, 1, 300);
+        std::uniform_int_distribution<int> action(0, 9);
+        const SpatialIndex& index = board.index;
+        const std::map<std::uint64_t, Rect>& truth = board.truth;
+        for (std::size_t i = 0; i < row.start; ++i)
+            board.insert();
+        std::uint64_t rebuilds = index.rebuilds();
+        std::uint64_t relayouts = index.relayouts();
+        for (int step = 0; step < row.steps; ++step) {
+            // The last third of a shrinking row grows again, across the relayouts that compact it.
+            const bool regrow = row.inserts < 5 && step > row.steps * 2 / 3;
+            const int what = action(board.random);
+            if (what < (regrow ? 9 : row.inserts) || truth.size() < 2)
+                board.insert();
+            else
+                board.edit(what < row.inserts + row.moves);
+            const bool relaid = index.relayouts() != relayouts;
+            const bool rebuilt = index.rebuilds() != rebuilds;
+            relayouts = index.relayouts();
+            rebuilds = index.rebuilds();
+            if (relaid) {
+                ASSERT_EQ(index.slot_count(), index.node_count()) << row.name << " step " << step;
+            }
+            if (!relaid && !rebuilt && step % 50 != 0)
+                continue;
+            ASSERT_EQ(index.check_invariants(), "") << row.name << " step " << step;
+            ASSERT_EQ(index.size(), truth.size()) << row.name;
+
+            const std::vector<std::uint64_t> walk = index.query(StrictOverlap {{-1e12, -1e12, 2e12, 2e12}}).keys;
+            ASSERT_EQ(sorted(walk).size(), truth.size()) << row.name << " step " << step;
+            const Rect area = board.box();
+            const double px = board.position(board.random);
+            const double py = board.position(board.random);
+            const auto expect_walk_order = [&](const auto& passes, const char* what) {
+                std::vector<std::uint64_t> scanned;
+                std::vector<std::uint64_t> in_walk_order;
+                for (const auto& [key, bounds] : truth)
+                    if (passes(bounds))
+                        scanned.push_back(key);
+                for (const std::uint64_t key : walk)
+                    if (passes(truth.at(key)))
+                        in_walk_order.push_back(key);
+                const std::vector<std::uint64_t> found = index.query(passes).keys;
+                EXPECT_EQ(sorted(found), scanned) << row.name << " step " << step << " " << what;
+                EXPECT_EQ(found, in_walk_order) << row.name << " step " << step << " " << what;
+            };
+            expect_walk_order(StrictOverlap {area}, "rectangle");
+            expect_walk_order(PointWithReach {px, py, 48}, "point");
+            expect_walk_order(PointWithTolerance {px, py, 3}, "near a point");
+        }
+        EXPECT_GT(index.relayouts(), 0u) << row.name;
+        EXPECT_GT(index.rebuilds(), 0u) << row.name;
     }
 }
 
