@@ -1,15 +1,11 @@
 #include "app/window/BrowserModel.h"
 
 #include "app/downloads/panel/DownloadShelf.h"
-#include "app/library/session/FrameNavigationFixtureSets.h"
 #include "app/uikit/ChromeClock.h"
 
 #include "platform/Environment.h"
 #include "platform/qt/MainQueue.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -19,55 +15,12 @@ namespace {
 
 constexpr double linkInset = 88.0;
 
-std::optional<double> swipeFraction(const std::optional<std::string>& text)
-{
-    if (!text || text->empty())
-        return std::nullopt;
-    std::string_view digits = *text;
-    if (digits.front() == '+')
-        digits.remove_prefix(1);
-    double value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc {} || end != digits.data() + digits.size())
-        return std::nullopt;
-    if (!std::isfinite(value) || std::abs(value) > 1.0)
-        return std::nullopt;
-    return value;
-}
-
 bool isWebpage(const library::FrameRecord& record)
 {
     return std::holds_alternative<library::FrameContent::Webpage>(record.content.value);
 }
 
 } // namespace
-
-library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environment)
-{
-    using Set = library::FrameNavigationFixtureSet;
-    if (environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
-        return Set::empty;
-    const auto name = environment("PLENIX_TEST_FRAME_TABS");
-    if (!name)
-        return Set::empty;
-    return library::frameNavigationFixtureSet(*name).value_or(Set::empty);
-}
-
-BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
-{
-    using Set = BookmarkFixtureSet;
-    if (environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
-        return Set::empty;
-    const auto name = environment("PLENIX_TEST_BOOKMARKS");
-    if (!name)
-        return Set::empty;
-    static const std::pair<std::string_view, Set> sets[] = {
-        {"compact", Set::compact}, {"single", Set::single}, {"empty", Set::empty}, {"overflow", Set::overflow}};
-    for (const auto& [text, set] : sets)
-        if (*name == text)
-            return set;
-    return Set::empty;
-}
 
 // What the model's components read of it.
 class BrowserModel::ComponentLink final : public QuitFlowHost, public LinkRevealHost {
@@ -85,7 +38,7 @@ public:
     {
         // An empty folder name is still a folder name: the summary then goes to the working folder.
         const auto directory = m_model.environmentValue("PLENIX_TELEMETRY_DIR");
-        if (!m_model.m_recordsSession || !directory)
+        if (!m_model.m_switches.recordsSession || !directory)
             return std::nullopt;
         return std::filesystem::path(*directory) / summaryFile;
     }
@@ -132,7 +85,7 @@ std::optional<std::string> BrowserModel::environmentValue(std::string_view name)
 
 downloads::DownloadShelf* BrowserModel::downloads()
 {
-    if (m_isPrivate)
+    if (m_switches.isPrivate)
         return nullptr;
     if (!m_options.downloads) {
         const auto clock = uikit::ChromeClock::system();
@@ -150,22 +103,10 @@ void BrowserModel::post(std::function<void()> task)
 
 bool BrowserModel::construct(WindowParts& parts)
 {
-    // Switches.
-    m_isTestMode = environmentValue("PLENIX_TEST_MODE") == std::optional<std::string>("1");
-    m_testReducesMotion = m_isTestMode && environmentValue("PLENIX_TEST_REDUCE_MOTION") == std::optional<std::string>("1");
-    if (m_isTestMode)
-        m_testPlenixSwipeFraction = swipeFraction(environmentValue("PLENIX_TEST_SWIPE_FRACTION"));
-
-    // Only a regular window that makes its own page budget records the runtime's session.
-    m_isPrivate = m_options.privateBudget != nullptr || m_options.privateWindow;
-    m_recordsSession = !m_isPrivate && m_options.sharedBudget == nullptr;
-    m_feedback = parts.makeFeedback(m_isPrivate);
-
-    if (!m_isPrivate) {
-        m_frameNavigationFixtures = window::tabFixtures(m_options.environment);
-        m_bookmarkFixtures = window::bookmarkFixtures(m_options.environment);
-    }
-    m_bookmarks = parts.makeDock(m_bookmarkFixtures, 10);
+    m_switches = WindowSwitches::read(m_options.environment, m_options.privateBudget != nullptr || m_options.privateWindow,
+        m_options.sharedBudget != nullptr);
+    m_feedback = parts.makeFeedback(m_switches.isPrivate);
+    m_bookmarks = parts.makeDock(m_switches.bookmarkFixtures, 10);
     m_artwork = parts.makeArtwork();
 
     state.set(BrowserState(PagePlacement {}));
@@ -177,7 +118,7 @@ bool BrowserModel::construct(WindowParts& parts)
         if (auto normalized = m_normalizedAddress(*text))
             initialURL = std::move(*normalized);
     m_bridge = parts.makeBridge(initialURL, *m_runtime,
-        m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_isPrivate);
+        m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_switches.isPrivate);
     if (!m_bridge)
         return false;
     makeComponents();
@@ -193,8 +134,8 @@ bool BrowserModel::construct(WindowParts& parts)
     // Which windows get a library session, and whether the standalone profile lives in the library.
     const bool plenixMode = m_bridge->manualFrames();
     const bool libraryPathSet = environmentValue("PLENIX_LIBRARY_PATH").has_value();
-    const bool libraryWindow = plenixMode && (!m_isTestMode || libraryPathSet);
-    if (m_isPrivate || libraryWindow)
+    const bool libraryWindow = plenixMode && (!m_switches.testMode || libraryPathSet);
+    if (m_switches.isPrivate || libraryWindow)
         openLibrary(parts);
     bindArtwork();
 
@@ -202,7 +143,7 @@ bool BrowserModel::construct(WindowParts& parts)
         return true;
     runtimeStarted.set(true);
 
-    if (m_recordsSession) {
+    if (m_switches.recordsSession) {
         if (const auto directory = environmentValue("PLENIX_TELEMETRY_DIR")) {
             m_runtime->startRecordingAtPath(*directory,
                 {{"plenix", "0"}, {"frame", "0"}, {"page", "0"},
@@ -216,9 +157,9 @@ void BrowserModel::openLibrary(WindowParts& parts)
 {
     WindowSessionRequest request;
     request.bridge = m_bridge.get();
-    if (!m_isPrivate)
+    if (!m_switches.isPrivate)
         request.root = parts.libraryRoot();
-    request.fixtures = m_frameNavigationFixtures;
+    request.fixtures = m_switches.frameNavigationFixtures;
     request.windows = m_options.regularLibrary;
     request.bookmarks = m_bookmarks->libraryModel();
     request.startsNewPlenix = m_options.sharedBudget != nullptr;
@@ -245,7 +186,7 @@ void BrowserModel::bindArtwork()
     };
     artworkWindow.bridge = m_bridge.get();
     artworkWindow.dock = m_bookmarks.get();
-    artworkWindow.isPrivate = m_isPrivate;
+    artworkWindow.isPrivate = m_switches.isPrivate;
     m_artwork->bind(std::move(artworkWindow));
 }
 
@@ -408,7 +349,7 @@ bool BrowserModel::startStandaloneRuntime(WindowParts& parts, bool libraryRootPr
     const auto root = parts.libraryRoot();
     std::filesystem::path folder;
     int lifetime = 0;
-    if (parts.temporaryWebsiteSessions() && !m_isTestMode && root) {
+    if (parts.temporaryWebsiteSessions() && !m_switches.testMode && root) {
         folder = *root / "SessionRuntime";
         lifetime = 2;
     } else if (libraryRootProfile && root) {

@@ -14,6 +14,7 @@
 #include "app/window/ResidentPages.h"
 #include "app/window/SinglePageStates.h"
 #include "app/window/WindowServices.h"
+#include "app/window/WindowSwitches.h"
 #include "native/bridge/BridgeProtocols.h"
 
 #include <QPainterPath>
@@ -151,19 +152,19 @@ public:
     // The zoom commands over this window's bridge and zoom state.
     PlenixZoomActions zoomActions(bool reduceMotion);
 
-    bool isPrivate() const { return m_isPrivate; }
+    bool isPrivate() const { return m_switches.isPrivate; }
     // The window's downloads: none in a private window. A shelf of the model's own is made on
     // first use, on the chrome's clock.
     downloads::DownloadShelf* downloads();
     // The shelf the window was given, without making one: none in a private window or before any
     // download made the model's own.
-    downloads::DownloadShelf* givenDownloads() const { return m_isPrivate ? nullptr : m_options.downloads.get(); }
-    bool isTestMode() const { return m_isTestMode; }
-    bool testReducesMotion() const { return m_testReducesMotion; }
-    const std::optional<double>& testPlenixSwipeFraction() const { return m_testPlenixSwipeFraction; }
-    bool recordsSession() const { return m_recordsSession; }
-    library::FrameNavigationFixtureSet frameNavigationFixtures() const { return m_frameNavigationFixtures; }
-    BookmarkFixtureSet bookmarkFixtures() const { return m_bookmarkFixtures; }
+    downloads::DownloadShelf* givenDownloads() const { return m_switches.isPrivate ? nullptr : m_options.downloads.get(); }
+    bool isTestMode() const { return m_switches.testMode; }
+    bool testReducesMotion() const { return m_switches.testReducesMotion; }
+    const std::optional<double>& testPlenixSwipeFraction() const { return m_switches.testPlenixSwipeFraction; }
+    bool recordsSession() const { return m_switches.recordsSession; }
+    library::FrameNavigationFixtureSet frameNavigationFixtures() const { return m_switches.frameNavigationFixtures; }
+    BookmarkFixtureSet bookmarkFixtures() const { return m_switches.bookmarkFixtures; }
     // The profile folder the standalone runtime was started on.
     const std::optional<std::filesystem::path>& standaloneProfile() const { return m_standaloneProfile; }
 
@@ -351,13 +352,7 @@ private:
     class ComponentLink;
 
     BrowserModelOptions m_options;
-    bool m_isPrivate = false;
-    bool m_isTestMode = false;
-    bool m_testReducesMotion = false;
-    std::optional<double> m_testPlenixSwipeFraction;
-    bool m_recordsSession = false;
-    library::FrameNavigationFixtureSet m_frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
-    BookmarkFixtureSet m_bookmarkFixtures = BookmarkFixtureSet::empty;
+    WindowSwitches m_switches;
     std::optional<std::filesystem::path> m_standaloneProfile;
 
     std::unique_ptr<WindowRuntime> m_runtime;
@@ -385,9 +380,5 @@ private:
     std::optional<ReleaseTarget> m_releaseTarget;
     std::function<bool()> m_systemReducesMotion;
 };
-
-// Test fixture sets named by the environment in test mode; the empty sets otherwise.
-library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environment);
-BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment);
 
 } // namespace plenix::window

@@ -20,7 +20,7 @@ std::optional<FrameTarget> BrowserModel::focusTarget() const
 
 bool BrowserModel::reducesMotion() const
 {
-    return m_testReducesMotion || (m_systemReducesMotion && m_systemReducesMotion());
+    return m_switches.testReducesMotion || (m_systemReducesMotion && m_systemReducesMotion());
 }
 
 void BrowserModel::cancelLinkReveal()

@@ -1,9 +1,10 @@
 // The window model's small components alone: the frame table with its per-target revisions,
-// the page states outside plenix mode, and the resident pages.
+// the page states outside plenix mode, the resident pages and the window's switches.
 
 #include "app/window/FrameTable.h"
 #include "app/window/ResidentPages.h"
 #include "app/window/SinglePageStates.h"
+#include "app/window/WindowSwitches.h"
 #include "app/window/WindowFakes.h"
 
 #include <gmock/gmock.h>
@@ -157,6 +158,45 @@ TEST(ResidentPagesAlone, AFrameIsForgottenByPageOnlyWhileThatPageIsItsOwn)
     EXPECT_FALSE(pages.all().contains(FrameTarget {3, 1}));
     pages.forget({3, 2});
     EXPECT_TRUE(pages.all().empty());
+}
+
+TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegularWindowHasFixtures)
+{
+    using Tabs = library::FrameNavigationFixtureSet;
+    struct Row {
+        const char* name;
+        bool isPrivate;
+        bool joinsBudget;
+        bool records;
+        Tabs tabs;
+        BookmarkFixtureSet bookmarks;
+    };
+    const Row rows[] = {
+        {"a regular window", false, false, true, Tabs::overflow, BookmarkFixtureSet::single},
+        {"a regular window joining a budget", false, true, false, Tabs::overflow, BookmarkFixtureSet::single},
+        {"a private window", true, false, false, Tabs::empty, BookmarkFixtureSet::empty},
+    };
+    const auto environment = environmentOf({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "overflow"},
+        {"PLENIX_TEST_BOOKMARKS", "single"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "+0.5"}});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WindowSwitches switches = WindowSwitches::read(environment, row.isPrivate, row.joinsBudget);
+        EXPECT_EQ(switches.isPrivate, row.isPrivate);
+        EXPECT_EQ(switches.recordsSession, row.records);
+        EXPECT_EQ(switches.frameNavigationFixtures, row.tabs);
+        EXPECT_EQ(switches.bookmarkFixtures, row.bookmarks);
+        // The test switches hold in every kind of window.
+        EXPECT_TRUE(switches.testMode);
+        EXPECT_TRUE(switches.testReducesMotion);
+        EXPECT_EQ(switches.testPlenixSwipeFraction, std::optional(0.5));
+    }
+    // Outside test mode nothing is read.
+    const WindowSwitches plain = WindowSwitches::read(environmentOf({{"PLENIX_TEST_FRAME_TABS", "overflow"},
+        {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}}), false, false);
+    EXPECT_FALSE(plain.testMode);
+    EXPECT_FALSE(plain.testReducesMotion);
+    EXPECT_FALSE(plain.testPlenixSwipeFraction);
+    EXPECT_EQ(plain.frameNavigationFixtures, Tabs::empty);
 }
 
 } // namespace
