@@ -290,14 +290,12 @@ void BrowserModel::installUnloadCallbacks()
                 reply(false);
             return;
         }
-        // A page still waiting on a replaced question would wait for ever: it stays.
-        if (auto replaced = std::exchange(model->m_unloadDecision, std::move(reply)))
-            replaced(false);
+        model->m_unloadQuestion.ask(std::move(reply));
         model->showsUnloadConfirmation.set(true);
     });
     m_bridge->setCancelUnload([weak] {
         if (auto model = weak.lock()) {
-            model->m_unloadDecision = nullptr;
+            model->m_unloadQuestion.withdraw();
             model->showsUnloadConfirmation.set(false);
         }
     });
@@ -585,7 +583,7 @@ void BrowserModel::quit()
 
 void BrowserModel::confirmLeavingPage(bool leave)
 {
-    auto decision = std::exchange(m_unloadDecision, nullptr);
+    auto decision = m_unloadQuestion.take();
     showsUnloadConfirmation.set(false);
     if (decision)
         decision(leave);

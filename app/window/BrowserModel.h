@@ -13,6 +13,7 @@
 #include "app/window/QuitFlow.h"
 #include "app/window/ResidentPages.h"
 #include "app/window/SinglePageStates.h"
+#include "app/window/UnloadQuestion.h"
 #include "app/window/WindowServices.h"
 #include "app/window/WindowSwitches.h"
 #include "native/bridge/BridgeProtocols.h"
@@ -227,7 +228,7 @@ public:
     void setQuitting(bool quitting) { m_quit->setQuitting(quitting); }
     // Answers the pending leave-page question and hides it.
     void confirmLeavingPage(bool leave);
-    bool hasUnloadDecision() const { return static_cast<bool>(m_unloadDecision); }
+    bool hasUnloadDecision() const { return m_unloadQuestion.waiting(); }
 
     // Frames with a resident page whose thumbnail may be taken, and their page ids.
     ResidentPages& residentPages() { return m_residentPages; }
@@ -374,7 +375,7 @@ private:
     std::optional<FrameTarget> m_explicitFrame;
     std::optional<FrameMenuInput> m_frameMenuInput;
     bool m_handTool = false;
-    std::function<void(bool)> m_unloadDecision;
+    UnloadQuestion m_unloadQuestion;
     std::function<std::optional<std::string>(const std::string&)> m_normalizedAddress;
     bool m_receivedInitialSelection = false;
     std::optional<ReleaseTarget> m_releaseTarget;

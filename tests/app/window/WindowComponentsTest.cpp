@@ -1,9 +1,10 @@
 // The window model's small components alone: the frame table with its per-target revisions,
-// the page states outside plenix mode, the resident pages and the window's switches.
+// the page states outside plenix mode, the resident pages, the window's switches and the leave-page question.
 
 #include "app/window/FrameTable.h"
 #include "app/window/ResidentPages.h"
 #include "app/window/SinglePageStates.h"
+#include "app/window/UnloadQuestion.h"
 #include "app/window/WindowSwitches.h"
 #include "app/window/WindowFakes.h"
 
@@ -197,6 +198,32 @@ TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegular
     EXPECT_FALSE(plain.testReducesMotion);
     EXPECT_FALSE(plain.testPlenixSwipeFraction);
     EXPECT_EQ(plain.frameNavigationFixtures, Tabs::empty);
+}
+
+TEST(UnloadQuestionAlone, EachQuestionIsAnsweredAtMostOnceAndAReplacedOneStays)
+{
+    std::vector<std::string> answers;
+    auto reply = [&answers](std::string name) {
+        return [&answers, name](bool leave) { answers.push_back(name + (leave ? " leaves" : " stays")); };
+    };
+    UnloadQuestion question;
+    EXPECT_FALSE(question.take());
+    question.ask(reply("first"));
+    EXPECT_TRUE(question.waiting());
+    question.ask(reply("second"));
+    EXPECT_THAT(answers, ElementsAre("first stays"));
+    auto taken = question.take();
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(question.waiting());
+    EXPECT_FALSE(question.take());
+    taken(true);
+    EXPECT_THAT(answers, ElementsAre("first stays", "second leaves"));
+    // A withdrawn question is answered by nobody.
+    question.ask(reply("third"));
+    question.withdraw();
+    EXPECT_FALSE(question.waiting());
+    question.ask(reply("fourth"));
+    EXPECT_THAT(answers, ElementsAre("first stays", "second leaves"));
 }
 
 } // namespace
