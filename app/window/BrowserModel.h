@@ -1,8 +1,10 @@
 #pragma once
 
 // The observable model of one browser window, regular or private: it owns the window's native
-// runtime and bridge, its library session when it has one, the per-frame presentations and
-// the quit flow, and answers the window's views. Main thread only.
+// runtime and bridge and its library session when it has one, joins the components that hold
+// the rest of the window's state (the frame table, the quit flow, the link reveals, the page
+// states outside plenix mode, the resident pages, the switches, the leave-page question), and
+// answers the window's views. Main thread only.
 
 #include "app/library/session/Observation.h"
 #include "app/window/FramePresentation.h"

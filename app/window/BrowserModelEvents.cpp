@@ -1,6 +1,6 @@
 // How the window model hears of its pages: the dispatch of every bridge event, the plenix-mode
-// handling around the frame presentations, and the per-frame page states of the development
-// configurations.
+// handling around the frame presentations, one handler per event kind, and the page states of
+// the development configurations, which SinglePageStates keeps.
 
 #include "app/window/BrowserModel.h"
 
