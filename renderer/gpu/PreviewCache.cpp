@@ -27,6 +27,7 @@ PreviewCache::PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switche
     : m_workers(switches, std::move(sleep)), m_fault(switches.fault), m_budget(switches.budget)
 {
     m_uploads.reserve(inFlightCeiling);
+    m_layers = std::make_unique<PreviewLayers>(gpu.device, gpu.layout, gpu.sampler);
     m_placeholder = gpu.device.createTexture("Shared placeholder and outline", {1, 1}, gpu::TextureFormat::Bgra8Unorm);
     // Without it the renderer is not made (it asks for the binding).
     if (!m_placeholder)
@@ -391,8 +392,12 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
             changed = true;
             continue;
         }
-        auto texture = gpu.device.createTexture("Cached preview", {key.width, key.height}, gpu::TextureFormat::Bgra8Unorm);
-        const std::uint64_t allocated = texture ? allocation(*texture) : 0;
+        // A layer of an array texture of its size, else a texture of its own.
+        const gpu::Extent size{key.width, key.height};
+        std::optional<PreviewLayers::Placed> placed = m_layers->place(size, gpu::TextureFormat::Bgra8Unorm);
+        auto texture = placed ? placed->texture
+                              : gpu.device.createTexture("Cached preview", size, gpu::TextureFormat::Bgra8Unorm);
+        const std::uint64_t allocated = placed ? PreviewLayers::layerBytes(size) : texture ? allocation(*texture) : 0;
         if (!texture || allocated > textureReservation) {
             fail(key);
             changed = true;
@@ -403,10 +408,17 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
         const std::size_t row = std::size_t{key.width} * 4;
         for (std::uint32_t y = 0; y < key.height; ++y)
             std::memcpy(upload.staging_area.data() + y * bytesPerRow, result->pixels->data() + y * row, row);
-        gpu.device.queue().writeTexture(*texture, {0, 0, key.width, key.height}, upload.staging_area,
-            static_cast<std::uint32_t>(bytesPerRow));
+        if (placed) {
+            gpu.device.queue().writeTextureLayer(*texture, placed->layer, {0, 0, key.width, key.height},
+                upload.staging_area, static_cast<std::uint32_t>(bytesPerRow));
+            upload.image->binding = std::move(placed->binding);
+            upload.image->layer = std::move(placed->lease);
+        } else {
+            gpu.device.queue().writeTexture(*texture, {0, 0, key.width, key.height}, upload.staging_area,
+                static_cast<std::uint32_t>(bytesPerRow));
+            upload.image->binding = binding(gpu.device, gpu.layout, gpu.sampler, texture);
+        }
         upload.image->texture = texture;
-        upload.image->binding = binding(gpu.device, gpu.layout, gpu.sampler, texture);
         upload.image->bytes = allocated;
         upload.done = std::make_shared<std::atomic<bool>>(false);
         charge(allocated);

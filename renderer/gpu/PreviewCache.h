@@ -6,6 +6,7 @@
 // least recently used textures, never one a draw still holds.
 
 #include "renderer/gpu/Gpu.h"
+#include "renderer/gpu/PreviewLayers.h"
 #include "renderer/gpu/Previews.h"
 #include "renderer/scene/Snapshot.h"
 
@@ -29,6 +30,8 @@ struct CachedImage {
     std::uint64_t bytes = 0;
     // An embedded page's picture is drawn at the page's own size in points.
     std::optional<std::pair<double, double>> logical;
+    // A picture kept in a layer of an array texture holds the layer with this.
+    std::shared_ptr<const void> layer;
 };
 
 // The preview cache's figures, refreshed by the draw and a last time by shutdown, so that
@@ -136,6 +139,8 @@ public:
     PreviewFigures figures() const;
     bool has_work() const;
     bool workers_running() const { return m_workers.running(); }
+    // Where pictures go when the device has array textures; none before the cache has a device.
+    const PreviewLayers* layers() const { return m_layers.get(); }
 
 private:
     struct Entry {
@@ -174,6 +179,7 @@ private:
     void sample();
 
     PreviewWorkers m_workers;
+    std::unique_ptr<PreviewLayers> m_layers;
     std::optional<std::string> m_fault;
     std::uint64_t m_budget = defaultBudget;
 
