@@ -171,7 +171,33 @@ Room PreviewCache::room(std::uint64_t needed, std::uint64_t budget, std::uint64_
     }
 }
 
+bool PreviewCache::BestChoice::matches(const scene::Frame& frame) const
+{
+    return artifact == frame.artifact && preview == frame.preview && capture.width == frame.capture_size.width
+        && capture.height == frame.capture_size.height && thumbnail == frame.saved_thumbnail
+        && thumbnail_size.width == frame.saved_thumbnail_size.width
+        && thumbnail_size.height == frame.saved_thumbnail_size.height;
+}
+
 std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scene::Frame& frame) const
+{
+    // Every draw asks for every visible frame: the answer stands until something it read changes.
+    const std::pair<std::uint64_t, std::uint64_t> from{m_generation, m_resolutionsEpoch};
+    if (from != m_bestFrom || scene != m_bestScene || m_best.size() > 4 * entryCeiling) {
+        m_best.clear();
+        m_bestFrom = from;
+        m_bestScene = scene;
+    }
+    const auto found = m_best.find(frame.id);
+    if (found != m_best.end() && found->second.matches(frame))
+        return found->second.key;
+    const std::optional<PreviewKey> key = chooseBest(scene, frame);
+    m_best.insert_or_assign(frame.id, BestChoice{frame.artifact, frame.preview, frame.capture_size,
+        frame.saved_thumbnail, frame.saved_thumbnail_size, key});
+    return key;
+}
+
+std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const scene::Frame& frame) const
 {
     if (!frame.artifact)
         return std::nullopt;
@@ -273,6 +299,7 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
     double scale)
 {
     std::vector<PreviewKey> wanted;
+    bool moved = false;
     std::vector<std::uint64_t> seen;
     seen.reserve(snapshot.frames.size());
     const std::uint64_t frames = std::max<std::uint64_t>(1, snapshot.frames.size());
@@ -292,7 +319,10 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
             const bool hasPrevious = previous != m_resolutions.end();
             std::uint32_t r = resolution(longer, hasPrevious, hasPrevious ? previous->second : 0,
                 std::max(record.view.width, record.view.height), scale);
-            m_resolutions[frame.id] = r;
+            if (!hasPrevious || previous->second != r) {
+                m_resolutions[frame.id] = r;
+                moved = true;
+            }
             while (r >= 65 && pixelBytes(sizedKey(snapshot.plenix, frame, r)) > allowance)
                 r = std::max<std::uint32_t>(r / 2, 64);
             const PreviewKey key = sizedKey(snapshot.plenix, frame, r);
@@ -301,7 +331,11 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
         }
     }
     std::ranges::sort(seen);
-    std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); });
+    moved = std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); }) > 0
+        || moved;
+    if (moved)
+        ++m_resolutionsEpoch;
+    m_wantedSettled = !moved;
     return wanted;
 }
 
@@ -514,30 +548,43 @@ bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget
         return false;
     m_evictionSteps = stepsPerCall;
     const std::uint64_t effective = std::min(budget, m_budget);
-    if (snapshotChanged(snapshot, effective, scale))
+    m_snapshotMoved = snapshotChanged(snapshot, effective, scale);
+    if (m_snapshotMoved)
         flight_retired();
 
-    m_wanted.clear();
-    std::vector<PreviewKey> wanted;
-    if (snapshot)
-        wanted = buildWanted(*snapshot, effective, scale);
-    else
-        m_resolutions.clear();
+    // The same snapshot at the same scale and budget wants what it wanted, once the chosen
+    // resolutions stopped moving.
+    const bool same = !m_snapshotMoved && snapshot != nullptr && m_wantedSettled;
+    if (!same) {
+        m_wanted.clear();
+        m_wantedOrder.clear();
+        if (snapshot) {
+            m_wantedOrder = buildWanted(*snapshot, effective, scale);
+        } else if (!m_resolutions.empty()) {
+            m_resolutions.clear();
+            ++m_resolutionsEpoch;
+        }
+    }
+    const std::vector<PreviewKey>& wanted = m_wantedOrder;
     std::erase_if(m_failed, [&](const PreviewKey& key) { return !m_wanted.contains(key); });
     std::erase_if(m_jobs, [&](const PreviewKey& key) { return !m_wanted.contains(key); });
 
     bool changed = completeUploads();
 
-    m_pinned.clear();
-    for (const PreviewKey& key : m_wanted) {
-        if (m_entries.contains(key))
-            m_pinned.insert(key);
-    }
-    if (snapshot) {
-        for (const scene::FrameSnapshot& record : snapshot->frames) {
-            if (const auto key = best_key(snapshot->plenix, record.frame))
-                m_pinned.insert(*key);
+    const std::pair<std::uint64_t, std::uint64_t> pinnedFrom{m_generation, m_resolutionsEpoch};
+    if (!same || m_pinnedFrom != pinnedFrom) {
+        m_pinned.clear();
+        for (const PreviewKey& key : m_wanted) {
+            if (m_entries.contains(key))
+                m_pinned.insert(key);
         }
+        if (snapshot) {
+            for (const scene::FrameSnapshot& record : snapshot->frames) {
+                if (const auto key = best_key(snapshot->plenix, record.frame))
+                    m_pinned.insert(*key);
+            }
+        }
+        m_pinnedFrom = snapshot ? std::optional(pinnedFrom) : std::nullopt;
     }
 
     changed = place(thumbnail_allowance, thumbnails, gpu, effective) || changed;
@@ -610,6 +657,10 @@ void PreviewCache::shutdown()
     m_decoding.clear();
     m_uploads.clear();
     m_pinned.clear();
+    m_pinnedFrom.reset();
+    m_best.clear();
+    m_wantedOrder.clear();
+    m_wantedSettled = false;
     m_bytes = 0;
     m_decodingBytes = 0;
     m_supersededBudget = 0;

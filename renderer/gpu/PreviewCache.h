@@ -163,6 +163,18 @@ private:
         std::uint64_t budget = 0;
     };
     using KeySet = std::unordered_set<PreviewKey, PreviewKeyHash>;
+    // A frame's best resident key and what it was chosen from: valid while the entries and
+    // the chosen resolutions stay as they were and the frame's preview fields match.
+    struct BestChoice {
+        std::optional<std::uint64_t> artifact;
+        std::optional<std::uint64_t> preview;
+        scene::PixelSize capture;
+        std::uint64_t thumbnail = 0;
+        scene::PixelSize thumbnail_size;
+        std::optional<PreviewKey> key;
+        bool matches(const scene::Frame& frame) const;
+    };
+    std::optional<PreviewKey> chooseBest(std::uint64_t scene, const scene::Frame& frame) const;
 
     void unlinkEntry(Entry& entry);
     void evict(const PreviewKey& key);
@@ -201,6 +213,17 @@ private:
     KeySet m_wanted;
     KeySet m_decoding;
     std::unordered_map<std::uint64_t, std::uint32_t> m_resolutions;
+    // Bumped whenever m_resolutions changes.
+    std::uint64_t m_resolutionsEpoch = 0;
+    // The wanted keys in order, kept while the snapshot and the resolutions stay as they were.
+    std::vector<PreviewKey> m_wantedOrder;
+    bool m_wantedSettled = false;
+    bool m_snapshotMoved = true;
+    // The entries and resolutions m_pinned was built from.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_pinnedFrom;
+    mutable std::unordered_map<std::uint64_t, BestChoice> m_best; // by frame id
+    mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom{};
+    mutable std::uint64_t m_bestScene = 0;
     KeySet m_failed;
     KeySet m_noRoom;
     KeySet m_pinned;
