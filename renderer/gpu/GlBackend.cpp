@@ -275,15 +275,18 @@ private:
 
 class GlBindGroup final : public BindGroup {
 public:
-    GlBindGroup(std::shared_ptr<Texture> texture, std::shared_ptr<Sampler> sampler, std::uint32_t layer = 0)
-        : image(std::move(texture)), sampler(std::move(sampler)), drawnLayer(layer)
+    GlBindGroup(std::shared_ptr<Texture> texture, std::shared_ptr<Sampler> sampler, std::uint32_t layer = 0,
+        Extent picture = {})
+        : image(std::move(texture)), sampler(std::move(sampler)), drawnLayer(layer), drawnPicture(picture)
     {
     }
     const Texture* texture() const override { return image.get(); }
     std::uint32_t layer() const override { return drawnLayer; }
+    Extent picture() const override { return drawnPicture; }
     std::shared_ptr<Texture> image;
     std::shared_ptr<Sampler> sampler;
     std::uint32_t drawnLayer = 0;
+    Extent drawnPicture;
 };
 
 class GlShaderModule final : public ShaderModule {
@@ -859,13 +862,14 @@ public:
     }
 
     std::shared_ptr<BindGroup> createLayerBindGroup(const BindGroupLayout&, std::shared_ptr<Texture> texture,
-        std::shared_ptr<Sampler> sampler, std::uint32_t layer) override
+        std::shared_ptr<Sampler> sampler, std::uint32_t layer, Extent picture) override
     {
-        if (!texture || !sampler || !texture->layered() || layer >= texture->layers()) {
-            m_context->report("Layer bind group without its array texture, sampler or layer");
+        if (!texture || !sampler || !texture->layered() || layer >= texture->layers()
+            || picture.width > texture->size().width || picture.height > texture->size().height) {
+            m_context->report("Layer bind group without its array texture, sampler, layer or picture");
             return nullptr;
         }
-        return std::make_shared<GlBindGroup>(std::move(texture), std::move(sampler), layer);
+        return std::make_shared<GlBindGroup>(std::move(texture), std::move(sampler), layer, picture);
     }
 
     std::shared_ptr<ShaderModule> createShaderModule(const std::string& label, const ShaderSource& source) override

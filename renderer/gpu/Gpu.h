@@ -119,6 +119,8 @@ public:
     // The texture bound and the layer drawn from it: draws of one texture go in one batch.
     virtual const Texture* texture() const { return nullptr; }
     virtual std::uint32_t layer() const { return 0; }
+    // The picture's size in the top-left corner of its layer; none when it fills the texture.
+    virtual Extent picture() const { return {}; }
 };
 
 // GLSL 330 core text of the two stages.
@@ -274,9 +276,10 @@ public:
     virtual std::shared_ptr<BindGroupLayout> createBindGroupLayout(const std::string& label) = 0;
     virtual std::shared_ptr<BindGroup> createBindGroup(const BindGroupLayout& layout, std::shared_ptr<Texture> texture,
         std::shared_ptr<Sampler> sampler) = 0;
-    // One layer of an array texture; none where the backend has no array textures.
+    // A picture of `picture` texels in the top-left corner of one layer of an array texture;
+    // none where the backend has no array textures.
     virtual std::shared_ptr<BindGroup> createLayerBindGroup(const BindGroupLayout&, std::shared_ptr<Texture>,
-        std::shared_ptr<Sampler>, std::uint32_t)
+        std::shared_ptr<Sampler>, std::uint32_t, Extent)
     {
         return nullptr;
     }

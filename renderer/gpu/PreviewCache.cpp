@@ -426,9 +426,12 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
             changed = true;
             continue;
         }
-        // A layer of an array texture of its size, else a texture of its own.
+        // A layer of an array texture when the layer fits the bytes reserved for the picture (so
+        // the budget decides as before), else a texture of its own.
         const gpu::Extent size{key.width, key.height};
-        std::optional<PreviewLayers::Placed> placed = m_layers->place(size, gpu::TextureFormat::Bgra8Unorm);
+        std::optional<PreviewLayers::Placed> placed;
+        if (PreviewLayers::layerBytes(size) <= textureReservation)
+            placed = m_layers->place(size, gpu::TextureFormat::Bgra8Unorm);
         auto texture = placed ? placed->texture
                               : gpu.device.createTexture("Cached preview", size, gpu::TextureFormat::Bgra8Unorm);
         const std::uint64_t allocated = placed ? PreviewLayers::layerBytes(size) : texture ? allocation(*texture) : 0;
@@ -443,8 +446,7 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
         for (std::uint32_t y = 0; y < key.height; ++y)
             std::memcpy(upload.staging_area.data() + y * bytesPerRow, result->pixels->data() + y * row, row);
         if (placed) {
-            gpu.device.queue().writeTextureLayer(*texture, placed->layer, {0, 0, key.width, key.height},
-                upload.staging_area, static_cast<std::uint32_t>(bytesPerRow));
+            PreviewLayers::write(gpu.device.queue(), *placed, upload.staging_area, static_cast<std::uint32_t>(bytesPerRow));
             upload.image->binding = std::move(placed->binding);
             upload.image->layer = std::move(placed->lease);
         } else {

@@ -1,6 +1,7 @@
 #include "renderer/gpu/PreviewLayers.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace plenix::renderer {
 
@@ -29,10 +30,39 @@ std::optional<std::uint32_t> PreviewLayers::take(Shelf& shelf)
     return shelf.high++;
 }
 
-std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent size, gpu::TextureFormat format)
+gpu::Extent PreviewLayers::sizeClass(gpu::Extent picture)
 {
-    if (m_ceiling == 0)
+    return {std::bit_ceil(std::max(picture.width, 1u)), std::bit_ceil(std::max(picture.height, 1u))};
+}
+
+std::uint64_t PreviewLayers::layerBytes(gpu::Extent picture)
+{
+    const gpu::Extent layer = sizeClass(picture);
+    return std::uint64_t{layer.width} * layer.height * 4;
+}
+
+void PreviewLayers::write(gpu::Queue& queue, const Placed& placed, std::span<const std::byte> pixels, std::uint32_t bytesPerRow)
+{
+    const auto [w, h] = placed.picture;
+    const gpu::Extent layer = placed.texture->size();
+    queue.writeTextureLayer(*placed.texture, placed.layer, {0, 0, w, h}, pixels, bytesPerRow);
+    // Filtering at the picture's right and bottom edges reads these as it would the edge itself.
+    const std::size_t lastColumn = std::size_t{w - 1} * 4;
+    const std::size_t lastRow = std::size_t{h - 1} * bytesPerRow;
+    if (w < layer.width)
+        queue.writeTextureLayer(*placed.texture, placed.layer, {w, 0, 1, h}, pixels.subspan(lastColumn), bytesPerRow);
+    if (h < layer.height)
+        queue.writeTextureLayer(*placed.texture, placed.layer, {0, h, w, 1}, pixels.subspan(lastRow), bytesPerRow);
+    if (w < layer.width && h < layer.height)
+        queue.writeTextureLayer(*placed.texture, placed.layer, {w, h, 1, 1}, pixels.subspan(lastRow + lastColumn), bytesPerRow);
+}
+
+std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent picture, gpu::TextureFormat format)
+{
+    if (m_ceiling == 0 || picture.width == 0 || picture.height == 0 || picture.width > sideCeiling
+        || picture.height > sideCeiling)
         return std::nullopt;
+    const gpu::Extent size = sizeClass(picture);
     const Key key{size.width, size.height, format};
     std::shared_ptr<Shelf> chosen;
     std::optional<std::uint32_t> layer;
@@ -59,7 +89,7 @@ std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent size, gpu:
         }
         ++chosen->live;
     }
-    auto binding = m_device.createLayerBindGroup(m_layout, chosen->texture, m_sampler, *layer);
+    auto binding = m_device.createLayerBindGroup(m_layout, chosen->texture, m_sampler, *layer, picture);
     std::weak_ptr<Shelves> shelves = m_shelves;
     std::weak_ptr<Shelf> shelf = chosen;
     const std::uint32_t at = *layer;
@@ -70,7 +100,7 @@ std::optional<PreviewLayers::Placed> PreviewLayers::place(gpu::Extent size, gpu:
     });
     if (!binding)
         return std::nullopt; // the lease frees the layer again
-    return Placed{chosen->texture, std::move(binding), at, std::move(lease)};
+    return Placed{chosen->texture, std::move(binding), at, picture, std::move(lease)};
 }
 
 void PreviewLayers::Shelves::release(const Key& key, const std::weak_ptr<Shelf>& weak, std::uint32_t layer)

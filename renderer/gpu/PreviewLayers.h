@@ -1,11 +1,14 @@
 #pragma once
 
 // Preview pictures kept as layers of array textures, so that a board's pictures are drawn from
-// a few textures in long runs instead of one texture each. One array holds pictures of one
-// exact size: each layer is the whole picture, so sampling, edge clamping and texel sizes stay
-// what a texture of its own gives. An array grows by doubling up to a bound, then a further
-// array of that size begins; a layer goes back to its array's free list when the last holder
-// of its picture lets go, and an array whose layers are all free goes.
+// a few textures in long runs instead of one texture each. Layers come in size classes: each
+// side the power of two at or above the picture's, the picture in the layer's top-left corner
+// with its last column and row repeated once beside it (the shader scales coordinates by the
+// picture's share of the layer, exactly, and filters as over a texture of its own). Exact
+// sizes would give each aspect ratio an array of its own, and a board's frames differ in
+// aspect, so neighbouring frames would rarely share a texture. An array grows by doubling up to
+// a bound, then a further array of that class begins; a layer goes back to its array's free
+// list when the last holder of its picture lets go, and an array whose layers are all free goes.
 
 #include "renderer/gpu/Gpu.h"
 
@@ -14,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -24,10 +28,14 @@ public:
     // Layers one array may grow to: a growth copies every layer once.
     static constexpr std::uint32_t layerCeiling = 256;
 
+    // Pictures beyond this on a side keep textures of their own.
+    static constexpr std::uint32_t sideCeiling = 2048;
+
     struct Placed {
         std::shared_ptr<gpu::Texture> texture; // the array
         std::shared_ptr<gpu::BindGroup> binding;
         std::uint32_t layer = 0;
+        gpu::Extent picture;
         // Holds the layer; dropping the last copy frees it.
         std::shared_ptr<const void> lease;
     };
@@ -42,7 +50,12 @@ public:
     // A free layer for a picture of `size`; none without array textures or storage for one
     // (the caller then makes a texture of its own).
     std::optional<Placed> place(gpu::Extent size, gpu::TextureFormat format);
-    static std::uint64_t layerBytes(gpu::Extent size) { return std::uint64_t{size.width} * size.height * 4; }
+    // The layer size of a picture's class, and the bytes such a layer takes.
+    static gpu::Extent sizeClass(gpu::Extent picture);
+    static std::uint64_t layerBytes(gpu::Extent picture);
+    // Writes the picture (rows of bytesPerRow bytes, top row first) and the repeated column and
+    // row beside it.
+    static void write(gpu::Queue& queue, const Placed& placed, std::span<const std::byte> pixels, std::uint32_t bytesPerRow);
 
     // Figures for tests: arrays alive, and layers in use across them.
     std::size_t arrays() const;

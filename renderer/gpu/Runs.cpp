@@ -48,6 +48,8 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
         record.clip = gpu::clipOf(item.clip);
         record.layer = item.binding != nullptr ? item.binding->layer() : 0;
         record.flags = item.binding == &placeholder ? gpu::untexturedFlag : 0;
+        if (item.binding != nullptr && item.binding->texture() != nullptr && item.binding->texture()->layered())
+            record.flags |= gpu::pictureFlags(item.binding->picture());
         std::fill_n(records.begin() + static_cast<std::ptrdiff_t>(6 * i), 6, record);
     }
     queue.discardBuffer(buffer);

@@ -24,6 +24,7 @@ flat out vec4 v_shape;
 flat out vec4 v_clip;
 flat out float v_layer;
 flat out float v_untextured;
+flat out vec2 v_picture;
 
 void main()
 {
@@ -35,16 +36,22 @@ void main()
     v_clip = vec4(clip);
     v_layer = float(layer.x);
     v_untextured = float(layer.y & 1u);
+    v_picture = vec2(float((layer.y >> 1) & 4095u), float((layer.y >> 13) & 4095u));
 }
 )";
 
 // Both forms of the fragment stage: PAGE_LAYERS samples an array texture.
 constexpr const char* fragmentHead = R"(#version 330 core
 )";
+// A picture smaller than its layer sits in the layer's top-left corner, its last column and row
+// repeated once beside it: coordinates over the picture scale by its share of the layer (powers
+// of two, so exactly) and filter as a texture of the picture's own size clamped at its edges.
 constexpr const char* arrayDefinitions = R"(uniform sampler2DArray page;
-#define SAMPLE(at) texture(page, vec3(at, v_layer))
-#define SAMPLE_LOD(at) textureLod(page, vec3(at, v_layer), 0.0)
-#define TEXELS vec2(textureSize(page, 0).xy)
+flat in vec2 v_picture;
+#define PICTURE (v_picture.x > 0.0 ? v_picture : vec2(textureSize(page, 0).xy))
+#define SAMPLE(at) texture(page, vec3((at) * (PICTURE / vec2(textureSize(page, 0).xy)), v_layer))
+#define SAMPLE_LOD(at) textureLod(page, vec3((at) * (PICTURE / vec2(textureSize(page, 0).xy)), v_layer), 0.0)
+#define TEXELS PICTURE
 )";
 constexpr const char* plainDefinitions = R"(uniform sampler2D page;
 #define SAMPLE(at) texture(page, at)

@@ -7,6 +7,7 @@
 
 #include "renderer/gpu/Gpu.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -35,10 +36,17 @@ struct RunShape {
     // centres fall outside are not drawn, as a scissor would do.
     std::array<std::uint16_t, 4> clip{0, 0, 65535, 65535};
     std::uint32_t layer = 0; // of an array texture
-    std::uint32_t flags = 0; // untexturedFlag: drawn in its colour alone, whatever texture is bound
+    // untexturedFlag: drawn in its colour alone, whatever texture is bound; above it the width
+    // and height of a picture in the top-left corner of its layer (pictureFlags), 0 for a whole layer.
+    std::uint32_t flags = 0;
 };
 static_assert(sizeof(RunShape) == 48);
 inline constexpr std::uint32_t untexturedFlag = 1;
+inline constexpr std::uint32_t pictureAxisLimit = 4095;
+inline constexpr std::uint32_t pictureFlags(Extent picture)
+{
+    return (std::min(picture.width, pictureAxisLimit) << 1) | (std::min(picture.height, pictureAxisLimit) << 13);
+}
 
 // The clip of a scissor rectangle.
 inline std::array<std::uint16_t, 4> clipOf(PixelRect rect)
