@@ -133,6 +133,24 @@ void GlTestContext::write(std::uint32_t texture, Extent size, const std::vector<
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+std::vector<std::byte> GlTestContext::readLayer(const Texture& texture, std::uint32_t layer)
+{
+    auto* gl = m_parts->context->extraFunctions();
+    const Extent size = texture.size();
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl->glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+        static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture.nativeHandle())), 0, static_cast<GLint>(layer));
+    std::vector<std::byte> bytes(std::size_t{size.width} * size.height * 4);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl->glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), GL_BGRA,
+        GL_UNSIGNED_BYTE, bytes.data());
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl->glDeleteFramebuffers(1, &framebuffer);
+    return bytes;
+}
+
 std::vector<Rgba> GlTestContext::read(std::uint32_t texture, Extent size)
 {
     auto* gl = m_parts->context->extraFunctions();
