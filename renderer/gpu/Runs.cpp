@@ -52,7 +52,8 @@ bool encode_runs(gpu::RenderPass& pass, gpu::Queue& queue, RunRoad& road, gpu::B
             record.flags |= gpu::pictureFlags(item.binding->picture());
         std::fill_n(records.begin() + static_cast<std::ptrdiff_t>(6 * i), 6, record);
     }
-    queue.discardBuffer(buffer);
+    // The buffer is the flight slot's, and a slot is drawn into only once its last flight
+    // finished: no draw still reads it, so it is written in place.
     if (!records.empty())
         queue.writeBuffer(buffer, 0, std::as_bytes(std::span(records)));
     pass.setVertexBuffer(1, buffer, 0);
