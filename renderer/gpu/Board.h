@@ -12,6 +12,7 @@
 #include "renderer/gpu/Geometry.h"
 #include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/PreviewCache.h"
+#include "renderer/gpu/Runs.h"
 #include "renderer/scene/Snapshot.h"
 
 #include <array>
@@ -66,6 +67,9 @@ struct Encoding {
     gpu::Buffer& connectors;
     const gpu::BindGroup& placeholder;
     gpu::Texture& target;
+    // Given, the quads go in runs (one draw each) through these; else one draw each.
+    RunRoad* runs = nullptr;
+    gpu::Buffer* run_shapes = nullptr;
 };
 
 // Writes the lists into the slot's buffers and records the one render pass over `target`;

@@ -34,9 +34,13 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
     queue.discardBuffer(encoding.quads);
     if (!lists.connectors.empty())
         queue.discardBuffer(encoding.connectors);
+    const bool runs = encoding.runs != nullptr && encoding.run_shapes != nullptr && encoding.runs->batched;
     if (!lists.vertices.empty())
         queue.writeBuffer(encoding.quads, 0, bytesOf(lists.vertices));
-    queue.writeBuffer(encoding.quads, shapeOffset, bytesOf(lists.shapes));
+    // Runs carry their shapes beside the vertices; only the connectors' stroke record is read here.
+    queue.writeBuffer(encoding.quads, shapeOffset,
+        runs ? std::as_bytes(std::span(lists.shapes).first(std::min<std::size_t>(lists.shapes.size(), 1)))
+             : bytesOf(lists.shapes));
     if (!lists.connectors.empty())
         queue.writeBuffer(encoding.connectors, 0, bytesOf(lists.connectors));
 
@@ -53,6 +57,16 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
         pass->draw(static_cast<std::uint32_t>(lists.connectors.size()), 1, 0, 0);
     }
     pass->setVertexBuffer(0, encoding.quads, 0);
+    if (runs) {
+        const RunItems items{lists.items, lists.shapes, lists.live_items};
+        if (!encode_runs(*pass, queue, *encoding.runs, *encoding.run_shapes, items, encoding.placeholder,
+                encoding.aperture != nullptr)) {
+            pass->end();
+            return std::unexpected(std::string("Visible buffer ceiling exceeded"));
+        }
+        pass->end();
+        return {};
+    }
     std::size_t nextLive = 0;
     for (std::size_t i = 0; i < lists.items.size(); ++i) {
         const DrawItem& item = lists.items[i];
@@ -296,9 +310,11 @@ private:
         compose_board(inputs, fades, *m_gpu.previews, m_lists);
         fades.finish();
 
+        RunRoad& road = m_gpu.runs;
+        road.prepare(*m_gpu.device, *m_gpu.layout, *m_gpu.module, m_gpu.aperture_pipeline != nullptr);
         const Encoding encoding{*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
             *m_gpu.quad_buffers[*m_slot], *m_gpu.connector_buffers[*m_slot], *m_gpu.previews->placeholder_binding(),
-            *m_drawable};
+            *m_drawable, &road, road.shapes[*m_slot].get()};
         if (auto encoded = encode_composition(encoding, m_lists); !encoded) {
             m_renderer.lockState()->pool.complete_render(m_claim.id);
             return std::unexpected(encoded.error());

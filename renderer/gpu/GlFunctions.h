@@ -47,11 +47,19 @@ namespace plenix::gpu::gl {
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                           \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                           \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                             \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                             \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                 \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                           \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                 \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                 \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                         \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                       \
+    X(PFNGLVERTEXATTRIBI4UIPROC, VertexAttribI4ui)                               \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)               \
+    X(PFNGLTEXIMAGE3DPROC, TexImage3D)                                           \
+    X(PFNGLTEXSUBIMAGE3DPROC, TexSubImage3D)                                     \
+    X(PFNGLCOPYTEXSUBIMAGE3DPROC, CopyTexSubImage3D)                             \
+    X(PFNGLFRAMEBUFFERTEXTURELAYERPROC, FramebufferTextureLayer)                 \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                         \
     X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                         \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                 \

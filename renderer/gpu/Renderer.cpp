@@ -418,6 +418,10 @@ std::expected<void, std::string> Renderer::shutdown()
         buffer->destroy();
     for (auto& buffer : gpu->connector_buffers)
         buffer->destroy();
+    for (auto& buffer : gpu->runs.shapes)
+        if (buffer)
+            buffer->destroy();
+    gpu->runs.records = {};
     gpu->connector_vertices = std::vector<gpu::QuadVertex>();
     // The caption and artwork textures count in the preview bytes, which end at 0 below.
     gpu->captions = CaptionCache{};

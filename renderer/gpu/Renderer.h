@@ -15,6 +15,7 @@
 #include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/Presentation.h"
 #include "renderer/gpu/PreviewCache.h"
+#include "renderer/gpu/Runs.h"
 #include "renderer/gpu/Shader.h"
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/Snapshot.h"
@@ -102,6 +103,7 @@ struct Gpu {
     PlenixPresentEmbedded present_embedded = nullptr;
     std::unique_ptr<gpu::Surface> child_surface;
     std::shared_ptr<gpu::Pipeline> aperture_pipeline;
+    RunRoad runs;
 
     std::uint32_t max_drawable_axis = 0;
     std::optional<std::uint32_t> unavailable_above;
