@@ -1,6 +1,5 @@
 #include "renderer/gpu/GlBackend.h"
 
-#include "platform/Environment.h"
 #include "renderer/gpu/GlFunctions.h"
 #include "renderer/gpu/GlLayer.h"
 
@@ -836,6 +835,8 @@ private:
 
 class GlInstance final : public Instance {
 public:
+    explicit GlInstance(bool plainDraws) : m_plainDraws(plainDraws) { }
+
     std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) override
     {
         const auto* glLayer = static_cast<const PlenixGlLayer*>(layer);
@@ -865,10 +866,8 @@ public:
         gl.GetIntegerv(GL_MINOR_VERSION, &minor);
         if (major < 3 || (major == 3 && minor < 3))
             return std::unexpected(GpuError {GpuFailure::oldContext, std::to_string(major) + "." + std::to_string(minor)});
-        // A loader hands out entry points a context may not have: only the version says. Tests
-        // ask for the plain draws to check both give the same pixels.
-        const bool plain = platform::testSwitch("PLENIX_TEST_GL_PLAIN_DRAWS").has_value();
-        if (!plain && (major > 4 || (major == 4 && minor >= 2)))
+        // A loader hands out entry points a context may not have: only the version says.
+        if (!m_plainDraws && (major > 4 || (major == 4 && minor >= 2)))
             m_context->drawBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
                 m_context->layer->resolve("glDrawArraysInstancedBaseInstance"));
         GLint maxTexture = 0;
@@ -881,13 +880,14 @@ public:
 
 private:
     std::shared_ptr<Context> m_context;
+    bool m_plainDraws;
 };
 
 } // namespace
 
-std::unique_ptr<Instance> makeGlInstance()
+std::unique_ptr<Instance> makeGlInstance(bool plainDraws)
 {
-    return std::make_unique<GlInstance>();
+    return std::make_unique<GlInstance>(plainDraws);
 }
 
 } // namespace plenix::gpu

@@ -1,6 +1,5 @@
 #include "renderer/gpu/Renderer.h"
 
-#include "platform/Environment.h"
 #include "renderer/gpu/Previews.h"
 
 #include <algorithm>
@@ -95,7 +94,8 @@ Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0))
 Renderer::~Renderer() = default;
 
 std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::unique_ptr<gpu::Instance> instance,
-    void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded)
+    void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded,
+    const RendererSwitches& switches)
 {
     if (!instance)
         return std::unexpected(gpu::GpuError {gpu::GpuFailure::noInstance});
@@ -163,7 +163,7 @@ std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::un
     gpu->sampler = dev.createSampler(gpu::filteringSampler());
     for (auto& buffer : gpu->quad_buffers)
         buffer = dev.createBuffer(gpu::quadBufferLabel, gpu::quadBufferBytes, gpu::BufferUsage::Vertex);
-    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, PreviewSwitches::read());
+    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, switches.previews);
     if (!gpu->previews->placeholder_binding())
         return std::unexpected(gpu::GpuError {gpu::GpuFailure::placeholderTexture});
     for (auto& buffer : gpu->connector_buffers)
@@ -176,14 +176,11 @@ std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::un
 
     const std::uint32_t textureLimit = dev.limits().maxTextureDimension2D;
     gpu->max_drawable_axis = textureLimit;
-    if (const auto axis = platform::testSwitch("PLENIX_TEST_DRAWABLE_AXIS")) {
-        if (const auto value = parseSwitchNumber(*axis))
-            gpu->max_drawable_axis = std::min(*value, textureLimit);
-    }
-    if (const auto above = platform::testSwitch("PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE"))
-        gpu->unavailable_above = parseSwitchNumber(*above);
-    gpu->scene_marker = platform::environmentValue("PLENIX_SCENE_MARKER") == std::optional<std::string>("1");
-    gpu->faults = FaultPlan::fromSwitch();
+    if (switches.drawable_axis)
+        gpu->max_drawable_axis = std::min(*switches.drawable_axis, textureLimit);
+    gpu->unavailable_above = switches.unavailable_above;
+    gpu->scene_marker = switches.scene_marker;
+    gpu->faults = switches.faults;
 
     return renderer;
 }

@@ -15,6 +15,7 @@
 #include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/Presentation.h"
 #include "renderer/gpu/PreviewCache.h"
+#include "renderer/gpu/RendererSwitches.h"
 #include "renderer/gpu/Shader.h"
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/Snapshot.h"
@@ -301,10 +302,11 @@ struct Acquired {
 
 class Renderer {
 public:
-    // Builds a renderer over `layer` on the given GPU instance; the error is the text of the
-    // first step that failed.
+    // Builds a renderer over `layer` on the given GPU instance; the error is the first step that
+    // failed.
     static std::expected<std::unique_ptr<Renderer>, gpu::GpuError> create(std::unique_ptr<gpu::Instance> instance,
-        void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded);
+        void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded,
+        const RendererSwitches& switches);
 
     ~Renderer();
     Renderer(const Renderer&) = delete;

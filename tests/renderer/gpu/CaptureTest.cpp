@@ -477,7 +477,7 @@ TEST_F(CaptureTest, TexturesThatCannotBeMadeEndTheirStepWithoutACrash)
     auto refusing = std::make_shared<plenix::gpu::fake::Recording>();
     refusing->refuseTexture = "Shared placeholder and outline";
     const auto made = Renderer::create(plenix::gpu::fake::makeRecordingInstance(refusing), layer,
-        plenix::renderer::testing::observeAll, nullptr);
+        plenix::renderer::testing::observeAll, nullptr, plenix::renderer::RendererSwitches::read());
     ASSERT_FALSE(made.has_value()) << "a renderer without its placeholder";
     EXPECT_EQ(made.error().message(), "Placeholder texture not made");
 }

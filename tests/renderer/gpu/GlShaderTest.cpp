@@ -493,7 +493,8 @@ TEST_F(GlShaderTest, RendererOverOpenGl)
     EXPECT_EQ(plenix_statistics(renderer).failure, 4u);
     plenix_destroy(renderer);
 
-    auto embedded = plenix::renderer::Renderer::create(makeGlInstance(), &layer, observeNothing, presentNothing);
+    auto embedded = plenix::renderer::Renderer::create(makeGlInstance(), &layer, observeNothing, presentNothing,
+        plenix::renderer::RendererSwitches::read());
     ASSERT_TRUE(embedded.has_value()) << embedded.error().message();
     {
         auto gpu = (*embedded)->lockGpu();

@@ -46,7 +46,7 @@ protected:
 
     std::expected<std::unique_ptr<Renderer>, plenix::gpu::GpuError> create(PlenixPresentEmbedded embedded = nullptr)
     {
-        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded);
+        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded, RendererSwitches::read());
     }
 
     PlenixRenderer* createHandle(PlenixPresentEmbedded embedded = nullptr)
@@ -176,7 +176,7 @@ TEST_F(RendererTest, ConstructionFailuresReportTheirStep)
     }
     EXPECT_TRUE(recording->pipelines.empty()) << "construction stops at the capabilities";
 
-    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr);
+    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr, RendererSwitches::read());
     EXPECT_FALSE(unobserved.has_value()) << "the presentation observer is required";
 }
 
@@ -538,7 +538,7 @@ bool recordEmbedded(void* layer, void* texture, void* queue, PlenixDisplayedScen
 TEST_F(RendererTest, ObservedPresentationsLendOneReference)
 {
     observation = {};
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation, nullptr);
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation, nullptr, RendererSwitches::read());
     ASSERT_TRUE(renderer.has_value());
     ASSERT_TRUE((*renderer)->add_child(childLayer));
     int texture = 0;
@@ -570,7 +570,7 @@ TEST_F(RendererTest, ObservedPresentationsLendOneReference)
 TEST_F(RendererTest, EmbeddedPresenterRefusalFailsThePresentation)
 {
     observation = {};
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, recordEmbedded);
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, recordEmbedded, RendererSwitches::read());
     ASSERT_TRUE(renderer.has_value());
     int texture = 0;
     auto gpu = (*renderer)->lockGpu();
