@@ -22,13 +22,13 @@ std::span<const std::byte> bytesOf(const std::vector<Record>& records)
 
 } // namespace
 
-std::expected<void, std::string> encode_composition(const Encoding& encoding, const BoardLists& lists)
+std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, const BoardLists& lists)
 {
     const std::uint64_t records = lists.vertices.size() + lists.shapes.size();
     if (records > compositionRecordCeiling)
-        return std::unexpected(std::string("Visible buffer ceiling exceeded"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
     if (lists.connectors.size() * sizeof(QuadVertex) > encoding.connectors.size())
-        return std::unexpected(std::string("Visible buffer ceiling exceeded"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
     gpu::Queue& queue = encoding.device.queue();
     const std::uint64_t shapeOffset = lists.vertices.size() * sizeof(QuadVertex);
     queue.discardBuffer(encoding.quads);
@@ -46,7 +46,7 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
 
     auto pass = encoding.device.beginRenderPass({&encoding.target, gpu::Color{0, 0, 0, 0}});
     if (!pass)
-        return std::unexpected(std::string("Render pass without a renderable target"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noRenderTarget});
     pass->setPipeline(encoding.pipeline);
     pass->setVertexBuffer(1, encoding.quads, shapeOffset);
     const gpu::Extent size = encoding.target.size();
@@ -62,7 +62,7 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
         if (!encode_runs(*pass, queue, *encoding.runs, *encoding.run_shapes, items, encoding.placeholder,
                 encoding.aperture != nullptr)) {
             pass->end();
-            return std::unexpected(std::string("Visible buffer ceiling exceeded"));
+            return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
         }
         pass->end();
         return {};
@@ -113,11 +113,11 @@ void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
 // ends it early ends it with success, and a failure is the message of the step that failed.
 class DrawPhases {
 public:
-    using Step = std::expected<bool, std::string>;
+    using Step = std::expected<bool, gpu::GpuError>;
 
     DrawPhases(Renderer& renderer, Gpu& gpu) : m_renderer(renderer), m_gpu(gpu) { }
 
-    std::expected<void, std::string> run()
+    std::expected<void, gpu::GpuError> run()
     {
         for (Step (DrawPhases::*phase)() : {&DrawPhases::retire_flights, &DrawPhases::keep_up, &DrawPhases::choose_output,
                  &DrawPhases::acquire_drawable, &DrawPhases::copy_frame_inputs, &DrawPhases::compose_and_encode,
@@ -429,7 +429,7 @@ private:
     BoardLists m_lists;
 };
 
-std::expected<void, std::string> Renderer::draw()
+std::expected<void, gpu::GpuError> Renderer::draw()
 {
     auto gpuLock = lockGpu();
     return DrawPhases(*this, *gpuLock).run();

@@ -1,6 +1,5 @@
 #include "renderer/gpu/GlBackend.h"
 
-#include "platform/Environment.h"
 #include "renderer/gpu/GlFunctions.h"
 #include "renderer/gpu/GlLayer.h"
 #include "renderer/gpu/Shader.h"
@@ -700,13 +699,13 @@ public:
         }
     }
 
-    std::expected<void, std::string> waitIdle() override
+    std::expected<void, gpu::GpuError> waitIdle() override
     {
         m_context->check("wait");
         const Functions& gl = *m_context->gl;
         GLsync fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (fence == nullptr)
-            return std::unexpected("Cannot fence the GPU queue: " + gl::errorName(gl.GetError()));
+            return std::unexpected(GpuError {GpuFailure::queueFence, gl::errorName(gl.GetError())});
         constexpr GLuint64 oneSecond = 1'000'000'000;
         for (;;) {
             const GLenum status = gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond);
@@ -717,7 +716,7 @@ public:
                 gl.DeleteSync(fence);
                 if (error == GL_CONTEXT_LOST)
                     m_context->loseDevice("OpenGL context lost");
-                return std::unexpected("Waiting for the GPU failed: " + gl::errorName(error));
+                return std::unexpected(GpuError {GpuFailure::queueWait, gl::errorName(error)});
             }
         }
         gl.DeleteSync(fence);
@@ -995,10 +994,10 @@ public:
 
     const Limits& limits() const override { return m_limits; }
 
-    std::expected<std::unique_ptr<Device>, std::string> requestDevice(const DeviceDescriptor& descriptor) override
+    std::expected<std::unique_ptr<Device>, gpu::GpuError> requestDevice(const DeviceDescriptor& descriptor) override
     {
         if (descriptor.requiredLimits.maxTextureDimension2D > m_limits.maxTextureDimension2D)
-            return std::unexpected(std::string("Requested texture limit exceeds the adapter's"));
+            return std::unexpected(GpuError {GpuFailure::textureLimit});
         // The surface shares the device's context, so its errors reach the device's handler.
         return std::make_unique<GlDevice>(m_context, descriptor.requiredLimits);
     }
@@ -1010,11 +1009,13 @@ private:
 
 class GlInstance final : public Instance {
 public:
-    std::expected<std::unique_ptr<Surface>, std::string> createSurface(void* layer) override
+    GlInstance(bool plainDraws, bool plainTextures) : m_plainDraws(plainDraws), m_plainTextures(plainTextures) { }
+
+    std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) override
     {
         const auto* glLayer = static_cast<const PlenixGlLayer*>(layer);
         if (glLayer == nullptr)
-            return std::unexpected(std::string("No OpenGL layer"));
+            return std::unexpected(GpuError {GpuFailure::noLayer});
         // Later surfaces (the child output) share the first one's context and entry points.
         if (!m_context) {
             auto functions = Functions::load(glLayer->resolve);
@@ -1028,21 +1029,19 @@ public:
         return std::make_unique<GlSurface>(m_context, glLayer);
     }
 
-    std::expected<std::unique_ptr<Adapter>, std::string> requestAdapter(const Surface&) override
+    std::expected<std::unique_ptr<Adapter>, gpu::GpuError> requestAdapter(const Surface&) override
     {
         if (!m_context)
-            return std::unexpected(std::string("No OpenGL context"));
+            return std::unexpected(GpuError {GpuFailure::noContext});
         const Functions& gl = *m_context->gl;
         GLint major = 0;
         GLint minor = 0;
         gl.GetIntegerv(GL_MAJOR_VERSION, &major);
         gl.GetIntegerv(GL_MINOR_VERSION, &minor);
         if (major < 3 || (major == 3 && minor < 3))
-            return std::unexpected("OpenGL 3.3 core unavailable (context " + std::to_string(major) + "." + std::to_string(minor) + ")");
-        // A loader hands out entry points a context may not have: only the version says. Tests
-        // ask for the plain draws to check both give the same pixels.
-        const bool plain = platform::testSwitch("PLENIX_TEST_GL_PLAIN_DRAWS").has_value();
-        if (!plain && (major > 4 || (major == 4 && minor >= 2)))
+            return std::unexpected(GpuError {GpuFailure::oldContext, std::to_string(major) + "." + std::to_string(minor)});
+        // A loader hands out entry points a context may not have: only the version says.
+        if (!m_plainDraws && (major > 4 || (major == 4 && minor >= 2)))
             m_context->drawBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
                 m_context->layer->resolve("glDrawArraysInstancedBaseInstance"));
         GLint maxTexture = 0;
@@ -1050,7 +1049,7 @@ public:
         // GL 3.3 core has array textures; tests turn them off to compare both roads' pixels.
         GLint maxLayers = 0;
         gl.GetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
-        if (!platform::testSwitch("PLENIX_TEST_GL_PLAIN_TEXTURES").has_value())
+        if (!m_plainTextures)
             m_context->maxLayers = static_cast<std::uint32_t>(std::max(maxLayers, 0));
         drainErrors(gl);
         Limits limits;
@@ -1060,13 +1059,15 @@ public:
 
 private:
     std::shared_ptr<Context> m_context;
+    bool m_plainDraws;
+    bool m_plainTextures;
 };
 
 } // namespace
 
-std::unique_ptr<Instance> makeGlInstance()
+std::unique_ptr<Instance> makeGlInstance(bool plainDraws, bool plainTextures)
 {
-    return std::make_unique<GlInstance>();
+    return std::make_unique<GlInstance>(plainDraws, plainTextures);
 }
 
 } // namespace plenix::gpu

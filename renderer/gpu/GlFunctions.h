@@ -4,6 +4,8 @@
 
 #include <GL/glcorearb.h>
 
+#include "renderer/gpu/GpuError.h"
+
 #include <expected>
 #include <memory>
 #include <string>
@@ -94,7 +96,7 @@ struct Functions {
     PFNGLGETGRAPHICSRESETSTATUSPROC GetGraphicsResetStatus = nullptr;
 
     // Every required entry point, or the name of the first one the loader lacks.
-    static std::expected<std::shared_ptr<const Functions>, std::string> load(Resolver resolve);
+    static std::expected<std::shared_ptr<const Functions>, gpu::GpuError> load(Resolver resolve);
 };
 
 // "GL_INVALID_OPERATION" and friends, for error texts.

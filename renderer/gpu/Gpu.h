@@ -6,6 +6,8 @@
 // and a recording fake for unit tests. Objects are made and used on one thread: the
 // thread whose GL context is current.
 
+#include "renderer/gpu/GpuError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -233,7 +235,7 @@ public:
     // Runs the callbacks of finished submissions and reports errors the backend noticed.
     virtual void poll() = 0;
     // Waits, without a time limit, until every submitted command has finished.
-    virtual std::expected<void, std::string> waitIdle() = 0;
+    virtual std::expected<void, gpu::GpuError> waitIdle() = 0;
     // The backend's own queue object, for the host.
     virtual void* nativeHandle() const = 0;
 };
@@ -292,14 +294,14 @@ class Adapter {
 public:
     virtual ~Adapter() = default;
     virtual const Limits& limits() const = 0;
-    virtual std::expected<std::unique_ptr<Device>, std::string> requestDevice(const DeviceDescriptor& descriptor) = 0;
+    virtual std::expected<std::unique_ptr<Device>, gpu::GpuError> requestDevice(const DeviceDescriptor& descriptor) = 0;
 };
 
 class Instance {
 public:
     virtual ~Instance() = default;
-    virtual std::expected<std::unique_ptr<Surface>, std::string> createSurface(void* layer) = 0;
-    virtual std::expected<std::unique_ptr<Adapter>, std::string> requestAdapter(const Surface& compatible) = 0;
+    virtual std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) = 0;
+    virtual std::expected<std::unique_ptr<Adapter>, gpu::GpuError> requestAdapter(const Surface& compatible) = 0;
 };
 
 } // namespace plenix::gpu

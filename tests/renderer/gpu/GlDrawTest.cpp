@@ -348,7 +348,7 @@ TEST_F(GlDrawTest, TheBufferCeilingIs98304Records)
         const auto encoded = plenix::renderer::encode_composition(encoding, lists);
         EXPECT_EQ(encoded.has_value(), row.drawn) << row.vertices + 1 << " records";
         if (!row.drawn) {
-            EXPECT_EQ(encoded.error(), "Visible buffer ceiling exceeded");
+            EXPECT_EQ(encoded.error().message(), "Visible buffer ceiling exceeded");
         }
     }
 }

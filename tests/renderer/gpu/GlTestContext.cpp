@@ -81,12 +81,12 @@ std::unique_ptr<Device> GlTestContext::makeDevice(std::string& error)
     m_instance = makeGlInstance();
     auto surface = m_instance->createSurface(&m_layer);
     if (!surface) {
-        error = surface.error();
+        error = surface.error().message();
         return nullptr;
     }
     auto adapter = m_instance->requestAdapter(**surface);
     if (!adapter) {
-        error = adapter.error();
+        error = adapter.error().message();
         return nullptr;
     }
     DeviceDescriptor descriptor;
@@ -94,7 +94,7 @@ std::unique_ptr<Device> GlTestContext::makeDevice(std::string& error)
     descriptor.requiredLimits.maxTextureDimension2D = 4096;
     auto device = (*adapter)->requestDevice(descriptor);
     if (!device) {
-        error = device.error();
+        error = device.error().message();
         return nullptr;
     }
     return std::move(*device);
