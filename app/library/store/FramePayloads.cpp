@@ -25,7 +25,8 @@ FramePayloads::~FramePayloads()
 void FramePayloads::encode(std::size_t index)
 {
     Slot& slot = slots_[index];
-    slot.payload.emplace(encodeRecord(*records_[index]));
+    const FrameRecord& record = *records_[index];
+    slot.row.emplace(EncodedFrame {record.id.text(), record.plenix.text(), encodeRecord(record)});
     slot.state.store(done, std::memory_order_release);
     slot.state.notify_one();
 }
@@ -42,7 +43,7 @@ void FramePayloads::help()
     }
 }
 
-Expected<std::string, EncodingError> FramePayloads::take(std::size_t index)
+const EncodedFrame& FramePayloads::take(std::size_t index)
 {
     Slot& slot = slots_[index];
     int expected = open;
@@ -53,7 +54,7 @@ Expected<std::string, EncodingError> FramePayloads::take(std::size_t index)
         while (slot.state.load(std::memory_order_acquire) != done)
             slot.state.wait(claimed, std::memory_order_acquire);
     }
-    return std::move(*slot.payload);
+    return *slot.row;
 }
 
 } // namespace plenix::library

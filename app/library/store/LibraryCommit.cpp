@@ -131,7 +131,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
             if (const auto* record = precoded(change)) {
                 if (auto refusal = payloadRefusal(change))
                     return failure(StoreFailure(std::move(*refusal)));
-                PLENIX_TRY(applyFrame(*record, payloads.take(nextPayload++)));
+                PLENIX_TRY(applyFrame(*record, &payloads.take(nextPayload++)));
                 continue;
             }
             PLENIX_TRY(apply(change));
@@ -420,8 +420,7 @@ LibraryStore::Status LibraryStore::applyFavicon(const LibraryChange::Favicon& ch
     return finish(*forget);
 }
 
-LibraryStore::Status LibraryStore::applyFrame(
-    const FrameRecord& record, std::optional<Expected<std::string, EncodingError>> encoded)
+LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record, const EncodedFrame* encoded)
 {
     // A finished import is never turned back into an interrupted one by a late record.
     const FrameRecord* written = &record;
@@ -452,18 +451,17 @@ LibraryStore::Status LibraryStore::applyFrame(
                             "SET plenix=excluded.plenix,asset=excluded.asset,payload=excluded.payload");
     if (!upsert)
         return failure(std::move(upsert).error());
-    // Bound in place: every text lives until the row is written.
-    const std::string id = written->id.text();
-    const std::string plenix = written->plenix.text();
-    PLENIX_TRY(bindText(*upsert, id, 1, true));
-    PLENIX_TRY(bindText(*upsert, plenix, 2, true));
+    // Encoded here unless it was ahead; bound in place: every text lives until the row is written.
+    std::optional<EncodedFrame> own;
+    if (encoded == nullptr)
+        encoded = &own.emplace(EncodedFrame {written->id.text(), written->plenix.text(), encodeRecord(*written)});
+    PLENIX_TRY(bindText(*upsert, encoded->id, 1, true));
+    PLENIX_TRY(bindText(*upsert, encoded->plenix, 2, true));
     if (const auto* media = mediaSource(written->content))
         PLENIX_TRY(bindText(*upsert, media->asset.text(), 3));
-    if (!encoded)
-        encoded = encodeRecord(*written);
-    if (!*encoded)
-        return failure(StoreFailure(std::move(*encoded).error()));
-    PLENIX_TRY(bindPayload(*upsert, **encoded, 4, true));
+    if (!encoded->payload)
+        return failure(StoreFailure(encoded->payload.error()));
+    PLENIX_TRY(bindPayload(*upsert, *encoded->payload, 4, true));
     return finish(*upsert);
 }
 

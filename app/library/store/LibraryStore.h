@@ -36,6 +36,8 @@
 
 namespace plenix::library {
 
+struct EncodedFrame;
+
 // A stored record that the opening reads left out because it does not decode. Its row
 // stays in the database as it is.
 struct SkippedRecord {
@@ -346,8 +348,8 @@ private:
         const Uuid& asset, std::string_view filename, bool remote) const;
     Status applyBranchPositions(const LibraryChange::BranchPositions& change);
     Status applyFavicon(const LibraryChange::Favicon& change);
-    // `encoded` is the record's payload when it was encoded ahead.
-    Status applyFrame(const FrameRecord& record, std::optional<Expected<std::string, EncodingError>> encoded = std::nullopt);
+    // `encoded` is the record's row when it was encoded ahead.
+    Status applyFrame(const FrameRecord& record, const EncodedFrame* encoded = nullptr);
     Status applyNavigation(const FrameRecord& record, const HistoryDelta& history);
     Status applyConnectedFrame(const LibraryChange::ConnectedFrame& change);
     Status applyRemovePlenix(const Identity<PlenixTag>& plenix);
