@@ -37,7 +37,7 @@ public:
     // The index-th record's row, the payload exactly as encodeRecord gives it; each index
     // once. It lives as long as this object: rows are freed only once the helper has ended,
     // so that the writing thread never frees into the helper's heap while it allocates there.
-    const EncodedFrame& take(std::size_t index);
+    [[nodiscard]] const EncodedFrame& take(std::size_t index);
 
 private:
     enum State : int { open, claimed, done };

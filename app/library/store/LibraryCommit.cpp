@@ -156,7 +156,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
         // A failed COMMIT may already have ended the transaction; the first failure is the
         // one reported either way.
         if (sqlite3_get_autocommit(connection()) == 0)
-            (void)execute("ROLLBACK");
+            (void)execute("ROLLBACK"); // the first failure is the one reported
         return written;
     }
     // The batch is stored from here on: nothing below may report it as failed.
@@ -165,7 +165,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     if (replacedBookmarks) {
         if (bookmarkRevision)
             savedBookmarkRevision_ = std::max(savedBookmarkRevision_, *bookmarkRevision);
-        (void)pruneBookmarkCovers(retainingBookmarkCovers);
+        (void)pruneBookmarkCovers(retainingBookmarkCovers); // covers left over go with the next replacement
     }
     return written;
 }
