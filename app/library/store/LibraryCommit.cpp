@@ -99,7 +99,9 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     FramePayloads payloads(precodedRecords(changes));
     PLENIX_TRY(prepareWrite());
     PLENIX_TRY(run("BEGIN IMMEDIATE"));
-    const auto remembered = removedBookmarkIcons_;
+    // The undo list, kept for a failure only when the batch replaces the bookmarks: it holds up
+    // to 64 icon pairs, too many to copy for every batch.
+    std::optional<std::vector<RemovedBookmarkIcons>> remembered;
 
     bool replacedBookmarks = false;
     const auto writeBatch = [&]() -> Expected<std::int64_t, StoreFailure> {
@@ -112,6 +114,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
         }
         std::vector<std::string> removedAddresses;
         if (chosen != nullptr) {
+            remembered = removedBookmarkIcons_;
             auto removed = replaceBookmarks(chosen->bookmarks);
             if (!removed)
                 return failure(std::move(removed).error());
@@ -152,7 +155,8 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
 
     auto written = writeBatch();
     if (!written) {
-        removedBookmarkIcons_ = remembered;
+        if (remembered)
+            removedBookmarkIcons_ = std::move(*remembered);
         // A failed COMMIT may already have ended the transaction; the first failure is the
         // one reported either way.
         if (sqlite3_get_autocommit(connection()) == 0)
