@@ -43,9 +43,14 @@ private:
     enum State : int { open, claimed, done };
     struct Slot {
         std::atomic<int> state {open};
+        // Written only by whoever claimed the slot.
         std::optional<EncodedFrame> row;
+        // The writer's own encoding of a slot the helper claimed but had not finished: the
+        // writer never waits on a helper the system has put aside.
+        std::optional<EncodedFrame> own;
     };
 
+    EncodedFrame encoded(std::size_t index) const;
     void encode(std::size_t index);
     void help();
 
