@@ -222,7 +222,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
             m_mediaPointer = false;
             m_monitoredPresses &= ~buttonBit(PointerButton::left);
         }
-        if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_capturedGrip.frame != 0)
+        if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_resize.captured())
             && m_focusFrame == 0 && overlayState() == 0 && !m_closing && m_scenes->scene() != nullptr) {
             const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
             if (leftUp)
@@ -269,7 +269,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     const bool focused = pageFocused();
     const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
     const Qt::KeyboardModifiers held = heldModifiers(mouse->modifiers());
-    if (m_handTool || (m_spaceHeld && !focused) || resizeHitAt(p).corner != 0) {
+    if (m_handTool || (m_spaceHeld && !focused) || m_resize.hitAt(p).corner != 0) {
         m_mediaPointer = true;
         m_mediaPointerPlenix = m_scenes->plenixID();
         m_monitoredPresses |= buttonBit(PointerButton::left);

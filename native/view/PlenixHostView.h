@@ -7,6 +7,7 @@
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/view/BoardBackdrop.h"
 #include "native/view/CameraRest.h"
+#include "native/view/CornerResize.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusViewport.h"
@@ -158,7 +159,10 @@ struct HostViewServices {
     platform::Executor* tidyWorkers = nullptr;
 };
 
-class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort, public PageDirectory {
+class PlenixHostView final : public QOpenGLWidget,
+                             public native::PlenixHostViewPort,
+                             public PageDirectory,
+                             private CornerResizeHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -395,14 +399,10 @@ public:
 
     // Corner resizing.
     void setResizeInteractionEnabled(bool enabled, bool reducedMotion) override;
-    ResizeGrip resizeHitAt(QPointF point) const;
-    void showResizeGrip(ResizeGrip grip);
-    void refreshResizeHover();
-    void moveResizeCorner(QPointF point);
-    void finishCornerResize(bool apply);
+    ResizeGrip resizeHitAt(QPointF point) const { return m_resize.hitAt(point); }
     bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y) override;
-    ResizeGrip hoverGrip() const { return m_hoverGrip; }
-    ResizeGrip capturedGrip() const { return m_capturedGrip; }
+    ResizeGrip hoverGrip() const { return m_resize.hoverGrip(); }
+    ResizeGrip capturedGrip() const { return m_resize.capturedGrip(); }
     // The widest body side a resize may reach, in points.
     double maximumBodySize() const { return 4096 / backingScale(); }
 
@@ -777,12 +777,20 @@ private:
     bool m_primedEmbeddedInput = false;
     platform::Timer m_drainTimer;
 
-    // Corner resizing.
-    bool m_resizeEnabled = false;
-    bool m_resizeReduced = false;
-    ResizeGrip m_hoverGrip;
-    ResizeGrip m_capturedGrip;
-    bool m_discardResizeRelease = false;
+    // CornerResizeHost
+    bool resizeGripAllowed(QPointF point) const override;
+    ResizeGrip sceneCornerAt(QPointF point) const override;
+    ResizeGrip captureSceneCorner(QPointF point) override;
+    bool resizeHoverShown() const override;
+    std::optional<QPointF> resizeHoverPoint() const override;
+    bool drawResizeGrip(ResizeGrip grip, bool reducedMotion) override;
+    void setResizeCursor(std::optional<Qt::CursorShape> cursor) override;
+    void requestResizeRender() override;
+    void dragResizeCorner(std::uint64_t frame, QPointF point) override;
+    void cornerResizeEnded(std::uint64_t frame, bool applied) override;
+    void resizeSceneChanged() override;
+    void cancelResizeInput() override;
+    CornerResize m_resize{*this};
 
     native::PlenixHostViewCallbacks m_callbacks;
     native::PlenixHostViewFocusCallbacks m_focus;

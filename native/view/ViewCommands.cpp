@@ -21,7 +21,7 @@ void PlenixHostView::bindOperations()
     FrameOperationsHost host = frameOperationsHost(*this, m_services.timers->clock());
     host.plenixFocus = [this] { return m_plenixFocus; };
     // The view's own live resize is a corner held by the pointer.
-    host.inLiveResize = [this] { return m_capturedGrip.frame != 0; };
+    host.inLiveResize = [this] { return m_resize.captured(); };
     host.contextualControlsVisible = [this] { return m_contextualControlsVisible; };
     host.windowIsKey = [this] { return window()->isActiveWindow(); };
     host.windowHasSheet = [] { return QApplication::activeModalWidget() != nullptr; };
@@ -47,8 +47,8 @@ void PlenixHostView::bindOperations()
         if (m_spaceTap && (!only || (m_spaceTap->plenix == only->first && m_spaceTap->frame == only->second)))
             m_spaceTap.reset();
     };
-    host.cornerGripCaptured = [this] { return m_capturedGrip.frame != 0; };
-    host.abandonCornerResize = [this] { finishCornerResize(false); };
+    host.cornerGripCaptured = [this] { return m_resize.captured(); };
+    host.abandonCornerResize = [this] { m_resize.finish(false); };
     host.endWheelZoom = [this] {
         if (m_wheelZoom == 1)
             m_wheelZoom = 2;
@@ -106,12 +106,12 @@ void PlenixHostView::bindOperations()
         state.windowHasSheet = QApplication::activeModalWidget() != nullptr;
         state.pointerGesture = m_plenixPointer;
         state.chromeGesture = m_chromeGesture;
-        state.cornerGripCaptured = m_capturedGrip.frame != 0;
+        state.cornerGripCaptured = m_resize.captured();
         state.bodyPress = m_bodyPress.has_value();
         state.wheelInProgress = wheelInProgress();
         return state;
     };
-    tidy.resizeReduced = [this] { return m_resizeReduced; };
+    tidy.resizeReduced = [this] { return m_resize.reducedMotion(); };
     tidy.windowVisible = [this] { return outputVisible(); };
     tidy.workers = m_services.tidyWorkers;
     m_tidy = std::make_unique<TidyRequests>(std::move(tidy));
@@ -361,7 +361,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     cancelInput();
     updateHeaderPointer(0);
     m_pointedHeaderControl = 0;
-    showResizeGrip(ResizeGrip {});
+    m_resize.showGrip(ResizeGrip {});
     m_heldHeader = 0;
     m_selectedAccessibility.clear();
     finishFocusedSurface(0);

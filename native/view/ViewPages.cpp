@@ -205,8 +205,8 @@ void PlenixHostView::invalidatePage(
 {
     const NativePageState* state = m_live->table().record(pageID);
     if (state != nullptr && !state->page.expired() && state->plenix == m_scenes->plenixID()
-        && m_capturedGrip.frame == state->frame && m_capturedGrip.frame != 0)
-        finishCornerResize(false);
+        && m_resize.capturedFrame(state->frame))
+        m_resize.finish(false);
     if (pageID != 0 && pageID == m_pinchPage)
         cancelFocusPinch();
     m_live->table().invalidatePage(pageID, document, address, restoring);
@@ -323,7 +323,7 @@ void PlenixHostView::maintain()
                 state->previewDirty = true;
             }
             // The frame being resized is captured once it settles.
-            const bool resizing = state != nullptr && m_capturedGrip.frame != 0 && m_capturedGrip.frame == state->frame
+            const bool resizing = state != nullptr && m_resize.capturedFrame(state->frame)
                 && state->plenix == m_scenes->plenixID();
             m_captures->maintainPage(page, resizing);
         }
