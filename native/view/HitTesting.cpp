@@ -163,16 +163,11 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     const bool leftDrag = type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) != 0;
     const bool leftUp = type == QEvent::MouseButtonRelease && button == PointerButton::left;
     const QPointF local = mapFromGlobal(mouse->globalPosition());
-    m_lastWindowPoint = mouse->position();
-    if (leftPress) {
-        // Qt tells of a double click only after its second press.
-        const std::uint64_t time = mouse->timestamp();
-        const bool again = m_clickCount > 0 && time - m_lastPressTime <= std::uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-            && (mouse->position() - m_lastPressPoint).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
-        m_clickCount = again ? m_clickCount + 1 : 1;
-        m_lastPressTime = time;
-        m_lastPressPoint = mouse->position();
-    }
+    m_webPress.pointerAt(mouse->position());
+    if (leftPress)
+        m_webPress.countPress(mouse->timestamp(), mouse->position(),
+            std::uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
+            QGuiApplication::styleHints()->startDragDistance());
     if (press && m_callbacks.chromeMouseDown)
         m_callbacks.chromeMouseDown(mouse);
 
@@ -195,26 +190,26 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         if (record != nullptr && record->placedGeneration != 0)
             m_pages->userInteracted(page);
     }
-    if (m_pendingWebPress && routePendingWebPress(mouse))
+    if (m_webPress.pending() && m_webPress.route(*mouse))
         return true;
     // Anything but the release of a press comes between a Space tap's press and release.
     if (press || leftDrag)
         m_spaceTap.reset();
     // A press handed to a page takes its drags and release with it.
-    if (m_deliveredPressTarget && (leftDrag || leftUp)) {
-        QPointer<QWidget> target = m_deliveredPressTarget;
+    if (m_webPress.deliveredTarget() != nullptr && (leftDrag || leftUp)) {
+        QPointer<QWidget> target = m_webPress.deliveredTarget();
         if (leftUp)
-            m_deliveredPressTarget = nullptr;
+            m_webPress.setDeliveredTarget(nullptr);
         deliverMouse(target, *mouse, type);
         return true;
     }
     if (leftPress)
-        m_deliveredPressTarget = nullptr;
+        m_webPress.setDeliveredTarget(nullptr);
 
     // Qt follows the second press of a double click with a double-click event: it goes where
     // that press went.
     if (type == QEvent::MouseButtonDblClick)
-        return m_pendingWebPress.has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
+        return m_webPress.pending().has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
 
     // Presses the monitor took for the plenix: their drags and release follow.
     if (m_mediaPointer && (leftDrag || leftUp)) {
@@ -286,7 +281,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         armWebPress(*copy, body, target);
         return true;
     }
-    if (m_clickCount == 1 && held == Qt::NoModifier && m_pages != nullptr && m_pages->heldPickup(target) != nullptr) {
+    if (m_webPress.clickCount() == 1 && held == Qt::NoModifier && m_pages != nullptr && m_pages->heldPickup(target) != nullptr) {
         armWebPress(*copy, body, target);
         return true;
     }

@@ -27,6 +27,7 @@
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
+#include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
 #include "native/view/FrameOperations.h"
 #include "native/view/TidyRequests.h"
@@ -162,7 +163,8 @@ struct HostViewServices {
 class PlenixHostView final : public QOpenGLWidget,
                              public native::PlenixHostViewPort,
                              public PageDirectory,
-                             private CornerResizeHost {
+                             private CornerResizeHost,
+                             private WebPressHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -434,9 +436,8 @@ public:
     void armWebPress(const QMouseEvent& event, std::uint64_t frame, QWidget* target);
     QWidget* targetForWebPress(const FrameBodyPress& press) const;
     void deliverWebPress(const FrameBodyPress& press, bool held);
-    void clearPendingWebPress();
     bool backgroundPress(const QMouseEvent& event) const;
-    const std::optional<FrameBodyPress>& pendingWebPress() const { return m_pendingWebPress; }
+    const std::optional<FrameBodyPress>& pendingWebPress() const { return m_webPress.pending(); }
 
     // Media frames and related-frame travel, as the window's monitor sees them.
     void setMediaFocusFrame(std::uint64_t frame) override;
@@ -577,7 +578,6 @@ private:
     // Registers the view with the accessibility factory, or withdraws it.
     static void installAccessibility(PlenixHostView* view, bool alive);
     bool routeWindowMouse(QWidget* hit, QMouseEvent* event);
-    bool routePendingWebPress(QMouseEvent* event);
     bool routeWindowWheel(QWidget* hit, const WheelRecord& wheel, const QWheelEvent* event);
     bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
     // The media frame whose body lies under a widget laid over the plenix; 0 for none.
@@ -594,7 +594,6 @@ private:
     void panPlenixWithWheel(const WheelRecord& wheel);
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
     void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
-    void webPressTimerFired(std::uint64_t serial);
     // Keyboard and buffering.
     struct BufferedNativeInput {
         std::shared_ptr<const QKeyEvent> key;
@@ -736,19 +735,14 @@ private:
     bool m_relatedFocus = false;
     bool m_transferringEmbeddedFocus = false;
 
-    // Web presses.
-    std::optional<FrameBodyPress> m_pendingWebPress;
-    // The page widget a held press was handed to: the rest of its gesture follows it there.
-    QPointer<QWidget> m_deliveredPressTarget;
-    bool m_pendingBackgroundPress = false;
-    platform::Timer m_webPressTimer;
-    std::uint64_t m_webPressSerial = 0;
-    QPointF m_pressWindowPoint;
-    QPointF m_lastWindowPoint;
-    // Presses seen by the monitor, to count clicks before Qt reports a double click.
-    std::uint64_t m_lastPressTime = 0;
-    QPointF m_lastPressPoint;
-    int m_clickCount = 0;
+    // WebPressHost
+    platform::TimerService& webPressTimers() const override;
+    platform::Executor& webPressQueue() const override;
+    void webPressHeld(const FrameBodyPress& press) override;
+    void webPressDragged(const FrameBodyPress& press, const QMouseEvent& move) override;
+    void webPressBackgroundClick(const FrameBodyPress& press, const QMouseEvent& release) override;
+    bool webPressReleased(const FrameBodyPress& press, const QMouseEvent& release) override;
+    WebPress m_webPress{*this};
 
     // Keyboard.
     struct SpaceFocusTap {

@@ -469,7 +469,7 @@ void PlenixHostView::cancelInput()
 {
     if (m_wheelZoom == 1)
         m_wheelZoom = 2;
-    clearPendingWebPress();
+    m_webPress.clear();
     cancelFocusPinch();
     m_spaceTap.reset();
     m_resize.finish(false);

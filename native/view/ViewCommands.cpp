@@ -53,7 +53,7 @@ void PlenixHostView::bindOperations()
         if (m_wheelZoom == 1)
             m_wheelZoom = 2;
     };
-    host.clearPendingWebPress = [this] { clearPendingWebPress(); };
+    host.clearPendingWebPress = [this] { m_webPress.clear(); };
     host.cancelFocusPinch = [this] { cancelFocusPinch(); };
     host.cancelMediaBodyPress = [this] {
         if (m_mediaPointer && m_bodyPress)

@@ -170,7 +170,7 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
     }
     const bool gate = m_focusFrame == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
         && overlayState() == 0 && !m_plenixPointer && !m_chromeGesture && !m_resize.captured()
-        && !m_pendingWebPress && QGuiApplication::mouseButtons() == Qt::NoButton;
+        && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
     if (!gate || focusTravelInProgress()) {
         if (starting)
             return false;
