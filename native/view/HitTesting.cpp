@@ -211,6 +211,17 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     if (type == QEvent::MouseButtonDblClick)
         return m_webPress.pending().has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
 
+    if (routeMonitoredMouse(mouse, leftDrag, leftUp))
+        return true;
+    if (!press || !button)
+        return false;
+    return routeWindowPress(hit, mouse, *button, local);
+}
+
+bool PlenixHostView::routeMonitoredMouse(QMouseEvent* mouse, bool leftDrag, bool leftUp)
+{
+    const QEvent::Type type = mouse->type();
+    const std::optional<PointerButton> button = pointerButton(mouse->button());
     // Presses the monitor took for the plenix: their drags and release follow.
     if (m_mediaPointer && (leftDrag || leftUp)) {
         if (leftUp) {
@@ -229,34 +240,43 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     }
     // Presses over a page view outside its presented body belong to the plenix, and so do
     // their moves and release.
-    if (!press && m_monitoredPresses != 0) {
+    if (type != QEvent::MouseButtonPress && m_monitoredPresses != 0) {
         if (type == QEvent::MouseButtonRelease && button)
             m_monitoredPresses &= ~buttonBit(*button);
         const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
         QCoreApplication::sendEvent(this, copy.get());
         return true;
     }
-    if (!press || !button)
-        return false;
-    if (*button == PointerButton::left)
+    return false;
+}
+
+bool PlenixHostView::routeWindowPress(QWidget* hit, QMouseEvent* mouse, PointerButton button, QPointF local)
+{
+    if (button == PointerButton::left)
         m_mediaPointer = false;
-    m_monitoredPresses &= ~buttonBit(*button);
+    m_monitoredPresses &= ~buttonBit(button);
 
     QWidget* target = embeddedTargetAt(hit);
     if (target == nullptr)
-        return leftPress && routeMediaPress(hit, *mouse, local);
+        return button == PointerButton::left && routeMediaPress(hit, *mouse, local);
     // A page view outside its presented body, or during a focus travel, is not hit: the
     // plenix under it is.
     if (embeddedClipAtLocalPoint(local) != containerOf(target)) {
-        m_monitoredPresses |= buttonBit(*button);
-        const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
+        m_monitoredPresses |= buttonBit(button);
+        const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, mouse->type());
         QCoreApplication::sendEvent(this, copy.get());
         return true;
     }
     // Other buttons go to the page.
-    if (*button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || overlayState() != 0
+    if (button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || overlayState() != 0
         || m_scenes->scene() == nullptr)
         return false;
+    return routeWebPagePress(mouse, local, target);
+}
+
+bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidget* target)
+{
+    const QEvent::Type type = mouse->type();
     const QPointF p = plenixPoint(local);
     const std::uint64_t body = rect().contains(local.toPoint()) ? bodyAtPlenixPoint(p) : 0;
     if (body == 0 || !plenix_scene_is_webpage(m_scenes->scene(), body))
@@ -339,65 +359,57 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
     QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;
     const bool media = body != 0 && !web;
-    if (m_wheelRecipient != 0 && m_mediaWheelFrame == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
+    if (m_wheelRecipient != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
         scrollWheel(wheel);
         return true;
     }
-    const std::uint64_t serial = ++m_mediaWheelSerial;
-    if (!wheel.gesture() || wheel.phase == phaseBegan || m_mediaWheelFrame == 0) {
-        m_mediaWheelFrame = 0;
-        m_mediaWheelView = nullptr;
+    m_mediaWheel.step();
+    if (!wheel.gesture() || wheel.phase == phaseBegan || m_mediaWheel.frame() == 0) {
+        m_mediaWheel.forget();
         if (target == nullptr && !media) {
             if (own)
                 scrollWheel(wheel);
             return own;
         }
-        m_mediaWheelFrame = body;
-        m_mediaWheelPlenixID = m_scenes->plenixID();
-        if (target != nullptr) {
-            QWidget* container = containerOf(target);
-            const bool pageFocusedHere = container != nullptr && QApplication::focusWidget() != nullptr
-                && (container == QApplication::focusWidget() || container->isAncestorOf(QApplication::focusWidget()));
-            m_mediaWheelPlenix = m_handTool || !pageFocusedHere;
-            m_mediaWheelView = target;
-        } else {
-            m_mediaWheelPlenix = m_handTool || body != m_mediaFocusFrame;
-            QWidget* scrolled = hit;
-            while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
-                scrolled = scrolled->parentWidget();
-            m_mediaWheelView = scrolled;
-        }
+        beginMediaWheel(hit, target, body);
     }
-    const bool exists = m_mediaWheelPlenixID == m_scenes->plenixID()
-        && plenix_scene_frame(scene, m_mediaWheelFrame).frame == m_mediaWheelFrame;
+    const bool exists = m_mediaWheel.plenix() == m_scenes->plenixID()
+        && plenix_scene_frame(scene, m_mediaWheel.frame()).frame == m_mediaWheel.frame();
     if (exists) {
-        if (m_mediaWheelPlenix)
+        if (m_mediaWheel.toPlenix())
             scrollWheel(wheel);
-        else if (QWidget* view = m_mediaWheelView) {
-            // A scroll area takes its wheels through its viewport.
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
-                view = area->viewport();
-            const QPointF at = view->mapFromGlobal(wheel.globalPosition);
-            QWheelEvent copy(at, wheel.globalPosition, event != nullptr ? event->pixelDelta() : QPoint(),
-                event != nullptr ? event->angleDelta() : QPoint(), QGuiApplication::mouseButtons(), wheel.modifiers,
-                event != nullptr ? event->phase() : Qt::ScrollEnd, event != nullptr && event->inverted());
-            QCoreApplication::sendEvent(view, &copy);
-        }
+        else if (QWidget* view = m_mediaWheel.view())
+            forwardMediaWheel(view, wheel, event);
     }
-    // The record lives for one sequence; an ended touch lets a momentum run follow it.
-    if (!wheel.gesture() || wheel.phase == phaseCancelled || wheel.momentumPhase == phaseEnded) {
-        m_mediaWheelFrame = 0;
-        m_mediaWheelView = nullptr;
-    } else if (wheel.phase == phaseEnded && wheel.momentumPhase == phaseNone) {
-        QPointer<PlenixHostView> self(this);
-        m_mediaWheelRelease = m_services.timers->after(std::chrono::milliseconds(100), *m_services.mainQueue, [self, serial] {
-            if (self && self->m_mediaWheelSerial == serial) {
-                self->m_mediaWheelFrame = 0;
-                self->m_mediaWheelView = nullptr;
-            }
-        });
-    }
+    m_mediaWheel.routed(wheel, *m_services.timers, *m_services.mainQueue);
     return true;
+}
+
+void PlenixHostView::beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body)
+{
+    if (target != nullptr) {
+        QWidget* container = containerOf(target);
+        const bool pageFocusedHere = container != nullptr && QApplication::focusWidget() != nullptr
+            && (container == QApplication::focusWidget() || container->isAncestorOf(QApplication::focusWidget()));
+        m_mediaWheel.begin(body, m_scenes->plenixID(), m_handTool || !pageFocusedHere, target);
+        return;
+    }
+    QWidget* scrolled = hit;
+    while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
+        scrolled = scrolled->parentWidget();
+    m_mediaWheel.begin(body, m_scenes->plenixID(), m_handTool || body != m_mediaFocusFrame, scrolled);
+}
+
+void PlenixHostView::forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event)
+{
+    // A scroll area takes its wheels through its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        view = area->viewport();
+    const QPointF at = view->mapFromGlobal(wheel.globalPosition);
+    QWheelEvent copy(at, wheel.globalPosition, event != nullptr ? event->pixelDelta() : QPoint(),
+        event != nullptr ? event->angleDelta() : QPoint(), QGuiApplication::mouseButtons(), wheel.modifiers,
+        event != nullptr ? event->phase() : Qt::ScrollEnd, event != nullptr && event->inverted());
+    QCoreApplication::sendEvent(view, &copy);
 }
 
 bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent*)

@@ -12,6 +12,7 @@
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
+#include "native/view/MediaWheel.h"
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PickupCamera.h"
@@ -441,7 +442,7 @@ public:
 
     // Media frames and related-frame travel, as the window's monitor sees them.
     void setMediaFocusFrame(std::uint64_t frame) override;
-    std::uint64_t mediaWheelFrame() const { return m_mediaWheelFrame; }
+    std::uint64_t mediaWheelFrame() const { return m_mediaWheel.frame(); }
     void setRelatedFocus(bool engaged) { m_relatedFocus = engaged; }
     bool relatedFocus() const { return m_relatedFocus; }
     void interruptRelatedFocus() override { m_relatedFocus = false; }
@@ -561,6 +562,9 @@ private:
     void updateSceneStatus();
     void updateSelectedAccessibility();
     void publishHeaders(const PlenixSceneStatus& status, bool branchMoving);
+    // Steps the branch the tidy requests present; whether it moves.
+    bool presentBranchMotion(std::uint32_t motion);
+    void recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end);
     std::uint64_t nowNanoseconds() const;
     // Ends a landed travel, or cancels one the window stopped showing.
     void maintainFocusTravel();
@@ -578,7 +582,15 @@ private:
     // Registers the view with the accessibility factory, or withdraws it.
     static void installAccessibility(PlenixHostView* view, bool alive);
     bool routeWindowMouse(QWidget* hit, QMouseEvent* event);
+    // The drags and releases of presses the monitor took for the plenix.
+    bool routeMonitoredMouse(QMouseEvent* event, bool leftDrag, bool leftUp);
+    bool routeWindowPress(QWidget* hit, QMouseEvent* event, PointerButton button, QPointF local);
+    // A left press on a live page's body outside focus mode.
+    bool routeWebPagePress(QMouseEvent* event, QPointF local, QWidget* target);
     bool routeWindowWheel(QWidget* hit, const WheelRecord& wheel, const QWheelEvent* event);
+    // A wheel sequence over a media frame or a page, as the record of its start says.
+    void beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body);
+    void forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event);
     bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
     // The media frame whose body lies under a widget laid over the plenix; 0 for none.
     std::uint64_t mediaBodyAt(QWidget* hit, QPointF local) const;
@@ -726,12 +738,7 @@ private:
     std::function<void()> m_pinchReturnAction;
     FocusPagePinchMaker m_pinchMaker;
     std::map<std::uint64_t, std::unique_ptr<FocusPagePinch>> m_pinches;
-    std::uint64_t m_mediaWheelFrame = 0;
-    std::uint64_t m_mediaWheelPlenixID = 0;
-    bool m_mediaWheelPlenix = false;
-    QPointer<QWidget> m_mediaWheelView;
-    std::uint64_t m_mediaWheelSerial = 0;
-    platform::Timer m_mediaWheelRelease;
+    MediaWheel m_mediaWheel;
     bool m_relatedFocus = false;
     bool m_transferringEmbeddedFocus = false;
 
@@ -792,6 +799,9 @@ private:
 
     // Frame operations and tidy requests; made with the view, gone before its scenes.
     void bindOperations();
+    void makeFrameOperations();
+    void makePickups();
+    void makeTidyRequests();
     void writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const;
     void startTelemetry();
     std::uint32_t overlayState() const;

@@ -110,6 +110,21 @@ void PlenixHostView::publishScene()
 
     updateSelectedAccessibility();
 
+    const bool branchMoving = presentBranchMotion(motion);
+
+    if (manualRoot && m_callbacks.anchorsChanged && (m_headerPriorityChanged || m_anchorRevision != status.revision)) {
+        publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
+        m_operations->headersPublished();
+    }
+
+    recordScenePreparation(status, start, nowNanoseconds());
+    requestRender();
+    if (connectorsChanged || tabFitMoving || motion == PlenixBranchMotionRunning)
+        scheduleScenePublication();
+}
+
+bool PlenixHostView::presentBranchMotion(std::uint32_t motion)
+{
     // What the display shows of a branch the tidy requests present.
     const bool branchMoving = motion == PlenixBranchMotionRunning || m_tidy->presentingBranch();
     if (m_tidy->presentingBranch()) {
@@ -120,13 +135,11 @@ void PlenixHostView::publishScene()
         else if (m_tidy->branchLanding())
             m_tidy->finishBranchPresentation();
     }
+    return branchMoving;
+}
 
-    if (manualRoot && m_callbacks.anchorsChanged && (m_headerPriorityChanged || m_anchorRevision != status.revision)) {
-        publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
-        m_operations->headersPublished();
-    }
-
-    const std::uint64_t end = nowNanoseconds();
+void PlenixHostView::recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end)
+{
     ++m_scenePreparations;
     m_scenePreparationTicks += end - start;
     m_maxPlacementVisits = std::max(m_maxPlacementVisits, status.placement_steps);
@@ -145,10 +158,6 @@ void PlenixHostView::publishScene()
         record.outcome = std::uint32_t(status.matched);
         m_services.copyStream(record);
     }
-
-    requestRender();
-    if (connectorsChanged || tabFitMoving || motion == PlenixBranchMotionRunning)
-        scheduleScenePublication();
 }
 
 void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branchMoving)

@@ -18,6 +18,18 @@ CameraFitInsets fitInsets(const native::PlenixFitInsets& insets)
 
 void PlenixHostView::bindOperations()
 {
+    makeFrameOperations();
+    makePickups();
+    makeTidyRequests();
+    // The arrow keys and the app's zoom actions go through the operations.
+    setPlenixCommandHandler([this](std::uint32_t command, bool reducedMotion) {
+        cancelPendingReveal();
+        m_operations->plenixCommand(command, reducedMotion);
+    });
+}
+
+void PlenixHostView::makeFrameOperations()
+{
     FrameOperationsHost host = frameOperationsHost(*this, m_services.timers->clock());
     host.plenixFocus = [this] { return m_plenixFocus; };
     // The view's own live resize is a corner held by the pointer.
@@ -67,7 +79,10 @@ void PlenixHostView::bindOperations()
         scheduleScene();
     };
     m_operations = std::make_unique<FrameOperations>(std::move(host));
+}
 
+void PlenixHostView::makePickups()
+{
     PickupCameraHost pickup;
     pickup.scene = [this] { return m_scenes->scene(); };
     pickup.displayedScene = [this] { return m_displayedScene.get(); };
@@ -98,7 +113,10 @@ void PlenixHostView::bindOperations()
     guides.pointedHeaderControl = [this] { return m_pointedHeaderControl; };
     guides.isWebpage = [this](std::uint64_t frame) { return isWebpage(frame, m_scenes->plenixID()); };
     m_pickupGuides = std::make_unique<PickupGuides>(std::move(guides));
+}
 
+void PlenixHostView::makeTidyRequests()
+{
     TidyRequestsHost tidy = tidyRequestsHost(*this, *m_operations, *m_services.timers, *m_services.mainQueue);
     tidy.arrangeState = [this] {
         ArrangeState state = viewArrangeState(*this, *m_operations);
@@ -115,12 +133,6 @@ void PlenixHostView::bindOperations()
     tidy.windowVisible = [this] { return outputVisible(); };
     tidy.workers = m_services.tidyWorkers;
     m_tidy = std::make_unique<TidyRequests>(std::move(tidy));
-
-    // The arrow keys and the app's zoom actions go through the operations.
-    setPlenixCommandHandler([this](std::uint32_t command, bool reducedMotion) {
-        cancelPendingReveal();
-        m_operations->plenixCommand(command, reducedMotion);
-    });
 }
 
 void PlenixHostView::pointedHeaderChanged()

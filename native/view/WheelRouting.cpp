@@ -185,8 +185,7 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
             return false;
         if (wheel.phase == phaseMayBegin)
             return true;
-        m_mediaWheelFrame = 0;
-        m_mediaWheelView = nullptr;
+        m_mediaWheel.forget();
         m_wheelRecipient = 0;
         m_spaceTap.reset();
         if (wheel.phase == phaseBegan)
