@@ -18,6 +18,7 @@
 #include "native/view/PickupCamera.h"
 #include "native/view/PickupGuides.h"
 #include "native/view/ImageDropWatch.h"
+#include "native/view/InputBuffer.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
@@ -165,7 +166,8 @@ class PlenixHostView final : public QOpenGLWidget,
                              public native::PlenixHostViewPort,
                              public PageDirectory,
                              private CornerResizeHost,
-                             private WebPressHost {
+                             private WebPressHost,
+                             private InputBufferHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -505,8 +507,8 @@ public:
     void endPageInput();
     void cancelWaiting();
     void drainInput();
-    bool buffering() const { return m_resumeInput != nullptr; }
-    std::size_t bufferedEvents() const { return m_inputEvents.size(); }
+    bool buffering() const { return m_input.waiting(); }
+    std::size_t bufferedEvents() const { return m_input.size(); }
 
     // The window's event monitor: answers whether the event, sent to `receiver` in this view's
     // window, is swallowed. The view installs it on the application when it has a window.
@@ -607,15 +609,7 @@ private:
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
     void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
     // Keyboard and buffering.
-    struct BufferedNativeInput {
-        std::shared_ptr<const QKeyEvent> key;
-        std::optional<WheelRecord> wheel;
-        // Text an input method committed or is composing.
-        std::shared_ptr<const QInputMethodEvent> text;
-    };
     bool bufferInput(BufferedNativeInput input);
-    void armInputAfterDrawablePause();
-    void startDrainTimer();
     void refuseBufferedInput(std::uint64_t page);
     void drainEmbeddedInput(std::uint64_t page);
     bool canTapSpace() const;
@@ -762,21 +756,12 @@ private:
     SpaceFocusAction m_spaceFocusAction;
     std::function<void(std::uint32_t, bool)> m_commandHandler;
 
-    // Input buffering.
-    struct ResumeInputDestroy {
-        void operator()(ResumeInput* input) const { resume_input_destroy(input); }
-    };
-    std::unique_ptr<ResumeInput, ResumeInputDestroy> m_resumeInput;
-    std::deque<BufferedNativeInput> m_inputEvents;
-    std::uint64_t m_inputPage = 0;
-    std::uint64_t m_inputDocument = 0;
-    std::uint64_t m_inputActivation = 0;
-    std::uint64_t m_inputSequence = 0;
-    bool m_awaitingEmptyInput = false;
-    bool m_resumedInput = false;
-    bool m_replayingInput = false;
-    bool m_primedEmbeddedInput = false;
-    platform::Timer m_drainTimer;
+    // InputBufferHost
+    std::uint64_t inputUptime() const override;
+    platform::TimerService& inputTimers() const override;
+    platform::Executor& inputQueue() const override;
+    void inputDrainDue() override;
+    InputBuffer m_input{*this};
 
     // CornerResizeHost
     bool resizeGripAllowed(QPointF point) const override;

@@ -185,7 +185,7 @@ void PlenixHostView::beginLoadingPage(std::uint64_t pageID)
 {
     selectPage(pageID);
     requestRender();
-    if (!m_resumeInput)
+    if (!m_input.waiting())
         m_plenixFocus = true;
     if (!m_settings.manualFrames)
         claimInputFocus();

@@ -62,7 +62,7 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
         const bool fresh = !wheel.gesture() || wheel.phase == phaseBegan || m_wheelRecipient == 0;
         // While the current page resumes, its wheel waits with its keys.
         const std::uint64_t current = currentPage();
-        if (m_resumeInput && !m_replayingInput && current != 0 && m_pages->record(current) != nullptr) {
+        if (m_input.waiting() && current != 0 && m_pages->record(current) != nullptr) {
             const std::uint64_t pageRecipient = current + 2;
             if (fresh && !m_handTool) {
                 const NativePageState* record = m_pages->record(current);
