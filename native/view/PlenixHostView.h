@@ -10,6 +10,7 @@
 #include "native/view/CornerResize.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
+#include "native/view/FocusPinchRoute.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
 #include "native/view/MediaWheel.h"
@@ -167,7 +168,8 @@ class PlenixHostView final : public QOpenGLWidget,
                              public PageDirectory,
                              private CornerResizeHost,
                              private WebPressHost,
-                             private InputBufferHost {
+                             private InputBufferHost,
+                             private FocusPinchHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -423,17 +425,17 @@ public:
     void scrollWheel(const WheelRecord& wheel);
     void magnify(const MagnifyRecord& pinch);
     bool routeWheelZoom(const WheelRecord& wheel);
-    bool routeFocusPinch(const MagnifyRecord& pinch);
+    bool routeFocusPinch(const MagnifyRecord& pinch) { return m_pinch.route(pinch); }
     bool wheelInProgress() const { return m_wheelRecipient != 0 || m_wheelZoom == 1; }
     std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
     std::int32_t wheelZoom() const { return m_wheelZoom; }
-    std::int32_t pinchOwner() const { return m_pinchOwner; }
-    std::size_t focusPagePinches() const { return m_pinches.size(); }
-    bool permitsFocusPinch() const;
-    void cancelFocusPinch();
+    std::int32_t pinchOwner() const { return m_pinch.owner(); }
+    std::size_t focusPagePinches() const { return m_pinch.pinches(); }
+    bool permitsFocusPinch() const { return m_pinch.permits(); }
+    void cancelFocusPinch() { m_pinch.cancel(); }
     // None disables the focused-page pinch.
-    void setPinchReturnAction(std::function<void()> action);
-    void setFocusPagePinchMaker(FocusPagePinchMaker maker) { m_pinchMaker = std::move(maker); }
+    void setPinchReturnAction(std::function<void()> action) { m_pinch.setReturnAction(std::move(action)); }
+    void setFocusPagePinchMaker(FocusPagePinchMaker maker) { m_pinch.setMaker(std::move(maker)); }
 
     // Web presses: a press on a live page held until it is a click, a drag or a hold.
     void armWebPress(const QMouseEvent& event, std::uint64_t frame, QWidget* target);
@@ -727,11 +729,13 @@ private:
     MagnifySequencer m_magnifySequencer;
     std::uint64_t m_wheelSerial = 0;
     platform::Timer m_wheelRelease;
-    std::int32_t m_pinchOwner = 0;
-    std::uint64_t m_pinchPage = 0;
-    std::function<void()> m_pinchReturnAction;
-    FocusPagePinchMaker m_pinchMaker;
-    std::map<std::uint64_t, std::unique_ptr<FocusPagePinch>> m_pinches;
+    // FocusPinchHost
+    bool inFocusMode() const override;
+    bool focusPinchFree() const override;
+    std::optional<Start> focusPinchStart(const MagnifyRecord& pinch) const override;
+    std::uint64_t focusPinchCurrentPage() const override;
+    bool focusPinchPageListed(std::uint64_t page) const override;
+    FocusPinchRoute m_pinch{*this};
     MediaWheel m_mediaWheel;
     bool m_relatedFocus = false;
     bool m_transferringEmbeddedFocus = false;

@@ -68,7 +68,7 @@ void PlenixHostView::makeLivePages()
     m_live = std::make_unique<LivePages>(std::move(table), std::move(display));
     m_pages = this;
     // The focused page zooms itself through its own pinch methods.
-    m_pinchMaker = [this](std::uint64_t page) -> std::unique_ptr<FocusPagePinch> {
+    m_pinch.setMaker([this](std::uint64_t page) -> std::unique_ptr<FocusPagePinch> {
         const BridgeEmbeddedPage* adapter = m_live->adapter(page);
         const std::weak_ptr<native::PlenixEmbeddedPage> weak = adapter != nullptr ? adapter->page() : nullptr;
         if (weak.expired())
@@ -92,7 +92,7 @@ void PlenixHostView::makeLivePages()
         return std::make_unique<EmbeddedFocusPagePinch>(std::move(pinchable), [](std::function<void()> step) {
             platform::MainQueue::post(std::move(step));
         });
-    };
+    });
     makePreviewCaptures();
 }
 
@@ -169,7 +169,7 @@ void PlenixHostView::waitForEmbeddedPixels(std::uint64_t pageID) { m_live->displ
 
 bool PlenixHostView::removePage(std::uint64_t pageID)
 {
-    if (pageID != 0 && pageID == m_pinchPage)
+    if (pageID != 0 && pageID == m_pinch.page())
         cancelFocusPinch();
     // Held input belongs to the page: it ends with it.
     if (pageID != 0 && pageID == m_live->table().pageID() && m_live->table().record(pageID) != nullptr)
@@ -207,7 +207,7 @@ void PlenixHostView::invalidatePage(
     if (state != nullptr && !state->page.expired() && state->plenix == m_scenes->plenixID()
         && m_resize.capturedFrame(state->frame))
         m_resize.finish(false);
-    if (pageID != 0 && pageID == m_pinchPage)
+    if (pageID != 0 && pageID == m_pinch.page())
         cancelFocusPinch();
     m_live->table().invalidatePage(pageID, document, address, restoring);
 }
