@@ -33,6 +33,7 @@
 #include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
 #include "native/view/FrameOperations.h"
+#include "native/view/HeaderProjection.h"
 #include "native/view/TidyRequests.h"
 
 #include "platform/Executor.h"
@@ -304,7 +305,7 @@ public:
     bool sceneScheduled() const { return m_sceneScheduled; }
     const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
     const std::string& sceneSummary() const { return m_sceneSummary; }
-    std::uint64_t headerPublications() const { return m_headerPublications; }
+    std::uint64_t headerPublications() const { return m_headers.publications(); }
     std::uint64_t scenePreparations() const { return m_scenePreparations; }
     const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
     // Activates a selected frame from its accessibility element; false when it no longer can.
@@ -365,10 +366,10 @@ public:
     void recordMountedHeaders(std::uint32_t count, bool contextual);
     void setThemeColors(const ThemeColors& colours, std::uint64_t revision);
     void setConnectorColor(const QColor& colour, double width, double arrow);
-    std::uint64_t pointedHeaderControl() const { return m_pointedHeaderControl; }
-    std::uint64_t heldHeader() const { return m_heldHeader; }
-    bool headerPriorityChanged() const { return m_headerPriorityChanged; }
-    std::uint64_t peakMountedHeaders() const { return m_peakMountedHeaders; }
+    std::uint64_t pointedHeaderControl() const { return m_headers.pointedControl(); }
+    std::uint64_t heldHeader() const { return m_headers.held(); }
+    bool headerPriorityChanged() const { return m_headers.priorityChanged(); }
+    std::uint64_t peakMountedHeaders() const { return m_headers.peakMounted(); }
     // Called when the header control under the pointer changed.
     void setLocationTargetObserver(std::function<void()> observer) { m_locationTarget = std::move(observer); }
 
@@ -670,11 +671,7 @@ private:
     PlenixSceneStatus m_sceneStatusValue{};
     std::string m_sceneSummary;
     std::uint64_t m_anchorRevision = 0;
-    std::uint64_t m_headerPublications = 0;
-    std::array<std::uint64_t, 64> m_projectedHeaders{};
-    bool m_headerSlotsFull = false;
-    bool m_headerPriorityChanged = false;
-    std::uint64_t m_heldHeader = 0;
+    HeaderProjection m_headers;
     std::uint64_t m_pointerFrame = 0;
     std::uint64_t m_scenePreparations = 0;
     std::uint64_t m_scenePreparationTicks = 0;
@@ -693,8 +690,6 @@ private:
 
     // Headers and theme.
     std::optional<ThemeColors> m_theme;
-    std::uint64_t m_pointedHeaderControl = 0;
-    std::uint64_t m_peakMountedHeaders = 0;
     bool m_contextualControlsVisible = false;
     std::function<void()> m_locationTarget;
 

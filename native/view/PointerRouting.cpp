@@ -351,11 +351,8 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
     const std::uint64_t header = plenix_scene_header_hover(m_scenes->scene(), p.x(), p.y());
     if (header != m_pointerFrame) {
         updateHeaderPointer(header);
-        if (header != 0 && m_headerSlotsFull
-            && std::find(m_projectedHeaders.begin(), m_projectedHeaders.end(), header) == m_projectedHeaders.end()) {
-            m_headerPriorityChanged = true;
+        if (m_headers.pointerOver(header))
             scheduleScenePublication();
-        }
     }
     readyPageAt(p, true);
 }

@@ -110,7 +110,7 @@ void PlenixHostView::makePickups()
     guides.overlayInput = [this] { return overlayState() != 0; };
     guides.windowFree = [this] { return windowIsKeyWithoutSheet(); };
     guides.arrowSize = [this] { return configuration().connector_arrow; };
-    guides.pointedHeaderControl = [this] { return m_pointedHeaderControl; };
+    guides.pointedHeaderControl = [this] { return m_headers.pointedControl(); };
     guides.isWebpage = [this](std::uint64_t frame) { return isWebpage(frame, m_scenes->plenixID()); };
     m_pickupGuides = std::make_unique<PickupGuides>(std::move(guides));
 }
@@ -372,9 +372,8 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     m_pickupCamera->drop();
     cancelInput();
     updateHeaderPointer(0);
-    m_pointedHeaderControl = 0;
     m_resize.showGrip(ResizeGrip {});
-    m_heldHeader = 0;
+    m_headers.forget();
     m_selectedAccessibility.clear();
     finishFocusedSurface(0);
     const std::uint64_t previousFocus = m_focusFrame;
