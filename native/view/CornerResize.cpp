@@ -1,84 +1,163 @@
-// Resizing a frame by dragging a corner of its body: the grip on hover, the capture on press,
-// the drag and its end or abandonment.
+#include "native/view/CornerResize.h"
+
 #include "native/view/PlenixHostView.h"
 
 #include <QCursor>
 
 namespace plenix::view {
 
-ResizeGrip PlenixHostView::resizeHitAt(QPointF point) const
+ResizeGrip CornerResize::hitAt(QPointF point) const
 {
-    if (m_focusFrame != 0 || !m_resizeEnabled || m_handTool || m_spaceHeld || m_closing || !windowIsKeyWithoutSheet())
+    if (!m_enabled || !m_host.resizeGripAllowed(point))
         return {};
-    if (point.x() < 0 || point.y() < 0 || point.x() >= width() || point.y() >= height())
-        return {};
-    const PlenixCornerHit hit = plenix_scene_resize_hit(m_scenes->scene(), point.x(), point.y());
-    return {hit.frame, hit.corner};
+    return m_host.sceneCornerAt(point);
 }
 
-void PlenixHostView::showResizeGrip(ResizeGrip grip)
+void CornerResize::showGrip(ResizeGrip grip)
 {
-    if (grip == m_hoverGrip)
+    if (grip == m_hover)
         return;
-    m_hoverGrip = grip;
-    if (hasRenderer())
-        m_services.renderer->setResizeGrip(m_scenes->plenixID(), grip.frame, grip.corner, m_resizeReduced);
+    m_hover = grip;
+    m_host.drawResizeGrip(grip, m_reduced);
     // Top left and bottom right share one diagonal, the other two the other.
     switch (grip.corner) {
     case PlenixResizeCornerTopLeft:
     case PlenixResizeCornerBottomRight:
-        setCursor(Qt::SizeFDiagCursor);
+        m_host.setResizeCursor(Qt::SizeFDiagCursor);
         break;
     case PlenixResizeCornerTopRight:
     case PlenixResizeCornerBottomLeft:
-        setCursor(Qt::SizeBDiagCursor);
+        m_host.setResizeCursor(Qt::SizeBDiagCursor);
         break;
     default:
-        unsetCursor();
+        m_host.setResizeCursor(std::nullopt);
         break;
     }
-    requestRender();
+    m_host.requestResizeRender();
 }
 
-void PlenixHostView::refreshResizeHover()
+void CornerResize::refreshHover()
 {
-    if (!manualRoot())
+    if (!m_host.resizeHoverShown())
         return;
-    if (m_capturedGrip.frame != 0) {
-        showResizeGrip(m_capturedGrip);
+    if (m_captured.frame != 0) {
+        showGrip(m_captured);
         return;
     }
-    const QPointF p = plenixPoint(mapFromGlobal(QCursor::pos()));
-    showResizeGrip(m_tracksHeaderPointer && !m_plenixPointer && !m_chromeGesture ? resizeHitAt(p) : ResizeGrip{});
+    const std::optional<QPointF> point = m_host.resizeHoverPoint();
+    showGrip(point ? hitAt(*point) : ResizeGrip{});
 }
 
-void PlenixHostView::moveResizeCorner(QPointF point)
+bool CornerResize::capture(QPointF point)
+{
+    m_captured = m_host.captureSceneCorner(point);
+    return m_captured.frame != 0;
+}
+
+void CornerResize::moveCorner(QPointF point) { m_host.dragResizeCorner(m_captured.frame, point); }
+
+void CornerResize::finish(bool apply)
+{
+    if (m_captured.frame == 0)
+        return;
+    const std::uint64_t frame = m_captured.frame;
+    m_captured = {};
+    m_discardRelease = !apply;
+    m_host.cornerResizeEnded(frame, apply);
+    refreshHover();
+    m_host.resizeSceneChanged();
+}
+
+void CornerResize::setEnabled(bool enabled, bool reducedMotion)
+{
+    const bool disabling = m_enabled && !enabled;
+    m_enabled = enabled;
+    m_reduced = reducedMotion;
+    if (disabling && m_captured.frame != 0)
+        m_host.cancelResizeInput();
+    refreshHover();
+    if (m_host.drawResizeGrip(m_hover, reducedMotion))
+        m_host.requestResizeRender();
+}
+
+bool CornerResize::takeDiscardedRelease()
+{
+    const bool discarded = m_discardRelease;
+    m_discardRelease = false;
+    return discarded;
+}
+
+// The view's side of a corner resize.
+
+bool PlenixHostView::resizeGripAllowed(QPointF point) const
+{
+    if (m_focusFrame != 0 || m_handTool || m_spaceHeld || m_closing || !windowIsKeyWithoutSheet())
+        return false;
+    return point.x() >= 0 && point.y() >= 0 && point.x() < width() && point.y() < height();
+}
+
+ResizeGrip PlenixHostView::sceneCornerAt(QPointF point) const
+{
+    const PlenixCornerHit hit = plenix_scene_resize_hit(m_scenes->scene(), point.x(), point.y());
+    return {hit.frame, hit.corner};
+}
+
+ResizeGrip PlenixHostView::captureSceneCorner(QPointF point)
+{
+    const PlenixCornerHit hit = plenix_scene_capture_corner(m_scenes->scene(), point.x(), point.y(), maximumBodySize());
+    return {hit.frame, hit.corner};
+}
+
+bool PlenixHostView::resizeHoverShown() const { return manualRoot(); }
+
+std::optional<QPointF> PlenixHostView::resizeHoverPoint() const
+{
+    if (!m_tracksHeaderPointer || m_plenixPointer || m_chromeGesture)
+        return std::nullopt;
+    return plenixPoint(mapFromGlobal(QCursor::pos()));
+}
+
+bool PlenixHostView::drawResizeGrip(ResizeGrip grip, bool reducedMotion)
+{
+    if (!hasRenderer())
+        return false;
+    m_services.renderer->setResizeGrip(m_scenes->plenixID(), grip.frame, grip.corner, reducedMotion);
+    return true;
+}
+
+void PlenixHostView::setResizeCursor(std::optional<Qt::CursorShape> cursor)
+{
+    if (cursor)
+        setCursor(*cursor);
+    else
+        unsetCursor();
+}
+
+void PlenixHostView::requestResizeRender() { requestRender(); }
+
+void PlenixHostView::dragResizeCorner(std::uint64_t frame, QPointF point)
 {
     PlenixScene* scene = m_scenes->scene();
     const std::uint64_t before = plenix_scene_status(scene).revision;
     plenix_scene_event(scene, PlenixSceneEventPointerMove, 0, point.x(), point.y(), 0);
     if (plenix_scene_status(scene).revision == before)
         return;
-    syncViewportForFrame(m_capturedGrip.frame, m_scenes->plenixID());
+    syncViewportForFrame(frame, m_scenes->plenixID());
     scheduleScene();
 }
 
-void PlenixHostView::finishCornerResize(bool apply)
+void PlenixHostView::cornerResizeEnded(std::uint64_t frame, bool applied)
 {
-    if (m_capturedGrip.frame == 0)
-        return;
-    const std::uint64_t frame = m_capturedGrip.frame;
-    m_capturedGrip = {};
     m_chromeGesture = false;
-    // An abandoned resize ignores the rest of its mouse gesture.
-    m_discardResizeRelease = !apply;
-    pointerSceneInput(apply ? SceneInputKind::end : SceneInputKind::cancel, {}, 0, nullptr);
+    pointerSceneInput(applied ? SceneInputKind::end : SceneInputKind::cancel, {}, 0, nullptr);
     syncViewportForFrame(frame, m_scenes->plenixID());
     if (m_callbacks.frameResizeEnded)
         m_callbacks.frameResizeEnded(m_scenes->plenixID(), frame);
-    refreshResizeHover();
-    scheduleScene();
 }
+
+void PlenixHostView::resizeSceneChanged() { scheduleScene(); }
+
+void PlenixHostView::cancelResizeInput() { cancelInput(); }
 
 bool PlenixHostView::resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y)
 {
@@ -106,16 +185,7 @@ bool PlenixHostView::resizeDrag(std::int32_t phase, std::uint64_t frame, double 
 
 void PlenixHostView::setResizeInteractionEnabled(bool enabled, bool reducedMotion)
 {
-    const bool disabling = m_resizeEnabled && !enabled;
-    m_resizeEnabled = enabled;
-    m_resizeReduced = reducedMotion;
-    if (disabling && m_capturedGrip.frame != 0)
-        cancelInput();
-    refreshResizeHover();
-    if (hasRenderer()) {
-        m_services.renderer->setResizeGrip(m_scenes->plenixID(), m_hoverGrip.frame, m_hoverGrip.corner, reducedMotion);
-        requestRender();
-    }
+    m_resize.setEnabled(enabled, reducedMotion);
 }
 
 } // namespace plenix::view

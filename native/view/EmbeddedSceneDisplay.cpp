@@ -200,8 +200,17 @@ bool EmbeddedSceneDisplay::display(const std::shared_ptr<const DisplayedPlacemen
     }
 
     m_placementsInvalidated = false;
+    std::map<std::uint64_t, std::uint64_t> placed = placePages(*displayed);
+    withdrawPages(placed);
+    m_displayedPages = std::move(placed);
+    m_displayedScene = displayed;
+    return true;
+}
+
+std::map<std::uint64_t, std::uint64_t> EmbeddedSceneDisplay::placePages(const DisplayedPlacements& displayed)
+{
     std::map<std::uint64_t, std::uint64_t> placed;
-    for (const EmbeddedPlacement& placement : displayed->pages) {
+    for (const EmbeddedPlacement& placement : displayed.pages) {
         NativePageState* state = record(placement.page);
         if (!state)
             continue;
@@ -239,7 +248,11 @@ bool EmbeddedSceneDisplay::display(const std::shared_ptr<const DisplayedPlacemen
             page->setZPosition(z);
         placed[placement.frame] = placement.page;
     }
+    return placed;
+}
 
+void EmbeddedSceneDisplay::withdrawPages(const std::map<std::uint64_t, std::uint64_t>& placed)
+{
     for (const auto& [frame, pageID] : m_displayedPages) {
         const auto now = placed.find(frame);
         if (now != placed.end() && now->second == pageID)
@@ -279,10 +292,6 @@ bool EmbeddedSceneDisplay::display(const std::shared_ptr<const DisplayedPlacemen
             });
         }
     }
-
-    m_displayedPages = std::move(placed);
-    m_displayedScene = displayed;
-    return true;
 }
 
 void EmbeddedSceneDisplay::waitForPixels(std::uint64_t page)

@@ -195,6 +195,10 @@ public:
 
 private:
     NativePageState* record(std::uint64_t page);
+    // Lays the placed pages' views out; frame → page of those placed.
+    std::map<std::uint64_t, std::uint64_t> placePages(const DisplayedPlacements& displayed);
+    // The pages shown before and not placed now leave once the frame is presented.
+    void withdrawPages(const std::map<std::uint64_t, std::uint64_t>& placed);
 
     EmbeddedDisplayHost m_host;
     std::shared_ptr<const DisplayedPlacements> m_displayedScene;

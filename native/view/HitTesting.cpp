@@ -163,16 +163,11 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     const bool leftDrag = type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) != 0;
     const bool leftUp = type == QEvent::MouseButtonRelease && button == PointerButton::left;
     const QPointF local = mapFromGlobal(mouse->globalPosition());
-    m_lastWindowPoint = mouse->position();
-    if (leftPress) {
-        // Qt tells of a double click only after its second press.
-        const std::uint64_t time = mouse->timestamp();
-        const bool again = m_clickCount > 0 && time - m_lastPressTime <= std::uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-            && (mouse->position() - m_lastPressPoint).manhattanLength() <= QGuiApplication::styleHints()->startDragDistance();
-        m_clickCount = again ? m_clickCount + 1 : 1;
-        m_lastPressTime = time;
-        m_lastPressPoint = mouse->position();
-    }
+    m_webPress.pointerAt(mouse->position());
+    if (leftPress)
+        m_webPress.countPress(mouse->timestamp(), mouse->position(),
+            std::uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval()),
+            QGuiApplication::styleHints()->startDragDistance());
     if (press && m_callbacks.chromeMouseDown)
         m_callbacks.chromeMouseDown(mouse);
 
@@ -195,34 +190,45 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         if (record != nullptr && record->placedGeneration != 0)
             m_pages->userInteracted(page);
     }
-    if (m_pendingWebPress && routePendingWebPress(mouse))
+    if (m_webPress.pending() && m_webPress.route(*mouse))
         return true;
     // Anything but the release of a press comes between a Space tap's press and release.
     if (press || leftDrag)
         m_spaceTap.reset();
     // A press handed to a page takes its drags and release with it.
-    if (m_deliveredPressTarget && (leftDrag || leftUp)) {
-        QPointer<QWidget> target = m_deliveredPressTarget;
+    if (m_webPress.deliveredTarget() != nullptr && (leftDrag || leftUp)) {
+        QPointer<QWidget> target = m_webPress.deliveredTarget();
         if (leftUp)
-            m_deliveredPressTarget = nullptr;
+            m_webPress.setDeliveredTarget(nullptr);
         deliverMouse(target, *mouse, type);
         return true;
     }
     if (leftPress)
-        m_deliveredPressTarget = nullptr;
+        m_webPress.setDeliveredTarget(nullptr);
 
     // Qt follows the second press of a double click with a double-click event: it goes where
     // that press went.
     if (type == QEvent::MouseButtonDblClick)
-        return m_pendingWebPress.has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
+        return m_webPress.pending().has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
 
+    if (routeMonitoredMouse(mouse, leftDrag, leftUp))
+        return true;
+    if (!press || !button)
+        return false;
+    return routeWindowPress(hit, mouse, *button, local);
+}
+
+bool PlenixHostView::routeMonitoredMouse(QMouseEvent* mouse, bool leftDrag, bool leftUp)
+{
+    const QEvent::Type type = mouse->type();
+    const std::optional<PointerButton> button = pointerButton(mouse->button());
     // Presses the monitor took for the plenix: their drags and release follow.
     if (m_mediaPointer && (leftDrag || leftUp)) {
         if (leftUp) {
             m_mediaPointer = false;
             m_monitoredPresses &= ~buttonBit(PointerButton::left);
         }
-        if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_capturedGrip.frame != 0)
+        if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_resize.captured())
             && m_focusFrame == 0 && overlayState() == 0 && !m_closing && m_scenes->scene() != nullptr) {
             const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
             if (leftUp)
@@ -234,34 +240,43 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     }
     // Presses over a page view outside its presented body belong to the plenix, and so do
     // their moves and release.
-    if (!press && m_monitoredPresses != 0) {
+    if (type != QEvent::MouseButtonPress && m_monitoredPresses != 0) {
         if (type == QEvent::MouseButtonRelease && button)
             m_monitoredPresses &= ~buttonBit(*button);
         const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
         QCoreApplication::sendEvent(this, copy.get());
         return true;
     }
-    if (!press || !button)
-        return false;
-    if (*button == PointerButton::left)
+    return false;
+}
+
+bool PlenixHostView::routeWindowPress(QWidget* hit, QMouseEvent* mouse, PointerButton button, QPointF local)
+{
+    if (button == PointerButton::left)
         m_mediaPointer = false;
-    m_monitoredPresses &= ~buttonBit(*button);
+    m_monitoredPresses &= ~buttonBit(button);
 
     QWidget* target = embeddedTargetAt(hit);
     if (target == nullptr)
-        return leftPress && routeMediaPress(hit, *mouse, local);
+        return button == PointerButton::left && routeMediaPress(hit, *mouse, local);
     // A page view outside its presented body, or during a focus travel, is not hit: the
     // plenix under it is.
     if (embeddedClipAtLocalPoint(local) != containerOf(target)) {
-        m_monitoredPresses |= buttonBit(*button);
-        const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
+        m_monitoredPresses |= buttonBit(button);
+        const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, mouse->type());
         QCoreApplication::sendEvent(this, copy.get());
         return true;
     }
     // Other buttons go to the page.
-    if (*button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || overlayState() != 0
+    if (button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || overlayState() != 0
         || m_scenes->scene() == nullptr)
         return false;
+    return routeWebPagePress(mouse, local, target);
+}
+
+bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidget* target)
+{
+    const QEvent::Type type = mouse->type();
     const QPointF p = plenixPoint(local);
     const std::uint64_t body = rect().contains(local.toPoint()) ? bodyAtPlenixPoint(p) : 0;
     if (body == 0 || !plenix_scene_is_webpage(m_scenes->scene(), body))
@@ -269,7 +284,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     const bool focused = pageFocused();
     const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
     const Qt::KeyboardModifiers held = heldModifiers(mouse->modifiers());
-    if (m_handTool || (m_spaceHeld && !focused) || resizeHitAt(p).corner != 0) {
+    if (m_handTool || (m_spaceHeld && !focused) || m_resize.hitAt(p).corner != 0) {
         m_mediaPointer = true;
         m_mediaPointerPlenix = m_scenes->plenixID();
         m_monitoredPresses |= buttonBit(PointerButton::left);
@@ -286,7 +301,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         armWebPress(*copy, body, target);
         return true;
     }
-    if (m_clickCount == 1 && held == Qt::NoModifier && m_pages != nullptr && m_pages->heldPickup(target) != nullptr) {
+    if (m_webPress.clickCount() == 1 && held == Qt::NoModifier && m_pages != nullptr && m_pages->heldPickup(target) != nullptr) {
         armWebPress(*copy, body, target);
         return true;
     }
@@ -344,65 +359,57 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
     QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;
     const bool media = body != 0 && !web;
-    if (m_wheelRecipient != 0 && m_mediaWheelFrame == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
+    if (m_wheelRecipient != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
         scrollWheel(wheel);
         return true;
     }
-    const std::uint64_t serial = ++m_mediaWheelSerial;
-    if (!wheel.gesture() || wheel.phase == phaseBegan || m_mediaWheelFrame == 0) {
-        m_mediaWheelFrame = 0;
-        m_mediaWheelView = nullptr;
+    m_mediaWheel.step();
+    if (!wheel.gesture() || wheel.phase == phaseBegan || m_mediaWheel.frame() == 0) {
+        m_mediaWheel.forget();
         if (target == nullptr && !media) {
             if (own)
                 scrollWheel(wheel);
             return own;
         }
-        m_mediaWheelFrame = body;
-        m_mediaWheelPlenixID = m_scenes->plenixID();
-        if (target != nullptr) {
-            QWidget* container = containerOf(target);
-            const bool pageFocusedHere = container != nullptr && QApplication::focusWidget() != nullptr
-                && (container == QApplication::focusWidget() || container->isAncestorOf(QApplication::focusWidget()));
-            m_mediaWheelPlenix = m_handTool || !pageFocusedHere;
-            m_mediaWheelView = target;
-        } else {
-            m_mediaWheelPlenix = m_handTool || body != m_mediaFocusFrame;
-            QWidget* scrolled = hit;
-            while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
-                scrolled = scrolled->parentWidget();
-            m_mediaWheelView = scrolled;
-        }
+        beginMediaWheel(hit, target, body);
     }
-    const bool exists = m_mediaWheelPlenixID == m_scenes->plenixID()
-        && plenix_scene_frame(scene, m_mediaWheelFrame).frame == m_mediaWheelFrame;
+    const bool exists = m_mediaWheel.plenix() == m_scenes->plenixID()
+        && plenix_scene_frame(scene, m_mediaWheel.frame()).frame == m_mediaWheel.frame();
     if (exists) {
-        if (m_mediaWheelPlenix)
+        if (m_mediaWheel.toPlenix())
             scrollWheel(wheel);
-        else if (QWidget* view = m_mediaWheelView) {
-            // A scroll area takes its wheels through its viewport.
-            if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
-                view = area->viewport();
-            const QPointF at = view->mapFromGlobal(wheel.globalPosition);
-            QWheelEvent copy(at, wheel.globalPosition, event != nullptr ? event->pixelDelta() : QPoint(),
-                event != nullptr ? event->angleDelta() : QPoint(), QGuiApplication::mouseButtons(), wheel.modifiers,
-                event != nullptr ? event->phase() : Qt::ScrollEnd, event != nullptr && event->inverted());
-            QCoreApplication::sendEvent(view, &copy);
-        }
+        else if (QWidget* view = m_mediaWheel.view())
+            forwardMediaWheel(view, wheel, event);
     }
-    // The record lives for one sequence; an ended touch lets a momentum run follow it.
-    if (!wheel.gesture() || wheel.phase == phaseCancelled || wheel.momentumPhase == phaseEnded) {
-        m_mediaWheelFrame = 0;
-        m_mediaWheelView = nullptr;
-    } else if (wheel.phase == phaseEnded && wheel.momentumPhase == phaseNone) {
-        QPointer<PlenixHostView> self(this);
-        m_mediaWheelRelease = m_services.timers->after(std::chrono::milliseconds(100), *m_services.mainQueue, [self, serial] {
-            if (self && self->m_mediaWheelSerial == serial) {
-                self->m_mediaWheelFrame = 0;
-                self->m_mediaWheelView = nullptr;
-            }
-        });
-    }
+    m_mediaWheel.routed(wheel, *m_services.timers, *m_services.mainQueue);
     return true;
+}
+
+void PlenixHostView::beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body)
+{
+    if (target != nullptr) {
+        QWidget* container = containerOf(target);
+        const bool pageFocusedHere = container != nullptr && QApplication::focusWidget() != nullptr
+            && (container == QApplication::focusWidget() || container->isAncestorOf(QApplication::focusWidget()));
+        m_mediaWheel.begin(body, m_scenes->plenixID(), m_handTool || !pageFocusedHere, target);
+        return;
+    }
+    QWidget* scrolled = hit;
+    while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
+        scrolled = scrolled->parentWidget();
+    m_mediaWheel.begin(body, m_scenes->plenixID(), m_handTool || body != m_mediaFocusFrame, scrolled);
+}
+
+void PlenixHostView::forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event)
+{
+    // A scroll area takes its wheels through its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        view = area->viewport();
+    const QPointF at = view->mapFromGlobal(wheel.globalPosition);
+    QWheelEvent copy(at, wheel.globalPosition, event != nullptr ? event->pixelDelta() : QPoint(),
+        event != nullptr ? event->angleDelta() : QPoint(), QGuiApplication::mouseButtons(), wheel.modifiers,
+        event != nullptr ? event->phase() : Qt::ScrollEnd, event != nullptr && event->inverted());
+    QCoreApplication::sendEvent(view, &copy);
 }
 
 bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent*)

@@ -1,5 +1,7 @@
-// Input typed or scrolled at a page that is still resuming: held in order within the resume
-// limits, replayed into the page once it is live, or dropped whole with one notice.
+// Input held for a page that is still resuming is replayed into the page once it is live, or
+// dropped whole with one notice.
+#include "native/view/InputBuffer.h"
+
 #include "native/view/PlenixHostView.h"
 
 #include <QApplication>
@@ -20,6 +22,75 @@ constexpr auto drainInterval = std::chrono::nanoseconds(1'000'000'000 / 30);
 
 } // namespace
 
+void InputBuffer::start(std::uint64_t page, std::uint64_t document, std::uint64_t activation)
+{
+    m_page = page;
+    m_document = document;
+    m_activation = activation;
+    m_sequence = 0;
+    m_resume.reset(resume_input_create(page, document, activation, m_host.inputUptime()));
+    m_resumed = false;
+    m_primed = false;
+}
+
+void InputBuffer::startDrain()
+{
+    std::weak_ptr<const int> alive = m_lifetime;
+    m_drainTimer = m_host.inputTimers().every(drainInterval, m_host.inputQueue(), [this, alive] {
+        if (!alive.expired())
+            m_host.inputDrainDue();
+    });
+}
+
+void InputBuffer::stop()
+{
+    m_awaitingEmpty = false;
+    m_events.clear();
+    m_resume.reset();
+    m_resumed = false;
+    m_drainTimer.cancel();
+}
+
+void InputBuffer::rearmAfterPause()
+{
+    if (!m_awaitingEmpty)
+        return;
+    m_awaitingEmpty = false;
+    // A fresh deadline and fresh counters; the queued events stay.
+    m_resume.reset(resume_input_create(m_page, m_document, m_activation, m_host.inputUptime()));
+}
+
+bool InputBuffer::admit(BufferedNativeInput input, std::uint64_t page)
+{
+    rearmAfterPause();
+    std::uint64_t cost = eventCost;
+    if (input.key)
+        cost += 2 * std::uint64_t(input.key->text().size());
+    if (input.text)
+        cost += 2 * std::uint64_t(input.text->commitString().size() + input.text->preeditString().size());
+    // A key that alone is over the whole allowance is refused without asking.
+    const bool admitted = cost <= totalCost
+        && resume_input_admit(m_resume.get(), page, m_document, m_activation, ++m_sequence, std::uint32_t(cost),
+               m_host.inputUptime()) != 0;
+    if (admitted)
+        m_events.push_back(std::move(input));
+    return admitted;
+}
+
+bool InputBuffer::valid(std::uint64_t page)
+{
+    return resume_input_valid(m_resume.get(), page, m_document, m_activation, m_host.inputUptime()) != 0;
+}
+
+std::deque<BufferedNativeInput> InputBuffer::take()
+{
+    std::deque<BufferedNativeInput> events = std::move(m_events);
+    m_events.clear();
+    return events;
+}
+
+// The view's side of held input.
+
 std::uint64_t PlenixHostView::uptimeMilliseconds() const
 {
     return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -28,17 +99,11 @@ std::uint64_t PlenixHostView::uptimeMilliseconds() const
 
 void PlenixHostView::waitForPage(std::uint64_t pageID, std::uint64_t document, std::uint64_t activation)
 {
-    if (m_resumeInput && pageID == currentPage() && pageID == m_inputPage && document == m_inputDocument)
+    if (m_input.waitingFor(pageID, document) && pageID == currentPage())
         return;
     cancelWaiting();
     selectPage(pageID);
-    m_inputPage = pageID;
-    m_inputDocument = document;
-    m_inputActivation = activation;
-    m_inputSequence = 0;
-    m_resumeInput.reset(resume_input_create(pageID, document, activation, uptimeMilliseconds()));
-    m_resumedInput = false;
-    m_primedEmbeddedInput = false;
+    m_input.start(pageID, document, activation);
     // Keys now belong to the page; the view holds them until it can take them.
     m_plenixFocus = false;
     // Input methods deliver their text to the view while it holds the page's keys.
@@ -46,25 +111,24 @@ void PlenixHostView::waitForPage(std::uint64_t pageID, std::uint64_t document, s
     claimInputFocus();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    startDrainTimer();
+    m_input.startDrain();
 }
 
-void PlenixHostView::startDrainTimer()
-{
-    QPointer<PlenixHostView> self(this);
-    m_drainTimer = m_services.timers->every(drainInterval, *m_services.mainQueue, [self] {
-        if (self)
-            self->drainInput();
-    });
-}
+std::uint64_t PlenixHostView::inputUptime() const { return uptimeMilliseconds(); }
+
+platform::TimerService& PlenixHostView::inputTimers() const { return *m_services.timers; }
+
+platform::Executor& PlenixHostView::inputQueue() const { return *m_services.mainQueue; }
+
+void PlenixHostView::inputDrainDue() { drainInput(); }
 
 void PlenixHostView::resumePageInput(std::uint64_t pageID, std::uint64_t document)
 {
     if (pageID != currentPage() || m_pages == nullptr || m_pages->presentationView(pageID) == nullptr)
         return;
-    if (!m_resumeInput)
-        waitForPage(pageID, document, m_inputActivation + 1);
-    m_resumedInput = true;
+    if (!m_input.waiting())
+        waitForPage(pageID, document, m_input.activation() + 1);
+    m_input.markResumed();
     drainInput();
 }
 
@@ -88,13 +152,9 @@ void PlenixHostView::endPageInput()
 
 void PlenixHostView::cancelWaiting()
 {
-    if (m_resumeInput && !m_inputEvents.empty() && m_callbacks.inputNotice)
+    if (m_input.holdsEvents() && m_callbacks.inputNotice)
         m_callbacks.inputNotice(activationChanged);
-    m_awaitingEmptyInput = false;
-    m_inputEvents.clear();
-    m_resumeInput.reset();
-    m_resumedInput = false;
-    m_drainTimer.cancel();
+    m_input.stop();
     if (testAttribute(Qt::WA_InputMethodEnabled)) {
         setAttribute(Qt::WA_InputMethodEnabled, false);
         if (hasFocus())
@@ -102,21 +162,12 @@ void PlenixHostView::cancelWaiting()
     }
 }
 
-void PlenixHostView::armInputAfterDrawablePause()
-{
-    if (!m_awaitingEmptyInput)
-        return;
-    m_awaitingEmptyInput = false;
-    // A fresh deadline and fresh counters; the queued events stay.
-    m_resumeInput.reset(resume_input_create(m_inputPage, m_inputDocument, m_inputActivation, uptimeMilliseconds()));
-}
-
 void PlenixHostView::refuseBufferedInput(std::uint64_t page)
 {
     if (m_callbacks.lostInput)
         m_callbacks.lostInput(page);
     // One sentence for the whole drop: the queue goes without the activation notice.
-    m_inputEvents.clear();
+    m_input.dropEvents();
     cancelWaiting();
     endPageInput();
     if (m_callbacks.inputNotice)
@@ -125,45 +176,32 @@ void PlenixHostView::refuseBufferedInput(std::uint64_t page)
 
 bool PlenixHostView::bufferInput(BufferedNativeInput input)
 {
-    if (!m_resumeInput || m_replayingInput)
+    if (!m_input.waiting())
         return false;
-    armInputAfterDrawablePause();
-    std::uint64_t cost = eventCost;
-    if (input.key)
-        cost += 2 * std::uint64_t(input.key->text().size());
-    if (input.text)
-        cost += 2 * std::uint64_t(input.text->commitString().size() + input.text->preeditString().size());
     const std::uint64_t page = currentPage();
-    // A key that alone is over the whole allowance is refused without asking.
-    const bool admitted = cost <= totalCost
-        && resume_input_admit(m_resumeInput.get(), page, m_inputDocument, m_inputActivation, ++m_inputSequence,
-               std::uint32_t(cost), uptimeMilliseconds()) != 0;
-    if (!admitted) {
+    if (!m_input.admit(std::move(input), page))
         refuseBufferedInput(page);
-        return true;
-    }
-    m_inputEvents.push_back(std::move(input));
     return true;
 }
 
 void PlenixHostView::drainInput()
 {
-    if (!m_resumeInput)
+    if (!m_input.waiting())
         return;
     const bool presentationPending = m_layer.presentedGeneration() != configuration().output_generation;
-    if (m_resumedInput && presentationPending && m_awaitingWindowPresentation && m_inputEvents.empty()) {
-        m_awaitingEmptyInput = true;
+    if (m_input.resumed() && presentationPending && m_awaitingWindowPresentation && m_input.size() == 0) {
+        m_input.awaitEmpty();
         return;
     }
-    armInputAfterDrawablePause();
+    m_input.rearmAfterPause();
     const std::uint64_t page = currentPage();
-    if (resume_input_valid(m_resumeInput.get(), page, m_inputDocument, m_inputActivation, uptimeMilliseconds()) == 0) {
+    if (!m_input.valid(page)) {
         // The deadline passed or the activation moved on before the page could take the input:
         // the user hears the limit-or-timeout sentence, once.
         refuseBufferedInput(page);
         return;
     }
-    if (!m_resumedInput)
+    if (!m_input.resumed())
         return;
     if (overlayState() == 1 || !windowIsKeyWithoutSheet() || !ownsInputFocus()) {
         cancelWaiting();
@@ -182,9 +220,9 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
         return;
     if (record->placedGeneration == 0) {
         // The page view is not placed yet: focus it once so that it is ready when it is.
-        if (!m_primedEmbeddedInput && record->acknowledgedGeneration == record->requestedGeneration
+        if (!m_input.primed() && record->acknowledgedGeneration == record->requestedGeneration
             && record->frame == m_focusFrame && record->plenix == m_scenes->plenixID()) {
-            m_primedEmbeddedInput = true;
+            m_input.markPrimed();
             m_transferringEmbeddedFocus = true;
             m_pages->focus(page);
             claimInputFocus();
@@ -201,8 +239,7 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
     QPointer<QWidget> responder = embeddedResponder();
     if (responder == nullptr)
         return;
-    std::deque<BufferedNativeInput> events = std::move(m_inputEvents);
-    m_inputEvents.clear();
+    const std::deque<BufferedNativeInput> events = m_input.take();
     const std::uint64_t document = record->document;
     cancelWaiting();
     bool stopped = false;

@@ -46,7 +46,7 @@ bool PlenixHostView::canTapSpace() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
     return m_spaceFocusAction && held == Qt::NoModifier && m_plenixFocus && m_focusFrame == 0 && m_mediaFocusFrame == 0
-        && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_resumeInput
+        && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
         && !m_plenixPointer && !m_chromeGesture && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
@@ -163,7 +163,7 @@ void PlenixHostView::inputMethodEvent(QInputMethodEvent* event)
 QVariant PlenixHostView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     if (query == Qt::ImEnabled)
-        return m_resumeInput != nullptr;
+        return m_input.waiting();
     return QOpenGLWidget::inputMethodQuery(query);
 }
 
@@ -173,7 +173,7 @@ bool PlenixHostView::deliverVisitedKey(const native::PlenixVisitedKey& key, std:
         return false;
     QWidget* target = this;
     const bool embedded = m_pages != nullptr && m_pages->presentationView(pageID) != nullptr;
-    if (embedded && !m_resumeInput) {
+    if (embedded && !m_input.waiting()) {
         target = embeddedResponder();
         if (target == nullptr)
             return false;

@@ -7,15 +7,19 @@
 #include "native/bridge/PlenixHostViewPort.h"
 #include "native/view/BoardBackdrop.h"
 #include "native/view/CameraRest.h"
+#include "native/view/CornerResize.h"
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
+#include "native/view/FocusPinchRoute.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
+#include "native/view/MediaWheel.h"
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
 #include "native/view/PickupCamera.h"
 #include "native/view/PickupGuides.h"
 #include "native/view/ImageDropWatch.h"
+#include "native/view/InputBuffer.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
@@ -26,8 +30,10 @@
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
+#include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
 #include "native/view/FrameOperations.h"
+#include "native/view/HeaderProjection.h"
 #include "native/view/TidyRequests.h"
 
 #include "platform/Executor.h"
@@ -158,7 +164,13 @@ struct HostViewServices {
     platform::Executor* tidyWorkers = nullptr;
 };
 
-class PlenixHostView final : public QOpenGLWidget, public native::PlenixHostViewPort, public PageDirectory {
+class PlenixHostView final : public QOpenGLWidget,
+                             public native::PlenixHostViewPort,
+                             public PageDirectory,
+                             private CornerResizeHost,
+                             private WebPressHost,
+                             private InputBufferHost,
+                             private FocusPinchHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -293,7 +305,7 @@ public:
     bool sceneScheduled() const { return m_sceneScheduled; }
     const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
     const std::string& sceneSummary() const { return m_sceneSummary; }
-    std::uint64_t headerPublications() const { return m_headerPublications; }
+    std::uint64_t headerPublications() const { return m_headers.publications(); }
     std::uint64_t scenePreparations() const { return m_scenePreparations; }
     const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
     // Activates a selected frame from its accessibility element; false when it no longer can.
@@ -354,10 +366,10 @@ public:
     void recordMountedHeaders(std::uint32_t count, bool contextual);
     void setThemeColors(const ThemeColors& colours, std::uint64_t revision);
     void setConnectorColor(const QColor& colour, double width, double arrow);
-    std::uint64_t pointedHeaderControl() const { return m_pointedHeaderControl; }
-    std::uint64_t heldHeader() const { return m_heldHeader; }
-    bool headerPriorityChanged() const { return m_headerPriorityChanged; }
-    std::uint64_t peakMountedHeaders() const { return m_peakMountedHeaders; }
+    std::uint64_t pointedHeaderControl() const { return m_headers.pointedControl(); }
+    std::uint64_t heldHeader() const { return m_headers.held(); }
+    bool headerPriorityChanged() const { return m_headers.priorityChanged(); }
+    std::uint64_t peakMountedHeaders() const { return m_headers.peakMounted(); }
     // Called when the header control under the pointer changed.
     void setLocationTargetObserver(std::function<void()> observer) { m_locationTarget = std::move(observer); }
 
@@ -395,14 +407,10 @@ public:
 
     // Corner resizing.
     void setResizeInteractionEnabled(bool enabled, bool reducedMotion) override;
-    ResizeGrip resizeHitAt(QPointF point) const;
-    void showResizeGrip(ResizeGrip grip);
-    void refreshResizeHover();
-    void moveResizeCorner(QPointF point);
-    void finishCornerResize(bool apply);
+    ResizeGrip resizeHitAt(QPointF point) const { return m_resize.hitAt(point); }
     bool resizeDrag(std::int32_t phase, std::uint64_t frame, double x, double y) override;
-    ResizeGrip hoverGrip() const { return m_hoverGrip; }
-    ResizeGrip capturedGrip() const { return m_capturedGrip; }
+    ResizeGrip hoverGrip() const { return m_resize.hoverGrip(); }
+    ResizeGrip capturedGrip() const { return m_resize.capturedGrip(); }
     // The widest body side a resize may reach, in points.
     double maximumBodySize() const { return 4096 / backingScale(); }
 
@@ -418,29 +426,28 @@ public:
     void scrollWheel(const WheelRecord& wheel);
     void magnify(const MagnifyRecord& pinch);
     bool routeWheelZoom(const WheelRecord& wheel);
-    bool routeFocusPinch(const MagnifyRecord& pinch);
+    bool routeFocusPinch(const MagnifyRecord& pinch) { return m_pinch.route(pinch); }
     bool wheelInProgress() const { return m_wheelRecipient != 0 || m_wheelZoom == 1; }
     std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
     std::int32_t wheelZoom() const { return m_wheelZoom; }
-    std::int32_t pinchOwner() const { return m_pinchOwner; }
-    std::size_t focusPagePinches() const { return m_pinches.size(); }
-    bool permitsFocusPinch() const;
-    void cancelFocusPinch();
+    std::int32_t pinchOwner() const { return m_pinch.owner(); }
+    std::size_t focusPagePinches() const { return m_pinch.pinches(); }
+    bool permitsFocusPinch() const { return m_pinch.permits(); }
+    void cancelFocusPinch() { m_pinch.cancel(); }
     // None disables the focused-page pinch.
-    void setPinchReturnAction(std::function<void()> action);
-    void setFocusPagePinchMaker(FocusPagePinchMaker maker) { m_pinchMaker = std::move(maker); }
+    void setPinchReturnAction(std::function<void()> action) { m_pinch.setReturnAction(std::move(action)); }
+    void setFocusPagePinchMaker(FocusPagePinchMaker maker) { m_pinch.setMaker(std::move(maker)); }
 
     // Web presses: a press on a live page held until it is a click, a drag or a hold.
     void armWebPress(const QMouseEvent& event, std::uint64_t frame, QWidget* target);
     QWidget* targetForWebPress(const FrameBodyPress& press) const;
     void deliverWebPress(const FrameBodyPress& press, bool held);
-    void clearPendingWebPress();
     bool backgroundPress(const QMouseEvent& event) const;
-    const std::optional<FrameBodyPress>& pendingWebPress() const { return m_pendingWebPress; }
+    const std::optional<FrameBodyPress>& pendingWebPress() const { return m_webPress.pending(); }
 
     // Media frames and related-frame travel, as the window's monitor sees them.
     void setMediaFocusFrame(std::uint64_t frame) override;
-    std::uint64_t mediaWheelFrame() const { return m_mediaWheelFrame; }
+    std::uint64_t mediaWheelFrame() const { return m_mediaWheel.frame(); }
     void setRelatedFocus(bool engaged) { m_relatedFocus = engaged; }
     bool relatedFocus() const { return m_relatedFocus; }
     void interruptRelatedFocus() override { m_relatedFocus = false; }
@@ -503,8 +510,8 @@ public:
     void endPageInput();
     void cancelWaiting();
     void drainInput();
-    bool buffering() const { return m_resumeInput != nullptr; }
-    std::size_t bufferedEvents() const { return m_inputEvents.size(); }
+    bool buffering() const { return m_input.waiting(); }
+    std::size_t bufferedEvents() const { return m_input.size(); }
 
     // The window's event monitor: answers whether the event, sent to `receiver` in this view's
     // window, is swallowed. The view installs it on the application when it has a window.
@@ -560,6 +567,9 @@ private:
     void updateSceneStatus();
     void updateSelectedAccessibility();
     void publishHeaders(const PlenixSceneStatus& status, bool branchMoving);
+    // Steps the branch the tidy requests present; whether it moves.
+    bool presentBranchMotion(std::uint32_t motion);
+    void recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end);
     std::uint64_t nowNanoseconds() const;
     // Ends a landed travel, or cancels one the window stopped showing.
     void maintainFocusTravel();
@@ -577,8 +587,15 @@ private:
     // Registers the view with the accessibility factory, or withdraws it.
     static void installAccessibility(PlenixHostView* view, bool alive);
     bool routeWindowMouse(QWidget* hit, QMouseEvent* event);
-    bool routePendingWebPress(QMouseEvent* event);
+    // The drags and releases of presses the monitor took for the plenix.
+    bool routeMonitoredMouse(QMouseEvent* event, bool leftDrag, bool leftUp);
+    bool routeWindowPress(QWidget* hit, QMouseEvent* event, PointerButton button, QPointF local);
+    // A left press on a live page's body outside focus mode.
+    bool routeWebPagePress(QMouseEvent* event, QPointF local, QWidget* target);
     bool routeWindowWheel(QWidget* hit, const WheelRecord& wheel, const QWheelEvent* event);
+    // A wheel sequence over a media frame or a page, as the record of its start says.
+    void beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body);
+    void forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event);
     bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
     // The media frame whose body lies under a widget laid over the plenix; 0 for none.
     std::uint64_t mediaBodyAt(QWidget* hit, QPointF local) const;
@@ -594,17 +611,8 @@ private:
     void panPlenixWithWheel(const WheelRecord& wheel);
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
     void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
-    void webPressTimerFired(std::uint64_t serial);
     // Keyboard and buffering.
-    struct BufferedNativeInput {
-        std::shared_ptr<const QKeyEvent> key;
-        std::optional<WheelRecord> wheel;
-        // Text an input method committed or is composing.
-        std::shared_ptr<const QInputMethodEvent> text;
-    };
     bool bufferInput(BufferedNativeInput input);
-    void armInputAfterDrawablePause();
-    void startDrainTimer();
     void refuseBufferedInput(std::uint64_t page);
     void drainEmbeddedInput(std::uint64_t page);
     bool canTapSpace() const;
@@ -663,11 +671,7 @@ private:
     PlenixSceneStatus m_sceneStatusValue{};
     std::string m_sceneSummary;
     std::uint64_t m_anchorRevision = 0;
-    std::uint64_t m_headerPublications = 0;
-    std::array<std::uint64_t, 64> m_projectedHeaders{};
-    bool m_headerSlotsFull = false;
-    bool m_headerPriorityChanged = false;
-    std::uint64_t m_heldHeader = 0;
+    HeaderProjection m_headers;
     std::uint64_t m_pointerFrame = 0;
     std::uint64_t m_scenePreparations = 0;
     std::uint64_t m_scenePreparationTicks = 0;
@@ -686,8 +690,6 @@ private:
 
     // Headers and theme.
     std::optional<ThemeColors> m_theme;
-    std::uint64_t m_pointedHeaderControl = 0;
-    std::uint64_t m_peakMountedHeaders = 0;
     bool m_contextualControlsVisible = false;
     std::function<void()> m_locationTarget;
 
@@ -722,33 +724,25 @@ private:
     MagnifySequencer m_magnifySequencer;
     std::uint64_t m_wheelSerial = 0;
     platform::Timer m_wheelRelease;
-    std::int32_t m_pinchOwner = 0;
-    std::uint64_t m_pinchPage = 0;
-    std::function<void()> m_pinchReturnAction;
-    FocusPagePinchMaker m_pinchMaker;
-    std::map<std::uint64_t, std::unique_ptr<FocusPagePinch>> m_pinches;
-    std::uint64_t m_mediaWheelFrame = 0;
-    std::uint64_t m_mediaWheelPlenixID = 0;
-    bool m_mediaWheelPlenix = false;
-    QPointer<QWidget> m_mediaWheelView;
-    std::uint64_t m_mediaWheelSerial = 0;
-    platform::Timer m_mediaWheelRelease;
+    // FocusPinchHost
+    bool inFocusMode() const override;
+    bool focusPinchFree() const override;
+    std::optional<Start> focusPinchStart(const MagnifyRecord& pinch) const override;
+    std::uint64_t focusPinchCurrentPage() const override;
+    bool focusPinchPageListed(std::uint64_t page) const override;
+    FocusPinchRoute m_pinch{*this};
+    MediaWheel m_mediaWheel;
     bool m_relatedFocus = false;
     bool m_transferringEmbeddedFocus = false;
 
-    // Web presses.
-    std::optional<FrameBodyPress> m_pendingWebPress;
-    // The page widget a held press was handed to: the rest of its gesture follows it there.
-    QPointer<QWidget> m_deliveredPressTarget;
-    bool m_pendingBackgroundPress = false;
-    platform::Timer m_webPressTimer;
-    std::uint64_t m_webPressSerial = 0;
-    QPointF m_pressWindowPoint;
-    QPointF m_lastWindowPoint;
-    // Presses seen by the monitor, to count clicks before Qt reports a double click.
-    std::uint64_t m_lastPressTime = 0;
-    QPointF m_lastPressPoint;
-    int m_clickCount = 0;
+    // WebPressHost
+    platform::TimerService& webPressTimers() const override;
+    platform::Executor& webPressQueue() const override;
+    void webPressHeld(const FrameBodyPress& press) override;
+    void webPressDragged(const FrameBodyPress& press, const QMouseEvent& move) override;
+    void webPressBackgroundClick(const FrameBodyPress& press, const QMouseEvent& release) override;
+    bool webPressReleased(const FrameBodyPress& press, const QMouseEvent& release) override;
+    WebPress m_webPress{*this};
 
     // Keyboard.
     struct SpaceFocusTap {
@@ -761,28 +755,27 @@ private:
     SpaceFocusAction m_spaceFocusAction;
     std::function<void(std::uint32_t, bool)> m_commandHandler;
 
-    // Input buffering.
-    struct ResumeInputDestroy {
-        void operator()(ResumeInput* input) const { resume_input_destroy(input); }
-    };
-    std::unique_ptr<ResumeInput, ResumeInputDestroy> m_resumeInput;
-    std::deque<BufferedNativeInput> m_inputEvents;
-    std::uint64_t m_inputPage = 0;
-    std::uint64_t m_inputDocument = 0;
-    std::uint64_t m_inputActivation = 0;
-    std::uint64_t m_inputSequence = 0;
-    bool m_awaitingEmptyInput = false;
-    bool m_resumedInput = false;
-    bool m_replayingInput = false;
-    bool m_primedEmbeddedInput = false;
-    platform::Timer m_drainTimer;
+    // InputBufferHost
+    std::uint64_t inputUptime() const override;
+    platform::TimerService& inputTimers() const override;
+    platform::Executor& inputQueue() const override;
+    void inputDrainDue() override;
+    InputBuffer m_input{*this};
 
-    // Corner resizing.
-    bool m_resizeEnabled = false;
-    bool m_resizeReduced = false;
-    ResizeGrip m_hoverGrip;
-    ResizeGrip m_capturedGrip;
-    bool m_discardResizeRelease = false;
+    // CornerResizeHost
+    bool resizeGripAllowed(QPointF point) const override;
+    ResizeGrip sceneCornerAt(QPointF point) const override;
+    ResizeGrip captureSceneCorner(QPointF point) override;
+    bool resizeHoverShown() const override;
+    std::optional<QPointF> resizeHoverPoint() const override;
+    bool drawResizeGrip(ResizeGrip grip, bool reducedMotion) override;
+    void setResizeCursor(std::optional<Qt::CursorShape> cursor) override;
+    void requestResizeRender() override;
+    void dragResizeCorner(std::uint64_t frame, QPointF point) override;
+    void cornerResizeEnded(std::uint64_t frame, bool applied) override;
+    void resizeSceneChanged() override;
+    void cancelResizeInput() override;
+    CornerResize m_resize{*this};
 
     native::PlenixHostViewCallbacks m_callbacks;
     native::PlenixHostViewFocusCallbacks m_focus;
@@ -790,6 +783,9 @@ private:
 
     // Frame operations and tidy requests; made with the view, gone before its scenes.
     void bindOperations();
+    void makeFrameOperations();
+    void makePickups();
+    void makeTidyRequests();
     void writeSummaryFiles(const PlenixConfiguration& configuration, bool drained) const;
     void startTelemetry();
     std::uint32_t overlayState() const;

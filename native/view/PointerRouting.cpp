@@ -235,22 +235,20 @@ bool PlenixHostView::manualClick(const QMouseEvent& event, bool up, PointerButto
 {
     if (!manualRoot())
         return false;
-    if (m_capturedGrip.frame != 0) {
+    if (m_resize.captured()) {
         if (up && button == PointerButton::left) {
-            moveResizeCorner(plenixPoint(event.position()));
-            finishCornerResize(true);
+            m_resize.moveCorner(plenixPoint(event.position()));
+            m_resize.finish(true);
         }
         return true;
     }
     if (button == PointerButton::left) {
         if (!up) {
-            m_discardResizeRelease = false;
+            m_resize.keepRelease();
             return m_bodyPress.has_value() || manualPress(event, button);
         }
-        if (m_discardResizeRelease) {
-            m_discardResizeRelease = false;
+        if (m_resize.takeDiscardedRelease())
             return true;
-        }
         if (m_bodyPress) {
             releaseBodyPress(event);
             return true;
@@ -271,7 +269,6 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
 {
     if (m_plenixPointer)
         return false;
-    PlenixScene* scene = m_scenes->scene();
     const QPointF p = plenixPoint(event.position());
     const bool left = button == PointerButton::left;
     if ((m_handTool && left) || button == PointerButton::middle || (m_plenixFocus && m_spaceHeld && left)) {
@@ -281,14 +278,12 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
         scheduleScene();
         return true;
     }
-    if (left && resizeHitAt(p).corner != 0) {
+    if (left && m_resize.hitAt(p).corner != 0) {
         focusPlenix();
-        const PlenixCornerHit hit = plenix_scene_capture_corner(scene, p.x(), p.y(), maximumBodySize());
-        m_capturedGrip = {hit.frame, hit.corner};
-        if (hit.frame != 0) {
+        if (m_resize.capture(p)) {
             m_chromeGesture = true;
             pointerPageHover();
-            showResizeGrip(m_capturedGrip);
+            m_resize.showGrip(m_resize.capturedGrip());
             scheduleScene();
             return true;
         }
@@ -316,11 +311,11 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
 void PlenixHostView::mouseDragged(const QMouseEvent& event)
 {
     const QPointF p = plenixPoint(event.position());
-    if (m_capturedGrip.frame != 0) {
-        moveResizeCorner(p);
+    if (m_resize.captured()) {
+        m_resize.moveCorner(p);
         return;
     }
-    if (m_discardResizeRelease)
+    if (m_resize.discardsRelease())
         return;
     m_lastPointerEvent = keptEvent(event);
     if (m_plenixPointer) {
@@ -346,8 +341,8 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
         || m_services.timers->clock().now() < m_travelUntil)
         return;
     const QPointF p = plenixPoint(event.position());
-    const ResizeGrip grip = resizeHitAt(p);
-    showResizeGrip(grip);
+    const ResizeGrip grip = m_resize.hitAt(p);
+    m_resize.showGrip(grip);
     if (grip.frame != 0) {
         updateHeaderPointer(grip.frame);
         pointerPageHover();
@@ -356,11 +351,8 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
     const std::uint64_t header = plenix_scene_header_hover(m_scenes->scene(), p.x(), p.y());
     if (header != m_pointerFrame) {
         updateHeaderPointer(header);
-        if (header != 0 && m_headerSlotsFull
-            && std::find(m_projectedHeaders.begin(), m_projectedHeaders.end(), header) == m_projectedHeaders.end()) {
-            m_headerPriorityChanged = true;
+        if (m_headers.pointerOver(header))
             scheduleScenePublication();
-        }
     }
     readyPageAt(p, true);
 }
@@ -369,8 +361,8 @@ void PlenixHostView::mouseExited()
 {
     refreshLocationTarget();
     m_tracksHeaderPointer = false;
-    if (m_capturedGrip.frame == 0)
-        showResizeGrip({});
+    if (!m_resize.captured())
+        m_resize.showGrip({});
     if (!manualRoot())
         return;
     if (QGuiApplication::mouseButtons() != Qt::NoButton) {
@@ -457,8 +449,8 @@ void PlenixHostView::setHandTool(bool on)
     m_handTool = on;
     m_anchorRevision = 0;
     if (on)
-        finishCornerResize(false);
-    refreshResizeHover();
+        m_resize.finish(false);
+    m_resize.refreshHover();
     scheduleScenePublication();
 }
 
@@ -474,10 +466,10 @@ void PlenixHostView::cancelInput()
 {
     if (m_wheelZoom == 1)
         m_wheelZoom = 2;
-    clearPendingWebPress();
+    m_webPress.clear();
     cancelFocusPinch();
     m_spaceTap.reset();
-    finishCornerResize(false);
+    m_resize.finish(false);
     if (m_scenes->scene() != nullptr) {
         pointerSceneInput(SceneInputKind::cancel, {}, 0, nullptr);
         scheduleScene();
@@ -507,7 +499,7 @@ void PlenixHostView::windowResignedKey()
         m_callbacks.lostInput(m_pageID);
     cancelInput();
     m_tracksHeaderPointer = false;
-    showResizeGrip({});
+    m_resize.showGrip({});
     m_anchorRevision = 0;
     scheduleScenePublication();
 }

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::chrono::nanoseconds publicationInterval{8'333'333};
 constexpr std::chrono::milliseconds tabFitTravel{150};
-constexpr std::uint32_t headerCapacity = 64;
 constexpr std::uint32_t accessibleSelectionCapacity = 1000;
 
 double seconds(platform::Instant instant) { return std::chrono::duration<double>(instant.time_since_epoch()).count(); }
@@ -110,6 +109,21 @@ void PlenixHostView::publishScene()
 
     updateSelectedAccessibility();
 
+    const bool branchMoving = presentBranchMotion(motion);
+
+    if (manualRoot && m_callbacks.anchorsChanged && (m_headers.priorityChanged() || m_anchorRevision != status.revision)) {
+        publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
+        m_operations->headersPublished();
+    }
+
+    recordScenePreparation(status, start, nowNanoseconds());
+    requestRender();
+    if (connectorsChanged || tabFitMoving || motion == PlenixBranchMotionRunning)
+        scheduleScenePublication();
+}
+
+bool PlenixHostView::presentBranchMotion(std::uint32_t motion)
+{
     // What the display shows of a branch the tidy requests present.
     const bool branchMoving = motion == PlenixBranchMotionRunning || m_tidy->presentingBranch();
     if (m_tidy->presentingBranch()) {
@@ -120,13 +134,11 @@ void PlenixHostView::publishScene()
         else if (m_tidy->branchLanding())
             m_tidy->finishBranchPresentation();
     }
+    return branchMoving;
+}
 
-    if (manualRoot && m_callbacks.anchorsChanged && (m_headerPriorityChanged || m_anchorRevision != status.revision)) {
-        publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
-        m_operations->headersPublished();
-    }
-
-    const std::uint64_t end = nowNanoseconds();
+void PlenixHostView::recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end)
+{
     ++m_scenePreparations;
     m_scenePreparationTicks += end - start;
     m_maxPlacementVisits = std::max(m_maxPlacementVisits, status.placement_steps);
@@ -145,10 +157,6 @@ void PlenixHostView::publishScene()
         record.outcome = std::uint32_t(status.matched);
         m_services.copyStream(record);
     }
-
-    requestRender();
-    if (connectorsChanged || tabFitMoving || motion == PlenixBranchMotionRunning)
-        scheduleScenePublication();
 }
 
 void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branchMoving)
@@ -166,18 +174,14 @@ void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branch
         frames.resize(std::min<std::uint64_t>(count, frames.size()));
         m_callbacks.visibleContentChanged(m_scenes->plenixID(), frames);
     }
-    m_headerPriorityChanged = false;
-
-    std::array<PlenixFrameHeader, headerCapacity> headers{};
+    constexpr std::uint32_t capacity = HeaderProjection::capacity;
+    std::array<PlenixFrameHeader, capacity> headers{};
     const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_headers(scene, headers.data(), headerCapacity, m_heldHeader, m_pointerFrame, viewWidth, viewHeight),
-        headerCapacity);
-    m_headerSlotsFull = count == headerCapacity;
-    if (m_headerSlotsFull)
-        for (std::size_t i = 0; i < headerCapacity; ++i)
-            m_projectedHeaders[i] = headers[i].frame;
-    ++m_headerPublications;
-    m_callbacks.anchorsChanged(std::span<const PlenixFrameHeader>(headers.data(), count));
+        plenix_scene_headers(scene, headers.data(), capacity, m_headers.held(), m_pointerFrame, viewWidth, viewHeight),
+        capacity);
+    const std::span<const PlenixFrameHeader> published(headers.data(), count);
+    m_headers.published(published);
+    m_callbacks.anchorsChanged(published);
 }
 
 void PlenixHostView::updatePlacement()

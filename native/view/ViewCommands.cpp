@@ -18,10 +18,22 @@ CameraFitInsets fitInsets(const native::PlenixFitInsets& insets)
 
 void PlenixHostView::bindOperations()
 {
+    makeFrameOperations();
+    makePickups();
+    makeTidyRequests();
+    // The arrow keys and the app's zoom actions go through the operations.
+    setPlenixCommandHandler([this](std::uint32_t command, bool reducedMotion) {
+        cancelPendingReveal();
+        m_operations->plenixCommand(command, reducedMotion);
+    });
+}
+
+void PlenixHostView::makeFrameOperations()
+{
     FrameOperationsHost host = frameOperationsHost(*this, m_services.timers->clock());
     host.plenixFocus = [this] { return m_plenixFocus; };
     // The view's own live resize is a corner held by the pointer.
-    host.inLiveResize = [this] { return m_capturedGrip.frame != 0; };
+    host.inLiveResize = [this] { return m_resize.captured(); };
     host.contextualControlsVisible = [this] { return m_contextualControlsVisible; };
     host.windowIsKey = [this] { return window()->isActiveWindow(); };
     host.windowHasSheet = [] { return QApplication::activeModalWidget() != nullptr; };
@@ -47,13 +59,13 @@ void PlenixHostView::bindOperations()
         if (m_spaceTap && (!only || (m_spaceTap->plenix == only->first && m_spaceTap->frame == only->second)))
             m_spaceTap.reset();
     };
-    host.cornerGripCaptured = [this] { return m_capturedGrip.frame != 0; };
-    host.abandonCornerResize = [this] { finishCornerResize(false); };
+    host.cornerGripCaptured = [this] { return m_resize.captured(); };
+    host.abandonCornerResize = [this] { m_resize.finish(false); };
     host.endWheelZoom = [this] {
         if (m_wheelZoom == 1)
             m_wheelZoom = 2;
     };
-    host.clearPendingWebPress = [this] { clearPendingWebPress(); };
+    host.clearPendingWebPress = [this] { m_webPress.clear(); };
     host.cancelFocusPinch = [this] { cancelFocusPinch(); };
     host.cancelMediaBodyPress = [this] {
         if (m_mediaPointer && m_bodyPress)
@@ -67,7 +79,10 @@ void PlenixHostView::bindOperations()
         scheduleScene();
     };
     m_operations = std::make_unique<FrameOperations>(std::move(host));
+}
 
+void PlenixHostView::makePickups()
+{
     PickupCameraHost pickup;
     pickup.scene = [this] { return m_scenes->scene(); };
     pickup.displayedScene = [this] { return m_displayedScene.get(); };
@@ -95,10 +110,13 @@ void PlenixHostView::bindOperations()
     guides.overlayInput = [this] { return overlayState() != 0; };
     guides.windowFree = [this] { return windowIsKeyWithoutSheet(); };
     guides.arrowSize = [this] { return configuration().connector_arrow; };
-    guides.pointedHeaderControl = [this] { return m_pointedHeaderControl; };
+    guides.pointedHeaderControl = [this] { return m_headers.pointedControl(); };
     guides.isWebpage = [this](std::uint64_t frame) { return isWebpage(frame, m_scenes->plenixID()); };
     m_pickupGuides = std::make_unique<PickupGuides>(std::move(guides));
+}
 
+void PlenixHostView::makeTidyRequests()
+{
     TidyRequestsHost tidy = tidyRequestsHost(*this, *m_operations, *m_services.timers, *m_services.mainQueue);
     tidy.arrangeState = [this] {
         ArrangeState state = viewArrangeState(*this, *m_operations);
@@ -106,21 +124,15 @@ void PlenixHostView::bindOperations()
         state.windowHasSheet = QApplication::activeModalWidget() != nullptr;
         state.pointerGesture = m_plenixPointer;
         state.chromeGesture = m_chromeGesture;
-        state.cornerGripCaptured = m_capturedGrip.frame != 0;
+        state.cornerGripCaptured = m_resize.captured();
         state.bodyPress = m_bodyPress.has_value();
         state.wheelInProgress = wheelInProgress();
         return state;
     };
-    tidy.resizeReduced = [this] { return m_resizeReduced; };
+    tidy.resizeReduced = [this] { return m_resize.reducedMotion(); };
     tidy.windowVisible = [this] { return outputVisible(); };
     tidy.workers = m_services.tidyWorkers;
     m_tidy = std::make_unique<TidyRequests>(std::move(tidy));
-
-    // The arrow keys and the app's zoom actions go through the operations.
-    setPlenixCommandHandler([this](std::uint32_t command, bool reducedMotion) {
-        cancelPendingReveal();
-        m_operations->plenixCommand(command, reducedMotion);
-    });
 }
 
 void PlenixHostView::pointedHeaderChanged()
@@ -360,9 +372,8 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     m_pickupCamera->drop();
     cancelInput();
     updateHeaderPointer(0);
-    m_pointedHeaderControl = 0;
-    showResizeGrip(ResizeGrip {});
-    m_heldHeader = 0;
+    m_resize.showGrip(ResizeGrip {});
+    m_headers.forget();
     m_selectedAccessibility.clear();
     finishFocusedSurface(0);
     const std::uint64_t previousFocus = m_focusFrame;

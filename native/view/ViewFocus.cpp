@@ -44,7 +44,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
     const std::uint64_t previous = m_focusFrame;
     if (frame == previous)
         return;
-    clearPendingWebPress();
+    m_webPress.clear();
     cancelFocusPinch();
     cancelPendingReveal();
     if (frame != 0 && previous != 0 && m_focusTravelPending)

@@ -36,10 +36,8 @@ void PlenixHostView::setCaptionImage(const QImage* picture, double scale, const 
         requestRender();
         return;
     }
-    if (plenix == m_scenes->plenixID() && frame != 0 && frame == m_pointedHeaderControl) {
-        m_pointedHeaderControl = 0;
+    if (plenix == m_scenes->plenixID() && m_headers.releasePointedControl(frame))
         pointedHeaderChanged();
-    }
     m_services.renderer->setCaption(plenix, frame, 0, 0, PlenixCaptionMetrics{}, {}, {}, 1);
     requestRender();
 }
@@ -49,13 +47,8 @@ void PlenixHostView::setHeaderState(const PlenixHeaderState& state, std::uint64_
     if (!hasRenderer() || m_closing)
         return;
     if (plenix == m_scenes->plenixID()) {
-        const std::uint64_t before = m_pointedHeaderControl;
         const bool pointed = state.revealed && state.acceptsInput && (state.enabled & state.hovered) != 0;
-        if (pointed)
-            m_pointedHeaderControl = frame;
-        else if (m_pointedHeaderControl == frame)
-            m_pointedHeaderControl = 0;
-        if (m_pointedHeaderControl != before)
+        if (m_headers.setPointedControl(frame, pointed))
             pointedHeaderChanged();
     }
     m_services.renderer->setHeaderState(plenix, frame, state);
@@ -66,19 +59,13 @@ void PlenixHostView::prioritizeHeader(std::uint64_t frame, std::uint64_t plenix)
 {
     if (frame != 0 && plenix != m_scenes->plenixID())
         return;
-    if (frame == m_heldHeader)
-        return;
-    m_heldHeader = frame;
-    // Only a full set of header slots can leave the held header out.
-    if (m_headerSlotsFull) {
-        m_headerPriorityChanged = true;
+    if (m_headers.hold(frame))
         scheduleScenePublication();
-    }
 }
 
 void PlenixHostView::recordMountedHeaders(std::uint32_t count, bool contextual)
 {
-    m_peakMountedHeaders = std::max<std::uint64_t>(m_peakMountedHeaders, count);
+    m_headers.recordMounted(count);
     m_contextualControlsVisible = contextual;
 }
 

@@ -68,7 +68,7 @@ void PlenixHostView::makeLivePages()
     m_live = std::make_unique<LivePages>(std::move(table), std::move(display));
     m_pages = this;
     // The focused page zooms itself through its own pinch methods.
-    m_pinchMaker = [this](std::uint64_t page) -> std::unique_ptr<FocusPagePinch> {
+    m_pinch.setMaker([this](std::uint64_t page) -> std::unique_ptr<FocusPagePinch> {
         const BridgeEmbeddedPage* adapter = m_live->adapter(page);
         const std::weak_ptr<native::PlenixEmbeddedPage> weak = adapter != nullptr ? adapter->page() : nullptr;
         if (weak.expired())
@@ -92,7 +92,7 @@ void PlenixHostView::makeLivePages()
         return std::make_unique<EmbeddedFocusPagePinch>(std::move(pinchable), [](std::function<void()> step) {
             platform::MainQueue::post(std::move(step));
         });
-    };
+    });
     makePreviewCaptures();
 }
 
@@ -169,7 +169,7 @@ void PlenixHostView::waitForEmbeddedPixels(std::uint64_t pageID) { m_live->displ
 
 bool PlenixHostView::removePage(std::uint64_t pageID)
 {
-    if (pageID != 0 && pageID == m_pinchPage)
+    if (pageID != 0 && pageID == m_pinch.page())
         cancelFocusPinch();
     // Held input belongs to the page: it ends with it.
     if (pageID != 0 && pageID == m_live->table().pageID() && m_live->table().record(pageID) != nullptr)
@@ -185,7 +185,7 @@ void PlenixHostView::beginLoadingPage(std::uint64_t pageID)
 {
     selectPage(pageID);
     requestRender();
-    if (!m_resumeInput)
+    if (!m_input.waiting())
         m_plenixFocus = true;
     if (!m_settings.manualFrames)
         claimInputFocus();
@@ -205,9 +205,9 @@ void PlenixHostView::invalidatePage(
 {
     const NativePageState* state = m_live->table().record(pageID);
     if (state != nullptr && !state->page.expired() && state->plenix == m_scenes->plenixID()
-        && m_capturedGrip.frame == state->frame && m_capturedGrip.frame != 0)
-        finishCornerResize(false);
-    if (pageID != 0 && pageID == m_pinchPage)
+        && m_resize.capturedFrame(state->frame))
+        m_resize.finish(false);
+    if (pageID != 0 && pageID == m_pinch.page())
         cancelFocusPinch();
     m_live->table().invalidatePage(pageID, document, address, restoring);
 }
@@ -323,7 +323,7 @@ void PlenixHostView::maintain()
                 state->previewDirty = true;
             }
             // The frame being resized is captured once it settles.
-            const bool resizing = state != nullptr && m_capturedGrip.frame != 0 && m_capturedGrip.frame == state->frame
+            const bool resizing = state != nullptr && m_resize.capturedFrame(state->frame)
                 && state->plenix == m_scenes->plenixID();
             m_captures->maintainPage(page, resizing);
         }

@@ -1,5 +1,5 @@
-// Presses on live pages that the window's monitor holds back until they show what they are:
-// a click for the page, a drag of the frame, or a hold that picks up what lies under them.
+#include "native/view/WebPress.h"
+
 #include "native/view/PlenixHostView.h"
 
 #include <QApplication>
@@ -9,12 +9,83 @@
 namespace plenix::view {
 namespace {
 
-// A move shorter than this keeps a press a click.
-constexpr double dragThreshold = 3;
-
 double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
 } // namespace
+
+void WebPress::arm(FrameBodyPress press, bool background, QPointF windowPoint, std::chrono::nanoseconds hold)
+{
+    clear();
+    m_pending = std::move(press);
+    m_background = background;
+    m_pressWindowPoint = windowPoint;
+    if (m_background)
+        return;
+    const std::uint64_t serial = m_serial;
+    std::weak_ptr<const int> alive = m_lifetime;
+    m_timer = m_host.webPressTimers().after(hold, m_host.webPressQueue(), [this, alive, serial] {
+        if (!alive.expired())
+            held(serial);
+    });
+}
+
+void WebPress::held(std::uint64_t serial)
+{
+    // A timer of a press since replaced does nothing.
+    if (serial != m_serial || !m_pending)
+        return;
+    if (distance(m_lastWindowPoint, m_pressWindowPoint) >= dragThreshold)
+        return;
+    const FrameBodyPress press = *m_pending;
+    clear();
+    m_host.webPressHeld(press);
+}
+
+void WebPress::clear()
+{
+    m_timer.cancel();
+    ++m_serial;
+    m_pending.reset();
+    m_background = false;
+}
+
+bool WebPress::route(const QMouseEvent& mouse)
+{
+    const QEvent::Type type = mouse.type();
+    const bool leftDrag = type == QEvent::MouseMove && (mouse.buttons() & Qt::LeftButton) != 0;
+    const double moved = distance(mouse.position(), m_pressWindowPoint);
+    if (leftDrag) {
+        if (moved >= dragThreshold) {
+            const FrameBodyPress press = *m_pending;
+            clear();
+            m_host.webPressDragged(press, mouse);
+        }
+        return true;
+    }
+    const FrameBodyPress press = *m_pending;
+    const bool background = m_background;
+    clear();
+    if (type != QEvent::MouseButtonRelease || mouse.button() != Qt::LeftButton)
+        return false;
+    if (background) {
+        // Released in place, a background press is a click on the page; moved, it is nothing.
+        if (moved < dragThreshold)
+            m_host.webPressBackgroundClick(press, mouse);
+        return true;
+    }
+    return m_host.webPressReleased(press, mouse);
+}
+
+void WebPress::countPress(std::uint64_t time, QPointF windowPoint, std::uint64_t interval, int distance)
+{
+    const bool again = m_clickCount > 0 && time - m_lastPressTime <= interval
+        && (windowPoint - m_lastPressPoint).manhattanLength() <= distance;
+    m_clickCount = again ? m_clickCount + 1 : 1;
+    m_lastPressTime = time;
+    m_lastPressPoint = windowPoint;
+}
+
+// The view's side of a held press.
 
 bool PlenixHostView::backgroundPress(const QMouseEvent& event) const
 {
@@ -30,43 +101,21 @@ void PlenixHostView::armWebPress(const QMouseEvent& event, std::uint64_t frame, 
     const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
     if (record == nullptr)
         return;
-    clearPendingWebPress();
-    m_pendingWebPress = FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, record->viewportGeneration(), target};
-    m_pendingBackgroundPress = backgroundPress(event);
-    m_pressWindowPoint = window()->mapFromGlobal(event.globalPosition());
-    // A background press waits for its release or drag.
-    if (m_pendingBackgroundPress)
-        return;
     // Qt's event times are not on the view's clock: the hold is counted from the press's arrival.
-    const std::uint64_t serial = m_webPressSerial;
-    QPointer<PlenixHostView> self(this);
     const auto hold = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(0.0, m_settings.pickupHoldDuration)));
-    m_webPressTimer = m_services.timers->after(hold, *m_services.mainQueue, [self, serial] {
-        if (self)
-            self->webPressTimerFired(serial);
-    });
+    m_webPress.arm(FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, record->viewportGeneration(), target},
+        backgroundPress(event), window()->mapFromGlobal(event.globalPosition()), hold);
 }
 
-void PlenixHostView::webPressTimerFired(std::uint64_t serial)
+platform::TimerService& PlenixHostView::webPressTimers() const { return *m_services.timers; }
+
+platform::Executor& PlenixHostView::webPressQueue() const { return *m_services.mainQueue; }
+
+void PlenixHostView::webPressHeld(const FrameBodyPress& press)
 {
-    // A timer of a press since replaced does nothing.
-    if (serial != m_webPressSerial || !m_pendingWebPress)
-        return;
-    if (distance(m_lastWindowPoint, m_pressWindowPoint) >= dragThreshold)
-        return;
-    const FrameBodyPress press = *m_pendingWebPress;
-    clearPendingWebPress();
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) != 0)
         deliverWebPress(press, true);
-}
-
-void PlenixHostView::clearPendingWebPress()
-{
-    m_webPressTimer.cancel();
-    ++m_webPressSerial;
-    m_pendingWebPress.reset();
-    m_pendingBackgroundPress = false;
 }
 
 QWidget* PlenixHostView::targetForWebPress(const FrameBodyPress& press) const
@@ -112,53 +161,38 @@ void PlenixHostView::deliverWebPress(const FrameBodyPress& press, bool held)
     const bool alive = deliverMouse(target, *press.event, QEvent::MouseButtonPress);
     m_transferringEmbeddedFocus = transferring;
     if (alive)
-        m_deliveredPressTarget = target;
+        m_webPress.setDeliveredTarget(target);
     if (!alive || !held)
         return;
     if (HeldPickupResponder* pickup = m_pages->heldPickup(target))
         pickup->tryHeldPickup(*press.event);
 }
 
-bool PlenixHostView::routePendingWebPress(QMouseEvent* mouse)
+void PlenixHostView::webPressDragged(const FrameBodyPress& press, const QMouseEvent& move)
 {
-    const QEvent::Type type = mouse->type();
-    const bool leftDrag = type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) != 0;
-    const double moved = distance(mouse->position(), m_pressWindowPoint);
-    if (leftDrag) {
-        if (moved >= dragThreshold) {
-            // Past the threshold the press drags its frame instead.
-            const FrameBodyPress press = *m_pendingWebPress;
-            clearPendingWebPress();
-            if (targetForWebPress(press) != nullptr) {
-                m_mediaPointer = true;
-                m_mediaPointerPlenix = press.plenix;
-                m_monitoredPresses |= buttonBit(PointerButton::left);
-                beginBodyPress(*press.event, plenixPoint(press.event->position()), press.frame, press.page,
-                    press.embeddedTarget);
-                mouseDragged(*mouseEventFor(this, *mouse, type));
-            }
-        }
-        return true;
-    }
-    const FrameBodyPress press = *m_pendingWebPress;
-    const bool background = m_pendingBackgroundPress;
-    clearPendingWebPress();
-    if (type != QEvent::MouseButtonRelease || mouse->button() != Qt::LeftButton)
-        return false;
-    if (background) {
-        // Released in place, a background press is a click on the page; moved, it is nothing.
-        if (moved < dragThreshold)
-            if (QWidget* target = targetForWebPress(press); target != nullptr
-                && deliverMouse(target, *press.event, QEvent::MouseButtonPress))
-                deliverMouse(target, *mouse, QEvent::MouseButtonRelease);
-        return true;
-    }
-    // Let go before the hold: a click, which goes as a frame's click does, replayed to the page
-    // once its frame is chosen.
+    if (targetForWebPress(press) == nullptr)
+        return;
+    m_mediaPointer = true;
+    m_mediaPointerPlenix = press.plenix;
+    m_monitoredPresses |= buttonBit(PointerButton::left);
+    beginBodyPress(*press.event, plenixPoint(press.event->position()), press.frame, press.page, press.embeddedTarget);
+    mouseDragged(*mouseEventFor(this, move, move.type()));
+}
+
+void PlenixHostView::webPressBackgroundClick(const FrameBodyPress& press, const QMouseEvent& release)
+{
+    if (QWidget* target = targetForWebPress(press);
+        target != nullptr && deliverMouse(target, *press.event, QEvent::MouseButtonPress))
+        deliverMouse(target, release, QEvent::MouseButtonRelease);
+}
+
+bool PlenixHostView::webPressReleased(const FrameBodyPress& press, const QMouseEvent& release)
+{
+    // Replayed to the page once its frame is chosen.
     if (targetForWebPress(press) == nullptr)
         return false;
     beginBodyPress(*press.event, plenixPoint(press.event->position()), press.frame, press.page, press.embeddedTarget);
-    releaseBodyPress(*mouseEventFor(this, *mouse, type));
+    releaseBodyPress(*mouseEventFor(this, release, release.type()));
     return true;
 }
 

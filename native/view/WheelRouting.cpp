@@ -62,7 +62,7 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
         const bool fresh = !wheel.gesture() || wheel.phase == phaseBegan || m_wheelRecipient == 0;
         // While the current page resumes, its wheel waits with its keys.
         const std::uint64_t current = currentPage();
-        if (m_resumeInput && !m_replayingInput && current != 0 && m_pages->record(current) != nullptr) {
+        if (m_input.waiting() && current != 0 && m_pages->record(current) != nullptr) {
             const std::uint64_t pageRecipient = current + 2;
             if (fresh && !m_handTool) {
                 const NativePageState* record = m_pages->record(current);
@@ -169,8 +169,8 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
         }
     }
     const bool gate = m_focusFrame == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
-        && overlayState() == 0 && !m_plenixPointer && !m_chromeGesture && m_capturedGrip.frame == 0
-        && !m_pendingWebPress && QGuiApplication::mouseButtons() == Qt::NoButton;
+        && overlayState() == 0 && !m_plenixPointer && !m_chromeGesture && !m_resize.captured()
+        && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
     if (!gate || focusTravelInProgress()) {
         if (starting)
             return false;
@@ -185,8 +185,7 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
             return false;
         if (wheel.phase == phaseMayBegin)
             return true;
-        m_mediaWheelFrame = 0;
-        m_mediaWheelView = nullptr;
+        m_mediaWheel.forget();
         m_wheelRecipient = 0;
         m_spaceTap.reset();
         if (wheel.phase == phaseBegan)
@@ -208,94 +207,45 @@ bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
 void PlenixHostView::magnify(const MagnifyRecord& pinch)
 {
     interruptRelatedFocus();
-    if (m_focusFrame != 0 || (pinch.phase != phaseNone && m_pinchOwner == 1))
+    if (m_focusFrame != 0 || (pinch.phase != phaseNone && m_pinch.owner() == FocusPinchRoute::focusOwner))
         return;
     if (!m_settings.manualFrames && !m_plenixFocus)
         return;
     zoomPlenixWithEvent(pinch.windowPosition, std::exp(pinch.magnification));
 }
 
-bool PlenixHostView::permitsFocusPinch() const
+bool PlenixHostView::inFocusMode() const { return m_focusFrame != 0; }
+
+bool PlenixHostView::focusPinchFree() const
 {
-    return m_focusFrame != 0 && m_pinchReturnAction && !m_closing && windowIsKeyWithoutSheet() && overlayState() == 0
+    return !m_closing && windowIsKeyWithoutSheet() && overlayState() == 0
         && QApplication::activePopupWidget() == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
-void PlenixHostView::cancelFocusPinch()
+std::optional<FocusPinchHost::Start> PlenixHostView::focusPinchStart(const MagnifyRecord& pinch) const
 {
-    if (m_pinchOwner == 2)
-        m_pinchOwner = 3;
-    if (m_pinchPage == 0)
-        return;
-    if (const auto found = m_pinches.find(m_pinchPage); found != m_pinches.end())
-        found->second->cancel();
-    m_pinchPage = 0;
+    QWidget* hit = window()->childAt(pinch.windowPosition.toPoint());
+    if (hit == nullptr)
+        hit = window();
+    if (hit != this && !isAncestorOf(hit))
+        return std::nullopt;
+    const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
+    const NativePageState* record = current != 0 ? m_pages->record(current) : nullptr;
+    if (record == nullptr || record->frame != m_focusFrame)
+        return std::nullopt;
+    QWidget* presentation = m_pages->presentationView(current);
+    if (presentation == nullptr || !insidePresentationView(hit, current))
+        return std::nullopt;
+    const QPointF point = presentation->mapFromGlobal(pinch.globalPosition);
+    const QRegion shown = presentation->mask().isEmpty() ? QRegion(presentation->rect()) : presentation->mask();
+    if (!shown.contains(point.toPoint()))
+        return std::nullopt;
+    return Start{current, point};
 }
 
-void PlenixHostView::setPinchReturnAction(std::function<void()> action)
-{
-    if (!action)
-        cancelFocusPinch();
-    m_pinchReturnAction = std::move(action);
-}
+std::uint64_t PlenixHostView::focusPinchCurrentPage() const { return m_pages != nullptr ? m_pages->currentPage() : 0; }
 
-bool PlenixHostView::routeFocusPinch(const MagnifyRecord& pinch)
-{
-    if (pinch.phase == phaseBegan) {
-        cancelFocusPinch();
-        m_pinchOwner = 0;
-        if (m_focusFrame == 0)
-            return false;
-        m_pinchOwner = 1;
-        if (!permitsFocusPinch())
-            return false;
-        QWidget* hit = window()->childAt(pinch.windowPosition.toPoint());
-        if (hit == nullptr)
-            hit = window();
-        if (hit != this && !isAncestorOf(hit))
-            return false;
-        const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
-        const NativePageState* record = current != 0 ? m_pages->record(current) : nullptr;
-        if (record == nullptr || record->frame != m_focusFrame)
-            return false;
-        QWidget* presentation = m_pages->presentationView(current);
-        if (presentation == nullptr || !insidePresentationView(hit, current))
-            return false;
-        const QPointF point = presentation->mapFromGlobal(pinch.globalPosition);
-        const QRegion shown = presentation->mask().isEmpty() ? QRegion(presentation->rect()) : presentation->mask();
-        if (!shown.contains(point.toPoint()))
-            return false;
-        // Pinches of pages that left the table go, so the map holds live pages only.
-        std::erase_if(m_pinches, [this](const auto& entry) { return m_pages->record(entry.first) == nullptr; });
-        auto& made = m_pinches[current];
-        if ((!made || !made->pageExists()) && m_pinchMaker)
-            made = m_pinchMaker(current);
-        if (!made)
-            return false;
-        m_pinchPage = current;
-        m_pinchOwner = 2;
-        QPointer<PlenixHostView> self(this);
-        made->beginEmbedded(current, point, [self, current] {
-            if (self && self->m_pinchPage == current && self->permitsFocusPinch())
-                self->m_pinchReturnAction();
-        });
-    }
-    if (m_pinchOwner == 2) {
-        if (pinch.phase != phaseCancelled && m_pinchPage == (m_pages != nullptr ? m_pages->currentPage() : 0)
-            && permitsFocusPinch()) {
-            if (pinch.phase == phaseBegan || pinch.phase == phaseChanged || pinch.phase == phaseEnded)
-                m_pinches[m_pinchPage]->update(pinch.magnification, pinch.phase == phaseEnded);
-            if (pinch.phase == phaseEnded)
-                m_pinchOwner = 3;
-            return true;
-        }
-        cancelFocusPinch();
-        return true;
-    }
-    if (m_pinchOwner == 3)
-        return pinch.phase != phaseNone;
-    return false;
-}
+bool PlenixHostView::focusPinchPageListed(std::uint64_t page) const { return m_pages->record(page) != nullptr; }
 
 void PlenixHostView::setMediaFocusFrame(std::uint64_t frame)
 {
