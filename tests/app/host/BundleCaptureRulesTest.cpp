@@ -67,7 +67,8 @@ TEST_F(BundleCaptureRules, WithoutARuleForTheSiteNothingGrantsTheCamera)
 TEST_F(BundleCaptureRules, AMalformedRulesFileOpensTheBoardWithOneNoticeAndIsKeptAside)
 {
     ColourPages pages;
-    writeWideFrame(m_root / "library", pages.address(qRgb(0, 0x80, 0x80)));
+    constexpr QRgb teal = qRgb(0, 0x80, 0x80);
+    writeWideFrame(m_root / "library", pages.address(teal));
     const std::string malformed = R"({"http://127.0.0.1:8080":{"camera":"allow"}})";
     writeRules(malformed);
     QProcess process;
@@ -75,7 +76,19 @@ TEST_F(BundleCaptureRules, AMalformedRulesFileOpensTheBoardWithOneNoticeAndIsKep
     const QString notice = QStringLiteral(
         "The feedback island shows \u201cSaved camera and microphone permissions couldn\u2019t be read, so every site will ask again.\u201d");
     ASSERT_TRUE(logged(process, notice)) << m_output.toStdString();
-    grabBoard(process, "bundle-capture-rules-unreadable", 1);
+    // The board opens with its frame: dark until the page answers, then in the page's colour (how
+    // soon the page goes live is the engine's race, not this test's subject).
+    ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral(" with 1 frames")); })) << m_output.toStdString();
+    std::optional<QRect> shown;
+    ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
+    const QRect area = shown->intersected(application().primaryScreen()->geometry());
+    QImage screen;
+    EXPECT_TRUE(waitFor(process, [&] {
+        screen = grabScreen();
+        const DrawnBoard board = readBoard(screen, area.adjusted(12, 12, -12, -12));
+        return (!board.black && board.frames.size() == 1) || colourArea(screen, area, teal).fillsBox();
+    })) << m_output.toStdString();
+    screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-rules-unreadable.png"));
     EXPECT_FALSE(m_output.contains(QStringLiteral("Couldn\u2019t open the browser profile"))) << m_output.toStdString();
     EXPECT_EQ(m_output.count(QStringLiteral("could not be read: ")), 1) << "told once" << m_output.toStdString();
     // Every report of the island is of that one notice.
