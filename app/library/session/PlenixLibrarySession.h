@@ -21,6 +21,8 @@
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixHandles.h"
+#include "app/library/session/PlenixLibrarySessionCallbacks.h"
 #include "app/library/session/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
@@ -96,7 +98,7 @@ public:
     static constexpr std::size_t maximumFrameRecords = 32768; // this many refuses edits
     static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
     static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
-    static constexpr std::uint64_t firstPlenixHandle = 3;
+    static constexpr std::uint64_t firstPlenixHandle = PlenixHandles::first;
     // Shown for a plenix without an emoji of the catalogue: U+1F3E1.
     static constexpr std::string_view defaultEmoji = SessionCatalogue::defaultEmoji;
 
@@ -123,6 +125,51 @@ public:
     bool startsNewPlenix() const { return m_startsNewPlenix; }
     bool mediaPresentationAvailable() const { return m_mediaPresentationAvailable; }
     bool measureBranchSaves() const { return m_measureBranchSaves; }
+
+    // What the session asks of its window; a setter replaces the callback it names.
+    using Callbacks = PlenixLibrarySessionCallbacks;
+    const Callbacks& callbacks() const { return m_callbacks; }
+    void setSelectForPeer(decltype(Callbacks::selectForPeer) callback)
+    {
+        m_callbacks.selectForPeer = std::move(callback);
+    }
+    void setEvicted(decltype(Callbacks::evicted) callback) { m_callbacks.evicted = std::move(callback); }
+    void setSwitched(decltype(Callbacks::switched) callback) { m_callbacks.switched = std::move(callback); }
+    void setRecordChanged(decltype(Callbacks::recordChanged) callback)
+    {
+        m_callbacks.recordChanged = std::move(callback);
+    }
+    void setUndoCoverLeases(decltype(Callbacks::undoCoverLeases) callback)
+    {
+        m_callbacks.undoCoverLeases = std::move(callback);
+    }
+    void setUptime(decltype(Callbacks::uptime) callback) { m_callbacks.uptime = std::move(callback); }
+    void setHoldsFrameWork(decltype(Callbacks::holdsFrameWork) callback)
+    {
+        m_callbacks.holdsFrameWork = std::move(callback);
+    }
+    void setServiceVisibleContent(decltype(Callbacks::serviceVisibleContent) callback)
+    {
+        m_callbacks.serviceVisibleContent = std::move(callback);
+    }
+    void setCollectProgress(decltype(Callbacks::collectProgress) callback)
+    {
+        m_callbacks.collectProgress = std::move(callback);
+    }
+    void setActivityCounts(decltype(Callbacks::activityCounts) callback)
+    {
+        m_callbacks.activityCounts = std::move(callback);
+    }
+    void setTabArchiving(decltype(Callbacks::tabArchiving) callback) { m_callbacks.tabArchiving = std::move(callback); }
+    void setReducesMotion(decltype(Callbacks::reducesMotion) callback)
+    {
+        m_callbacks.reducesMotion = std::move(callback);
+    }
+    void setPrivatePlenixEmptied(decltype(Callbacks::privatePlenixEmptied) callback)
+    {
+        m_callbacks.privatePlenixEmptied = std::move(callback);
+    }
+    void setCalendar(decltype(Callbacks::calendar) callback) { m_callbacks.calendar = std::move(callback); }
 
     // Observable state. Assigning a held value notifies nobody.
     Observable<bool> ready;
@@ -166,19 +213,13 @@ public:
     // True when another regular window owns the plenix: that window comes forward and, when
     // it can, selects the plenix (and reveals `frame`). The caller then does nothing more.
     bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
-    // Selection of a plenix handed over by another window (plenix selection sets it).
-    std::function<void(const Identity<PlenixTag>&, const std::optional<Identity<FrameTag>>&)> selectForPeer;
 
     // The shared store once opening has it; always none in a private window.
     std::shared_ptr<LibraryStoreActor> store;
 
-    // Native handles.
-    std::unordered_map<Identity<PlenixTag>, std::uint64_t> plenixHandles;
-    std::unordered_map<std::uint64_t, Identity<PlenixTag>> plenixIDs;
-    std::uint64_t nextPlenix = firstPlenixHandle;
-    // Set by the window model: a scene the session discarded, and a plenix it switched to.
-    std::function<void(std::uint64_t)> evicted;
-    std::function<void(std::uint64_t)> switched;
+    // The plenix view's numbers for the plenixes.
+    const PlenixHandles& plenixHandles() const { return m_handles; }
+    PlenixHandles& plenixHandles() { return m_handles; }
 
     // Frame records of the loaded scenes and the frame graph.
     std::unordered_map<FrameTarget, FrameRecord> records;
@@ -186,7 +227,6 @@ public:
     std::unordered_map<Identity<FrameTag>, FrameConnector> connectors;
     std::unordered_map<Identity<FrameTag>, std::set<Identity<FrameTag>>> incidentConnectors;
     std::unordered_map<FrameTarget, std::function<void()>> pendingArchives;
-    std::function<void(const FrameTarget&, const FrameRecord&)> recordChanged;
 
     // A new record for a frame the bridge has just inserted, or none: a frame already
     // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
@@ -230,11 +270,6 @@ public:
     // Starts a save when one may start; otherwise returns at once.
     void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
-    // The bookmarks whose stored covers must survive pruning: those the other regular windows
-    // can still restore by undo, and with `includeOwn` this window's too; none keeps none.
-    std::function<std::vector<Uuid>(bool includeOwn)> undoCoverLeases;
-    // System uptime in seconds, for the timing samples; the monotonic clock when none.
-    std::function<double()> uptime;
     double uptimeNow() const;
 
     // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
@@ -255,11 +290,6 @@ public:
     // a notice and the answered text, rather than losing them quietly.
     void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion);
     static constexpr std::string_view unsavedOnCloseNotice = "save.unsavedOnClose";
-    // Work of the window's media and previews on a plenix handle, which keeps its scene.
-    std::function<bool(std::uint64_t)> holdsFrameWork;
-    // What a tick also asks of the window's previews, media and imports.
-    std::function<void()> serviceVisibleContent;
-    std::function<void()> collectProgress;
     // The clean-up of unreferenced stored assets the maintenance ticks drive.
     const StorageCleanup& storageCleanup() const { return m_storageCleanup; }
 
@@ -269,7 +299,6 @@ public:
     // Nearest-rank percentile of the save samples; 0 without any.
     double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
-    std::function<ActivityCounts()> activityCounts;
     // Plenix scenes the plenix view holds.
     std::set<Identity<PlenixTag>> resident;
     // The summary of this session's library work, keys sorted.
@@ -291,16 +320,14 @@ public:
     // The frame rows a scene's reads left out, one notice for all scenes; the rows are kept
     // by plenix so that reading a scene again replaces only its own.
     void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped);
-    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> skippedFrames;
-    // Plenix rows the last opening read left out.
-    std::size_t keptPlenixRows = 0;
     static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
     // Opening: a private window gets one plenix in memory; a regular one opens the shared
     // store, reads its catalogue and selects the first open plenix. Returns at once; the
     // store's replies arrive on `main`, which also drives maintenance.
     void open(platform::TimerService& timers, platform::Executor& main);
-    bool opening = false;
+    // Whether an opening is under way.
+    bool opening() const { return m_opening; }
     static constexpr std::string_view privatePlenixName = "Private Window";
     static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
     static constexpr std::string_view searchIndexFailurePrefix = "Some saved frames could not be indexed for search. ";
@@ -331,9 +358,6 @@ public:
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
-    // Told of a regular window's tab about to leave the board for the archive, while its page
-    // is still there.
-    std::function<void(const FrameRecord&, const FrameTarget&)> tabArchiving;
     bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
     bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
@@ -374,8 +398,6 @@ public:
     std::optional<ImageDrop> imageDrop;
     // The owners of media memory that the media budgets count; observes `media` only.
     std::size_t mediaOwnerCount() const;
-    // The system's setting to reduce motion; off when none.
-    std::function<bool()> reducesMotion;
 
     // Creation through a temporary plenix, while the creation sheet is open.
     using Outcome = Expected<void, LibraryFailure>;
@@ -465,7 +487,9 @@ public:
     void reloadImage(const FrameTarget& target);
     // Shows the frame a download came from, while `valid` holds (it is asked again later).
     void returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid);
-    std::uint64_t interactionRevision = 0;
+    // Advances with every interaction of the user with the window's pages.
+    std::uint64_t interactionRevision() const { return m_interactionRevision; }
+    void noteInteraction() { ++m_interactionRevision; }
 
     // Page-event intake: the bridge's page notifications, in the order it delivers them.
     void receive(const native::BrowserEvent& event);
@@ -523,8 +547,8 @@ public:
     std::shared_ptr<TabActivation> tabActivation;
     // Observed by the views: an activation is loading the plenix of its tab.
     Observable<bool> hydratingVisitedPlenix;
-    // An opened tab whose reveal waits for its branch to be arranged.
-    std::optional<FrameTarget> deferredLinkReveal;
+    // Forgets the opened tab whose reveal waits for its branch to be arranged.
+    void clearDeferredLinkReveal() { m_deferredLinkReveal.reset(); }
     void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
         std::function<void()> restore);
     // False when nothing was started; the caller shows its own feedback then.
@@ -639,7 +663,8 @@ public:
     void retryOpeningLink();
     std::optional<std::string> linkError() const;
     // Whether the window holds branch edits back (while it quits).
-    bool suspendsBranchEdits = false;
+    bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
+    void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
     // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
     std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
 
@@ -660,10 +685,6 @@ public:
     // thread, when every retiring viewer has gone.
     static constexpr auto retiringPoll = std::chrono::milliseconds(20);
     void finishContent(std::function<void()> completion);
-    // Told when a private window's plenix lost its last frame.
-    std::function<void()> privatePlenixEmptied;
-    // The wall clock of archive dates; the system's when none.
-    std::function<Date()> calendar;
     // Drops every connector touching the frame.
     void removeConnectors(const Identity<FrameTag>& frame);
 
@@ -679,6 +700,8 @@ public:
     void retire();
 
 private:
+    // Tests set the state a step waits for through it.
+    friend struct PlenixLibrarySessionTestAccess;
     static std::uint64_t nextSerial()
     {
         static std::atomic<std::uint64_t> last {0};
@@ -689,6 +712,8 @@ private:
     explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);
 
     LibrarySessionBridge* m_bridge;
+    PlenixLibrarySessionCallbacks m_callbacks;
+    PlenixHandles m_handles;
     std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
     std::optional<std::filesystem::path> m_root;
     bool m_mediaPresentationAvailable;
@@ -738,6 +763,14 @@ private:
     void pollRetirement(std::function<bool()> waiting, std::function<void()> next);
     void retireMedia(std::function<void()> completion);
 
+    bool m_opening = false;
+    // The frame rows each scene's reads left out, and the plenix rows the last opening did.
+    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> m_skippedFrames;
+    std::size_t m_keptPlenixRows = 0;
+    std::uint64_t m_interactionRevision = 0;
+    // An opened tab whose reveal waits for its branch to be arranged.
+    std::optional<FrameTarget> m_deferredLinkReveal;
+    bool m_suspendsBranchEdits = false;
     void openRegular(platform::TimerService& timers, platform::Executor& main);
     void openingFailed(std::string description);
     void chooseFirstPlenix(platform::TimerService& timers, platform::Executor& main);

@@ -140,7 +140,7 @@ namespace {
         EXPECT_TRUE(session().admittedLink(child, true));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"selectAdmitted 10", "revealAdmitted 10"}));
         // Not while branch edits are held back.
-        session().suspendsBranchEdits = true;
+        session().setSuspendsBranchEdits(true);
         EXPECT_FALSE(session().admittedLink(child, true));
         EXPECT_FALSE(session().admittedLink({3, 99}, true));
     }
