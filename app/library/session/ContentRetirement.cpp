@@ -44,8 +44,9 @@ void PlenixLibrarySession::finishContent(std::function<void()> completion)
             self->m_bridge->retireTidyRequests();
             self->retireBranchUndo(std::nullopt);
             // A plenix being committed keeps its draft: the commit finishes on its own.
+            // Retiring either way: a refused release shows its own error.
             if (!self->creating.peek())
-                self->cancelCreation();
+                (void)self->cancelCreation();
             self->stopMaintenance();
             self->ready.set(false);
             if (self->imageDrop) {

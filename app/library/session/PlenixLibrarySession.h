@@ -113,7 +113,7 @@ public:
     PlenixLibrarySession(const PlenixLibrarySession&) = delete;
     PlenixLibrarySession& operator=(const PlenixLibrarySession&) = delete;
 
-    bool isPrivate() const { return !m_root.has_value(); }
+    [[nodiscard]] bool isPrivate() const { return !m_root.has_value(); }
     const std::optional<std::filesystem::path>& root() const { return m_root; }
     RegularWindowLibrary* windows() const { return m_windows; }
     LibrarySessionBridge& bridge() const { return *m_bridge; }
@@ -122,9 +122,9 @@ public:
     CommandBarFeed& commandSearch() const { return *m_commandSearch; }
     UnreadTabs& unreadTabs() const { return *m_unread; }
     CommandBarFeedMode commandSearchMode() const { return m_commandSearchMode; }
-    bool startsNewPlenix() const { return m_startsNewPlenix; }
-    bool mediaPresentationAvailable() const { return m_mediaPresentationAvailable; }
-    bool measureBranchSaves() const { return m_measureBranchSaves; }
+    [[nodiscard]] bool startsNewPlenix() const { return m_startsNewPlenix; }
+    [[nodiscard]] bool mediaPresentationAvailable() const { return m_mediaPresentationAvailable; }
+    [[nodiscard]] bool measureBranchSaves() const { return m_measureBranchSaves; }
 
     // What the session asks of its window; a setter replaces the callback it names.
     using Callbacks = PlenixLibrarySessionCallbacks;
@@ -198,6 +198,7 @@ public:
     const Observable<std::uint64_t>& navigationRevision() const { return m_catalogue->navigationRevision(); }
     // Notifies only when the value changes.
     void setNavigationRevision(std::uint64_t revision) { m_catalogue->setNavigationRevision(revision); }
+    [[nodiscard]]
     std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const { return m_catalogue->index(plenix); }
 
     // Replaces the whole catalogue (opening). The revision advances even for an equal list.
@@ -212,7 +213,7 @@ public:
     void publishPlenix(const PlenixRecord& record);
     // True when another regular window owns the plenix: that window comes forward and, when
     // it can, selects the plenix (and reveals `frame`). The caller then does nothing more.
-    bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
+    [[nodiscard]] bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
 
     // The shared store once opening has it; always none in a private window.
     std::shared_ptr<LibraryStoreActor> store;
@@ -231,13 +232,13 @@ public:
     // A new record for a frame the bridge has just inserted, or none: a frame already
     // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
     // the view does not have.
-    std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
     // Registers a record in the session's maps and tells the tab model, the command bar and
     // the tidy roots about it; queues nothing.
     void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab);
     // The change to commit in place of a queued one: frames with a connector carry it, and a
     // favicon's owner is the first dock bookmark at its address.
-    LibraryChange changeForSave(const LibraryChange& change) const;
+    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const;
     void updateTidyRoot(const FrameRecord& record);
     // Connectors and tidy roots. Retaining stores the connector under its child and joins both
     // endpoints' incident sets; it draws nothing.
@@ -251,26 +252,28 @@ public:
     // Tidying branches and their undo steps.
     BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
+    [[nodiscard]]
     std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
+    [[nodiscard]]
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
 
     // The save queue: its keys, order, epochs, set-aside changes, samples and leases.
     static constexpr std::size_t maximumSamples = SaveQueue::maximumSamples;
     SaveQueue& saveQueue() { return m_saveQueue; }
     const SaveQueue& saveQueue() const { return m_saveQueue; }
-    SaveKey recordKey(const Uuid& id) const { return m_saveQueue.recordKey(id); }
+    [[nodiscard]] SaveKey recordKey(const Uuid& id) const { return m_saveQueue.recordKey(id); }
     // Queues a change under a key, merged with what is pending there. A private window
     // queues nothing.
     void enqueue(LibraryChange change, const SaveKey& key);
-    bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
+    [[nodiscard]] bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
     // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
     void updateSaveAge() { m_saveQueue.updateSaveAge(); }
     std::chrono::steady_clock::time_point now() const { return m_now(); }
     // Starts a save when one may start; otherwise returns at once.
     void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
-    double uptimeNow() const;
+    [[nodiscard]] double uptimeNow() const;
 
     // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
     static constexpr auto maintenanceInterval = std::chrono::milliseconds(250);
@@ -297,21 +300,21 @@ public:
     const SessionDiagnostics& diagnostics() const { return *m_diagnostics; }
     void sampleLink(std::string_view step, std::int64_t order, double start) { m_diagnostics->sampleLink(step, order, start); }
     // Nearest-rank percentile of the save samples; 0 without any.
-    double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
+    [[nodiscard]] double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
     // Plenix scenes the plenix view holds.
     std::set<Identity<PlenixTag>> resident;
     // The summary of this session's library work, keys sorted.
-    std::string diagnosticsSummary() const;
+    [[nodiscard]] std::string diagnosticsSummary() const;
     // "library-summary.json" in the telemetry folder, when the environment names one.
-    std::optional<std::filesystem::path> diagnosticsFile() const;
+    [[nodiscard]] std::optional<std::filesystem::path> diagnosticsFile() const;
     // Writes the summary in full under a temporary name, syncs it and moves it into place.
     // A private window writes nothing; failures (a missing folder) are ignored.
     void writeDiagnostics(const std::filesystem::path& file) const;
 
     // May the user edit now? Reads the observable state it depends on through observation,
     // the two counts without.
-    bool canEdit() const;
+    [[nodiscard]] bool canEdit() const;
     // A refused link or image drop, shown as the operation error.
     void refuseImageDrop(std::string message);
 
@@ -320,14 +323,14 @@ public:
     // The frame rows a scene's reads left out, one notice for all scenes; the rows are kept
     // by plenix so that reading a scene again replaces only its own.
     void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped);
-    static std::string skippedRecordSentence(std::string_view table, std::size_t count);
+    [[nodiscard]] static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
     // Opening: a private window gets one plenix in memory; a regular one opens the shared
     // store, reads its catalogue and selects the first open plenix. Returns at once; the
     // store's replies arrive on `main`, which also drives maintenance.
     void open(platform::TimerService& timers, platform::Executor& main);
     // Whether an opening is under way.
-    bool opening() const { return m_opening; }
+    [[nodiscard]] bool opening() const { return m_opening; }
     static constexpr std::string_view privatePlenixName = "Private Window";
     static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
     static constexpr std::string_view searchIndexFailurePrefix = "Some saved frames could not be indexed for search. ";
@@ -345,29 +348,30 @@ public:
     void forgetSceneFrames(std::uint64_t handle);
 
     // Switching.
-    bool canSelectPlenix() const;
+    [[nodiscard]] bool canSelectPlenix() const;
     void select(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& requiring,
         std::function<void(bool)> completion);
     void selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion = {});
     void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
     // The command bar's switch to a plenix (and a frame of it); the failure the command bar
     // shows, or none when the switch is done or under way.
+    [[nodiscard]]
     std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
         const commandbar::CommandBarTarget& from, bool reduced);
 
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
-    bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
+    [[nodiscard]] bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
-    bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
+    [[nodiscard]] bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
     // The board's kind for a saved frame's content, and the address only a web page passes.
     struct PlacedFrame {
         std::uint32_t kind = 0;
         std::string address;
         friend bool operator==(const PlacedFrame&, const PlacedFrame&) = default;
     };
-    static PlacedFrame placedFrame(const FrameContent& content);
+    [[nodiscard]] static PlacedFrame placedFrame(const FrameContent& content);
     static constexpr double restoredFrameInset = 88;
     // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
     // none. It waits only while another plenix's scene is loaded.
@@ -380,7 +384,7 @@ public:
     static constexpr std::string_view reopenFailedText =
         "The archived frame could not be reopened. Try again when the plenix is ready.";
     // The tab model's view of the three calls above; they refuse once the session is gone.
-    std::shared_ptr<SavedTabActions> savedTabActions();
+    [[nodiscard]] std::shared_ptr<SavedTabActions> savedTabActions();
 
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.
     Observable<std::optional<FrameTarget>> activeMedia;
@@ -397,7 +401,7 @@ public:
     std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>> acquisitions;
     std::optional<ImageDrop> imageDrop;
     // The owners of media memory that the media budgets count; observes `media` only.
-    std::size_t mediaOwnerCount() const;
+    [[nodiscard]] std::size_t mediaOwnerCount() const;
 
     // Creation through a temporary plenix, while the creation sheet is open.
     using Outcome = Expected<void, LibraryFailure>;
@@ -407,25 +411,25 @@ public:
     static constexpr std::string_view releaseRefusedText = "The temporary plenix could not be released. Please try Cancel again.";
     static constexpr std::string_view untitledName = "Untitled Plenix";
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
-    Outcome beginCreation(const PlenixCreation& creation);
+    [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
     // Applies an edit of the draft live; true when applied or already equal.
-    bool updateCreation(const PlenixCreation& draft);
-    bool canPromotePlenix() const;
+    [[nodiscard]] bool updateCreation(const PlenixCreation& draft);
+    [[nodiscard]] bool canPromotePlenix() const;
     // Commits the plenix and its theme in one batch; answers on the main thread.
     void promoteCreation(std::function<void(Outcome)> completion);
     // Throws the temporary plenix away and goes back to where creation began; true when no
     // temporary plenix is left.
-    bool cancelCreation();
+    [[nodiscard]] bool cancelCreation();
     // Creates, queues and selects a plenix in one step; a refusal ends it silently.
     void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
 
     // Name, emoji and theme.
     static constexpr std::string_view renameRefusedText = "The plenix name could not be saved. Please try again.";
     static constexpr std::string_view emojiRefusedText = "The plenix emoji could not be saved. Please try again.";
-    bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
-    bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
-    bool commitTheme(const themes::ThemePreference& theme);
-    bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
+    [[nodiscard]] bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
+    [[nodiscard]] bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
+    [[nodiscard]] bool commitTheme(const themes::ThemePreference& theme);
+    [[nodiscard]] bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
 
     // Deletion of the selected plenix.
     static constexpr std::string_view deletionRefusedText =
@@ -437,7 +441,7 @@ public:
     static constexpr auto deletionPoll = std::chrono::milliseconds(20);
     // A page that never answers its close must not hold the deletion for ever.
     static constexpr auto pageCloseLimit = std::chrono::seconds(10);
-    bool canDeletePlenix() const;
+    [[nodiscard]] bool canDeletePlenix() const;
     // `publish` must run the removal step it is given exactly once, before it returns.
     void deletePlenix(const Identity<PlenixTag>& plenix, std::function<void(const std::function<void()>&)> publish,
         std::function<void(Outcome)> completion);
@@ -460,35 +464,37 @@ public:
     static constexpr std::string_view freshNavigationText =
         "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
     // Loads a command-bar submission into a new tab or in place of a frame.
+    [[nodiscard]]
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
-    NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    [[nodiscard]] NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
     // The refusal's sentence; empty for an admission.
-    static std::string_view admissionText(NewTabAdmission admission);
+    [[nodiscard]] static std::string_view admissionText(NewTabAdmission admission);
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
-    bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);
+    [[nodiscard]] bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);
     void navigate(const std::string& address, const FrameTarget& target);
     // Steps through the frame's logical history; false when there is no such entry.
-    bool traverseHistory(std::int64_t offset, const FrameTarget& target, bool preservingFocus);
+    [[nodiscard]] bool traverseHistory(std::int64_t offset, const FrameTarget& target, bool preservingFocus);
     // The frame's record when the user may point it elsewhere: a web page or an image on the
     // selected plenix, neither archived nor being archived.
-    std::optional<FrameRecord> editableLocation(const FrameTarget& target) const;
-    std::optional<FrameRecord> editableWebpage(const FrameTarget& target) const;
-    std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const;
-    std::optional<FrameRecord> record(const FrameTarget& target) const;
+    [[nodiscard]] std::optional<FrameRecord> editableLocation(const FrameTarget& target) const;
+    [[nodiscard]] std::optional<FrameRecord> editableWebpage(const FrameTarget& target) const;
+    [[nodiscard]] std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const;
+    [[nodiscard]] std::optional<FrameRecord> record(const FrameTarget& target) const;
     // The frame's navigation state, made with an empty history when it has none.
     FrameNavigationState& navigation(const FrameTarget& target);
     // The same object, as the frame's presentation holds it.
     std::shared_ptr<FrameNavigationState> sharedNavigation(const FrameTarget& target);
-    std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
+    [[nodiscard]] std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
+    [[nodiscard]]
     std::optional<std::size_t> navigationIndex(const Identity<PlenixTag>& plenix) const { return catalogIndex(plenix); }
-    std::optional<std::size_t> selectedPlenixIndex() const;
+    [[nodiscard]] std::optional<std::size_t> selectedPlenixIndex() const;
     void userInteracted(const std::optional<FrameTarget>& target);
     void cancelAcquisition(const FrameTarget& target);
     void reloadImage(const FrameTarget& target);
     // Shows the frame a download came from, while `valid` holds (it is asked again later).
     void returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid);
     // Advances with every interaction of the user with the window's pages.
-    std::uint64_t interactionRevision() const { return m_interactionRevision; }
+    [[nodiscard]] std::uint64_t interactionRevision() const { return m_interactionRevision; }
     void noteInteraction() { ++m_interactionRevision; }
 
     // Page-event intake: the bridge's page notifications, in the order it delivers them.
@@ -552,25 +558,26 @@ public:
     void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
         std::function<void()> restore);
     // False when nothing was started; the caller shows its own feedback then.
-    bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
+    [[nodiscard]] bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
         std::function<bool()> valid, std::function<void()> restore);
     // An open tab picked in the command bar, shown through a tab activation; the failure that
     // keeps the panel open, or none once the activation has started.
+    [[nodiscard]]
     std::optional<LibraryFailure> activateCommandBarTab(const Identity<PlenixTag>& plenix, const Identity<FrameTag>& frame,
         const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid, std::function<void()> restore);
     void cancelTabActivation(const std::optional<std::string>& error, bool restore);
     // Whether the window event was taken by the pending activation.
-    bool routePendingTabInput(const TabInput& input);
+    [[nodiscard]] bool routePendingTabInput(const TabInput& input);
     void completeVisitedTab(const std::shared_ptr<TabActivation>& activation);
     // The go-to-source control of a tab opened from another frame.
-    std::optional<TabSource> tabSource(const Identity<FrameTag>& frame) const;
-    bool reopenSource(const TabSource& source);
+    [[nodiscard]] std::optional<TabSource> tabSource(const Identity<FrameTag>& frame) const;
+    [[nodiscard]] bool reopenSource(const TabSource& source);
     // Drops the deferred arrangements waiting below the frame (of one owner when given).
     void consumeDeferred(const Identity<FrameTag>& frame, const std::optional<Identity<FrameTag>>& owner = std::nullopt);
     struct DeferredArrangement {
         Identity<FrameTag> root;
     };
-    std::optional<DeferredArrangement> deferredArrangement(const FrameRecord& record) const;
+    [[nodiscard]] std::optional<DeferredArrangement> deferredArrangement(const FrameRecord& record) const;
     void arrangeBeforeTabFit(const DeferredArrangement& arrangement, const FrameTarget& target,
         const Identity<PlenixTag>& plenix, bool reducedMotion);
 
@@ -651,19 +658,19 @@ public:
         FrameConnector connector;
     };
     // The opening order set aside for a link the opener's page opens; none refuses the link.
-    std::optional<std::uint64_t> reserveLink(const FrameTarget& opener);
-    Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener, const std::string& address,
+    [[nodiscard]] std::optional<std::uint64_t> reserveLink(const FrameTarget& opener);
+    [[nodiscard]] Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener, const std::string& address,
         std::uint64_t order);
     void publishRelatedFrame(const RelatedFrame& related);
     // The frame for a page's new browsing context; none (its sentence in `operationError`) refuses it.
-    std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener, std::uint64_t order);
+    [[nodiscard]] std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener, std::uint64_t order);
     // Whether the session took over the admitted frame's selection and reveal.
     bool admittedLink(const FrameTarget& target, bool foreground);
-    bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
+    [[nodiscard]] bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
     void retryOpeningLink();
-    std::optional<std::string> linkError() const;
+    [[nodiscard]] std::optional<std::string> linkError() const;
     // Whether the window holds branch edits back (while it quits).
-    bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
+    [[nodiscard]] bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
     void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
     // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
     std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
@@ -679,6 +686,7 @@ public:
         Placement bounds;
         friend bool operator==(const LinkDropPlacement&, const LinkDropPlacement&) = default;
     };
+    [[nodiscard]]
     Expected<LinkDropPlacement, LibraryFailure> reserveLinkDrop(const FrameTarget& source, const native::BrowserSavedFrame& geometry);
 
     // Brings the session to rest before its window closes; `completion` runs once, on the main

@@ -244,7 +244,7 @@ namespace {
             }
             if (row.accepted) {
                 // Back to the first draft for the next row.
-                s.updateCreation(draft);
+                EXPECT_TRUE(s.updateCreation(draft));
             }
             EXPECT_TRUE(s.saveQueue().pending().empty());
         }

@@ -109,7 +109,7 @@ namespace {
         // A refused connection leaves its order used.
         OpenerWindow t;
         t.bridge().refusesConnection = true;
-        t.session().createRelatedFrame(opener, 0);
+        EXPECT_FALSE(t.session().createRelatedFrame(opener, 0));
         EXPECT_EQ(t.session().lastOpeningOrder, 1);
 
         // With the orders full, an order reserved earlier still places.
