@@ -23,7 +23,7 @@ PrivateBoard::PrivateBoard(PrivateBoardParts parts) : m_parts(std::move(parts)) 
 PrivateBoard::~PrivateBoard()
 {
     if (m_parts.session)
-        m_parts.session->privatePlenixEmptied = nullptr;
+        m_parts.session->setPrivatePlenixEmptied(nullptr);
 }
 
 std::shared_ptr<host::PlenixChromiumPage> PrivateBoard::activePage() const
@@ -50,7 +50,7 @@ bool PrivateBoard::closeShownTab()
 void PrivateBoard::setPlenixEmptied(std::function<void()> emptied)
 {
     if (m_parts.session)
-        m_parts.session->privatePlenixEmptied = std::move(emptied);
+        m_parts.session->setPrivatePlenixEmptied(std::move(emptied));
 }
 
 std::size_t PrivateBoard::frameCount() const

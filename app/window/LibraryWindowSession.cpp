@@ -44,9 +44,9 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
             const auto session = weak.lock();
             return session ? session->favicons() : nullptr;
         });
-        m_session->tabArchiving = [archive = m_archiveArtwork.get()](const library::FrameRecord& record, const FrameTarget& target) {
+        m_session->setTabArchiving([archive = m_archiveArtwork.get()](const library::FrameRecord& record, const FrameTarget& target) {
             archive->retain(record, target);
-        };
+        });
     }
     library::registerOpenSession(m_session);
     makeMedia();
@@ -87,10 +87,10 @@ void LibraryWindowSession::makeMedia()
     m_media = library::SessionMedia::make(m_session, std::move(host));
     m_session->frameWork = m_media.get();
     // The maintenance pass cleans up the acquisitions that ended; imports keep no counters.
-    m_session->collectProgress = [remote = std::weak_ptr(m_media->remote())] {
+    m_session->setCollectProgress([remote = std::weak_ptr(m_media->remote())] {
         if (const auto live = remote.lock())
             live->maintain();
-    };
+    });
 }
 
 void LibraryWindowSession::makeVisibleContent()
@@ -108,8 +108,8 @@ void LibraryWindowSession::makeVisibleContent()
     };
     host.selectedPlenix = [session]() -> std::uint64_t {
         const auto selected = session->selected.peek();
-        const auto found = selected ? session->plenixHandles.find(*selected) : session->plenixHandles.end();
-        return found == session->plenixHandles.end() ? 0 : found->second;
+        const auto found = selected ? session->plenixHandles().handle(*selected) : std::nullopt;
+        return found.value_or(0);
     };
     host.record = [session](const FrameTarget& target) { return session->record(target); };
     host.raiseThumbnailDemand = [session] {
@@ -156,7 +156,7 @@ void LibraryWindowSession::makeVisibleContent()
         session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
     };
     m_visibleContent = library::VisibleContent::make(std::move(host));
-    m_session->activityCounts = [session, weak = std::weak_ptr(m_visibleContent), weakMedia = std::weak_ptr(m_media)] {
+    m_session->setActivityCounts([session, weak = std::weak_ptr(m_visibleContent), weakMedia = std::weak_ptr(m_media)] {
         library::PlenixLibrarySession::ActivityCounts counts;
         counts.mediaViewers = std::int64_t(session->media.peek().size());
         counts.retiringViewers = std::int64_t(session->retiring.size());
@@ -170,12 +170,12 @@ void LibraryWindowSession::makeVisibleContent()
             counts.peakMediaOwnership = std::int64_t(visible->peakMediaOwnership());
         }
         return counts;
-    };
+    });
     // The session's maintenance tick runs a pass too.
-    m_session->serviceVisibleContent = [weak = std::weak_ptr(m_visibleContent)] {
+    m_session->setServiceVisibleContent([weak = std::weak_ptr(m_visibleContent)] {
         if (const auto visible = weak.lock())
             visible->service();
-    };
+    });
 }
 
 void LibraryWindowSession::open()

@@ -42,7 +42,7 @@ public:
         // A plan still out may answer after the window went.
         if (m_branchFeedback)
             m_branchFeedback->window = nullptr;
-        m_session->tabArchiving = nullptr;
+        m_session->setTabArchiving(nullptr);
     }
 
     library::PlenixLibrarySession& session() const { return *m_session; }
@@ -56,11 +56,11 @@ public:
     void setUndoManager(const std::shared_ptr<platform::UndoManager>& undo) override { m_session->branchTidy().windowUndo = undo; }
 
     void open() override;
-    void setSwitched(std::function<void(std::uint64_t)> switched) override { m_session->switched = std::move(switched); }
-    void setEvicted(std::function<void(std::uint64_t)> evicted) override { m_session->evicted = std::move(evicted); }
+    void setSwitched(std::function<void(std::uint64_t)> switched) override { m_session->setSwitched(std::move(switched)); }
+    void setEvicted(std::function<void(std::uint64_t)> evicted) override { m_session->setEvicted(std::move(evicted)); }
     void setRecordChanged(std::function<void(const FrameTarget&, const library::FrameRecord&)> changed) override
     {
-        m_session->recordChanged = std::move(changed);
+        m_session->setRecordChanged(std::move(changed));
     }
 
     std::optional<library::FrameRecord> record(const FrameTarget& target) const override { return m_session->record(target); }
@@ -75,7 +75,7 @@ public:
     bool suspendsBranchEdits() const override { return m_suspendsBranchEdits.peek(); }
     void setSuspendsBranchEdits(bool suspends) override
     {
-        m_session->suspendsBranchEdits = suspends;
+        m_session->setSuspendsBranchEdits(suspends);
         m_suspendsBranchEdits.set(suspends);
     }
     void cancelTabActivation() override { m_session->cancelTabActivation(std::nullopt, false); }
@@ -203,10 +203,10 @@ public:
     std::optional<FrameTarget> activeMedia() const override { return m_session->activeMedia.get(); }
     void setActiveMedia(const std::optional<FrameTarget>& target) override { m_session->activeMedia.set(target); }
     void userInteracted(const std::optional<FrameTarget>& target) override { m_session->userInteracted(target); }
-    void noteInteraction() override { ++m_session->interactionRevision; }
+    void noteInteraction() override { m_session->noteInteraction(); }
 
     std::optional<std::uint64_t> reserveLink(const FrameTarget& opener) override { return m_session->reserveLink(opener); }
-    void clearDeferredLinkReveal() override { m_session->deferredLinkReveal.reset(); }
+    void clearDeferredLinkReveal() override { m_session->clearDeferredLinkReveal(); }
     std::optional<std::int64_t> openingOrder(const library::FrameIdentity& frame) const override
     {
         return m_session->openingOrder(frame);

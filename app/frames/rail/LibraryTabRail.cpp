@@ -28,8 +28,7 @@ std::optional<std::uint64_t> LibraryTabRail::plenixHandle(const Identity<PlenixT
     const auto session = m_session.lock();
     if (!session)
         return std::nullopt;
-    const auto found = session->plenixHandles.find(plenix);
-    return found == session->plenixHandles.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
+    return session->plenixHandles().handle(plenix);
 }
 
 std::optional<Identity<FrameTag>> LibraryTabRail::record(const FrameTarget& target) const

@@ -31,8 +31,8 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     const BookmarkPresentation& presentation)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto handle = plenixHandles.find(plenix);
-    if (!canEdit() || selected.peek() != plenix || handle == plenixHandles.end() || m_bridge->overlayInput())
+    const auto handle = m_handles.handle(plenix);
+    if (!canEdit() || selected.peek() != plenix || !handle || m_bridge->overlayInput())
         return;
     // A library written elsewhere may hold any text as the address: only what a bookmark may
     // hold is ever loaded.
@@ -56,7 +56,7 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     const auto refuse = [this](std::string_view text) { operationError.set(std::string(text)); };
     FrameTarget target;
     bool newFrame = false;
-    if (const auto match = bookmarkMatch(bookmark.savedURL, plenix, FrameTarget {handle->second, selectedID}, presentation)) {
+    if (const auto match = bookmarkMatch(bookmark.savedURL, plenix, FrameTarget {*handle, selectedID}, presentation)) {
         if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value); focused && focused->target == *match)
             return;
         if (const auto state = navigationStates.find(*match); state != navigationStates.end() && state->second->page != 0) {
@@ -75,10 +75,10 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
         case NewTabAdmission::full:
             return refuse(fullText);
         }
-        const auto made = m_bridge->createFrameAdjacent(anchor, handle->second, newFrameInset, bookmarkGap, false);
+        const auto made = m_bridge->createFrameAdjacent(anchor, *handle, newFrameInset, bookmarkGap, false);
         if (made == 0)
             return refuse(bookmarkNotPlacedText);
-        target = FrameTarget {handle->second, made};
+        target = FrameTarget {*handle, made};
         newFrame = true;
     }
     const auto resident = m_bridge->residentPageForFrame(target.frame, target.plenix);

@@ -80,7 +80,7 @@ bool PlenixLibrarySession::keepsBranchTidy(const FrameTarget& target) const
 
 void PlenixLibrarySession::setKeepsBranchTidy(bool keeps, const FrameTarget& target)
 {
-    if (!canEdit() || suspendsBranchEdits)
+    if (!canEdit() || m_suspendsBranchEdits)
         return;
     const auto found = records.find(target);
     if (found == records.end() || found->second.plenix != selected.peek())

@@ -28,7 +28,7 @@ void BranchTidy::tidyBranch(const Identity<FrameTag>& root, const std::shared_pt
     PLENIX_ASSERT_MAIN_THREAD();
     auto& s = m_session;
     const auto plenix = s.selected.peek();
-    if (!s.canEdit() || s.suspendsBranchEdits || !plenix || !hasBranch(root) || !s.activeTarget(root, *plenix))
+    if (!s.canEdit() || s.suspendsBranchEdits() || !plenix || !hasBranch(root) || !s.activeTarget(root, *plenix))
         return;
     (void)arrange(root, *plenix, undo, feedback, std::nullopt, {}); // the user's tidy reveals nothing
 }
@@ -155,10 +155,10 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
 {
     PLENIX_ASSERT_MAIN_THREAD();
     auto& s = m_session;
-    const auto handleOf = s.plenixHandles.find(plenix);
-    if (!undo || !s.canEdit() || s.suspendsBranchEdits || s.selected.peek() != plenix || handleOf == s.plenixHandles.end())
+    const auto handleOf = s.plenixHandles().handle(plenix);
+    if (!undo || !s.canEdit() || s.suspendsBranchEdits() || s.selected.peek() != plenix || !handleOf)
         return false;
-    const auto handle = handleOf->second;
+    const auto handle = *handleOf;
     // A user's tidy stays out of another undoable edit; the undo handler and automatic tidies run inside them.
     if (feedback
         && (!undo->isUndoRegistrationEnabled() || undo->groupingLevel() != 0 || undo->isUndoing() || undo->isRedoing()))
@@ -318,7 +318,7 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
 bool BranchTidy::holdsFrames(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix) const
 {
     return std::ranges::all_of(moves, [&](const BranchMove& move) { return m_session.frameTargets.contains(move.id); })
-        && m_session.plenixHandles.contains(plenix);
+        && m_session.plenixHandles().contains(plenix);
 }
 
 void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, const std::vector<BranchMove>& moves,
@@ -350,7 +350,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
 {
     PLENIX_ASSERT_MAIN_THREAD();
     auto& s = m_session;
-    if (!undo || !s.canEdit() || s.suspendsBranchEdits || !s.bridge().undoWindowFree())
+    if (!undo || !s.canEdit() || s.suspendsBranchEdits() || !s.bridge().undoWindowFree())
         return;
     const auto& targets = s.branchUndoTargets;
     if (targets.empty())

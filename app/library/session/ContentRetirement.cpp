@@ -33,7 +33,7 @@ void PlenixLibrarySession::finishContent(std::function<void()> completion)
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     pollRetirement([weak] {
         auto self = weak.lock();
-        return self && self->opening;
+        return self && self->m_opening;
     },
         [weak, completion = std::move(completion)]() mutable {
             auto self = weak.lock();
@@ -44,8 +44,9 @@ void PlenixLibrarySession::finishContent(std::function<void()> completion)
             self->m_bridge->retireTidyRequests();
             self->retireBranchUndo(std::nullopt);
             // A plenix being committed keeps its draft: the commit finishes on its own.
+            // Retiring either way: a refused release shows its own error.
             if (!self->creating.peek())
-                self->cancelCreation();
+                (void)self->cancelCreation();
             self->stopMaintenance();
             self->ready.set(false);
             if (self->imageDrop) {
@@ -57,7 +58,7 @@ void PlenixLibrarySession::finishContent(std::function<void()> completion)
                 self->retireMedia(std::move(completion));
                 return;
             }
-            const auto retaining = self->undoCoverLeases ? self->undoCoverLeases(false) : std::vector<Uuid> {};
+            const auto retaining = self->m_callbacks.undoCoverLeases ? self->m_callbacks.undoCoverLeases(false) : std::vector<Uuid> {};
             self->store->async([retaining](LibraryStore& library) { return library.pruneBookmarkCovers(retaining); },
                 *self->m_main, [weak, completion = std::move(completion)](const LibraryStore::Status&) mutable {
                     // A failed prune is tried again by a later window.

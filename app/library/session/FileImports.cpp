@@ -152,9 +152,9 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
             });
     };
     const auto plenix = session->selected.peek();
-    const auto handle = plenix ? session->plenixHandles.find(*plenix) : session->plenixHandles.end();
+    const auto handle = plenix ? session->plenixHandles().handle(*plenix) : std::nullopt;
     std::string refusal = plenix ? admissionText(session->newTabAdmission(*plenix)) : std::string(unplacedText);
-    if (refusal.empty() && handle == session->plenixHandles.end())
+    if (refusal.empty() && !handle)
         refusal = std::string(unplacedText);
     if (!refusal.empty()) {
         release();
@@ -167,20 +167,20 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
         release();
         return finish(file, std::nullopt, std::string(unplacedText));
     }
-    auto info = bridge.frameInfo(frame, handle->second);
+    auto info = bridge.frameInfo(frame, *handle);
     info.frameID = frame;
-    info.plenixID = handle->second;
+    info.plenixID = *handle;
     info.name = source.originalName;
-    bridge.setContentKind(PlenixLibrarySession::placedFrame(content).kind, handle->second, frame);
+    bridge.setContentKind(PlenixLibrarySession::placedFrame(content).kind, *handle, frame);
     if (!session->adopt(info, content, true)) {
-        bridge.removeFrame(frame, handle->second);
+        bridge.removeFrame(frame, *handle);
         release();
         return finish(file, std::nullopt, std::string(unplacedText));
     }
-    const FrameTarget target {handle->second, frame};
-    if (session->recordChanged)
+    const FrameTarget target {*handle, frame};
+    if (session->callbacks().recordChanged)
         if (const auto record = session->record(target))
-            session->recordChanged(target, *record);
+            session->callbacks().recordChanged(target, *record);
     // A save that failed keeps the lease: the frame is still to be written and names the asset.
     session->flush([release](bool saved) {
         if (saved)

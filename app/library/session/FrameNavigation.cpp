@@ -111,21 +111,21 @@ Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(
     case NewTabAdmission::admitted:
         break;
     }
-    const auto handle = plenixHandles.find(plenix);
-    if (handle == plenixHandles.end())
+    const auto handle = m_handles.handle(plenix);
+    if (!handle)
         return failure(refusal(unopenedText));
     // Kind 0 places the frame inside the camera viewport of the plenix the view shows.
     const auto frame = m_bridge->createFrame(0, newFrameInset, reducedMotion);
     if (frame == 0)
         return failure(refusal(unplacedText));
-    auto info = m_bridge->frameInfo(frame, handle->second);
+    auto info = m_bridge->frameInfo(frame, *handle);
     info.frameID = frame;
-    info.plenixID = handle->second;
+    info.plenixID = *handle;
     if (!adopt(info, FrameContent::webpage(address), true)) {
-        m_bridge->removeFrame(frame, handle->second);
+        m_bridge->removeFrame(frame, *handle);
         return failure(refusal(unrecordedText));
     }
-    return FrameTarget {handle->second, frame};
+    return FrameTarget {*handle, frame};
 }
 
 bool PlenixLibrarySession::adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab)
@@ -274,11 +274,11 @@ std::optional<std::size_t> PlenixLibrarySession::selectedPlenixIndex() const
 void PlenixLibrarySession::userInteracted(const std::optional<FrameTarget>& target)
 {
     activeMedia.set(std::nullopt);
-    ++interactionRevision;
+    ++m_interactionRevision;
     if (!target)
         return;
     if (const auto state = navigationStates.find(*target); state != navigationStates.end())
-        state->second->relatedFocusRevision = interactionRevision;
+        state->second->relatedFocusRevision = m_interactionRevision;
 }
 
 void PlenixLibrarySession::cancelAcquisition(const FrameTarget& target)
@@ -295,8 +295,8 @@ void PlenixLibrarySession::reloadImage(const FrameTarget& target)
 {
     if (frameWork)
         frameWork->reloadMedia(target);
-    if (serviceVisibleContent)
-        serviceVisibleContent();
+    if (m_callbacks.serviceVisibleContent)
+        m_callbacks.serviceVisibleContent();
 }
 
 std::size_t PlenixLibrarySession::mediaOwnerCount() const
@@ -315,7 +315,7 @@ void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std
     if (!index || *index >= plenixes().peek().size() || !valid || !valid())
         return;
     const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(record)), plenixes().peek()[*index].name, std::nullopt};
-    activateVisitedTab(tab, false, reducesMotion && reducesMotion(), std::move(valid), [] {});
+    activateVisitedTab(tab, false, m_callbacks.reducesMotion && m_callbacks.reducesMotion(), std::move(valid), [] {});
 }
 
 } // namespace plenix::library

@@ -10,11 +10,11 @@ std::optional<FrameRecord> PlenixLibrarySession::frameRecord(
     const FrameTarget target {info.plenixID, info.frameID};
     if (records.contains(target))
         return std::nullopt; // a frame is recorded once
-    const auto plenix = plenixIDs.find(info.plenixID);
-    if (plenix == plenixIDs.end())
+    const auto plenix = m_handles.plenix(info.plenixID);
+    if (!plenix)
         return std::nullopt;
     // Frames on the plenix of the creation sheet are never persisted.
-    if (const auto& temporary = temporaryPlenix.peek(); temporary && temporary->draft.id == plenix->second)
+    if (const auto& temporary = temporaryPlenix.peek(); temporary && temporary->draft.id == *plenix)
         return std::nullopt;
     const auto saved = m_bridge->savedFrame(info.frameID, info.plenixID);
     if (saved.frameID == 0)
@@ -22,7 +22,7 @@ std::optional<FrameRecord> PlenixLibrarySession::frameRecord(
 
     FrameRecord record;
     record.id = Identity<FrameTag>();
-    record.plenix = plenix->second;
+    record.plenix = *plenix;
     record.artifact = Identity<ArtifactTag>();
     record.name = info.name;
     record.content = content;

@@ -350,8 +350,8 @@ void ImageDrops::place(const std::shared_ptr<Drop>& drop)
     info.plenixID = drop->target.plenix;
     info.frameID = drop->target.frame;
     session->publishRelatedFrame(PlenixLibrarySession::RelatedFrame {info, *drop->record, drop->connector});
-    if (session->recordChanged)
-        session->recordChanged(drop->target, *drop->record);
+    if (session->callbacks().recordChanged)
+        session->callbacks().recordChanged(drop->target, *drop->record);
     drop->deadline = m_host.timers->clock().now() + presentationLimit;
     awaitPresentation(drop);
 }

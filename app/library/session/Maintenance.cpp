@@ -37,12 +37,12 @@ void PlenixLibrarySession::tick()
 {
     PLENIX_ASSERT_MAIN_THREAD();
     collectGeometry();
-    if (serviceVisibleContent)
-        serviceVisibleContent();
+    if (m_callbacks.serviceVisibleContent)
+        m_callbacks.serviceVisibleContent();
     if (isPrivate())
         return;
-    if (collectProgress)
-        collectProgress();
+    if (m_callbacks.collectProgress)
+        m_callbacks.collectProgress();
     save();
     updateSaveAge();
     maintenance();
@@ -59,18 +59,18 @@ bool PlenixLibrarySession::collectGeometry()
     for (const auto& plenix : resident) {
         if (plenix == drafted)
             continue;
-        const auto handle = plenixHandles.find(plenix);
+        const auto handle = m_handles.handle(plenix);
         const auto index = catalogIndex(plenix);
-        if (handle == plenixHandles.end() || !index)
+        if (!handle || !index)
             continue;
-        const auto frames = m_bridge->changedFrames(handle->second);
-        more = m_bridge->hasFrameChanges(handle->second) || more;
+        const auto frames = m_bridge->changedFrames(*handle);
+        more = m_bridge->hasFrameChanges(*handle) || more;
         for (const auto frame : frames) {
-            const auto record = records.find(FrameTarget {handle->second, frame});
+            const auto record = records.find(FrameTarget {*handle, frame});
             // Archived frames keep their stored placement.
             if (record == records.end() || record->second.archivedAt)
                 continue;
-            const auto saved = m_bridge->savedFrame(frame, handle->second);
+            const auto saved = m_bridge->savedFrame(frame, *handle);
             if (saved.frameID == 0)
                 continue;
             const Placement placement {saved.x, saved.y, saved.width, saved.height, saved.stacking};
@@ -79,7 +79,7 @@ bool PlenixLibrarySession::collectGeometry()
             record->second.placement = placement;
             enqueue(LibraryChange::frame(record->second), recordKey(record->second.id.rawValue));
         }
-        const auto camera = m_bridge->cameraToSave(handle->second);
+        const auto camera = m_bridge->cameraToSave(*handle);
         if (!camera || !std::isfinite(camera->scale) || !(camera->scale > 0))
             continue;
         auto entry = plenixes().peek()[*index];
@@ -123,22 +123,22 @@ bool PlenixLibrarySession::evictCleanScene()
     for (const auto& plenix : resident) {
         if (plenix == selected.peek() || plenix == origin || queuedFor.contains(plenix))
             continue;
-        const auto handle = plenixHandles.find(plenix);
-        if (handle == plenixHandles.end() || m_bridge->hasFrameChanges(handle->second))
+        const auto handle = m_handles.handle(plenix);
+        if (!handle || m_bridge->hasFrameChanges(*handle))
             continue;
-        if (holdsFrameWork && holdsFrameWork(handle->second))
+        if (m_callbacks.holdsFrameWork && m_callbacks.holdsFrameWork(*handle))
             continue;
-        if (!m_bridge->discardPlenix(handle->second))
+        if (!m_bridge->discardPlenix(*handle))
             continue;
 
-        const auto scene = handle->second;
+        const auto scene = *handle;
         const auto held = plenix;
         forgetSceneFrames(scene);
         resident.erase(held);
         if (m_windows)
             m_windows->release(held, *this);
-        if (evicted)
-            evicted(scene);
+        if (m_callbacks.evicted)
+            m_callbacks.evicted(scene);
         return true;
     }
     return false;

@@ -212,7 +212,7 @@ void PlenixLibrarySession::applyHistory(
         return;
     state.webTraversal.reset();
     const bool changed = !record.historyEntry || *record.historyEntry != sel->id || record.content != sel->content;
-    const bool mayFocus = !state.sourceFrame || (state.relatedFocusRevision && *state.relatedFocusRevision == interactionRevision);
+    const bool mayFocus = !state.sourceFrame || (state.relatedFocusRevision && *state.relatedFocusRevision == m_interactionRevision);
     if (changed && frameWork)
         frameWork->unloadMedia(target);
     // The entry the frame leaves keeps the version it had before this message.
@@ -249,8 +249,8 @@ void PlenixLibrarySession::applyHistory(
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);
-    if (recordChanged)
-        recordChanged(target, record);
+    if (m_callbacks.recordChanged)
+        m_callbacks.recordChanged(target, record);
 
     loadAfterHistory(*sel, reconciled, state, target);
     if (changed && mayFocus && contentKind == webpageContentKind && frameSelected)

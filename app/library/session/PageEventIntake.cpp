@@ -310,8 +310,8 @@ void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const Fra
         m_tabs->update(record);
     records.insert_or_assign(target, record);
     enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
-    if (recordChanged)
-        recordChanged(target, record);
+    if (m_callbacks.recordChanged)
+        m_callbacks.recordChanged(target, record);
 }
 
 void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record)
@@ -375,7 +375,7 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
 
     if (completion) {
         // Removed to archive its tab: the record stays, archived.
-        record.archivedAt = calendar ? calendar() : Date::now();
+        record.archivedAt = m_callbacks.calendar ? m_callbacks.calendar() : Date::now();
         m_commandSearch->update(record);
         records.insert_or_assign(target, record);
         enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
@@ -402,8 +402,8 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
     if (frameCount.peek() != 0) {
         if (const auto shown = m_tabs ? m_tabs->selectedFrame(record.plenix) : std::nullopt)
             revealTab(*shown, record.plenix, true);
-    } else if (privatePlenixEmptied) {
-        privatePlenixEmptied();
+    } else if (m_callbacks.privatePlenixEmptied) {
+        m_callbacks.privatePlenixEmptied();
     }
 }
 

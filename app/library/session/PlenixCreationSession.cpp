@@ -38,13 +38,12 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
         if (resident.size() >= maximumResidentScenes)
             return failure(LibraryFailure {std::string(creationCapacityText)});
     }
-    if (!m_bridge->ensurePlenix(nextPlenix))
+    if (!m_bridge->ensurePlenix(m_handles.next()))
         return failure(LibraryFailure {std::string(creationCapacityText)});
-    const auto handle = nextPlenix++;
+    const auto handle = m_handles.take();
 
     temporaryPlenix.set(TemporaryPlenix {*selected.peek(), creation});
-    plenixHandles.insert_or_assign(creation.id, handle);
-    plenixIDs.insert_or_assign(handle, creation.id);
+    m_handles.bind(creation.id, handle);
     resident.insert(creation.id);
     const auto theme = valid(creation.theme);
     storedThemes.insert_or_assign(creation.id, theme);
@@ -56,8 +55,8 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
     failedLink.set(std::nullopt);
 
     m_bridge->switchPlenix(handle);
-    if (switched)
-        switched(handle);
+    if (m_callbacks.switched)
+        m_callbacks.switched(handle);
     frameCount.set(0);
     operationError.set(std::nullopt);
     return {};
@@ -144,12 +143,12 @@ bool PlenixLibrarySession::cancelCreation()
     if (!temporaryPlenix.peek())
         return true;
     const auto temporary = *temporaryPlenix.peek();
-    const auto origin = plenixHandles.find(temporary.origin);
-    const auto drafted = plenixHandles.find(temporary.draft.id);
-    if (origin == plenixHandles.end() || drafted == plenixHandles.end() || !catalogIndex(temporary.draft.id))
+    const auto origin = m_handles.handle(temporary.origin);
+    const auto drafted = m_handles.handle(temporary.draft.id);
+    if (!origin || !drafted || !catalogIndex(temporary.draft.id))
         return false;
-    const auto originHandle = origin->second;
-    const auto draftHandle = drafted->second;
+    const auto originHandle = *origin;
+    const auto draftHandle = *drafted;
 
     m_bridge->switchPlenix(originHandle);
     if (!m_bridge->discardPlenix(draftHandle)) {
@@ -163,16 +162,15 @@ bool PlenixLibrarySession::cancelCreation()
     const auto count = m_bridge->savedFrameCount(originHandle);
     if (count != frameCount.peek())
         frameCount.set(count);
-    if (switched)
-        switched(originHandle);
-    if (evicted)
-        evicted(draftHandle);
+    if (m_callbacks.switched)
+        m_callbacks.switched(originHandle);
+    if (m_callbacks.evicted)
+        m_callbacks.evicted(draftHandle);
     removeFromCatalog(temporary.draft.id);
-    plenixHandles.erase(temporary.draft.id);
-    plenixIDs.erase(draftHandle);
+    m_handles.unbind(temporary.draft.id);
     storedThemes.erase(temporary.draft.id);
     resident.erase(temporary.draft.id);
-    // Handles are never given out twice: nextPlenix stays where it is.
+    // Handles are never given out twice: the next one stays where it is.
     temporaryPlenix.set(std::nullopt);
     return true;
 }

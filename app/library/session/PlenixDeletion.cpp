@@ -39,15 +39,15 @@ void PlenixLibrarySession::deletePlenix(const Identity<PlenixTag>& plenix,
     std::function<void(const std::function<void()>&)> publish, std::function<void(Outcome)> completion)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto handle = plenixHandles.find(plenix);
-    if (!canDeletePlenix() || selected.peek() != plenix || !catalogIndex(plenix) || handle == plenixHandles.end()
+    const auto handle = m_handles.handle(plenix);
+    if (!canDeletePlenix() || selected.peek() != plenix || !catalogIndex(plenix) || !handle
         || !store || !m_saveQueue.store()) {
         completion(failure(LibraryFailure {std::string(deletionRefusedText)}));
         return;
     }
     auto deletion = std::make_shared<Deletion>();
     deletion->id = plenix;
-    deletion->doomed = handle->second;
+    deletion->doomed = *handle;
     deletion->publish = std::move(publish);
     deletion->completion = std::move(completion);
 
@@ -108,9 +108,9 @@ void PlenixLibrarySession::chooseRemaining(const std::shared_ptr<Deletion>& dele
         deletion->remaining.open = true;
         deletion->remaining.camera = CameraRecord {0, 0, 1.0};
         deletion->remaining.emoji = std::nullopt;
-        if (!m_bridge->ensurePlenix(nextPlenix))
+        if (!m_bridge->ensurePlenix(m_handles.next()))
             return endDeletion(deletion, failure(LibraryFailure {"Cannot admit another plenix scene."}));
-        deletion->remainingHandle = nextPlenix++;
+        deletion->remainingHandle = m_handles.take();
         closeDoomedPages(deletion);
         return;
     }
@@ -218,8 +218,7 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     const auto handle = deletion.remainingHandle;
     if (deletion.fresh) {
         claimIfUnowned(remaining.id);
-        plenixHandles.insert_or_assign(remaining.id, handle);
-        plenixIDs.insert_or_assign(handle, remaining.id);
+        m_handles.bind(remaining.id, handle);
         resident.insert(remaining.id);
         storedThemes.insert_or_assign(remaining.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
         if (m_tabs)
@@ -233,8 +232,8 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     activeMedia.set(std::nullopt);
     failedLink.set(std::nullopt);
     m_bridge->switchPlenix(handle);
-    if (switched)
-        switched(handle);
+    if (m_callbacks.switched)
+        m_callbacks.switched(handle);
     const auto count = m_bridge->savedFrameCount(handle);
     if (count != frameCount.peek())
         frameCount.set(count);
@@ -254,11 +253,10 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     }
     resident.erase(deletion.id);
     storedThemes.erase(deletion.id);
-    plenixHandles.erase(deletion.id);
-    plenixIDs.erase(deletion.doomed);
+    m_handles.unbind(deletion.id);
     m_bridge->discardPlenix(deletion.doomed);
-    if (evicted)
-        evicted(deletion.doomed);
+    if (m_callbacks.evicted)
+        m_callbacks.evicted(deletion.doomed);
     operationError.set(std::nullopt);
 }
 

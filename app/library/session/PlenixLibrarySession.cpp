@@ -42,7 +42,7 @@ public:
 
     std::vector<Uuid> coverLeases() override
     {
-        return m_session.undoCoverLeases ? m_session.undoCoverLeases(true) : std::vector<Uuid> {};
+        return m_session.m_callbacks.undoCoverLeases ? m_session.m_callbacks.undoCoverLeases(true) : std::vector<Uuid> {};
     }
 
     std::optional<std::uint64_t> bookmarkRevision() override
@@ -237,13 +237,13 @@ void PlenixLibrarySession::reportSkippedFrames(const Identity<PlenixTag>& plenix
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (skipped.empty()) {
-        if (skippedFrames.erase(plenix) == 0)
+        if (m_skippedFrames.erase(plenix) == 0)
             return;
     } else {
-        skippedFrames.insert_or_assign(plenix, std::move(skipped));
+        m_skippedFrames.insert_or_assign(plenix, std::move(skipped));
     }
     std::vector<std::string> names;
-    for (const auto& [holder, rows] : skippedFrames) {
+    for (const auto& [holder, rows] : m_skippedFrames) {
         const auto index = catalogIndex(holder);
         const auto where = index ? plenixes().peek()[*index].name : holder.text();
         for (const auto& row : rows)
@@ -339,8 +339,8 @@ bool PlenixLibrarySession::focusOwner(const Identity<PlenixTag>& of, const std::
     owner->bridge().bringWindowForward();
     if (owner->selected.peek() == of && !frame)
         return true;
-    if (owner->selectForPeer)
-        owner->selectForPeer(of, frame);
+    if (owner->m_callbacks.selectForPeer)
+        owner->m_callbacks.selectForPeer(of, frame);
     return true;
 }
 

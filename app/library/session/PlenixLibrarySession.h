@@ -21,6 +21,8 @@
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
+#include "app/library/session/PlenixHandles.h"
+#include "app/library/session/PlenixLibrarySessionCallbacks.h"
 #include "app/library/session/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
@@ -96,7 +98,7 @@ public:
     static constexpr std::size_t maximumFrameRecords = 32768; // this many refuses edits
     static constexpr std::size_t maximumPendingKeys = SaveQueue::maximumPendingKeys; // one more refuses edits
     static constexpr auto maximumSaveAge = SaveQueue::maximumSaveAge;
-    static constexpr std::uint64_t firstPlenixHandle = 3;
+    static constexpr std::uint64_t firstPlenixHandle = PlenixHandles::first;
     // Shown for a plenix without an emoji of the catalogue: U+1F3E1.
     static constexpr std::string_view defaultEmoji = SessionCatalogue::defaultEmoji;
 
@@ -111,7 +113,7 @@ public:
     PlenixLibrarySession(const PlenixLibrarySession&) = delete;
     PlenixLibrarySession& operator=(const PlenixLibrarySession&) = delete;
 
-    bool isPrivate() const { return !m_root.has_value(); }
+    [[nodiscard]] bool isPrivate() const { return !m_root.has_value(); }
     const std::optional<std::filesystem::path>& root() const { return m_root; }
     RegularWindowLibrary* windows() const { return m_windows; }
     LibrarySessionBridge& bridge() const { return *m_bridge; }
@@ -120,9 +122,54 @@ public:
     CommandBarFeed& commandSearch() const { return *m_commandSearch; }
     UnreadTabs& unreadTabs() const { return *m_unread; }
     CommandBarFeedMode commandSearchMode() const { return m_commandSearchMode; }
-    bool startsNewPlenix() const { return m_startsNewPlenix; }
-    bool mediaPresentationAvailable() const { return m_mediaPresentationAvailable; }
-    bool measureBranchSaves() const { return m_measureBranchSaves; }
+    [[nodiscard]] bool startsNewPlenix() const { return m_startsNewPlenix; }
+    [[nodiscard]] bool mediaPresentationAvailable() const { return m_mediaPresentationAvailable; }
+    [[nodiscard]] bool measureBranchSaves() const { return m_measureBranchSaves; }
+
+    // What the session asks of its window; a setter replaces the callback it names.
+    using Callbacks = PlenixLibrarySessionCallbacks;
+    const Callbacks& callbacks() const { return m_callbacks; }
+    void setSelectForPeer(decltype(Callbacks::selectForPeer) callback)
+    {
+        m_callbacks.selectForPeer = std::move(callback);
+    }
+    void setEvicted(decltype(Callbacks::evicted) callback) { m_callbacks.evicted = std::move(callback); }
+    void setSwitched(decltype(Callbacks::switched) callback) { m_callbacks.switched = std::move(callback); }
+    void setRecordChanged(decltype(Callbacks::recordChanged) callback)
+    {
+        m_callbacks.recordChanged = std::move(callback);
+    }
+    void setUndoCoverLeases(decltype(Callbacks::undoCoverLeases) callback)
+    {
+        m_callbacks.undoCoverLeases = std::move(callback);
+    }
+    void setUptime(decltype(Callbacks::uptime) callback) { m_callbacks.uptime = std::move(callback); }
+    void setHoldsFrameWork(decltype(Callbacks::holdsFrameWork) callback)
+    {
+        m_callbacks.holdsFrameWork = std::move(callback);
+    }
+    void setServiceVisibleContent(decltype(Callbacks::serviceVisibleContent) callback)
+    {
+        m_callbacks.serviceVisibleContent = std::move(callback);
+    }
+    void setCollectProgress(decltype(Callbacks::collectProgress) callback)
+    {
+        m_callbacks.collectProgress = std::move(callback);
+    }
+    void setActivityCounts(decltype(Callbacks::activityCounts) callback)
+    {
+        m_callbacks.activityCounts = std::move(callback);
+    }
+    void setTabArchiving(decltype(Callbacks::tabArchiving) callback) { m_callbacks.tabArchiving = std::move(callback); }
+    void setReducesMotion(decltype(Callbacks::reducesMotion) callback)
+    {
+        m_callbacks.reducesMotion = std::move(callback);
+    }
+    void setPrivatePlenixEmptied(decltype(Callbacks::privatePlenixEmptied) callback)
+    {
+        m_callbacks.privatePlenixEmptied = std::move(callback);
+    }
+    void setCalendar(decltype(Callbacks::calendar) callback) { m_callbacks.calendar = std::move(callback); }
 
     // Observable state. Assigning a held value notifies nobody.
     Observable<bool> ready;
@@ -151,6 +198,7 @@ public:
     const Observable<std::uint64_t>& navigationRevision() const { return m_catalogue->navigationRevision(); }
     // Notifies only when the value changes.
     void setNavigationRevision(std::uint64_t revision) { m_catalogue->setNavigationRevision(revision); }
+    [[nodiscard]]
     std::optional<std::size_t> catalogIndex(const Identity<PlenixTag>& plenix) const { return m_catalogue->index(plenix); }
 
     // Replaces the whole catalogue (opening). The revision advances even for an equal list.
@@ -165,20 +213,14 @@ public:
     void publishPlenix(const PlenixRecord& record);
     // True when another regular window owns the plenix: that window comes forward and, when
     // it can, selects the plenix (and reveals `frame`). The caller then does nothing more.
-    bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
-    // Selection of a plenix handed over by another window (plenix selection sets it).
-    std::function<void(const Identity<PlenixTag>&, const std::optional<Identity<FrameTag>>&)> selectForPeer;
+    [[nodiscard]] bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
 
     // The shared store once opening has it; always none in a private window.
     std::shared_ptr<LibraryStoreActor> store;
 
-    // Native handles.
-    std::unordered_map<Identity<PlenixTag>, std::uint64_t> plenixHandles;
-    std::unordered_map<std::uint64_t, Identity<PlenixTag>> plenixIDs;
-    std::uint64_t nextPlenix = firstPlenixHandle;
-    // Set by the window model: a scene the session discarded, and a plenix it switched to.
-    std::function<void(std::uint64_t)> evicted;
-    std::function<void(std::uint64_t)> switched;
+    // The plenix view's numbers for the plenixes.
+    const PlenixHandles& plenixHandles() const { return m_handles; }
+    PlenixHandles& plenixHandles() { return m_handles; }
 
     // Frame records of the loaded scenes and the frame graph.
     std::unordered_map<FrameTarget, FrameRecord> records;
@@ -186,18 +228,17 @@ public:
     std::unordered_map<Identity<FrameTag>, FrameConnector> connectors;
     std::unordered_map<Identity<FrameTag>, std::set<Identity<FrameTag>>> incidentConnectors;
     std::unordered_map<FrameTarget, std::function<void()>> pendingArchives;
-    std::function<void(const FrameTarget&, const FrameRecord&)> recordChanged;
 
     // A new record for a frame the bridge has just inserted, or none: a frame already
     // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
     // the view does not have.
-    std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
     // Registers a record in the session's maps and tells the tab model, the command bar and
     // the tidy roots about it; queues nothing.
     void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab);
     // The change to commit in place of a queued one: frames with a connector carry it, and a
     // favicon's owner is the first dock bookmark at its address.
-    LibraryChange changeForSave(const LibraryChange& change) const;
+    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const;
     void updateTidyRoot(const FrameRecord& record);
     // Connectors and tidy roots. Retaining stores the connector under its child and joins both
     // endpoints' incident sets; it draws nothing.
@@ -211,31 +252,28 @@ public:
     // Tidying branches and their undo steps.
     BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
+    [[nodiscard]]
     std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
+    [[nodiscard]]
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
 
     // The save queue: its keys, order, epochs, set-aside changes, samples and leases.
     static constexpr std::size_t maximumSamples = SaveQueue::maximumSamples;
     SaveQueue& saveQueue() { return m_saveQueue; }
     const SaveQueue& saveQueue() const { return m_saveQueue; }
-    SaveKey recordKey(const Uuid& id) const { return m_saveQueue.recordKey(id); }
+    [[nodiscard]] SaveKey recordKey(const Uuid& id) const { return m_saveQueue.recordKey(id); }
     // Queues a change under a key, merged with what is pending there. A private window
     // queues nothing.
     void enqueue(LibraryChange change, const SaveKey& key);
-    bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
+    [[nodiscard]] bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
     // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
     void updateSaveAge() { m_saveQueue.updateSaveAge(); }
     std::chrono::steady_clock::time_point now() const { return m_now(); }
     // Starts a save when one may start; otherwise returns at once.
     void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
-    // The bookmarks whose stored covers must survive pruning: those the other regular windows
-    // can still restore by undo, and with `includeOwn` this window's too; none keeps none.
-    std::function<std::vector<Uuid>(bool includeOwn)> undoCoverLeases;
-    // System uptime in seconds, for the timing samples; the monotonic clock when none.
-    std::function<double()> uptime;
-    double uptimeNow() const;
+    [[nodiscard]] double uptimeNow() const;
 
     // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
     static constexpr auto maintenanceInterval = std::chrono::milliseconds(250);
@@ -255,11 +293,6 @@ public:
     // a notice and the answered text, rather than losing them quietly.
     void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion);
     static constexpr std::string_view unsavedOnCloseNotice = "save.unsavedOnClose";
-    // Work of the window's media and previews on a plenix handle, which keeps its scene.
-    std::function<bool(std::uint64_t)> holdsFrameWork;
-    // What a tick also asks of the window's previews, media and imports.
-    std::function<void()> serviceVisibleContent;
-    std::function<void()> collectProgress;
     // The clean-up of unreferenced stored assets the maintenance ticks drive.
     const StorageCleanup& storageCleanup() const { return m_storageCleanup; }
 
@@ -267,22 +300,21 @@ public:
     const SessionDiagnostics& diagnostics() const { return *m_diagnostics; }
     void sampleLink(std::string_view step, std::int64_t order, double start) { m_diagnostics->sampleLink(step, order, start); }
     // Nearest-rank percentile of the save samples; 0 without any.
-    double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
+    [[nodiscard]] double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
-    std::function<ActivityCounts()> activityCounts;
     // Plenix scenes the plenix view holds.
     std::set<Identity<PlenixTag>> resident;
     // The summary of this session's library work, keys sorted.
-    std::string diagnosticsSummary() const;
+    [[nodiscard]] std::string diagnosticsSummary() const;
     // "library-summary.json" in the telemetry folder, when the environment names one.
-    std::optional<std::filesystem::path> diagnosticsFile() const;
+    [[nodiscard]] std::optional<std::filesystem::path> diagnosticsFile() const;
     // Writes the summary in full under a temporary name, syncs it and moves it into place.
     // A private window writes nothing; failures (a missing folder) are ignored.
     void writeDiagnostics(const std::filesystem::path& file) const;
 
     // May the user edit now? Reads the observable state it depends on through observation,
     // the two counts without.
-    bool canEdit() const;
+    [[nodiscard]] bool canEdit() const;
     // A refused link or image drop, shown as the operation error.
     void refuseImageDrop(std::string message);
 
@@ -291,16 +323,14 @@ public:
     // The frame rows a scene's reads left out, one notice for all scenes; the rows are kept
     // by plenix so that reading a scene again replaces only its own.
     void reportSkippedFrames(const Identity<PlenixTag>& plenix, std::vector<SkippedRecord> skipped);
-    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> skippedFrames;
-    // Plenix rows the last opening read left out.
-    std::size_t keptPlenixRows = 0;
-    static std::string skippedRecordSentence(std::string_view table, std::size_t count);
+    [[nodiscard]] static std::string skippedRecordSentence(std::string_view table, std::size_t count);
 
     // Opening: a private window gets one plenix in memory; a regular one opens the shared
     // store, reads its catalogue and selects the first open plenix. Returns at once; the
     // store's replies arrive on `main`, which also drives maintenance.
     void open(platform::TimerService& timers, platform::Executor& main);
-    bool opening = false;
+    // Whether an opening is under way.
+    [[nodiscard]] bool opening() const { return m_opening; }
     static constexpr std::string_view privatePlenixName = "Private Window";
     static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
     static constexpr std::string_view searchIndexFailurePrefix = "Some saved frames could not be indexed for search. ";
@@ -318,32 +348,30 @@ public:
     void forgetSceneFrames(std::uint64_t handle);
 
     // Switching.
-    bool canSelectPlenix() const;
+    [[nodiscard]] bool canSelectPlenix() const;
     void select(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& requiring,
         std::function<void(bool)> completion);
     void selectPlenix(const Identity<PlenixTag>& plenix, std::function<void(bool)> completion = {});
     void activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle);
     // The command bar's switch to a plenix (and a frame of it); the failure the command bar
     // shows, or none when the switch is done or under way.
+    [[nodiscard]]
     std::optional<LibraryFailure> switchTo(const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame,
         const commandbar::CommandBarTarget& from, bool reduced);
 
     // Archiving and restoring tabs. An archive completes when the board reports the frame
     // removed; every refusal changes nothing and never calls the completion.
     void archiveTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, std::function<void()> completion);
-    // Told of a regular window's tab about to leave the board for the archive, while its page
-    // is still there.
-    std::function<void(const FrameRecord&, const FrameTarget&)> tabArchiving;
-    bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
+    [[nodiscard]] bool restoreTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool switchingPlenix);
     // Places a saved frame on its board with its stored geometry.
-    bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
+    [[nodiscard]] bool restorePlacement(const FrameRecord& record, const FrameTarget& target);
     // The board's kind for a saved frame's content, and the address only a web page passes.
     struct PlacedFrame {
         std::uint32_t kind = 0;
         std::string address;
         friend bool operator==(const PlacedFrame&, const PlacedFrame&) = default;
     };
-    static PlacedFrame placedFrame(const FrameContent& content);
+    [[nodiscard]] static PlacedFrame placedFrame(const FrameContent& content);
     static constexpr double restoredFrameInset = 88;
     // The command bar's reopening of an archived frame; `done` gets the failure it shows, or
     // none. It waits only while another plenix's scene is loaded.
@@ -356,7 +384,7 @@ public:
     static constexpr std::string_view reopenFailedText =
         "The archived frame could not be reopened. Try again when the plenix is ready.";
     // The tab model's view of the three calls above; they refuse once the session is gone.
-    std::shared_ptr<SavedTabActions> savedTabActions();
+    [[nodiscard]] std::shared_ptr<SavedTabActions> savedTabActions();
 
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.
     Observable<std::optional<FrameTarget>> activeMedia;
@@ -373,9 +401,7 @@ public:
     std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>> acquisitions;
     std::optional<ImageDrop> imageDrop;
     // The owners of media memory that the media budgets count; observes `media` only.
-    std::size_t mediaOwnerCount() const;
-    // The system's setting to reduce motion; off when none.
-    std::function<bool()> reducesMotion;
+    [[nodiscard]] std::size_t mediaOwnerCount() const;
 
     // Creation through a temporary plenix, while the creation sheet is open.
     using Outcome = Expected<void, LibraryFailure>;
@@ -385,25 +411,25 @@ public:
     static constexpr std::string_view releaseRefusedText = "The temporary plenix could not be released. Please try Cancel again.";
     static constexpr std::string_view untitledName = "Untitled Plenix";
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
-    Outcome beginCreation(const PlenixCreation& creation);
+    [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
     // Applies an edit of the draft live; true when applied or already equal.
-    bool updateCreation(const PlenixCreation& draft);
-    bool canPromotePlenix() const;
+    [[nodiscard]] bool updateCreation(const PlenixCreation& draft);
+    [[nodiscard]] bool canPromotePlenix() const;
     // Commits the plenix and its theme in one batch; answers on the main thread.
     void promoteCreation(std::function<void(Outcome)> completion);
     // Throws the temporary plenix away and goes back to where creation began; true when no
     // temporary plenix is left.
-    bool cancelCreation();
+    [[nodiscard]] bool cancelCreation();
     // Creates, queues and selects a plenix in one step; a refusal ends it silently.
     void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
 
     // Name, emoji and theme.
     static constexpr std::string_view renameRefusedText = "The plenix name could not be saved. Please try again.";
     static constexpr std::string_view emojiRefusedText = "The plenix emoji could not be saved. Please try again.";
-    bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
-    bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
-    bool commitTheme(const themes::ThemePreference& theme);
-    bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
+    [[nodiscard]] bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
+    [[nodiscard]] bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
+    [[nodiscard]] bool commitTheme(const themes::ThemePreference& theme);
+    [[nodiscard]] bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
 
     // Deletion of the selected plenix.
     static constexpr std::string_view deletionRefusedText =
@@ -415,7 +441,7 @@ public:
     static constexpr auto deletionPoll = std::chrono::milliseconds(20);
     // A page that never answers its close must not hold the deletion for ever.
     static constexpr auto pageCloseLimit = std::chrono::seconds(10);
-    bool canDeletePlenix() const;
+    [[nodiscard]] bool canDeletePlenix() const;
     // `publish` must run the removal step it is given exactly once, before it returns.
     void deletePlenix(const Identity<PlenixTag>& plenix, std::function<void(const std::function<void()>&)> publish,
         std::function<void(Outcome)> completion);
@@ -438,34 +464,38 @@ public:
     static constexpr std::string_view freshNavigationText =
         "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
     // Loads a command-bar submission into a new tab or in place of a frame.
+    [[nodiscard]]
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
-    NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    [[nodiscard]] NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
     // The refusal's sentence; empty for an admission.
-    static std::string_view admissionText(NewTabAdmission admission);
+    [[nodiscard]] static std::string_view admissionText(NewTabAdmission admission);
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
-    bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);
+    [[nodiscard]] bool adopt(const native::BrowserFrameInfo& info, const FrameContent& content, bool selectTab);
     void navigate(const std::string& address, const FrameTarget& target);
     // Steps through the frame's logical history; false when there is no such entry.
-    bool traverseHistory(std::int64_t offset, const FrameTarget& target, bool preservingFocus);
+    [[nodiscard]] bool traverseHistory(std::int64_t offset, const FrameTarget& target, bool preservingFocus);
     // The frame's record when the user may point it elsewhere: a web page or an image on the
     // selected plenix, neither archived nor being archived.
-    std::optional<FrameRecord> editableLocation(const FrameTarget& target) const;
-    std::optional<FrameRecord> editableWebpage(const FrameTarget& target) const;
-    std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const;
-    std::optional<FrameRecord> record(const FrameTarget& target) const;
+    [[nodiscard]] std::optional<FrameRecord> editableLocation(const FrameTarget& target) const;
+    [[nodiscard]] std::optional<FrameRecord> editableWebpage(const FrameTarget& target) const;
+    [[nodiscard]] std::optional<FrameTarget> target(const Identity<FrameTag>& frame) const;
+    [[nodiscard]] std::optional<FrameRecord> record(const FrameTarget& target) const;
     // The frame's navigation state, made with an empty history when it has none.
     FrameNavigationState& navigation(const FrameTarget& target);
     // The same object, as the frame's presentation holds it.
     std::shared_ptr<FrameNavigationState> sharedNavigation(const FrameTarget& target);
-    std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
+    [[nodiscard]] std::optional<std::int64_t> openingOrder(const Identity<FrameTag>& frame) const;
+    [[nodiscard]]
     std::optional<std::size_t> navigationIndex(const Identity<PlenixTag>& plenix) const { return catalogIndex(plenix); }
-    std::optional<std::size_t> selectedPlenixIndex() const;
+    [[nodiscard]] std::optional<std::size_t> selectedPlenixIndex() const;
     void userInteracted(const std::optional<FrameTarget>& target);
     void cancelAcquisition(const FrameTarget& target);
     void reloadImage(const FrameTarget& target);
     // Shows the frame a download came from, while `valid` holds (it is asked again later).
     void returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid);
-    std::uint64_t interactionRevision = 0;
+    // Advances with every interaction of the user with the window's pages.
+    [[nodiscard]] std::uint64_t interactionRevision() const { return m_interactionRevision; }
+    void noteInteraction() { ++m_interactionRevision; }
 
     // Page-event intake: the bridge's page notifications, in the order it delivers them.
     void receive(const native::BrowserEvent& event);
@@ -523,30 +553,31 @@ public:
     std::shared_ptr<TabActivation> tabActivation;
     // Observed by the views: an activation is loading the plenix of its tab.
     Observable<bool> hydratingVisitedPlenix;
-    // An opened tab whose reveal waits for its branch to be arranged.
-    std::optional<FrameTarget> deferredLinkReveal;
+    // Forgets the opened tab whose reveal waits for its branch to be arranged.
+    void clearDeferredLinkReveal() { m_deferredLinkReveal.reset(); }
     void activateVisitedTab(const commandbar::VisitedTab& tab, bool openedLink, bool reduced, std::function<bool()> valid,
         std::function<void()> restore);
     // False when nothing was started; the caller shows its own feedback then.
-    bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
+    [[nodiscard]] bool activateOpenedTab(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, bool reduced,
         std::function<bool()> valid, std::function<void()> restore);
     // An open tab picked in the command bar, shown through a tab activation; the failure that
     // keeps the panel open, or none once the activation has started.
+    [[nodiscard]]
     std::optional<LibraryFailure> activateCommandBarTab(const Identity<PlenixTag>& plenix, const Identity<FrameTag>& frame,
         const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid, std::function<void()> restore);
     void cancelTabActivation(const std::optional<std::string>& error, bool restore);
     // Whether the window event was taken by the pending activation.
-    bool routePendingTabInput(const TabInput& input);
+    [[nodiscard]] bool routePendingTabInput(const TabInput& input);
     void completeVisitedTab(const std::shared_ptr<TabActivation>& activation);
     // The go-to-source control of a tab opened from another frame.
-    std::optional<TabSource> tabSource(const Identity<FrameTag>& frame) const;
-    bool reopenSource(const TabSource& source);
+    [[nodiscard]] std::optional<TabSource> tabSource(const Identity<FrameTag>& frame) const;
+    [[nodiscard]] bool reopenSource(const TabSource& source);
     // Drops the deferred arrangements waiting below the frame (of one owner when given).
     void consumeDeferred(const Identity<FrameTag>& frame, const std::optional<Identity<FrameTag>>& owner = std::nullopt);
     struct DeferredArrangement {
         Identity<FrameTag> root;
     };
-    std::optional<DeferredArrangement> deferredArrangement(const FrameRecord& record) const;
+    [[nodiscard]] std::optional<DeferredArrangement> deferredArrangement(const FrameRecord& record) const;
     void arrangeBeforeTabFit(const DeferredArrangement& arrangement, const FrameTarget& target,
         const Identity<PlenixTag>& plenix, bool reducedMotion);
 
@@ -627,19 +658,20 @@ public:
         FrameConnector connector;
     };
     // The opening order set aside for a link the opener's page opens; none refuses the link.
-    std::optional<std::uint64_t> reserveLink(const FrameTarget& opener);
-    Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener, const std::string& address,
+    [[nodiscard]] std::optional<std::uint64_t> reserveLink(const FrameTarget& opener);
+    [[nodiscard]] Expected<RelatedFrame, LibraryFailure> placeRelatedFrame(const FrameTarget& opener, const std::string& address,
         std::uint64_t order);
     void publishRelatedFrame(const RelatedFrame& related);
     // The frame for a page's new browsing context; none (its sentence in `operationError`) refuses it.
-    std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener, std::uint64_t order);
+    [[nodiscard]] std::optional<native::BrowserFrameInfo> createRelatedFrame(const FrameTarget& opener, std::uint64_t order);
     // Whether the session took over the admitted frame's selection and reveal.
     bool admittedLink(const FrameTarget& target, bool foreground);
-    bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
+    [[nodiscard]] bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
     void retryOpeningLink();
-    std::optional<std::string> linkError() const;
+    [[nodiscard]] std::optional<std::string> linkError() const;
     // Whether the window holds branch edits back (while it quits).
-    bool suspendsBranchEdits = false;
+    [[nodiscard]] bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
+    void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
     // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
     std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
 
@@ -654,16 +686,13 @@ public:
         Placement bounds;
         friend bool operator==(const LinkDropPlacement&, const LinkDropPlacement&) = default;
     };
+    [[nodiscard]]
     Expected<LinkDropPlacement, LibraryFailure> reserveLinkDrop(const FrameTarget& source, const native::BrowserSavedFrame& geometry);
 
     // Brings the session to rest before its window closes; `completion` runs once, on the main
     // thread, when every retiring viewer has gone.
     static constexpr auto retiringPoll = std::chrono::milliseconds(20);
     void finishContent(std::function<void()> completion);
-    // Told when a private window's plenix lost its last frame.
-    std::function<void()> privatePlenixEmptied;
-    // The wall clock of archive dates; the system's when none.
-    std::function<Date()> calendar;
     // Drops every connector touching the frame.
     void removeConnectors(const Identity<FrameTag>& frame);
 
@@ -679,6 +708,8 @@ public:
     void retire();
 
 private:
+    // Tests set the state a step waits for through it.
+    friend struct PlenixLibrarySessionTestAccess;
     static std::uint64_t nextSerial()
     {
         static std::atomic<std::uint64_t> last {0};
@@ -689,6 +720,8 @@ private:
     explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);
 
     LibrarySessionBridge* m_bridge;
+    PlenixLibrarySessionCallbacks m_callbacks;
+    PlenixHandles m_handles;
     std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
     std::optional<std::filesystem::path> m_root;
     bool m_mediaPresentationAvailable;
@@ -738,6 +771,14 @@ private:
     void pollRetirement(std::function<bool()> waiting, std::function<void()> next);
     void retireMedia(std::function<void()> completion);
 
+    bool m_opening = false;
+    // The frame rows each scene's reads left out, and the plenix rows the last opening did.
+    std::map<Identity<PlenixTag>, std::vector<SkippedRecord>> m_skippedFrames;
+    std::size_t m_keptPlenixRows = 0;
+    std::uint64_t m_interactionRevision = 0;
+    // An opened tab whose reveal waits for its branch to be arranged.
+    std::optional<FrameTarget> m_deferredLinkReveal;
+    bool m_suspendsBranchEdits = false;
     void openRegular(platform::TimerService& timers, platform::Executor& main);
     void openingFailed(std::string description);
     void chooseFirstPlenix(platform::TimerService& timers, platform::Executor& main);

@@ -251,9 +251,9 @@ void PreviewKeeps::placeDrop(const std::shared_ptr<Drop>& drop)
         bridge.removeFrame(target.frame, target.plenix);
         return failDrop(drop, DropEnding {sentence(notKeptText)});
     }
-    if (session->recordChanged) {
+    if (session->callbacks().recordChanged) {
         const auto held = session->records.find(target);
-        session->recordChanged(target, held == session->records.end() ? drop->record : held->second);
+        session->callbacks().recordChanged(target, held == session->records.end() ? drop->record : held->second);
     }
     endDrop(drop, DropEnding {});
 }

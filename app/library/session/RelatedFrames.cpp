@@ -109,7 +109,7 @@ bool PlenixLibrarySession::admittedLink(const FrameTarget& target, bool foregrou
         deferredRoots.insert_or_assign(record.id, *owner);
         return true;
     }
-    if (selected.peek() != record.plenix || !canEdit() || suspendsBranchEdits || !m_bridge->hasUndoWindow())
+    if (selected.peek() != record.plenix || !canEdit() || m_suspendsBranchEdits || !m_bridge->hasUndoWindow())
         return false;
     m_bridge->selectAdmittedFrame(target.frame, target.plenix);
     if (!activeTarget(*owner, record.plenix))

@@ -173,7 +173,7 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
     }
     RemoteResource source {*original, *url, state.sourceFrame.value_or(record.id)};
     auto acquisition = std::make_shared<RemoteAcquisition>(*token, target, record.id, state.page, bytes->get<std::int64_t>(),
-        *kind, std::move(source), reloading, session->interactionRevision);
+        *kind, std::move(source), reloading, session->interactionRevision());
     state.reloadEntry.reset();
     session->acquisitions.insert_or_assign(*token, acquisition);
     state.pendingToken = *token;
@@ -358,7 +358,7 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     state->second->acquiring.set(false);
     state->second->prepared.erase(entry.id);
     const auto shown = session->bridge().selectedFrame();
-    const bool focus = acquisition->interaction == session->interactionRevision && record != session->records.end()
+    const bool focus = acquisition->interaction == session->interactionRevision() && record != session->records.end()
         && session->selected.peek() == record->second.plenix && shown.plenixID == target.plenix && shown.frameID == target.frame;
     if (m_host.install)
         m_host.install(std::move(viewer), target, focus);

@@ -73,12 +73,12 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
     if (m_windows)
         m_windows->claim(plenix, shared_from_this());
     if (resident.contains(plenix)) {
-        const auto handle = plenixHandles.find(plenix);
-        if (handle == plenixHandles.end()) {
+        const auto handle = m_handles.handle(plenix);
+        if (!handle) {
             preparation->completion(failure(LibraryFailure {std::string(unavailableText)}));
             return;
         }
-        finishPreparation(preparation, handle->second);
+        finishPreparation(preparation, *handle);
         return;
     }
     if (resident.size() >= maximumResidentScenes) {
@@ -134,12 +134,8 @@ void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& prepar
                 return;
             }
             // The binding stays for the session's life, so a retry keeps handle and frame ids.
-            auto bound = self->plenixHandles.find(preparation->plenix);
-            if (bound == self->plenixHandles.end()) {
-                bound = self->plenixHandles.emplace(preparation->plenix, self->nextPlenix++).first;
-                self->plenixIDs.insert_or_assign(bound->second, preparation->plenix);
-            }
-            preparation->handle = bound->second;
+            const auto bound = self->m_handles.handle(preparation->plenix);
+            preparation->handle = bound ? *bound : self->m_handles.bindNext(preparation->plenix);
             if (!self->m_bridge->ensurePlenix(preparation->handle)) {
                 self->failPreparation(preparation, std::string(sceneRefusedText), false);
                 return;
@@ -240,18 +236,18 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
 
 void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t)
 {
-    const auto handle = plenixHandles.find(preparation->plenix);
-    if (handle == plenixHandles.end()) {
+    const auto handle = m_handles.handle(preparation->plenix);
+    if (!handle) {
         preparation->completion(failure(LibraryFailure {std::string(unavailableText)}));
         return;
     }
     if (storedThemes.contains(preparation->plenix)) {
-        preparation->completion(handle->second);
+        preparation->completion(*handle);
         return;
     }
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     store->async([plenix = preparation->plenix](LibraryStore& library) { return library.theme(plenix); }, *m_main,
-        [weak, preparation, value = handle->second](Expected<themes::StoredThemePreference, StoreFailure> theme) {
+        [weak, preparation, value = *handle](Expected<themes::StoredThemePreference, StoreFailure> theme) {
             auto self = weak.lock();
             if (!self)
                 return;
@@ -269,8 +265,8 @@ void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& p
     if (undo) {
         forgetSceneFrames(preparation->handle);
         m_bridge->discardPlenix(preparation->handle);
-        if (evicted)
-            evicted(preparation->handle);
+        if (m_callbacks.evicted)
+            m_callbacks.evicted(preparation->handle);
     }
     if (!resident.contains(preparation->plenix) && m_windows)
         m_windows->release(preparation->plenix, *this);
@@ -376,8 +372,8 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
         enqueue(LibraryChange::plenix(record), recordKey(record.id.rawValue));
     }
     m_bridge->switchPlenix(handle);
-    if (switched)
-        switched(handle);
+    if (m_callbacks.switched)
+        m_callbacks.switched(handle);
     const auto count = m_bridge->savedFrameCount(handle);
     if (count != frameCount.peek())
         frameCount.set(count);
@@ -388,12 +384,12 @@ void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& ple
 void PlenixLibrarySession::open(platform::TimerService& timers, platform::Executor& main)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (retired.peek() || opening || ready.peek())
+    if (retired.peek() || m_opening || ready.peek())
         return;
     m_main = &main;
     if (!isPrivate()) {
         operationError.set(std::nullopt);
-        opening = true;
+        m_opening = true;
         openRegular(timers, main);
         return;
     }
@@ -402,14 +398,13 @@ void PlenixLibrarySession::open(platform::TimerService& timers, platform::Execut
     record.open = true;
     record.camera = CameraRecord {0, 0, 1.0};
     record.emoji = std::nullopt;
-    if (!m_bridge->ensurePlenix(nextPlenix)) {
+    if (!m_bridge->ensurePlenix(m_handles.next())) {
         operationError.set(std::string(privateRefusal));
         return;
     }
-    const auto handle = nextPlenix++;
+    const auto handle = m_handles.take();
     setCatalog({record});
-    plenixHandles.insert_or_assign(record.id, handle);
-    plenixIDs.insert_or_assign(handle, record.id);
+    m_handles.bind(record.id, handle);
     resident.insert(record.id);
     selected.set(record.id);
     const auto theme = carbonTheme();
@@ -418,8 +413,8 @@ void PlenixLibrarySession::open(platform::TimerService& timers, platform::Execut
     m_commandSearch->update(record);
     ready.set(true);
     m_bridge->switchPlenix(handle);
-    if (switched)
-        switched(handle);
+    if (m_callbacks.switched)
+        m_callbacks.switched(handle);
     m_bridge->discardPlenix(1);
     m_bridge->discardPlenix(2);
     startMaintenance(timers, main);
@@ -429,7 +424,7 @@ void PlenixLibrarySession::openingFailed(std::string description)
 {
     operationError.set(std::move(description));
     status.set(std::string(sessionStatus::unavailable));
-    opening = false;
+    m_opening = false;
 }
 
 void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform::Executor& main)
@@ -446,7 +441,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
         if (!self)
             return;
         if (self->retired.peek()) {
-            self->opening = false;
+            self->m_opening = false;
             return;
         }
         if (!opened) {
@@ -476,7 +471,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                     return;
                 }
                 if (self->retired.peek()) {
-                    self->opening = false;
+                    self->m_opening = false;
                     return;
                 }
                 auto& reads = read.value();
@@ -485,7 +480,7 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
                     catalogue = self->m_windows->attach(self, std::move(catalogue));
                 self->setCatalog(std::move(catalogue));
                 auto skipped = reads.plenixes.skipped;
-                self->keptPlenixRows = skipped.size();
+                self->m_keptPlenixRows = skipped.size();
                 skipped.insert(skipped.end(), reads.bookmarks.skipped.begin(), reads.bookmarks.skipped.end());
                 self->reportSkippedRecords(skipped);
                 self->startCommandSearch(main);
@@ -534,7 +529,7 @@ void PlenixLibrarySession::connectBookmarks()
     m_bookmarksDock->setEntriesChanged(changed);
     changed(m_bookmarksDock->entries());
     // The stored covers of removals that can still be undone are kept.
-    undoCoverLeases = [weak](bool includeOwn) -> std::vector<Uuid> {
+    m_callbacks.undoCoverLeases = [weak](bool includeOwn) -> std::vector<Uuid> {
         const auto self = weak.lock();
         std::vector<Uuid> leases;
         if (!self)
@@ -587,7 +582,7 @@ void PlenixLibrarySession::startCommandSearch(platform::Executor& main)
             return;
         auto message = std::string(searchIndexFailurePrefix) + failed.message;
         // Showing the first plenix clears the operation error, which would hide this one unseen.
-        if (self->opening)
+        if (self->m_opening)
             self->m_searchIndexFailure = std::move(message);
         else
             self->operationError.set(std::move(message));
@@ -605,13 +600,13 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
         self->m_bridge->discardPlenix(2);
         if (!self->retired.peek())
             self->startMaintenance(timers, main);
-        self->opening = false;
+        self->m_opening = false;
         if (auto failed = std::exchange(self->m_searchIndexFailure, std::nullopt); failed && !self->operationError.peek())
             self->operationError.set(std::move(*failed));
     };
     const auto& catalogue = plenixes().peek();
     // Plenixes that did not decode still exist: a new empty one would hide them behind it.
-    if (!m_startsNewPlenix && catalogue.empty() && keptPlenixRows != 0) {
+    if (!m_startsNewPlenix && catalogue.empty() && m_keptPlenixRows != 0) {
         finish(false);
         return;
     }

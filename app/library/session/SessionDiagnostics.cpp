@@ -14,8 +14,8 @@ namespace plenix::library {
 
 double PlenixLibrarySession::uptimeNow() const
 {
-    if (uptime)
-        return uptime();
+    if (m_callbacks.uptime)
+        return m_callbacks.uptime();
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
@@ -81,7 +81,7 @@ std::string SessionDiagnostics::summary(const SaveQueue& queue, const Diagnostic
 
 std::string PlenixLibrarySession::diagnosticsSummary() const
 {
-    auto counts = activityCounts ? activityCounts() : ActivityCounts {};
+    auto counts = m_callbacks.activityCounts ? m_callbacks.activityCounts() : ActivityCounts {};
     if (m_favicons)
         counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
     return m_diagnostics->summary(m_saveQueue, {resident.size(), records.size(), counts});

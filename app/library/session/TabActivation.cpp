@@ -50,7 +50,7 @@ void PlenixLibrarySession::activateVisitedTab(const commandbar::VisitedTab& tab,
         return undo();
     if (focusOwner(tab.frame.plenix, tab.frame.id))
         return;
-    deferredLinkReveal.reset();
+    m_deferredLinkReveal.reset();
     auto activation = std::make_shared<TabActivation>();
     activation->origin = *origin;
     activation->tab = tab;
@@ -192,17 +192,17 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
         operationError.set(std::string(inputUndeliveredText));
 
     if (overviewLink && deferred) {
-        deferredLinkReveal = target;
+        m_deferredLinkReveal = target;
         if (!activeTarget(deferred->root, plenix))
             return;
         const std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
         m_branchTidy->arrangeThen(deferred->root, plenix, target,
             [weak, target, plenix, id = record.id, valid = activation->valid, reduced = activation->reduced] {
                 const auto self = weak.lock();
-                if (!self || self->deferredLinkReveal != target || self->selected.peek() != plenix
+                if (!self || self->m_deferredLinkReveal != target || self->selected.peek() != plenix
                     || self->activeTarget(id, plenix) != target || !valid || !valid())
                     return;
-                self->deferredLinkReveal.reset();
+                self->m_deferredLinkReveal.reset();
                 self->m_bridge->revealOpenedTab(target.frame, target.plenix, reduced);
             });
     } else if (overviewLink) {
@@ -314,7 +314,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
 std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::deferredArrangement(const FrameRecord& record) const
 {
     const auto root = deferredRoots.find(record.id);
-    if (root == deferredRoots.end() || !canEdit() || suspendsBranchEdits || !m_bridge->inPlenixOverview()
+    if (root == deferredRoots.end() || !canEdit() || m_suspendsBranchEdits || !m_bridge->inPlenixOverview()
         || ownerOfOpen(record.id, record.plenix) != root->second || !m_bridge->hasUndoWindow())
         return std::nullopt;
     return DeferredArrangement {root->second};
@@ -415,12 +415,12 @@ void PlenixLibrarySession::fitTab(const FrameNavigationFixture& entry, const Ide
     const EdgeInsets& insets, bool reduced)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto handle = plenixHandles.find(plenix);
-    if (selected.peek() != plenix || handle == plenixHandles.end())
+    const auto handle = m_handles.handle(plenix);
+    if (selected.peek() != plenix || !handle)
         return;
     if (!entry.savedID) {
         if (entry.spatialSlot)
-            m_bridge->fitTab(*entry.spatialSlot, handle->second, insets, reduced);
+            m_bridge->fitTab(*entry.spatialSlot, *handle, insets, reduced);
         return;
     }
     m_bridge->updateCameraFitInsets(insets);
@@ -446,14 +446,14 @@ void PlenixLibrarySession::fitTab(const FrameNavigationFixture& entry, const Ide
 
 void PlenixLibrarySession::setTabDestinations(const std::vector<FrameNavigationFixture>& entries, const Identity<PlenixTag>& plenix)
 {
-    const auto handle = plenixHandles.find(plenix);
-    if (selected.peek() != plenix || handle == plenixHandles.end())
+    const auto handle = m_handles.handle(plenix);
+    if (selected.peek() != plenix || !handle)
         return;
     std::vector<std::uint32_t> tabSlots;
     for (const auto& entry : entries)
         if (entry.spatialSlot)
             tabSlots.push_back(*entry.spatialSlot);
-    m_bridge->setTabSlots(tabSlots, handle->second);
+    m_bridge->setTabSlots(tabSlots, *handle);
 }
 
 } // namespace plenix::library

@@ -78,8 +78,8 @@ void PlenixLibrarySession::archiveTab(
     if (m_windows)
         m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
     consumeDeferred(record.id);
-    if (tabArchiving)
-        tabArchiving(record, target);
+    if (m_callbacks.tabArchiving)
+        m_callbacks.tabArchiving(record, target);
     m_bridge->retireTidyRequests();
     pendingArchives.insert_or_assign(target, std::move(completion));
     m_bridge->removeFrame(target.frame, target.plenix);

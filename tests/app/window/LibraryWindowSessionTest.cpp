@@ -81,7 +81,7 @@ TEST(LibraryWindowSession, TheModelOpensTheLibraryAndReadsItsState)
     LibraryWindow window({});
     ASSERT_NE(window.real, nullptr);
     EXPECT_EQ(window.real->session().root(), std::optional(window.root));
-    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening() && window.session().ready.peek(); }));
 
     const LibraryCommandState state = window.model->library()->commandState();
     EXPECT_TRUE(state.ready);
@@ -93,7 +93,7 @@ TEST(LibraryWindowSession, TheModelOpensTheLibraryAndReadsItsState)
 TEST(LibraryWindowSession, AFramesPresentationSharesTheSessionsNavigationState)
 {
     LibraryWindow window({});
-    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening() && window.session().ready.peek(); }));
     const auto target = window.session().target(library::FrameIdentity(*library::Uuid::parse(library::testing::frame1)));
     ASSERT_TRUE(target.has_value());
     window.parts.bridge->addFrame(*target);
@@ -117,7 +117,7 @@ TEST(LibraryWindowSession, AFramesPresentationSharesTheSessionsNavigationState)
 TEST(LibraryWindowSession, SuspendedBranchEditsReachTheWindowsCommands)
 {
     LibraryWindow window({});
-    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening() && window.session().ready.peek(); }));
     WindowLibrarySession& session = *window.model->library();
 
     struct Step {
@@ -145,7 +145,7 @@ TEST(LibraryWindowSession, QuitFlushesTheLibraryAndWritesItsSummary)
 {
     TemporaryFolder telemetry;
     LibraryWindow window({{"PLENIX_TELEMETRY_DIR", telemetry.path().string()}});
-    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening() && window.session().ready.peek(); }));
     window.model->quit();
     ASSERT_TRUE(window.pumpUntil([&] { return window.finished; }));
     EXPECT_TRUE(window.model->quitting());
@@ -179,7 +179,7 @@ int siteRed(const std::optional<uikit::ChromeContentArtworkSource>& source)
 TEST(WindowFavicons, ALiveFrameGivesItsVerifiedIconOnlyForTheAddressItShowsAndTheSavedOneOtherwise)
 {
     LibraryWindow window({});
-    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening && window.session().ready.peek(); }));
+    ASSERT_TRUE(window.pumpUntil([&] { return !window.session().opening() && window.session().ready.peek(); }));
     const library::FrameIdentity id(*library::Uuid::parse(library::testing::frame1));
     const auto target = window.session().target(id);
     ASSERT_TRUE(target.has_value());

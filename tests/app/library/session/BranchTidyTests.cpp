@@ -108,7 +108,7 @@ namespace {
             std::function<void(KeepWindow&)> arrange;
         } refusals[] = {
             {"editing refused", [](KeepWindow& t) { t.session().ready.set(false); }},
-            {"branch edits suspended", [](KeepWindow& t) { t.session().suspendsBranchEdits = true; }},
+            {"branch edits suspended", [](KeepWindow& t) { t.session().setSuspendsBranchEdits(true); }},
             {"no record", [](KeepWindow& t) { t.session().records.erase({3, 1}); }},
             {"another plenix selected", [](KeepWindow& t) { t.session().selected.set(t.other); }},
             {"archived", [](KeepWindow& t) { t.session().records.at({3, 1}).archivedAt = Date {}; }},
@@ -232,10 +232,10 @@ namespace {
         session().frameCount.set(1);
         tidy().tidyBranch(a.id, undo, notices);
         session().frameCount.set(3);
-        session().suspendsBranchEdits = true;
+        session().setSuspendsBranchEdits(true);
         tidy().tidyBranch(a.id, undo, notices);
         EXPECT_TRUE(bridge().plans.empty());
-        session().suspendsBranchEdits = false;
+        session().setSuspendsBranchEdits(false);
         EXPECT_TRUE(tidy().hasBranch(a.id));
         EXPECT_FALSE(tidy().hasBranch(b.id));
     }

@@ -135,10 +135,10 @@ namespace {
         auto& owning = *opened[1];
         const auto board = catalogue[2].id;
         std::vector<std::optional<Identity<FrameTag>>> handed;
-        owning.session->selectForPeer = [&](const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame) {
+        owning.session->setSelectForPeer([&](const Identity<PlenixTag>& plenix, const std::optional<Identity<FrameTag>>& frame) {
             EXPECT_EQ(plenix, board);
             handed.push_back(frame);
-        };
+        });
 
         EXPECT_FALSE(asking.focusOwner(board, std::nullopt)); // nobody owns it
         windows.claim(board, opened[0]->session);

@@ -32,7 +32,7 @@ namespace {
                 parameters.makeCommandSearch = liveCommandBarFeeds(main);
             });
             session().open(timers, main);
-            EXPECT_TRUE(main.runUntil([&] { return !session().opening; }));
+            EXPECT_TRUE(main.runUntil([&] { return !session().opening(); }));
             settle();
         }
         ~SearchedLibrary()

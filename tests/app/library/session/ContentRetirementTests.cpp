@@ -29,14 +29,14 @@ namespace {
     TEST_F(ContentRetirementTest, ViewersTearingDownAndTheLibraryOpeningAreAwaitedEvery20Milliseconds)
     {
         session().retiring.push_back(std::make_shared<MediaRuntime>());
-        session().opening = true;
+        PlenixLibrarySessionTestAccess::setOpening(session(), true);
         finish();
         EXPECT_EQ(finished, 0);
         clock.advance(std::chrono::milliseconds(20));
         main.runUntilIdle();
         EXPECT_EQ(finished, 0);
         // The opening ends on its own; nothing cancelled it.
-        session().opening = false;
+        PlenixLibrarySessionTestAccess::setOpening(session(), false);
         clock.advance(std::chrono::milliseconds(20));
         main.runUntilIdle();
         EXPECT_EQ(finished, 0);

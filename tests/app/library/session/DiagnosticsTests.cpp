@@ -22,7 +22,7 @@ namespace {
         DiagnosticsTest()
         {
             session().saveQueue().setStore(store);
-            session().uptime = [] { return 100.5; };
+            session().setUptime([] { return 100.5; });
         }
         void TearDown() override { std::filesystem::remove_all(folder); }
         PlenixLibrarySession& session() { return *window.session; }
@@ -73,12 +73,12 @@ namespace {
         session().records.emplace(FrameTarget {3, 1}, first);
         session().records.emplace(FrameTarget {3, 2}, second);
         session().resident.insert(plenix);
-        session().activityCounts = [] {
+        session().setActivityCounts([] {
             PlenixLibrarySession::ActivityCounts counts;
             counts.historyEntries = 5;
             counts.mediaViewers = 1;
             return counts;
-        };
+        });
 
         const auto file = session().diagnosticsFile();
         ASSERT_EQ(file, folder / "library-summary.json");

@@ -79,7 +79,7 @@ namespace {
                 "The plenix is busy. Try again once it is ready."},
             {"a full plenix", [](FrameNavigationTest& t) { t.window->tabs.entryTotal = 256; }, false,
                 "This plenix is full. Archive a tab and try again."},
-            {"no handle", [](FrameNavigationTest& t) { t.session().plenixHandles.erase(t.shown); }, false,
+            {"no handle", [](FrameNavigationTest& t) { t.session().plenixHandles().unbind(t.shown); }, false,
                 "Open the plenix and try again."},
             {"the view refuses", [](FrameNavigationTest& t) { t.bridge().refusesFrames = true; }, false,
                 "A frame could not be placed. Finish any plenix gesture and try again."},
@@ -282,7 +282,7 @@ namespace {
         session().activeMedia.set(FrameTarget {3, 2});
         session().userInteracted(std::nullopt);
         EXPECT_EQ(session().activeMedia.peek(), std::nullopt);
-        EXPECT_EQ(session().interactionRevision, 1u);
+        EXPECT_EQ(session().interactionRevision(), 1u);
         EXPECT_TRUE(session().navigationStates.empty());
         session().navigation({3, 1});
         session().userInteracted(FrameTarget {3, 1});
@@ -331,7 +331,7 @@ namespace {
             SCOPED_TRACE(row.name);
             session().cancelTabActivation(std::nullopt, false);
             int asked = 0;
-            session().reducesMotion = [&] { return row.reduced; };
+            session().setReducesMotion([&] { return row.reduced; });
             session().returnToDownloadSource(row.target, [&, holds = row.holds] {
                 ++asked;
                 return holds;

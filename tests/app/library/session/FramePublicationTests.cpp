@@ -9,8 +9,7 @@ namespace {
         {
             auto& session = *window.session;
             for (const auto& [handle, identity] : {std::pair {3ull, shown}, std::pair {4ull, background}}) {
-                session.plenixHandles.emplace(identity, handle);
-                session.plenixIDs.emplace(handle, identity);
+                session.plenixHandles().bind(identity, handle);
             }
             session.selected.set(shown);
         }

@@ -134,8 +134,8 @@ namespace {
         window.session->saveQueue().setStore(store);
         int serviced = 0;
         int progress = 0;
-        window.session->serviceVisibleContent = [&] { ++serviced; };
-        window.session->collectProgress = [&] { ++progress; };
+        window.session->setServiceVisibleContent([&] { ++serviced; });
+        window.session->setCollectProgress([&] { ++progress; });
         window.session->startMaintenance(timers, main);
         clock.advance(1s);
         EXPECT_EQ(serviced, 4);
@@ -154,9 +154,9 @@ namespace {
         // Only frame changes of the selected plenix: the idle other one goes.
         const auto shown = addFrame(3, 9, work);
         session().enqueue(LibraryChange::frame(shown), session().recordKey(shown.id.rawValue));
-        session().holdsFrameWork = [](std::uint64_t handle) { return handle == 4; };
+        session().setHoldsFrameWork([](std::uint64_t handle) { return handle == 4; });
         EXPECT_FALSE(session().evictCleanScene()) << "media or an import on it";
-        session().holdsFrameWork = {};
+        session().setHoldsFrameWork({});
         session().temporaryPlenix.set(temporaryPlenix(Identity<PlenixTag> {}, other));
         EXPECT_FALSE(session().evictCleanScene()) << "the creation sheet's origin";
         session().temporaryPlenix.set(std::nullopt);
@@ -165,13 +165,13 @@ namespace {
         bridge().refusesDiscard.clear();
 
         std::vector<std::uint64_t> told;
-        session().evicted = [&](std::uint64_t handle) { told.push_back(handle); };
+        session().setEvicted([&](std::uint64_t handle) { told.push_back(handle); });
         EXPECT_TRUE(session().evictCleanScene());
         EXPECT_EQ(told, std::vector<std::uint64_t> {4});
         EXPECT_FALSE(session().resident.contains(other));
         EXPECT_FALSE(session().records.contains(FrameTarget {4, 1}));
         EXPECT_TRUE(session().records.contains(FrameTarget {3, 9}));
-        EXPECT_TRUE(session().plenixHandles.contains(other)) << "the handle mapping stays";
+        EXPECT_TRUE(session().plenixHandles().contains(other)) << "the handle mapping stays";
         EXPECT_FALSE(session().evictCleanScene()) << "the selected plenix is never evicted";
     }
 

@@ -46,7 +46,7 @@ namespace {
     {
         Opened opened("removed", writeThreePlenixes);
         auto& session = opened.session();
-        session.calendar = [] { return Date {700000123.0}; };
+        session.setCalendar([] { return Date {700000123.0}; });
         bool archived = false;
         session.pendingArchives[{3, 2}] = [&] { archived = true; };
         native::BrowserEvent removed;

@@ -151,7 +151,7 @@ struct NavigatingWindow {
     FrameRecord frame(FrameTarget target, FrameContent content, const std::string& name = "A frame")
     {
         FrameRecord record;
-        record.plenix = session().plenixIDs.at(target.plenix);
+        record.plenix = session().plenixHandles().plenix(target.plenix).value();
         record.name = name;
         record.content = std::move(content);
         session().records.insert_or_assign(target, record);

@@ -120,7 +120,7 @@ namespace {
                 SavedPageCaption {"https://a.test/d", std::string(512, 'w')}},
         };
         std::vector<std::pair<FrameTarget, FrameRecord>> changed;
-        session().recordChanged = [&](const FrameTarget& target, const FrameRecord& record) { changed.emplace_back(target, record); };
+        session().setRecordChanged([&](const FrameTarget& target, const FrameRecord& record) { changed.emplace_back(target, record); });
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             withdrawPending(session().saveQueue());
@@ -316,7 +316,7 @@ namespace {
         session().unreadTabs().admit(page);
         ASSERT_TRUE(session().unreadTabs()[page.id]);
         session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, WebLinkIntent {"https://x.test/"}});
-        session().calendar = [] { return Date {12345.0}; };
+        session().setCalendar([] { return Date {12345.0}; });
         int archived = 0;
         session().pendingArchives[{3, 2}] = [&] { ++archived; };
 
@@ -559,7 +559,7 @@ namespace {
         EXPECT_TRUE(session.saveQueue().pending().empty());
 
         int emptied = 0;
-        session.privatePlenixEmptied = [&] { ++emptied; };
+        session.setPrivatePlenixEmptied([&] { ++emptied; });
         window.window->tabs.selection = second.id;
         window.bridge().events.clear();
         session.receive(event(Kind::frameRemoved, 1));

@@ -29,14 +29,12 @@ namespace {
             auto& s = session();
             s.saveQueue().setStore(store);
             s.ready.set(true);
-            s.plenixHandles[work] = 3;
-            s.plenixIDs[3] = work;
+            s.plenixHandles().bindNext(work);
             s.resident.insert(work);
-            s.nextPlenix = 4;
             s.selected.set(work);
             s.storedThemes.insert_or_assign(work, valid(theme(themes::ThemeAppearance::light)));
-            s.switched = [this](std::uint64_t handle) { switched.push_back(handle); };
-            s.evicted = [this](std::uint64_t handle) { evicted.push_back(handle); };
+            s.setSwitched([this](std::uint64_t handle) { switched.push_back(handle); });
+            s.setEvicted([this](std::uint64_t handle) { evicted.push_back(handle); });
             windows.claim(work, window.session);
         }
         PlenixLibrarySession& session() { return *window.session; }
@@ -72,9 +70,9 @@ namespace {
         ASSERT_TRUE(s.beginCreation(draft));
 
         EXPECT_EQ(s.temporaryPlenix.peek(), (TemporaryPlenix {work, draft}));
-        EXPECT_EQ(s.plenixHandles.at(draft.id), 4u);
-        EXPECT_EQ(s.plenixIDs.at(4), draft.id);
-        EXPECT_EQ(s.nextPlenix, 5u);
+        EXPECT_EQ(s.plenixHandles().handle(draft.id).value(), 4u);
+        EXPECT_EQ(s.plenixHandles().plenix(4).value(), draft.id);
+        EXPECT_EQ(s.plenixHandles().next(), 5u);
         EXPECT_TRUE(s.resident.contains(draft.id));
         EXPECT_EQ(s.catalogIndex(draft.id), 2u);
         EXPECT_EQ(s.navigationItems().peek().back(), (PlenixNavigationItem {draft.id, "Trip", "🔥"}));
@@ -127,9 +125,9 @@ namespace {
             ASSERT_FALSE(outcome);
             EXPECT_EQ(outcome.error().message, row.message);
             EXPECT_FALSE(t.session().temporaryPlenix.peek().has_value());
-            EXPECT_EQ(t.session().nextPlenix, 4u);
+            EXPECT_EQ(t.session().plenixHandles().next(), 4u);
             EXPECT_EQ(t.session().plenixes().peek(), before);
-            EXPECT_FALSE(t.session().plenixHandles.contains(t.draft.id));
+            EXPECT_FALSE(t.session().plenixHandles().contains(t.draft.id));
         }
     }
 
@@ -140,7 +138,7 @@ namespace {
         ASSERT_FALSE(second);
         EXPECT_EQ(second.error().message, PlenixLibrarySession::creationBusyText);
         EXPECT_EQ(session().temporaryPlenix.peek()->draft, draft);
-        EXPECT_EQ(session().nextPlenix, 5u);
+        EXPECT_EQ(session().plenixHandles().next(), 5u);
     }
 
     TEST_F(CreationTest, SceneCapacityEvictsOneCleanSceneOrRefuses)
@@ -161,19 +159,18 @@ namespace {
             for (std::size_t index = 0; index < row.others; ++index) {
                 auto record = plenix("P" + std::to_string(index));
                 s.updateCatalog(record);
-                s.plenixHandles[record.id] = 100 + index;
-                s.plenixIDs[100 + index] = record.id;
+                s.plenixHandles().bind(record.id, 100 + index);
                 s.resident.insert(record.id);
             }
             if (!row.clean)
-                s.holdsFrameWork = [](std::uint64_t) { return true; };
+                s.setHoldsFrameWork([](std::uint64_t) { return true; });
             const auto outcome = s.beginCreation(t.draft);
             EXPECT_EQ(outcome.has_value(), row.admitted);
             if (!outcome) {
                 EXPECT_EQ(outcome.error().message, PlenixLibrarySession::creationCapacityText);
             }
             EXPECT_EQ(t.evicted.size(), row.evictions);
-            EXPECT_EQ(s.nextPlenix, row.admitted ? 5u : 4u);
+            EXPECT_EQ(s.plenixHandles().next(), row.admitted ? 5u : 4u);
             EXPECT_LE(s.resident.size(), PlenixLibrarySession::maximumResidentScenes);
         }
     }
@@ -247,7 +244,7 @@ namespace {
             }
             if (row.accepted) {
                 // Back to the first draft for the next row.
-                s.updateCreation(draft);
+                EXPECT_TRUE(s.updateCreation(draft));
             }
             EXPECT_TRUE(s.saveQueue().pending().empty());
         }
@@ -279,7 +276,7 @@ namespace {
         EXPECT_FALSE(s.temporaryPlenix.peek().has_value());
         EXPECT_FALSE(s.creating.peek());
         EXPECT_EQ(s.selected.peek(), draft.id);
-        EXPECT_EQ(s.plenixHandles.at(draft.id), 4u);
+        EXPECT_EQ(s.plenixHandles().handle(draft.id).value(), 4u);
         EXPECT_EQ(windows.owner(draft.id), window.session);
         ASSERT_EQ(peer.session->plenixes().peek().size(), 3u);
         EXPECT_EQ(peer.session->plenixes().peek().back().id, draft.id);
@@ -351,8 +348,8 @@ namespace {
         EXPECT_EQ(evicted, (std::vector<std::uint64_t> {4}));
         EXPECT_FALSE(s.catalogIndex(draft.id).has_value());
         EXPECT_EQ(s.plenixes().peek().size(), 2u);
-        EXPECT_FALSE(s.plenixHandles.contains(draft.id));
-        EXPECT_FALSE(s.plenixIDs.contains(4));
+        EXPECT_FALSE(s.plenixHandles().contains(draft.id));
+        EXPECT_FALSE(s.plenixHandles().plenix(4).has_value());
         EXPECT_FALSE(s.storedThemes.contains(draft.id));
         EXPECT_FALSE(s.resident.contains(draft.id));
         EXPECT_FALSE(s.temporaryPlenix.peek().has_value());
@@ -361,7 +358,7 @@ namespace {
         // The next draft gets the next handle; an origin without a stored theme shows none.
         s.storedThemes.erase(work);
         ASSERT_TRUE(s.beginCreation(PlenixCreation {Identity<PlenixTag>(), "Again", "🌊", theme()}));
-        EXPECT_EQ(s.plenixHandles.at(s.temporaryPlenix.peek()->draft.id), 5u);
+        EXPECT_EQ(s.plenixHandles().handle(s.temporaryPlenix.peek()->draft.id).value(), 5u);
         EXPECT_TRUE(s.cancelCreation());
         EXPECT_EQ(s.selectedTheme.peek(), (Stored {Stored::Missing {}}));
     }

@@ -52,7 +52,7 @@ namespace {
                 file.insert("INSERT INTO tab_thumbnails(frame, artifact, address, image) VALUES(?1, ?2, 'http://127.0.0.1/a', x'01')",
                     {frame, artifact});
             session().frameWork = &work;
-            session().switched = [this](std::uint64_t handle) { switched.push_back(handle); };
+            session().setSwitched([this](std::uint64_t handle) { switched.push_back(handle); });
         }
 
         // Starts the deletion; the wrapper runs the removal step as the switcher does.
@@ -155,11 +155,11 @@ namespace {
 
         // The next plenix is shown; the doomed scene, its frames and its media work are gone.
         EXPECT_EQ(session.selected.peek(), later);
-        EXPECT_EQ(deleting.switched.back(), session.plenixHandles.at(later));
+        EXPECT_EQ(deleting.switched.back(), session.plenixHandles().handle(later).value());
         EXPECT_EQ(session.plenixes().peek().size(), 2u);
         EXPECT_FALSE(session.catalogIndex(research).has_value());
-        EXPECT_FALSE(session.plenixHandles.contains(research));
-        EXPECT_FALSE(session.plenixIDs.contains(3));
+        EXPECT_FALSE(session.plenixHandles().contains(research));
+        EXPECT_FALSE(session.plenixHandles().plenix(3).has_value());
         EXPECT_FALSE(session.resident.contains(research));
         EXPECT_FALSE(session.storedThemes.contains(research));
         EXPECT_TRUE(std::none_of(session.records.begin(), session.records.end(), [](const auto& entry) { return entry.first.plenix == 3; }));
@@ -243,7 +243,7 @@ namespace {
         auto& session = deleting.session();
         Window second(&deleting.windows, nullptr, deleting.root);
         second.session->open(deleting.timers, deleting.main);
-        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening; }));
+        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening(); }));
         const auto select = [&](const char* plenix) {
             std::optional<bool> done;
             second.session->selectPlenix(plenixId(plenix), [&](bool selected) { done = selected; });
@@ -266,14 +266,14 @@ namespace {
         auto& session = deleting.session();
         Window second(&deleting.windows, nullptr, deleting.root);
         second.session->open(deleting.timers, deleting.main);
-        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening; }));
+        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening(); }));
         for (const char* plenix : {plenixA, plenixC}) {
             std::optional<bool> done;
             second.session->selectPlenix(plenixId(plenix), [&](bool selected) { done = selected; });
             ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
             ASSERT_TRUE(*done);
         }
-        const auto next = session.nextPlenix;
+        const auto next = session.plenixHandles().next();
 
         ASSERT_TRUE(deleting.run(plenixB));
         ASSERT_EQ(session.plenixes().peek().size(), 3u);
@@ -283,8 +283,8 @@ namespace {
         EXPECT_EQ(fresh.emoji, std::nullopt);
         EXPECT_EQ(session.navigationItems().peek().back().emoji, PlenixLibrarySession::defaultEmoji);
         EXPECT_EQ(session.selected.peek(), fresh.id);
-        EXPECT_EQ(session.plenixHandles.at(fresh.id), next);
-        EXPECT_EQ(session.nextPlenix, next + 1);
+        EXPECT_EQ(session.plenixHandles().handle(fresh.id).value(), next);
+        EXPECT_EQ(session.plenixHandles().next(), next + 1);
         EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Missing>(session.selectedTheme.peek().value));
         EXPECT_EQ(deleting.windows.owner(fresh.id), deleting.window->session);
         ASSERT_FALSE(deleting.window->tabs.installed.empty());
@@ -317,14 +317,14 @@ namespace {
             if (row.othersOwned) {
                 second = std::make_unique<Window>(&deleting.windows, nullptr, deleting.root);
                 second->session->open(deleting.timers, deleting.main);
-                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second->session->opening; }));
+                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second->session->opening(); }));
                 for (const char* plenix : {plenixA, plenixC}) {
                     std::optional<bool> done;
                     second->session->selectPlenix(plenixId(plenix), [&](bool selected) { done = selected; });
                     ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
                 }
             }
-            const auto fresh = session.nextPlenix;
+            const auto fresh = session.plenixHandles().next();
             deleting.start(plenixB);
             ASSERT_TRUE(pumpUntil(deleting.main, [&] { return deleting.outcome.has_value() || deleting.bridge().pageClose; }));
             if (!row.answers) {
@@ -379,7 +379,7 @@ namespace {
             if (row.laterOpenElsewhere) {
                 second = std::make_unique<Window>(&deleting.windows, nullptr, deleting.root);
                 second->session->open(deleting.timers, deleting.main);
-                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second->session->opening; }));
+                ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second->session->opening(); }));
                 std::optional<bool> done;
                 second->session->selectPlenix(plenixId(plenixC), [&](bool selected) { done = selected; });
                 ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
@@ -400,7 +400,7 @@ namespace {
                 bridge.frames[1] = native::BrowserSavedFrame {1, 3, 600.0, 700.0, 400.0, 300.0};
             }
             if (row.movesRemainingCamera)
-                bridge.cameras[session.plenixHandles.at(remaining)] = native::BrowserSavedCamera {-80, 90, 1.25};
+                bridge.cameras[session.plenixHandles().handle(remaining).value()] = native::BrowserSavedCamera {-80, 90, 1.25};
             session.tick();
             ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !session.saveQueue().saving(); }));
             for (const auto& release : held->held)
@@ -450,7 +450,7 @@ namespace {
             auto& session = deleting.session();
             Window second(&deleting.windows, nullptr, deleting.root);
             second.session->open(deleting.timers, deleting.main);
-            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening; }));
+            ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening(); }));
             if (row.everyOtherOpenElsewhere) {
                 for (const char* plenix : {plenixA, plenixC}) {
                     std::optional<bool> done;
@@ -498,7 +498,7 @@ namespace {
         auto& session = deleting.session();
         Window second(&deleting.windows, nullptr, deleting.root);
         second.session->open(deleting.timers, deleting.main);
-        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening; }));
+        ASSERT_TRUE(pumpUntil(deleting.main, [&] { return !second.session->opening(); }));
         std::optional<bool> done;
         second.session->selectPlenix(plenixId(plenixC), [&](bool selected) { done = selected; });
         ASSERT_TRUE(pumpUntil(deleting.main, [&] { return done.has_value(); }));
@@ -639,10 +639,10 @@ namespace {
         writeThreePlenixes(root);
         Window first(&windows, nullptr, root);
         first.session->open(timers, main);
-        ASSERT_TRUE(pumpUntil(main, [&] { return !first.session->opening; }));
+        ASSERT_TRUE(pumpUntil(main, [&] { return !first.session->opening(); }));
         Window second(&windows, nullptr, root);
         second.session->open(timers, main);
-        ASSERT_TRUE(pumpUntil(main, [&] { return !second.session->opening; }));
+        ASSERT_TRUE(pumpUntil(main, [&] { return !second.session->opening(); }));
 
         first.bridge.refusesScene = true;
         bool done = false;
@@ -674,7 +674,7 @@ namespace {
         auto& session = opened.session();
         Window second(&opened.windows, nullptr, opened.root);
         second.session->open(opened.timers, opened.main);
-        ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening; }));
+        ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening(); }));
         auto held = std::make_shared<HeldDeletionStore>(session.saveQueue().store(), holds<LibraryChange::Theme>);
         session.saveQueue().setStore(held);
         const PlenixCreation draft {Identity<PlenixTag>(), "Trip", "🔥",

@@ -292,9 +292,9 @@ TEST(DroppedPreviewKeepTest, ARegularWindowCommitsTheConnectedFrameBeforeItPlace
     Keeps keeps("keep-drop-saved");
     const auto placement = keeps.reserve();
     std::vector<std::string> frameRows;
-    keeps.session->recordChanged = [&](const FrameTarget&, const FrameRecord& record) {
+    keeps.session->setRecordChanged([&](const FrameTarget&, const FrameRecord& record) {
         frameRows.push_back(keeps.framesWithID(record.id));
-    };
+    });
     keeps.drop(placement);
     EXPECT_TRUE(keeps.dropped.empty()) << "it saves first";
     ASSERT_TRUE(keeps.settle([&] { return !keeps.dropped.empty(); }));

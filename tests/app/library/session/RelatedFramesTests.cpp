@@ -109,7 +109,7 @@ namespace {
         // A refused connection leaves its order used.
         OpenerWindow t;
         t.bridge().refusesConnection = true;
-        t.session().createRelatedFrame(opener, 0);
+        EXPECT_FALSE(t.session().createRelatedFrame(opener, 0));
         EXPECT_EQ(t.session().lastOpeningOrder, 1);
 
         // With the orders full, an order reserved earlier still places.
@@ -140,7 +140,7 @@ namespace {
         EXPECT_TRUE(session().admittedLink(child, true));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"selectAdmitted 10", "revealAdmitted 10"}));
         // Not while branch edits are held back.
-        session().suspendsBranchEdits = true;
+        session().setSuspendsBranchEdits(true);
         EXPECT_FALSE(session().admittedLink(child, true));
         EXPECT_FALSE(session().admittedLink({3, 99}, true));
     }

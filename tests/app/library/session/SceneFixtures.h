@@ -170,9 +170,9 @@ struct Opened {
         window = std::make_unique<Window>(&windows, nullptr, root, adjust);
         if (prepare)
             prepare(window->bridge);
-        session().evicted = [this](std::uint64_t handle) { evicted.push_back(handle); };
+        session().setEvicted([this](std::uint64_t handle) { evicted.push_back(handle); });
         session().open(timers, main);
-        EXPECT_TRUE(pumpUntil(main, [&] { return !session().opening; }));
+        EXPECT_TRUE(pumpUntil(main, [&] { return !session().opening(); }));
     }
     ~Opened()
     {

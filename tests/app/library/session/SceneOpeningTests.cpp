@@ -16,8 +16,8 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_TRUE(session.ready.peek());
     ASSERT_EQ(session.plenixes().peek().size(), 3u);
     EXPECT_EQ(session.selected.peek(), research);
-    EXPECT_EQ(session.plenixHandles.at(research), 3u);
-    EXPECT_EQ(session.nextPlenix, 4u);
+    EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
+    EXPECT_EQ(session.plenixHandles().next(), 4u);
     EXPECT_TRUE(bridge.mediaNavigation);
     EXPECT_TRUE(session.store != nullptr);
     EXPECT_TRUE(session.saveQueue().store() != nullptr);
@@ -49,7 +49,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
 
     // A closed plenix gets the next handle, no theme, and its open flag queued.
     EXPECT_TRUE(opened.select(plenixId(plenixA)));
-    EXPECT_EQ(session.plenixHandles.at(plenixId(plenixA)), 4u);
+    EXPECT_EQ(session.plenixHandles().handle(plenixId(plenixA)).value(), 4u);
     EXPECT_TRUE(session.plenixes().peek()[0].open);
     EXPECT_EQ(session.saveQueue().pending().size(), 1u);
     EXPECT_EQ(session.status.peek(), "Saving…");
@@ -81,13 +81,13 @@ TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
     EXPECT_FALSE(session.resident.contains(research));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "discard 3", "discard 1", "discard 2"}));
-    EXPECT_EQ(session.plenixHandles.at(research), 3u);
+    EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
 
     bridge.refusesFrame.reset();
     bridge.placed.clear();
     EXPECT_TRUE(opened.select(research));
-    EXPECT_EQ(session.plenixHandles.at(research), 3u);
-    EXPECT_EQ(session.nextPlenix, 4u);
+    EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
+    EXPECT_EQ(session.plenixHandles().next(), 4u);
     EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
     EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame1))), (FrameTarget {3, 1}));
     EXPECT_EQ(session.operationError.peek(), std::nullopt);
@@ -116,7 +116,7 @@ TEST(SceneOpening, theThirtyThirdPlenixEvictsOneCleanScene)
     EXPECT_EQ(session.resident.size(), 32u);
     EXPECT_EQ(opened.evicted.size(), 1u);
     EXPECT_TRUE(session.resident.contains(plenixId(ids[32].c_str())));
-    EXPECT_EQ(session.plenixHandles.at(plenixId(ids[32].c_str())), 35u);
+    EXPECT_EQ(session.plenixHandles().handle(plenixId(ids[32].c_str())).value(), 35u);
 }
 
 TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
@@ -194,15 +194,15 @@ TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindo
     auto& session = opened.session();
     for (std::size_t index = 1; index < 32; ++index)
         ASSERT_TRUE(opened.select(plenixId(ids[index].c_str())));
-    session.holdsFrameWork = [](std::uint64_t) { return true; };
+    session.setHoldsFrameWork([](std::uint64_t) { return true; });
     EXPECT_FALSE(opened.select(plenixId(ids[32].c_str())));
     EXPECT_EQ(session.operationError.peek(), "Plenix could not open this plenix. Wait for changes to save and try again.");
     EXPECT_EQ(session.resident.size(), 32u);
-    EXPECT_FALSE(session.plenixHandles.contains(plenixId(ids[32].c_str())));
+    EXPECT_FALSE(session.plenixHandles().contains(plenixId(ids[32].c_str())));
     EXPECT_FALSE(session.loading.peek());
 
     // Closing while a scene loads: nothing of it stays on the bridge, its handle stays bound.
-    session.holdsFrameWork = nullptr;
+    session.setHoldsFrameWork(nullptr);
     std::optional<bool> result;
     session.selectPlenix(plenixId(ids[33].c_str()), [&](bool selected) { result = selected; });
     session.retire();
@@ -233,7 +233,7 @@ TEST(SceneOpening, unreadableRowsAreNoticedAndAMissingLibraryIsUnavailable)
     parameters.root = blocker / "library";
     auto session = PlenixLibrarySession::create(std::move(parameters));
     session->open(timers, main);
-    ASSERT_TRUE(pumpUntil(main, [&] { return !session->opening; }));
+    ASSERT_TRUE(pumpUntil(main, [&] { return !session->opening(); }));
     EXPECT_EQ(session->status.peek(), "Library unavailable");
     EXPECT_FALSE(session->ready.peek());
     EXPECT_TRUE(session->operationError.peek().has_value());
@@ -265,11 +265,11 @@ TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCa
 
     Window second(&opened.windows, nullptr, opened.root);
     second.session->open(opened.timers, opened.main);
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening; }));
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return !second.session->opening(); }));
     EXPECT_TRUE(second.session->ready.peek());
     EXPECT_EQ(second.session->plenixes().peek().size(), 3u);
     EXPECT_FALSE(second.session->selected.peek().has_value());
-    EXPECT_FALSE(second.session->plenixHandles.contains(research));
+    EXPECT_FALSE(second.session->plenixHandles().contains(research));
     EXPECT_EQ(opened.bridge().broughtForward, 1);
     EXPECT_EQ(opened.windows.owner(research), opened.window->session);
     second.session->stopMaintenance();
@@ -286,7 +286,7 @@ TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCa
     Window window(&windows, nullptr, blocker / "library");
     window.session->open(timers, main);
     window.session->open(timers, main); // already opening
-    ASSERT_TRUE(pumpUntil(main, [&] { return !window.session->opening; }));
+    ASSERT_TRUE(pumpUntil(main, [&] { return !window.session->opening(); }));
     EXPECT_EQ(window.session->status.peek(), "Library unavailable");
     EXPECT_FALSE(window.session->ready.peek());
     std::filesystem::remove(blocker);
@@ -294,7 +294,7 @@ TEST(SceneOpening, aSecondWindowLeavesAnOwnedPlenixToItsOwnerAndAFailedOpeningCa
     writeThreePlenixes(blocker / "library");
     window.session->open(timers, main);
     EXPECT_EQ(window.session->operationError.peek(), std::nullopt);
-    ASSERT_TRUE(pumpUntil(main, [&] { return !window.session->opening; }));
+    ASSERT_TRUE(pumpUntil(main, [&] { return !window.session->opening(); }));
     EXPECT_TRUE(window.session->ready.peek());
     EXPECT_EQ(window.session->selected.peek(), research);
     EXPECT_EQ(window.bridge.events, (std::vector<std::string> {"ensure 3", "switch 3", "discard 1", "discard 2"}));
@@ -320,7 +320,7 @@ TEST(SceneOpening, theFrameLimitCountsEveryLoadedRecordWithTheStoredFrames)
     EXPECT_FALSE(opened.select(plenixId(plenixC)));
     EXPECT_EQ(session.operationError.peek(),
         "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.");
-    EXPECT_FALSE(session.plenixHandles.contains(plenixId(plenixC)));
+    EXPECT_FALSE(session.plenixHandles().contains(plenixId(plenixC)));
 
     session.records.erase(FrameTarget {999, 1});
     EXPECT_TRUE(opened.select(plenixId(plenixC)));
@@ -337,7 +337,7 @@ TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
     window.session->open(timers, main);
     EXPECT_EQ(window.session->operationError.peek(), "Couldn’t open the private plenix.");
     EXPECT_FALSE(window.session->ready.peek());
-    EXPECT_EQ(window.session->nextPlenix, 3u);
+    EXPECT_EQ(window.session->plenixHandles().next(), 3u);
 
     window.bridge.refusesScene = false;
     window.session->open(timers, main);
@@ -346,7 +346,7 @@ TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
     ASSERT_EQ(session.plenixes().peek().size(), 1u);
     const auto& record = session.plenixes().peek()[0];
     EXPECT_EQ(record.name, "Private Window");
-    EXPECT_EQ(session.plenixHandles.at(record.id), 3u);
+    EXPECT_EQ(session.plenixHandles().handle(record.id).value(), 3u);
     EXPECT_EQ(session.selected.peek(), record.id);
     EXPECT_EQ(session.resident.size(), 1u);
     EXPECT_EQ(session.store, nullptr);

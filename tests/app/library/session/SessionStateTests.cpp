@@ -19,7 +19,7 @@ namespace {
             const auto& session = *window->session;
             EXPECT_FALSE(session.ready.peek());
             EXPECT_EQ(session.status.peek(), "Opening library…");
-            EXPECT_EQ(session.nextPlenix, 3u);
+            EXPECT_EQ(session.plenixHandles().next(), 3u);
             EXPECT_EQ(session.navigationRevision().peek(), 0u);
             EXPECT_TRUE(session.plenixes().peek().empty());
             EXPECT_EQ(window->tabs.library.lock(), window->session); // registered with its tab model

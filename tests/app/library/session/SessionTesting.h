@@ -21,6 +21,15 @@
 #include <unistd.h>
 #include <vector>
 
+namespace plenix::library {
+
+// Writes the session's private state that a test puts in place of a step under way.
+struct PlenixLibrarySessionTestAccess {
+    static void setOpening(PlenixLibrarySession& session, bool opening) { session.m_opening = opening; }
+};
+
+} // namespace plenix::library
+
 namespace plenix::library::testing {
 
 class FakeBridge final : public LibrarySessionBridge {
@@ -531,8 +540,7 @@ inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const st
 {
     auto record = plenix(name);
     session.updateCatalog(record);
-    session.plenixHandles[record.id] = handle;
-    session.plenixIDs[handle] = record.id;
+    session.plenixHandles().bind(record.id, handle);
     session.resident.insert(record.id);
     session.storedThemes.insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     return record.id;

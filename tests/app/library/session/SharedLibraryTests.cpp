@@ -268,14 +268,14 @@ namespace {
         one.session->connectBookmarks();
         two.session->connectBookmarks();
         // Pruning at close keeps the other window's; a save keeps its own as well.
-        EXPECT_EQ(two.session->undoCoverLeases(false), std::vector<Uuid> {inOne});
-        EXPECT_EQ(two.session->undoCoverLeases(true), (std::vector<Uuid> {inOne, inTwo}));
-        EXPECT_EQ(one.session->undoCoverLeases(false), std::vector<Uuid> {inTwo});
+        EXPECT_EQ(two.session->callbacks().undoCoverLeases(false), std::vector<Uuid> {inOne});
+        EXPECT_EQ(two.session->callbacks().undoCoverLeases(true), (std::vector<Uuid> {inOne, inTwo}));
+        EXPECT_EQ(one.session->callbacks().undoCoverLeases(false), std::vector<Uuid> {inTwo});
 
         // Alone, a window's pruning keeps nothing of its own undo.
         two.session->retire();
-        EXPECT_TRUE(one.session->undoCoverLeases(false).empty());
-        EXPECT_EQ(one.session->undoCoverLeases(true), std::vector<Uuid> {inOne});
+        EXPECT_TRUE(one.session->callbacks().undoCoverLeases(false).empty());
+        EXPECT_EQ(one.session->callbacks().undoCoverLeases(true), std::vector<Uuid> {inOne});
     }
 
 } // namespace

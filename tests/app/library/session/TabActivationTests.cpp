@@ -156,7 +156,7 @@ namespace {
         bridge().deliversKeys = false;
         bridge().readiness = 1;
         activate(page);
-        session().routePendingTabInput(key(Qt::Key_B, "b"));
+        EXPECT_TRUE(session().routePendingTabInput(key(Qt::Key_B, "b")));
         bridge().readiness = 2;
         bridge().painted();
         main.runUntilIdle();
@@ -218,7 +218,8 @@ namespace {
         bridge().readiness = 1;
         activate(page);
         session().selected.set(other);
-        session().routePendingTabInput(TabInput {Kind::modifiers, Qt::Key_Shift, 0, "", false});
+        // The switch has ended the activation: the input is left to the window.
+        EXPECT_FALSE(session().routePendingTabInput(TabInput {Kind::modifiers, Qt::Key_Shift, 0, "", false}));
         bridge().painted();
         main.runUntilIdle();
         EXPECT_FALSE(session().tabActivation);

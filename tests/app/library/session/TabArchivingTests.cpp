@@ -24,7 +24,7 @@ struct ArchivingWindow : NavigatingWindow {
         page = frame({3, 1}, FrameContent::webpage("https://a.test/"), "A page");
         session().frameCount.set(1);
         bridge().frames[1] = native::BrowserSavedFrame {1, 42, 11.5, -7.0, 320.0, 240.0};
-        session().calendar = [] { return Date {4321.0}; };
+        session().setCalendar([] { return Date {4321.0}; });
     }
     void archive() { session().archiveTab(page.id, shown, [this] { ++completions; }); }
     bool removed() const { return std::ranges::count(window->bridge.events, std::string("removeFrame 1")) > 0; }

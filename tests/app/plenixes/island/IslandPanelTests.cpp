@@ -46,8 +46,7 @@ protected:
         plenixes.clear();
         for (const library::PlenixRecord& record : catalogue) {
             const std::uint64_t handle = 3 + plenixes.size();
-            session.plenixHandles[record.id] = handle;
-            session.plenixIDs[handle] = record.id;
+            session.plenixHandles().bind(record.id, handle);
             session.resident.insert(record.id);
             plenixes.push_back(record.id);
         }

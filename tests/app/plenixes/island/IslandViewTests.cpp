@@ -35,13 +35,10 @@ protected:
         session.setCatalog(windows.attach(window.session, catalogue));
         // Every scene is resident, so a switch needs nothing from the store.
         for (const library::PlenixRecord& record : catalogue) {
-            const std::uint64_t handle = 3 + plenixes.size();
-            session.plenixHandles[record.id] = handle;
-            session.plenixIDs[handle] = record.id;
+            session.plenixHandles().bindNext(record.id);
             session.resident.insert(record.id);
             plenixes.push_back(record.id);
         }
-        session.nextPlenix = 6;
         session.ready.set(true);
         session.selected.set(plenixes[0]);
         island = std::make_unique<PlenixIsland>(session, swipe, motion, [this] { return reduceMotion; }, nullptr);

@@ -36,11 +36,9 @@ protected:
         s.saveQueue().setStore(store);
         s.ready.set(true);
         for (std::size_t index = 0; index < catalogue.size(); ++index) {
-            s.plenixHandles[catalogue[index].id] = 3 + index;
-            s.plenixIDs[3 + index] = catalogue[index].id;
+            s.plenixHandles().bindNext(catalogue[index].id);
             s.resident.insert(catalogue[index].id);
         }
-        s.nextPlenix = 3 + catalogue.size();
         s.selected.set(work);
         windows.claim(work, window.session);
         host.resize(600, 400);
