@@ -1,12 +1,13 @@
 #include "app/host/PageEdge.h"
 
+#include "app/host/PlenixChromiumPage.h"
+
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "sdk/core/ChromiumPage.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QWebEngineView>
 #include <QPainterPath>
 #include <QRegion>
 #include <QWindow>
@@ -98,8 +99,9 @@ ChromiumViewportClip::ChromiumViewportClip(QWidget* parent)
 void ChromiumViewportClip::tryHeldPickup(const QMouseEvent& press)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    auto* view = findChild<QWebEngineView*>();
-    if (!liftAt || !view || isQuickLookPreview())
+    const auto page = owner.lock();
+    QWidget* view = page ? page->nativeView() : nullptr;
+    if (!liftAt || !view || !isAncestorOf(view) || isQuickLookPreview())
         return;
     const QPointF at = view->mapFromGlobal(press.globalPosition());
     static const platform::Log log("local.plenix.browser", "Host");

@@ -65,13 +65,14 @@ class PlenixChromiumPage;
 
 // The outer view of a page adapter: it masks the page to its bounds and stretches its bottom edge.
 class ChromiumViewportClip final : public ChromiumPageEdge, public view::HeldPickupResponder {
+    Q_OBJECT
 public:
     explicit ChromiumViewportClip(QWidget* parent = nullptr);
 
     // A press held still on the page lifts the image or link under it; the held press itself
     // already reached the page, so a drag from there lifts it too.
     void tryHeldPickup(const QMouseEvent& press) override;
-    // Set by the page's pickup channel: lifts what lies at a point of the page's view.
+    // Set once the page reports pickups: lifts what lies at a point of the page's view.
     std::function<void(QPointF)> liftAt;
     // The page reports the pointer over an image or a link: only a press there is held for a
     // pickup, every other press goes as it always did.
@@ -103,7 +104,15 @@ public:
     // A link rectangle at `offset` from the pointer, given to the link preview as fractions of
     // this clip; only while the page has the keyboard with no composition under way.
     // True when the link went to the window's preview.
-    bool ostrelPreviewLinkWithOffset(double x, double y, double width, double height);
+    Q_INVOKABLE bool ostrelPreviewLinkWithOffset(double x, double y, double width, double height);
+    // What else the engine sends up from the page's view, by name: the image's bytes as the page
+    // has them, the link's address as the page reported it, the pointer over an image or a link,
+    // and whether a held link may be offered to the link preview at all.
+    Q_INVOKABLE bool ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize,
+                                            const QString& address, const QString& type, const QByteArray& data);
+    Q_INVOKABLE bool ostrelBeginLinkPickup(quint64 token, QPointF grip, const QString& address);
+    Q_INVOKABLE void plenixSetOverLiftable(bool over) { overLiftable = over; }
+    Q_INVOKABLE bool plenixPreviewsLinks() const { return linkPreview != nullptr; }
     bool ostrelSupportsLinkMenu() const;
     bool ostrelActivateLinkSource() const { return ostrelSupportsLinkMenu(); }
     bool ostrelAllowsWebpageKeyTraversal() const;

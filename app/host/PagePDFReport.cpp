@@ -11,7 +11,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,10 +68,14 @@ QString makeFetchFolder()
 
 bool PagePDFReport::install(PlenixChromiumPage& adapter)
 {
-    auto* view = adapter.clip() ? adapter.clip()->findChild<QWebEngineView*>() : nullptr;
-    if (!view || !view->page())
+    // The engine's page is a child of the view it hands out.
+    QWidget* view = adapter.nativeView();
+    auto* page = adapter.clip() && view && adapter.clip()->isAncestorOf(view)
+        ? view->findChild<QWebEnginePage*>(QString(), Qt::FindDirectChildrenOnly)
+        : nullptr;
+    if (!page)
         return false;
-    new PagePDFReport(adapter.clip(), view->page());
+    new PagePDFReport(adapter.clip(), page);
     return true;
 }
 

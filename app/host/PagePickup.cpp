@@ -6,6 +6,7 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/PlenixChromiumWindow.h"
 #include "app/host/LinkPickup.h"
+#include "app/library/records/SavedBookmark.h"
 #include "app/uikit/ChromeMotion.h"
 #include "platform/MainThread.h"
 
@@ -504,6 +505,24 @@ bool ChromiumViewportClip::ostrelBeginLinkPickup(std::uint64_t token, QPointF gr
     // The card lands as large as a link preview of this window would open.
     const QSizeF viewport = QuickLookLayout(QSizeF(window->centralWidget()->size()), std::nullopt).page;
     return window->beginLinkPickup(*this, token, grip, viewport, address);
+}
+
+bool ChromiumViewportClip::ostrelBeginImagePickup(const QImage& image, QPointF grip, QSizeF displayedSize,
+                                                  const QString& address, const QString& type, const QByteArray& data)
+{
+    PickupPasteboard original;
+    original.address = address.toStdString();
+    original.type = type;
+    original.data = data;
+    return ostrelBeginImagePickup(image, grip, displayedSize, std::move(original));
+}
+
+bool ChromiumViewportClip::ostrelBeginLinkPickup(quint64 token, QPointF grip, const QString& address)
+{
+    // A dropped link opens as a web page frame: the page may not hand over a local file, a
+    // script or an inline document in its place.
+    const std::string link = address.toStdString();
+    return library::SavedBookmark::accepts(link) && ostrelBeginLinkPickup(std::uint64_t {token}, grip, link);
 }
 
 bool ChromiumViewportClip::ostrelMoveImagePickup() const

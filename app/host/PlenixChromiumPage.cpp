@@ -2,7 +2,7 @@
 #include "app/capture/CapturePermission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/host/PagePDFReport.h"
-#include "app/host/PagePickupChannel.h"
+#include "app/host/PageViewRequests.h"
 
 #include "app/host/RegularWindowHost.h"
 #include "app/host/RegularWindowParts.h"
@@ -359,7 +359,7 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
     };
     // Regular pages report pickups out of them; link previews lift nothing until they are kept.
     if (!preview)
-        PagePickupChannel::install(*adapter);
+        page_view::reportPickups(*adapter);
     PagePDFReport::install(*adapter);
     return adapter;
 }
@@ -478,7 +478,7 @@ void PlenixChromiumPage::bindPage(std::uint64_t pageID, bool adopted, native::Em
         // A link preview kept as a frame: its document is reported again as the frame's own.
         m_clip->setQuickLookPreview(false);
         // From now on it is a page of the board, its shown document included.
-        PagePickupChannel::install(*this, PagePickupChannel::Documents::currentToo);
+        page_view::reportPickups(*this, page_view::Documents::currentToo);
         hide();
         m_reportedDocument = false;
         m_reportedLoad = false;

@@ -178,6 +178,8 @@ public:
     bool adopted() const { return m_adopted; }
     ChromiumViewportClip* clip() const { return m_clip; }
     ChromiumPageEdge* horizontalEdge() const { return m_horizontalEdge; }
+    // The engine's view of the page, as the engine hands it out; it sits inside the clip.
+    QWidget* nativeView() const;
 
     // --- The bridge's members.
     void bindPage(std::uint64_t pageID, bool adopted, native::EmbeddedPageCallbacks callbacks);
@@ -290,7 +292,6 @@ private:
 
     // Skipped while no event handler is bound.
     void report(PageEventKind kind, const std::string& value = {});
-    QWidget* nativeView() const;
     bool failureReported() const { return m_reportedFailure.has_value(); }
     bool committedMatchesPage() const;
 

@@ -1,7 +1,7 @@
 #include "app/host/PlenixChromiumWindow.h"
 
 #include "app/host/PageEdge.h"
-#include "app/host/PagePickupChannel.h"
+#include "app/host/PageViewRequests.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/library/records/SavedBookmark.h"
 #include "platform/Log.h"
@@ -374,7 +374,7 @@ bool PlenixChromiumWindow::beginLinkPickup(ChromiumViewportClip& clip, std::uint
     // The engine names the dragged link until the pickup ends.
     const QPointer<ChromiumViewportClip> from(&clip);
     top.endPreview = [cancel = staged.cancel, from, token] {
-        PagePickupChannel::endLinkDrag(from, token);
+        page_view::endLinkDrag(from, token);
         if (cancel)
             cancel();
     };

@@ -4,6 +4,7 @@
 #include "app/commandbar/panel/CommandBarHost.h"
 #include "app/frames/header/LoadingVisuals.h"
 #include "app/frames/zoom/WebFrameSurface.h"
+#include "app/host/PageViewRequests.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/plenixes/themes/ThemeRecipe.h"
 #include "app/uikit/ChromeButton.h"
@@ -22,8 +23,6 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace plenix::host {
 
@@ -64,9 +63,11 @@ QRegion roundedRegion(const QRect& rect, double radius)
     return QRegion(rounded(QRectF(rect), radius).toFillPolygon().toPolygon());
 }
 
-QWebEngineView* engineView(const PlenixChromiumPage& page)
+// The engine's view of the page, while it is inside the page's clip.
+QWidget* engineView(const PlenixChromiumPage& page)
 {
-    return page.clip() ? page.clip()->findChild<QWebEngineView*>() : nullptr;
+    QWidget* view = page.nativeView();
+    return page.clip() && view && page.clip()->isAncestorOf(view) ? view : nullptr;
 }
 
 bool inside(const QWidget* widget, const QWidget* container)
@@ -80,19 +81,20 @@ bool windowFree(const QWidget* widget)
     return window && window->isActiveWindow() && !QApplication::activeModalWidget();
 }
 
-QWebEnginePage::WebAction webAction(PreviewKeyAction action)
+// The page's edit command of the key, by the name its view takes; empty for none.
+QString editCommand(PreviewKeyAction action)
 {
     switch (action) {
-    case PreviewKeyAction::copy: return QWebEnginePage::Copy;
-    case PreviewKeyAction::cut: return QWebEnginePage::Cut;
-    case PreviewKeyAction::paste: return QWebEnginePage::Paste;
-    case PreviewKeyAction::selectAll: return QWebEnginePage::SelectAll;
-    case PreviewKeyAction::undo: return QWebEnginePage::Undo;
-    case PreviewKeyAction::redo: return QWebEnginePage::Redo;
-    case PreviewKeyAction::pasteAndMatchStyle: return QWebEnginePage::PasteAndMatchStyle;
+    case PreviewKeyAction::copy: return QStringLiteral("copy");
+    case PreviewKeyAction::cut: return QStringLiteral("cut");
+    case PreviewKeyAction::paste: return QStringLiteral("paste");
+    case PreviewKeyAction::selectAll: return QStringLiteral("selectAll");
+    case PreviewKeyAction::undo: return QStringLiteral("undo");
+    case PreviewKeyAction::redo: return QStringLiteral("redo");
+    case PreviewKeyAction::pasteAndMatchStyle: return QStringLiteral("pasteAndMatchStyle");
     case PreviewKeyAction::none: break;
     }
-    return QWebEnginePage::NoWebAction;
+    return {};
 }
 
 std::optional<double> pageProgress(const std::shared_ptr<PlenixChromiumPage>& adapter)
@@ -402,12 +404,9 @@ void QuickLookHost::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
-    const auto action = webAction(previewKeyAction(event->modifiers(), event->key()));
-    auto* view = action != QWebEnginePage::NoWebAction ? engineView(*browsing->adapter()) : nullptr;
-    if (view && view->page()) {
-        view->page()->triggerAction(action);
+    const QString command = editCommand(previewKeyAction(event->modifiers(), event->key()));
+    if (!command.isEmpty() && page_view::editAction(engineView(*browsing->adapter()), command))
         event->accept();
-    }
 }
 
 void QuickLookHost::resizeEvent(QResizeEvent* event)

@@ -10,8 +10,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace plenix::host {
 

@@ -1,17 +1,11 @@
 #include "app/window/BrowserModel.h"
 
 #include "app/downloads/panel/DownloadShelf.h"
-#include "app/library/session/FrameNavigationFixtureSets.h"
 #include "app/uikit/ChromeClock.h"
 
 #include "platform/Environment.h"
-#include "platform/Log.h"
-#include "platform/MainThread.h"
 #include "platform/qt/MainQueue.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -21,29 +15,6 @@ namespace {
 
 constexpr double linkInset = 88.0;
 
-// Changes a user chose to lose are told on the standard error, for the record.
-const platform::Log& quitLog()
-{
-    static const platform::Log log("local.plenix.browser", "Window");
-    return log;
-}
-
-std::optional<double> swipeFraction(const std::optional<std::string>& text)
-{
-    if (!text || text->empty())
-        return std::nullopt;
-    std::string_view digits = *text;
-    if (digits.front() == '+')
-        digits.remove_prefix(1);
-    double value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc {} || end != digits.data() + digits.size())
-        return std::nullopt;
-    if (!std::isfinite(value) || std::abs(value) > 1.0)
-        return std::nullopt;
-    return value;
-}
-
 bool isWebpage(const library::FrameRecord& record)
 {
     return std::holds_alternative<library::FrameContent::Webpage>(record.content.value);
@@ -51,32 +22,35 @@ bool isWebpage(const library::FrameRecord& record)
 
 } // namespace
 
-library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environment)
-{
-    using Set = library::FrameNavigationFixtureSet;
-    if (environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
-        return Set::empty;
-    const auto name = environment("PLENIX_TEST_FRAME_TABS");
-    if (!name)
-        return Set::empty;
-    return library::frameNavigationFixtureSet(*name).value_or(Set::empty);
-}
+// What the model's components read of it.
+class BrowserModel::ComponentLink final : public QuitFlowHost, public LinkRevealHost {
+public:
+    explicit ComponentLink(BrowserModel& model) : m_model(model) { }
 
-BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment)
-{
-    using Set = BookmarkFixtureSet;
-    if (environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
-        return Set::empty;
-    const auto name = environment("PLENIX_TEST_BOOKMARKS");
-    if (!name)
-        return Set::empty;
-    static const std::pair<std::string_view, Set> sets[] = {
-        {"compact", Set::compact}, {"single", Set::single}, {"empty", Set::empty}, {"overflow", Set::overflow}};
-    for (const auto& [text, set] : sets)
-        if (*name == text)
-            return set;
-    return Set::empty;
-}
+    const std::shared_ptr<WindowLibrarySession>& library() const override { return m_model.m_library; }
+    std::vector<FrameTarget> residentThumbnailTargets() const override { return m_model.m_residentPages.targets(); }
+    void recordActivity(std::uint32_t kind) override
+    {
+        const BrowserState& current = m_model.state.peek();
+        m_model.m_runtime->recordKind(kind, current.generation, current.placement.artifact);
+    }
+    std::optional<std::filesystem::path> summaryPath() const override
+    {
+        // An empty folder name is still a folder name: the summary then goes to the working folder.
+        const auto directory = m_model.environmentValue("PLENIX_TELEMETRY_DIR");
+        if (!m_model.m_switches.recordsSession || !directory)
+            return std::nullopt;
+        return std::filesystem::path(*directory) / summaryFile;
+    }
+    void post(std::function<void()> task) override { m_model.post(std::move(task)); }
+    std::optional<FrameTarget> focusTarget() const override { return m_model.focusTarget(); }
+    bool canRevealLink() const override { return m_model.canRevealLink(); }
+    std::uint64_t activePlenix() const override { return m_model.activePlenix.peek(); }
+    bool reducesMotion() const override { return m_model.reducesMotion(); }
+
+private:
+    BrowserModel& m_model;
+};
 
 PlenixZoomActions BrowserModel::zoomActions(bool reduceMotion)
 {
@@ -111,7 +85,7 @@ std::optional<std::string> BrowserModel::environmentValue(std::string_view name)
 
 downloads::DownloadShelf* BrowserModel::downloads()
 {
-    if (m_isPrivate)
+    if (m_switches.isPrivate)
         return nullptr;
     if (!m_options.downloads) {
         const auto clock = uikit::ChromeClock::system();
@@ -129,22 +103,10 @@ void BrowserModel::post(std::function<void()> task)
 
 bool BrowserModel::construct(WindowParts& parts)
 {
-    // Switches.
-    m_isTestMode = environmentValue("PLENIX_TEST_MODE") == std::optional<std::string>("1");
-    m_testReducesMotion = m_isTestMode && environmentValue("PLENIX_TEST_REDUCE_MOTION") == std::optional<std::string>("1");
-    if (m_isTestMode)
-        m_testPlenixSwipeFraction = swipeFraction(environmentValue("PLENIX_TEST_SWIPE_FRACTION"));
-
-    // Only a regular window that makes its own page budget records the runtime's session.
-    m_isPrivate = m_options.privateBudget != nullptr || m_options.privateWindow;
-    m_recordsSession = !m_isPrivate && m_options.sharedBudget == nullptr;
-    m_feedback = parts.makeFeedback(m_isPrivate);
-
-    if (!m_isPrivate) {
-        m_frameNavigationFixtures = window::tabFixtures(m_options.environment);
-        m_bookmarkFixtures = window::bookmarkFixtures(m_options.environment);
-    }
-    m_bookmarks = parts.makeDock(m_bookmarkFixtures, 10);
+    m_switches = WindowSwitches::read(m_options.environment, m_options.privateBudget != nullptr || m_options.privateWindow,
+        m_options.sharedBudget != nullptr);
+    m_feedback = parts.makeFeedback(m_switches.isPrivate);
+    m_bookmarks = parts.makeDock(m_switches.bookmarkFixtures, 10);
     m_artwork = parts.makeArtwork();
 
     state.set(BrowserState(PagePlacement {}));
@@ -156,9 +118,10 @@ bool BrowserModel::construct(WindowParts& parts)
         if (auto normalized = m_normalizedAddress(*text))
             initialURL = std::move(*normalized);
     m_bridge = parts.makeBridge(initialURL, *m_runtime,
-        m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_isPrivate);
+        m_options.sharedBudget ? m_options.sharedBudget : m_options.privateBudget, m_switches.isPrivate);
     if (!m_bridge)
         return false;
+    makeComponents();
 
     m_bridge->setEmbeddedPages(m_options.embeddedPages);
     std::weak_ptr<BrowserModel> weak = weak_from_this();
@@ -171,44 +134,16 @@ bool BrowserModel::construct(WindowParts& parts)
     // Which windows get a library session, and whether the standalone profile lives in the library.
     const bool plenixMode = m_bridge->manualFrames();
     const bool libraryPathSet = environmentValue("PLENIX_LIBRARY_PATH").has_value();
-    const bool libraryWindow = plenixMode && (!m_isTestMode || libraryPathSet);
-    if (m_isPrivate || libraryWindow) {
-        WindowSessionRequest request;
-        request.bridge = m_bridge.get();
-        if (!m_isPrivate)
-            request.root = parts.libraryRoot();
-        request.fixtures = m_frameNavigationFixtures;
-        request.windows = m_options.regularLibrary;
-        request.bookmarks = m_bookmarks->libraryModel();
-        request.startsNewPlenix = m_options.sharedBudget != nullptr;
-        m_library = parts.makeSession(request);
-    }
-    if (m_library) {
-        m_library->setUndoManager(m_undoManager);
-        installSessionHooks();
-    }
-    ArtworkWindow artworkWindow;
-    artworkWindow.library = [weak]() -> WindowLibrarySession* {
-        const auto model = weak.lock();
-        return model ? model->m_library.get() : nullptr;
-    };
-    artworkWindow.frame = [weak](const FrameTarget& target) -> FramePresentation* {
-        const auto model = weak.lock();
-        if (!model)
-            return nullptr;
-        const auto found = model->m_frames.find(target);
-        return found == model->m_frames.end() ? nullptr : found->second.get();
-    };
-    artworkWindow.bridge = m_bridge.get();
-    artworkWindow.dock = m_bookmarks.get();
-    artworkWindow.isPrivate = m_isPrivate;
-    m_artwork->bind(std::move(artworkWindow));
+    const bool libraryWindow = plenixMode && (!m_switches.testMode || libraryPathSet);
+    if (m_switches.isPrivate || libraryWindow)
+        openLibrary(parts);
+    bindArtwork();
 
     if (!m_options.embeddedPages && !startStandaloneRuntime(parts, libraryWindow))
         return true;
     runtimeStarted.set(true);
 
-    if (m_recordsSession) {
+    if (m_switches.recordsSession) {
         if (const auto directory = environmentValue("PLENIX_TELEMETRY_DIR")) {
             m_runtime->startRecordingAtPath(*directory,
                 {{"plenix", "0"}, {"frame", "0"}, {"page", "0"},
@@ -218,7 +153,58 @@ bool BrowserModel::construct(WindowParts& parts)
     return true;
 }
 
-void BrowserModel::installCallbacks()
+void BrowserModel::openLibrary(WindowParts& parts)
+{
+    WindowSessionRequest request;
+    request.bridge = m_bridge.get();
+    if (!m_switches.isPrivate)
+        request.root = parts.libraryRoot();
+    request.fixtures = m_switches.frameNavigationFixtures;
+    request.windows = m_options.regularLibrary;
+    request.bookmarks = m_bookmarks->libraryModel();
+    request.startsNewPlenix = m_options.sharedBudget != nullptr;
+    m_library = parts.makeSession(request);
+    if (m_library) {
+        m_library->setUndoManager(m_undoManager);
+        installSessionHooks();
+    }
+}
+
+void BrowserModel::bindArtwork()
+{
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    ArtworkWindow artworkWindow;
+    artworkWindow.library = [weak]() -> WindowLibrarySession* {
+        const auto model = weak.lock();
+        return model ? model->m_library.get() : nullptr;
+    };
+    artworkWindow.frame = [weak](const FrameTarget& target) -> FramePresentation* {
+        const auto model = weak.lock();
+        if (!model)
+            return nullptr;
+        return model->m_frameTable.find(target).get();
+    };
+    artworkWindow.bridge = m_bridge.get();
+    artworkWindow.dock = m_bookmarks.get();
+    artworkWindow.isPrivate = m_switches.isPrivate;
+    m_artwork->bind(std::move(artworkWindow));
+}
+
+void BrowserModel::makeComponents()
+{
+    m_link = std::make_unique<ComponentLink>(*this);
+    QuitFlowCallbacks quitCallbacks {m_options.quitCancelled, m_options.approveQuit, m_options.embeddedPagesClosed,
+        m_options.finishEmbeddedSession, m_options.unsavedChanges};
+    m_quit = std::make_unique<QuitFlow>(*m_link, QuitFlowParts {*m_bridge, *m_runtime, *m_artwork, *m_bookmarks},
+        std::move(quitCallbacks));
+    // The components' handles share the model's lifetime.
+    const std::shared_ptr<BrowserModel> self = shared_from_this();
+    m_quit->bind(std::shared_ptr<QuitFlow>(self, m_quit.get()));
+    m_links = std::make_unique<LinkReveals>(*m_link, *m_bridge, *m_feedback);
+    m_links->bind(std::shared_ptr<LinkReveals>(self, m_links.get()));
+}
+
+void BrowserModel::installDockCallbacks()
 {
     std::weak_ptr<BrowserModel> weak = weak_from_this();
     m_bookmarks->setDidCapture([weak](const BookmarkCoverKey& key, const QImage& image) {
@@ -239,7 +225,12 @@ void BrowserModel::installCallbacks()
         if (model->m_library)
             model->m_artwork->refreshBookmarkArtwork(bookmark.fixture);
     });
+}
 
+void BrowserModel::installCallbacks()
+{
+    installDockCallbacks();
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
     m_bridge->setMemoryPressureChanged([weak](bool underPressure) {
         auto model = weak.lock();
         if (!model)
@@ -274,11 +265,23 @@ void BrowserModel::installCallbacks()
             model->updateHeaders(anchors);
     });
     m_bridge->setActivity([weak](std::uint32_t kind) {
-        if (auto model = weak.lock()) {
-            const BrowserState& current = model->state.peek();
-            model->m_runtime->recordKind(kind, current.generation, current.placement.artifact);
-        }
+        if (auto model = weak.lock())
+            model->m_link->recordActivity(kind);
     });
+    installUnloadCallbacks();
+    m_bridge->setNewContextFrame([weak](std::uint64_t plenix, std::uint64_t opener, std::uint64_t order) -> std::uint64_t {
+        auto model = weak.lock();
+        return model ? model->newContextFrame(plenix, opener, order) : 0;
+    });
+    m_runtime->setQuitRequested([weak] {
+        if (auto model = weak.lock())
+            model->quit();
+    });
+}
+
+void BrowserModel::installUnloadCallbacks()
+{
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
     m_bridge->setConfirmUnload([weak](std::function<void(bool)> reply) {
         auto model = weak.lock();
         if (!model) {
@@ -287,24 +290,14 @@ void BrowserModel::installCallbacks()
                 reply(false);
             return;
         }
-        // A page still waiting on a replaced question would wait for ever: it stays.
-        if (auto replaced = std::exchange(model->m_unloadDecision, std::move(reply)))
-            replaced(false);
+        model->m_unloadQuestion.ask(std::move(reply));
         model->showsUnloadConfirmation.set(true);
     });
     m_bridge->setCancelUnload([weak] {
         if (auto model = weak.lock()) {
-            model->m_unloadDecision = nullptr;
+            model->m_unloadQuestion.withdraw();
             model->showsUnloadConfirmation.set(false);
         }
-    });
-    m_bridge->setNewContextFrame([weak](std::uint64_t plenix, std::uint64_t opener, std::uint64_t order) -> std::uint64_t {
-        auto model = weak.lock();
-        return model ? model->newContextFrame(plenix, opener, order) : 0;
-    });
-    m_runtime->setQuitRequested([weak] {
-        if (auto model = weak.lock())
-            model->quit();
     });
 }
 
@@ -326,18 +319,14 @@ void BrowserModel::installSessionHooks()
         if (!model)
             return;
         model->activePlenix.set(plenix);
-        model->explicitFrame.reset();
+        model->m_explicitFrame.reset();
         model->refreshSelection();
     });
     m_library->setEvicted([weak](std::uint64_t plenix) {
         auto model = weak.lock();
         if (!model)
             return;
-        std::vector<FrameTarget> evicted;
-        for (const auto& [target, presentation] : model->m_frames)
-            if (target.plenix == plenix)
-                evicted.push_back(target);
-        for (const auto& target : evicted)
+        for (const auto& target : model->m_frameTable.targetsOn(plenix))
             model->removePresentation(target);
     });
     m_library->setRecordChanged([weak](const FrameTarget& target, const library::FrameRecord& record) {
@@ -347,7 +336,7 @@ void BrowserModel::installSessionHooks()
         if (auto presentation = model->presentation(target)) {
             presentation->install(record);
             presentation->savedFaviconLoader.load(presentation->savedFavicons.peek().cache, presentation->displayedAddress());
-            model->touchFrame(target);
+            model->m_frameTable.touch(target);
         }
     });
     m_library->open();
@@ -358,7 +347,7 @@ bool BrowserModel::startStandaloneRuntime(WindowParts& parts, bool libraryRootPr
     const auto root = parts.libraryRoot();
     std::filesystem::path folder;
     int lifetime = 0;
-    if (parts.temporaryWebsiteSessions() && !m_isTestMode && root) {
+    if (parts.temporaryWebsiteSessions() && !m_switches.testMode && root) {
         folder = *root / "SessionRuntime";
         lifetime = 2;
     } else if (libraryRootProfile && root) {
@@ -411,34 +400,20 @@ void BrowserModel::refreshDockArtwork()
 
 // Presentations.
 
-void BrowserModel::touchFrame(const FrameTarget& target)
-{
-    auto& revision = frameRevision(target);
-    revision.set(revision.peek() + 1);
-}
-
-Observable<std::uint64_t>& BrowserModel::frameRevision(const FrameTarget& target)
-{
-    auto& revision = m_frameRevisions[target];
-    if (!revision)
-        revision = std::make_unique<Observable<std::uint64_t>>();
-    return *revision;
-}
-
 library::ObservationToken BrowserModel::observeFrame(const FrameTarget& target, std::function<void()> changed)
 {
-    return frameRevision(target).subscribe(std::move(changed));
+    return m_frameTable.observe(target, std::move(changed));
 }
 
 void BrowserModel::trackFrame(const FrameTarget& target)
 {
-    (void)frameRevision(target).get();
+    m_frameTable.track(target);
 }
 
 std::shared_ptr<FramePresentation> BrowserModel::presentation(const FrameTarget& target)
 {
-    if (auto found = m_frames.find(target); found != m_frames.end())
-        return found->second;
+    if (auto found = m_frameTable.find(target))
+        return found;
     const native::BrowserFrameInfo info = m_bridge->frameInfo(target.frame, target.plenix);
     if (!(info.width > 0))
         return nullptr;
@@ -460,15 +435,13 @@ std::shared_ptr<FramePresentation> BrowserModel::presentation(const FrameTarget&
         }
     }
     made->headerHovered.set(hoveredHeader.peek() == target);
-    m_frames[target] = made;
-    touchFrame(target);
+    m_frameTable.insert(made);
     return made;
 }
 
 void BrowserModel::removePresentation(const FrameTarget& target)
 {
-    if (m_frames.erase(target) > 0)
-        touchFrame(target);
+    m_frameTable.remove(target);
 }
 
 bool BrowserModel::isCurrent(const FramePresentation& presentation) const
@@ -476,8 +449,8 @@ bool BrowserModel::isCurrent(const FramePresentation& presentation) const
     const FrameTarget& target = presentation.id();
     if (target.plenix != activePlenix.peek())
         return false;
-    const auto found = m_frames.find(target);
-    if (found == m_frames.end() || found->second.get() != &presentation)
+    const auto found = m_frameTable.find(target);
+    if (!found || found.get() != &presentation)
         return false;
     if (presentation.removed.peek() || presentation.closing.peek()
         || presentation.state.peek().load.is<LoadState::Closing>())
@@ -511,10 +484,10 @@ std::shared_ptr<FramePresentation> BrowserModel::selectedWebpage() const
     const FrameSelection& current = selection.peek();
     if (!current.webpage)
         return nullptr;
-    const auto found = m_frames.find(current.target);
-    if (found == m_frames.end() || !isCurrent(*found->second))
+    const auto found = m_frameTable.find(current.target);
+    if (!found || !isCurrent(*found))
         return nullptr;
-    return found->second;
+    return found;
 }
 
 std::function<void()> BrowserModel::spaceFocusAction(std::uint64_t plenix, std::uint64_t frame)
@@ -603,179 +576,14 @@ void BrowserModel::refreshSelection()
 
 // Quit.
 
-void BrowserModel::setQuitting(bool quitting)
-{
-    m_quitting.set(quitting);
-    if (m_bookmarks->editsSuspended() != quitting)
-        m_bookmarks->setEditsSuspended(quitting);
-    if (!quitting && m_options.quitCancelled)
-        m_options.quitCancelled();
-}
-
 void BrowserModel::quit()
 {
-    PLENIX_ASSERT_MAIN_THREAD();
-    if (m_quitting.peek())
-        return;
-    setQuitting(true);
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    post([weak] {
-        if (auto model = weak.lock())
-            model->runQuit();
-    });
-}
-
-void BrowserModel::runQuit()
-{
-    if (!m_options.approveQuit) {
-        saveForQuit();
-        return;
-    }
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    m_options.approveQuit([weak](bool approved) {
-        auto model = weak.lock();
-        if (!model)
-            return;
-        if (approved)
-            model->saveForQuit();
-        else
-            model->cancelQuit();
-    });
-}
-
-void BrowserModel::saveForQuit()
-{
-    if (!m_library) {
-        finishArtworkForQuit();
-        return;
-    }
-    // These cancellations stand even when the quit is called off later.
-    m_library->cancelPendingBookmark();
-    if (!m_library->suspendsBranchEdits())
-        m_library->setSuspendsBranchEdits(true);
-    m_bridge->retireTidyRequests();
-    m_library->cancelTabActivation();
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    m_library->flushBeforeClosing([weak](std::optional<std::string> unsaved) {
-        auto model = weak.lock();
-        if (!model)
-            return;
-        if (!unsaved) {
-            model->finishArtworkForQuit();
-            return;
-        }
-        if (!model->m_options.unsavedChanges) {
-            model->m_library->setSuspendsBranchEdits(false);
-            model->cancelQuit();
-            return;
-        }
-        model->m_options.unsavedChanges(*unsaved, [weak, unsaved = *unsaved](bool closeAnyway) {
-            auto model = weak.lock();
-            if (!model)
-                return;
-            if (!closeAnyway) {
-                // The flush clears the failure and saves again before it answers.
-                model->saveForQuit();
-                return;
-            }
-            quitLog().error("Closing with unsaved changes: " + unsaved);
-            model->finishArtworkForQuit();
-        });
-    });
-}
-
-void BrowserModel::finishArtworkForQuit()
-{
-    for (const auto& [target, page] : residentThumbnailTargets)
-        m_artwork->queueThumbnail(target);
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    m_artwork->awaitThumbnailWriter([weak] {
-        auto model = weak.lock();
-        if (!model)
-            return;
-        model->m_bookmarks->finishCoverReads([weak] {
-            auto model = weak.lock();
-            if (!model)
-                return;
-            if (!model->m_library) {
-                model->closePagesForQuit();
-                return;
-            }
-            model->m_library->finishBookmarkCovers([weak] {
-                if (auto model = weak.lock())
-                    model->closePagesForQuit();
-            });
-        });
-    });
-}
-
-void BrowserModel::closePagesForQuit()
-{
-    const BrowserState& current = state.peek();
-    m_runtime->recordKind(quitActivity, current.generation, current.placement.artifact);
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    m_bridge->closeWithCompletion([weak](bool closed) {
-        auto model = weak.lock();
-        if (!model)
-            return;
-        if (!closed) {
-            if (model->m_library)
-                model->m_library->setSuspendsBranchEdits(false);
-            model->cancelQuit();
-            return;
-        }
-        if (model->m_options.embeddedPagesClosed)
-            model->m_options.embeddedPagesClosed();
-        model->post([weak] {
-            if (auto model = weak.lock())
-                model->finishAfterClose();
-        });
-    });
-}
-
-void BrowserModel::finishAfterClose()
-{
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    auto finishRecording = [weak] {
-        auto model = weak.lock();
-        if (!model)
-            return;
-        model->m_runtime->finishRecording([weak] {
-            auto model = weak.lock();
-            if (!model)
-                return;
-            if (model->m_options.finishEmbeddedSession)
-                model->m_options.finishEmbeddedSession();
-            else
-                model->m_runtime->finishTermination();
-        });
-    };
-    auto writeSummary = [weak, finishRecording] {
-        auto model = weak.lock();
-        if (!model)
-            return;
-        // An empty folder name is still a folder name: the summary then goes to the working folder.
-        const auto directory = model->environmentValue("PLENIX_TELEMETRY_DIR");
-        if (model->m_recordsSession && directory && model->m_library) {
-            model->m_library->writeDiagnostics(std::filesystem::path(*directory) / summaryFile, finishRecording);
-            return;
-        }
-        finishRecording();
-    };
-    if (m_library)
-        m_library->finishContent(writeSummary);
-    else
-        writeSummary();
-}
-
-void BrowserModel::cancelQuit()
-{
-    setQuitting(false);
+    m_quit->quit();
 }
 
 void BrowserModel::confirmLeavingPage(bool leave)
 {
-    auto decision = std::exchange(m_unloadDecision, nullptr);
+    auto decision = m_unloadQuestion.take();
     showsUnloadConfirmation.set(false);
     if (decision)
         decision(leave);

@@ -1,14 +1,23 @@
 #pragma once
 
 // The observable model of one browser window, regular or private: it owns the window's native
-// runtime and bridge, its library session when it has one, the per-frame presentations and
-// the quit flow, and answers the window's views. Main thread only.
+// runtime and bridge and its library session when it has one, joins the components that hold
+// the rest of the window's state (the frame table, the quit flow, the link reveals, the page
+// states outside plenix mode, the resident pages, the switches, the leave-page question), and
+// answers the window's views. Main thread only.
 
 #include "app/library/session/Observation.h"
 #include "app/window/FramePresentation.h"
+#include "app/window/FrameTable.h"
+#include "app/window/LinkReveals.h"
 #include "app/window/PageState.h"
 #include "app/window/PlenixZoomActions.h"
+#include "app/window/QuitFlow.h"
+#include "app/window/ResidentPages.h"
+#include "app/window/SinglePageStates.h"
+#include "app/window/UnloadQuestion.h"
 #include "app/window/WindowServices.h"
+#include "app/window/WindowSwitches.h"
 #include "native/bridge/BridgeProtocols.h"
 
 #include <QPainterPath>
@@ -109,20 +118,6 @@ struct HeaderLayout {
     Observable<std::shared_ptr<FramePresentation>> context;
 };
 
-class BrowserModel;
-
-// A link a page asked to open in a new tab, kept by the host until its request ends.
-struct AcceptedLink {
-    std::weak_ptr<BrowserModel> owner;
-    std::uint64_t request = 0;
-    std::uint64_t opener = 0;
-    std::uint64_t order = 0; // 0: no slot was reserved
-    FrameTarget source;
-
-    // Ends the request: gives the reserved slot back and forgets this request's reveal.
-    void finish() const;
-};
-
 enum class BrowserModelError {
     bridgeUnavailable, // the native bridge could not be made (no plenix view)
 };
@@ -160,19 +155,19 @@ public:
     // The zoom commands over this window's bridge and zoom state.
     PlenixZoomActions zoomActions(bool reduceMotion);
 
-    bool isPrivate() const { return m_isPrivate; }
+    bool isPrivate() const { return m_switches.isPrivate; }
     // The window's downloads: none in a private window. A shelf of the model's own is made on
     // first use, on the chrome's clock.
     downloads::DownloadShelf* downloads();
     // The shelf the window was given, without making one: none in a private window or before any
     // download made the model's own.
-    downloads::DownloadShelf* givenDownloads() const { return m_isPrivate ? nullptr : m_options.downloads.get(); }
-    bool isTestMode() const { return m_isTestMode; }
-    bool testReducesMotion() const { return m_testReducesMotion; }
-    const std::optional<double>& testPlenixSwipeFraction() const { return m_testPlenixSwipeFraction; }
-    bool recordsSession() const { return m_recordsSession; }
-    library::FrameNavigationFixtureSet frameNavigationFixtures() const { return m_frameNavigationFixtures; }
-    BookmarkFixtureSet bookmarkFixtures() const { return m_bookmarkFixtures; }
+    downloads::DownloadShelf* givenDownloads() const { return m_switches.isPrivate ? nullptr : m_options.downloads.get(); }
+    bool isTestMode() const { return m_switches.testMode; }
+    bool testReducesMotion() const { return m_switches.testReducesMotion; }
+    const std::optional<double>& testPlenixSwipeFraction() const { return m_switches.testPlenixSwipeFraction; }
+    bool recordsSession() const { return m_switches.recordsSession; }
+    library::FrameNavigationFixtureSet frameNavigationFixtures() const { return m_switches.frameNavigationFixtures; }
+    BookmarkFixtureSet bookmarkFixtures() const { return m_switches.bookmarkFixtures; }
     // The profile folder the standalone runtime was started on.
     const std::optional<std::filesystem::path>& standaloneProfile() const { return m_standaloneProfile; }
 
@@ -189,7 +184,7 @@ public:
 
     // Per-frame presentations, created on first use; none for a frame the bridge does not know.
     std::shared_ptr<FramePresentation> presentation(const FrameTarget& target);
-    const std::unordered_map<FrameTarget, std::shared_ptr<FramePresentation>>& frames() const { return m_frames; }
+    const FrameTable::Frames& frames() const { return m_frameTable.all(); }
     // Removes one presentation (a frame left the plenix or its scene was evicted).
     void removePresentation(const FrameTarget& target);
     // Observers of one key of `frames`.
@@ -229,17 +224,20 @@ public:
 
     // Quit.
     void quit();
-    bool quitting() const { return m_quitting.peek(); }
-    const Observable<bool>& quittingState() const { return m_quitting; }
+    bool quitting() const { return m_quit->quitting(); }
+    const Observable<bool>& quittingState() const { return m_quit->quittingState(); }
     // Every assignment suspends or resumes dock edits; false also tells the host.
-    void setQuitting(bool quitting);
+    void setQuitting(bool quitting) { m_quit->setQuitting(quitting); }
     // Answers the pending leave-page question and hides it.
     void confirmLeavingPage(bool leave);
-    bool hasUnloadDecision() const { return static_cast<bool>(m_unloadDecision); }
+    bool hasUnloadDecision() const { return m_unloadQuestion.waiting(); }
 
     // Frames with a resident page whose thumbnail may be taken, and their page ids.
-    std::map<FrameTarget, std::uint64_t> residentThumbnailTargets;
-    std::optional<FrameTarget> explicitFrame;
+    ResidentPages& residentPages() { return m_residentPages; }
+    const ResidentPages& residentPages() const { return m_residentPages; }
+    // The frame the user last chose to work in, which typed addresses and commands go to.
+    const std::optional<FrameTarget>& explicitFrame() const { return m_explicitFrame; }
+    void setExplicitFrame(std::optional<FrameTarget> frame) { m_explicitFrame = std::move(frame); }
 
     // Asked after the selection changes; copies the bridge's selected frame.
     void refreshSelection();
@@ -247,8 +245,8 @@ public:
     // Every browser event of the window arrives here.
     void received(const native::BrowserEvent& event);
     // Outside plenix mode: the page states of the frames and the selected frame's target.
-    const std::unordered_map<FrameTarget, BrowserState>& pageStates() const { return m_pageStates; }
-    const FrameTarget& targetKey() const { return m_targetKey; }
+    const std::unordered_map<FrameTarget, BrowserState>& pageStates() const { return m_pageStates.states(); }
+    const FrameTarget& targetKey() const { return m_pageStates.selected(); }
     bool receivedInitialSelection() const { return m_receivedInitialSelection; }
 
     // Headers.
@@ -306,23 +304,16 @@ public:
         const std::optional<library::FrameConnector>& edge);
     // Go to Source: back to the frame the tab was opened from, or the offer to reopen it.
     void goToSource(const TabSource& source, bool recovering);
-    struct LinkReveal {
-        std::uint64_t request = 0;
-        std::uint64_t opener = 0;
-        std::uint64_t generation = 0;
-        std::optional<library::PlenixIdentity> plenix;
-        FrameTarget source;
-        std::optional<FrameTarget> focus;
-    };
-    const std::optional<LinkReveal>& linkReveal() const { return m_linkReveal; }
-    static constexpr std::string_view linkRefusedNotice = "Couldn’t open a tab from this page.";
-    static constexpr std::string_view switchFailedNotice = "Couldn’t switch to this tab.";
-    static constexpr std::string_view sourceUnavailableNotice = "Source unavailable";
+    using LinkReveal = LinkReveals::LinkReveal;
+    const std::optional<LinkReveal>& linkReveal() const { return m_links->pending(); }
+    static constexpr std::string_view linkRefusedNotice = LinkReveals::linkRefusedNotice;
+    static constexpr std::string_view switchFailedNotice = LinkReveals::switchFailedNotice;
+    static constexpr std::string_view sourceUnavailableNotice = LinkReveals::sourceUnavailableNotice;
     // The system's reduce-motion setting, asked when a reveal animates.
-    std::function<bool()> systemReducesMotion;
+    void setSystemReducesMotion(std::function<bool()> reduces) { m_systemReducesMotion = std::move(reduces); }
 
     // The activity recorded when the window begins to close its pages.
-    static constexpr std::uint32_t quitActivity = 110;
+    static constexpr std::uint32_t quitActivity = QuitFlow::quitActivity;
     static constexpr std::string_view summaryFile = "library-summary.json";
 
 private:
@@ -332,41 +323,39 @@ private:
     void post(std::function<void()> task);
     // Standalone development host; false when the runtime could not start.
     bool startStandaloneRuntime(WindowParts& parts, bool libraryRootProfile);
+    void makeComponents();
+    void openLibrary(WindowParts& parts);
+    void bindArtwork();
     void installCallbacks();
+    void installDockCallbacks();
+    void installUnloadCallbacks();
     void installSessionHooks();
     std::uint64_t newContextFrame(std::uint64_t plenix, std::uint64_t opener, std::uint64_t order);
     void refreshDockArtwork();
-    void touchFrame(const FrameTarget& target);
-    Observable<std::uint64_t>& frameRevision(const FrameTarget& target);
     void focusFrameChanged(std::uint64_t plenix, std::uint64_t frame);
     void headerPointerChanged(std::uint64_t plenix, std::uint64_t frame);
     void updateHeaders(const std::vector<native::BrowserFrameAnchor>& anchors);
     void receiveManual(const native::BrowserEvent& event);
+    // The plenix-mode handlers of one event kind each.
+    void pageCreated(const native::BrowserEvent& event);
+    void pageEnded(const native::BrowserEvent& event);
+    void frameSelected(const FrameTarget& target);
+    void captionChanged(const native::BrowserEvent& event);
+    void frameRemoved(const FrameTarget& target);
+    void contextMenuOpened(const native::BrowserEvent& event);
+    std::optional<library::FrameRecord> savedRecord(const FrameTarget& target) const;
+    void leaveFocusOf(const FrameTarget& target);
     void receiveSinglePage(const native::BrowserEvent& event);
     void passOn(const native::BrowserEvent& event);
     void refreshBookmarkArtwork(const FrameTarget& target);
     void writeStatus(const std::string& value);
     bool reducesMotion() const;
     std::optional<FrameTarget> focusTarget() const;
-    bool focusUnchanged(const std::optional<FrameTarget>& noted) const;
     friend struct AcceptedLink;
-
-    // Quit flow, one step per member; each step re-finds the model through a weak handle.
-    void runQuit();
-    void saveForQuit();
-    void finishArtworkForQuit();
-    void closePagesForQuit();
-    void finishAfterClose();
-    void cancelQuit();
+    class ComponentLink;
 
     BrowserModelOptions m_options;
-    bool m_isPrivate = false;
-    bool m_isTestMode = false;
-    bool m_testReducesMotion = false;
-    std::optional<double> m_testPlenixSwipeFraction;
-    bool m_recordsSession = false;
-    library::FrameNavigationFixtureSet m_frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
-    BookmarkFixtureSet m_bookmarkFixtures = BookmarkFixtureSet::empty;
+    WindowSwitches m_switches;
     std::optional<std::filesystem::path> m_standaloneProfile;
 
     std::unique_ptr<WindowRuntime> m_runtime;
@@ -379,22 +368,20 @@ private:
     std::shared_ptr<WindowLibrarySession> m_library;
     std::shared_ptr<platform::UndoManager> m_undoManager;
 
-    std::unordered_map<FrameTarget, std::shared_ptr<FramePresentation>> m_frames;
-    std::unordered_map<FrameTarget, std::unique_ptr<Observable<std::uint64_t>>> m_frameRevisions;
+    FrameTable m_frameTable;
+    std::unique_ptr<ComponentLink> m_link;
+    std::unique_ptr<QuitFlow> m_quit;
+    std::unique_ptr<LinkReveals> m_links;
+    SinglePageStates m_pageStates;
+    ResidentPages m_residentPages;
+    std::optional<FrameTarget> m_explicitFrame;
     std::optional<FrameMenuInput> m_frameMenuInput;
     bool m_handTool = false;
-    Observable<bool> m_quitting;
-    std::function<void(bool)> m_unloadDecision;
+    UnloadQuestion m_unloadQuestion;
     std::function<std::optional<std::string>(const std::string&)> m_normalizedAddress;
-    std::unordered_map<FrameTarget, BrowserState> m_pageStates;
-    FrameTarget m_targetKey;
     bool m_receivedInitialSelection = false;
     std::optional<ReleaseTarget> m_releaseTarget;
-    std::optional<LinkReveal> m_linkReveal;
+    std::function<bool()> m_systemReducesMotion;
 };
-
-// Test fixture sets named by the environment in test mode; the empty sets otherwise.
-library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environment);
-BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment);
 
 } // namespace plenix::window

@@ -67,16 +67,15 @@ void BrowserModel::command(std::uint32_t code, FramePresentation& frame, bool pr
     if (!preservingFocus && code <= commandReload) {
         explicitTarget(frame);
         frame.activationRequest.set(frame.activationRequest.peek() + 1);
-        touchFrame(target);
+        m_frameTable.touch(target);
     }
 }
 
 void BrowserModel::reloadFromMenu(const FrameTarget& target)
 {
-    const auto found = m_frames.find(target);
-    if (found == m_frames.end())
+    const auto frame = m_frameTable.find(target);
+    if (!frame)
         return;
-    auto frame = found->second;
     cancelLinkReveal();
     command(commandReload, *frame, true);
 }
@@ -84,7 +83,7 @@ void BrowserModel::reloadFromMenu(const FrameTarget& target)
 void BrowserModel::explicitTarget(const FramePresentation& frame)
 {
     m_bridge->cancelPendingReveal();
-    explicitFrame = frame.id();
+    m_explicitFrame = frame.id();
     if (m_library) {
         m_library->setActiveMedia(std::nullopt);
         m_library->noteInteraction();
@@ -95,13 +94,12 @@ std::shared_ptr<FramePresentation> BrowserModel::browsingFrame() const
 {
     if (auto focused = focusedWebpage.peek())
         return focused;
-    if (explicitFrame) {
-        if (auto found = m_frames.find(*explicitFrame);
-            found != m_frames.end() && !found->second->removed.peek() && found->second->navigable())
-            return found->second;
+    if (m_explicitFrame) {
+        if (auto found = m_frameTable.find(*m_explicitFrame); found && !found->removed.peek() && found->navigable())
+            return found;
     }
-    if (auto found = m_frames.find(selection.peek().target); found != m_frames.end() && found->second->navigable())
-        return found->second;
+    if (auto found = m_frameTable.find(selection.peek().target); found && found->navigable())
+        return found;
     return nullptr;
 }
 
@@ -130,10 +128,10 @@ std::optional<std::string> BrowserModel::copyAddress(const FrameTarget& target) 
 {
     if (target.plenix != activePlenix.peek())
         return std::nullopt;
-    const auto found = m_frames.find(target);
-    if (found == m_frames.end())
+    const auto found = m_frameTable.find(target);
+    if (!found)
         return std::nullopt;
-    auto address = found->second->copyAddress();
+    auto address = found->copyAddress();
     if (!address)
         return std::nullopt;
     if (m_library) {
@@ -153,7 +151,7 @@ std::optional<FrameTarget> BrowserModel::copyURLShortcutTarget() const
     }
     FrameTarget candidate = selection.peek().target;
     if (const auto& hovered = hoveredHeader.peek(); hovered && hovered->plenix == activePlenix.peek()) {
-        if (auto found = m_frames.find(*hovered); found != m_frames.end() && found->second->hasDetachedHeader())
+        if (auto found = m_frameTable.find(*hovered); found && found->hasDetachedHeader())
             candidate = *hovered;
     }
     if (copyAddress(candidate))
@@ -163,30 +161,30 @@ std::optional<FrameTarget> BrowserModel::copyURLShortcutTarget() const
 
 std::optional<BrowserModel::Location> BrowserModel::location(const FrameTarget& target)
 {
-    const auto found = m_frames.find(target);
-    if (found == m_frames.end() || !found->second->hasDetachedHeader() || !isCurrent(*found->second) || !m_library)
+    const auto found = m_frameTable.find(target);
+    if (!found || !found->hasDetachedHeader() || !isCurrent(*found) || !m_library)
         return std::nullopt;
     const auto record = m_library->editableLocation(target);
     if (!record)
         return std::nullopt;
-    return Location {record->plenix, record->id, found->second->copyAddress().value_or(std::string())};
+    return Location {record->plenix, record->id, found->copyAddress().value_or(std::string())};
 }
 
 void BrowserModel::renameFrame(const std::string& name, const FrameTarget& target)
 {
     m_bridge->renameFrame(target.frame, target.plenix, name);
-    if (auto found = m_frames.find(target); found != m_frames.end()) {
-        found->second->update(m_bridge->frameInfo(target.frame, target.plenix));
-        touchFrame(target);
+    if (auto found = m_frameTable.find(target)) {
+        found->update(m_bridge->frameInfo(target.frame, target.plenix));
+        m_frameTable.touch(target);
     }
 }
 
 void BrowserModel::resizeFrame(double width, double height, const FrameTarget& target)
 {
     m_bridge->resizeFrame(target.frame, target.plenix, width, height);
-    if (auto found = m_frames.find(target); found != m_frames.end()) {
-        found->second->update(m_bridge->frameInfo(target.frame, target.plenix));
-        touchFrame(target);
+    if (auto found = m_frameTable.find(target)) {
+        found->update(m_bridge->frameInfo(target.frame, target.plenix));
+        m_frameTable.touch(target);
     }
 }
 
@@ -205,7 +203,7 @@ void BrowserModel::releasePage()
     }
     if (!target)
         return;
-    if (auto found = m_frames.find(target->target); found != m_frames.end() && !found->second->removed.peek())
+    if (auto found = m_frameTable.find(target->target); found && !found->removed.peek())
         m_bridge->frameCommand(commandRelease, target->target.plenix, target->target.frame, target->page,
             target->generation, true);
 }
@@ -214,8 +212,8 @@ std::shared_ptr<FramePresentation> BrowserModel::recoverableFrame() const
 {
     if (auto focused = focusedWebpage.peek())
         return focused->recoveryMessage() ? focused : nullptr;
-    if (auto found = m_frames.find(selection.peek().target); found != m_frames.end() && found->second->recoveryMessage())
-        return found->second;
+    if (auto found = m_frameTable.find(selection.peek().target); found && found->recoveryMessage())
+        return found;
     for (const auto& mounted : headers.anchors.peek())
         if (mounted.frame->recoveryMessage())
             return mounted.frame;
@@ -244,7 +242,7 @@ void BrowserModel::focusAddress()
         return;
     }
     frame->focusRequest.set(frame->focusRequest.peek() + 1);
-    touchFrame(frame->id());
+    m_frameTable.touch(frame->id());
     for (const auto& mounted : headers.anchors.peek())
         if (mounted.frame == frame && mounted.exposed)
             return;

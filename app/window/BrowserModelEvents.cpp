@@ -1,6 +1,6 @@
 // How the window model hears of its pages: the dispatch of every bridge event, the plenix-mode
-// handling around the frame presentations, and the per-frame page states of the development
-// configurations.
+// handling around the frame presentations, one handler per event kind, and the page states of
+// the development configurations, which SinglePageStates keeps.
 
 #include "app/window/BrowserModel.h"
 
@@ -17,15 +17,6 @@ using Kind = native::BrowserEventKind;
 FrameTarget targetOf(const native::BrowserEvent& event)
 {
     return {event.plenixID, event.frameID};
-}
-
-BrowserState freshState(const native::BrowserEvent& event)
-{
-    PagePlacement placement;
-    placement.plenix = PlenixHandle {event.plenixID};
-    placement.frame = FrameHandle {event.frameID};
-    placement.page = PageInstanceID {event.pageID};
-    return BrowserState(placement);
 }
 
 } // namespace
@@ -71,29 +62,19 @@ void BrowserModel::receiveSinglePage(const native::BrowserEvent& event)
     const FrameTarget target = targetOf(event);
     switch (event.eventKind()) {
     case Kind::frameRemoved:
-        m_pageStates.erase(target);
-        if (target == m_targetKey) {
-            m_targetKey = {};
+        if (m_pageStates.remove(target)) {
             state.mutate([](BrowserState& current) { current.load = LoadState::empty(); });
             state.mutate([](BrowserState& current) { current.ready = false; });
         }
         return;
     case Kind::captionPublished:
-        if (target == m_targetKey)
+        if (target == m_pageStates.selected())
             refreshSelection();
         return;
     case Kind::selectionChanged: {
-        m_pageStates[m_targetKey] = state.peek();
-        m_targetKey = target;
+        BrowserState next = m_pageStates.select(event, state.peek());
         activePlenix.set(event.plenixID);
         keepsRunning.set(m_bridge->keepsRunning());
-        BrowserState next;
-        if (auto found = m_pageStates.find(target); found != m_pageStates.end()) {
-            next = found->second;
-        } else {
-            next = freshState(event);
-            next.address = event.value;
-        }
         state.mutate([&](BrowserState& current) { current = std::move(next); });
         refreshSelection();
         return;
@@ -109,61 +90,47 @@ void BrowserModel::receiveSinglePage(const native::BrowserEvent& event)
     if (event.kind > static_cast<std::int64_t>(Kind::committedWithinDocument) || event.kind < 0)
         return;
 
-    BrowserState copy;
-    if (target == m_targetKey) {
-        copy = state.peek();
-    } else if (auto found = m_pageStates.find(target); found != m_pageStates.end()) {
-        copy = found->second;
-    } else {
-        copy = freshState(event);
-    }
     const bool lifecycleDemo = m_bridge->lifecycleDemo();
-    const EventEffect effect = applyBrowserEvent(copy, event, lifecycleDemo);
-    if (effect == EventEffect::none)
+    const auto applied = m_pageStates.apply(event, state.peek(), lifecycleDemo);
+    if (!applied)
         return;
-    m_pageStates[target] = copy;
-    if (target == m_targetKey)
-        state.mutate([&](BrowserState& current) { current = copy; });
-    if (effect == EventEffect::pageEvent && !lifecycleDemo)
-        m_runtime->recordKind(static_cast<std::uint32_t>(event.kind), copy.generation, copy.placement.artifact);
-    if (event.eventKind() == Kind::closeRefused && target == m_targetKey)
+    const bool selected = target == m_pageStates.selected();
+    if (selected)
+        state.mutate([&](BrowserState& current) { current = applied->state; });
+    if (applied->effect == EventEffect::pageEvent && !lifecycleDemo)
+        m_runtime->recordKind(static_cast<std::uint32_t>(event.kind), applied->state.generation,
+            applied->state.placement.artifact);
+    if (event.eventKind() == Kind::closeRefused && selected)
         refreshSelection();
 }
 
 void BrowserModel::passOn(const native::BrowserEvent& event)
 {
-    if (auto found = m_frames.find(targetOf(event)); found != m_frames.end()) {
-        found->second->receive(event);
+    if (auto found = m_frameTable.find(targetOf(event))) {
+        found->receive(event);
         // The frame's views follow its page state.
-        touchFrame(found->first);
+        m_frameTable.touch(found->id());
     }
+}
+
+std::optional<library::FrameRecord> BrowserModel::savedRecord(const FrameTarget& target) const
+{
+    return m_library ? m_library->record(target) : std::nullopt;
+}
+
+void BrowserModel::leaveFocusOf(const FrameTarget& target)
+{
+    if (const auto focused = focusedWebpage.peek(); focused && focused->id() == target)
+        m_bridge->returnToPlenixFittingSwitchedTab(false);
 }
 
 void BrowserModel::receiveManual(const native::BrowserEvent& event)
 {
     const FrameTarget target = targetOf(event);
-    auto record = [&]() -> std::optional<library::FrameRecord> {
-        return m_library ? m_library->record(target) : std::nullopt;
-    };
-    auto leaveFocusOf = [&] {
-        if (const auto focused = focusedWebpage.peek(); focused && focused->id() == target)
-            m_bridge->returnToPlenixFittingSwitchedTab(false);
-    };
-    auto forgetResidentPage = [&] {
-        if (auto found = residentThumbnailTargets.find(target);
-            found != residentThumbnailTargets.end() && found->second == event.pageID)
-            residentThumbnailTargets.erase(found);
-    };
-
     switch (static_cast<int>(event.kind)) {
-    case static_cast<int>(Kind::created): {
-        residentThumbnailTargets[target] = event.pageID;
-        if (presentation(target))
-            passOn(event);
-        if (const auto saved = record())
-            m_artwork->firstPageCreated(saved->id, event.pageID);
+    case static_cast<int>(Kind::created):
+        pageCreated(event);
         return;
-    }
     case static_cast<int>(Kind::addressChanged):
         if (presentation(target))
             passOn(event);
@@ -175,65 +142,24 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
     case static_cast<int>(Kind::sceneStatus):
         writeStatus(event.value);
         return;
-    case static_cast<int>(Kind::selectionChanged): {
-        cancelLinkReveal();
-        if (m_library) {
-            if (const auto media = m_library->activeMedia(); media && *media != target)
-                m_library->userInteracted(std::nullopt);
-        }
-        refreshSelection();
-        auto selected = presentation(target);
-        // The first webpage selected after the window opens gets the keyboard.
-        if (selected && selected->webpage.peek() && !m_receivedInitialSelection) {
-            m_receivedInitialSelection = true;
-            explicitFrame = target;
-            selected->focusRequest.set(selected->focusRequest.peek() + 1);
-            touchFrame(target);
-        }
+    case static_cast<int>(Kind::selectionChanged):
+        frameSelected(target);
         return;
-    }
     case static_cast<int>(Kind::pageReleased):
-        passOn(event);
-        forgetResidentPage();
-        m_artwork->queueThumbnail(target);
-        leaveFocusOf();
-        return;
     case static_cast<int>(Kind::creationFailed):
-        passOn(event);
-        forgetResidentPage();
-        leaveFocusOf();
+        pageEnded(event);
         return;
     case static_cast<int>(Kind::embeddedPageAdopted):
-        if (const auto saved = record(); saved && std::optional(saved->plenix) == m_library->selectedPlenix())
+        if (const auto saved = savedRecord(target); saved && std::optional(saved->plenix) == m_library->selectedPlenix())
             m_feedback->presentOpenedTab(saved->id, m_library->openingOrder(saved->id));
         return;
     case static_cast<int>(Kind::captionPublished):
     case 32: // the caption was cleared
-        if (auto found = m_frames.find(target); found != m_frames.end()) {
-            found->second->update(m_bridge->frameInfo(target.frame, target.plenix));
-            touchFrame(target);
-        } else if (event.pageID != 0) {
-            presentation(target);
-        }
-        refreshBookmarkArtwork(target);
+        captionChanged(event);
         return;
-    case static_cast<int>(Kind::frameRemoved): {
-        if (const auto saved = record())
-            m_feedback->dismissOpenedTab(saved->id);
-        residentThumbnailTargets.erase(target);
-        leaveFocusOf();
-        std::shared_ptr<FramePresentation> removed;
-        if (auto found = m_frames.find(target); found != m_frames.end()) {
-            removed = found->second;
-            removed->removed.set(true);
-        }
-        removePresentation(target);
-        if (explicitFrame == target)
-            explicitFrame.reset();
-        if (removed && headers.context.peek() == removed)
-            headers.context.set(nullptr);
+    case static_cast<int>(Kind::frameRemoved):
+        frameRemoved(target);
         return;
-    }
     case static_cast<int>(Kind::preview):
         passOn(event);
         if (event.success && event.value == "preview") {
@@ -243,27 +169,99 @@ void BrowserModel::receiveManual(const native::BrowserEvent& event)
         return;
     case static_cast<int>(Kind::focusTarget):
         headers.plenixFocusRevision.set(headers.plenixFocusRevision.peek() + 1);
-        explicitFrame = event.value == "page" ? std::optional(target) : std::nullopt;
+        m_explicitFrame = event.value == "page" ? std::optional(target) : std::nullopt;
         if (m_library) {
             m_library->setActiveMedia(std::nullopt);
-            m_library->userInteracted(explicitFrame);
+            m_library->userInteracted(m_explicitFrame);
         }
         return;
-    case static_cast<int>(Kind::contextMenu): {
-        auto found = m_frames.find(target);
-        if (found == m_frames.end())
-            return;
-        auto link = parseContextMenuLink(event.value, event.pageID, event.generation, m_bridge->keyboardPage() == event.pageID);
-        if (!link)
-            return;
-        found->second->link.set(std::move(link));
-        touchFrame(target);
+    case static_cast<int>(Kind::contextMenu):
+        contextMenuOpened(event);
         return;
-    }
     default:
         passOn(event);
         return;
     }
+}
+
+void BrowserModel::pageCreated(const native::BrowserEvent& event)
+{
+    const FrameTarget target = targetOf(event);
+    m_residentPages.note(target, event.pageID);
+    if (presentation(target))
+        passOn(event);
+    if (const auto saved = savedRecord(target))
+        m_artwork->firstPageCreated(saved->id, event.pageID);
+}
+
+void BrowserModel::pageEnded(const native::BrowserEvent& event)
+{
+    const FrameTarget target = targetOf(event);
+    passOn(event);
+    m_residentPages.forget(target, event.pageID);
+    // A released page leaves its last thumbnail; a failed one has none to leave.
+    if (event.eventKind() == Kind::pageReleased)
+        m_artwork->queueThumbnail(target);
+    leaveFocusOf(target);
+}
+
+void BrowserModel::frameSelected(const FrameTarget& target)
+{
+    cancelLinkReveal();
+    if (m_library) {
+        if (const auto media = m_library->activeMedia(); media && *media != target)
+            m_library->userInteracted(std::nullopt);
+    }
+    refreshSelection();
+    auto selected = presentation(target);
+    // The first webpage selected after the window opens gets the keyboard.
+    if (selected && selected->webpage.peek() && !m_receivedInitialSelection) {
+        m_receivedInitialSelection = true;
+        m_explicitFrame = target;
+        selected->focusRequest.set(selected->focusRequest.peek() + 1);
+        m_frameTable.touch(target);
+    }
+}
+
+void BrowserModel::captionChanged(const native::BrowserEvent& event)
+{
+    const FrameTarget target = targetOf(event);
+    if (auto found = m_frameTable.find(target)) {
+        found->update(m_bridge->frameInfo(target.frame, target.plenix));
+        m_frameTable.touch(target);
+    } else if (event.pageID != 0) {
+        presentation(target);
+    }
+    refreshBookmarkArtwork(target);
+}
+
+void BrowserModel::frameRemoved(const FrameTarget& target)
+{
+    if (const auto saved = savedRecord(target))
+        m_feedback->dismissOpenedTab(saved->id);
+    m_residentPages.forget(target);
+    leaveFocusOf(target);
+    const std::shared_ptr<FramePresentation> removed = m_frameTable.find(target);
+    if (removed)
+        removed->removed.set(true);
+    removePresentation(target);
+    if (m_explicitFrame == target)
+        m_explicitFrame.reset();
+    if (removed && headers.context.peek() == removed)
+        headers.context.set(nullptr);
+}
+
+void BrowserModel::contextMenuOpened(const native::BrowserEvent& event)
+{
+    const FrameTarget target = targetOf(event);
+    const auto found = m_frameTable.find(target);
+    if (!found)
+        return;
+    auto link = parseContextMenuLink(event.value, event.pageID, event.generation, m_bridge->keyboardPage() == event.pageID);
+    if (!link)
+        return;
+    found->link.set(std::move(link));
+    m_frameTable.touch(target);
 }
 
 } // namespace plenix::window

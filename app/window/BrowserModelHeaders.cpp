@@ -49,7 +49,7 @@ std::optional<MountedFrame> BrowserModel::mountedFrame(const native::BrowserFram
         return std::nullopt;
     const QPointF origin = anchor.bounds.topLeft();
     if (frame->projectedOrigin.set(origin))
-        touchFrame(frame->id());
+        m_frameTable.touch(frame->id());
     frame->detail = detailFor(anchor.bounds.width(), frame->detail);
     MountedFrame mounted;
     mounted.frame = frame;
@@ -149,8 +149,7 @@ void BrowserModel::headerPointerChanged(std::uint64_t plenix, std::uint64_t fram
         const auto& target = hoveredHeader.peek();
         if (!target)
             return nullptr;
-        auto found = m_frames.find(*target);
-        return found == m_frames.end() ? nullptr : found->second;
+        return m_frameTable.find(*target);
     };
     if (auto previous = hovered())
         previous->headerHovered.set(false);

@@ -4,8 +4,8 @@
 // state, a window to run in, no sheet on it. Closes the zoom options first, so a command chosen
 // there also dismisses them.
 
-#include "app/frames/zoom/PlenixZoomCommand.h"
-#include "app/frames/zoom/PlenixZoomPresentation.h"
+#include "app/frames/zoom/model/PlenixZoomCommand.h"
+#include "app/frames/zoom/model/PlenixZoomPresentation.h"
 
 #include <memory>
 

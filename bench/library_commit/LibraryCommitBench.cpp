@@ -3,7 +3,8 @@
 // memory-backed storage shows what the store costs without the disk's sync. The floor
 // rows write the same rows into a library of the same schema through bare SQLite calls,
 // with the same pragmas and statements, each prepared once, and payloads encoded
-// beforehand: what the store's own work adds is the gap between the two.
+// beforehand: what the store's own work adds is the gap between the two. One row commits
+// in memory with the undo list of removed bookmarks' icons full, as after a user cleared the bookmarks.
 
 #include "app/library/records/RecordCoding.h"
 #include "app/library/store/LibraryStore.h"
@@ -65,9 +66,36 @@ struct Fixture {
     }
 };
 
-void commitBatchesIn(benchmark::State& state, const std::filesystem::path& folder)
+// 64 bookmarks, each with a page and a bookmark icon of 32 by 32 pixels, saved and then removed:
+// the store keeps their icons for an undo.
+std::string fillUndoList(LibraryStore& store)
 {
-    Fixture fixture(folder, "store", state.range(0));
+    const auto raster = [](std::uint8_t fill) {
+        std::vector<std::uint8_t> data(2 + 32 * 32 * 4, fill);
+        data[0] = 32;
+        data[1] = 32;
+        return *FaviconRaster::create(std::move(data));
+    };
+    for (std::size_t index = 0; index < LibraryStore::maximumRemovedBookmarkIcons; ++index) {
+        const SavedBookmark saved {Uuid::random(), "https://bookmark" + std::to_string(index) + ".test/", "Bookmark"};
+        const auto fill = static_cast<std::uint8_t>(index);
+        if (!store.commit({LibraryChange::bookmarks({saved}),
+                LibraryChange::favicon(Identity<FrameTag>(), Identity<ArtifactTag>(), saved.address, raster(fill),
+                    BookmarkIconUpdate::distinct(raster(fill ^ 0xff)), saved.id)}))
+            return "cannot save a bookmark";
+    }
+    if (!store.commit({LibraryChange::bookmarks({})}))
+        return "cannot remove the bookmarks";
+    if (store.removedBookmarkIcons().size() != LibraryStore::maximumRemovedBookmarkIcons)
+        return "the undo list is not full";
+    return {};
+}
+
+void commitBatchesIn(benchmark::State& state, const std::filesystem::path& folder, bool withUndoList = false)
+{
+    Fixture fixture(folder, withUndoList ? "undo" : "store", state.range(0));
+    if (fixture.error.empty() && withUndoList)
+        fixture.error = fillUndoList(*fixture.store);
     if (!fixture.error.empty()) {
         state.SkipWithError(fixture.error.c_str());
         return;
@@ -191,6 +219,15 @@ void commitBatchesInMemory(benchmark::State& state)
     commitBatchesIn(state, "/dev/shm");
 }
 
+void commitBatchesInMemoryWithUndoList(benchmark::State& state)
+{
+    if (!std::filesystem::is_directory("/dev/shm")) {
+        state.SkipWithError("no memory-backed folder");
+        return;
+    }
+    commitBatchesIn(state, "/dev/shm", true);
+}
+
 void floorBatches(benchmark::State& state) { floorBatchesIn(state, std::filesystem::temp_directory_path()); }
 
 void floorBatchesInMemory(benchmark::State& state)
@@ -205,6 +242,7 @@ void floorBatchesInMemory(benchmark::State& state)
 BENCHMARK(commitBatches)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(floorBatches)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(commitBatchesInMemory)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(commitBatchesInMemoryWithUndoList)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(floorBatchesInMemory)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

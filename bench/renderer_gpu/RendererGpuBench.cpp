@@ -20,7 +20,8 @@ PlenixRenderer* makeRenderer()
 {
     char* layer = const_cast<char*>("bench");
     auto recording = std::make_shared<plenix::gpu::fake::Recording>();
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), layer, observe, nullptr);
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), layer, observe, nullptr,
+        plenix::renderer::RendererSwitches::read());
     return renderer ? toHandle(std::move(*renderer)) : nullptr;
 }
 

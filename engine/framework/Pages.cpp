@@ -2,6 +2,7 @@
 // printing, muting, popups and the close handshake.
 
 #include "engine/framework/EnginePage.h"
+#include "engine/framework/PagePickups.h"
 
 #include <QWebEngineSettings>
 
@@ -157,7 +158,7 @@ QVKPage* createPage(const std::shared_ptr<ProfileShare>& share, const std::strin
     handle->share = share;
     handle->hostWindowID = hostWindowID;
     // Hidden and parentless: the client places the view in its own window.
-    auto* view = new QWebEngineView();
+    auto* view = new EnginePageView();
     auto* page = new EnginePage(handle->serial, share->profile, view);
     view->setPage(page);
     installRuleInterceptor(share, page);

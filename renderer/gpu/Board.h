@@ -10,8 +10,10 @@
 #include "renderer/gpu/FocusTravel.h"
 #include "renderer/gpu/FrameFades.h"
 #include "renderer/gpu/Geometry.h"
+#include "renderer/gpu/GpuError.h"
 #include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/PreviewCache.h"
+#include "renderer/gpu/Runs.h"
 #include "renderer/scene/Snapshot.h"
 
 #include <array>
@@ -66,11 +68,14 @@ struct Encoding {
     gpu::Buffer& connectors;
     const gpu::BindGroup& placeholder;
     gpu::Texture& target;
+    // Given, the quads go in runs (one draw each) through these; else one draw each.
+    RunRoad* runs = nullptr;
+    gpu::Buffer* run_shapes = nullptr;
 };
 
 // Writes the lists into the slot's buffers and records the one render pass over `target`;
 // refuses lists beyond the buffer without recording anything.
-std::expected<void, std::string> encode_composition(const Encoding& encoding, const BoardLists& lists);
+std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, const BoardLists& lists);
 
 // The tile artwork a fixture tile of `code` shows, and its pixel size.
 inline std::size_t tab_art_index(std::uint32_t code) { return code % 3 == 0 ? 0 : 1; }

@@ -22,27 +22,31 @@ std::span<const std::byte> bytesOf(const std::vector<Record>& records)
 
 } // namespace
 
-std::expected<void, std::string> encode_composition(const Encoding& encoding, const BoardLists& lists)
+std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, const BoardLists& lists)
 {
     const std::uint64_t records = lists.vertices.size() + lists.shapes.size();
     if (records > compositionRecordCeiling)
-        return std::unexpected(std::string("Visible buffer ceiling exceeded"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
     if (lists.connectors.size() * sizeof(QuadVertex) > encoding.connectors.size())
-        return std::unexpected(std::string("Visible buffer ceiling exceeded"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
     gpu::Queue& queue = encoding.device.queue();
     const std::uint64_t shapeOffset = lists.vertices.size() * sizeof(QuadVertex);
     queue.discardBuffer(encoding.quads);
     if (!lists.connectors.empty())
         queue.discardBuffer(encoding.connectors);
+    const bool runs = encoding.runs != nullptr && encoding.run_shapes != nullptr && encoding.runs->batched;
     if (!lists.vertices.empty())
         queue.writeBuffer(encoding.quads, 0, bytesOf(lists.vertices));
-    queue.writeBuffer(encoding.quads, shapeOffset, bytesOf(lists.shapes));
+    // Runs carry their shapes beside the vertices; only the connectors' stroke record is read here.
+    queue.writeBuffer(encoding.quads, shapeOffset,
+        runs ? std::as_bytes(std::span(lists.shapes).first(std::min<std::size_t>(lists.shapes.size(), 1)))
+             : bytesOf(lists.shapes));
     if (!lists.connectors.empty())
         queue.writeBuffer(encoding.connectors, 0, bytesOf(lists.connectors));
 
     auto pass = encoding.device.beginRenderPass({&encoding.target, gpu::Color{0, 0, 0, 0}});
     if (!pass)
-        return std::unexpected(std::string("Render pass without a renderable target"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noRenderTarget});
     pass->setPipeline(encoding.pipeline);
     pass->setVertexBuffer(1, encoding.quads, shapeOffset);
     const gpu::Extent size = encoding.target.size();
@@ -53,6 +57,16 @@ std::expected<void, std::string> encode_composition(const Encoding& encoding, co
         pass->draw(static_cast<std::uint32_t>(lists.connectors.size()), 1, 0, 0);
     }
     pass->setVertexBuffer(0, encoding.quads, 0);
+    if (runs) {
+        const RunItems items{lists.items, lists.shapes, lists.live_items};
+        if (!encode_runs(*pass, queue, *encoding.runs, *encoding.run_shapes, items, encoding.placeholder,
+                encoding.aperture != nullptr)) {
+            pass->end();
+            return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
+        }
+        pass->end();
+        return {};
+    }
     std::size_t nextLive = 0;
     for (std::size_t i = 0; i < lists.items.size(); ++i) {
         const DrawItem& item = lists.items[i];
@@ -99,11 +113,11 @@ void Renderer::prepare_tab_art(Gpu& gpu, std::size_t index)
 // ends it early ends it with success, and a failure is the message of the step that failed.
 class DrawPhases {
 public:
-    using Step = std::expected<bool, std::string>;
+    using Step = std::expected<bool, gpu::GpuError>;
 
     DrawPhases(Renderer& renderer, Gpu& gpu) : m_renderer(renderer), m_gpu(gpu) { }
 
-    std::expected<void, std::string> run()
+    std::expected<void, gpu::GpuError> run()
     {
         for (Step (DrawPhases::*phase)() : {&DrawPhases::retire_flights, &DrawPhases::keep_up, &DrawPhases::choose_output,
                  &DrawPhases::acquire_drawable, &DrawPhases::copy_frame_inputs, &DrawPhases::compose_and_encode,
@@ -296,9 +310,11 @@ private:
         compose_board(inputs, fades, *m_gpu.previews, m_lists);
         fades.finish();
 
+        RunRoad& road = m_gpu.runs;
+        road.prepare(*m_gpu.device, *m_gpu.layout, *m_gpu.module, m_gpu.aperture_pipeline != nullptr);
         const Encoding encoding{*m_gpu.device, *m_gpu.pipeline, m_gpu.aperture_pipeline.get(),
             *m_gpu.quad_buffers[*m_slot], *m_gpu.connector_buffers[*m_slot], *m_gpu.previews->placeholder_binding(),
-            *m_drawable};
+            *m_drawable, &road, road.shapes[*m_slot].get()};
         if (auto encoded = encode_composition(encoding, m_lists); !encoded) {
             m_renderer.lockState()->pool.complete_render(m_claim.id);
             return std::unexpected(encoded.error());
@@ -413,7 +429,7 @@ private:
     BoardLists m_lists;
 };
 
-std::expected<void, std::string> Renderer::draw()
+std::expected<void, gpu::GpuError> Renderer::draw()
 {
     auto gpuLock = lockGpu();
     return DrawPhases(*this, *gpuLock).run();

@@ -28,7 +28,10 @@ PLENIX_EXPORT PlenixRenderer* plenix_create(void* layer, PlenixObservePresentati
     PlenixPresentEmbedded present_embedded)
 {
     try {
-        auto renderer = Renderer::create(plenix::gpu::makeGlInstance(), layer, observe_presentation, present_embedded);
+        // The renderer's switches are read here once, as it is made.
+        const auto switches = plenix::renderer::RendererSwitches::read();
+        auto renderer = Renderer::create(plenix::gpu::makeGlInstance(switches.gl_plain_draws, switches.gl_plain_textures), layer,
+            observe_presentation, present_embedded, switches);
         if (!renderer)
             return nullptr;
         return plenix::renderer::toHandle(std::move(*renderer));

@@ -1,8 +1,8 @@
 #include "renderer/gpu/GlBackend.h"
 
-#include "platform/Environment.h"
 #include "renderer/gpu/GlFunctions.h"
 #include "renderer/gpu/GlLayer.h"
+#include "renderer/gpu/Shader.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,9 @@ namespace {
 
 using gl::Functions;
 
-constexpr GLsizei recordStride = 32;
+constexpr GLsizei vertexStride = sizeof(QuadVertex);
+constexpr GLsizei shapeStride = sizeof(ShapeInstance);
+constexpr GLsizei runStride = sizeof(RunShape);
 
 // What every object of one device shares: the entry points and where errors go.
 struct Context {
@@ -27,6 +29,8 @@ struct Context {
     // Draws that start at an instance of their own (GL 4.2), so instance attributes are pointed
     // once a pass instead of once a draw; none on a plain 3.3 context.
     PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC drawBaseInstance = nullptr;
+    // Layers an array texture may have; 0 where the backend keeps to plain textures.
+    std::uint32_t maxLayers = 0;
 
     void report(const std::string& message) const
     {
@@ -78,25 +82,46 @@ GLenum uploadFormat(TextureFormat format)
 
 class GlTexture final : public Texture {
 public:
-    GlTexture(std::shared_ptr<Context> context, Extent size, TextureFormat format)
-        : m_context(std::move(context)), m_size(size), m_format(format)
+    // An array texture when `layers` is given.
+    GlTexture(std::shared_ptr<Context> context, Extent size, TextureFormat format, std::optional<std::uint32_t> layers = {})
+        : m_context(std::move(context)), m_size(size), m_format(format), m_layers(layers.value_or(1)), m_layered(layers.has_value())
     {
-        const Functions& gl = *m_context->gl;
-        gl.GenTextures(1, &m_name);
-        gl.BindTexture(GL_TEXTURE_2D, m_name);
-        // One level, as the layer's textures have; the sampler's mipmap filter then reads level 0.
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         // Earlier errors belong to someone else; report them before reading this one's.
         m_context->check("texture creation");
-        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), 0,
-            uploadFormat(format), GL_UNSIGNED_BYTE, nullptr);
-        const GLenum error = gl.GetError();
-        m_allocated = error == GL_NO_ERROR;
-        // Running out of memory is the caller's to report (a refused drawable, a failed texture).
-        if (error != GL_NO_ERROR && error != GL_OUT_OF_MEMORY)
-            m_context->report(gl::errorName(error) + " in texture creation");
-        gl.BindTexture(GL_TEXTURE_2D, 0);
+        m_name = make(m_layers);
+        m_allocated = m_name != 0;
+    }
+
+    // New storage of `layers` layers holding the present layers' pixels; false (and nothing
+    // changed) when it cannot be made.
+    bool grow(std::uint32_t layers)
+    {
+        if (!m_layered || layers <= m_layers)
+            return layers == m_layers;
+        m_context->check("texture array growth");
+        const GLuint grown = make(layers);
+        if (grown == 0)
+            return false;
+        const Functions& gl = *m_context->gl;
+        GLuint reading = 0;
+        gl.GenFramebuffers(1, &reading);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, reading);
+        gl.BindTexture(GL_TEXTURE_2D_ARRAY, grown);
+        gl.Disable(GL_SCISSOR_TEST);
+        for (std::uint32_t layer = 0; layer < m_layers; ++layer) {
+            gl.FramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_name, 0, static_cast<GLint>(layer));
+            gl.CopyTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer), 0, 0,
+                static_cast<GLsizei>(m_size.width), static_cast<GLsizei>(m_size.height));
+        }
+        gl.BindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, m_context->hostFramebuffer());
+        gl.DeleteFramebuffers(1, &reading);
+        // Draws already recorded from the old storage keep it until they finish.
+        gl.DeleteTextures(1, &m_name);
+        m_name = grown;
+        m_layers = layers;
+        m_context->check("texture array growth");
+        return true;
     }
 
     ~GlTexture() override
@@ -110,15 +135,18 @@ public:
     Extent size() const override { return m_size; }
     TextureFormat format() const override { return m_format; }
     void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_name)); }
-    std::uint64_t allocatedBytes() const override { return std::uint64_t{m_size.width} * m_size.height * 4; }
+    std::uint64_t allocatedBytes() const override { return std::uint64_t{m_size.width} * m_size.height * 4 * m_layers; }
+    std::uint32_t layers() const override { return m_layers; }
+    bool layered() const override { return m_layered; }
 
     bool allocated() const { return m_allocated; }
     GLuint name() const { return m_name; }
+    GLenum target() const { return m_layered ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D; }
 
     // The framebuffer that renders into this texture; 0 when it cannot be one.
     GLuint framebuffer()
     {
-        if (m_framebuffer != 0 || !m_allocated)
+        if (m_framebuffer != 0 || !m_allocated || m_layered)
             return m_framebuffer;
         const Functions& gl = *m_context->gl;
         gl.GenFramebuffers(1, &m_framebuffer);
@@ -133,9 +161,40 @@ public:
     }
 
 private:
+    // A texture name with storage of `layers` layers (or a plain texture); 0 when GL refused it.
+    GLuint make(std::uint32_t layers)
+    {
+        const Functions& gl = *m_context->gl;
+        const GLenum kind = target();
+        GLuint name = 0;
+        gl.GenTextures(1, &name);
+        gl.BindTexture(kind, name);
+        // One level, as the layer's textures have; the sampler's mipmap filter then reads level 0.
+        gl.TexParameteri(kind, GL_TEXTURE_BASE_LEVEL, 0);
+        gl.TexParameteri(kind, GL_TEXTURE_MAX_LEVEL, 0);
+        const auto width = static_cast<GLsizei>(m_size.width);
+        const auto height = static_cast<GLsizei>(m_size.height);
+        if (m_layered)
+            gl.TexImage3D(kind, 0, GL_RGBA8, width, height, static_cast<GLsizei>(layers), 0, uploadFormat(m_format),
+                GL_UNSIGNED_BYTE, nullptr);
+        else
+            gl.TexImage2D(kind, 0, GL_RGBA8, width, height, 0, uploadFormat(m_format), GL_UNSIGNED_BYTE, nullptr);
+        const GLenum error = gl.GetError();
+        // Running out of memory is the caller's to report (a refused drawable, a failed texture).
+        if (error != GL_NO_ERROR && error != GL_OUT_OF_MEMORY)
+            m_context->report(gl::errorName(error) + " in texture creation");
+        gl.BindTexture(kind, 0);
+        if (error == GL_NO_ERROR)
+            return name;
+        gl.DeleteTextures(1, &name);
+        return 0;
+    }
+
     std::shared_ptr<Context> m_context;
     Extent m_size;
     TextureFormat m_format;
+    std::uint32_t m_layers = 1;
+    bool m_layered = false;
     GLuint m_name = 0;
     GLuint m_framebuffer = 0;
     bool m_allocated = false;
@@ -215,12 +274,18 @@ private:
 
 class GlBindGroup final : public BindGroup {
 public:
-    GlBindGroup(std::shared_ptr<Texture> texture, std::shared_ptr<Sampler> sampler)
-        : texture(std::move(texture)), sampler(std::move(sampler))
+    GlBindGroup(std::shared_ptr<Texture> texture, std::shared_ptr<Sampler> sampler, std::uint32_t layer = 0,
+        Extent picture = {})
+        : image(std::move(texture)), sampler(std::move(sampler)), drawnLayer(layer), drawnPicture(picture)
     {
     }
-    std::shared_ptr<Texture> texture;
+    const Texture* texture() const override { return image.get(); }
+    std::uint32_t layer() const override { return drawnLayer; }
+    Extent picture() const override { return drawnPicture; }
+    std::shared_ptr<Texture> image;
     std::shared_ptr<Sampler> sampler;
+    std::uint32_t drawnLayer = 0;
+    Extent drawnPicture;
 };
 
 class GlShaderModule final : public ShaderModule {
@@ -245,6 +310,7 @@ public:
             } else {
                 gl.UseProgram(m_program);
                 gl.Uniform1i(gl.GetUniformLocation(m_program, "page"), 0);
+                m_targetHeight = gl.GetUniformLocation(m_program, "target_height");
                 gl.UseProgram(0);
             }
         }
@@ -261,6 +327,8 @@ public:
 
     const std::string& label() const override { return m_label; }
     GLuint program() const { return m_program; }
+    // Where the program takes its target's height; -1 when it has no such uniform.
+    GLint targetHeight() const { return m_targetHeight; }
 
 private:
     GLuint compile(GLenum stage, const std::string& text)
@@ -291,17 +359,23 @@ private:
     std::shared_ptr<Context> m_context;
     std::string m_label;
     GLuint m_program = 0;
+    GLint m_targetHeight = -1;
 };
 
 class GlPipeline final : public Pipeline {
 public:
-    GlPipeline(PipelineDescriptor descriptor, GLuint program) : m_descriptor(std::move(descriptor)), m_program(program) { }
+    GlPipeline(PipelineDescriptor descriptor, GLuint program, GLint targetHeight)
+        : m_descriptor(std::move(descriptor)), m_program(program), m_targetHeight(targetHeight)
+    {
+    }
     const PipelineDescriptor& descriptor() const override { return m_descriptor; }
     GLuint program() const { return m_program; }
+    GLint targetHeight() const { return m_targetHeight; }
 
 private:
     PipelineDescriptor m_descriptor;
     GLuint m_program;
+    GLint m_targetHeight;
 };
 
 GLenum blendFactor(BlendFactor factor)
@@ -355,8 +429,14 @@ public:
         // The board switches pipelines around each live page: unchanged state is not set again.
         if (m_pipeline == &glPipeline)
             return;
+        if (descriptor.shapes != m_step) {
+            m_step = descriptor.shapes;
+            m_pointedInstance.reset();
+        }
         m_pipeline = &glPipeline;
         gl.UseProgram(glPipeline.program());
+        if (glPipeline.targetHeight() >= 0)
+            gl.Uniform1f(glPipeline.targetHeight(), static_cast<GLfloat>(m_target.height));
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
         gl.BlendFuncSeparate(blendFactor(descriptor.color.source), blendFactor(descriptor.color.destination),
             blendFactor(descriptor.alpha.source), blendFactor(descriptor.alpha.destination));
@@ -366,12 +446,15 @@ public:
     {
         const auto& gl = *m_context->gl;
         const auto& glGroup = static_cast<const GlBindGroup&>(group);
-        const GLuint texture = static_cast<const GlTexture&>(*glGroup.texture).name();
+        const auto& image = static_cast<const GlTexture&>(*glGroup.image);
+        const GLuint texture = image.name();
         const GLuint sampler = static_cast<const GlSampler&>(*glGroup.sampler).name();
-        if (texture != m_texture) {
+        // Each program samples one kind, so a plain and an array texture may stay bound together.
+        GLuint& bound = image.layered() ? m_arrayTexture : m_texture;
+        if (texture != bound) {
             gl.ActiveTexture(GL_TEXTURE0);
-            gl.BindTexture(GL_TEXTURE_2D, texture);
-            m_texture = texture;
+            gl.BindTexture(image.target(), texture);
+            bound = texture;
         }
         if (sampler != m_sampler) {
             gl.BindSampler(0, sampler);
@@ -418,10 +501,20 @@ public:
             m_context->report("Draw from a destroyed buffer");
             return;
         }
-        const auto vertexEnd = m_buffers[0].offset + (std::uint64_t{firstVertex} + vertexCount) * recordStride;
-        const auto instanceEnd = m_buffers[1].offset + (std::uint64_t{firstInstance} + instanceCount) * recordStride;
-        if (vertexEnd > m_buffers[0].buffer->size() || instanceEnd > m_buffers[1].buffer->size()) {
+        const auto vertexEnd = m_buffers[0].offset + (std::uint64_t{firstVertex} + vertexCount) * vertexStride;
+        const auto shapeEnd = m_step == ShapeStep::Vertex
+            ? m_buffers[1].offset + (std::uint64_t{firstVertex} + vertexCount) * runStride
+            : m_buffers[1].offset + (std::uint64_t{firstInstance} + instanceCount) * shapeStride;
+        if (vertexEnd > m_buffers[0].buffer->size() || shapeEnd > m_buffers[1].buffer->size()) {
             m_context->report("Draw reads past the end of a vertex buffer");
+            return;
+        }
+        if (m_step == ShapeStep::Vertex) {
+            // The shape records run beside the vertices: one draw of the whole range.
+            if (m_pointedInstance != 0u)
+                pointInstances(0);
+            m_context->gl->DrawArraysInstanced(GL_TRIANGLES, static_cast<GLint>(firstVertex),
+                static_cast<GLsizei>(vertexCount), static_cast<GLsizei>(instanceCount));
             return;
         }
         if (m_context->drawBaseInstance != nullptr) {
@@ -448,6 +541,8 @@ public:
         gl.BindVertexArray(0);
         gl.BindSampler(0, 0);
         gl.BindTexture(GL_TEXTURE_2D, 0);
+        if (m_arrayTexture != 0)
+            gl.BindTexture(GL_TEXTURE_2D_ARRAY, 0);
         gl.UseProgram(0);
         gl.Disable(GL_SCISSOR_TEST);
         gl.Disable(GL_BLEND);
@@ -468,9 +563,9 @@ private:
         const Functions& gl = *m_context->gl;
         const Binding& binding = m_buffers[0];
         gl.BindBuffer(GL_ARRAY_BUFFER, binding.buffer->name());
-        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, recordStride, at(binding.offset));
-        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, recordStride, at(binding.offset + 8));
-        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, recordStride, at(binding.offset + 16));
+        gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, vertexStride, at(binding.offset));
+        gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, vertexStride, at(binding.offset + 8));
+        gl.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, vertexStride, at(binding.offset + 16));
         for (GLuint location = 0; location < 3; ++location) {
             gl.EnableVertexAttribArray(location);
             gl.VertexAttribDivisor(location, 0);
@@ -481,14 +576,31 @@ private:
     {
         const Functions& gl = *m_context->gl;
         const Binding& binding = m_buffers[1];
-        const std::uint64_t base = binding.offset + std::uint64_t{firstInstance} * recordStride;
         gl.BindBuffer(GL_ARRAY_BUFFER, binding.buffer->name());
-        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, recordStride, at(base));
-        gl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, recordStride, at(base + 16));
+        if (m_step == ShapeStep::Vertex) {
+            gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, runStride, at(binding.offset));
+            gl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, runStride, at(binding.offset + 16));
+            gl.VertexAttribIPointer(5, 4, GL_UNSIGNED_SHORT, runStride, at(binding.offset + 32));
+            gl.VertexAttribIPointer(6, 2, GL_UNSIGNED_INT, runStride, at(binding.offset + 40));
+            for (GLuint location = 3; location < 7; ++location) {
+                gl.EnableVertexAttribArray(location);
+                gl.VertexAttribDivisor(location, 0);
+            }
+            m_pointedInstance = firstInstance;
+            return;
+        }
+        const std::uint64_t base = binding.offset + std::uint64_t{firstInstance} * shapeStride;
+        gl.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, shapeStride, at(base));
+        gl.VertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, shapeStride, at(base + 16));
         for (GLuint location = 3; location < 5; ++location) {
             gl.EnableVertexAttribArray(location);
             gl.VertexAttribDivisor(location, 1);
         }
+        // Instance records carry no clip or layer: the whole target, layer 0, textured.
+        gl.DisableVertexAttribArray(5);
+        gl.DisableVertexAttribArray(6);
+        gl.VertexAttribI4ui(5, 0, 0, 65535, 65535);
+        gl.VertexAttribI4ui(6, 0, 0, 0, 1);
         m_pointedInstance = firstInstance;
     }
 
@@ -499,7 +611,9 @@ private:
     std::optional<std::uint32_t> m_pointedInstance;
     // What the pass last set, so that the same state is not set again.
     const GlPipeline* m_pipeline = nullptr;
+    ShapeStep m_step = ShapeStep::Instance;
     GLuint m_texture = 0;
+    GLuint m_arrayTexture = 0;
     GLuint m_sampler = 0;
     std::optional<PixelRect> m_scissor;
     bool m_hasPipeline = false;
@@ -546,28 +660,23 @@ public:
 
     void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
     {
+        write(static_cast<GlTexture&>(texture), 0, region, data, bytesPerRow);
+    }
+
+    void writeTextureLayer(Texture& texture, std::uint32_t layer, PixelRect region, std::span<const std::byte> data,
+        std::uint32_t bytesPerRow) override
+    {
+        write(static_cast<GlTexture&>(texture), layer, region, data, bytesPerRow);
+    }
+
+    bool growTextureArray(Texture& texture, std::uint32_t layers) override
+    {
         auto& glTexture = static_cast<GlTexture&>(texture);
-        const Extent size = glTexture.size();
-        const bool inside = std::uint64_t{region.x} + region.width <= size.width
-            && std::uint64_t{region.y} + region.height <= size.height;
-        const bool enough = region.height == 0
-            || (bytesPerRow % 4 == 0 && bytesPerRow >= region.width * 4u
-                && std::uint64_t{bytesPerRow} * (region.height - 1) + region.width * 4u <= data.size());
-        if (!inside || !enough) {
-            m_context->report("Texture write outside its texture or data");
-            return;
+        if (!glTexture.layered() || layers > m_context->maxLayers) {
+            m_context->report("Texture array growth beyond its kind or limit");
+            return false;
         }
-        const Functions& gl = *m_context->gl;
-        gl.BindTexture(GL_TEXTURE_2D, glTexture.name());
-        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / 4));
-        // Rows go in top row first, so texture row 0 is the image's top and uv (0, 0) its top-left.
-        gl.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region.x), static_cast<GLint>(region.y),
-            static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), uploadFormat(glTexture.format()),
-            GL_UNSIGNED_BYTE, data.data());
-        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        gl.BindTexture(GL_TEXTURE_2D, 0);
-        m_context->check("texture write");
+        return glTexture.grow(layers);
     }
 
     void submit(std::function<void()> done) override
@@ -590,13 +699,13 @@ public:
         }
     }
 
-    std::expected<void, std::string> waitIdle() override
+    std::expected<void, gpu::GpuError> waitIdle() override
     {
         m_context->check("wait");
         const Functions& gl = *m_context->gl;
         GLsync fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (fence == nullptr)
-            return std::unexpected("Cannot fence the GPU queue: " + gl::errorName(gl.GetError()));
+            return std::unexpected(GpuError {GpuFailure::queueFence, gl::errorName(gl.GetError())});
         constexpr GLuint64 oneSecond = 1'000'000'000;
         for (;;) {
             const GLenum status = gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond);
@@ -607,7 +716,7 @@ public:
                 gl.DeleteSync(fence);
                 if (error == GL_CONTEXT_LOST)
                     m_context->loseDevice("OpenGL context lost");
-                return std::unexpected("Waiting for the GPU failed: " + gl::errorName(error));
+                return std::unexpected(GpuError {GpuFailure::queueWait, gl::errorName(error)});
             }
         }
         gl.DeleteSync(fence);
@@ -620,6 +729,38 @@ public:
     void* nativeHandle() const override { return m_context->layer != nullptr ? m_context->layer->host : nullptr; }
 
 private:
+    void write(GlTexture& texture, std::uint32_t layer, PixelRect region, std::span<const std::byte> data,
+        std::uint32_t bytesPerRow)
+    {
+        const Extent size = texture.size();
+        const bool inside = layer < texture.layers() && std::uint64_t{region.x} + region.width <= size.width
+            && std::uint64_t{region.y} + region.height <= size.height;
+        const bool enough = region.height == 0
+            || (bytesPerRow % 4 == 0 && bytesPerRow >= region.width * 4u
+                && std::uint64_t{bytesPerRow} * (region.height - 1) + region.width * 4u <= data.size());
+        if (!inside || !enough) {
+            m_context->report("Texture write outside its texture or data");
+            return;
+        }
+        const Functions& gl = *m_context->gl;
+        const GLenum kind = texture.target();
+        gl.BindTexture(kind, texture.name());
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / 4));
+        // Rows go in top row first, so texture row 0 is the image's top and uv (0, 0) its top-left.
+        if (texture.layered())
+            gl.TexSubImage3D(kind, 0, static_cast<GLint>(region.x), static_cast<GLint>(region.y), static_cast<GLint>(layer),
+                static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), 1, uploadFormat(texture.format()),
+                GL_UNSIGNED_BYTE, data.data());
+        else
+            gl.TexSubImage2D(kind, 0, static_cast<GLint>(region.x), static_cast<GLint>(region.y),
+                static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height), uploadFormat(texture.format()),
+                GL_UNSIGNED_BYTE, data.data());
+        gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl.BindTexture(kind, 0);
+        m_context->check("texture write");
+    }
+
     struct Pending {
         GLsync fence;
         std::function<void()> done;
@@ -677,6 +818,26 @@ public:
         return texture;
     }
 
+    std::shared_ptr<Texture> createTextureArray(const std::string& label, Extent size, std::uint32_t layers,
+        TextureFormat format) override
+    {
+        if (m_context->maxLayers == 0)
+            return nullptr;
+        if (size.width == 0 || size.height == 0 || size.width > m_limits.maxTextureDimension2D
+            || size.height > m_limits.maxTextureDimension2D || layers == 0 || layers > m_context->maxLayers) {
+            m_context->report("Texture array \"" + label + "\" has an invalid size");
+            return nullptr;
+        }
+        auto texture = std::make_shared<GlTexture>(m_context, size, format, layers);
+        if (!texture->allocated()) {
+            m_context->report("GL_OUT_OF_MEMORY in texture array \"" + label + "\"");
+            return nullptr;
+        }
+        return texture;
+    }
+
+    std::uint32_t maxTextureLayers() const override { return m_context->maxLayers; }
+
     std::shared_ptr<Sampler> createSampler(const SamplerDescriptor& descriptor) override
     {
         auto sampler = std::make_shared<GlSampler>(m_context, descriptor);
@@ -699,6 +860,17 @@ public:
         return std::make_shared<GlBindGroup>(std::move(texture), std::move(sampler));
     }
 
+    std::shared_ptr<BindGroup> createLayerBindGroup(const BindGroupLayout&, std::shared_ptr<Texture> texture,
+        std::shared_ptr<Sampler> sampler, std::uint32_t layer, Extent picture) override
+    {
+        if (!texture || !sampler || !texture->layered() || layer >= texture->layers()
+            || picture.width > texture->size().width || picture.height > texture->size().height) {
+            m_context->report("Layer bind group without its array texture, sampler, layer or picture");
+            return nullptr;
+        }
+        return std::make_shared<GlBindGroup>(std::move(texture), std::move(sampler), layer, picture);
+    }
+
     std::shared_ptr<ShaderModule> createShaderModule(const std::string& label, const ShaderSource& source) override
     {
         auto module = std::make_shared<GlShaderModule>(m_context, label, source);
@@ -711,7 +883,8 @@ public:
         const auto* module = static_cast<const GlShaderModule*>(descriptor.module);
         if (module == nullptr || module->program() == 0)
             m_context->report("Pipeline \"" + descriptor.label + "\" has no valid shader module");
-        return std::make_shared<GlPipeline>(descriptor, module != nullptr ? module->program() : 0);
+        return std::make_shared<GlPipeline>(descriptor, module != nullptr ? module->program() : 0,
+            module != nullptr ? module->targetHeight() : -1);
     }
 
     std::unique_ptr<RenderPass> beginRenderPass(const RenderPassDescriptor& descriptor) override
@@ -821,10 +994,10 @@ public:
 
     const Limits& limits() const override { return m_limits; }
 
-    std::expected<std::unique_ptr<Device>, std::string> requestDevice(const DeviceDescriptor& descriptor) override
+    std::expected<std::unique_ptr<Device>, gpu::GpuError> requestDevice(const DeviceDescriptor& descriptor) override
     {
         if (descriptor.requiredLimits.maxTextureDimension2D > m_limits.maxTextureDimension2D)
-            return std::unexpected(std::string("Requested texture limit exceeds the adapter's"));
+            return std::unexpected(GpuError {GpuFailure::textureLimit});
         // The surface shares the device's context, so its errors reach the device's handler.
         return std::make_unique<GlDevice>(m_context, descriptor.requiredLimits);
     }
@@ -836,11 +1009,13 @@ private:
 
 class GlInstance final : public Instance {
 public:
-    std::expected<std::unique_ptr<Surface>, std::string> createSurface(void* layer) override
+    GlInstance(bool plainDraws, bool plainTextures) : m_plainDraws(plainDraws), m_plainTextures(plainTextures) { }
+
+    std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) override
     {
         const auto* glLayer = static_cast<const PlenixGlLayer*>(layer);
         if (glLayer == nullptr)
-            return std::unexpected(std::string("No OpenGL layer"));
+            return std::unexpected(GpuError {GpuFailure::noLayer});
         // Later surfaces (the child output) share the first one's context and entry points.
         if (!m_context) {
             auto functions = Functions::load(glLayer->resolve);
@@ -854,25 +1029,28 @@ public:
         return std::make_unique<GlSurface>(m_context, glLayer);
     }
 
-    std::expected<std::unique_ptr<Adapter>, std::string> requestAdapter(const Surface&) override
+    std::expected<std::unique_ptr<Adapter>, gpu::GpuError> requestAdapter(const Surface&) override
     {
         if (!m_context)
-            return std::unexpected(std::string("No OpenGL context"));
+            return std::unexpected(GpuError {GpuFailure::noContext});
         const Functions& gl = *m_context->gl;
         GLint major = 0;
         GLint minor = 0;
         gl.GetIntegerv(GL_MAJOR_VERSION, &major);
         gl.GetIntegerv(GL_MINOR_VERSION, &minor);
         if (major < 3 || (major == 3 && minor < 3))
-            return std::unexpected("OpenGL 3.3 core unavailable (context " + std::to_string(major) + "." + std::to_string(minor) + ")");
-        // A loader hands out entry points a context may not have: only the version says. Tests
-        // ask for the plain draws to check both give the same pixels.
-        const bool plain = platform::testSwitch("PLENIX_TEST_GL_PLAIN_DRAWS").has_value();
-        if (!plain && (major > 4 || (major == 4 && minor >= 2)))
+            return std::unexpected(GpuError {GpuFailure::oldContext, std::to_string(major) + "." + std::to_string(minor)});
+        // A loader hands out entry points a context may not have: only the version says.
+        if (!m_plainDraws && (major > 4 || (major == 4 && minor >= 2)))
             m_context->drawBaseInstance = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
                 m_context->layer->resolve("glDrawArraysInstancedBaseInstance"));
         GLint maxTexture = 0;
         gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        // GL 3.3 core has array textures; tests turn them off to compare both roads' pixels.
+        GLint maxLayers = 0;
+        gl.GetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+        if (!m_plainTextures)
+            m_context->maxLayers = static_cast<std::uint32_t>(std::max(maxLayers, 0));
         drainErrors(gl);
         Limits limits;
         limits.maxTextureDimension2D = static_cast<std::uint32_t>(std::max(maxTexture, 0));
@@ -881,13 +1059,15 @@ public:
 
 private:
     std::shared_ptr<Context> m_context;
+    bool m_plainDraws;
+    bool m_plainTextures;
 };
 
 } // namespace
 
-std::unique_ptr<Instance> makeGlInstance()
+std::unique_ptr<Instance> makeGlInstance(bool plainDraws, bool plainTextures)
 {
-    return std::make_unique<GlInstance>();
+    return std::make_unique<GlInstance>(plainDraws, plainTextures);
 }
 
 } // namespace plenix::gpu

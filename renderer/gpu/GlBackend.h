@@ -11,6 +11,8 @@
 
 namespace plenix::gpu {
 
-std::unique_ptr<Instance> makeGlInstance();
+// With `plainDraws` every draw is a plain GL 3.3 draw, also where the context starts draws at
+// their instance (tests compare both).
+std::unique_ptr<Instance> makeGlInstance(bool plainDraws = false, bool plainTextures = false);
 
 } // namespace plenix::gpu

@@ -4,15 +4,15 @@
 
 namespace plenix::gpu::gl {
 
-std::expected<std::shared_ptr<const Functions>, std::string> Functions::load(Resolver resolve)
+std::expected<std::shared_ptr<const Functions>, gpu::GpuError> Functions::load(Resolver resolve)
 {
     if (resolve == nullptr)
-        return std::unexpected(std::string("No OpenGL loader"));
+        return std::unexpected(GpuError {GpuFailure::noLoader});
     auto functions = std::make_shared<Functions>();
 #define PLENIX_GL_RESOLVE(type, name)                                                   \
     functions->name = reinterpret_cast<type>(resolve("gl" #name));                     \
     if (functions->name == nullptr)                                                     \
-        return std::unexpected(std::string("OpenGL function gl" #name " unavailable"));
+        return std::unexpected(GpuError {GpuFailure::missingFunction, "gl" #name});
     PLENIX_GL_FUNCTIONS(PLENIX_GL_RESOLVE)
 #undef PLENIX_GL_RESOLVE
     functions->GetGraphicsResetStatus = reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSPROC>(resolve("glGetGraphicsResetStatus"));

@@ -4,6 +4,8 @@
 
 #include <GL/glcorearb.h>
 
+#include "renderer/gpu/GpuError.h"
+
 #include <expected>
 #include <memory>
 #include <string>
@@ -47,11 +49,19 @@ namespace plenix::gpu::gl {
     X(PFNGLUSEPROGRAMPROC, UseProgram)                                           \
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                           \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                             \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                             \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                 \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                           \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                 \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                 \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                         \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                       \
+    X(PFNGLVERTEXATTRIBI4UIPROC, VertexAttribI4ui)                               \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)               \
+    X(PFNGLTEXIMAGE3DPROC, TexImage3D)                                           \
+    X(PFNGLTEXSUBIMAGE3DPROC, TexSubImage3D)                                     \
+    X(PFNGLCOPYTEXSUBIMAGE3DPROC, CopyTexSubImage3D)                             \
+    X(PFNGLFRAMEBUFFERTEXTURELAYERPROC, FramebufferTextureLayer)                 \
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                         \
     X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                         \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                 \
@@ -86,7 +96,7 @@ struct Functions {
     PFNGLGETGRAPHICSRESETSTATUSPROC GetGraphicsResetStatus = nullptr;
 
     // Every required entry point, or the name of the first one the loader lacks.
-    static std::expected<std::shared_ptr<const Functions>, std::string> load(Resolver resolve);
+    static std::expected<std::shared_ptr<const Functions>, gpu::GpuError> load(Resolver resolve);
 };
 
 // "GL_INVALID_OPERATION" and friends, for error texts.

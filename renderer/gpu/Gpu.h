@@ -6,6 +6,8 @@
 // and a recording fake for unit tests. Objects are made and used on one thread: the
 // thread whose GL context is current.
 
+#include "renderer/gpu/GpuError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -70,6 +72,9 @@ public:
     virtual void* nativeHandle() const = 0;
     // Bytes the allocation takes, as the backend estimates them.
     virtual std::uint64_t allocatedBytes() const = 0;
+    // Layers of an array texture; a plain texture has one.
+    virtual std::uint32_t layers() const { return 1; }
+    virtual bool layered() const { return false; }
 };
 
 enum class BufferUsage : std::uint8_t {
@@ -113,6 +118,11 @@ public:
 class BindGroup {
 public:
     virtual ~BindGroup() = default;
+    // The texture bound and the layer drawn from it: draws of one texture go in one batch.
+    virtual const Texture* texture() const { return nullptr; }
+    virtual std::uint32_t layer() const { return 0; }
+    // The picture's size in the top-left corner of its layer; none when it fills the texture.
+    virtual Extent picture() const { return {}; }
 };
 
 // GLSL 330 core text of the two stages.
@@ -139,8 +149,16 @@ struct BlendComponent {
     bool operator==(const BlendComponent&) const = default;
 };
 
+// How vertex buffer 1 steps: one record per instance, or one per vertex beside buffer 0 (so
+// that one draw covers many quads, each with its own record).
+enum class ShapeStep : std::uint8_t {
+    Instance,
+    Vertex,
+};
+
 struct PipelineDescriptor {
     std::string label;
+    ShapeStep shapes = ShapeStep::Instance;
     const ShaderModule* module = nullptr;
     const BindGroupLayout* layout = nullptr;
     BlendComponent color;
@@ -154,8 +172,8 @@ public:
     virtual const PipelineDescriptor& descriptor() const = 0;
 };
 
-// What one render pass records. Vertex buffer 0 steps per vertex, buffer 1 per instance,
-// both with 32-byte records (the pipeline's two layouts).
+// What one render pass records. Vertex buffer 0 steps per vertex with 32-byte records, buffer 1
+// per instance with 32-byte records or, as the pipeline says, per vertex with 48-byte ones.
 class RenderPass {
 public:
     virtual ~RenderPass() = default;
@@ -201,13 +219,23 @@ public:
     // Rows of bytesPerRow bytes, top row first, into the region of the texture.
     virtual void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data,
         std::uint32_t bytesPerRow) = 0;
+    // The same into one layer of an array texture; a backend without them writes layer 0 only.
+    virtual void writeTextureLayer(Texture& texture, std::uint32_t layer, PixelRect region,
+        std::span<const std::byte> data, std::uint32_t bytesPerRow)
+    {
+        if (layer == 0)
+            writeTexture(texture, region, data, bytesPerRow);
+    }
+    // Gives an array texture `layers` layers, keeping what its present layers hold; false when
+    // the storage could not be made (the texture then stays as it was).
+    virtual bool growTextureArray(Texture&, std::uint32_t) { return false; }
     // Ends the work recorded since the last submit; `done` runs from poll() once the GPU
     // finished it.
     virtual void submit(std::function<void()> done) = 0;
     // Runs the callbacks of finished submissions and reports errors the backend noticed.
     virtual void poll() = 0;
     // Waits, without a time limit, until every submitted command has finished.
-    virtual std::expected<void, std::string> waitIdle() = 0;
+    virtual std::expected<void, gpu::GpuError> waitIdle() = 0;
     // The backend's own queue object, for the host.
     virtual void* nativeHandle() const = 0;
 };
@@ -239,10 +267,24 @@ public:
 
     virtual std::shared_ptr<Buffer> createBuffer(const std::string& label, std::uint64_t size, BufferUsage usage) = 0;
     virtual std::shared_ptr<Texture> createTexture(const std::string& label, Extent size, TextureFormat format) = 0;
+    // An array of `layers` textures of one size, or none where the backend has no array textures.
+    virtual std::shared_ptr<Texture> createTextureArray(const std::string&, Extent, std::uint32_t, TextureFormat)
+    {
+        return nullptr;
+    }
+    // Most layers an array texture may have; 0 without array textures.
+    virtual std::uint32_t maxTextureLayers() const { return 0; }
     virtual std::shared_ptr<Sampler> createSampler(const SamplerDescriptor& descriptor) = 0;
     virtual std::shared_ptr<BindGroupLayout> createBindGroupLayout(const std::string& label) = 0;
     virtual std::shared_ptr<BindGroup> createBindGroup(const BindGroupLayout& layout, std::shared_ptr<Texture> texture,
         std::shared_ptr<Sampler> sampler) = 0;
+    // A picture of `picture` texels in the top-left corner of one layer of an array texture;
+    // none where the backend has no array textures.
+    virtual std::shared_ptr<BindGroup> createLayerBindGroup(const BindGroupLayout&, std::shared_ptr<Texture>,
+        std::shared_ptr<Sampler>, std::uint32_t, Extent)
+    {
+        return nullptr;
+    }
     virtual std::shared_ptr<ShaderModule> createShaderModule(const std::string& label, const ShaderSource& source) = 0;
     virtual std::shared_ptr<Pipeline> createPipeline(const PipelineDescriptor& descriptor) = 0;
     virtual std::unique_ptr<RenderPass> beginRenderPass(const RenderPassDescriptor& descriptor) = 0;
@@ -252,14 +294,14 @@ class Adapter {
 public:
     virtual ~Adapter() = default;
     virtual const Limits& limits() const = 0;
-    virtual std::expected<std::unique_ptr<Device>, std::string> requestDevice(const DeviceDescriptor& descriptor) = 0;
+    virtual std::expected<std::unique_ptr<Device>, gpu::GpuError> requestDevice(const DeviceDescriptor& descriptor) = 0;
 };
 
 class Instance {
 public:
     virtual ~Instance() = default;
-    virtual std::expected<std::unique_ptr<Surface>, std::string> createSurface(void* layer) = 0;
-    virtual std::expected<std::unique_ptr<Adapter>, std::string> requestAdapter(const Surface& compatible) = 0;
+    virtual std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) = 0;
+    virtual std::expected<std::unique_ptr<Adapter>, gpu::GpuError> requestAdapter(const Surface& compatible) = 0;
 };
 
 } // namespace plenix::gpu

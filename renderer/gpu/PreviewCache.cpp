@@ -27,6 +27,7 @@ PreviewCache::PreviewCache(const PreviewGpu& gpu, const PreviewSwitches& switche
     : m_workers(switches, std::move(sleep)), m_fault(switches.fault), m_budget(switches.budget)
 {
     m_uploads.reserve(inFlightCeiling);
+    m_layers = std::make_unique<PreviewLayers>(gpu.device, gpu.layout, gpu.sampler);
     m_placeholder = gpu.device.createTexture("Shared placeholder and outline", {1, 1}, gpu::TextureFormat::Bgra8Unorm);
     // Without it the renderer is not made (it asks for the binding).
     if (!m_placeholder)
@@ -170,7 +171,33 @@ Room PreviewCache::room(std::uint64_t needed, std::uint64_t budget, std::uint64_
     }
 }
 
+bool PreviewCache::BestChoice::matches(const scene::Frame& frame) const
+{
+    return artifact == frame.artifact && preview == frame.preview && capture.width == frame.capture_size.width
+        && capture.height == frame.capture_size.height && thumbnail == frame.saved_thumbnail
+        && thumbnail_size.width == frame.saved_thumbnail_size.width
+        && thumbnail_size.height == frame.saved_thumbnail_size.height;
+}
+
 std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scene::Frame& frame) const
+{
+    // Every draw asks for every visible frame: the answer stands until something it read changes.
+    const std::pair<std::uint64_t, std::uint64_t> from{m_generation, m_resolutionsEpoch};
+    if (from != m_bestFrom || scene != m_bestScene || m_best.size() > 4 * entryCeiling) {
+        m_best.clear();
+        m_bestFrom = from;
+        m_bestScene = scene;
+    }
+    const auto found = m_best.find(frame.id);
+    if (found != m_best.end() && found->second.matches(frame))
+        return found->second.key;
+    const std::optional<PreviewKey> key = chooseBest(scene, frame);
+    m_best.insert_or_assign(frame.id, BestChoice{frame.artifact, frame.preview, frame.capture_size,
+        frame.saved_thumbnail, frame.saved_thumbnail_size, key});
+    return key;
+}
+
+std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const scene::Frame& frame) const
 {
     if (!frame.artifact)
         return std::nullopt;
@@ -272,6 +299,7 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
     double scale)
 {
     std::vector<PreviewKey> wanted;
+    bool moved = false;
     std::vector<std::uint64_t> seen;
     seen.reserve(snapshot.frames.size());
     const std::uint64_t frames = std::max<std::uint64_t>(1, snapshot.frames.size());
@@ -291,7 +319,10 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
             const bool hasPrevious = previous != m_resolutions.end();
             std::uint32_t r = resolution(longer, hasPrevious, hasPrevious ? previous->second : 0,
                 std::max(record.view.width, record.view.height), scale);
-            m_resolutions[frame.id] = r;
+            if (!hasPrevious || previous->second != r) {
+                m_resolutions[frame.id] = r;
+                moved = true;
+            }
             while (r >= 65 && pixelBytes(sizedKey(snapshot.plenix, frame, r)) > allowance)
                 r = std::max<std::uint32_t>(r / 2, 64);
             const PreviewKey key = sizedKey(snapshot.plenix, frame, r);
@@ -300,7 +331,11 @@ std::vector<PreviewKey> PreviewCache::buildWanted(const scene::Snapshot& snapsho
         }
     }
     std::ranges::sort(seen);
-    std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); });
+    moved = std::erase_if(m_resolutions, [&](const auto& item) { return !std::ranges::binary_search(seen, item.first); }) > 0
+        || moved;
+    if (moved)
+        ++m_resolutionsEpoch;
+    m_wantedSettled = !moved;
     return wanted;
 }
 
@@ -391,8 +426,15 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
             changed = true;
             continue;
         }
-        auto texture = gpu.device.createTexture("Cached preview", {key.width, key.height}, gpu::TextureFormat::Bgra8Unorm);
-        const std::uint64_t allocated = texture ? allocation(*texture) : 0;
+        // A layer of an array texture when the layer fits the bytes reserved for the picture (so
+        // the budget decides as before), else a texture of its own.
+        const gpu::Extent size{key.width, key.height};
+        std::optional<PreviewLayers::Placed> placed;
+        if (PreviewLayers::layerBytes(size) <= textureReservation)
+            placed = m_layers->place(size, gpu::TextureFormat::Bgra8Unorm);
+        auto texture = placed ? placed->texture
+                              : gpu.device.createTexture("Cached preview", size, gpu::TextureFormat::Bgra8Unorm);
+        const std::uint64_t allocated = placed ? PreviewLayers::layerBytes(size) : texture ? allocation(*texture) : 0;
         if (!texture || allocated > textureReservation) {
             fail(key);
             changed = true;
@@ -403,10 +445,16 @@ bool PreviewCache::place(std::uint64_t& thumbnail_allowance, const ThumbnailSour
         const std::size_t row = std::size_t{key.width} * 4;
         for (std::uint32_t y = 0; y < key.height; ++y)
             std::memcpy(upload.staging_area.data() + y * bytesPerRow, result->pixels->data() + y * row, row);
-        gpu.device.queue().writeTexture(*texture, {0, 0, key.width, key.height}, upload.staging_area,
-            static_cast<std::uint32_t>(bytesPerRow));
+        if (placed) {
+            PreviewLayers::write(gpu.device.queue(), *placed, upload.staging_area, static_cast<std::uint32_t>(bytesPerRow));
+            upload.image->binding = std::move(placed->binding);
+            upload.image->layer = std::move(placed->lease);
+        } else {
+            gpu.device.queue().writeTexture(*texture, {0, 0, key.width, key.height}, upload.staging_area,
+                static_cast<std::uint32_t>(bytesPerRow));
+            upload.image->binding = binding(gpu.device, gpu.layout, gpu.sampler, texture);
+        }
         upload.image->texture = texture;
-        upload.image->binding = binding(gpu.device, gpu.layout, gpu.sampler, texture);
         upload.image->bytes = allocated;
         upload.done = std::make_shared<std::atomic<bool>>(false);
         charge(allocated);
@@ -502,30 +550,43 @@ bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget
         return false;
     m_evictionSteps = stepsPerCall;
     const std::uint64_t effective = std::min(budget, m_budget);
-    if (snapshotChanged(snapshot, effective, scale))
+    m_snapshotMoved = snapshotChanged(snapshot, effective, scale);
+    if (m_snapshotMoved)
         flight_retired();
 
-    m_wanted.clear();
-    std::vector<PreviewKey> wanted;
-    if (snapshot)
-        wanted = buildWanted(*snapshot, effective, scale);
-    else
-        m_resolutions.clear();
+    // The same snapshot at the same scale and budget wants what it wanted, once the chosen
+    // resolutions stopped moving.
+    const bool same = !m_snapshotMoved && snapshot != nullptr && m_wantedSettled;
+    if (!same) {
+        m_wanted.clear();
+        m_wantedOrder.clear();
+        if (snapshot) {
+            m_wantedOrder = buildWanted(*snapshot, effective, scale);
+        } else if (!m_resolutions.empty()) {
+            m_resolutions.clear();
+            ++m_resolutionsEpoch;
+        }
+    }
+    const std::vector<PreviewKey>& wanted = m_wantedOrder;
     std::erase_if(m_failed, [&](const PreviewKey& key) { return !m_wanted.contains(key); });
     std::erase_if(m_jobs, [&](const PreviewKey& key) { return !m_wanted.contains(key); });
 
     bool changed = completeUploads();
 
-    m_pinned.clear();
-    for (const PreviewKey& key : m_wanted) {
-        if (m_entries.contains(key))
-            m_pinned.insert(key);
-    }
-    if (snapshot) {
-        for (const scene::FrameSnapshot& record : snapshot->frames) {
-            if (const auto key = best_key(snapshot->plenix, record.frame))
-                m_pinned.insert(*key);
+    const std::pair<std::uint64_t, std::uint64_t> pinnedFrom{m_generation, m_resolutionsEpoch};
+    if (!same || m_pinnedFrom != pinnedFrom) {
+        m_pinned.clear();
+        for (const PreviewKey& key : m_wanted) {
+            if (m_entries.contains(key))
+                m_pinned.insert(key);
         }
+        if (snapshot) {
+            for (const scene::FrameSnapshot& record : snapshot->frames) {
+                if (const auto key = best_key(snapshot->plenix, record.frame))
+                    m_pinned.insert(*key);
+            }
+        }
+        m_pinnedFrom = snapshot ? std::optional(pinnedFrom) : std::nullopt;
     }
 
     changed = place(thumbnail_allowance, thumbnails, gpu, effective) || changed;
@@ -598,6 +659,10 @@ void PreviewCache::shutdown()
     m_decoding.clear();
     m_uploads.clear();
     m_pinned.clear();
+    m_pinnedFrom.reset();
+    m_best.clear();
+    m_wantedOrder.clear();
+    m_wantedSettled = false;
     m_bytes = 0;
     m_decodingBytes = 0;
     m_supersededBudget = 0;

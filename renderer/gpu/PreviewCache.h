@@ -6,6 +6,7 @@
 // least recently used textures, never one a draw still holds.
 
 #include "renderer/gpu/Gpu.h"
+#include "renderer/gpu/PreviewLayers.h"
 #include "renderer/gpu/Previews.h"
 #include "renderer/scene/Snapshot.h"
 
@@ -29,6 +30,8 @@ struct CachedImage {
     std::uint64_t bytes = 0;
     // An embedded page's picture is drawn at the page's own size in points.
     std::optional<std::pair<double, double>> logical;
+    // A picture kept in a layer of an array texture holds the layer with this.
+    std::shared_ptr<const void> layer;
 };
 
 // The preview cache's figures, refreshed by the draw and a last time by shutdown, so that
@@ -136,6 +139,8 @@ public:
     PreviewFigures figures() const;
     bool has_work() const;
     bool workers_running() const { return m_workers.running(); }
+    // Where pictures go when the device has array textures; none before the cache has a device.
+    const PreviewLayers* layers() const { return m_layers.get(); }
 
 private:
     struct Entry {
@@ -158,6 +163,18 @@ private:
         std::uint64_t budget = 0;
     };
     using KeySet = std::unordered_set<PreviewKey, PreviewKeyHash>;
+    // A frame's best resident key and what it was chosen from: valid while the entries and
+    // the chosen resolutions stay as they were and the frame's preview fields match.
+    struct BestChoice {
+        std::optional<std::uint64_t> artifact;
+        std::optional<std::uint64_t> preview;
+        scene::PixelSize capture;
+        std::uint64_t thumbnail = 0;
+        scene::PixelSize thumbnail_size;
+        std::optional<PreviewKey> key;
+        bool matches(const scene::Frame& frame) const;
+    };
+    std::optional<PreviewKey> chooseBest(std::uint64_t scene, const scene::Frame& frame) const;
 
     void unlinkEntry(Entry& entry);
     void evict(const PreviewKey& key);
@@ -174,6 +191,7 @@ private:
     void sample();
 
     PreviewWorkers m_workers;
+    std::unique_ptr<PreviewLayers> m_layers;
     std::optional<std::string> m_fault;
     std::uint64_t m_budget = defaultBudget;
 
@@ -195,6 +213,17 @@ private:
     KeySet m_wanted;
     KeySet m_decoding;
     std::unordered_map<std::uint64_t, std::uint32_t> m_resolutions;
+    // Bumped whenever m_resolutions changes.
+    std::uint64_t m_resolutionsEpoch = 0;
+    // The wanted keys in order, kept while the snapshot and the resolutions stay as they were.
+    std::vector<PreviewKey> m_wantedOrder;
+    bool m_wantedSettled = false;
+    bool m_snapshotMoved = true;
+    // The entries and resolutions m_pinned was built from.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_pinnedFrom;
+    mutable std::unordered_map<std::uint64_t, BestChoice> m_best; // by frame id
+    mutable std::pair<std::uint64_t, std::uint64_t> m_bestFrom{};
+    mutable std::uint64_t m_bestScene = 0;
     KeySet m_failed;
     KeySet m_noRoom;
     KeySet m_pinned;

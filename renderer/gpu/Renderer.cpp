@@ -1,6 +1,5 @@
 #include "renderer/gpu/Renderer.h"
 
-#include "platform/Environment.h"
 #include "renderer/gpu/Previews.h"
 
 #include <algorithm>
@@ -94,14 +93,15 @@ Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0))
 
 Renderer::~Renderer() = default;
 
-std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::unique_ptr<gpu::Instance> instance,
-    void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded)
+std::expected<std::unique_ptr<Renderer>, gpu::GpuError> Renderer::create(std::unique_ptr<gpu::Instance> instance,
+    void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded,
+    const RendererSwitches& switches)
 {
     if (!instance)
-        return std::unexpected(std::string("No GPU instance"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noInstance});
     // The draw calls the observer without checking it, so a renderer never exists without one.
     if (observe_presentation == nullptr)
-        return std::unexpected(std::string("Presentation observer required"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noPresentationObserver});
 
     std::unique_ptr<Renderer> renderer(new Renderer());
     auto gpu = renderer->m_gpu.lock();
@@ -121,7 +121,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
     if (!device)
         return std::unexpected(device.error());
     if ((*device)->backend() != gpu::Backend::OpenGL)
-        return std::unexpected(std::string("OpenGL backend required"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::notOpenGL});
 
     gpu->instance = std::move(instance);
     gpu->surface = std::move(*surface);
@@ -152,9 +152,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
 
     const auto capabilities = gpu->surface->capabilities();
     if (!contains(capabilities.formats, gpu::TextureFormat::Bgra8Unorm))
-        return std::unexpected(std::string("BGRA drawable unavailable"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noBGRA});
     if (!contains(capabilities.alphaModes, gpu::CompositeAlphaMode::PostMultiplied))
-        return std::unexpected(std::string("Transparent OpenGL presentation unavailable"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noTransparency});
 
     gpu->pipeline = dev.createPipeline(gpu::compositionPipeline(*gpu->module, *gpu->layout));
     if (present_embedded != nullptr)
@@ -163,9 +163,9 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
     gpu->sampler = dev.createSampler(gpu::filteringSampler());
     for (auto& buffer : gpu->quad_buffers)
         buffer = dev.createBuffer(gpu::quadBufferLabel, gpu::quadBufferBytes, gpu::BufferUsage::Vertex);
-    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, PreviewSwitches::read());
+    gpu->previews = std::make_unique<PreviewCache>(PreviewGpu{dev, *gpu->layout, gpu->sampler}, switches.previews);
     if (!gpu->previews->placeholder_binding())
-        return std::unexpected(std::string("Placeholder texture not made"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::placeholderTexture});
     for (auto& buffer : gpu->connector_buffers)
         buffer = dev.createBuffer(gpu::connectorBufferLabel, gpu::connectorBufferBytes, gpu::BufferUsage::Vertex);
 
@@ -176,14 +176,11 @@ std::expected<std::unique_ptr<Renderer>, std::string> Renderer::create(std::uniq
 
     const std::uint32_t textureLimit = dev.limits().maxTextureDimension2D;
     gpu->max_drawable_axis = textureLimit;
-    if (const auto axis = platform::testSwitch("PLENIX_TEST_DRAWABLE_AXIS")) {
-        if (const auto value = parseSwitchNumber(*axis))
-            gpu->max_drawable_axis = std::min(*value, textureLimit);
-    }
-    if (const auto above = platform::testSwitch("PLENIX_TEST_DRAWABLE_UNAVAILABLE_ABOVE"))
-        gpu->unavailable_above = parseSwitchNumber(*above);
-    gpu->scene_marker = platform::environmentValue("PLENIX_SCENE_MARKER") == std::optional<std::string>("1");
-    gpu->faults = FaultPlan::fromSwitch();
+    if (switches.drawable_axis)
+        gpu->max_drawable_axis = std::min(*switches.drawable_axis, textureLimit);
+    gpu->unavailable_above = switches.unavailable_above;
+    gpu->scene_marker = switches.scene_marker;
+    gpu->faults = switches.faults;
 
     return renderer;
 }
@@ -293,12 +290,12 @@ PresentationCell* Renderer::observe_presentation(Gpu& gpu, std::size_t output, v
     return nullptr;
 }
 
-std::expected<void, std::string> Renderer::present_embedded(Gpu& gpu, void* texture, PlenixDisplayedScene* displayed,
+std::expected<void, gpu::GpuError> Renderer::present_embedded(Gpu& gpu, void* texture, PlenixDisplayedScene* displayed,
     std::uint64_t generation, double contents_scale)
 {
     if (gpu.present_embedded == nullptr
         || !gpu.present_embedded(gpu.layer, texture, gpu.device->queue().nativeHandle(), displayed, generation, contents_scale))
-        return std::unexpected(std::string("Missing root drawable for window presentation"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::noRootDrawable});
     return {};
 }
 
@@ -370,7 +367,7 @@ PlenixStatistics Renderer::stats()
     return record;
 }
 
-std::expected<void, std::string> Renderer::shutdown()
+std::expected<void, gpu::GpuError> Renderer::shutdown()
 {
     {
         auto state = lockState();
@@ -418,6 +415,10 @@ std::expected<void, std::string> Renderer::shutdown()
         buffer->destroy();
     for (auto& buffer : gpu->connector_buffers)
         buffer->destroy();
+    for (auto& buffer : gpu->runs.shapes)
+        if (buffer)
+            buffer->destroy();
+    gpu->runs.records = {};
     gpu->connector_vertices = std::vector<gpu::QuadVertex>();
     // The caption and artwork textures count in the preview bytes, which end at 0 below.
     gpu->captions = CaptionCache{};

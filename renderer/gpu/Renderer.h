@@ -15,6 +15,8 @@
 #include "renderer/gpu/Ownership.h"
 #include "renderer/gpu/Presentation.h"
 #include "renderer/gpu/PreviewCache.h"
+#include "renderer/gpu/RendererSwitches.h"
+#include "renderer/gpu/Runs.h"
 #include "renderer/gpu/Shader.h"
 #include "renderer/scene/Scene.h"
 #include "renderer/scene/Snapshot.h"
@@ -102,6 +104,7 @@ struct Gpu {
     PlenixPresentEmbedded present_embedded = nullptr;
     std::unique_ptr<gpu::Surface> child_surface;
     std::shared_ptr<gpu::Pipeline> aperture_pipeline;
+    RunRoad runs;
 
     std::uint32_t max_drawable_axis = 0;
     std::optional<std::uint32_t> unavailable_above;
@@ -301,10 +304,11 @@ struct Acquired {
 
 class Renderer {
 public:
-    // Builds a renderer over `layer` on the given GPU instance; the error is the text of the
-    // first step that failed.
-    static std::expected<std::unique_ptr<Renderer>, std::string> create(std::unique_ptr<gpu::Instance> instance,
-        void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded);
+    // Builds a renderer over `layer` on the given GPU instance; the error is the first step that
+    // failed.
+    static std::expected<std::unique_ptr<Renderer>, gpu::GpuError> create(std::unique_ptr<gpu::Instance> instance,
+        void* layer, PlenixObservePresentation observe_presentation, PlenixPresentEmbedded present_embedded,
+        const RendererSwitches& switches);
 
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -381,10 +385,10 @@ public:
     void set_header_state(const CaptionKey& key, const HeaderState& state);
 
     // The draw. Success includes every skip; a failure is the message of the step that failed.
-    std::expected<void, std::string> draw();
+    std::expected<void, gpu::GpuError> draw();
     // The draw's upkeep before it picks an output: intakes, captions, previews, page storage
     // and the output budget.
-    std::expected<void, std::string> upkeep(Gpu& gpu);
+    std::expected<void, gpu::GpuError> upkeep(Gpu& gpu);
 
     // Seconds since the renderer was made; tests put their own clock in.
     double now() const { return m_clock(); }
@@ -396,14 +400,14 @@ public:
     // False while a page's slot holds the only picture of its current content.
     static bool may_retire(const State& state, const PageSurface& record);
     PlenixStatistics stats();
-    std::expected<void, std::string> shutdown();
+    std::expected<void, gpu::GpuError> shutdown();
 
     // The draw's calls of the host functions, made with the gpu lock held (hence the Gpu&).
     // Lends the view a presentation cell for the drawable holding `texture` of an output and
     // returns it with the renderer's own reference, or none when the view refuses (fault 8).
     PresentationCell* observe_presentation(Gpu& gpu, std::size_t output, void* texture);
     // Lets the view present the root drawable itself; it takes ownership of `displayed`.
-    std::expected<void, std::string> present_embedded(Gpu& gpu, void* texture, PlenixDisplayedScene* displayed,
+    std::expected<void, gpu::GpuError> present_embedded(Gpu& gpu, void* texture, PlenixDisplayedScene* displayed,
         std::uint64_t generation, double contents_scale);
 
     Guarded<Gpu>::Lock lockGpu() { return m_gpu.lock(); }
@@ -415,12 +419,12 @@ private:
 
     Renderer();
 
-    std::expected<void, std::string> capture_intake(Gpu& gpu, std::size_t slot);
-    std::expected<void, std::string> bitmap_intake(Gpu& gpu);
+    std::expected<void, gpu::GpuError> capture_intake(Gpu& gpu, std::size_t slot);
+    std::expected<void, gpu::GpuError> bitmap_intake(Gpu& gpu);
     void caption_sync(Gpu& gpu);
     void preview_service(Gpu& gpu);
     // False when the draw is to end here with success (a test fault took over).
-    std::expected<bool, std::string> storage_upkeep(Gpu& gpu);
+    std::expected<bool, gpu::GpuError> storage_upkeep(Gpu& gpu);
     void output_budget(Gpu& gpu);
     void prepare_tab_art(Gpu& gpu, std::size_t index);
     std::optional<std::size_t> freeFlightSlot(const Gpu& gpu) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace plenix::gpu {
 
@@ -13,11 +14,17 @@ layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
 layout(location = 3) in vec4 bounds;
 layout(location = 4) in vec4 shape;
+layout(location = 5) in uvec4 clip;
+layout(location = 6) in uvec2 layer;
 
 out vec2 v_uv;
 out vec4 v_color;
 flat out vec4 v_bounds;
 flat out vec4 v_shape;
+flat out vec4 v_clip;
+flat out float v_layer;
+flat out float v_untextured;
+flat out vec2 v_picture;
 
 void main()
 {
@@ -26,19 +33,44 @@ void main()
     v_color = color;
     v_bounds = bounds;
     v_shape = shape;
+    v_clip = vec4(clip);
+    v_layer = float(layer.x);
+    v_untextured = float(layer.y & 1u);
+    v_picture = vec2(float((layer.y >> 1) & 4095u), float((layer.y >> 13) & 4095u));
 }
 )";
 
-// Positions are framebuffer pixels from the top-left corner, as the instance bounds are.
-constexpr const char* fragmentSource = R"(#version 330 core
-layout(origin_upper_left) in vec4 gl_FragCoord;
+// Both forms of the fragment stage: PAGE_LAYERS samples an array texture.
+constexpr const char* fragmentHead = R"(#version 330 core
+)";
+// A picture smaller than its layer sits in the layer's top-left corner, its last column and row
+// repeated once beside it: coordinates over the picture scale by its share of the layer (powers
+// of two, so exactly) and filter as a texture of the picture's own size clamped at its edges.
+constexpr const char* arrayDefinitions = R"(uniform sampler2DArray page;
+flat in vec2 v_picture;
+#define PICTURE (v_picture.x > 0.0 ? v_picture : vec2(textureSize(page, 0).xy))
+#define SAMPLE(at) texture(page, vec3((at) * (PICTURE / vec2(textureSize(page, 0).xy)), v_layer))
+#define SAMPLE_LOD(at) textureLod(page, vec3((at) * (PICTURE / vec2(textureSize(page, 0).xy)), v_layer), 0.0)
+#define TEXELS PICTURE
+)";
+constexpr const char* plainDefinitions = R"(uniform sampler2D page;
+#define SAMPLE(at) texture(page, at)
+#define SAMPLE_LOD(at) textureLod(page, at, 0.0)
+#define TEXELS vec2(textureSize(page, 0))
+)";
+
+// Positions are framebuffer pixels from the top-left corner: the row is counted down from the
+// target's height, which the render pass sets (an upper-left origin declared in the shader took
+// another framebuffer's height on Mesa once the outputs differed in size).
+constexpr const char* fragmentBody = R"(uniform float target_height;
 
 in vec2 v_uv;
 in vec4 v_color;
 flat in vec4 v_bounds;
 flat in vec4 v_shape;
-
-uniform sampler2D page;
+flat in vec4 v_clip;
+flat in float v_layer;
+flat in float v_untextured;
 
 layout(location = 0) out vec4 fragment;
 
@@ -58,14 +90,20 @@ float shimmerAt(vec2 position)
 
 vec4 pair(vec2 o)
 {
-    return textureLod(page, v_uv - o, 0.0) + textureLod(page, v_uv + o, 0.0);
+    return SAMPLE_LOD(v_uv - o) + SAMPLE_LOD(v_uv + o);
 }
 
 void main()
 {
-    vec4 centre = texture(page, v_uv);
+    vec4 centre = SAMPLE(v_uv);
+    // A plain quad in a run of pictures reads white, as the placeholder texture gives.
+    if (v_untextured != 0.0)
+        centre = vec4(1.0);
+    vec2 position = vec2(gl_FragCoord.x, target_height - gl_FragCoord.y);
+    // Pixel centres are at .5, so none lies on an edge of the clip.
+    if (any(lessThan(position, v_clip.xy)) || any(greaterThan(position, v_clip.zw)))
+        discard;
     vec4 pixel = centre * v_color;
-    vec2 position = gl_FragCoord.xy;
     float mode = v_shape.w;
 
     if (mode == 6.0) {
@@ -84,7 +122,7 @@ void main()
             distance = length(p - cap.yx * v_shape.x);
         fragment = pixel * clamp(0.5 + v_shape.y - distance, 0.0, 1.0);
     } else if (mode == 5.0) {
-        vec2 texels = vec2(textureSize(page, 0));
+        vec2 texels = TEXELS;
         vec2 stepSize = vec2(v_shape.y, v_shape.y) / texels;
         vec2 X = vec2(stepSize.x, 0.0);
         vec2 Y = vec2(0.0, stepSize.y);
@@ -122,6 +160,12 @@ PipelineDescriptor pipeline(const char* label, const ShaderModule& module, const
     return descriptor;
 }
 
+PipelineDescriptor stepped(PipelineDescriptor descriptor)
+{
+    descriptor.shapes = ShapeStep::Vertex;
+    return descriptor;
+}
+
 std::uint32_t clampedPixel(double value, std::uint32_t limit)
 {
     // NaN clamps to 0 as well.
@@ -136,8 +180,29 @@ std::uint32_t clampedPixel(double value, std::uint32_t limit)
 
 const ShaderSource& browserQuadShader()
 {
-    static const ShaderSource source{vertexSource, fragmentSource};
+    static const ShaderSource source{vertexSource, std::string(fragmentHead) + plainDefinitions + fragmentBody};
     return source;
+}
+
+const ShaderSource& browserQuadArrayShader()
+{
+    static const ShaderSource source{vertexSource, std::string(fragmentHead) + arrayDefinitions + fragmentBody};
+    return source;
+}
+
+PipelineDescriptor batchedPipeline(const ShaderModule& module, const BindGroupLayout& layout)
+{
+    return stepped(pipeline(batchedPipelineLabel, module, layout, BlendFactor::One));
+}
+
+PipelineDescriptor batchedAperturePipeline(const ShaderModule& module, const BindGroupLayout& layout)
+{
+    return stepped(pipeline(batchedAperturePipelineLabel, module, layout, BlendFactor::Zero));
+}
+
+PipelineDescriptor layeredPipeline(const ShaderModule& arrayModule, const BindGroupLayout& layout)
+{
+    return stepped(pipeline(layeredPipelineLabel, arrayModule, layout, BlendFactor::One));
 }
 
 PipelineDescriptor compositionPipeline(const ShaderModule& module, const BindGroupLayout& layout)

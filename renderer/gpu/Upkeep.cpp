@@ -59,7 +59,7 @@ std::optional<std::size_t> Renderer::freeFlightSlot(const Gpu& gpu) const
     return std::nullopt;
 }
 
-std::expected<void, std::string> Renderer::upkeep(Gpu& gpu)
+std::expected<void, gpu::GpuError> Renderer::upkeep(Gpu& gpu)
 {
     if (const auto slot = freeFlightSlot(gpu)) {
         if (auto captured = capture_intake(gpu, *slot); !captured)
@@ -79,7 +79,7 @@ std::expected<void, std::string> Renderer::upkeep(Gpu& gpu)
     return {};
 }
 
-std::expected<void, std::string> Renderer::capture_intake(Gpu& gpu, std::size_t slot)
+std::expected<void, gpu::GpuError> Renderer::capture_intake(Gpu& gpu, std::size_t slot)
 {
     CaptureRequest request;
     std::shared_ptr<gpu::Texture> source;
@@ -140,7 +140,7 @@ std::expected<void, std::string> Renderer::capture_intake(Gpu& gpu, std::size_t 
     if (!texture) {
         cache.refund(reservation);
         settle(false, false);
-        return std::unexpected(std::string("Page preview texture not made"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::pagePreviewTexture});
     }
 
     // The page image drawn over the whole texture. Rendering puts the top at the last row, so
@@ -175,7 +175,7 @@ std::expected<void, std::string> Renderer::capture_intake(Gpu& gpu, std::size_t 
     if (actual > reservation) {
         cache.refund(reservation);
         settle(false, false);
-        return std::unexpected(std::string("Preview allocation exceeded reservation"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::previewReservation});
     }
     cache.refund(reservation - actual);
     auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
@@ -187,7 +187,7 @@ std::expected<void, std::string> Renderer::capture_intake(Gpu& gpu, std::size_t 
     return {};
 }
 
-std::expected<void, std::string> Renderer::bitmap_intake(Gpu& gpu)
+std::expected<void, gpu::GpuError> Renderer::bitmap_intake(Gpu& gpu)
 {
     PreviewCache& cache = *gpu.previews;
     BitmapPreview preview;
@@ -247,7 +247,7 @@ std::expected<void, std::string> Renderer::bitmap_intake(Gpu& gpu)
     if (!texture) {
         cache.refund(reservation);
         settle(false);
-        return std::unexpected(std::string("Media preview texture not made"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::mediaPreviewTexture});
     }
     device.queue().writeTexture(*texture, {0, 0, size.width, size.height}, preview.pixels, size.width * 4);
     device.queue().submit([] {});
@@ -260,7 +260,7 @@ std::expected<void, std::string> Renderer::bitmap_intake(Gpu& gpu)
     if (actual > reservation) {
         cache.refund(reservation);
         settle(false);
-        return std::unexpected(std::string("Media preview exceeded reservation"));
+        return std::unexpected(gpu::GpuError {gpu::GpuFailure::mediaPreviewReservation});
     }
     cache.refund(reservation - actual);
     auto binding = PreviewCache::binding(device, *gpu.layout, gpu.sampler, texture);
@@ -378,7 +378,7 @@ void Renderer::preview_service(Gpu& gpu)
         ++state->changes;
 }
 
-std::expected<bool, std::string> Renderer::storage_upkeep(Gpu& gpu)
+std::expected<bool, gpu::GpuError> Renderer::storage_upkeep(Gpu& gpu)
 {
     std::size_t start = 0;
     {
@@ -479,7 +479,7 @@ std::expected<bool, std::string> Renderer::storage_upkeep(Gpu& gpu)
         auto texture = device.createTexture("Owned browser pixels", {lease.width, lease.height}, gpu::TextureFormat::Bgra8Unorm);
         if (!texture) {
             clear();
-            return std::unexpected(std::string("Page storage texture not made"));
+            return std::unexpected(gpu::GpuError {gpu::GpuFailure::pageStorageTexture});
         }
         if (auto pass = device.beginRenderPass({texture.get(), gpu::Color{0, 0, 0, 0}}))
             pass->end();

@@ -23,6 +23,17 @@ inline bool overlaps(const Rect& a, const Rect& b)
     return (a.x < b.x + b.width) & (b.x < a.x + a.width) & (a.y < b.y + b.height) & (b.y < a.y + a.height);
 }
 
+// The extent from `start` that reaches at least `end`: the difference alone can round short, far
+// from the origin with the edges on either side of it, and a box one step short of its child
+// would hide the child's last sliver from every walk.
+inline double reaching(double start, double end)
+{
+    double extent = end - start;
+    while (start + extent < end)
+        extent = std::nextafter(extent, INFINITY);
+    return extent;
+}
+
 // fmin/fmax let a number win over NaN, so one bad box cannot poison every ancestor.
 inline Rect unite(const Rect& a, const Rect& b)
 {
@@ -30,7 +41,7 @@ inline Rect unite(const Rect& a, const Rect& b)
     const double top = std::fmin(a.y, b.y);
     const double right = std::fmax(a.x + a.width, b.x + b.width);
     const double bottom = std::fmax(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
+    return {left, top, reaching(left, right), reaching(top, bottom)};
 }
 
 // Left and top edges inside, right and bottom edges outside.

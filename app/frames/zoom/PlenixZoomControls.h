@@ -5,7 +5,7 @@
 // window's zoom actions and is disabled when the command is; the whole strip follows the window's
 // zoom state.
 
-#include "app/frames/zoom/PlenixZoomCommand.h"
+#include "app/frames/zoom/model/PlenixZoomCommand.h"
 #include "app/frames/zoom/WebFrameSurface.h"
 #include "app/frames/zoom/ZoomOptions.h"
 #include "app/library/observation/Observation.h"

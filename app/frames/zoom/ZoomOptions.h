@@ -4,7 +4,7 @@
 // driven by the pointer and the keyboard. Focuses its first enabled row once shown; Down and Up
 // move over the enabled rows with wrap-around, Return performs the focused row, Escape closes.
 
-#include "app/frames/zoom/PlenixZoomCommand.h"
+#include "app/frames/zoom/model/PlenixZoomCommand.h"
 #include "app/library/observation/Observation.h"
 #include "app/window/PlenixZoomActions.h"
 

@@ -148,7 +148,7 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
         if (store)
             store->post([asset](LibraryStore& library) {
                 library.releaseAsset(asset);
-                (void)library.cleanAssets(cleanedAssets);
+                (void)library.cleanAssets(cleanedAssets); // what a failed clean-up leaves goes with a later one
             });
     };
     const auto plenix = session->selected.peek();

@@ -399,7 +399,7 @@ void ImageDrops::end(const std::shared_ptr<Drop>& drop)
     if (session && drop->leased && session->store) {
         session->store->post([asset = drop->asset](LibraryStore& library) {
             library.releaseAsset(asset);
-            (void)library.cleanAssets(cleanedAssets);
+            (void)library.cleanAssets(cleanedAssets); // what a failed clean-up leaves goes with a later one
         });
     }
     if (m_running == drop)

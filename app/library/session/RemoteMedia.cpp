@@ -478,7 +478,7 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
         }
     }
     if (session->store)
-        session->store->post([](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); });
+        session->store->post([](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); }); // a later one takes what fails
 }
 
 } // namespace plenix::library

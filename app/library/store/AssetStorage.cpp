@@ -153,7 +153,7 @@ LibraryStore::Status LibraryStore::settleStagedAsset(const Identity<AssetTag>& a
     };
     if (auto recorded = record(); !recorded) {
         if (sqlite3_get_autocommit(connection()) == 0)
-            (void)execute("ROLLBACK");
+            (void)execute("ROLLBACK"); // the first failure is the one reported
         return recorded;
     }
     ++assetLeases_[asset];

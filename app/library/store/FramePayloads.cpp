@@ -22,12 +22,17 @@ FramePayloads::~FramePayloads()
         helper_.join();
 }
 
+EncodedFrame FramePayloads::encoded(std::size_t index) const
+{
+    const FrameRecord& record = *records_[index];
+    return EncodedFrame {record.id.text(), record.plenix.text(), encodeRecord(record)};
+}
+
 void FramePayloads::encode(std::size_t index)
 {
     Slot& slot = slots_[index];
-    slot.payload.emplace(encodeRecord(*records_[index]));
+    slot.row.emplace(encoded(index));
     slot.state.store(done, std::memory_order_release);
-    slot.state.notify_one();
 }
 
 void FramePayloads::help()
@@ -42,18 +47,20 @@ void FramePayloads::help()
     }
 }
 
-Expected<std::string, EncodingError> FramePayloads::take(std::size_t index)
+const EncodedFrame& FramePayloads::take(std::size_t index)
 {
     Slot& slot = slots_[index];
-    int expected = open;
+    int state = open;
     // Not started by the helper yet: encoded here, and the helper skips it.
-    if (slot.state.compare_exchange_strong(expected, claimed, std::memory_order_acq_rel)) {
+    if (slot.state.compare_exchange_strong(state, claimed, std::memory_order_acq_rel)) {
         encode(index);
-    } else {
-        while (slot.state.load(std::memory_order_acquire) != done)
-            slot.state.wait(claimed, std::memory_order_acquire);
+        return *slot.row;
     }
-    return std::move(*slot.payload);
+    if (state == done)
+        return *slot.row;
+    // Still being encoded by the helper: encoded again here rather than waited for, since the
+    // helper may have lost its processor for a while on a busy machine.
+    return slot.own.emplace(encoded(index));
 }
 
 } // namespace plenix::library

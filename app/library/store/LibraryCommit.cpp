@@ -90,7 +90,9 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     FramePayloads payloads(precodedRecords(changes));
     PLENIX_TRY(prepareWrite());
     PLENIX_TRY(run("BEGIN IMMEDIATE"));
-    const auto remembered = removedBookmarkIcons_;
+    // The undo list, kept for a failure only when the batch replaces the bookmarks: it holds up
+    // to 64 icon pairs, too many to copy for every batch.
+    std::optional<std::vector<RemovedBookmarkIcons>> remembered;
 
     bool replacedBookmarks = false;
     const auto writeBatch = [&]() -> Expected<std::int64_t, StoreFailure> {
@@ -103,6 +105,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
         }
         std::vector<std::string> removedAddresses;
         if (chosen != nullptr) {
+            remembered = removedBookmarkIcons_;
             auto removed = replaceBookmarks(chosen->bookmarks);
             if (!removed)
                 return failure(std::move(removed).error());
@@ -122,7 +125,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
             if (const auto* record = precoded(change)) {
                 if (auto refusal = payloadRefusal(change))
                     return failure(StoreFailure(std::move(*refusal)));
-                PLENIX_TRY(applyFrame(*record, payloads.take(nextPayload++)));
+                PLENIX_TRY(applyFrame(*record, &payloads.take(nextPayload++)));
                 continue;
             }
             PLENIX_TRY(apply(change));
@@ -143,11 +146,12 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
 
     auto written = writeBatch();
     if (!written) {
-        removedBookmarkIcons_ = remembered;
+        if (remembered)
+            removedBookmarkIcons_ = std::move(*remembered);
         // A failed COMMIT may already have ended the transaction; the first failure is the
         // one reported either way.
         if (sqlite3_get_autocommit(connection()) == 0)
-            (void)execute("ROLLBACK");
+            (void)execute("ROLLBACK"); // the first failure is the one reported
         return written;
     }
     // The batch is stored from here on: nothing below may report it as failed.
@@ -156,7 +160,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     if (replacedBookmarks) {
         if (bookmarkRevision)
             savedBookmarkRevision_ = std::max(savedBookmarkRevision_, *bookmarkRevision);
-        (void)pruneBookmarkCovers(retainingBookmarkCovers);
+        (void)pruneBookmarkCovers(retainingBookmarkCovers); // covers left over go with the next replacement
     }
     return written;
 }
@@ -411,8 +415,7 @@ LibraryStore::Status LibraryStore::applyFavicon(const LibraryChange::Favicon& ch
     return finish(*forget);
 }
 
-LibraryStore::Status LibraryStore::applyFrame(
-    const FrameRecord& record, std::optional<Expected<std::string, EncodingError>> encoded)
+LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record, const EncodedFrame* encoded)
 {
     // A finished import is never turned back into an interrupted one by a late record.
     const FrameRecord* written = &record;
@@ -443,18 +446,17 @@ LibraryStore::Status LibraryStore::applyFrame(
                             "SET plenix=excluded.plenix,asset=excluded.asset,payload=excluded.payload");
     if (!upsert)
         return failure(std::move(upsert).error());
-    // Bound in place: every text lives until the row is written.
-    const std::string id = written->id.text();
-    const std::string plenix = written->plenix.text();
-    PLENIX_TRY(bindText(*upsert, id, 1, true));
-    PLENIX_TRY(bindText(*upsert, plenix, 2, true));
+    // Encoded here unless it was ahead; bound in place: every text lives until the row is written.
+    std::optional<EncodedFrame> own;
+    if (encoded == nullptr)
+        encoded = &own.emplace(EncodedFrame {written->id.text(), written->plenix.text(), encodeRecord(*written)});
+    PLENIX_TRY(bindText(*upsert, encoded->id, 1, true));
+    PLENIX_TRY(bindText(*upsert, encoded->plenix, 2, true));
     if (const auto* media = mediaSource(written->content))
         PLENIX_TRY(bindText(*upsert, media->asset.text(), 3));
-    if (!encoded)
-        encoded = encodeRecord(*written);
-    if (!*encoded)
-        return failure(StoreFailure(std::move(*encoded).error()));
-    PLENIX_TRY(bindPayload(*upsert, **encoded, 4, true));
+    if (!encoded->payload)
+        return failure(StoreFailure(encoded->payload.error()));
+    PLENIX_TRY(bindPayload(*upsert, *encoded->payload, 4, true));
     return finish(*upsert);
 }
 

@@ -25,7 +25,7 @@ public:
     using Refusal = std::variant<Held, Unavailable>;
 
     // Takes the lock of the library folder `root`, or shares the one this process holds.
-    static std::variant<std::unique_ptr<LibraryLock>, Refusal> acquire(const std::filesystem::path& root);
+    [[nodiscard]] static std::variant<std::unique_ptr<LibraryLock>, Refusal> acquire(const std::filesystem::path& root);
 
     // The last holder in this process releases the lock.
     ~LibraryLock();

@@ -36,6 +36,8 @@
 
 namespace plenix::library {
 
+struct EncodedFrame;
+
 // A stored record that the opening reads left out because it does not decode. Its row
 // stays in the database as it is.
 struct SkippedRecord {
@@ -82,9 +84,9 @@ struct TabThumbnailKey {
 class DurableFiles {
 public:
     virtual ~DurableFiles() = default;
-    virtual std::error_code syncFile(const std::filesystem::path& file);
-    virtual std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to);
-    virtual std::error_code syncFolder(const std::filesystem::path& folder);
+    [[nodiscard]] virtual std::error_code syncFile(const std::filesystem::path& file);
+    [[nodiscard]] virtual std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to);
+    [[nodiscard]] virtual std::error_code syncFolder(const std::filesystem::path& folder);
 };
 
 class LibraryStore {
@@ -142,7 +144,7 @@ public:
     // The library root: PLENIX_LIBRARY_PATH whenever the environment holds it (taken as it
     // is, even empty), else PlenixBrowserDev in the application-support folder. None when
     // neither exists.
-    static std::optional<std::filesystem::path> defaultRoot(const Environment& environment);
+    [[nodiscard]] static std::optional<std::filesystem::path> defaultRoot(const Environment& environment);
     static Environment processEnvironment();
 
     // Opens or creates the library in `root`, migrated to version 8, with no transaction
@@ -150,7 +152,7 @@ public:
     // The library's lock is taken first and held while the store lives: a library another
     // process has open fails as open elsewhere before its file is touched, and a file cut
     // short fails as damaged.
-    static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(
+    [[nodiscard]] static Expected<std::unique_ptr<LibraryStore>, StoreFailure> open(
         const std::filesystem::path& root, std::optional<std::int64_t> maximumDatabasePages = std::nullopt);
 
     // The one expression by which SQL reads a value out of a payload column; NULL for a
@@ -170,28 +172,28 @@ public:
     sqlite3* connection() const { return handle_->pointer(); }
 
     // Primitives of the store's operations.
-    Status execute(std::string_view script);
+    [[nodiscard]] Status execute(std::string_view script);
     // Prepared once per text and kept; a text already in use is prepared anew.
-    Expected<SQLiteStatement, StoreFailure> statement(std::string_view sql);
+    [[nodiscard]] Expected<SQLiteStatement, StoreFailure> statement(std::string_view sql);
     // A text or bytes bound as `kept` (SQLITE_STATIC) are read in place and must outlive the
     // statement's step; by default SQLite copies them.
-    Status bindText(const SQLiteStatement& statement, std::string_view text, int index, bool kept = false);
-    Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index, bool kept = false);
+    [[nodiscard]] Status bindText(const SQLiteStatement& statement, std::string_view text, int index, bool kept = false);
+    [[nodiscard]] Status bindBytes(const SQLiteStatement& statement, std::span<const std::uint8_t> bytes, int index, bool kept = false);
     // Encodes the record; more than 64 KiB binds nothing and fails.
     template <EncodableRecord T>
-    Status bindRecord(const SQLiteStatement& statement, const T& record, int index)
+    [[nodiscard]] Status bindRecord(const SQLiteStatement& statement, const T& record, int index)
     {
         auto encoded = encodeRecord(record);
         if (!encoded)
             return failure(StoreFailure(std::move(encoded).error()));
         return bindPayload(statement, *encoded, index);
     }
-    Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept = false);
+    [[nodiscard]] Status bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept = false);
     // Called first by every write: a log of 32 MiB or more is checkpointed and truncated.
-    Status prepareWrite();
+    [[nodiscard]] Status prepareWrite();
     // The first column of the one row a query gives, with an optional text parameter; no
     // row fails with SQLite's error text.
-    Expected<std::int64_t, StoreFailure> integer(
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> integer(
         std::string_view sql, std::optional<std::string_view> argument = std::nullopt);
     // The connection's current SQLite error text as a library failure.
     LibraryFailure sqliteFailure() const;
@@ -199,7 +201,7 @@ public:
     // Decodes the payload of every row in order; the first row that does not decode fails
     // the whole read.
     template <DecodableRecord T>
-    Expected<std::vector<T>, StoreFailure> records(std::string_view sql, std::optional<std::string_view> argument = {})
+    [[nodiscard]] Expected<std::vector<T>, StoreFailure> records(std::string_view sql, std::optional<std::string_view> argument = {})
     {
         std::vector<T> result;
         auto status = readPayloads(sql, argument, [&](std::span<const std::uint8_t> payload) -> Status {
@@ -216,19 +218,19 @@ public:
 
     // The reads of a window opening the library. A row that does not decode is left out,
     // left untouched, and reported, so one damaged row cannot hide the rest of the library.
-    Expected<TolerantRecords<PlenixRecord>, StoreFailure> plenixesForOpening();
-    Expected<TolerantRecords<SavedBookmark>, StoreFailure> bookmarksForOpening();
+    [[nodiscard]] Expected<TolerantRecords<PlenixRecord>, StoreFailure> plenixesForOpening();
+    [[nodiscard]] Expected<TolerantRecords<SavedBookmark>, StoreFailure> bookmarksForOpening();
     // The frames of one plenix for its scene, in storage order; a frame row that does not
     // decode is reported the same way and never written by the scene that left it out.
-    Expected<TolerantRecords<FrameRecord>, StoreFailure> framesForOpening(const Identity<PlenixTag>& plenix);
+    [[nodiscard]] Expected<TolerantRecords<FrameRecord>, StoreFailure> framesForOpening(const Identity<PlenixTag>& plenix);
     // Positions of bookmark rows the last opening read left out; a bookmark replacement
     // must keep them, since it never read them.
     const std::set<std::int64_t>& skippedBookmarkPositions() const { return skippedBookmarkPositions_; }
 
-    Expected<themes::StoredThemePreference, StoreFailure> theme(const Identity<PlenixTag>& plenix);
-    Expected<std::int64_t, StoreFailure> frameCount(const Identity<PlenixTag>& plenix);
-    Expected<std::vector<FrameConnector>, StoreFailure> connectors(const Identity<PlenixTag>& plenix);
-    Expected<std::int64_t, StoreFailure> revision();
+    [[nodiscard]] Expected<themes::StoredThemePreference, StoreFailure> theme(const Identity<PlenixTag>& plenix);
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> frameCount(const Identity<PlenixTag>& plenix);
+    [[nodiscard]] Expected<std::vector<FrameConnector>, StoreFailure> connectors(const Identity<PlenixTag>& plenix);
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> revision();
 
     // The two moments of a commit an observer hears of: every change written and the new
     // revision read, before COMMIT; and after COMMIT.
@@ -241,7 +243,7 @@ public:
     // library revision by one, and answers the new revision. Bookmark lists go first (only
     // the last one, and none when `bookmarkRevision` is older than the saved list's), icons
     // last. Any failure stores nothing of the batch.
-    Expected<std::int64_t, StoreFailure> commit(const std::vector<LibraryChange>& changes,
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> commit(const std::vector<LibraryChange>& changes,
         const std::vector<Uuid>& retainingBookmarkCovers = {}, std::optional<std::uint64_t> bookmarkRevision = {},
         const CommitObserver& checkpoint = {});
 
@@ -250,59 +252,59 @@ public:
 
     // The saved icons of up to 128 addresses (repeats allowed); an address without a
     // readable icon is absent.
-    Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure> siteIcons(
+    [[nodiscard]] Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure> siteIcons(
         const std::vector<std::string>& addresses);
 
     // Deletes every cover whose bookmark no longer holds it, except the covers of the last
     // ten ids given (kept for undo).
-    Status pruneBookmarkCovers(const std::vector<Uuid>& retaining);
+    [[nodiscard]] Status pruneBookmarkCovers(const std::vector<Uuid>& retaining);
     // True for a cover row whose bookmark still exists at the cover's address.
     static std::string coverMembership();
 
     // The stored cover bytes of a bookmark at its address, only while the bookmark holds
     // the cover and the bytes still match their digest. Decoding them is the caller's.
-    Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bookmarkCover(const BookmarkCoverKey& key);
+    [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> bookmarkCover(const BookmarkCoverKey& key);
     // Stores a first cover for a bookmark that exists at that address, while fewer than 20
     // are stored; anything else writes nothing and is no failure.
-    Status saveBookmarkCover(std::span<const std::uint8_t> image, const BookmarkCoverKey& key);
+    [[nodiscard]] Status saveBookmarkCover(std::span<const std::uint8_t> image, const BookmarkCoverKey& key);
     // Frames with a stored thumbnail, newest first, at most 128.
-    Expected<std::vector<Identity<FrameTag>>, StoreFailure> tabThumbnailFrames();
-    Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> tabThumbnail(const TabThumbnailKey& key);
+    [[nodiscard]] Expected<std::vector<Identity<FrameTag>>, StoreFailure> tabThumbnailFrames();
+    [[nodiscard]] Expected<std::optional<std::vector<std::uint8_t>>, StoreFailure> tabThumbnail(const TabThumbnailKey& key);
     // Stores the thumbnail while the frame still shows that artifact at that address and
     // is not archived, then keeps only the newest 128.
-    Status saveTabThumbnail(std::span<const std::uint8_t> image, const TabThumbnailKey& key);
+    [[nodiscard]] Status saveTabThumbnail(std::span<const std::uint8_t> image, const TabThumbnailKey& key);
 
     // The asset's file, checked against its recorded name and size.
-    Expected<std::filesystem::path, StoreFailure> assetURL(const Identity<AssetTag>& asset);
+    [[nodiscard]] Expected<std::filesystem::path, StoreFailure> assetURL(const Identity<AssetTag>& asset);
     // As assetURL, and the file is protected from cleaning until released.
-    Expected<std::filesystem::path, StoreFailure> retainAsset(const Identity<AssetTag>& asset);
+    [[nodiscard]] Expected<std::filesystem::path, StoreFailure> retainAsset(const Identity<AssetTag>& asset);
     void releaseAsset(const Identity<AssetTag>& asset);
     std::int64_t leaseCount(const Identity<AssetTag>& asset) const;
     // Removes up to `limit` (at most 32) assets that nothing names or leases; true when the
     // batch was full and removed something, so more may remain.
-    Expected<bool, StoreFailure> cleanAssets(std::int64_t limit);
+    [[nodiscard]] Expected<bool, StoreFailure> cleanAssets(std::int64_t limit);
     // Copies a local file into the library's assets as a medium of that kind: the import is
     // recorded, the file copied to staging (never over an existing file), checked to still be
     // that kind, synced, moved in and recorded as the asset in one transaction. The caller holds
     // one lease on it afterwards; on any failure nothing of it stays.
-    Expected<MediaSource, StoreFailure> importFile(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
+    [[nodiscard]] Expected<MediaSource, StoreFailure> importFile(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame,
         const std::filesystem::path& original, MediaKind kind);
-    Status cancelImport(const ImportTicket& ticket);
+    [[nodiscard]] Status cancelImport(const ImportTicket& ticket);
     // Cancels every unfinished import; a malformed row cancels none.
-    Status recoverImports();
+    [[nodiscard]] Status recoverImports();
 
     // Admits one acquisition of a remote resource against the size limits, the two in
     // flight and the cache budget (evicting the oldest unleased files when needed), and
     // answers where the caller writes it.
-    Expected<RemoteTicket, StoreFailure> beginRemote(
+    [[nodiscard]] Expected<RemoteTicket, StoreFailure> beginRemote(
         const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes, MediaKind kind);
     // Checks the staged file, syncs it, moves it into the cache, syncs the folder and
     // records the asset in one transaction; the caller holds one lease on it afterwards.
-    Expected<MediaSource, StoreFailure> finishRemote(const RemoteTicket& ticket, const RemoteResource& source);
-    Status cancelRemote(const RemoteTicket& ticket);
+    [[nodiscard]] Expected<MediaSource, StoreFailure> finishRemote(const RemoteTicket& ticket, const RemoteResource& source);
+    [[nodiscard]] Status cancelRemote(const RemoteTicket& ticket);
     // Cancels every acquisition a previous run left; a malformed row cancels none.
-    Status recoverRemoteAcquisitions();
-    Status evictRemoteCache(std::int64_t bytesNeeded);
+    [[nodiscard]] Status recoverRemoteAcquisitions();
+    [[nodiscard]] Status evictRemoteCache(std::int64_t bytesNeeded);
 
     void replaceDurableFiles(std::unique_ptr<DurableFiles> files) { files_ = std::move(files); }
 
@@ -311,55 +313,55 @@ private:
 
     using PayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload)>;
     using KeyedPayloadVisitor = std::function<Status(std::span<const std::uint8_t> payload, std::string key)>;
-    Status readPayloads(std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit);
-    Status readKeyedPayloads(
+    [[nodiscard]] Status readPayloads(std::string_view sql, std::optional<std::string_view> argument, const PayloadVisitor& visit);
+    [[nodiscard]] Status readKeyedPayloads(
         std::string_view sql, std::optional<std::string_view> argument, const KeyedPayloadVisitor& visit);
     // Rows of (payload, key); the key names a row that does not decode.
     template <class T>
-    Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(
+    [[nodiscard]] Expected<TolerantRecords<T>, StoreFailure> tolerantRecords(
         std::string_view sql, std::string_view table, std::optional<std::string_view> argument = {});
 
     // The commit's parts, all inside its transaction.
-    Status apply(const LibraryChange& change);
-    Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(const std::vector<SavedBookmark>& bookmarks);
-    Status remove(const Uuid& id, std::string_view table);
+    [[nodiscard]] Status apply(const LibraryChange& change);
+    [[nodiscard]] Expected<std::vector<std::string>, StoreFailure> replaceBookmarks(const std::vector<SavedBookmark>& bookmarks);
+    [[nodiscard]] Status remove(const Uuid& id, std::string_view table);
     // Removes the staging file, the final files unless an asset row owns them, and the row
     // of the unfinished work in `table`.
-    Status cancelStaged(const Identity<AssetTag>& asset, const std::filesystem::path& staging,
+    [[nodiscard]] Status cancelStaged(const Identity<AssetTag>& asset, const std::filesystem::path& staging,
         const std::vector<std::filesystem::path>& finals, std::string_view table);
-    Expected<std::int64_t, StoreFailure> remoteCount();
-    Expected<std::int64_t, StoreFailure> remoteBytes();
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> remoteCount();
+    [[nodiscard]] Expected<std::int64_t, StoreFailure> remoteBytes();
     // Staging and final files of an acquisition, always derived from its identity.
     // The asset's row, inside the caller's transaction.
-    Status insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename);
+    [[nodiscard]] Status insertAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::string& filename);
     // Moves a checked staging file to its final name and records the asset in one transaction
     // with `alsoRecord`, removing the unfinished work's row in `table`; leases the asset.
-    Status settleStagedAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::filesystem::path& staging,
+    [[nodiscard]] Status settleStagedAsset(const Identity<AssetTag>& asset, std::int64_t bytes, const std::filesystem::path& staging,
         const std::filesystem::path& final, std::string_view table, const std::function<Status()>& alsoRecord);
     ImportTicket importTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::string_view extension) const;
-    Expected<MediaSource, StoreFailure> finishImport(const ImportTicket& ticket, const std::filesystem::path& original,
+    [[nodiscard]] Expected<MediaSource, StoreFailure> finishImport(const ImportTicket& ticket, const std::filesystem::path& original,
         MediaKind kind, std::int64_t bytes);
     RemoteTicket remoteTicket(const Identity<AssetTag>& asset, const Identity<FrameTag>& frame, std::int64_t bytes,
         MediaKind kind) const;
     // The file of an asset row, or none when the name is not the asset's own.
-    std::optional<std::filesystem::path> managedFile(
+    [[nodiscard]] std::optional<std::filesystem::path> managedFile(
         const Uuid& asset, std::string_view filename, bool remote) const;
-    Status applyBranchPositions(const LibraryChange::BranchPositions& change);
-    Status applyFavicon(const LibraryChange::Favicon& change);
-    // `encoded` is the record's payload when it was encoded ahead.
-    Status applyFrame(const FrameRecord& record, std::optional<Expected<std::string, EncodingError>> encoded = std::nullopt);
-    Status applyNavigation(const FrameRecord& record, const HistoryDelta& history);
-    Status applyConnectedFrame(const LibraryChange::ConnectedFrame& change);
-    Status applyRemovePlenix(const Identity<PlenixTag>& plenix);
-    Status applyUpsert(std::string_view sql, const std::string& key, const std::string& payload);
+    [[nodiscard]] Status applyBranchPositions(const LibraryChange::BranchPositions& change);
+    [[nodiscard]] Status applyFavicon(const LibraryChange::Favicon& change);
+    // `encoded` is the record's row when it was encoded ahead.
+    [[nodiscard]] Status applyFrame(const FrameRecord& record, const EncodedFrame* encoded = nullptr);
+    [[nodiscard]] Status applyNavigation(const FrameRecord& record, const HistoryDelta& history);
+    [[nodiscard]] Status applyConnectedFrame(const LibraryChange::ConnectedFrame& change);
+    [[nodiscard]] Status applyRemovePlenix(const Identity<PlenixTag>& plenix);
+    [[nodiscard]] Status applyUpsert(std::string_view sql, const std::string& key, const std::string& payload);
     // Runs a prepared write to its end; anything but done fails with SQLite's text.
-    Status finish(const SQLiteStatement& statement);
+    [[nodiscard]] Status finish(const SQLiteStatement& statement);
     // One statement from the cache run to its end: a commit's fixed steps are prepared once.
-    Status run(std::string_view sql);
+    [[nodiscard]] Status run(std::string_view sql);
 
     // Site icons: only the commit's favicon change and bookmark replacement write them.
-    Status saveIcon(const FaviconRaster& raster, const std::string& address, bool bookmark);
-    Status pruneBookmarkIcons(const std::vector<std::string>& addresses);
+    [[nodiscard]] Status saveIcon(const FaviconRaster& raster, const std::string& address, bool bookmark);
+    [[nodiscard]] Status pruneBookmarkIcons(const std::vector<std::string>& addresses);
 
     std::filesystem::path root_;
     // Declared before the connection, so the lock is released only once it has closed.

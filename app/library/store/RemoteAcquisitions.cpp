@@ -17,7 +17,7 @@ namespace {
 
     // Opens, fsyncs and closes; every failure is an input/output error, as the caller
     // cannot tell a file that vanished from one the disk could not keep.
-    std::error_code syncDescriptor(const std::filesystem::path& path, int flags)
+    [[nodiscard]] std::error_code syncDescriptor(const std::filesystem::path& path, int flags)
     {
         const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC);
         if (descriptor < 0)

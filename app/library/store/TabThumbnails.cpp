@@ -81,7 +81,7 @@ LibraryStore::Status LibraryStore::saveTabThumbnail(std::span<const std::uint8_t
     };
     auto written = write();
     if (!written && sqlite3_get_autocommit(connection()) == 0)
-        (void)execute("ROLLBACK");
+        (void)execute("ROLLBACK"); // the first failure is the one reported
     return written;
 }
 

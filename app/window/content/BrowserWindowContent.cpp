@@ -191,6 +191,17 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
     setObjectName(QStringLiteral("window.browserContent"));
     uikit::ViewEnvironment::setValue<uikit::UndoManagerKey>(this, model.undoManager());
     setMinimumSize(m_content->minimumSize());
+    installHeaders(model);
+    m_bridge.setReducedMotion([&model, content = m_content] {
+        return model.testReducesMotion() || uikit::accessibilityReduceMotion(content);
+    });
+    for (const library::ObservableBase* focus :
+        std::initializer_list<const library::ObservableBase*> {&model.focusedWebpage, &model.returningFocusHeader})
+        m_observations.push_back(focus->subscribe([this] { m_content->plenixContent().refreshFocusedHeader(); }));
+}
+
+void BrowserWindowContent::installHeaders(BrowserModel& model)
+{
     // The board's frame headers, over the real bridge only.
     // Every Copy URL of the window writes through one command, with its read-back and notice.
     const auto copyURL = [this, &model](const FrameTarget& target) {
@@ -249,12 +260,6 @@ BrowserWindowContent::BrowserWindowContent(BrowserModel& model, library::PlenixL
             header->setVoiceOver(QAccessible::isActive());
             return header;
         });
-    m_bridge.setReducedMotion([&model, content = m_content] {
-        return model.testReducesMotion() || uikit::accessibilityReduceMotion(content);
-    });
-    for (const library::ObservableBase* focus :
-        std::initializer_list<const library::ObservableBase*> {&model.focusedWebpage, &model.returningFocusHeader})
-        m_observations.push_back(focus->subscribe([this] { m_content->plenixContent().refreshFocusedHeader(); }));
 }
 
 void BrowserWindowContent::setFocusCaptureControl(FocusCaptureControl make)
@@ -556,29 +561,9 @@ FrameMenuItems BrowserWindowContent::frameItems()
     return items;
 }
 
-MenuSources BrowserWindowContent::menuSources()
+void BrowserWindowContent::addUndoSources(MenuSources& sources)
 {
     BrowserModel& model = m_binding.model();
-    MenuSources sources;
-    sources.frameItems = [this] { return frameItems(); };
-    if (m_host.privateFile)
-        sources.privateFile = [this] { return m_host.privateFile ? m_host.privateFile() : PrivateFileActions {}; };
-    sources.windowValues = [this] {
-        return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
-    };
-    sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
-    // The development menu's preview without a link, enabled while a page in focus may open one.
-    sources.previewQuickLook = [this] { return m_content->quickLook().quickLookPreview(); };
-    sources.previewCommandBar = [this] { return m_content->commandBarPreviewCommand(); };
-    sources.bookmarkActions = [this] { return bookmarks::focusedBookmarkActions(window()); };
-    sources.newWindow = [this] { return hostAction(m_host.newWindow); };
-    sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };
-    sources.quit = [this] { return hostAction(m_host.quit); };
-    sources.settings = [this] { return hostAction(m_host.settings); };
-    sources.about = [this] { return hostAction(m_host.about); };
-    sources.checkForUpdates = [this] {
-        return m_host.checkForUpdates ? m_host.checkForUpdates() : std::optional<FrameNavigationAction>();
-    };
     // Undo and redo are the focused field's own, the page's while it holds the keyboard, and
     // else the window's steps: a private window says when its own may be undone.
     const auto windowUndo = [this, &model]() -> std::shared_ptr<platform::UndoManager> {
@@ -619,6 +604,32 @@ MenuSources BrowserWindowContent::menuSources()
     };
     sources.undoName = [stepName] { return stepName(true); };
     sources.redoName = [stepName] { return stepName(false); };
+}
+
+MenuSources BrowserWindowContent::menuSources()
+{
+    BrowserModel& model = m_binding.model();
+    MenuSources sources;
+    sources.frameItems = [this] { return frameItems(); };
+    if (m_host.privateFile)
+        sources.privateFile = [this] { return m_host.privateFile ? m_host.privateFile() : PrivateFileActions {}; };
+    sources.windowValues = [this] {
+        return focusedCommandValues(m_content->commandSnapshot(), m_content->windowCommands(), true);
+    };
+    sources.previewSwitcher = [this] { return m_content->switcherPreviewCommand(); };
+    // The development menu's preview without a link, enabled while a page in focus may open one.
+    sources.previewQuickLook = [this] { return m_content->quickLook().quickLookPreview(); };
+    sources.previewCommandBar = [this] { return m_content->commandBarPreviewCommand(); };
+    sources.bookmarkActions = [this] { return bookmarks::focusedBookmarkActions(window()); };
+    sources.newWindow = [this] { return hostAction(m_host.newWindow); };
+    sources.newPrivateWindow = [this] { return hostAction(m_host.newPrivateWindow); };
+    sources.quit = [this] { return hostAction(m_host.quit); };
+    sources.settings = [this] { return hostAction(m_host.settings); };
+    sources.about = [this] { return hostAction(m_host.about); };
+    sources.checkForUpdates = [this] {
+        return m_host.checkForUpdates ? m_host.checkForUpdates() : std::optional<FrameNavigationAction>();
+    };
+    addUndoSources(sources);
     sources.edit = [this](const char* slot) -> FrameNavigationAction {
         QWidget* field = editingField(window(), slot);
         if (!field)

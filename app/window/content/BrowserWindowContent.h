@@ -159,8 +159,11 @@ private:
 
     void installMenus();
     void installBookmarkDrag(BrowserModel& model, bookmarks::BookmarkDragSpace space);
+    // The board's frame headers and the focused page's header.
+    void installHeaders(BrowserModel& model);
     void watchAdditionSituation();
     MenuSources menuSources();
+    void addUndoSources(MenuSources& sources);
     FrameMenuItems frameItems();
     ShortcutScene shortcutScene();
 };

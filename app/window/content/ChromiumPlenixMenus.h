@@ -5,7 +5,7 @@
 // menu opens and whenever a key that one of its items carries is about to be matched, so an
 // enabled state never lags the window (a disabled QAction also never fires its key).
 
-#include "app/frames/zoom/PlenixZoomCommand.h"
+#include "app/frames/zoom/model/PlenixZoomCommand.h"
 #include "app/window/FrameMenuItems.h"
 #include "app/window/WindowCommands.h"
 

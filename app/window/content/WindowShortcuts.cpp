@@ -111,6 +111,51 @@ bool ShortcutKey::matches(const QList<QKeySequence>& shortcuts) const
     return std::any_of(shortcuts.begin(), shortcuts.end(), [this](const QKeySequence& s) { return matches(s); });
 }
 
+namespace {
+
+// A key that matched one of the window's items: whether the item takes it.
+bool consumeEntry(const FrameMenuEntry& entry, const ShortcutKey& key, const ShortcutScene& scene)
+{
+    // The blocker's key goes on to the page when the blocker cannot be offered for it; held, it
+    // opens one popup.
+    if (isCommand(&entry, {C::blocker})) {
+        if (!entry.enabled)
+            return false;
+        if (!scene.composing && !key.repeat)
+            run(entry);
+        return true;
+    }
+    if (isCommandEntry(entry)) {
+        // A matched command is consumed even when disabled, so its key never reaches the page;
+        // while text is being composed it does nothing.
+        if (!scene.composing && !key.repeat)
+            run(entry);
+        else if (!scene.composing && key.repeat && !isCommand(&entry, {C::archive, C::closeTab, C::closeWindow}))
+            run(entry);
+        return true;
+    }
+    // A zoom key goes to the window's zoom commands while it offers them (the command checks
+    // whether it may run); without them it is left to the page.
+    if (entry.objectName.starts_with(zoomItemPrefix)) {
+        if (!entry.perform || scene.composing)
+            return false;
+        entry.perform();
+        return true;
+    }
+    // The window's own items besides the commands take their keys only when they can act, so
+    // an undo with nothing to undo is left to the focused field or page.
+    if (entry.objectName == "view.fullScreen" || entry.objectName == "edit.undo" || entry.objectName == "edit.redo") {
+        if (!entry.enabled)
+            return false;
+        if (!scene.composing && !key.repeat)
+            run(entry);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, ShortcutParts& parts,
     const ShortcutCommands& commands)
 {
@@ -167,42 +212,7 @@ bool consumeWindowShortcut(const QKeyEvent& event, const ShortcutScene& scene, S
         return parts.dismissInputNotice();
     if (!entry)
         return false;
-    // The blocker's key goes on to the page when the blocker cannot be offered for it; held, it
-    // opens one popup.
-    if (isCommand(entry, {C::blocker})) {
-        if (!entry->enabled)
-            return false;
-        if (!scene.composing && !key.repeat)
-            run(*entry);
-        return true;
-    }
-    if (isCommandEntry(*entry)) {
-        // A matched command is consumed even when disabled, so its key never reaches the page;
-        // while text is being composed it does nothing.
-        if (!scene.composing && !key.repeat)
-            run(*entry);
-        else if (!scene.composing && key.repeat && !isCommand(entry, {C::archive, C::closeTab, C::closeWindow}))
-            run(*entry);
-        return true;
-    }
-    // A zoom key goes to the window's zoom commands while it offers them (the command checks
-    // whether it may run); without them it is left to the page.
-    if (entry->objectName.starts_with(zoomItemPrefix)) {
-        if (!entry->perform || scene.composing)
-            return false;
-        entry->perform();
-        return true;
-    }
-    // The window's own items besides the commands take their keys only when they can act, so
-    // an undo with nothing to undo is left to the focused field or page.
-    if (entry->objectName == "view.fullScreen" || entry->objectName == "edit.undo" || entry->objectName == "edit.redo") {
-        if (!entry->enabled)
-            return false;
-        if (!scene.composing && !key.repeat)
-            run(*entry);
-        return true;
-    }
-    return false;
+    return consumeEntry(*entry, key, scene);
 }
 
 WindowShortcutMonitor::WindowShortcutMonitor(std::function<QWidget*()> window, std::function<ShortcutScene()> scene,

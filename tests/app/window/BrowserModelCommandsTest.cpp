@@ -83,7 +83,7 @@ TEST(BrowserModelCommands, CommandCodeTable)
         window.take();
         window.model->command(row.code, *frame, row.preservingFocus);
         EXPECT_EQ(window.take(), row.calls);
-        EXPECT_EQ(window.model->explicitFrame.has_value(), row.explicitFrame);
+        EXPECT_EQ(window.model->explicitFrame().has_value(), row.explicitFrame);
         EXPECT_EQ(frame->activationRequest.peek(), row.activations);
     }
 }
@@ -95,7 +95,7 @@ TEST(BrowserModelCommands, MenuReloadKeepsTheFocusAndDropsTheReveal)
     window.model->reloadFromMenu({3, 1});
     window.model->reloadFromMenu({3, 9});
     EXPECT_THAT(window.take(), ElementsAre("bridge.frameCommand 2 3:1 page 0 gen 0 keep"));
-    EXPECT_FALSE(window.model->explicitFrame.has_value());
+    EXPECT_FALSE(window.model->explicitFrame().has_value());
     EXPECT_EQ(frame->activationRequest.peek(), 0u);
 }
 

@@ -362,7 +362,7 @@ TEST(BrowserModelConstruction, SessionHooksSwitchEvictAndInstallRecords)
 
     int notified = 0;
     auto token = window.model->activePlenix.subscribe([&] { ++notified; });
-    window.model->explicitFrame = FrameTarget {3, 1};
+    window.model->setExplicitFrame(FrameTarget {3, 1});
     bridge.selected.plenixID = 3;
     bridge.selected.frameID = 2;
     bridge.selected.name = "Two";
@@ -370,15 +370,15 @@ TEST(BrowserModelConstruction, SessionHooksSwitchEvictAndInstallRecords)
     session.switched(3);
     EXPECT_EQ(window.model->activePlenix.peek(), 3u);
     EXPECT_EQ(notified, 1);
-    EXPECT_FALSE(window.model->explicitFrame.has_value());
+    EXPECT_FALSE(window.model->explicitFrame().has_value());
     EXPECT_EQ(window.model->selection.peek().target, (FrameTarget {3, 2}));
     EXPECT_TRUE(window.model->keepsRunning.peek());
 
     // The plenix already shown: no notification, but the explicit frame still goes.
-    window.model->explicitFrame = FrameTarget {3, 1};
+    window.model->setExplicitFrame(FrameTarget {3, 1});
     session.switched(3);
     EXPECT_EQ(notified, 1);
-    EXPECT_FALSE(window.model->explicitFrame.has_value());
+    EXPECT_FALSE(window.model->explicitFrame().has_value());
 
     int frameChanges = 0;
     auto frameToken = window.model->observeFrame({4, 1}, [&] { ++frameChanges; });

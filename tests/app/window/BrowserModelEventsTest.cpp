@@ -48,7 +48,7 @@ TEST(BrowserModelDispatch, CreatedPageReachesThePresentationAfterTheSession)
     EXPECT_EQ(frame->state.peek().placement.page.rawValue, 9u);
     EXPECT_EQ(frame->firstPage.peek(), std::optional<std::uint64_t>(9));
     EXPECT_TRUE(frame->state.peek().ready);
-    EXPECT_EQ(window.model->residentThumbnailTargets.at({3, 1}), 9u);
+    EXPECT_EQ(window.model->residentPages().all().at({3, 1}), 9u);
 }
 
 // The development configurations keep one page state per frame in the model itself.
@@ -214,7 +214,7 @@ TEST(BrowserModelManual, SelectionGivesTheFirstWebpageTheKeyboardOnce)
     window.send(TestWindow::event(Kind::selectionChanged, {3, 3}));
     EXPECT_EQ(page->focusRequest.peek(), 1u);
     EXPECT_EQ(other->focusRequest.peek(), 0u);
-    EXPECT_EQ(window.model->explicitFrame, (FrameTarget {3, 2}));
+    EXPECT_EQ(window.model->explicitFrame(), (FrameTarget {3, 2}));
 }
 
 TEST(BrowserModelManual, SelectionAwayFromMediaEndsItsFocus)
@@ -235,16 +235,16 @@ TEST(BrowserModelManual, ResidentPagesAndThumbnails)
     window.webpage(1);
     window.send(TestWindow::event(Kind::created, {3, 1}, 10));
     window.send(TestWindow::event(Kind::created, {3, 1}, 11));
-    EXPECT_EQ(window.model->residentThumbnailTargets.at({3, 1}), 11u);
+    EXPECT_EQ(window.model->residentPages().all().at({3, 1}), 11u);
     window.take();
 
     // The earlier page's release leaves the entry, but still queues a thumbnail.
     window.send(TestWindow::event(Kind::pageReleased, {3, 1}, 10));
-    EXPECT_EQ(window.model->residentThumbnailTargets.at({3, 1}), 11u);
+    EXPECT_EQ(window.model->residentPages().all().at({3, 1}), 11u);
     EXPECT_THAT(window.take(), ElementsAre("artwork.queueThumbnail 3:1", "session.receive 15"));
 
     window.send(TestWindow::event(Kind::creationFailed, {3, 1}, 11));
-    EXPECT_FALSE(window.model->residentThumbnailTargets.contains(FrameTarget {3, 1}));
+    EXPECT_FALSE(window.model->residentPages().all().contains(FrameTarget {3, 1}));
     EXPECT_THAT(window.take(), ElementsAre("session.receive 21"));
 
     auto preview = TestWindow::event(Kind::preview, {3, 1}, 11, "preview");
@@ -347,15 +347,15 @@ TEST(BrowserModelManual, FrameRemovalClearsEveryTraceOfTheFrame)
 {
     TestWindow window;
     auto frame = window.webpage(1);
-    window.model->residentThumbnailTargets[{3, 1}] = 10;
-    window.model->explicitFrame = FrameTarget {3, 1};
+    window.model->residentPages().note({3, 1}, 10);
+    window.model->setExplicitFrame(FrameTarget {3, 1});
     window.model->headers.context.set(frame);
     window.take();
     window.send(TestWindow::event(Kind::frameRemoved, {3, 1}));
     EXPECT_TRUE(frame->removed.peek());
     EXPECT_FALSE(window.model->frames().contains(FrameTarget {3, 1}));
-    EXPECT_FALSE(window.model->residentThumbnailTargets.contains(FrameTarget {3, 1}));
-    EXPECT_FALSE(window.model->explicitFrame.has_value());
+    EXPECT_FALSE(window.model->residentPages().all().contains(FrameTarget {3, 1}));
+    EXPECT_FALSE(window.model->explicitFrame().has_value());
     EXPECT_EQ(window.model->headers.context.peek(), nullptr);
     EXPECT_THAT(window.take(), ElementsAre("feedback.dismissOpenedTab", "session.receive 23"));
 }
@@ -371,9 +371,9 @@ TEST(BrowserModelManual, FocusTargetSetsTheExplicitFrameAndMediaFocus)
         {"plenix", std::nullopt, "session.userInteracted none"}};
     for (const Row& row : rows) {
         TestWindow window;
-        window.model->explicitFrame = FrameTarget {3, 8};
+        window.model->setExplicitFrame(FrameTarget {3, 8});
         window.send(TestWindow::event(Kind::focusTarget, {3, 1}, 0, row.value));
-        EXPECT_EQ(window.model->explicitFrame, row.explicitFrame);
+        EXPECT_EQ(window.model->explicitFrame(), row.explicitFrame);
         EXPECT_EQ(window.model->headers.plenixFocusRevision.peek(), 1u);
         EXPECT_THAT(window.take(), ElementsAre("session.setActiveMedia", row.interaction, "session.receive 29"));
     }

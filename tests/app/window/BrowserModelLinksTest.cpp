@@ -182,7 +182,7 @@ TEST(BrowserModelLinks, RefusalsOfAcceptance)
 TEST(BrowserModelLinks, WithoutSessionTheRevealCommitsTheVisitedFrame)
 {
     LinkWindow window(false);
-    window.model->systemReducesMotion = [] { return true; };
+    window.model->setSystemReducesMotion([] { return true; });
     const auto link = window.accept(1);
     ASSERT_TRUE(link.has_value());
     EXPECT_EQ(link->order, 0u);
@@ -328,6 +328,88 @@ TEST(BrowserModelLinks, GoToSource)
     window.session->commands.canSelectPlenix = false;
     window.model->goToSource(source, false);
     EXPECT_THAT(window.take(), IsEmpty());
+}
+
+// The reveals alone, over a host of the test's own and a window without a library session.
+class RevealHost final : public LinkRevealHost {
+public:
+    const std::shared_ptr<WindowLibrarySession>& library() const override { return session; }
+    std::optional<FrameTarget> focusTarget() const override { return focus; }
+    bool canRevealLink() const override { return canReveal; }
+    std::uint64_t activePlenix() const override { return active; }
+    bool reducesMotion() const override { return reduces; }
+
+    std::shared_ptr<WindowLibrarySession> session;
+    std::optional<FrameTarget> focus;
+    bool canReveal = true;
+    std::uint64_t active = 3;
+    bool reduces = false;
+};
+
+// Frame 1 of plenix 3 shows the opener, page 20 at document generation 5.
+struct RevealWindow {
+    RevealWindow()
+    {
+        bridge.addFrame({3, 1});
+        bridge.pageFrames[20] = {3, 1};
+        bridge.generations[20] = 5;
+    }
+    Log log;
+    RevealHost host;
+    FakeBridge bridge {log, true};
+    FakeFeedback feedback {log};
+    LinkReveals reveals {host, bridge, feedback};
+    OpenerPage opener;
+};
+
+TEST(LinkRevealsAlone, AForegroundLinkIsRevealedOnlyWhileNothingChangedSinceItsAcceptance)
+{
+    struct Row {
+        const char* name;
+        std::function<void(RevealHost&, FakeBridge&)> change;
+        bool reveals;
+    };
+    const Row rows[] = {
+        {"nothing changed", [](RevealHost&, FakeBridge&) { }, true},
+        {"a frame entered focus mode", [](RevealHost& host, FakeBridge&) { host.focus = FrameTarget {3, 7}; }, false},
+        {"the window cannot reveal", [](RevealHost& host, FakeBridge&) { host.canReveal = false; }, false},
+        {"another plenix is shown", [](RevealHost& host, FakeBridge&) { host.active = 4; }, false},
+        {"the opener's document changed", [](RevealHost&, FakeBridge& bridge) { bridge.generations[20] = 6; }, false},
+        {"the opener's page left its frame", [](RevealHost&, FakeBridge& bridge) { bridge.pageFrames.erase(20); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RevealWindow window;
+        LinkReveals& reveals = window.reveals;
+        const auto accepted = reveals.accept(1, 20, &window.opener, true);
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(accepted->order, 0u);
+        ASSERT_TRUE(reveals.pending());
+        EXPECT_EQ(reveals.pending()->generation, 5u);
+        row.change(window.host, window.bridge);
+        EXPECT_EQ(reveals.mayReveal(1, 20), row.reveals);
+        // Another request never reveals; finishing the request forgets the reveal.
+        EXPECT_FALSE(reveals.mayReveal(2, 20));
+        reveals.finish(*accepted);
+        EXPECT_FALSE(reveals.pending());
+        EXPECT_FALSE(reveals.mayReveal(1, 20));
+    }
+}
+
+TEST(LinkRevealsAlone, ABackgroundLinkOrOneWithoutAnOpenerIsNotRevealed)
+{
+    RevealWindow window;
+    LinkReveals& reveals = window.reveals;
+    OpenerPage& opener = window.opener;
+    EXPECT_FALSE(reveals.accept(1, std::nullopt, &opener, true));
+    EXPECT_FALSE(reveals.accept(1, 20, nullptr, true));
+    // A page the bridge shows in no frame.
+    EXPECT_FALSE(reveals.accept(1, 21, &opener, true));
+    const auto background = reveals.accept(2, 20, &opener, false);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->source, (FrameTarget {3, 1}));
+    EXPECT_FALSE(reveals.pending());
+    EXPECT_THAT(window.log, Not(Contains(::testing::HasSubstr("feedback"))));
 }
 
 } // namespace

@@ -44,8 +44,8 @@ struct QuitWindow {
             };
         }
         model = BrowserModel::create(std::move(options), parts).value();
-        model->residentThumbnailTargets[{3, 2}] = 20;
-        model->residentThumbnailTargets[{3, 1}] = 10;
+        model->residentPages().note({3, 2}, 20);
+        model->residentPages().note({3, 1}, 10);
         parts.log.clear();
     }
 

@@ -26,7 +26,7 @@ using SceneHandle = std::unique_ptr<PlenixScene, SceneDeleter>;
 
 class CaptureTest : public PageFixture {
 protected:
-    std::expected<void, std::string> upkeep()
+    std::expected<void, plenix::gpu::GpuError> upkeep()
     {
         auto gpu = renderer->lockGpu();
         return renderer->upkeep(*gpu);
@@ -477,9 +477,9 @@ TEST_F(CaptureTest, TexturesThatCannotBeMadeEndTheirStepWithoutACrash)
     auto refusing = std::make_shared<plenix::gpu::fake::Recording>();
     refusing->refuseTexture = "Shared placeholder and outline";
     const auto made = Renderer::create(plenix::gpu::fake::makeRecordingInstance(refusing), layer,
-        plenix::renderer::testing::observeAll, nullptr);
+        plenix::renderer::testing::observeAll, nullptr, plenix::renderer::RendererSwitches::read());
     ASSERT_FALSE(made.has_value()) << "a renderer without its placeholder";
-    EXPECT_EQ(made.error(), "Placeholder texture not made");
+    EXPECT_EQ(made.error().message(), "Placeholder texture not made");
 }
 
 TEST_F(CaptureTest, ShutdownLeavesNoCaptionArtworkOrQueuedPicture)

@@ -47,7 +47,7 @@ protected:
     {
         auto gpu = renderer->lockGpu();
         const auto kept = renderer->upkeep(*gpu);
-        ASSERT_TRUE(kept.has_value()) << kept.error();
+        ASSERT_TRUE(kept.has_value()) << kept.error().message();
     }
 };
 

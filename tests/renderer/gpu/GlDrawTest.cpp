@@ -192,6 +192,54 @@ TEST_F(GlDrawTest, DrawsThatStartAtTheirInstanceGiveThePlainDrawsPixels)
     EXPECT_EQ(differing, 0u);
 }
 
+// The same carded board drawn with its pictures as layers of array textures and as textures of
+// their own gives the same pixels; the array road keeps its pictures in layers (so the
+// comparison is not of one road with itself).
+TEST_F(GlDrawTest, PicturesInArrayLayersGiveThePixelsOfTexturesOfTheirOwn)
+{
+    struct Road {
+        const char* name;
+        bool plainTextures;
+    };
+    const Road roads[] = {{"array textures", false}, {"plain textures", true}};
+    std::vector<std::vector<Rgba>> drawn;
+    for (const Road& road : roads) {
+        plenix::renderer::test_support::Environment environment;
+        environment.set("PLENIX_TEST_MODE", "1");
+        if (road.plainTextures)
+            environment.set("PLENIX_TEST_GL_PLAIN_TEXTURES", "1");
+        create();
+        // Enough frames that an array grows several times while the pictures arrive.
+        SceneHandle scene(plenix_scene_create(60, false, 0, 1));
+        EXPECT_TRUE(plenix_scene_restore_camera(scene.get(), 0, -400, 0.15));
+        PlenixConfiguration configuration = view(true);
+        plenix_scene_submit(handle, scene.get(), &configuration);
+        drawUntilSettled();
+        const PlenixStatistics statistics = plenix_statistics(handle);
+        EXPECT_GT(statistics.resident_previews, 8u) << road.name;
+        EXPECT_EQ(statistics.failure, 0u) << road.name;
+        {
+            auto gpu = renderer->lockGpu();
+            const std::size_t layered = gpu->previews->layers()->used();
+            if (road.plainTextures)
+                EXPECT_EQ(layered, 0u) << road.name;
+            else
+                EXPECT_EQ(layered, statistics.resident_previews) << road.name;
+        }
+        drawn.push_back(framebuffer());
+        if (!road.plainTextures)
+            save("renderer-array-road.png");
+        EXPECT_TRUE(plenix_shutdown(handle));
+        plenix_destroy(handle);
+        handle = nullptr;
+    }
+    ASSERT_EQ(drawn[0].size(), drawn[1].size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < drawn[0].size(); ++i)
+        differing += std::memcmp(&drawn[0][i], &drawn[1][i], sizeof(Rgba)) != 0;
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(GlDrawTest, CardedFramesWithHeadersCaptionsAndConnectors)
 {
     create();
@@ -300,7 +348,7 @@ TEST_F(GlDrawTest, TheBufferCeilingIs98304Records)
         const auto encoded = plenix::renderer::encode_composition(encoding, lists);
         EXPECT_EQ(encoded.has_value(), row.drawn) << row.vertices + 1 << " records";
         if (!row.drawn) {
-            EXPECT_EQ(encoded.error(), "Visible buffer ceiling exceeded");
+            EXPECT_EQ(encoded.error().message(), "Visible buffer ceiling exceeded");
         }
     }
 }
@@ -609,6 +657,55 @@ TEST_F(GlDrawTest, BothOutputsTakeTurns)
     const auto pixels = context->read(*childHost);
     EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](const Rgba& p) { return p.alpha == 255; }))
         << "the child output shows the board";
+    EXPECT_TRUE(plenix_remove_child(handle));
+}
+
+// A child output smaller than the main one draws the board as a main output of its size does:
+// masks and clips are placed from the child's own height.
+TEST_F(GlDrawTest, AChildOutputDrawsAsAMainOutputOfItsSize)
+{
+    constexpr std::uint32_t width = 400;
+    constexpr std::uint32_t height = 300;
+    SceneHandle scene(plenix_scene_create(3, false, 0, 6));
+    PlenixConfiguration small = view(true);
+    small.drawable_pixels[0] = width;
+    small.drawable_pixels[1] = height;
+
+    // Alone, over a host of the child's size.
+    auto alone = device->createTexture("small host", {width, height}, plenix::gpu::TextureFormat::Bgra8Unorm);
+    PlenixGlLayer aloneLayer = context->layer(context->framebufferOf(*alone), width, height);
+    handle = plenix_create(&aloneLayer, plenix::gpu::testing::observeAll, nullptr);
+    ASSERT_NE(handle, nullptr);
+    renderer = plenix::renderer::fromHandle(handle);
+    renderer->setClock([this] { return clock; });
+    plenix_scene_submit(handle, scene.get(), &small);
+    drawUntilSettled();
+    const auto expected = context->read(*alone);
+    EXPECT_TRUE(plenix_shutdown(handle));
+    plenix_destroy(handle);
+    handle = nullptr;
+
+    // As the child of a main output of another size.
+    create();
+    auto childHost = device->createTexture("child host", {width, height}, plenix::gpu::TextureFormat::Bgra8Unorm);
+    PlenixGlLayer childLayer = context->layer(context->framebufferOf(*childHost), width, height);
+    ASSERT_TRUE(plenix_add_child(handle, &childLayer));
+    PlenixConfiguration root = view(true);
+    plenix_scene_submit(handle, scene.get(), &root);
+    plenix_child_submit(handle, scene.get(), &small);
+    drawUntilSettled();
+    const auto child = context->read(*childHost);
+    QDir().mkpath(PLENIX_ARTIFACTS_DIR);
+    EXPECT_TRUE(context->image(*childHost).save(QString(PLENIX_ARTIFACTS_DIR) + "/renderer-child-output.png"));
+    ASSERT_EQ(child.size(), expected.size());
+    std::size_t differing = 0;
+    std::size_t opaque = 0;
+    for (std::size_t i = 0; i < child.size(); ++i) {
+        differing += std::memcmp(&child[i], &expected[i], sizeof(Rgba)) != 0;
+        opaque += expected[i].alpha == 255;
+    }
+    EXPECT_GT(opaque, child.size() / 4) << "the frame covers the view";
+    EXPECT_EQ(differing, 0u);
     EXPECT_TRUE(plenix_remove_child(handle));
 }
 

@@ -409,7 +409,7 @@ TEST_F(GlShaderTest, SurfacePresentsIntoTheHostFramebuffer)
     PlenixGlLayer layer = s.context->layer(s.context->framebufferOf(*host), side, side);
     auto instance = makeGlInstance();
     auto surface = instance->createSurface(&layer);
-    ASSERT_TRUE(surface.has_value()) << surface.error();
+    ASSERT_TRUE(surface.has_value()) << surface.error().message();
     const auto capabilities = (*surface)->capabilities();
     EXPECT_NE(std::find(capabilities.formats.begin(), capabilities.formats.end(), TextureFormat::Bgra8Unorm),
         capabilities.formats.end());
@@ -493,8 +493,9 @@ TEST_F(GlShaderTest, RendererOverOpenGl)
     EXPECT_EQ(plenix_statistics(renderer).failure, 4u);
     plenix_destroy(renderer);
 
-    auto embedded = plenix::renderer::Renderer::create(makeGlInstance(), &layer, observeNothing, presentNothing);
-    ASSERT_TRUE(embedded.has_value()) << embedded.error();
+    auto embedded = plenix::renderer::Renderer::create(makeGlInstance(), &layer, observeNothing, presentNothing,
+        plenix::renderer::RendererSwitches::read());
+    ASSERT_TRUE(embedded.has_value()) << embedded.error().message();
     {
         auto gpu = (*embedded)->lockGpu();
         EXPECT_TRUE(gpu->aperture_pipeline);

@@ -81,12 +81,12 @@ std::unique_ptr<Device> GlTestContext::makeDevice(std::string& error)
     m_instance = makeGlInstance();
     auto surface = m_instance->createSurface(&m_layer);
     if (!surface) {
-        error = surface.error();
+        error = surface.error().message();
         return nullptr;
     }
     auto adapter = m_instance->requestAdapter(**surface);
     if (!adapter) {
-        error = adapter.error();
+        error = adapter.error().message();
         return nullptr;
     }
     DeviceDescriptor descriptor;
@@ -94,7 +94,7 @@ std::unique_ptr<Device> GlTestContext::makeDevice(std::string& error)
     descriptor.requiredLimits.maxTextureDimension2D = 4096;
     auto device = (*adapter)->requestDevice(descriptor);
     if (!device) {
-        error = device.error();
+        error = device.error().message();
         return nullptr;
     }
     return std::move(*device);
@@ -133,6 +133,36 @@ void GlTestContext::write(std::uint32_t texture, Extent size, const std::vector<
     gl->glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+namespace {
+
+// Reads the framebuffer bound for reading, then unbinds and deletes it.
+std::vector<std::uint8_t> readAndRelease(QOpenGLExtraFunctions& gl, GLuint framebuffer, Extent size, GLenum format)
+{
+    std::vector<std::uint8_t> bytes(std::size_t{size.width} * size.height * 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), format,
+        GL_UNSIGNED_BYTE, bytes.data());
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    return bytes;
+}
+
+} // namespace
+
+std::vector<std::byte> GlTestContext::readLayer(const Texture& texture, std::uint32_t layer)
+{
+    auto* gl = m_parts->context->extraFunctions();
+    const Extent size = texture.size();
+    GLuint framebuffer = 0;
+    gl->glGenFramebuffers(1, &framebuffer);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl->glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+        static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture.nativeHandle())), 0, static_cast<GLint>(layer));
+    const auto read = readAndRelease(*gl, framebuffer, size, GL_BGRA);
+    return std::vector<std::byte>(reinterpret_cast<const std::byte*>(read.data()),
+        reinterpret_cast<const std::byte*>(read.data()) + read.size());
+}
+
 std::vector<Rgba> GlTestContext::read(std::uint32_t texture, Extent size)
 {
     auto* gl = m_parts->context->extraFunctions();
@@ -142,12 +172,7 @@ std::vector<Rgba> GlTestContext::read(std::uint32_t texture, Extent size)
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    std::vector<std::uint8_t> bytes(std::size_t{size.width} * size.height * 4);
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), GL_RGBA,
-        GL_UNSIGNED_BYTE, bytes.data());
-    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl->glDeleteFramebuffers(1, &framebuffer);
+    const std::vector<std::uint8_t> bytes = readAndRelease(*gl, framebuffer, size, GL_RGBA);
     std::vector<Rgba> pixels(std::size_t{size.width} * size.height);
     // GL rows run bottom-up; the renderer's positions are top-down.
     for (std::uint32_t y = 0; y < size.height; ++y) {

@@ -36,6 +36,8 @@ public:
     std::vector<Rgba> read(const Texture& texture);
     // The same for a texture the renderer hands out by its GL name.
     std::vector<Rgba> read(std::uint32_t texture, Extent size);
+    // The bytes of one layer of an array texture as they were written: BGRA, texture row 0 first.
+    std::vector<std::byte> readLayer(const Texture& texture, std::uint32_t layer);
     // Fills a texture known by its GL name with BGRA rows, top row first, as the host copies a page.
     void write(std::uint32_t texture, Extent size, const std::vector<std::uint8_t>& bgra);
     QImage image(const Texture& texture);

@@ -35,7 +35,8 @@ class PageFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto made = Renderer::create(gpu::fake::makeRecordingInstance(recording), layer, observeAll, nullptr);
+        auto made = Renderer::create(gpu::fake::makeRecordingInstance(recording), layer, observeAll, nullptr,
+            RendererSwitches::read());
         ASSERT_TRUE(made.has_value());
         handle = toHandle(std::move(*made));
         renderer = fromHandle(handle);

@@ -44,15 +44,15 @@ protected:
             environment.set(name, nullptr);
     }
 
-    std::expected<std::unique_ptr<Renderer>, std::string> create(PlenixPresentEmbedded embedded = nullptr)
+    std::expected<std::unique_ptr<Renderer>, plenix::gpu::GpuError> create(PlenixPresentEmbedded embedded = nullptr)
     {
-        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded);
+        return Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, embedded, RendererSwitches::read());
     }
 
     PlenixRenderer* createHandle(PlenixPresentEmbedded embedded = nullptr)
     {
         auto renderer = create(embedded);
-        EXPECT_TRUE(renderer.has_value()) << (renderer ? "" : renderer.error());
+        EXPECT_TRUE(renderer.has_value()) << (renderer ? "" : renderer.error().message());
         return renderer ? toHandle(std::move(*renderer)) : nullptr;
     }
 
@@ -172,11 +172,11 @@ TEST_F(RendererTest, ConstructionFailuresReportTheirStep)
         row.arrange(*recording);
         auto renderer = create();
         ASSERT_FALSE(renderer.has_value()) << row.name;
-        EXPECT_EQ(renderer.error(), row.error) << row.name;
+        EXPECT_EQ(renderer.error().message(), row.error) << row.name;
     }
     EXPECT_TRUE(recording->pipelines.empty()) << "construction stops at the capabilities";
 
-    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr);
+    auto unobserved = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, nullptr, nullptr, RendererSwitches::read());
     EXPECT_FALSE(unobserved.has_value()) << "the presentation observer is required";
 }
 
@@ -538,7 +538,7 @@ bool recordEmbedded(void* layer, void* texture, void* queue, PlenixDisplayedScen
 TEST_F(RendererTest, ObservedPresentationsLendOneReference)
 {
     observation = {};
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation, nullptr);
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, recordObservation, nullptr, RendererSwitches::read());
     ASSERT_TRUE(renderer.has_value());
     ASSERT_TRUE((*renderer)->add_child(childLayer));
     int texture = 0;
@@ -570,7 +570,7 @@ TEST_F(RendererTest, ObservedPresentationsLendOneReference)
 TEST_F(RendererTest, EmbeddedPresenterRefusalFailsThePresentation)
 {
     observation = {};
-    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, recordEmbedded);
+    auto renderer = Renderer::create(plenix::gpu::fake::makeRecordingInstance(recording), rootLayer, observe, recordEmbedded, RendererSwitches::read());
     ASSERT_TRUE(renderer.has_value());
     int texture = 0;
     auto gpu = (*renderer)->lockGpu();
@@ -582,7 +582,7 @@ TEST_F(RendererTest, EmbeddedPresenterRefusalFailsThePresentation)
     observation.answer = false;
     const auto refused = (*renderer)->present_embedded(*gpu, &texture, nullptr, 13, 2);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "Missing root drawable for window presentation");
+    EXPECT_EQ(refused.error().message(), "Missing root drawable for window presentation");
 }
 
 TEST_F(CopyTest, ShutdownDrainsEverythingAndKeepsTheRecord)
@@ -685,7 +685,7 @@ TEST_F(CopyTest, ShutdownWhoseWaitFailsKeepsEverything)
         EXPECT_FALSE(buffer->destroyed());
     EXPECT_TRUE(renderer->lockState()->images[0].has_value());
     EXPECT_TRUE(renderer->lockGpu()->flights[1].has_value());
-    EXPECT_EQ(renderer->shutdown().error(), "the queue hung");
+    EXPECT_EQ(renderer->shutdown().error().message(), "the queue hung");
 }
 
 } // namespace

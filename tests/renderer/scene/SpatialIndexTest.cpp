@@ -62,6 +62,40 @@ TEST(SpatialIndex, EdgesCountOnlyWhereEachPredicateSaysSo)
         EXPECT_EQ(sorted(row.result.keys), row.expected) << row.name;
 }
 
+// Far from the origin a united box's extent can round one step short of its child's far edge;
+// the child's last sliver must still be found through every ancestor.
+TEST(SpatialIndex, AFrameFarFromTheOriginIsFoundUpToItsFarEdgeThroughItsAncestors)
+{
+    struct Case {
+        const char* name;
+        double left;  // the far-left frame's x
+        double right; // the other frame's right edge
+    };
+    const Case cases[] = {
+        {"across the origin, wide", -938820033932.893, 802854915222.967},
+        {"across the origin", -535647743873.9708, 720579557841.0991},
+        {"nearer the origin on the right", -461441045117.15753, 95992618932.4978},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect far {c.right - 10, 0, 10, 10};
+        ASSERT_LT(c.left + (far.right() - c.left), far.right()) << "the plain difference rounds short here";
+        const Rect united = unite({c.left, 0, 10, 10}, far);
+        EXPECT_GE(united.right(), far.right());
+        EXPECT_EQ(united.x, c.left);
+        SpatialIndex index;
+        ASSERT_TRUE(index.reserve());
+        index.insert(1, {c.left, 0, 10, 10});
+        ASSERT_TRUE(index.reserve());
+        index.insert(2, far);
+        // The last representable point inside the far frame.
+        const double x = std::nextafter(far.right(), -INFINITY);
+        ASSERT_TRUE(contains(far, x, 5));
+        EXPECT_EQ(sorted(index.query(PointWithReach {x, 5, 0}).keys), std::vector<std::uint64_t> {2});
+        EXPECT_EQ(sorted(index.query(PositiveOverlap {{x, 4, 0.0001, 1}}).keys), std::vector<std::uint64_t> {2});
+    }
+}
+
 TEST(SpatialIndex, ZeroWidthMarqueeStillVisitsTheRoot)
 {
     SpatialIndex index;

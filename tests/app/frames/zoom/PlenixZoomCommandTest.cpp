@@ -1,6 +1,6 @@
 // The zoom commands' table: raw values, titles, keys and the plenix view's codes.
 
-#include "app/frames/zoom/PlenixZoomCommand.h"
+#include "app/frames/zoom/model/PlenixZoomCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // zero, the zoom limits strictly at 8 and 0.02, invalid scales changing only the selection
 // flags, and writes of a held value notifying nobody.
 
-#include "app/frames/zoom/PlenixZoomPresentation.h"
+#include "app/frames/zoom/model/PlenixZoomPresentation.h"
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ namespace {
         db_->exec("UPDATE assets SET filename='" + slashed.text() + "/x' WHERE id='" + slashed.text() + "'");
         EXPECT_EQ(failureOf(slashed), "Invalid managed asset locator.");
         // None of them is ever cleaned; the two well-named ones are.
-        store_->cleanAssets(32);
+        ASSERT_TRUE(store_->cleanAssets(32).has_value());
         EXPECT_EQ(count("assets"), "4");
         EXPECT_EQ(db_->value("SELECT count(*) FROM assets WHERE id IN ('" + imported.text() + "','" + remote.text() + "')"), "0");
     }
@@ -83,7 +83,7 @@ namespace {
         // The batch was full but every candidate was leased.
         EXPECT_EQ(store_->cleanAssets(1).value(), false);
         store_->releaseAsset(asset);
-        store_->cleanAssets(16);
+        ASSERT_TRUE(store_->cleanAssets(16).has_value());
         EXPECT_EQ(count("assets"), "1");
         store_->releaseAsset(asset);
         store_->releaseAsset(asset); // one release too many is harmless

@@ -256,7 +256,7 @@ namespace {
         // Assets that nothing names or leases leave with the next cleaning, evicted or not;
         // the misnamed one stays.
         store_->releaseAsset(assets[0]);
-        store_->cleanAssets(16);
+        ASSERT_TRUE(store_->cleanAssets(16).has_value());
         EXPECT_EQ(db_->rows("SELECT id FROM assets"), (std::vector<std::string> {assets[1].text()}));
     }
 

@@ -126,11 +126,11 @@ public:
                 done();
         }
     }
-    std::expected<void, std::string> waitIdle() override
+    std::expected<void, gpu::GpuError> waitIdle() override
     {
         ++m_recording->waits;
         if (m_recording->waitError)
-            return std::unexpected(*m_recording->waitError);
+            return std::unexpected(GpuError {GpuFailure::backend, *m_recording->waitError});
         poll();
         return {};
     }
@@ -234,10 +234,10 @@ class FakeAdapter final : public Adapter {
 public:
     explicit FakeAdapter(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
     const Limits& limits() const override { return m_recording->adapterLimits; }
-    std::expected<std::unique_ptr<Device>, std::string> requestDevice(const DeviceDescriptor& descriptor) override
+    std::expected<std::unique_ptr<Device>, gpu::GpuError> requestDevice(const DeviceDescriptor& descriptor) override
     {
         if (m_recording->deviceError)
-            return std::unexpected(*m_recording->deviceError);
+            return std::unexpected(GpuError {GpuFailure::backend, *m_recording->deviceError});
         m_recording->deviceLabel = descriptor.label;
         m_recording->requestedLimits = descriptor.requiredLimits;
         return std::make_unique<FakeDevice>(m_recording, descriptor.requiredLimits);
@@ -250,17 +250,17 @@ private:
 class FakeInstance final : public Instance {
 public:
     explicit FakeInstance(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) { }
-    std::expected<std::unique_ptr<Surface>, std::string> createSurface(void* layer) override
+    std::expected<std::unique_ptr<Surface>, gpu::GpuError> createSurface(void* layer) override
     {
         if (m_recording->surfaceError)
-            return std::unexpected(*m_recording->surfaceError);
+            return std::unexpected(GpuError {GpuFailure::backend, *m_recording->surfaceError});
         m_recording->surfaces.push_back(layer != nullptr ? static_cast<const char*>(layer) : "");
         return std::make_unique<FakeSurface>(m_recording);
     }
-    std::expected<std::unique_ptr<Adapter>, std::string> requestAdapter(const Surface&) override
+    std::expected<std::unique_ptr<Adapter>, gpu::GpuError> requestAdapter(const Surface&) override
     {
         if (m_recording->adapterError)
-            return std::unexpected(*m_recording->adapterError);
+            return std::unexpected(GpuError {GpuFailure::backend, *m_recording->adapterError});
         return std::make_unique<FakeAdapter>(m_recording);
     }
 

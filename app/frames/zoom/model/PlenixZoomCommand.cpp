@@ -1,4 +1,4 @@
-#include "app/frames/zoom/PlenixZoomCommand.h"
+#include "app/frames/zoom/model/PlenixZoomCommand.h"
 
 namespace plenix::frames::zoom {
 namespace {

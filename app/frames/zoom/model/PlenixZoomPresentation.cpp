@@ -1,4 +1,4 @@
-#include "app/frames/zoom/PlenixZoomPresentation.h"
+#include "app/frames/zoom/model/PlenixZoomPresentation.h"
 
 #include <cmath>
 #include <limits>

@@ -1,0 +1,31 @@
+#pragma once
+
+// The switches of one window, read once when it is made: whether it is private, whether it
+// records the runtime's session, and the test mode's switches and fixture sets named by the
+// environment (none outside test mode, and no fixtures in a private window).
+
+#include "app/window/WindowServices.h"
+
+#include <optional>
+
+namespace plenix::window {
+
+struct WindowSwitches {
+    bool isPrivate = false;
+    // Only a regular window that makes its own page budget records the runtime's session.
+    bool recordsSession = false;
+    bool testMode = false;
+    bool testReducesMotion = false;
+    std::optional<double> testPlenixSwipeFraction;
+    library::FrameNavigationFixtureSet frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
+    BookmarkFixtureSet bookmarkFixtures = BookmarkFixtureSet::empty;
+
+    // `joinsBudget`: the window shares another regular window's page budget.
+    static WindowSwitches read(const EnvironmentLookup& environment, bool isPrivate, bool joinsBudget);
+};
+
+// Test fixture sets named by the environment in test mode; the empty sets otherwise.
+library::FrameNavigationFixtureSet tabFixtures(const EnvironmentLookup& environment);
+BookmarkFixtureSet bookmarkFixtures(const EnvironmentLookup& environment);
+
+} // namespace plenix::window
