@@ -222,7 +222,7 @@ void LinkPickupBrowsing::keep(std::shared_ptr<LinkPickupPreview> preview, platfo
                               std::shared_ptr<LinkPickupLanding> landing, Done done)
 {
     if (m_landing || !landing) {
-        done(library::LibraryFailure {"The link is no longer available."});
+        done(library::LibraryFailure(library::LibraryRefusal::linkGone));
         return;
     }
     m_landing = std::make_unique<Landing>();
@@ -255,7 +255,7 @@ void LinkPickupBrowsing::check()
         return;
     const auto& preview = m_landing->preview;
     if (const auto* gone = std::get_if<LinkPickupPreview::Unavailable>(&preview->state())) {
-        endKeep(library::LibraryFailure {gone->text});
+        endKeep(library::LibraryFailure(library::LibraryRefusal::previewUnavailable, gone->text));
         return;
     }
     const auto* shown = std::get_if<LinkPickupPreview::Painted>(&preview->state());

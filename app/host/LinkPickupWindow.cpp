@@ -162,7 +162,7 @@ public:
         const auto library = m_library.lock();
         const library::FrameTarget target {m_placement.targetPlenix, m_placement.targetFrame};
         if (!library) {
-            kept(plenix::failure(library::LibraryFailure {"The source library is unavailable."}));
+            kept(plenix::failure(library::LibraryFailure(library::LibraryRefusal::sourceLibraryUnavailable)));
             return;
         }
         // The source page must still show the document the link was dragged out of.
@@ -300,7 +300,7 @@ std::function<void()> WindowLinkPickups::keep(const std::shared_ptr<LinkPickupPr
     const auto controller = m_current;
     if (!controller || !preview || controller->pickup->requested() != preview) {
         if (done)
-            done(library::LibraryFailure {QuickLookBrowsing::linkGoneText});
+            done(library::LibraryFailure(library::LibraryRefusal::linkGone));
         return [] { };
     }
     // This controller lands one link; the next pickup gets a fresh one.

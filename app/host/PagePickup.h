@@ -291,7 +291,7 @@ public:
         std::function<void(std::optional<library::LibraryFailure>)> done)
     {
         if (done)
-            done(library::LibraryFailure {"The source library is unavailable."});
+            done(library::LibraryFailure(library::LibraryRefusal::sourceLibraryUnavailable));
         return [] { };
     }
     // The landing of the link dropped as `child` ended: its reservation goes.

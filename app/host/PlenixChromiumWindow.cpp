@@ -677,7 +677,7 @@ bool PlenixChromiumWindow::dropImage(const native::BrowserFrameInfo& frame, cons
     // with, and fails once a later pickup replaced them.
     auto read = [original, current = m_changeCount]() -> std::expected<QByteArray, library::LibraryFailure> {
         if (current->load() != original.changeCount || original.data.isEmpty())
-            return std::unexpected(library::LibraryFailure{originalImageGone});
+            return std::unexpected(library::LibraryFailure(library::LibraryRefusal::originalImageGone));
         return original.data;
     };
     auto land = [window, weakPresentation, id, plenix = frame.plenixID](const PlenixSavedGeometry& saved,

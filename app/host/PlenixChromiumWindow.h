@@ -7,6 +7,7 @@
 #include "app/host/LinkPickupWindow.h"
 #include "app/host/PagePickup.h"
 #include "app/host/PickupGeometry.h"
+#include "app/library/records/LibraryRefusal.h"
 #include "native/bridge/BridgeProtocols.h"
 
 #include <QMainWindow>
@@ -50,7 +51,7 @@ public:
     static constexpr const char* fourLinksLanding = "Four links are still landing. Try again when one finishes.";
     static constexpr const char* sourceUnavailable = "The source webpage is no longer available.";
     static constexpr const char* noOriginalImage = "Chromium could not provide the original image.";
-    static constexpr const char* originalImageGone = "The original image is no longer available.";
+    static constexpr const char* originalImageGone = library::describe(library::LibraryRefusal::originalImageGone).data();
     static constexpr std::size_t landingLinkLimit = 4;
     static constexpr std::size_t mediaOwnerLimit = 4;
 

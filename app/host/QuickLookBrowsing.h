@@ -84,7 +84,7 @@ private:
 class QuickLookBrowsing final : public LinkPreview, public std::enable_shared_from_this<QuickLookBrowsing> {
 public:
     static constexpr const char* sourceGoneText = "The source webpage is no longer available.";
-    static constexpr const char* linkGoneText = "The link is no longer available.";
+    static constexpr const char* linkGoneText = library::describe(library::LibraryRefusal::linkGone).data();
     static constexpr const char* archiveMissingText = "The preview archive could not be opened.";
     static constexpr const char* rendererStoppedText = "The webpage renderer stopped.";
     static constexpr const char* unavailableTitle = "Page unavailable";

@@ -276,7 +276,7 @@ void QuickLookWindow::keepPreview(const library::FrameTarget& from, const std::s
 {
     const auto keeps = m_services.keeps.lock();
     if (!keeps) {
-        completion(std::unexpected(library::LibraryFailure {std::string(library::PreviewKeeps::noLibraryText)}));
+        completion(std::unexpected(library::LibraryFailure(library::LibraryRefusal::sourceLibraryUnavailable)));
         return;
     }
     keeps->keepPreview(from, address, std::move(transfer), std::move(completion));

@@ -207,7 +207,7 @@ public:
     {
         auto session = m_session.lock();
         if (!session)
-            return std::unexpected(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+            return std::unexpected(library::LibraryFailure(library::LibraryRefusal::sourcePlenixUnavailable));
         const auto placed = session->reserveLinkDrop({plenix, frame},
             native::BrowserSavedFrame {geometry.frame, geometry.stacking, geometry.x, geometry.y, geometry.width, geometry.height});
         if (!placed)
@@ -234,7 +234,7 @@ public:
         const auto session = m_session.lock();
         if (reserved.empty() || !keeps || !session) {
             if (done)
-                done(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+                done(library::LibraryFailure(library::LibraryRefusal::sourcePlenixUnavailable));
             return [] { };
         }
         const std::weak_ptr<library::PlenixLibrarySession> weak = session;
@@ -265,7 +265,7 @@ public:
         const auto keeps = m_keeps.lock();
         if (reserved == m_reserved.end() || !keeps) {
             if (done)
-                done(library::LibraryFailure {std::string(library::PlenixLibrarySession::dropSourceUnavailableText)});
+                done(library::LibraryFailure(library::LibraryRefusal::sourcePlenixUnavailable));
             return [] { };
         }
         auto into = [transfer = std::move(transfer)](const library::FrameTarget& target) {

@@ -14,7 +14,6 @@ namespace {
     template <class... Ts>
     Overloaded(Ts...) -> Overloaded<Ts...>;
 
-    LibraryFailure refusal(std::string_view message) { return LibraryFailure {std::string(message)}; }
 
     bool concernsFrame(const HistoryDelta& history, const FrameRecord& record)
     {
@@ -60,32 +59,32 @@ std::optional<LibraryFailure> payloadRefusal(const LibraryChange& change)
         Overloaded {
             [](const LibraryChange::Bookmarks& value) -> std::optional<LibraryFailure> {
                 if (!acceptsBookmarkList(value.bookmarks))
-                    return refusal(changeMessages::invalidBookmarks);
+                    return LibraryFailure(LibraryRefusal::invalidBookmarks);
                 return std::nullopt;
             },
             [](const LibraryChange::BranchPositions& value) -> std::optional<LibraryFailure> {
                 if (value.positions.size() < minimumBranchPositions
                     || value.positions.size() > maximumBranchPositions)
-                    return refusal(changeMessages::invalidBranchPlacement);
+                    return LibraryFailure(LibraryRefusal::invalidBranchPlacement);
                 return std::nullopt;
             },
             [](const LibraryChange::Theme& value) -> std::optional<LibraryFailure> {
                 if (!value.preference.isSupported())
-                    return refusal(changeMessages::unsupportedTheme);
+                    return LibraryFailure(LibraryRefusal::unsupportedTheme);
                 return std::nullopt;
             },
             [](const LibraryChange::Navigation& value) -> std::optional<LibraryFailure> {
                 if (!concernsFrame(value.history, value.record))
-                    return refusal(changeMessages::invalidHistory);
+                    return LibraryFailure(LibraryRefusal::invalidHistory);
                 return std::nullopt;
             },
             [](const LibraryChange::ConnectedFrame& value) -> std::optional<LibraryFailure> {
                 const auto& connector = value.connector;
                 if (connector.child != value.record.id || connector.plenix != value.record.plenix
                     || connector.openingOrder < 1)
-                    return refusal(changeMessages::foreignConnector);
+                    return LibraryFailure(LibraryRefusal::foreignConnector);
                 if (value.history && !concernsFrame(*value.history, value.record))
-                    return refusal(changeMessages::invalidHistory);
+                    return LibraryFailure(LibraryRefusal::invalidHistory);
                 return std::nullopt;
             },
             // A favicon without a matching frame or bookmark is dropped by the store, not

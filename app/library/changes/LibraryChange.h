@@ -115,11 +115,11 @@ inline constexpr std::size_t maximumBranchPositions = 32768;
 
 // The refusals of a change's own payload, with the texts the user sees.
 namespace changeMessages {
-inline constexpr std::string_view invalidBookmarks = "Invalid bookmark collection.";
-inline constexpr std::string_view invalidBranchPlacement = "Invalid branch placement.";
-inline constexpr std::string_view unsupportedTheme = "Unsupported theme preference.";
-inline constexpr std::string_view invalidHistory = "Invalid history transaction.";
-inline constexpr std::string_view foreignConnector = "The connector does not belong to this frame.";
+inline constexpr std::string_view invalidBookmarks = describe(LibraryRefusal::invalidBookmarks);
+inline constexpr std::string_view invalidBranchPlacement = describe(LibraryRefusal::invalidBranchPlacement);
+inline constexpr std::string_view unsupportedTheme = describe(LibraryRefusal::unsupportedTheme);
+inline constexpr std::string_view invalidHistory = describe(LibraryRefusal::invalidHistory);
+inline constexpr std::string_view foreignConnector = describe(LibraryRefusal::foreignConnector);
 } // namespace changeMessages
 
 // The rules a change's payload must meet by itself: bookmark list size, unique ids and

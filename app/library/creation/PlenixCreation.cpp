@@ -29,9 +29,9 @@ bool PlenixCreation::validName(std::string_view name)
 Expected<PlenixRecord, LibraryFailure> PlenixCreation::record(const EmojiCatalogLookup& catalogue) const
 {
     if (!validName(name))
-        return failure(LibraryFailure {std::string(invalidNameMessage)});
+        return failure(LibraryFailure(LibraryRefusal::invalidPlenixName));
     if (!catalogue || !catalogue(emoji) || !theme.isSupported())
-        return failure(LibraryFailure {std::string(unsupportedChoiceMessage)});
+        return failure(LibraryFailure(LibraryRefusal::unsupportedPlenixChoice));
     return PlenixRecord {
         .id = id, .name = trimmedName(name), .open = true, .camera = CameraRecord {}, .emoji = emoji};
 }

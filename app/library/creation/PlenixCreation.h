@@ -21,8 +21,8 @@ using EmojiCatalogLookup = std::function<bool(std::string_view symbol)>;
 struct PlenixCreation {
     static constexpr std::size_t maximumNameCharacters = 256;
 
-    static constexpr std::string_view invalidNameMessage = "Enter a plenix name of 1–256 characters.";
-    static constexpr std::string_view unsupportedChoiceMessage = "Choose a supported emoji and theme.";
+    static constexpr std::string_view invalidNameMessage = describe(LibraryRefusal::invalidPlenixName);
+    static constexpr std::string_view unsupportedChoiceMessage = describe(LibraryRefusal::unsupportedPlenixChoice);
 
     Identity<PlenixTag> id;
     std::string name; // as typed, untrimmed

@@ -8,7 +8,7 @@ namespace plenix::library {
 
 namespace {
 
-    MediaError unsupported() { return mediaFailure(media_messages::unsupportedVideo); }
+    MediaError unsupported() { return mediaFailure(LibraryRefusal::unsupportedVideo); }
 
 } // namespace
 

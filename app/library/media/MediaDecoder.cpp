@@ -61,10 +61,10 @@ MediaResult<std::vector<DocumentPageSize>> MediaDecoding::openPDF(const std::fil
     // The engine asks for a password only when the user password is not empty; a document
     // opened without one is still encrypted when its trailer says so.
     if (document->load(QString::fromStdString(file.string())) != QPdfDocument::Error::None || isEncrypted(file))
-        return failure(mediaFailure(media_messages::unreadablePDF));
+        return failure(mediaFailure(LibraryRefusal::unreadablePDF));
     const int count = document->pageCount();
     if (count < 1 || count > maximumPages)
-        return failure(mediaFailure(media_messages::unreadablePDF));
+        return failure(mediaFailure(LibraryRefusal::unreadablePDF));
     std::vector<DocumentPageSize> sizes;
     sizes.reserve(std::size_t(count));
     for (int index = 0; index < count; ++index) {
@@ -72,9 +72,9 @@ MediaResult<std::vector<DocumentPageSize>> MediaDecoding::openPDF(const std::fil
         // a page it cannot load.
         const QSizeF size = document->pagePointSize(index);
         if (size == QSizeF())
-            return failure(mediaFailure(media_messages::unreadablePage));
+            return failure(mediaFailure(LibraryRefusal::unreadablePDFPage));
         if (!isUsableSide(size.width()) || !isUsableSide(size.height()))
-            return failure(mediaFailure(media_messages::invalidPageDimensions));
+            return failure(mediaFailure(LibraryRefusal::invalidPDFPageDimensions));
         sizes.push_back({size.width(), size.height()});
     }
     // Cached pages were rendered from the document this one replaces.
@@ -86,23 +86,23 @@ MediaResult<std::vector<DocumentPageSize>> MediaDecoding::openPDF(const std::fil
 MediaResult<DecodedImage> MediaDecoding::render(int pageIndex, int side)
 {
     if (!m_document || pageIndex < 0 || pageIndex >= m_document->pageCount())
-        return failure(mediaFailure(media_messages::pageUnavailable));
+        return failure(mediaFailure(LibraryRefusal::pdfPageUnavailable));
     const QSizeF size = m_document->pagePointSize(pageIndex);
     if (!isUsableSide(size.width()) || !isUsableSide(size.height()))
-        return failure(mediaFailure(media_messages::pageUnavailable));
+        return failure(mediaFailure(LibraryRefusal::pdfPageUnavailable));
     const double scale = side / std::max(size.width(), size.height());
     const int width = std::max(1, int(size.width() * scale));
     const int height = std::max(1, int(size.height() * scale));
     QImage bitmap(width, height, QImage::Format_RGBA8888_Premultiplied);
     if (bitmap.isNull())
-        return failure(mediaFailure(media_messages::pageMemory));
+        return failure(mediaFailure(LibraryRefusal::pageMemory));
     bitmap.fill(Qt::white);
     // The page is centred at the largest size that fits, its aspect kept.
     const double fit = std::min(height / size.height(), width / size.width());
     const QSize drawn(std::max(1, int(std::lround(size.width() * fit))), std::max(1, int(std::lround(size.height() * fit))));
     const QImage page = m_document->render(pageIndex, drawn);
     if (page.isNull())
-        return failure(mediaFailure(media_messages::documentRendering));
+        return failure(mediaFailure(LibraryRefusal::documentRendering));
     QPainter painter(&bitmap);
     painter.drawImage(QPointF((width - drawn.width()) / 2.0, (height - drawn.height()) / 2.0), page);
     painter.end();

@@ -8,7 +8,7 @@ namespace plenix::library {
 
 namespace {
 
-    LibraryFailure unprepared() { return LibraryFailure {std::string(MediaPreview::unpreparedText)}; }
+    LibraryFailure unprepared() { return LibraryFailure(LibraryRefusal::mediaPreviewUnprepared); }
 
     // Half away from zero, never below one pixel.
     double side(double length) { return std::max(1.0, std::round(length)); }

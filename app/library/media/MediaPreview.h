@@ -16,7 +16,7 @@ namespace plenix::library {
 // width × 4 bytes without gaps.
 struct MediaPreview {
     static constexpr double longerSide = 512;
-    static constexpr std::string_view unpreparedText = "Cannot prepare media preview.";
+    static constexpr std::string_view unpreparedText = describe(LibraryRefusal::mediaPreviewUnprepared);
 
     std::vector<std::uint8_t> pixels;
     std::uint32_t width = 0;

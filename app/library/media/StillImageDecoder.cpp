@@ -61,15 +61,15 @@ MediaResult<DecodedImage> StillImageDecoder::raster(QImageReader& reader) const
 {
     const QSize stored = reader.size();
     if (!stored.isValid() || !withinLimits(stored.width(), stored.height()))
-        return failure(mediaFailure(media_messages::imageDimensions));
+        return failure(mediaFailure(LibraryRefusal::imageDimensions));
     if (reader.imageCount() > 1)
-        return failure(mediaFailure(media_messages::animatedImage));
+        return failure(mediaFailure(LibraryRefusal::animatedImage));
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     reader.setAutoTransform(true);
     reader.setScaledSize(fitted(stored, maximumDimension));
     QImage image = reader.read();
     if (image.isNull())
-        return failure(mediaFailure(media_messages::corruptImage));
+        return failure(mediaFailure(LibraryRefusal::corruptImage));
     const QSizeF intrinsic = turned ? QSizeF(stored.height(), stored.width()) : QSizeF(stored);
     return DecodedImage {std::move(image), intrinsic};
 }
@@ -77,21 +77,21 @@ MediaResult<DecodedImage> StillImageDecoder::raster(QImageReader& reader) const
 MediaResult<DecodedImage> StillImageDecoder::svg(const QByteArray& bytes) const
 {
     if (!StaticSVGValidator::accepts(bytes))
-        return failure(mediaFailure(media_messages::unsafeSVG));
+        return failure(mediaFailure(LibraryRefusal::unsafeSVG));
     QSvgRenderer renderer(bytes);
     const QSize size = renderer.defaultSize();
     if (!renderer.isValid() || !withinLimits(size.width(), size.height()))
-        return failure(mediaFailure(media_messages::unsafeSVG));
+        return failure(mediaFailure(LibraryRefusal::unsafeSVG));
     // SVG is drawn at most at its own size.
     const double scale = std::min(double(maximumDimension) / std::max(size.width(), size.height()), 1.0);
     const QSize pixels(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
     QImage image(pixels, QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull())
-        return failure(mediaFailure(media_messages::svgSurface));
+        return failure(mediaFailure(LibraryRefusal::imageSurface));
     image.fill(Qt::transparent);
     QPainter painter(&image);
     if (!painter.isActive())
-        return failure(mediaFailure(media_messages::svgRendering));
+        return failure(mediaFailure(LibraryRefusal::svgRendering));
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     painter.end();
     return DecodedImage {std::move(image), QSizeF(size)};
@@ -110,14 +110,14 @@ MediaResult<DecodedImage> StillImageDecoder::image(const std::filesystem::path& 
     std::error_code error;
     const auto bytes = std::filesystem::file_size(file, error);
     if (error || bytes == 0 || bytes > std::uintmax_t(maximumSVGBytes))
-        return failure(mediaFailure(media_messages::svgSize));
+        return failure(mediaFailure(LibraryRefusal::svgSize));
     QFile source(QString::fromStdString(file.string()));
     if (!source.open(QIODevice::ReadOnly))
-        return failure(mediaFailure(media_messages::svgSize));
+        return failure(mediaFailure(LibraryRefusal::svgSize));
     // The file may have grown since its size was read; never more than the limit is read.
     const QByteArray document = source.read(maximumSVGBytes + 1);
     if (document.isEmpty() || document.size() > maximumSVGBytes)
-        return failure(mediaFailure(media_messages::svgSize));
+        return failure(mediaFailure(LibraryRefusal::svgSize));
     return svg(document);
 }
 
@@ -129,7 +129,7 @@ MediaResult<DecodedImage> StillImageDecoder::image(const QByteArray& bytes, cons
     if (!kind)
         return failure(MediaError(kind.error()));
     if (*kind != MediaKind::image)
-        return failure(mediaFailure(media_messages::wrongFormat));
+        return failure(mediaFailure(LibraryRefusal::wrongFormat));
     raiseAllocationLimit();
     QBuffer buffer;
     buffer.setData(bytes);
@@ -139,7 +139,7 @@ MediaResult<DecodedImage> StillImageDecoder::image(const QByteArray& bytes, cons
     if (holdsRaster(reader))
         return raster(reader);
     if (bytes.size() > maximumSVGBytes)
-        return failure(mediaFailure(media_messages::svgSize));
+        return failure(mediaFailure(LibraryRefusal::svgSize));
     return svg(bytes);
 }
 

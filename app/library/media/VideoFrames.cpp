@@ -9,7 +9,7 @@ MediaResult<DecodedImage> frameAt(const std::filesystem::path& file, double seco
 {
     const VideoCodecs* codecs = videoCodecs();
     if (!codecs)
-        return failure(mediaFailure(undecodableText));
+        return failure(mediaFailure(LibraryRefusal::undecodableVideo));
     return codecs->frameAt(file, seconds, box, cancel);
 }
 

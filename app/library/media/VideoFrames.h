@@ -13,7 +13,7 @@
 
 namespace plenix::library::VideoFrames {
 
-inline constexpr std::string_view undecodableText = "This video could not be decoded.";
+inline constexpr std::string_view undecodableText = describe(LibraryRefusal::undecodableVideo);
 
 // The frame shown at `seconds` (clamped into the video), at most `box` × `box` pixels with its
 // display aspect; the undecodable failure when no frame comes out.

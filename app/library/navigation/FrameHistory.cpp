@@ -13,12 +13,6 @@ namespace {
     using EntryId = FrameHistory::EntryId;
     using EngineId = FrameHistory::EngineId;
 
-    LibraryFailure historyFailure(std::string_view sentence) { return LibraryFailure {std::string(sentence)}; }
-
-    constexpr std::string_view cannotReconcile = "Browser history cannot be reconciled.";
-    constexpr std::string_view cannotSaveAddress = "The history address cannot be saved.";
-    constexpr std::string_view duplicateEntry = "Duplicate logical history entry.";
-
     bool validCurrentIndex(std::size_t count, std::int64_t currentIndex)
     {
         return count <= maximumEngineHistoryItems && currentIndex >= 0
@@ -148,7 +142,7 @@ FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistory
                                                  std::optional<bool> reloadable)
 {
     if (!validCurrentIndex(list.size(), currentIndex))
-        return failure(historyFailure(cannotReconcile));
+        return failure(LibraryFailure(LibraryRefusal::historyUnreconciled));
     const auto currentItem = static_cast<std::size_t>(currentIndex);
 
     std::unordered_map<EntryId, HistoryEntry> newEntries;
@@ -159,7 +153,7 @@ FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistory
     for (std::size_t i = 0; i < list.size(); ++i) {
         const EngineHistoryEntry& item = list[i];
         if (item.url.size() > maximumHistoryAddressBytes)
-            return failure(historyFailure(cannotSaveAddress));
+            return failure(LibraryFailure(LibraryRefusal::historyAddressUnsaved));
 
         std::optional<HistoryEntry> resolved;
         if (const auto placeholder = mediaPlaceholderEntry(item.url)) {
@@ -184,7 +178,7 @@ FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistory
             } else {
                 const auto identity = identities.find(item.id);
                 if (identity == identities.end())
-                    return failure(historyFailure(cannotSaveAddress));
+                    return failure(LibraryFailure(LibraryRefusal::historyAddressUnsaved));
                 resolved = newWebEntry(identity->second, frame, item, historyTitle(item.title), 0);
             }
         }
@@ -193,7 +187,7 @@ FrameHistory::Reconciled FrameHistory::reconcile(const std::vector<EngineHistory
         if (i == currentItem && isWebpage(entry.content) && !isPlaceholderAddress(item.url) && reloadable)
             entry.reloadable = reloadable;
         if (newEntries.contains(entry.id))
-            return failure(historyFailure(duplicateEntry));
+            return failure(LibraryFailure(LibraryRefusal::duplicateHistoryEntry));
         entry.order = static_cast<std::int64_t>(newOrder.size());
         const EntryId id = entry.id;
         newEntries.emplace(id, std::move(entry));
@@ -280,7 +274,7 @@ FrameHistory::Reconciled FrameHistory::reconcileWebHistory(
         const EngineHistoryEntry& item = list[back[k]];
         const bool isCurrentItem = back[k] == currentItem;
         if (item.url.size() > maximumHistoryAddressBytes)
-            return failure(historyFailure(cannotSaveAddress));
+            return failure(LibraryFailure(LibraryRefusal::historyAddressUnsaved));
 
         // Held as optional: a default entry would draw three random identities.
         std::optional<HistoryEntry> resolved;

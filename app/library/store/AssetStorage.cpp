@@ -8,19 +8,6 @@ namespace plenix::library {
 using store::columnText;
 using store::removeFile;
 
-namespace {
-
-    constexpr std::string_view missingOriginalMessage = "The imported original is missing from the library.";
-    constexpr std::string_view invalidLocatorMessage = "Invalid managed asset locator.";
-    constexpr std::string_view remoteUnavailableMessage =
-        "The remote cache is unavailable. Reload the source address to acquire it again.";
-    constexpr std::string_view damagedImportMessage = "The imported file is missing or damaged. Import the source again.";
-    constexpr std::string_view invalidRecoveryMessage = "Invalid import recovery record.";
-
-    LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-} // namespace
-
 std::optional<std::filesystem::path> LibraryStore::managedFile(
     const Uuid& asset, std::string_view filename, bool remote) const
 {
@@ -39,17 +26,17 @@ Expected<std::filesystem::path, StoreFailure> LibraryStore::assetURL(const Ident
     if (auto bound = bindText(*row, asset.text(), 1); !bound)
         return failure(std::move(bound).error());
     if (sqlite3_step(row->pointer()) != SQLITE_ROW)
-        return failure(StoreFailure(message(missingOriginalMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::missingOriginal)));
     const auto bytes = static_cast<std::int64_t>(sqlite3_column_int64(row->pointer(), 0));
     const auto filename = columnText(row->pointer(), 1);
     const bool remote = sqlite3_column_int64(row->pointer(), 2) != 0;
     const auto file = managedFile(asset.rawValue, filename, remote);
     if (!file)
-        return failure(StoreFailure(message(invalidLocatorMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::invalidAssetLocator)));
     std::error_code error;
     const auto size = std::filesystem::file_size(*file, error);
     if (error || static_cast<std::int64_t>(size) != bytes)
-        return failure(StoreFailure(message(remote ? remoteUnavailableMessage : damagedImportMessage)));
+        return failure(StoreFailure(LibraryFailure(remote ? LibraryRefusal::remoteCacheUnavailable : LibraryRefusal::damagedImport)));
     return *file;
 }
 
@@ -219,7 +206,7 @@ LibraryStore::Status LibraryStore::recoverImports()
             const auto asset = Uuid::parse(columnText(rows->pointer(), 0));
             const auto frame = Uuid::parse(columnText(rows->pointer(), 1));
             if (!asset || !frame)
-                return failure(StoreFailure(message(invalidRecoveryMessage)));
+                return failure(StoreFailure(LibraryFailure(LibraryRefusal::invalidImportRecovery)));
             tickets.push_back(ImportTicket {Identity<AssetTag>(*asset), Identity<FrameTag>(*frame),
                 root_ / stagingFolder / asset->text(), root_ / assetsFolder / asset->text()});
         }

@@ -18,15 +18,6 @@ namespace {
     template <class... Ts>
     Overloaded(Ts...) -> Overloaded<Ts...>;
 
-    constexpr std::string_view oversizedBatchMessage = "Save batch exceeds 256 records.";
-    constexpr std::string_view unavailableBranchFrameMessage = "A frame in this branch is unavailable.";
-    constexpr std::string_view archivedBranchFrameMessage = "A frame in this branch is archived.";
-    constexpr std::string_view missingCurrentEntryMessage = "The current history entry is missing.";
-    constexpr std::string_view differentOriginMessage = "A frame already has a different origin.";
-    constexpr std::string_view lastPlenixMessage = "Keep at least one plenix.";
-
-    LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
     std::string_view payloadText(sqlite3_stmt* statement, int column)
     {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
@@ -94,7 +85,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     const CommitObserver& checkpoint)
 {
     if (changes.size() > maximumBatchChanges)
-        return failure(StoreFailure(message(oversizedBatchMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::oversizedBatch)));
     // Started first, so that the payloads are being encoded while the write lock is taken.
     FramePayloads payloads(precodedRecords(changes));
     PLENIX_TRY(prepareWrite());
@@ -177,7 +168,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
 Expected<std::vector<std::string>, StoreFailure> LibraryStore::replaceBookmarks(const std::vector<SavedBookmark>& list)
 {
     if (!acceptsBookmarkList(list))
-        return failure(StoreFailure(message(changeMessages::invalidBookmarks)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::invalidBookmarks)));
 
     // Rows that do not decode were never shown, so the new list cannot speak for them: they
     // keep their places and the new list takes the free ones.
@@ -202,7 +193,7 @@ Expected<std::vector<std::string>, StoreFailure> LibraryStore::replaceBookmarks(
         }
     }
     if (list.size() + kept.size() > maximumSavedBookmarks)
-        return failure(StoreFailure(message(changeMessages::invalidBookmarks)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::invalidBookmarks)));
 
     std::unordered_set<std::string> addresses;
     for (const auto& bookmark : list)
@@ -317,7 +308,7 @@ LibraryStore::Status LibraryStore::apply(const LibraryChange& change)
             [this](const LibraryChange::Theme& value) -> Status {
                 auto payload = themes::encodeThemePayload(value.preference);
                 if (!payload)
-                    return failure(StoreFailure(LibraryFailure {std::string(themes::message(payload.error()))}));
+                    return failure(StoreFailure(LibraryFailure(LibraryRefusal::themePayload, themes::message(payload.error()))));
                 return applyUpsert("INSERT INTO plenix_themes(plenix,payload) VALUES(?,?) ON CONFLICT(plenix) DO "
                                    "UPDATE SET payload=excluded.payload",
                     value.plenix.text(), std::string(payload->begin(), payload->end()));
@@ -351,18 +342,18 @@ LibraryStore::Status LibraryStore::applyBranchPositions(const LibraryChange::Bra
     PLENIX_TRY(bindText(*read, change.plenix.text(), 2));
     for (const auto& position : change.positions) {
         if (!std::isfinite(position.x) || !std::isfinite(position.y))
-            return failure(StoreFailure(message(unavailableBranchFrameMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::unavailableBranchFrame)));
         PLENIX_TRY(bindText(*read, position.frame.text(), 1));
         const int step = sqlite3_step(read->pointer());
         if (step == SQLITE_DONE)
-            return failure(StoreFailure(message(unavailableBranchFrameMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::unavailableBranchFrame)));
         if (step != SQLITE_ROW)
             return failure(StoreFailure(sqliteFailure()));
         auto record = decodeRecord<FrameRecord>(payloadText(read->pointer(), 0));
         if (!record)
             return failure(StoreFailure(std::move(record).error()));
         if (record->archivedAt)
-            return failure(StoreFailure(message(archivedBranchFrameMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::archivedBranchFrame)));
         record->placement.x = position.x;
         record->placement.y = position.y;
         PLENIX_TRY(bindRecord(*update, *record, 1));
@@ -503,7 +494,7 @@ LibraryStore::Status LibraryStore::applyNavigation(const FrameRecord& record, co
         PLENIX_TRY(bindText(*current, record.id.text(), 2));
         const int step = sqlite3_step(current->pointer());
         if (step == SQLITE_DONE)
-            return failure(StoreFailure(message(missingCurrentEntryMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::missingCurrentEntry)));
         if (step != SQLITE_ROW)
             return failure(StoreFailure(sqliteFailure()));
     }
@@ -529,7 +520,7 @@ LibraryStore::Status LibraryStore::applyConnectedFrame(const LibraryChange::Conn
         return failure(StoreFailure(sqliteFailure()));
     PLENIX_TRY(finish(*upsert));
     if (sqlite3_changes(connection()) != 1)
-        return failure(StoreFailure(message(differentOriginMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::differentOrigin)));
     return std::monostate {};
 }
 
@@ -539,7 +530,7 @@ LibraryStore::Status LibraryStore::applyRemovePlenix(const Identity<PlenixTag>& 
     if (!others)
         return failure(std::move(others).error());
     if (*others < 1)
-        return failure(StoreFailure(message(lastPlenixMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::lastPlenix)));
     return remove(plenix.rawValue, "plenixes");
 }
 

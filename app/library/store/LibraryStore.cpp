@@ -17,13 +17,6 @@ namespace {
     constexpr std::string_view webAddressPath = "$.content.webpage._0";
     constexpr std::string_view artifactPath = "$.artifact.rawValue";
 
-    constexpr std::string_view newerLibraryMessage = LibraryStore::newerLibraryText;
-    constexpr std::string_view cannotOpenMessage = "Cannot open the plenix library.";
-    constexpr std::string_view invalidLimitMessage = "Invalid library storage limit.";
-    constexpr std::string_view oversizedRecordMessage = "A saved record exceeds the 64 KiB limit.";
-    constexpr std::string_view busyJournalMessage =
-        "The library journal is busy. Close other readers and retry saving.";
-
     constexpr std::string_view configuration = "PRAGMA busy_timeout=2000;\n"
                                                "PRAGMA foreign_keys=ON;\n"
                                                "PRAGMA journal_mode=WAL;\n"
@@ -49,8 +42,6 @@ namespace {
         "INSERT INTO page_favicons(address,purpose,digest) SELECT address,0,digest FROM old_page_favicons;\n"
         "DROP TABLE old_page_favicons;\n"
         "DROP TABLE old_favicon_images;";
-
-    LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
 
     // The name a user knows a record by, from a payload that no longer decodes as a whole;
     // empty when the payload is not JSON or holds no text name.
@@ -221,10 +212,10 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     // SQLite reads the missing pages of a file cut short as empty ones and may write
     // over them; such a file is refused before it is opened.
     if (isTruncatedLibrary(file))
-        return failure(StoreFailure(message(sqlite3_errstr(SQLITE_CORRUPT))));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::database, sqlite3_errstr(SQLITE_CORRUPT))));
     if (sqlite3_open_v2(file.c_str(), &pointer, openFlags, nullptr) != SQLITE_OK || pointer == nullptr) {
         sqlite3_close(pointer);
-        return failure(StoreFailure(message(cannotOpenMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::cannotOpenLibrary)));
     }
     // From here on a failure releases the store, whose connection closes without COMMIT:
     // nothing of a failed opening survives.
@@ -248,7 +239,7 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
         if (!version)
             return failure(version.error());
         if (*version < 1 || *version > schemaVersion)
-            return failure(StoreFailure(message(newerLibraryMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::newerLibrary)));
         migrates = *version != schemaVersion;
     }
     bool rebuildsIcons = false;
@@ -262,7 +253,7 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     std::string pageCap;
     if (maximumDatabasePages) {
         if (*maximumDatabasePages < 1)
-            return failure(StoreFailure(message(invalidLimitMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::invalidStorageLimit)));
         pageCap = "PRAGMA max_page_count=" + std::to_string(*maximumDatabasePages);
         if (*versionTables != 0 && migrates)
             PLENIX_STORE_TRY(store->execute(pageCap));
@@ -294,7 +285,7 @@ Expected<std::unique_ptr<LibraryStore>, StoreFailure> LibraryStore::open(
     return store;
 }
 
-LibraryFailure LibraryStore::sqliteFailure() const { return LibraryFailure {sqlite3_errmsg(connection())}; }
+LibraryFailure LibraryStore::sqliteFailure() const { return LibraryFailure(LibraryRefusal::database, sqlite3_errmsg(connection())); }
 
 LibraryStore::Status LibraryStore::execute(std::string_view script)
 {
@@ -352,7 +343,7 @@ LibraryStore::Status LibraryStore::bindBytes(
 LibraryStore::Status LibraryStore::bindPayload(const SQLiteStatement& statement, std::string_view payload, int index, bool kept)
 {
     if (payload.size() > maximumPayloadBytes)
-        return failure(StoreFailure(message(oversizedRecordMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::oversizedRecord)));
     return bindBytes(
         statement, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()), index, kept);
 }
@@ -364,7 +355,7 @@ LibraryStore::Status LibraryStore::prepareWrite()
     if (error || size < static_cast<std::uintmax_t>(checkpointLogBytes))
         return std::monostate {};
     if (sqlite3_wal_checkpoint_v2(connection(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
-        return failure(StoreFailure(message(busyJournalMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::busyJournal)));
     return std::monostate {};
 }
 

@@ -100,7 +100,7 @@ public:
     static constexpr std::string_view developmentFolder = "PlenixBrowserDev";
 
     static constexpr int schemaVersion = 8;
-    static constexpr std::string_view newerLibraryText = "This library requires a newer Plenix Browser.";
+    static constexpr std::string_view newerLibraryText = describe(LibraryRefusal::newerLibrary);
     // Full-mutex, read-write, create: 0x10006.
     static constexpr int openFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     static constexpr std::size_t maximumPayloadBytes = 65536;

@@ -10,12 +10,6 @@ namespace plenix::library {
 
 namespace {
 
-    constexpr std::string_view tooLargeMessage = "The file is too large to import.";
-    constexpr std::string_view unreadableMessage = "The file could not be read.";
-    constexpr std::string_view changedMessage = "The file changed while it was imported. Import it again.";
-
-    LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
     // Videos keep their container's extension, which the decoders are handed with the file.
     std::string_view extensionFor(const std::filesystem::path& original, MediaKind kind)
     {
@@ -41,12 +35,12 @@ Expected<MediaSource, StoreFailure> LibraryStore::importFile(const Identity<Asse
     std::error_code error;
     const auto status = std::filesystem::status(original, error);
     if (error || !std::filesystem::is_regular_file(status))
-        return failure(StoreFailure(message(unreadableMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::unreadableFile)));
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(original, error));
     if (error)
-        return failure(StoreFailure(message(unreadableMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::unreadableFile)));
     if (size > maximumImportBytes)
-        return failure(StoreFailure(message(tooLargeMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::fileTooLarge)));
     if (auto ready = prepareWrite(); !ready)
         return failure(std::move(ready).error());
     for (const auto folder : {stagingFolder, assetsFolder}) {
@@ -84,12 +78,12 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishImport(
         return failure(StoreFailure(FileSystemFailure {ticket.staging.string(), error ? error : std::make_error_code(std::errc::io_error)}));
     const auto copied = static_cast<std::int64_t>(std::filesystem::file_size(ticket.staging, error));
     if (error || copied != bytes)
-        return failure(StoreFailure(message(changedMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::fileChanged)));
     std::string leading(AssetFiles::remoteSniffBytes, '\0');
     {
         std::ifstream staged(ticket.staging, std::ios::binary);
         if (!staged)
-            return failure(StoreFailure(message(unreadableMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::unreadableFile)));
         staged.read(leading.data(), static_cast<std::streamsize>(leading.size()));
         leading.resize(static_cast<std::size_t>(staged.gcount()));
     }
@@ -97,7 +91,7 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishImport(
     if (!classified)
         return failure(StoreFailure(classified.error()));
     if (*classified != kind)
-        return failure(StoreFailure(message(changedMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::fileChanged)));
 
     // An import never replaces a file already among the assets.
     if (std::filesystem::exists(ticket.final, error) || error)

@@ -15,16 +15,6 @@ using store::removeFile;
 
 namespace {
 
-    constexpr std::string_view overLimitMessage = "The resource exceeds the remote viewer limit.";
-    constexpr std::string_view twoInFlightMessage =
-        "Two resources are already being acquired. Wait or cancel an acquisition.";
-    constexpr std::string_view busyCacheMessage = "The remote cache is busy. Unload a viewer and retry.";
-    constexpr std::string_view canceledMessage = "Resource acquisition was canceled.";
-    constexpr std::string_view incompleteMessage = "The response does not contain the expected complete resource.";
-    constexpr std::string_view invalidRecoveryMessage = "Invalid resource recovery record.";
-
-    LibraryFailure message(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
     // Opens, fsyncs and closes; every failure is an input/output error, as the caller
     // cannot tell a file that vanished from one the disk could not keep.
     [[nodiscard]] std::error_code syncDescriptor(const std::filesystem::path& path, int flags)
@@ -124,10 +114,10 @@ Expected<RemoteTicket, StoreFailure> LibraryStore::beginRemote(
         return failure(std::move(ready).error());
     const auto limit = kind == MediaKind::pdf ? maximumRemotePdfBytes : maximumRemoteMediaBytes;
     if (bytes < 1 || bytes > limit)
-        return failure(StoreFailure(message(overLimitMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::remoteOverLimit)));
     const auto inFlight = integer("SELECT count(*) FROM remote_acquisitions");
     if (!inFlight || *inFlight >= maximumRemoteAcquisitions)
-        return failure(StoreFailure(message(twoInFlightMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::twoAcquisitionsInFlight)));
 
     const auto overBudget = [&]() -> Expected<std::pair<bool, bool>, StoreFailure> {
         auto used = remoteBytes();
@@ -149,7 +139,7 @@ Expected<RemoteTicket, StoreFailure> LibraryStore::beginRemote(
     if (!after)
         return failure(std::move(after).error());
     if (after->first || after->second)
-        return failure(StoreFailure(message(busyCacheMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::busyRemoteCache)));
 
     for (const auto folder : {remoteStagingFolder, remoteCacheFolder}) {
         std::error_code error;
@@ -243,7 +233,7 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
         if (auto bound = bindText(*row, text(ticket.kind), 4); !bound)
             return failure(std::move(bound).error());
         if (sqlite3_step(row->pointer()) != SQLITE_ROW)
-            return failure(StoreFailure(message(canceledMessage)));
+            return failure(StoreFailure(LibraryFailure(LibraryRefusal::acquisitionCanceled)));
     }
 
     std::error_code error;
@@ -266,7 +256,7 @@ Expected<MediaSource, StoreFailure> LibraryStore::finishRemote(const RemoteTicke
     if (!kind)
         return failure(StoreFailure(kind.error()));
     if (error || size != ticket.bytes || *kind != ticket.kind)
-        return failure(StoreFailure(message(incompleteMessage)));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::incompleteResource)));
 
     const auto recordRemote = [&]() -> Status {
         auto remote = statement("INSERT INTO remote_assets(id,present,accessed) VALUES(?,1,?)");
@@ -310,7 +300,7 @@ LibraryStore::Status LibraryStore::recoverRemoteAcquisitions()
             const auto frame = Uuid::parse(columnText(rows->pointer(), 1));
             const auto kind = mediaKindFromText(columnText(rows->pointer(), 3));
             if (!asset || !frame || !kind)
-                return failure(StoreFailure(message(invalidRecoveryMessage)));
+                return failure(StoreFailure(LibraryFailure(LibraryRefusal::invalidResourceRecovery)));
             tickets.push_back(remoteTicket(Identity<AssetTag>(*asset), Identity<FrameTag>(*frame),
                 sqlite3_column_int64(rows->pointer(), 2), *kind));
         }

@@ -3,12 +3,6 @@
 
 namespace plenix::library {
 
-namespace {
-
-    constexpr std::string_view iconBatchMessage = "Favicon read batch is too large.";
-
-} // namespace
-
 LibraryStore::Status LibraryStore::saveIcon(const FaviconRaster& raster, const std::string& address, bool bookmark)
 {
     const auto digest = sha256(raster.data());
@@ -45,7 +39,7 @@ Expected<std::unordered_map<std::string, SavedSiteIcons>, StoreFailure> LibraryS
     if (addresses.empty())
         return result;
     if (addresses.size() > maximumIconReadAddresses)
-        return failure(StoreFailure(LibraryFailure {std::string(iconBatchMessage)}));
+        return failure(StoreFailure(LibraryFailure(LibraryRefusal::iconBatchTooLarge)));
 
     // One parameter per address; only their number goes into the text.
     std::string sql = "SELECT page_favicons.address,favicon_images.raster,page_favicons.purpose FROM page_favicons "

@@ -668,6 +668,7 @@ TEST_F(PickupWindow, ImageDropsThatCannotBeReadSayWhy)
     const auto read = library->images.front().read();
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message, PlenixChromiumWindow::originalImageGone);
+    EXPECT_EQ(read.error().kind, library::LibraryRefusal::originalImageGone);
 
     // Released over the page it came from, the pickup goes back without a drop.
     QTest::mouseRelease(pageView(), Qt::LeftButton, {}, QPoint(30, 40));

@@ -20,7 +20,7 @@ namespace plenix::library::video {
 
 namespace {
 
-    MediaError undecodable() { return mediaFailure(VideoFrames::undecodableText); }
+    MediaError undecodable() { return mediaFailure(LibraryRefusal::undecodableVideo); }
 
     struct FormatCloser {
         void operator()(AVFormatContext* context) const { avformat_close_input(&context); }

@@ -19,7 +19,7 @@ namespace {
     // The one demuxer whose files the viewer plays.
     constexpr std::string_view quickTimeDemuxer = "mov,mp4,m4a,3gp,3g2,mj2";
 
-    MediaError unsupported() { return mediaFailure(media_messages::unsupportedVideo); }
+    MediaError unsupported() { return mediaFailure(LibraryRefusal::unsupportedVideo); }
 
     struct FormatCloser {
         void operator()(AVFormatContext* context) const { avformat_close_input(&context); }

@@ -85,6 +85,15 @@ protected:
         return committed ? std::string("<committed>") : committed.error().description();
     }
 
+    // The refusal a failed commit names, if it names one.
+    std::optional<LibraryRefusal> commitRefusal(const std::vector<LibraryChange>& changes)
+    {
+        auto committed = store_->commit(changes, {}, std::nullopt);
+        if (committed || !committed.error().libraryFailure())
+            return std::nullopt;
+        return committed.error().libraryFailure()->kind;
+    }
+
     std::string count(const std::string& table) { return db_->value("SELECT count(*) FROM " + table); }
 
     PlenixRecord home_ = plenixRecord("Home");

@@ -106,50 +106,51 @@ namespace {
             const char* name;
             LibraryChange change;
             const char* message;
+            LibraryRefusal kind;
         };
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
         const std::vector<Row> rows {
-            {"eleven bookmarks", LibraryChange::bookmarks(eleven), "Invalid bookmark collection."},
+            {"eleven bookmarks", LibraryChange::bookmarks(eleven), "Invalid bookmark collection.", LibraryRefusal::invalidBookmarks},
             {"repeated id",
                 LibraryChange::bookmarks({sameId, SavedBookmark {sameId.id, "https://e.test/", ""}}),
-                "Invalid bookmark collection."},
+                "Invalid bookmark collection.", LibraryRefusal::invalidBookmarks},
             {"repeated address",
                 LibraryChange::bookmarks({sameAddress, SavedBookmark {Uuid::random(), sameAddress.address, ""}}),
-                "Invalid bookmark collection."},
-            {"refused address", LibraryChange::bookmarks({bookmark("ftp://f.test/")}), "Invalid bookmark collection."},
-            {"no positions", LibraryChange::branchPositions(homeId(), {}), "Invalid branch placement."},
+                "Invalid bookmark collection.", LibraryRefusal::invalidBookmarks},
+            {"refused address", LibraryChange::bookmarks({bookmark("ftp://f.test/")}), "Invalid bookmark collection.", LibraryRefusal::invalidBookmarks},
+            {"no positions", LibraryChange::branchPositions(homeId(), {}), "Invalid branch placement.", LibraryRefusal::invalidBranchPlacement},
             {"too many positions",
                 LibraryChange::branchPositions(homeId(), std::vector<FramePosition>(32769, FramePosition {stored.id, 1, 1})),
-                "Invalid branch placement."},
+                "Invalid branch placement.", LibraryRefusal::invalidBranchPlacement},
             {"not a number", LibraryChange::branchPositions(homeId(), {FramePosition {stored.id, nan, 0}}),
-                "A frame in this branch is unavailable."},
+                "A frame in this branch is unavailable.", LibraryRefusal::unavailableBranchFrame},
             {"infinite", LibraryChange::branchPositions(homeId(), {FramePosition {stored.id, 0, -inf}}),
-                "A frame in this branch is unavailable."},
+                "A frame in this branch is unavailable.", LibraryRefusal::unavailableBranchFrame},
             {"absent frame", LibraryChange::branchPositions(homeId(), {FramePosition {Identity<FrameTag>(), 1, 1}}),
-                "A frame in this branch is unavailable."},
-            {"frame of another plenix", inOtherPlenixBranch, "A frame in this branch is unavailable."},
+                "A frame in this branch is unavailable.", LibraryRefusal::unavailableBranchFrame},
+            {"frame of another plenix", inOtherPlenixBranch, "A frame in this branch is unavailable.", LibraryRefusal::unavailableBranchFrame},
             {"archived, after a good move",
                 LibraryChange::branchPositions(
                     homeId(), {FramePosition {stored.id, 5, 5}, FramePosition {archived.id, 1, 1}}),
-                "A frame in this branch is archived."},
-            {"unsupported theme", LibraryChange::theme(homeId(), unsupported), "Unsupported theme preference."},
-            {"129 entries", LibraryChange::navigation(stored, tooLong), "Invalid history transaction."},
-            {"foreign entry", LibraryChange::navigation(stored, foreign), "Invalid history transaction."},
+                "A frame in this branch is archived.", LibraryRefusal::archivedBranchFrame},
+            {"unsupported theme", LibraryChange::theme(homeId(), unsupported), "Unsupported theme preference.", LibraryRefusal::unsupportedTheme},
+            {"129 entries", LibraryChange::navigation(stored, tooLong), "Invalid history transaction.", LibraryRefusal::invalidHistory},
+            {"foreign entry", LibraryChange::navigation(stored, foreign), "Invalid history transaction.", LibraryRefusal::invalidHistory},
             {"current entry missing", LibraryChange::navigation(pointsNowhere, {}),
-                "The current history entry is missing."},
+                "The current history entry is missing.", LibraryRefusal::missingCurrentEntry},
             {"connector of another child",
                 LibraryChange::connectedFrame(stored, FrameConnector {homeId(), origin.id, child.id, 1}),
-                "The connector does not belong to this frame."},
+                "The connector does not belong to this frame.", LibraryRefusal::foreignConnector},
             {"connector opening order 0",
                 LibraryChange::connectedFrame(stored, FrameConnector {homeId(), origin.id, stored.id, 0}),
-                "The connector does not belong to this frame."},
+                "The connector does not belong to this frame.", LibraryRefusal::foreignConnector},
             {"different origin",
                 LibraryChange::connectedFrame(child, FrameConnector {homeId(), secondOrigin.id, child.id, 2}),
-                "A frame already has a different origin."},
-            {"last plenix", LibraryChange::removePlenix(homeId()), "Keep at least one plenix."},
-            {"record over 64 KiB", LibraryChange::plenix(oversized), "A saved record exceeds the 64 KiB limit."},
-            {"frame of an absent plenix", LibraryChange::frame(elsewhere), "FOREIGN KEY constraint failed"},
+                "A frame already has a different origin.", LibraryRefusal::differentOrigin},
+            {"last plenix", LibraryChange::removePlenix(homeId()), "Keep at least one plenix.", LibraryRefusal::lastPlenix},
+            {"record over 64 KiB", LibraryChange::plenix(oversized), "A saved record exceeds the 64 KiB limit.", LibraryRefusal::oversizedRecord},
+            {"frame of an absent plenix", LibraryChange::frame(elsewhere), "FOREIGN KEY constraint failed", LibraryRefusal::database},
         };
 
         for (const auto& row : rows) {
@@ -158,6 +159,7 @@ namespace {
             const auto fine = webFrame(homeId(), "https://fine.test/");
             // The refused change comes last, after one that would have been written.
             EXPECT_EQ(commitFailure({LibraryChange::frame(fine), row.change}), row.message);
+            EXPECT_EQ(commitRefusal({LibraryChange::frame(fine), row.change}), row.kind);
             EXPECT_EQ(db_->dump(), before);
             EXPECT_NE(sqlite3_get_autocommit(store_->connection()), 0);
         }

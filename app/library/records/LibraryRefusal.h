@@ -1,0 +1,151 @@
+#pragma once
+
+#include <string_view>
+
+namespace plenix::library {
+
+// Each way the library refuses a request. The user's sentence for each is given by describe().
+enum class LibraryRefusal {
+    // Media decoding and file checks.
+    unsupportedVideo,
+    undecodableVideo,
+    unreadablePDF,
+    unreadablePDFPage,
+    invalidPDFPageDimensions,
+    pdfPageUnavailable,
+    pageMemory,
+    documentRendering,
+    imageDimensions,
+    animatedImage,
+    corruptImage,
+    svgSize,
+    unsafeSVG,
+    imageSurface,
+    svgRendering,
+    wrongFormat,
+    mediaPreviewUnprepared,
+    // A change's own payload.
+    invalidBookmarks,
+    invalidBranchPlacement,
+    unsupportedTheme,
+    invalidHistory,
+    foreignConnector,
+    // A frame's navigation history.
+    historyUnreconciled,
+    historyAddressUnsaved,
+    duplicateHistoryEntry,
+    // A new plenix.
+    invalidPlenixName,
+    unsupportedPlenixChoice,
+    // The store.
+    cannotOpenLibrary,
+    newerLibrary,
+    invalidStorageLimit,
+    oversizedRecord,
+    busyJournal,
+    oversizedBatch,
+    unavailableBranchFrame,
+    archivedBranchFrame,
+    missingCurrentEntry,
+    differentOrigin,
+    lastPlenix,
+    missingOriginal,
+    invalidAssetLocator,
+    remoteCacheUnavailable,
+    damagedImport,
+    invalidImportRecovery,
+    unreadableFile,
+    fileTooLarge,
+    fileChanged,
+    remoteOverLimit,
+    twoAcquisitionsInFlight,
+    busyRemoteCache,
+    acquisitionCanceled,
+    incompleteResource,
+    invalidResourceRecovery,
+    iconBatchTooLarge,
+    // The window's pickups and drops.
+    sourcePlenixUnavailable,
+    sourceLibraryUnavailable,
+    linkGone,
+    originalImageGone,
+    // Refusals whose sentence is the detail text a lower layer wrote.
+    database,
+    themePayload,
+    previewUnavailable,
+};
+
+// The sentence the user is shown for a refusal; empty for those whose sentence is their detail.
+constexpr std::string_view describe(LibraryRefusal refusal)
+{
+    using enum LibraryRefusal;
+    switch (refusal) {
+    case unsupportedVideo:
+        return "Unsupported video. Choose MP4 or MOV with one H.264 video track (up to 4K), and optional AAC audio.";
+    case undecodableVideo: return "This video could not be decoded.";
+    case unreadablePDF:
+        return "Cannot read this PDF. Encrypted documents and documents over 10,000 pages are not supported yet.";
+    case unreadablePDFPage: return "This PDF contains an unreadable page.";
+    case invalidPDFPageDimensions: return "This PDF has invalid page dimensions.";
+    case pdfPageUnavailable: return "PDF page unavailable.";
+    case pageMemory: return "Not enough memory to render the document page.";
+    case documentRendering: return "Document rendering failed.";
+    case imageDimensions: return "Image dimensions exceed the 100-megapixel / 100,000-pixel-axis limit.";
+    case animatedImage: return "Animated images are not supported yet.";
+    case corruptImage: return "The image is corrupt or uses an unsupported encoding.";
+    case svgSize: return "SVG images must be smaller than 16 MiB.";
+    case unsafeSVG:
+        return "Cannot display this image. SVG must be static and self-contained, without scripts or external resources.";
+    case imageSurface: return "Cannot allocate the image surface.";
+    case svgRendering: return "SVG rendering failed.";
+    // The file-read error for bytes of the wrong kind, in the words the desktop uses for it.
+    case wrongFormat: return "The file couldn’t be opened because it isn’t in the correct format.";
+    case mediaPreviewUnprepared: return "Cannot prepare media preview.";
+    case invalidBookmarks: return "Invalid bookmark collection.";
+    case invalidBranchPlacement: return "Invalid branch placement.";
+    case unsupportedTheme: return "Unsupported theme preference.";
+    case invalidHistory: return "Invalid history transaction.";
+    case foreignConnector: return "The connector does not belong to this frame.";
+    case historyUnreconciled: return "Browser history cannot be reconciled.";
+    case historyAddressUnsaved: return "The history address cannot be saved.";
+    case duplicateHistoryEntry: return "Duplicate logical history entry.";
+    case invalidPlenixName: return "Enter a plenix name of 1–256 characters.";
+    case unsupportedPlenixChoice: return "Choose a supported emoji and theme.";
+    case cannotOpenLibrary: return "Cannot open the plenix library.";
+    case newerLibrary: return "This library requires a newer Plenix Browser.";
+    case invalidStorageLimit: return "Invalid library storage limit.";
+    case oversizedRecord: return "A saved record exceeds the 64 KiB limit.";
+    case busyJournal: return "The library journal is busy. Close other readers and retry saving.";
+    case oversizedBatch: return "Save batch exceeds 256 records.";
+    case unavailableBranchFrame: return "A frame in this branch is unavailable.";
+    case archivedBranchFrame: return "A frame in this branch is archived.";
+    case missingCurrentEntry: return "The current history entry is missing.";
+    case differentOrigin: return "A frame already has a different origin.";
+    case lastPlenix: return "Keep at least one plenix.";
+    case missingOriginal: return "The imported original is missing from the library.";
+    case invalidAssetLocator: return "Invalid managed asset locator.";
+    case remoteCacheUnavailable: return "The remote cache is unavailable. Reload the source address to acquire it again.";
+    case damagedImport: return "The imported file is missing or damaged. Import the source again.";
+    case invalidImportRecovery: return "Invalid import recovery record.";
+    case unreadableFile: return "The file could not be read.";
+    case fileTooLarge: return "The file is too large to import.";
+    case fileChanged: return "The file changed while it was imported. Import it again.";
+    case remoteOverLimit: return "The resource exceeds the remote viewer limit.";
+    case twoAcquisitionsInFlight: return "Two resources are already being acquired. Wait or cancel an acquisition.";
+    case busyRemoteCache: return "The remote cache is busy. Unload a viewer and retry.";
+    case acquisitionCanceled: return "Resource acquisition was canceled.";
+    case incompleteResource: return "The response does not contain the expected complete resource.";
+    case invalidResourceRecovery: return "Invalid resource recovery record.";
+    case iconBatchTooLarge: return "Favicon read batch is too large.";
+    case sourcePlenixUnavailable: return "The source plenix is unavailable.";
+    case sourceLibraryUnavailable: return "The source library is unavailable.";
+    case linkGone: return "The link is no longer available.";
+    case originalImageGone: return "The original image is no longer available.";
+    case database:
+    case themePayload:
+    case previewUnavailable: return {};
+    }
+    return {};
+}
+
+} // namespace plenix::library
