@@ -5,6 +5,8 @@
 
 #include "BundleCamera.h"
 
+#include <QRegularExpression>
+
 namespace plenix::testing {
 namespace {
 
@@ -79,14 +81,19 @@ TEST_F(BundleCaptureRules, AMalformedRulesFileOpensTheBoardWithOneNoticeAndIsKep
     // The board opens with its frame: dark until the page answers, then in the page's colour (how
     // soon the page goes live is the engine's race, not this test's subject).
     ASSERT_TRUE(waitFor(process, [&] { return m_output.contains(QStringLiteral(" with 1 frames")); })) << m_output.toStdString();
+    // Its header names its page (the opening screen's frame is a "New Tab").
+    static const QRegularExpression header(QStringLiteral("Frame header 1 over [^\n]*/008080"));
+    ASSERT_TRUE(waitFor(process, [&] { return header.match(m_output).hasMatch(); })) << m_output.toStdString();
     std::optional<QRect> shown;
     ASSERT_TRUE(waitFor(process, [&] { return (shown = browserWindow()).has_value(); })) << m_output.toStdString();
     const QRect area = shown->intersected(application().primaryScreen()->geometry());
     QImage screen;
+    BoardSettling settling;
     EXPECT_TRUE(waitFor(process, [&] {
         screen = grabScreen();
         const DrawnBoard board = readBoard(screen, area.adjusted(12, 12, -12, -12));
-        return (!board.black && board.frames.size() == 1) || colourArea(screen, area, teal).fillsBox();
+        const bool dark = settling.settles(board.frames) && !board.black && board.frames.size() == 1;
+        return dark || colourArea(screen, area, teal).fillsBox();
     })) << m_output.toStdString();
     screen.copy(area).save(QStringLiteral(PLENIX_ARTIFACTS_DIR "/bundle-capture-rules-unreadable.png"));
     EXPECT_FALSE(m_output.contains(QStringLiteral("Couldn\u2019t open the browser profile"))) << m_output.toStdString();
