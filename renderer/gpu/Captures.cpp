@@ -229,7 +229,9 @@ std::shared_ptr<gpu::Texture> Renderer::copy_frame_preview(std::uint64_t plenix,
             return nullptr;
         image = found->second.lock();
     }
-    return image ? image->texture : nullptr;
+    // The host reads the handle as a plain 2D texture: a picture kept in a layer of an array
+    // texture is not one, so it reads as no preview rather than failing in the host's context.
+    return image && !image->layer ? image->texture : nullptr;
 }
 
 void Renderer::set_caption(const CaptionKey& key, std::optional<CaptionImage> image)

@@ -22,9 +22,15 @@ std::optional<std::uint32_t> PreviewLayers::take(Shelf& shelf)
     }
     if (shelf.high < shelf.texture->layers())
         return shelf.high++;
-    if (shelf.texture->layers() >= m_ceiling)
+    // An array never shrinks while one of its layers lives, so each is kept small: the layers it
+    // holds for a few pictures after the rest went stay a small part of the preview budget.
+    const gpu::Extent layer = shelf.texture->size();
+    const std::uint64_t bytes = std::uint64_t{layer.width} * layer.height * 4;
+    const auto ceiling = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(m_ceiling, std::max<std::uint64_t>(1, arrayBytesCeiling / bytes)));
+    if (shelf.texture->layers() >= ceiling)
         return std::nullopt;
-    const std::uint32_t grown = std::min(m_ceiling, shelf.texture->layers() * 2);
+    const std::uint32_t grown = std::min(ceiling, shelf.texture->layers() * 2);
     if (!m_device.queue().growTextureArray(*shelf.texture, grown))
         return std::nullopt;
     return shelf.high++;

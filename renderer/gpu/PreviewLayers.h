@@ -77,6 +77,8 @@ private:
 
     std::optional<std::uint32_t> take(Shelf& shelf);
 
+    static constexpr std::uint64_t arrayBytesCeiling = std::uint64_t{16} << 20;
+
     gpu::Device& m_device;
     const gpu::BindGroupLayout& m_layout;
     std::shared_ptr<gpu::Sampler> m_sampler;

@@ -112,3 +112,34 @@ TEST_F(GlPreviewLayersTest, GrowthKeepsThePicturesAlreadyInTheArray)
 }
 
 } // namespace
+
+// An array never shrinks while one of its layers lives, so it holds at most its byte ceiling:
+// large classes start a new array instead of doubling one past it.
+TEST_F(GlPreviewLayersTest, AnArrayStopsGrowingAtItsByteCeilingAndTheNextPictureStartsAnother)
+{
+    struct Row {
+        const char* name;
+        Extent picture;
+        std::uint32_t perArray;
+    };
+    const Row rows[] = {
+        {"1 MiB layers", {512, 512}, 16},
+        {"4 MiB layers", {1024, 600}, 4},
+        {"16 MiB layers", {2048, 1100}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<PreviewLayers::Placed> placed;
+        for (std::uint32_t i = 0; i <= row.perArray; ++i) {
+            auto layer = layers->place(row.picture, TextureFormat::Bgra8Unorm);
+            ASSERT_TRUE(layer);
+            placed.push_back(std::move(*layer));
+        }
+        EXPECT_EQ(layers->arrays(), 2u);
+        EXPECT_EQ(placed.front().texture->layers(), row.perArray);
+        EXPECT_LE(placed.front().texture->layers() * PreviewLayers::layerBytes(row.picture), std::uint64_t{16} << 20);
+        EXPECT_NE(placed.front().texture, placed.back().texture);
+        placed.clear();
+        EXPECT_EQ(layers->arrays(), 0u) << "both go with their last pictures";
+    }
+}
