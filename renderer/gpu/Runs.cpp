@@ -6,17 +6,20 @@ namespace plenix::renderer {
 
 void RunRoad::prepare(gpu::Device& device, const gpu::BindGroupLayout& layout, const gpu::ShaderModule& module, bool aperture)
 {
-    if (batched)
-        return;
-    batched = device.createPipeline(gpu::batchedPipeline(module, layout));
-    if (aperture)
-        batched_aperture = device.createPipeline(gpu::batchedAperturePipeline(module, layout));
-    if (device.maxTextureLayers() > 0) {
-        array_module = device.createShaderModule(gpu::arrayShaderLabel, gpu::browserQuadArrayShader());
-        layered = device.createPipeline(gpu::layeredPipeline(*array_module, layout));
+    if (!batched) {
+        batched = device.createPipeline(gpu::batchedPipeline(module, layout));
+        if (aperture)
+            batched_aperture = device.createPipeline(gpu::batchedAperturePipeline(module, layout));
+        if (device.maxTextureLayers() > 0) {
+            array_module = device.createShaderModule(gpu::arrayShaderLabel, gpu::browserQuadArrayShader());
+            layered = device.createPipeline(gpu::layeredPipeline(*array_module, layout));
+        }
     }
+    // A buffer the device could not make is asked for again at the next draw: without it the
+    // slot draws item by item, where layered pictures have no pipeline.
     for (auto& buffer : shapes)
-        buffer = device.createBuffer(gpu::runShapeBufferLabel, shapeBufferBytes, gpu::BufferUsage::Vertex);
+        if (!buffer)
+            buffer = device.createBuffer(gpu::runShapeBufferLabel, shapeBufferBytes, gpu::BufferUsage::Vertex);
 }
 
 namespace {
