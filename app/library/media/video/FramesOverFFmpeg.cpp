@@ -88,7 +88,7 @@ MediaResult<DecodedImage> frameOverFFmpeg(const std::filesystem::path& file, dou
     const platform::CancellationToken& cancel)
 {
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0)
+    if (openQuickTimeFile(file, &opened) < 0)
         return failure(undecodable());
     std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

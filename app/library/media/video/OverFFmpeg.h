@@ -8,7 +8,14 @@
 
 #include <filesystem>
 
+struct AVFormatContext;
+
 namespace plenix::library::video {
+
+// Opens a local file with the QuickTime demuxer alone and the file protocol alone, so that a
+// playlist or a reference movie in the library never makes FFmpeg open other files or the
+// network; FFmpeg's result (negative on failure).
+int openQuickTimeFile(const std::filesystem::path& file, AVFormatContext** context);
 
 // The container's facts; the unsupported-video failure when the file does not open as an MP4 or
 // QuickTime file.

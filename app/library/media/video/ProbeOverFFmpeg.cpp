@@ -45,18 +45,21 @@ namespace {
 
 } // namespace
 
-MediaResult<VideoFacts> probeOverFFmpeg(const std::filesystem::path& file)
+int openQuickTimeFile(const std::filesystem::path& file, AVFormatContext** context)
 {
-    // Only the QuickTime demuxer reading a local file: a playlist or a reference movie in
-    // the library must not make the probe open other files or the network.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", std::string(quickTimeDemuxer).c_str(), 0);
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
     const std::string url = "file:" + file.string();
-    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    const int opened = avformat_open_input(context, url.c_str(), nullptr, &options);
     av_dict_free(&options);
-    if (opened < 0)
+    return opened;
+}
+
+MediaResult<VideoFacts> probeOverFFmpeg(const std::filesystem::path& file)
+{
+    AVFormatContext* raw = nullptr;
+    if (openQuickTimeFile(file, &raw) < 0)
         return failure(unsupported());
     const std::unique_ptr<AVFormatContext, FormatCloser> context(raw);
 

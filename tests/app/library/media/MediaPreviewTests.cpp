@@ -9,6 +9,8 @@
 
 #include <QColor>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 namespace plenix::library {
@@ -113,6 +115,28 @@ TEST(VideoFramesTest, TheFrameAtATimeIsTheOneShownThenEvenPastTheEnd)
     }
     EXPECT_EQ(VideoFrames::frameAt(file, 1.0, 80)->image.size(), QSize(80, 48));
     EXPECT_EQ(VideoFrames::frameAt(folder.path() / "missing.mp4", 0, 512).error().description(), VideoFrames::undecodableText);
+}
+
+TEST(VideoFramesTest, AFileThatNamesOtherFilesIsNotFollowed)
+{
+    // A concat list or a playlist saved under a video's name would make FFmpeg open the files
+    // (or addresses) it names; only the QuickTime demuxer reading this one file may run.
+    testing::TemporaryFolder folder;
+    ASSERT_TRUE(plenix::testing::writeColourVideo(folder.path() / "inner.mp4", {QColor(0, 0, 230)}));
+    ASSERT_TRUE(VideoFrames::frameAt(folder.path() / "inner.mp4", 0, 512)) << "the named video itself decodes";
+    struct Row {
+        const char* name;
+        const char* text;
+    };
+    for (const Row& row : {Row {"concat list", "ffconcat version 1.0\nfile 'inner.mp4'\n"},
+             Row {"playlist", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ninner.mp4\n#EXT-X-ENDLIST\n"}}) {
+        SCOPED_TRACE(row.name);
+        const auto list = folder.path() / "list.mp4";
+        std::ofstream(list, std::ios::trunc) << row.text;
+        const auto frame = VideoFrames::frameAt(list, 0, 512);
+        ASSERT_FALSE(frame);
+        EXPECT_EQ(frame.error().description(), VideoFrames::undecodableText);
+    }
 }
 
 TEST(VideoFramesTest, TheDisplayMatrixTurnsTheFrame)
