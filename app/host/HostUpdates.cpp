@@ -1,5 +1,6 @@
 #include "app/host/HostUpdates.h"
 
+#include "app/host/HostLog.h"
 #include "app/settings/BrowserUpdatePreferences.h"
 #include "platform/Environment.h"
 #include "platform/Log.h"
@@ -13,12 +14,6 @@
 
 namespace plenix::host {
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 // The answers as alerts over no window in particular; each line also goes to the host's log.
 class AlertPresenter final : public platform::UpdatePresenter {

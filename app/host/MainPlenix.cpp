@@ -1,7 +1,8 @@
 #include "app/host/MainPlenix.h"
 
-#include "app/host/HostUsage.h"
+#include "app/host/HostLog.h"
 #include "app/host/HostUpdates.h"
+#include "app/host/HostUsage.h"
 #include "app/host/PlenixAbout.h"
 #include "app/host/RegularWindowParts.h"
 #include "platform/Log.h"
@@ -25,12 +26,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 bool isPrivate(const PagePointer& page)
 {

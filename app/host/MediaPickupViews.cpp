@@ -1,5 +1,6 @@
 #include "app/host/MediaPickupViews.h"
 
+#include "app/host/HostLog.h"
 #include "app/uikit/ThemeQt.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -9,16 +10,6 @@
 #include <algorithm>
 
 namespace plenix::host {
-
-namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
-
-} // namespace
 
 MediaPickupViews::MediaPickupViews(Places places, std::function<PickupLayers*()> pickups,
                                    std::function<bool(std::uint64_t plenix)> showsPickup)

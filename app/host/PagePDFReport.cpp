@@ -1,5 +1,6 @@
 #include "app/host/PagePDFReport.h"
 
+#include "app/host/HostLog.h"
 #include "app/host/PageEdge.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "platform/Log.h"
@@ -22,12 +23,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 constexpr const char* fetchedName = "document.pdf";
 

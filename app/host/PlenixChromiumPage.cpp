@@ -1,6 +1,7 @@
 #include "app/host/PlenixChromiumPage.h"
 #include "app/capture/CapturePermission.h"
 #include "app/commandbar/WebAddress.h"
+#include "app/host/HostLog.h"
 #include "app/host/PagePDFReport.h"
 #include "app/host/PageViewRequests.h"
 
@@ -33,12 +34,6 @@
 
 namespace plenix::host {
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 // Progress as the shortest text that reads back as the same double ("0.5", "1").
 std::string progressText(double value)

@@ -1,5 +1,6 @@
 #include "app/host/PlenixChromiumWindow.h"
 
+#include "app/host/HostLog.h"
 #include "app/host/PageEdge.h"
 #include "app/host/PageViewRequests.h"
 #include "app/host/PlenixChromiumPage.h"
@@ -32,12 +33,6 @@ namespace {
 std::string newIdentity() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
 // Pickups and drops are told in the host's debug log.
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
-
 bool inside(const QWidget* widget, const QWidget* ancestor)
 {
     return widget && ancestor && (widget == ancestor || ancestor->isAncestorOf(widget));

@@ -1,6 +1,7 @@
 #include "app/host/PrivatePDFSaving.h"
 
 #include "app/host/FileDialogPanel.h"
+#include "app/host/HostLog.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/controls/StandardWindowControls.h"
 #include "platform/Environment.h"
@@ -14,16 +15,6 @@
 #include <QTimer>
 
 namespace plenix::host {
-
-namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
-
-} // namespace
 
 downloads::PrivatePDFExport::Context privatePDFExportContext()
 {

@@ -1,4 +1,5 @@
 #include "app/host/RegularWindowHost.h"
+#include "app/host/HostLog.h"
 #include "app/host/QuickLookBrowsing.h"
 #include "app/host/WindowLinkDestination.h"
 
@@ -33,12 +34,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 sdk::ChromiumUUID freshWindowID()
 {

@@ -1,5 +1,6 @@
 #include "app/host/WebAttachmentPicker.h"
 
+#include "app/host/HostLog.h"
 #include "app/library/attachments/WebAttachmentTypes.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -17,12 +18,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 std::string siteOf(const std::string& origin)
 {

@@ -3,6 +3,7 @@
 #include "app/downloads/panel/DownloadShelf.h"
 #include "app/host/BlockerPanel.h"
 #include "app/host/FileDialogPanel.h"
+#include "app/host/HostLog.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/controls/StandardWindowControls.h"
 #include "platform/Log.h"
@@ -21,12 +22,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 const char* phaseName(downloads::DownloadPhase::Kind kind)
 {

@@ -1,5 +1,6 @@
 #include "app/host/WindowPageDialogs.h"
 
+#include "app/host/HostLog.h"
 #include "platform/Log.h"
 #include "platform/qt/MainQueue.h"
 
@@ -14,16 +15,6 @@
 namespace plenix::host {
 
 using Kind = ChromiumJavaScriptDialogRequest::Kind;
-
-namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
-
-} // namespace
 
 PageDialogLook pageDialogLook(Kind kind)
 {

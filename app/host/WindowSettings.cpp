@@ -1,14 +1,15 @@
 #include "app/host/WindowSettings.h"
 
 #include "app/capture/CaptureSiteRules.h"
+#include "app/host/HostLog.h"
 #include "app/host/HostUsage.h"
-#include "app/settings/CapturePermissionsSettings.h"
-#include "app/settings/UsagePreference.h"
 #include "app/services/UsageStatistics.h"
+#include "app/settings/CapturePermissionsSettings.h"
 #include "app/settings/CookieSettingsSheet.h"
 #include "app/settings/PasswordImportPane.h"
 #include "app/settings/ProfileSettingsLayout.h"
 #include "app/settings/ProfileSettingsSheet.h"
+#include "app/settings/UsagePreference.h"
 #include "platform/Log.h"
 
 #include <QAbstractButton>
@@ -27,12 +28,6 @@
 namespace plenix::host {
 
 namespace {
-
-const platform::Log& hostLog()
-{
-    static const platform::Log log("local.plenix.browser", "Host");
-    return log;
-}
 
 QString centre(const QWidget* widget, QRect local)
 {
