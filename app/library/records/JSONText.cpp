@@ -109,19 +109,10 @@ void TextWriter::string(std::string_view text)
 
 void TextWriter::uuid(const Uuid& value)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    char text[38];
-    std::size_t length = 0;
-    text[length++] = '"';
-    const auto& bytes = value.bytes();
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        if (index == 4 || index == 6 || index == 8 || index == 10)
-            text[length++] = '-';
-        text[length++] = digits[bytes[index] >> 4];
-        text[length++] = digits[bytes[index] & 0x0F];
-    }
-    text[length++] = '"';
-    out_.append(text, length);
+    const UuidText text(value);
+    out_.push_back('"');
+    out_.append(text.view());
+    out_.push_back('"');
 }
 
 void TextWriter::number(double value)
