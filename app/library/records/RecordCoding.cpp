@@ -38,6 +38,8 @@ Expected<nlohmann::json, EncodingError> encodeRecordJSON(const T& record)
 
 namespace {
 
+    constexpr std::size_t keptScratchBytes = 64 * 1024;
+
     // The payload text of the record's JSON value; it names what failed when the record holds
     // something JSON cannot.
     template <EncodableRecord T>
@@ -66,9 +68,11 @@ Expected<std::string, EncodingError> encodeRecord(const T& record)
     scratch.clear();
     coding::TextWriter writer(scratch);
     coding::Codec<T>::write(writer, record);
-    if (!writer.failed())
-        return std::string(scratch);
-    return dumpedRecord(record);
+    Expected<std::string, EncodingError> text = writer.failed() ? dumpedRecord(record) : std::string(scratch);
+    // A rare large record does not keep its room for the thread's life.
+    if (scratch.capacity() > keptScratchBytes)
+        std::string().swap(scratch);
+    return text;
 }
 
 #define PLENIX_READ_WRITE_RECORD(Type)                                                                 \
