@@ -19,6 +19,7 @@ namespace plenix::library::coding {
     struct Codec<Type> {                                                                               \
         static Decoded<Type> decode(const json& value, const Path& path);                              \
         static Encoded encode(const Type& value, const Path& path);                                    \
+        static void write(TextWriter& writer, const Type& value);                                      \
     }
 
 PLENIX_RECORD_CODEC(CameraRecord);

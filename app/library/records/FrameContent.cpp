@@ -143,5 +143,57 @@ Encoded Codec<FrameContent>::encode(const FrameContent& value, const Path& path)
         value.value);
 }
 
+void Codec<RemoteResource>::write(TextWriter& writer, const RemoteResource& value)
+{
+    TextObject object(writer);
+    object.required("finalURL", value.finalURL);
+    object.required("originalURL", value.originalURL);
+    object.optional("sourceFrame", value.sourceFrame);
+}
+
+void Codec<MediaKind>::write(TextWriter& writer, const MediaKind& value)
+{
+    const std::string_view kindText = text(value);
+    if (kindText.empty())
+        writer.fail();
+    else
+        writer.string(kindText);
+}
+
+void Codec<MediaSource>::write(TextWriter& writer, const MediaSource& value)
+{
+    TextObject object(writer);
+    object.required("asset", value.asset);
+    object.required("kind", value.kind);
+    object.required("originalName", value.originalName);
+    object.required("originalPath", value.originalPath);
+    object.optional("remote", value.remote);
+}
+
+void Codec<FrameContent>::write(TextWriter& writer, const FrameContent& value)
+{
+    std::visit(
+        [&](const auto& content) {
+            using Case = std::decay_t<decltype(content)>;
+            if constexpr (std::is_same_v<Case, FrameContent::Blank>) {
+                writer.emptyObject("blank");
+            } else if constexpr (std::is_same_v<Case, FrameContent::Webpage>) {
+                TextObject object(writer);
+                TextObject payload(object.member("webpage"));
+                payload.required("_0", content.address);
+            } else if constexpr (std::is_same_v<Case, FrameContent::Media>) {
+                TextObject object(writer);
+                TextObject payload(object.member("media"));
+                payload.required("_0", content.source);
+            } else {
+                TextObject object(writer);
+                TextObject payload(object.member("interruptedImport"));
+                payload.required("name", content.name);
+                payload.required("source", content.source);
+            }
+        },
+        value.value);
+}
+
 } // namespace coding
 } // namespace plenix::library

@@ -87,6 +87,41 @@ Encoded Codec<FrameRecord>::encode(const FrameRecord& value, const Path& path)
     return writer.finish();
 }
 
+// The writers below give each object's members in the byte order of their keys.
+void Codec<SavedPageCaption>::write(TextWriter& writer, const SavedPageCaption& value)
+{
+    TextObject object(writer);
+    object.required("address", value.address);
+    object.required("title", value.title);
+}
+
+void Codec<Placement>::write(TextWriter& writer, const Placement& value)
+{
+    TextObject object(writer);
+    object.required("height", value.height);
+    object.required("stacking", value.stacking);
+    object.required("width", value.width);
+    object.required("x", value.x);
+    object.required("y", value.y);
+}
+
+void Codec<FrameRecord>::write(TextWriter& writer, const FrameRecord& value)
+{
+    TextObject object(writer);
+    object.optional("archivedAt", value.archivedAt);
+    object.required("artifact", value.artifact);
+    object.required("content", value.content);
+    object.optional("historyEntry", value.historyEntry);
+    object.required("id", value.id);
+    object.optional("keepsBranchTidy", value.keepsBranchTidy);
+    object.required("name", value.name);
+    object.required("placement", value.placement);
+    object.required("plenix", value.plenix);
+    object.required("restoration", value.restoration);
+    object.optional("sizedImageAsset", value.sizedImageAsset);
+    object.optional("webpageCaption", value.webpageCaption);
+}
+
 Decoded<SavedFrameMetadata> Codec<SavedFrameMetadata>::decode(const json& value, const Path& path)
 {
     PLENIX_TRY(object, ObjectReader::open(value, path));

@@ -39,4 +39,17 @@ Encoded Codec<HistoryEntry>::encode(const HistoryEntry& value, const Path& path)
     return writer.finish();
 }
 
+void Codec<HistoryEntry>::write(TextWriter& writer, const HistoryEntry& value)
+{
+    TextObject object(writer);
+    object.required("artifact", value.artifact);
+    object.required("content", value.content);
+    object.required("frame", value.frame);
+    object.required("id", value.id);
+    object.required("order", value.order);
+    object.optional("reloadable", value.reloadable);
+    object.required("restoration", value.restoration);
+    object.required("title", value.title);
+}
+
 } // namespace plenix::library::coding

@@ -4,6 +4,7 @@
 
 #include "app/library/records/Date.h"
 #include "app/library/records/Identity.h"
+#include "app/library/records/JSONText.h"
 #include "app/library/records/RecordCoding.h"
 
 #include <nlohmann/json.hpp>
@@ -45,36 +46,42 @@ template <>
 struct Codec<std::string> {
     static Decoded<std::string> decode(const json& value, const Path& path);
     static Encoded encode(const std::string& value, const Path& path);
+    static void write(TextWriter& writer, const std::string& value) { writer.string(value); }
 };
 
 template <>
 struct Codec<bool> {
     static Decoded<bool> decode(const json& value, const Path& path);
     static Encoded encode(bool value, const Path& path);
+    static void write(TextWriter& writer, bool value) { writer.boolean(value); }
 };
 
 template <>
 struct Codec<double> {
     static Decoded<double> decode(const json& value, const Path& path);
     static Encoded encode(double value, const Path& path);
+    static void write(TextWriter& writer, double value) { writer.number(value); }
 };
 
 template <>
 struct Codec<std::int64_t> {
     static Decoded<std::int64_t> decode(const json& value, const Path& path);
     static Encoded encode(std::int64_t value, const Path& path);
+    static void write(TextWriter& writer, std::int64_t value) { writer.integer(value); }
 };
 
 template <>
 struct Codec<std::uint64_t> {
     static Decoded<std::uint64_t> decode(const json& value, const Path& path);
     static Encoded encode(std::uint64_t value, const Path& path);
+    static void write(TextWriter& writer, std::uint64_t value) { writer.integer(value); }
 };
 
 template <>
 struct Codec<Date> {
     static Decoded<Date> decode(const json& value, const Path& path);
     static Encoded encode(const Date& value, const Path& path);
+    static void write(TextWriter& writer, const Date& value) { writer.number(value.secondsSinceReferenceDate); }
 };
 
 // A plain UUID is its bare text.
@@ -82,6 +89,7 @@ template <>
 struct Codec<Uuid> {
     static Decoded<Uuid> decode(const json& value, const Path& path);
     static Encoded encode(const Uuid& value, const Path& path);
+    static void write(TextWriter& writer, const Uuid& value) { writer.uuid(value); }
 };
 
 // The members of one JSON object being read.
@@ -161,6 +169,40 @@ private:
     std::optional<EncodingError> error_;
 };
 
+// A JSON object being written as text; closed when it goes out of scope. Members must come in
+// the order of their keys' bytes.
+class TextObject {
+public:
+    explicit TextObject(TextWriter& writer) : writer_(writer) { writer_.beginObject(); }
+    ~TextObject() { writer_.endObject(); }
+    TextObject(const TextObject&) = delete;
+    TextObject& operator=(const TextObject&) = delete;
+
+    template <class T>
+    void required(std::string_view key, const T& value)
+    {
+        writer_.key(key);
+        Codec<T>::write(writer_, value);
+    }
+
+    template <class T>
+    void optional(std::string_view key, const std::optional<T>& value)
+    {
+        if (value)
+            required(key, *value);
+    }
+
+    // The member's value is written by the caller.
+    TextWriter& member(std::string_view key)
+    {
+        writer_.key(key);
+        return writer_;
+    }
+
+private:
+    TextWriter& writer_;
+};
+
 // Reads a tagged union: keys that name no case are ignored, and exactly one case key
 // must remain. Gives the case's index and a reader over its payload object.
 struct UnionCase {
@@ -199,6 +241,12 @@ struct Codec<Identity<Tag>> {
         ObjectWriter writer(path);
         writer.required("rawValue", value.rawValue);
         return writer.finish();
+    }
+
+    static void write(TextWriter& writer, const Identity<Tag>& value)
+    {
+        TextObject object(writer);
+        object.required("rawValue", value.rawValue);
     }
 };
 

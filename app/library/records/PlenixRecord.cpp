@@ -45,4 +45,22 @@ Encoded Codec<PlenixRecord>::encode(const PlenixRecord& value, const Path& path)
     return writer.finish();
 }
 
+void Codec<CameraRecord>::write(TextWriter& writer, const CameraRecord& value)
+{
+    TextObject object(writer);
+    object.required("scale", value.scale);
+    object.required("x", value.x);
+    object.required("y", value.y);
+}
+
+void Codec<PlenixRecord>::write(TextWriter& writer, const PlenixRecord& value)
+{
+    TextObject object(writer);
+    object.required("camera", value.camera);
+    object.optional("emoji", value.emoji);
+    object.required("id", value.id);
+    object.required("name", value.name);
+    object.required("open", value.open);
+}
+
 } // namespace plenix::library::coding

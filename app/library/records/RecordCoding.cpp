@@ -36,19 +36,43 @@ Expected<nlohmann::json, EncodingError> encodeRecordJSON(const T& record)
     return coding::Codec<T>::encode(record, coding::Path {});
 }
 
+namespace {
+
+    constexpr std::size_t keptScratchBytes = 64 * 1024;
+
+    // The payload text of the record's JSON value; it names what failed when the record holds
+    // something JSON cannot.
+    template <EncodableRecord T>
+    Expected<std::string, EncodingError> dumpedRecord(const T& record)
+    {
+        auto value = encodeRecordJSON(record);
+        if (!value)
+            return failure(std::move(value).error());
+        try {
+            // Objects keep their keys sorted, and numbers print in their shortest exact form,
+            // so the same record always gives the same bytes.
+            return value->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
+        } catch (const nlohmann::json::exception&) {
+            return failure(EncodingError {"", "The record holds text that is not valid UTF-8."});
+        }
+    }
+
+} // namespace
+
 template <EncodableRecord T>
 Expected<std::string, EncodingError> encodeRecord(const T& record)
 {
-    auto value = encodeRecordJSON(record);
-    if (!value)
-        return failure(std::move(value).error());
-    try {
-        // Objects keep their keys sorted, and numbers print in their shortest exact form,
-        // so the same record always gives the same bytes.
-        return value->dump(-1, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return failure(EncodingError {"", "The record holds text that is not valid UTF-8."});
-    }
+    // Written without a JSON value in between: the same bytes, without a tree to build and free.
+    // The scratch text keeps its room between records, so the payload is allocated once.
+    thread_local std::string scratch;
+    scratch.clear();
+    coding::TextWriter writer(scratch);
+    coding::Codec<T>::write(writer, record);
+    Expected<std::string, EncodingError> text = writer.failed() ? dumpedRecord(record) : std::string(scratch);
+    // A rare large record does not keep its room for the thread's life.
+    if (scratch.capacity() > keptScratchBytes)
+        std::string().swap(scratch);
+    return text;
 }
 
 #define PLENIX_READ_WRITE_RECORD(Type)                                                                 \

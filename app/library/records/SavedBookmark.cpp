@@ -273,5 +273,13 @@ Encoded Codec<SavedBookmark>::encode(const SavedBookmark& value, const Path& pat
     return writer.finish();
 }
 
+void Codec<SavedBookmark>::write(TextWriter& writer, const SavedBookmark& value)
+{
+    TextObject object(writer);
+    object.required("address", value.address);
+    object.required("id", value.id);
+    object.required("title", value.title);
+}
+
 } // namespace coding
 } // namespace plenix::library

@@ -2,14 +2,78 @@
 
 namespace plenix::library {
 
-FramePayloads::FramePayloads(std::vector<const FrameRecord*> records)
+PayloadHelper::~PayloadHelper()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        quitting_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool PayloadHelper::start(FramePayloads& batch)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (batch_ != nullptr)
+            return false;
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        batch_ = &batch;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void PayloadHelper::finish(FramePayloads& batch)
+{
+    std::unique_lock lock(mutex_);
+    if (batch_ != &batch)
+        return;
+    if (!working_) {
+        batch_ = nullptr;
+        return;
+    }
+    idle_.wait(lock, [&] { return batch_ != &batch; });
+}
+
+void PayloadHelper::run()
+{
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [&] { return quitting_ || (batch_ != nullptr && !working_); });
+        if (quitting_)
+            return;
+        FramePayloads* batch = batch_;
+        working_ = true;
+        lock.unlock();
+        batch->help();
+        lock.lock();
+        working_ = false;
+        batch_ = nullptr;
+        idle_.notify_all();
+    }
+}
+
+FramePayloads::FramePayloads(std::vector<const FrameRecord*> records, PayloadHelper* helper)
     : records_(std::move(records))
     , slots_(std::make_unique<Slot[]>(records_.size()))
 {
     if (records_.size() < helperFrom)
         return;
+    if (helper != nullptr && helper->start(*this)) {
+        helper_ = helper;
+        return;
+    }
     try {
-        helper_ = std::thread([this] { help(); });
+        thread_ = std::thread([this] { help(); });
     } catch (const std::system_error&) {
         // Without a thread every payload is encoded when it is taken.
     }
@@ -18,14 +82,16 @@ FramePayloads::FramePayloads(std::vector<const FrameRecord*> records)
 FramePayloads::~FramePayloads()
 {
     stopping_.store(true, std::memory_order_relaxed);
-    if (helper_.joinable())
-        helper_.join();
+    if (helper_ != nullptr)
+        helper_->finish(*this);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 EncodedFrame FramePayloads::encoded(std::size_t index) const
 {
     const FrameRecord& record = *records_[index];
-    return EncodedFrame {record.id.text(), record.plenix.text(), encodeRecord(record)};
+    return EncodedFrame {UuidText(record.id.rawValue), UuidText(record.plenix.rawValue), encodeRecord(record)};
 }
 
 void FramePayloads::encode(std::size_t index)

@@ -4,42 +4,78 @@
 #include "app/library/records/RecordCoding.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace plenix::library {
 
-// A frame's row as it is bound: its key texts and its payload.
+// A frame's row as it is bound: its key texts (held in place: no allocation) and its payload.
 struct EncodedFrame {
-    std::string id;
-    std::string plenix;
+    UuidText id;
+    UuidText plenix;
     Expected<std::string, EncodingError> payload;
+};
+
+class FramePayloads;
+
+// One thread kept between batches to encode their payloads: a thread started for every batch
+// cost more than the encoding it took off the writer. It serves one batch at a time.
+class PayloadHelper {
+public:
+    PayloadHelper() = default;
+    ~PayloadHelper();
+    PayloadHelper(const PayloadHelper&) = delete;
+    PayloadHelper& operator=(const PayloadHelper&) = delete;
+
+    // Hands the batch to the thread, started on first use; false when it serves another batch
+    // or no thread can be started.
+    bool start(FramePayloads& batch);
+    // Returns once the thread no longer touches the batch; a batch it has not picked up yet
+    // is taken back without waiting.
+    void finish(FramePayloads& batch);
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    FramePayloads* batch_ = nullptr;
+    bool working_ = false;
+    bool quitting_ = false;
+    std::thread thread_;
 };
 
 // The keys and payloads of a batch's frame records, encoded on a helper thread while the
 // batch's rows are written, so that the transaction waits on SQLite and not on JSON or key
-// texts. Small batches are encoded where they are asked for: a thread would cost more than it
-// saves.
+// texts. Small batches are encoded where they are asked for: handing them over would cost
+// more than it saves.
 class FramePayloads {
 public:
     static constexpr std::size_t helperFrom = 16;
 
-    // The records must outlive this object and stay unchanged.
-    explicit FramePayloads(std::vector<const FrameRecord*> records);
+    // The records must outlive this object and stay unchanged. Without a helper, a large batch
+    // starts a thread of its own.
+    explicit FramePayloads(std::vector<const FrameRecord*> records, PayloadHelper* helper = nullptr);
     ~FramePayloads();
     FramePayloads(const FramePayloads&) = delete;
     FramePayloads& operator=(const FramePayloads&) = delete;
 
     std::size_t size() const { return records_.size(); }
     // The index-th record's row, the payload exactly as encodeRecord gives it; each index
-    // once. It lives as long as this object: rows are freed only once the helper has ended,
-    // so that the writing thread never frees into the helper's heap while it allocates there.
+    // once. It lives as long as this object: rows are freed only once the helper has left the
+    // batch, so that the writing thread never frees into the helper's heap while it allocates there.
     [[nodiscard]] const EncodedFrame& take(std::size_t index);
 
 private:
+    friend class PayloadHelper;
+
     enum State : int { open, claimed, done };
     struct Slot {
         std::atomic<int> state {open};
@@ -58,7 +94,8 @@ private:
     std::unique_ptr<Slot[]> slots_;
     std::atomic<std::size_t> next_ {0};
     std::atomic<bool> stopping_ {false};
-    std::thread helper_;
+    PayloadHelper* helper_ = nullptr;
+    std::thread thread_;
 };
 
 } // namespace plenix::library

@@ -87,7 +87,7 @@ Expected<std::int64_t, StoreFailure> LibraryStore::commit(const std::vector<Libr
     if (changes.size() > maximumBatchChanges)
         return failure(StoreFailure(LibraryFailure(LibraryRefusal::oversizedBatch)));
     // Started first, so that the payloads are being encoded while the write lock is taken.
-    FramePayloads payloads(precodedRecords(changes));
+    FramePayloads payloads(precodedRecords(changes), payloadHelper_.get());
     PLENIX_TRY(prepareWrite());
     PLENIX_TRY(run("BEGIN IMMEDIATE"));
     // The undo list, kept for a failure only when the batch replaces the bookmarks: it holds up
@@ -449,9 +449,9 @@ LibraryStore::Status LibraryStore::applyFrame(const FrameRecord& record, const E
     // Encoded here unless it was ahead; bound in place: every text lives until the row is written.
     std::optional<EncodedFrame> own;
     if (encoded == nullptr)
-        encoded = &own.emplace(EncodedFrame {written->id.text(), written->plenix.text(), encodeRecord(*written)});
-    PLENIX_TRY(bindText(*upsert, encoded->id, 1, true));
-    PLENIX_TRY(bindText(*upsert, encoded->plenix, 2, true));
+        encoded = &own.emplace(EncodedFrame {UuidText(written->id.rawValue), UuidText(written->plenix.rawValue), encodeRecord(*written)});
+    PLENIX_TRY(bindText(*upsert, encoded->id.view(), 1, true));
+    PLENIX_TRY(bindText(*upsert, encoded->plenix.view(), 2, true));
     if (const auto* media = mediaSource(written->content))
         PLENIX_TRY(bindText(*upsert, media->asset.text(), 3));
     if (!encoded->payload)

@@ -1,5 +1,6 @@
 #include "app/library/store/LibraryStore.h"
 
+#include "app/library/store/FramePayloads.h"
 #include "app/library/store/OpeningDiagnosis.h"
 #include "platform/Paths.h"
 
@@ -179,6 +180,7 @@ LibraryStore::Environment LibraryStore::processEnvironment()
 LibraryStore::LibraryStore(
     std::filesystem::path root, std::unique_ptr<LibraryLock> lock, std::unique_ptr<SQLiteConnection> handle)
     : root_(std::move(root)), lock_(std::move(lock)), handle_(std::move(handle))
+    , payloadHelper_(std::make_unique<PayloadHelper>())
 {
 }
 

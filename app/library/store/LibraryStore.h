@@ -37,6 +37,7 @@
 namespace plenix::library {
 
 struct EncodedFrame;
+class PayloadHelper;
 
 // A stored record that the opening reads left out because it does not decode. Its row
 // stays in the database as it is.
@@ -374,6 +375,8 @@ private:
     std::vector<RemovedBookmarkIcons> removedBookmarkIcons_;
     std::unordered_map<Identity<AssetTag>, std::int64_t> assetLeases_;
     std::unique_ptr<DurableFiles> files_ = std::make_unique<DurableFiles>();
+    // Encodes large batches' frame payloads beside their writes; its thread lives as long as the store.
+    std::unique_ptr<PayloadHelper> payloadHelper_;
 };
 
 } // namespace plenix::library

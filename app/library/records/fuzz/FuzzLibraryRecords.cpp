@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as every library record. Malformed input must give a typed
-// error; whatever reads must write, read back equal, and write the same bytes again.
+// error; whatever reads must write, read back equal, and write the same bytes again, the
+// bytes its JSON value prints.
 
 #include "app/library/records/FrameContent.h"
 #include "app/library/records/FrameMetadata.h"
@@ -9,6 +10,8 @@
 #include "app/library/records/SavedBookmark.h"
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/ViewerRestoration.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,9 @@ void roundTrip(std::string_view payload)
     const auto encoded = encodeRecord(*decoded);
     if (!encoded)
         std::abort(); // everything that reads must write
+    const auto value = encodeRecordJSON(*decoded);
+    if (!value || value->dump(-1, ' ', false, nlohmann::json::error_handler_t::strict) != *encoded)
+        std::abort();
     const auto again = decodeRecord<T>(*encoded);
     if (!again || !(*again == *decoded))
         std::abort();
