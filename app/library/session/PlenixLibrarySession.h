@@ -23,7 +23,7 @@
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
-#include "app/library/session/PlenixNavigationItem.h"
+#include "app/library/records/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/BookmarkCovers.h"

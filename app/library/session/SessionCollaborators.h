@@ -22,7 +22,7 @@
 #include "app/library/media/DecodedImage.h"
 #include "app/library/media/MediaPreview.h"
 #include "app/library/records/LibraryFailure.h"
-#include "app/library/session/BookmarkFixture.h"
+#include "app/library/records/BookmarkFixture.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "native/bridge/BridgeRecords.h"
 #include "platform/UndoManager.h"
