@@ -23,6 +23,7 @@ enum class LibraryRefusal {
     imageSurface,
     svgRendering,
     wrongFormat,
+    unsupportedFile,
     mediaPreviewUnprepared,
     // A change's own payload.
     invalidBookmarks,
@@ -69,6 +70,8 @@ enum class LibraryRefusal {
     sourceLibraryUnavailable,
     linkGone,
     originalImageGone,
+    privateImport,
+    unplacedFile,
     // Refusals whose sentence is the detail text a lower layer wrote.
     database,
     themePayload,
@@ -100,6 +103,7 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case svgRendering: return "SVG rendering failed.";
     // The file-read error for bytes of the wrong kind, in the words the desktop uses for it.
     case wrongFormat: return "The file couldn’t be opened because it isn’t in the correct format.";
+    case unsupportedFile: return "Unsupported file. Choose PDF, PNG, JPEG, WebP, SVG, or MP4/MOV video.";
     case mediaPreviewUnprepared: return "Cannot prepare media preview.";
     case invalidBookmarks: return "Invalid bookmark collection.";
     case invalidBranchPlacement: return "Invalid branch placement.";
@@ -141,6 +145,8 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case sourceLibraryUnavailable: return "The source library is unavailable.";
     case linkGone: return "The link is no longer available.";
     case originalImageGone: return "The original image is no longer available.";
+    case privateImport: return "Files can be imported only into a regular window.";
+    case unplacedFile: return "Could not place the file on the plenix.";
     case database:
     case themePayload:
     case previewUnavailable: return {};

@@ -34,6 +34,7 @@ namespace {
         {LibraryRefusal::imageSurface, "Cannot allocate the image surface."},
         {LibraryRefusal::svgRendering, "SVG rendering failed."},
         {LibraryRefusal::wrongFormat, "The file couldn\u2019t be opened because it isn\u2019t in the correct format."},
+        {LibraryRefusal::unsupportedFile, "Unsupported file. Choose PDF, PNG, JPEG, WebP, SVG, or MP4/MOV video."},
         {LibraryRefusal::mediaPreviewUnprepared, "Cannot prepare media preview."},
         {LibraryRefusal::invalidBookmarks, "Invalid bookmark collection."},
         {LibraryRefusal::invalidBranchPlacement, "Invalid branch placement."},
@@ -77,6 +78,8 @@ namespace {
         {LibraryRefusal::sourceLibraryUnavailable, "The source library is unavailable."},
         {LibraryRefusal::linkGone, "The link is no longer available."},
         {LibraryRefusal::originalImageGone, "The original image is no longer available."},
+        {LibraryRefusal::privateImport, "Files can be imported only into a regular window."},
+        {LibraryRefusal::unplacedFile, "Could not place the file on the plenix."},
     };
 
     // The refusals whose sentence is the text a lower layer wrote (SQLite, the theme encoder,
