@@ -72,7 +72,19 @@ enum class LibraryRefusal {
     originalImageGone,
     privateImport,
     unplacedFile,
-    // Refusals whose sentence is the detail text a lower layer wrote.
+    // Switching to a tab or opening a page in it.
+    freshNavigation,
+    destinationUnavailable,
+    tabUnavailable,
+    pageNotPrepared,
+    pageNotActivated,
+    tabNotActivated,
+    pageNotReady,
+    inputOverflow,
+    inputUndelivered,
+    // Refusals whose sentence is the detail text: what a lower layer wrote, or (for unsaved
+    // changes at closing) the count and the save's failure.
+    unsavedChanges,
     database,
     themePayload,
     previewUnavailable,
@@ -147,6 +159,17 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case originalImageGone: return "The original image is no longer available.";
     case privateImport: return "Files can be imported only into a regular window.";
     case unplacedFile: return "Could not place the file on the plenix.";
+    case freshNavigation:
+        return "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
+    case destinationUnavailable: return "The destination page is unavailable.";
+    case tabUnavailable: return "This tab is no longer available.";
+    case pageNotPrepared: return "The page could not be prepared.";
+    case pageNotActivated: return "The page could not be activated.";
+    case tabNotActivated: return "This tab cannot be activated right now.";
+    case pageNotReady: return "The page did not become ready. Try switching again.";
+    case inputOverflow: return "Input was not delivered. Try typing again once the page is ready.";
+    case inputUndelivered: return "Input was not delivered because the tab switch ended. Try typing again.";
+    case unsavedChanges:
     case database:
     case themePayload:
     case previewUnavailable: return {};

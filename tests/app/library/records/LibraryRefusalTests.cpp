@@ -80,11 +80,21 @@ namespace {
         {LibraryRefusal::originalImageGone, "The original image is no longer available."},
         {LibraryRefusal::privateImport, "Files can be imported only into a regular window."},
         {LibraryRefusal::unplacedFile, "Could not place the file on the plenix."},
+        {LibraryRefusal::freshNavigation,
+            "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed."},
+        {LibraryRefusal::destinationUnavailable, "The destination page is unavailable."},
+        {LibraryRefusal::tabUnavailable, "This tab is no longer available."},
+        {LibraryRefusal::pageNotPrepared, "The page could not be prepared."},
+        {LibraryRefusal::pageNotActivated, "The page could not be activated."},
+        {LibraryRefusal::tabNotActivated, "This tab cannot be activated right now."},
+        {LibraryRefusal::pageNotReady, "The page did not become ready. Try switching again."},
+        {LibraryRefusal::inputOverflow, "Input was not delivered. Try typing again once the page is ready."},
+        {LibraryRefusal::inputUndelivered, "Input was not delivered because the tab switch ended. Try typing again."},
     };
 
     // The refusals whose sentence is the text a lower layer wrote (SQLite, the theme encoder,
-    // the preview page).
-    constexpr LibraryRefusal detailRefusals[] = {
+    // the preview page), or the count of changes left unsaved at closing.
+    constexpr LibraryRefusal detailRefusals[] = {LibraryRefusal::unsavedChanges,
         LibraryRefusal::database, LibraryRefusal::themePayload, LibraryRefusal::previewUnavailable};
 
     constexpr auto lastRefusal = LibraryRefusal::previewUnavailable;
