@@ -6,8 +6,8 @@
 // compare by canonical equivalence: no case folding, trimming or address normalisation.
 
 #include "app/bookmarks/SavedFrameArtwork.h"
+#include "app/library/records/BookmarkFixture.h"
 #include "app/library/records/SavedBookmark.h"
-#include "app/library/session/BookmarkFixture.h"
 #include "app/library/session/FrameTabEntry.h"
 
 #include <cstddef>

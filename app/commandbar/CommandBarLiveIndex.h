@@ -11,8 +11,8 @@
 #include "app/commandbar/CommandBarResultList.h"
 #include "app/commandbar/CommandBarValues.h"
 #include "app/library/records/FrameMetadata.h"
+#include "app/library/records/PlenixNavigationItem.h"
 #include "app/library/records/PlenixRecord.h"
-#include "app/library/session/PlenixNavigationItem.h"
 #include "platform/Actor.h"
 #include "platform/Executor.h"
 

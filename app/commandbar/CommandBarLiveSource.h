@@ -12,12 +12,12 @@
 #include "app/commandbar/CommandBarResultList.h"
 #include "app/commandbar/TabSwitcherVisits.h"
 #include "app/commandbar/UnreadTabs.h"
+#include "app/library/records/BookmarkFixture.h"
 #include "app/library/records/Expected.h"
 #include "app/library/records/FrameMetadata.h"
 #include "app/library/records/FrameRecord.h"
 #include "app/library/records/LibraryFailure.h"
 #include "app/library/records/PlenixRecord.h"
-#include "app/library/session/BookmarkFixture.h"
 #include "platform/Executor.h"
 
 #include <cstdint>

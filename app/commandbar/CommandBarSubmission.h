@@ -5,7 +5,7 @@
 // shows. Also the choice of the web-search endpoint and the building of search addresses.
 
 #include "app/commandbar/CommandBarValues.h"
-#include "app/library/session/BookmarkFixture.h"
+#include "app/library/records/BookmarkFixture.h"
 
 #include <expected>
 #include <functional>

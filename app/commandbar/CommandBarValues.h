@@ -6,7 +6,7 @@
 #include "app/library/records/Date.h"
 #include "app/library/records/FrameMetadata.h"
 #include "app/library/records/Identity.h"
-#include "app/library/session/PlenixNavigationItem.h"
+#include "app/library/records/PlenixNavigationItem.h"
 
 #include <cstddef>
 #include <cstdint>

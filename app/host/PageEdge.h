@@ -128,6 +128,9 @@ public:
                                          std::function<void(std::optional<std::vector<std::uint8_t>>)> completion)>;
     std::function<void(const std::string& address, const std::string& original, std::uint32_t length, PDFReader read)>
         loadedPDF;
+    // The page's view reports a PDF it shows: `descriptor` is an open file of its bytes, without a
+    // name, and is this clip's from now on.
+    Q_INVOKABLE void plenixLoadedPDF(const QString& address, int descriptor, quint32 length);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -34,6 +34,17 @@ bool reportPickups(PlenixChromiumPage& adapter, Documents documents)
     return true;
 }
 
+bool reportPDFs(PlenixChromiumPage& adapter)
+{
+    QWidget* view = adapter.nativeView();
+    ChromiumViewportClip* clip = adapter.clip();
+    // The report goes up the view's parents: the clip must be one.
+    if (!clip || !takes(view, "plenixReportPDFs()") || !clip->isAncestorOf(view))
+        return false;
+    QMetaObject::invokeMethod(view, "plenixReportPDFs", Qt::DirectConnection);
+    return true;
+}
+
 void endLinkDrag(ChromiumViewportClip* clip, std::uint64_t token)
 {
     const auto adapter = clip ? clip->owner.lock() : nullptr;

@@ -20,6 +20,9 @@ namespace page_view {
 // the one it shows as well; a press held still on the clip then lifts what lies under it.
 enum class Documents { next, currentToo };
 bool reportPickups(PlenixChromiumPage& adapter, Documents documents = Documents::next);
+// The page reports the PDFs it shows to its viewport clip, which reads them for the document's
+// viewer.
+bool reportPDFs(PlenixChromiumPage& adapter);
 // The link dragged out of the clip's page is no longer named by `token`.
 void endLinkDrag(ChromiumViewportClip* clip, std::uint64_t token);
 // Runs one of the page's edit commands by its name ("copy", "paste", "selectAll", ...).

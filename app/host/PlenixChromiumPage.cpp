@@ -2,7 +2,6 @@
 #include "app/capture/CapturePermission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/host/HostLog.h"
-#include "app/host/PagePDFReport.h"
 #include "app/host/PageViewRequests.h"
 
 #include "app/host/RegularWindowHost.h"
@@ -355,7 +354,7 @@ std::shared_ptr<PlenixChromiumPage> PlenixChromiumPage::create(PagePointer page,
     // Regular pages report pickups out of them; link previews lift nothing until they are kept.
     if (!preview)
         page_view::reportPickups(*adapter);
-    PagePDFReport::install(*adapter);
+    page_view::reportPDFs(*adapter);
     return adapter;
 }
 

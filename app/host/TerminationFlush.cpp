@@ -129,7 +129,7 @@ void TerminationFlush::begin()
     run->deadline.start(std::chrono::duration_cast<std::chrono::milliseconds>(flushLimit));
     const auto sessions = library::openSessions();
     run->waiting = sessions.size() + 1;
-    const auto answered = [run](std::optional<std::string>) {
+    const auto answered = [run](std::optional<library::LibraryFailure>) {
         if (--run->waiting == 0)
             run->finish();
     };

@@ -81,7 +81,7 @@ public:
     void cancelTabActivation() override { m_session->cancelTabActivation(std::nullopt, false); }
     bool routePendingTabInput(const library::TabInput& input) override { return m_session->routePendingTabInput(input); }
     void flush(std::function<void(bool)> completion) override { m_session->flush(std::move(completion)); }
-    void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion) override
+    void flushBeforeClosing(std::function<void(std::optional<library::LibraryFailure>)> completion) override
     {
         m_session->flushBeforeClosing(std::move(completion));
     }

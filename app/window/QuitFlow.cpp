@@ -76,7 +76,7 @@ void QuitFlow::save()
         library->setSuspendsBranchEdits(true);
     m_parts.bridge.retireTidyRequests();
     library->cancelTabActivation();
-    library->flushBeforeClosing([self = m_self](std::optional<std::string> unsaved) {
+    library->flushBeforeClosing([self = m_self](std::optional<library::LibraryFailure> unsaved) {
         ifAlive(self, [&self, &unsaved](QuitFlow& flow) {
             if (!unsaved) {
                 flow.finishArtwork();
@@ -87,7 +87,7 @@ void QuitFlow::save()
                 flow.cancel();
                 return;
             }
-            flow.m_callbacks.unsavedChanges(*unsaved, [self, unsaved = *unsaved](bool closeAnyway) {
+            flow.m_callbacks.unsavedChanges(unsaved->message, [self, unsaved = unsaved->message](bool closeAnyway) {
                 ifAlive(self, [closeAnyway, &unsaved](QuitFlow& flow) {
                     if (!closeAnyway) {
                         // The flush clears the failure and saves again before it answers.

@@ -243,10 +243,12 @@ public:
     virtual void flush(std::function<void(bool saved)> completion) = 0;
     // The flush of a window about to close: none once everything is written, else what the
     // user would lose by closing now.
-    virtual void flushBeforeClosing(std::function<void(std::optional<std::string> unsaved)> completion)
+    virtual void flushBeforeClosing(std::function<void(std::optional<library::LibraryFailure> unsaved)> completion)
     {
         flush([completion = std::move(completion)](bool saved) {
-            completion(saved ? std::nullopt : std::optional<std::string>("Some changes could not be saved."));
+            completion(saved ? std::nullopt
+                             : std::optional<library::LibraryFailure>(library::LibraryFailure(
+                                   library::LibraryRefusal::unsavedChanges, "Some changes could not be saved.")));
         });
     }
     // Before the window closes: media, previews and imports end.

@@ -6,6 +6,7 @@
 // download leaves nothing under the final name.
 
 #include "engine/framework/EnginePage.h"
+#include "engine/framework/PagePDFs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,9 +47,9 @@ namespace plenix::engine {
 namespace {
 
 constexpr const char* stagingFileName = "download";
-// The client's own fetch of a PDF a page shows marks its page with the address; that download is
-// the client's alone and never reaches its downloads.
-constexpr const char* pdfFetchProperty = "plenixPDFFetch";
+// The page's own fetch of a PDF it shows marks the page with the address; that download is the
+// PDF report's alone and never reaches the client's downloads.
+constexpr const char* pdfFetchProperty = PDFReports::fetchProperty;
 
 std::set<QVKDownload*>& liveDownloads()
 {

@@ -98,8 +98,8 @@ constexpr const char* pickupScript = R"JS(
 })();
 )JS";
 
-// The nearest parent of the view that answers `signature`: the engine sends what the page reports
-// up the view's parents, and the first that answers takes it.
+} // namespace
+
 QObject* answering(const QWidget* view, const char* signature)
 {
     const QByteArray normalized = QMetaObject::normalizedSignature(signature);
@@ -108,8 +108,6 @@ QObject* answering(const QWidget* view, const char* signature)
             return up;
     return nullptr;
 }
-
-} // namespace
 
 void EnginePageView::plenixReportPickups(bool currentToo)
 {

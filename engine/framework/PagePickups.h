@@ -7,6 +7,10 @@
 
 namespace plenix::engine {
 
+// The nearest parent of the view that answers `signature`: the engine sends what the page reports
+// up the view's parents, and the first that answers takes it.
+QObject* answering(const QWidget* view, const char* signature);
+
 // A page's view. The app reaches it only as the widget the C interface hands out, so it asks for
 // pickups and edit commands by name; the page reports back by name up the view's parents.
 class EnginePageView final : public QWebEngineView {
@@ -24,9 +28,13 @@ public:
     // Runs one of the page's edit commands: "copy", "cut", "paste", "selectAll", "undo", "redo",
     // "pasteAndMatchStyle"; false for any other name.
     Q_INVOKABLE bool plenixEditAction(const QString& name);
+    // From now on a PDF the page shows is reported up the view's parents with an open, nameless
+    // copy of its bytes (see PagePDFs.h).
+    Q_INVOKABLE void plenixReportPDFs();
 
 private:
     bool m_reporting = false;
+    bool m_reportingPDFs = false;
 };
 
 // The page's side of pickups: a script in its own world watches drags begin on images and links

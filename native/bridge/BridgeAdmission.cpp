@@ -410,7 +410,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
         if (m_settings.testUnavailableResource && m_texts.addressIs(key, *m_settings.testUnavailableResource))
             return 4;
         // At most two automatic starts at once across the budget, none under pressure or queued work.
-        if (m_pressureLevel != PagePressureLevel::normal || automaticStartCount() > 1 || pages_queued(m_registry.get()) > 0)
+        if (!m_pressure.normal() || automaticStartCount() > 1 || pages_queued(m_registry.get()) > 0)
             return 0;
         m_table.markAutomatic(key);
         const std::uint32_t result = pages_prepare(m_registry.get(), plenix, frame, lifecycleNow());
@@ -428,7 +428,7 @@ std::int64_t BrowserBridge::prepareVisibleFrame(std::uint64_t frame, std::uint64
     }
     const std::uint32_t state = pages_status(m_registry.get(), plenix, frame).state;
     if (state == PageStatePaused) {
-        if (m_pressureLevel != PagePressureLevel::normal)
+        if (!m_pressure.normal())
             return 0;
         m_table.setSpeculativePage(pages_promote(m_registry.get(), plenix, frame, lifecycleNow()));
         effects();
@@ -496,7 +496,7 @@ void BrowserBridge::scheduleHover()
 
 bool BrowserBridge::hoverPromotionAllowed() const
 {
-    return m_pressureLevel == PagePressureLevel::normal && m_view->permitsPointerPromotion() && !m_quit.quitting();
+    return m_pressure.normal() && m_view->permitsPointerPromotion() && !m_quit.quitting();
 }
 
 void BrowserBridge::promoteHoveredFrame(std::uint64_t frame, std::uint64_t now)

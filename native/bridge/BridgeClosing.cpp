@@ -209,8 +209,8 @@ void BrowserBridge::disposePage(std::uint64_t pageID, const std::weak_ptr<Browse
 void BrowserBridge::releaseFromBudget(const std::shared_ptr<BrowserPage>& gone, const std::string& key)
 {
     // A page the memory policy closed during this visit is not brought back while the pressure lasts.
-    if (gone->automaticClose && gone->automaticCloseVisit == m_plenixVisit && m_view
-        && gone->plenixID == m_view->plenixHandle() && m_pressureLevel != PagePressureLevel::normal)
+    if (gone->automaticClose && gone->automaticCloseVisit == m_visits.current() && m_view
+        && gone->plenixID == m_view->plenixHandle() && !m_pressure.normal())
         m_table.suppressForPolicy(key);
 
     PageBudget& owner = budgetOwner();
@@ -327,9 +327,9 @@ void BrowserBridge::finishQuit()
         summary["production_activity_policy"] = "observed idle pages eligible; incomplete activity coverage protected";
         summary["physical_memory_bytes"] = m_physicalBytes;
         summary["last_footprint_bytes"] = m_tallies.sampledBytes();
-        summary["pressure_level"] = static_cast<std::uint32_t>(m_pressureLevel);
+        summary["pressure_level"] = static_cast<std::uint32_t>(m_pressure.level());
         summary["os_pressure"]
-            = m_pressureLevel == PagePressureLevel::warning || m_pressureLevel == PagePressureLevel::critical;
+            = m_pressure.reported();
         const std::uint64_t last = m_tallies.lastSample();
         summary["sample_age_ms"] = last != 0 && now >= last ? now - last : 0;
         summary["background_idle_ms"] = m_settings.backgroundIdleMs;

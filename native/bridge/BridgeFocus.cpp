@@ -136,7 +136,7 @@ bool BrowserBridge::commitVisitedFrame(std::uint64_t frame, std::uint64_t plenix
 
     if (plenix != current) {
         m_view->transferToPlenix(plenix, inFocus ? frame : 0);
-        ++m_plenixVisit;
+        m_visits.moved();
         pages_select_plenix(m_registry.get(), plenix, lifecycleNow(), m_settings.backgroundIdleMs);
         if (deferOverviewReveal && !inFocus)
             m_view->selectFrame(frame);

@@ -102,7 +102,7 @@ void BrowserBridge::scheduleRequests()
         if (m_quit.quitting())
             return;
         pages_service_requests(m_registry.get(), lifecycleNow(), m_table.targetPlenix(), m_table.targetFrame(),
-            m_pressureLevel == PagePressureLevel::critical);
+            m_pressure.critical());
         effects();
         reportWaiting();
     });
@@ -123,7 +123,7 @@ void BrowserBridge::serviceLifecycle()
     }
 
     const std::uint64_t now = lifecycleNow();
-    const bool critical = m_pressureLevel == PagePressureLevel::critical;
+    const bool critical = m_pressure.critical();
     const bool closeAllowed = budgetOwner().policyCloseAllowed(critical, now);
     const std::uint64_t grace = lifecyclePreflight() ? 0 : m_settings.graceMs;
 
@@ -353,7 +353,7 @@ void BrowserBridge::closeEffect(const PageEffectRecord& effect)
         return;
     if (effect.detail == PageCloseAutomatic) {
         live->automaticClose = true;
-        live->automaticCloseVisit = live->plenixID == m_view->plenixHandle() ? m_plenixVisit : 0;
+        live->automaticCloseVisit = live->plenixID == m_view->plenixHandle() ? m_visits.current() : 0;
         PageBudget& owner = budgetOwner();
         owner.policyPage = live;
         owner.policyObservation = owner.lastObservation;

@@ -150,7 +150,7 @@ void BrowserBridge::switchPlenix(std::uint64_t plenix)
     }
     m_view->switchPlenix(plenix);
     if (m_view->plenixHandle() != before)
-        ++m_plenixVisit;
+        m_visits.moved();
     if (m_registry)
         pages_select_plenix(m_registry.get(), m_view->plenixHandle(), lifecycleNow(), m_settings.backgroundIdleMs);
 }

@@ -87,7 +87,7 @@ std::optional<std::string> BrowserBridge::artworkAddressForFrame(std::uint64_t f
 std::uint32_t BrowserBridge::thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) const
 {
     // No thumbnails under memory pressure, nor while the level is not known.
-    if (m_quit.quitting() || m_pressureLevel != PagePressureLevel::normal || !m_view)
+    if (m_quit.quitting() || !m_pressure.normal() || !m_view)
         return 0;
     const std::uint32_t size = m_view->thumbnailSize(frame, plenix);
     if (size == 0)
@@ -160,7 +160,7 @@ void BrowserBridge::tracePage(const std::string& phase, std::uint64_t plenix, st
     entry.resident = status.residents;
     entry.queued = pages_queued(m_registry.get());
     entry.automatic = m_table.automatic(frameKey(plenix, frame));
-    entry.pressure = static_cast<std::uint32_t>(m_pressureLevel);
+    entry.pressure = static_cast<std::uint32_t>(m_pressure.level());
     entry.pressureAgeMs = ageSince(now, lastObservation());
     entry.selected = m_table.isTarget(plenix, frame);
     entry.keyboardPage = m_view ? m_view->keyboardPage() : 0;
@@ -208,8 +208,8 @@ void BrowserBridge::recordMemoryDiagnostics()
     sample["keyboard_page"] = m_view ? m_view->keyboardPage() : 0;
     sample["footprint_bytes"] = m_tallies.sampledBytes();
     sample["sample_complete"] = m_tallies.sampleComplete();
-    sample["pressure_level"] = static_cast<std::uint32_t>(m_pressureLevel);
-    sample["os_pressure"] = m_pressureLevel == PagePressureLevel::warning || m_pressureLevel == PagePressureLevel::critical;
+    sample["pressure_level"] = static_cast<std::uint32_t>(m_pressure.level());
+    sample["os_pressure"] = m_pressure.reported();
     sample["sample_age_ms"] = ageSince(now, m_tallies.lastSample());
     sample["policy_close_requests"] = m_tallies.policyUnloads();
     addViewStatistics(sample, m_view ? m_view->memoryStatistics() : PlenixStatistics {});

@@ -72,12 +72,12 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
     if (sharedBudget && sharedBudget->m_budget) {
         bridge->m_budget = sharedBudget->m_budget;
         bridge->m_budget->sharesPageBudget = true;
-        bridge->m_pressureLevel = sharedBudget->m_pressureLevel;
+        bridge->m_pressure.heard(sharedBudget->m_pressure.level());
     } else {
         bridge->m_budget = std::make_shared<PageBudget>();
         bridge->m_budget->owner = bridge.get();
         bridge->m_budget->clock = bridge->m_services.clock;
-        bridge->m_pressureLevel = PagePressureLevel::unknown;
+        bridge->m_pressure.heard(PagePressureLevel::unknown);
         // Diagnosis files are never written for private windows, so their budget never asks.
         if (!privatePlenix) {
             bridge->m_diagnosticsDirectory
@@ -93,9 +93,9 @@ std::expected<std::unique_ptr<BrowserBridge>, BrowserBridgeError> BrowserBridge:
         bridge->m_physicalBytes = bridge->m_services.physicalMemory();
 
     bridge->m_view = std::move(view);
-    if (bridge->m_pressureLevel != PagePressureLevel::normal)
+    if (!bridge->m_pressure.normal())
         bridge->m_view->setMemoryPressureOutput(true);
-    bridge->m_plenixVisit = 1;
+    bridge->m_visits.first();
     pages_select_plenix(bridge->m_registry.get(), bridge->m_view->plenixHandle(), bridge->lifecycleNow(),
         bridge->m_settings.backgroundIdleMs);
     bridge->installViewCallbacks();
@@ -207,8 +207,7 @@ void BrowserBridge::selectFrame(std::uint64_t frame, std::uint64_t plenix)
 
 void BrowserBridge::observePressure(PagePressureLevel level, std::uint64_t)
 {
-    const bool changed = level != m_pressureLevel;
-    m_pressureLevel = level;
+    const bool changed = m_pressure.heard(level);
     if (m_quit.quitting())
         return;
     if (changed) {

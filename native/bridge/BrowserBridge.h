@@ -9,6 +9,8 @@
 #include "native/bridge/PagePressureLevel.h"
 #include "native/bridge/PageReadiness.h"
 #include "native/bridge/PageTable.h"
+#include "native/bridge/PlenixVisits.h"
+#include "native/bridge/PressureReading.h"
 #include "native/bridge/PendingPopups.h"
 #include "native/bridge/BridgeDiagnostics.h"
 #include "native/bridge/FocusOrigin.h"
@@ -105,7 +107,7 @@ public:
     const std::optional<std::string>& testUnavailableResource() const { return m_settings.testUnavailableResource; }
     std::uint64_t testRelatedFailures() const { return m_settings.testRelatedFailures; }
     std::uint64_t physicalBytes() const { return m_physicalBytes; }
-    std::uint64_t plenixVisit() const { return m_plenixVisit; }
+    std::uint64_t plenixVisit() const { return m_visits.current(); }
     // Empty when diagnosis files are off (always for a private window's budget).
     const std::string& diagnosticsDirectory() const { return m_diagnosticsDirectory; }
     bool keepsPageTimeline() const { return m_keepsPageTimeline; }
@@ -117,7 +119,7 @@ public:
     bool ownsPageBudget() const;
     bool sharesPageBudget() const;
     bool sharesBudgetWith(const BrowserBridge& other) const { return m_budget == other.m_budget; }
-    PagePressureLevel pressureLevel() const { return m_pressureLevel; }
+    PagePressureLevel pressureLevel() const { return m_pressure.level(); }
     bool quitting() const { return m_quit.quitting(); }
     std::uint64_t lastObservation() const;
 
@@ -593,12 +595,12 @@ private:
     std::unique_ptr<PlenixHostViewPort> m_view;
     std::shared_ptr<PageBudget> m_budget;
 
-    PagePressureLevel m_pressureLevel = PagePressureLevel::unknown;
+    PressureReading m_pressure;
     QuitSequence m_quit;
     std::string m_diagnosticsDirectory;
     bool m_keepsPageTimeline = false;
     std::uint64_t m_physicalBytes = 0;
-    std::uint64_t m_plenixVisit = 0;
+    PlenixVisits m_visits;
 
     ScrollMemory m_scrolls;
     PageTable m_table {*this};

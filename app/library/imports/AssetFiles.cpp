@@ -85,7 +85,7 @@ Expected<MediaKind, LibraryFailure> AssetFiles::classify(std::string_view bytes)
         return MediaKind::image;
     if (bytes.size() >= 12 && bytes.substr(4, 4) == "ftyp")
         return MediaKind::video;
-    return failure(LibraryFailure {std::string(unsupportedMessage)});
+    return failure(LibraryFailure(LibraryRefusal::unsupportedFile));
 }
 
 Expected<MediaKind, LibraryFailure> AssetFiles::classify(std::span<const std::uint8_t> bytes)

@@ -40,8 +40,7 @@ struct AssetFiles {
     // How many leading bytes of a finished remote file are sniffed.
     static constexpr std::size_t remoteSniffBytes = 4096;
 
-    static constexpr std::string_view unsupportedMessage =
-        "Unsupported file. Choose PDF, PNG, JPEG, WebP, SVG, or MP4/MOV video.";
+    static constexpr std::string_view unsupportedMessage = describe(LibraryRefusal::unsupportedFile);
 
     // What a file is, from exactly the bytes given; the name of the file never counts.
     // Codecs and SVG safety are the media decoders' to check later.

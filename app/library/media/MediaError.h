@@ -29,6 +29,13 @@ struct MediaError {
             return failure->message;
         return "The operation was cancelled.";
     }
+    // The failure as the library shows it: its refusal, or the cancellation's sentence.
+    LibraryFailure asLibraryFailure() const
+    {
+        if (const auto* failure = libraryFailure())
+            return *failure;
+        return LibraryFailure {description()};
+    }
 
     friend bool operator==(const MediaError&, const MediaError&) = default;
 };

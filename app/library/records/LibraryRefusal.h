@@ -23,6 +23,7 @@ enum class LibraryRefusal {
     imageSurface,
     svgRendering,
     wrongFormat,
+    unsupportedFile,
     mediaPreviewUnprepared,
     // A change's own payload.
     invalidBookmarks,
@@ -69,7 +70,21 @@ enum class LibraryRefusal {
     sourceLibraryUnavailable,
     linkGone,
     originalImageGone,
-    // Refusals whose sentence is the detail text a lower layer wrote.
+    privateImport,
+    unplacedFile,
+    // Switching to a tab or opening a page in it.
+    freshNavigation,
+    destinationUnavailable,
+    tabUnavailable,
+    pageNotPrepared,
+    pageNotActivated,
+    tabNotActivated,
+    pageNotReady,
+    inputOverflow,
+    inputUndelivered,
+    // Refusals whose sentence is the detail text: what a lower layer wrote, or (for unsaved
+    // changes at closing) the count and the save's failure.
+    unsavedChanges,
     database,
     themePayload,
     previewUnavailable,
@@ -100,6 +115,7 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case svgRendering: return "SVG rendering failed.";
     // The file-read error for bytes of the wrong kind, in the words the desktop uses for it.
     case wrongFormat: return "The file couldn’t be opened because it isn’t in the correct format.";
+    case unsupportedFile: return "Unsupported file. Choose PDF, PNG, JPEG, WebP, SVG, or MP4/MOV video.";
     case mediaPreviewUnprepared: return "Cannot prepare media preview.";
     case invalidBookmarks: return "Invalid bookmark collection.";
     case invalidBranchPlacement: return "Invalid branch placement.";
@@ -141,6 +157,19 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case sourceLibraryUnavailable: return "The source library is unavailable.";
     case linkGone: return "The link is no longer available.";
     case originalImageGone: return "The original image is no longer available.";
+    case privateImport: return "Files can be imported only into a regular window.";
+    case unplacedFile: return "Could not place the file on the plenix.";
+    case freshNavigation:
+        return "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
+    case destinationUnavailable: return "The destination page is unavailable.";
+    case tabUnavailable: return "This tab is no longer available.";
+    case pageNotPrepared: return "The page could not be prepared.";
+    case pageNotActivated: return "The page could not be activated.";
+    case tabNotActivated: return "This tab cannot be activated right now.";
+    case pageNotReady: return "The page did not become ready. Try switching again.";
+    case inputOverflow: return "Input was not delivered. Try typing again once the page is ready.";
+    case inputUndelivered: return "Input was not delivered because the tab switch ended. Try typing again.";
+    case unsavedChanges:
     case database:
     case themePayload:
     case previewUnavailable: return {};

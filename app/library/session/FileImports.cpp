@@ -13,8 +13,6 @@ namespace plenix::library {
 
 namespace {
 
-    constexpr std::string_view unreadableText = "The file could not be read.";
-
     std::string admissionText(PlenixLibrarySession::NewTabAdmission admission)
     {
         return std::string(PlenixLibrarySession::admissionText(admission));
@@ -36,37 +34,37 @@ FileImports::FileImports(const std::shared_ptr<PlenixLibrarySession>& session, p
 
 FileImports::~FileImports() = default;
 
-Expected<MediaKind, std::string> FileImports::inspect(const std::filesystem::path& file)
+Expected<MediaKind, LibraryFailure> FileImports::inspect(const std::filesystem::path& file)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error) || error)
-        return std::unexpected(std::string(unreadableText));
+        return std::unexpected(LibraryFailure(LibraryRefusal::unreadableFile));
     std::string leading(AssetFiles::remoteSniffBytes, '\0');
     {
         std::ifstream stream(file, std::ios::binary);
         if (!stream)
-            return std::unexpected(std::string(unreadableText));
+            return std::unexpected(LibraryFailure(LibraryRefusal::unreadableFile));
         stream.read(leading.data(), static_cast<std::streamsize>(leading.size()));
         leading.resize(static_cast<std::size_t>(stream.gcount()));
     }
     const auto kind = AssetFiles::classify(std::string_view(leading));
     if (!kind)
-        return std::unexpected(kind.error().message);
+        return std::unexpected(kind.error());
     // The viewer would refuse the file later; the user learns it now, before it is copied.
     switch (*kind) {
     case MediaKind::image:
         if (auto decoded = StillImageDecoder {MediaDecoding::imageDimension}.image(file); !decoded)
-            return std::unexpected(decoded.error().description());
+            return std::unexpected(decoded.error().asLibraryFailure());
         break;
     case MediaKind::pdf: {
         MediaDecoding decoding;
         if (auto opened = decoding.openPDF(file); !opened)
-            return std::unexpected(opened.error().description());
+            return std::unexpected(opened.error().asLibraryFailure());
         break;
     }
     case MediaKind::video:
         if (auto checked = LocalVideo::inspect(file); !checked)
-            return std::unexpected(checked.error().description());
+            return std::unexpected(checked.error().asLibraryFailure());
         break;
     }
     return *kind;
@@ -105,7 +103,7 @@ void FileImports::next()
     auto file = std::move(m_waiting.front());
     m_waiting.pop_front();
     const std::weak_ptr<FileImports> weak = weak_from_this();
-    platform::submit(*m_work, [file] { return inspect(file); }, m_main, [weak, file](Expected<MediaKind, std::string> kind) {
+    platform::submit(*m_work, [file] { return inspect(file); }, m_main, [weak, file](Expected<MediaKind, LibraryFailure> kind) {
         const auto self = weak.lock();
         if (!self)
             return;
@@ -122,13 +120,13 @@ void FileImports::copy(const std::filesystem::path& file, MediaKind kind)
         return finish(file, std::nullopt, std::nullopt);
     const std::weak_ptr<FileImports> weak = weak_from_this();
     session->store->async(
-        [file, kind](LibraryStore& library) -> Expected<MediaSource, std::string> {
+        [file, kind](LibraryStore& library) -> Expected<MediaSource, LibraryFailure> {
             auto imported = library.importFile(Identity<AssetTag>(), Identity<FrameTag>(), file, kind);
             if (!imported)
-                return std::unexpected(imported.error().description());
+                return std::unexpected(imported.error().asLibraryFailure());
             return *imported;
         },
-        m_main, [weak, file](Expected<MediaSource, std::string> source) {
+        m_main, [weak, file](Expected<MediaSource, LibraryFailure> source) {
             const auto self = weak.lock();
             if (!self)
                 return;
@@ -153,19 +151,18 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     };
     const auto plenix = session->selected.peek();
     const auto handle = plenix ? session->plenixHandles().handle(*plenix) : std::nullopt;
-    std::string refusal = plenix ? admissionText(session->newTabAdmission(*plenix)) : std::string(unplacedText);
-    if (refusal.empty() && !handle)
-        refusal = std::string(unplacedText);
-    if (!refusal.empty()) {
+    const std::string admission = plenix ? admissionText(session->newTabAdmission(*plenix)) : std::string();
+    if (!admission.empty() || !handle) {
         release();
-        return finish(file, std::nullopt, refusal);
+        return finish(file, std::nullopt,
+            admission.empty() ? LibraryFailure(LibraryRefusal::unplacedFile) : LibraryFailure {admission});
     }
     auto& bridge = session->bridge();
     const FrameContent content {FrameContent::Media {source}};
     const auto frame = bridge.createFrame(0, PlenixLibrarySession::newFrameInset, false);
     if (frame == 0) {
         release();
-        return finish(file, std::nullopt, std::string(unplacedText));
+        return finish(file, std::nullopt, LibraryFailure(LibraryRefusal::unplacedFile));
     }
     auto info = bridge.frameInfo(frame, *handle);
     info.frameID = frame;
@@ -175,7 +172,7 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     if (!session->adopt(info, content, true)) {
         bridge.removeFrame(frame, *handle);
         release();
-        return finish(file, std::nullopt, std::string(unplacedText));
+        return finish(file, std::nullopt, LibraryFailure(LibraryRefusal::unplacedFile));
     }
     const FrameTarget target {*handle, frame};
     if (session->callbacks().recordChanged)
@@ -189,11 +186,11 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     finish(file, target, std::nullopt);
 }
 
-void FileImports::finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<std::string> failure)
+void FileImports::finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<LibraryFailure> failure)
 {
     if (failure)
         if (const auto session = m_session.lock())
-            session->operationError.set(*failure);
+            session->operationError.set(failure->message);
     if (imported)
         imported(file, frame);
     next();

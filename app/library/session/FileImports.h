@@ -8,6 +8,7 @@
 
 #include "app/library/records/Expected.h"
 #include "app/library/records/FrameContent.h"
+#include "app/library/records/LibraryFailure.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "platform/Executor.h"
 #include "platform/SerialQueue.h"
@@ -27,8 +28,8 @@ class FileImports final : public std::enable_shared_from_this<FileImports> {
 public:
     static constexpr std::size_t maximumFiles = 64;
     static constexpr std::int64_t cleanedAssets = 16;
-    static constexpr std::string_view privateText = "Files can be imported only into a regular window.";
-    static constexpr std::string_view unplacedText = "Could not place the file on the plenix.";
+    static constexpr std::string_view privateText = describe(LibraryRefusal::privateImport);
+    static constexpr std::string_view unplacedText = describe(LibraryRefusal::unplacedFile);
 
     // `main` is the session's main queue and outlives the imports.
     static std::shared_ptr<FileImports> make(const std::shared_ptr<PlenixLibrarySession>& session, platform::Executor& main);
@@ -40,15 +41,15 @@ public:
     // Called once per file with the frame it became, or none when it failed.
     std::function<void(const std::filesystem::path&, std::optional<FrameTarget>)> imported;
 
-    // What the file is, checked by the decoder of its kind; the failure's sentence otherwise.
-    static Expected<MediaKind, std::string> inspect(const std::filesystem::path& file);
+    // What the file is, checked by the decoder of its kind; why it cannot be imported otherwise.
+    static Expected<MediaKind, LibraryFailure> inspect(const std::filesystem::path& file);
 
 private:
     FileImports(const std::shared_ptr<PlenixLibrarySession>& session, platform::Executor& main);
     void next();
     void copy(const std::filesystem::path& file, MediaKind kind);
     void place(const std::filesystem::path& file, const MediaSource& source);
-    void finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<std::string> failure);
+    void finish(const std::filesystem::path& file, std::optional<FrameTarget> frame, std::optional<LibraryFailure> failure);
 
     std::weak_ptr<PlenixLibrarySession> m_session;
     platform::Executor& m_main;

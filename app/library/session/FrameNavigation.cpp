@@ -212,7 +212,7 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
             state.error.set(std::string(freshNavigationText));
             // Only an activation waiting for the page the frame shows now fails with it.
             if (tabActivation && tabActivation->target == target && tabActivation->page == state.page)
-                cancelTabActivation(std::string(freshNavigationText), true);
+                cancelTabActivation(LibraryFailure(LibraryRefusal::freshNavigation), true);
         }
     } else {
         state.destination = *destination;

@@ -156,7 +156,7 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
             if (!self)
                 return;
             if (!bytes)
-                return self->fail(drop, Failure {bytes.error().message});
+                return self->fail(drop, Failure {bytes.error()});
             if (self->cancelled(*drop))
                 return self->fail(drop, Failure {});
             self->decode(drop, std::move(*bytes));
@@ -207,7 +207,7 @@ void ImageDrops::decode(const std::shared_ptr<Drop>& drop, QByteArray bytes)
             if (!self)
                 return;
             if (!decoded)
-                return self->fail(drop, Failure {decoded.error().description()});
+                return self->fail(drop, Failure {decoded.error().asLibraryFailure()});
             if (self->cancelled(*drop))
                 return self->fail(drop, Failure {});
             self->landed(drop, std::move(*decoded));
@@ -230,7 +230,7 @@ void ImageDrops::landed(const std::shared_ptr<Drop>& drop, DecodedImage image)
             if (!self)
                 return;
             if (!preview)
-                return self->fail(drop, Failure {preview.error().message});
+                return self->fail(drop, Failure {preview.error()});
             drop->preview = std::move(*preview);
             self->storeAsset(drop);
         });
@@ -323,7 +323,7 @@ void ImageDrops::commit(const std::shared_ptr<Drop>& drop)
             if (!self)
                 return;
             if (!committed)
-                return self->fail(drop, Failure {committed.error().description()});
+                return self->fail(drop, Failure {committed.error().asLibraryFailure()});
             drop->committed = true;
             if (auto failure = self->validate(*drop))
                 return self->fail(drop, std::move(*failure));
@@ -384,7 +384,7 @@ void ImageDrops::fail(const std::shared_ptr<Drop>& drop, Failure failure)
 {
     const auto session = m_session.lock();
     if (session && failure.message)
-        session->operationError.set(*failure.message);
+        session->operationError.set(failure.message->message);
     // A committed frame that could not land is taken out of the library again.
     if (session && drop->committed) {
         session->enqueue(LibraryChange::removeFrame(drop->frame), session->recordKey(drop->frame.rawValue));

@@ -80,7 +80,7 @@ private:
     struct Drop;
     // Why a drop ended early: no message for a cancellation or a changed source.
     struct Failure {
-        std::optional<std::string> message;
+        std::optional<LibraryFailure> message;
     };
 
     ImageDrops(const std::shared_ptr<PlenixLibrarySession>& session, ImageDropHost host);

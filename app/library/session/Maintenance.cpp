@@ -188,7 +188,7 @@ void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<vo
     (*completion)(m_saveQueue.pending().empty());
 }
 
-void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<std::string>)> completion)
+void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<LibraryFailure>)> completion)
 {
     flush([weak = weak_from_this(), completion = std::move(completion)](bool saved) {
         auto self = weak.lock();
@@ -207,7 +207,7 @@ void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<s
         std::erase_if(updated, [](const LibraryNotice& held) { return held.id == unsavedOnCloseNotice; });
         updated.push_back({std::string(unsavedOnCloseNotice), message});
         self->notices.set(std::move(updated));
-        completion(std::move(message));
+        completion(LibraryFailure(LibraryRefusal::unsavedChanges, message));
     });
 }
 

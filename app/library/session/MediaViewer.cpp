@@ -19,7 +19,7 @@ namespace {
         return std::isnan(value) ? lower : std::clamp(value, lower, upper);
     }
 
-    std::string cancelledText() { return MediaError(MediaCancelled {}).description(); }
+    LibraryFailure cancelledText() { return MediaError(MediaCancelled {}).asLibraryFailure(); }
 
 } // namespace
 
@@ -315,7 +315,7 @@ void MediaViewer::preview(std::uint32_t width, std::uint32_t height, std::functi
                     return done(failure(cancelledText()));
                 --self->m_previewsRunning;
                 if (!page) {
-                    done(failure(page.error().description()));
+                    done(failure(page.error().asLibraryFailure()));
                     return self->checkFinished();
                 }
                 if (self->m_stopped) {
@@ -345,7 +345,7 @@ void MediaViewer::preview(std::uint32_t width, std::uint32_t height, std::functi
                     return done(failure(cancelledText()));
                 --self->m_previewsRunning;
                 if (!frame || self->m_stopped) {
-                    done(failure(frame ? cancelledText() : frame.error().description()));
+                    done(failure(frame ? cancelledText() : frame.error().asLibraryFailure()));
                     return self->checkFinished();
                 }
                 self->renderOffMain(frame->image, width, height, std::nullopt, false, std::move(done));
@@ -372,7 +372,7 @@ void MediaViewer::renderOffMain(QImage picture, double width, double height, std
             if (rendered)
                 done(std::move(*rendered));
             else
-                done(failure(rendered.error().message));
+                done(failure(rendered.error()));
             if (self)
                 self->checkFinished();
         });

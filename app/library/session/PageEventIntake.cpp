@@ -125,7 +125,7 @@ void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& even
         return;
     if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
             Kind::frameRemoved})) {
-        cancelTabActivation(std::string(destinationUnavailableText), true);
+        cancelTabActivation(LibraryFailure(LibraryRefusal::destinationUnavailable), true);
     } else if (isKind(event, {Kind::closeCancelled, Kind::lifecycleState, Kind::documentAvailable, Kind::preview})) {
         checkActivationReadiness();
     }

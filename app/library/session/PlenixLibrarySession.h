@@ -23,7 +23,7 @@
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
-#include "app/library/session/PlenixNavigationItem.h"
+#include "app/library/records/PlenixNavigationItem.h"
 #include "app/library/session/SavedFaviconCache.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/BookmarkCovers.h"
@@ -291,7 +291,7 @@ public:
     void flush(std::function<void(bool)> completion);
     // The close of the window: a flush that leaves changes unsaved tells the user so, with
     // a notice and the answered text, rather than losing them quietly.
-    void flushBeforeClosing(std::function<void(std::optional<std::string>)> completion);
+    void flushBeforeClosing(std::function<void(std::optional<LibraryFailure>)> completion);
     static constexpr std::string_view unsavedOnCloseNotice = "save.unsavedOnClose";
     // The clean-up of unreferenced stored assets the maintenance ticks drive.
     const StorageCleanup& storageCleanup() const { return m_storageCleanup; }
@@ -461,8 +461,7 @@ public:
     static constexpr std::uint32_t webpageContentKind = 1;
     static constexpr std::size_t maximumAddressBytes = 16384;
     static constexpr std::size_t maximumTitleCharacters = 512;
-    static constexpr std::string_view freshNavigationText =
-        "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed.";
+    static constexpr std::string_view freshNavigationText = describe(LibraryRefusal::freshNavigation);
     // Loads a command-bar submission into a new tab or in place of a frame.
     [[nodiscard]]
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
@@ -499,7 +498,7 @@ public:
 
     // Page-event intake: the bridge's page notifications, in the order it delivers them.
     void receive(const native::BrowserEvent& event);
-    static constexpr std::string_view destinationUnavailableText = "The destination page is unavailable.";
+    static constexpr std::string_view destinationUnavailableText = describe(LibraryRefusal::destinationUnavailable);
     static constexpr std::string_view bookmarkPageFailedText = "The bookmarked page could not be created. Try opening it again.";
     static constexpr std::string_view mediaPlaceholderPrefix = "about:blank#plenix-media-";
     // The favicon accepted for a frame's current page and document.
@@ -527,14 +526,13 @@ public:
     static constexpr std::size_t maximumPendingTabKeys = 64;
     static constexpr std::int64_t maximumPendingTabInputBytes = 262144;
     static constexpr auto tabActivationTimeout = std::chrono::seconds(30);
-    static constexpr std::string_view tabUnavailableText = "This tab is no longer available.";
-    static constexpr std::string_view pageNotPreparedText = "The page could not be prepared.";
-    static constexpr std::string_view pageNotActivatedText = "The page could not be activated.";
-    static constexpr std::string_view tabNotActivatedText = "This tab cannot be activated right now.";
-    static constexpr std::string_view pageNotReadyText = "The page did not become ready. Try switching again.";
-    static constexpr std::string_view inputOverflowText = "Input was not delivered. Try typing again once the page is ready.";
-    static constexpr std::string_view inputUndeliveredText =
-        "Input was not delivered because the tab switch ended. Try typing again.";
+    static constexpr std::string_view tabUnavailableText = describe(LibraryRefusal::tabUnavailable);
+    static constexpr std::string_view pageNotPreparedText = describe(LibraryRefusal::pageNotPrepared);
+    static constexpr std::string_view pageNotActivatedText = describe(LibraryRefusal::pageNotActivated);
+    static constexpr std::string_view tabNotActivatedText = describe(LibraryRefusal::tabNotActivated);
+    static constexpr std::string_view pageNotReadyText = describe(LibraryRefusal::pageNotReady);
+    static constexpr std::string_view inputOverflowText = describe(LibraryRefusal::inputOverflow);
+    static constexpr std::string_view inputUndeliveredText = describe(LibraryRefusal::inputUndelivered);
     struct TabActivation {
         Identity<PlenixTag> origin;
         commandbar::VisitedTab tab;
@@ -565,7 +563,7 @@ public:
     [[nodiscard]]
     std::optional<LibraryFailure> activateCommandBarTab(const Identity<PlenixTag>& plenix, const Identity<FrameTag>& frame,
         const commandbar::CommandBarTarget& from, bool reduced, std::function<bool()> valid, std::function<void()> restore);
-    void cancelTabActivation(const std::optional<std::string>& error, bool restore);
+    void cancelTabActivation(const std::optional<LibraryFailure>& error, bool restore);
     // Whether the window event was taken by the pending activation.
     [[nodiscard]] bool routePendingTabInput(const TabInput& input);
     void completeVisitedTab(const std::shared_ptr<TabActivation>& activation);
@@ -668,7 +666,7 @@ public:
     bool admittedLink(const FrameTarget& target, bool foreground);
     [[nodiscard]] bool openLink(const WebLinkIntent& link, const FrameTarget& source, bool foreground);
     void retryOpeningLink();
-    [[nodiscard]] std::optional<std::string> linkError() const;
+    [[nodiscard]] std::optional<LibraryFailure> linkError() const;
     // Whether the window holds branch edits back (while it quits).
     [[nodiscard]] bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
     void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
@@ -785,7 +783,7 @@ private:
     // Starts the command bar's index over the catalogue and every saved frame.
     void startCommandSearch(platform::Executor& main);
     // An indexing failure told while opening, shown once the first plenix is.
-    std::optional<std::string> m_searchIndexFailure;
+    std::optional<LibraryFailure> m_searchIndexFailure;
     struct Preparation;
     void loadFrames(const std::shared_ptr<Preparation>& preparation);
     void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);

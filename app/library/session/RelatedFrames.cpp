@@ -176,7 +176,7 @@ void PlenixLibrarySession::retryOpeningLink()
         m_bridge->restoreKeyboardPage(remembered->link.page, remembered->link.generation);
 }
 
-std::optional<std::string> PlenixLibrarySession::linkError() const
+std::optional<LibraryFailure> PlenixLibrarySession::linkError() const
 {
     const auto& remembered = failedLink.get();
     if (!remembered)

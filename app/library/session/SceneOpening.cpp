@@ -580,12 +580,11 @@ void PlenixLibrarySession::startCommandSearch(platform::Executor& main)
         auto self = weak.lock();
         if (!self)
             return;
-        auto message = std::string(searchIndexFailurePrefix) + failed.message;
         // Showing the first plenix clears the operation error, which would hide this one unseen.
         if (self->m_opening)
-            self->m_searchIndexFailure = std::move(message);
+            self->m_searchIndexFailure = failed;
         else
-            self->operationError.set(std::move(message));
+            self->operationError.set(std::string(searchIndexFailurePrefix) + failed.message);
     });
 }
 
@@ -602,7 +601,7 @@ void PlenixLibrarySession::chooseFirstPlenix(platform::TimerService& timers, pla
             self->startMaintenance(timers, main);
         self->m_opening = false;
         if (auto failed = std::exchange(self->m_searchIndexFailure, std::nullopt); failed && !self->operationError.peek())
-            self->operationError.set(std::move(*failed));
+            self->operationError.set(std::string(searchIndexFailurePrefix) + failed->message);
     };
     const auto& catalogue = plenixes().peek();
     // Plenixes that did not decode still exist: a new empty one would hide them behind it.

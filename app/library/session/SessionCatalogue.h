@@ -9,7 +9,7 @@
 #include "app/library/records/Identity.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/Observation.h"
-#include "app/library/session/PlenixNavigationItem.h"
+#include "app/library/records/PlenixNavigationItem.h"
 
 #include <cstddef>
 #include <cstdint>

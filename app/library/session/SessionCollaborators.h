@@ -22,7 +22,7 @@
 #include "app/library/media/DecodedImage.h"
 #include "app/library/media/MediaPreview.h"
 #include "app/library/records/LibraryFailure.h"
-#include "app/library/session/BookmarkFixture.h"
+#include "app/library/records/BookmarkFixture.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "native/bridge/BridgeRecords.h"
 #include "platform/UndoManager.h"
@@ -309,11 +309,11 @@ public:
     // An image viewer's decoded picture's natural size, once decoded; none for other media.
     virtual std::optional<std::pair<double, double>> imageSize() const { return std::nullopt; }
     // Renders the medium at a size; answers later on the main thread with the picture or
-    // the failure's text.
-    using PreviewResult = Expected<MediaPreview, std::string>;
+    // why there is none.
+    using PreviewResult = Expected<MediaPreview, LibraryFailure>;
     virtual void preview(std::uint32_t /*width*/, std::uint32_t /*height*/, std::function<void(PreviewResult)> done)
     {
-        done(failure(std::string("No preview is available.")));
+        done(failure(LibraryFailure {"No preview is available."}));
     }
 
     // Opening, once: the file the session leased, or a private window's picture.

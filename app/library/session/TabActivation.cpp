@@ -67,7 +67,7 @@ void PlenixLibrarySession::activateVisitedTab(const commandbar::VisitedTab& tab,
         const auto self = weak.lock();
         const auto held = weakActivation.lock();
         if (self && held && self->tabActivation == held)
-            self->cancelTabActivation(std::string(pageNotReadyText), true);
+            self->cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotReady), true);
     });
 }
 
@@ -93,7 +93,7 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
                 return;
             if (!prepared) {
                 if (const auto held = started.lock(); held && self->tabActivation == held)
-                    self->cancelTabActivation(prepared.error().description(), true);
+                    self->cancelTabActivation(prepared.error(), true);
             }
             self->finishTabHydration();
         });
@@ -103,7 +103,7 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
     const auto found = target ? records.find(*target) : records.end();
     if (found == records.end() || !showsWebpage(found->second)
         || (!webAddress(found->second).empty() && !m_commandSearch->eligible(webAddress(found->second))))
-        return cancelTabActivation(std::string(tabUnavailableText), true);
+        return cancelTabActivation(LibraryFailure(LibraryRefusal::tabUnavailable), true);
     const std::string address = webAddress(found->second);
     activation->target = *target;
     const auto bound = m_bridge->residentPageForFrame(target->frame, target->plenix);
@@ -114,7 +114,7 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
     activation->page = m_bridge->residentPageForFrame(target->frame, target->plenix);
     activation->createdPage = bound == 0;
     if (activation->page == 0)
-        return cancelTabActivation(std::string(pageNotPreparedText), true);
+        return cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotPrepared), true);
     completeVisitedTab(activation);
 }
 
@@ -149,7 +149,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
         return;
     std::optional<std::size_t> index;
     if (!visitedTabHolds(*activation, index))
-        return cancelTabActivation(std::string(tabUnavailableText), true);
+        return cancelTabActivation(LibraryFailure(LibraryRefusal::tabUnavailable), true);
     const FrameTarget target = *activation->target;
     const bool attached = activation->openedLink && !activation->createdPage && m_bridge->canRevealAttachedPage(activation->page);
     if (activation->page != 0 && !attached) {
@@ -168,7 +168,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
         if (readiness == 0 || readiness == 1)
             return;
         if (readiness != 2)
-            return cancelTabActivation(std::string(pageNotActivatedText), true);
+            return cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotActivated), true);
     }
     const auto found = records.find(target);
     const FrameRecord record = found->second;
@@ -176,7 +176,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
     const bool overviewLink = activation->openedLink && m_bridge->inPlenixOverview();
     const bool deferReveal = overviewLink || deferred.has_value();
     if (!m_bridge->commitVisitedFrame(target.frame, target.plenix, activation->reduced, deferReveal))
-        return cancelTabActivation(std::string(tabNotActivatedText), true);
+        return cancelTabActivation(LibraryFailure(LibraryRefusal::tabNotActivated), true);
 
     tabActivation.reset();
     activation->timeout.cancel();
@@ -212,7 +212,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
     }
 }
 
-void PlenixLibrarySession::cancelTabActivation(const std::optional<std::string>& error, bool restore)
+void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailure>& error, bool restore)
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto activation = std::exchange(tabActivation, nullptr);
@@ -226,7 +226,7 @@ void PlenixLibrarySession::cancelTabActivation(const std::optional<std::string>&
     if (!activation->input.empty())
         operationError.set(std::string(inputUndeliveredText));
     else if (error)
-        operationError.set(*error);
+        operationError.set(error->message);
     if (restore && selected.peek() == activation->origin && activation->restore)
         activation->restore();
 }
@@ -258,7 +258,7 @@ bool PlenixLibrarySession::routePendingTabInput(const TabInput& input)
         }
         // The kept keys go with the activation: the sentence says to type again.
         activation->input.clear();
-        cancelTabActivation(std::string(inputOverflowText), true);
+        cancelTabActivation(LibraryFailure(LibraryRefusal::inputOverflow), true);
         return true;
     }
     case TabInput::Kind::other:

@@ -265,7 +265,7 @@ void VisibleContent::preparePreview(const FrameTarget& target, const std::shared
             return;
         }
         if (!result) {
-            self->m_mediaErrors[target] = result.error();
+            self->m_mediaErrors[target] = result.error().message;
             self->m_preparation.erase(target);
             self->endTask(target, id);
             return;

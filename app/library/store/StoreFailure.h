@@ -44,6 +44,13 @@ struct StoreFailure {
     }
     const LibraryFailure* libraryFailure() const { return std::get_if<LibraryFailure>(&value); }
     const OpeningFailure* openingFailure() const { return std::get_if<OpeningFailure>(&value); }
+    // The failure as the library shows it: its refusal, or the lower layer's sentence.
+    LibraryFailure asLibraryFailure() const
+    {
+        if (const auto* failure = libraryFailure())
+            return *failure;
+        return LibraryFailure {description()};
+    }
 
     friend bool operator==(const StoreFailure&, const StoreFailure&) = default;
 };

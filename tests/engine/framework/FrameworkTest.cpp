@@ -20,6 +20,10 @@
 #include "sdk/services/ChromiumWebsiteData.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QDir>
@@ -212,6 +216,10 @@ private:
             serveDownload(socket, path);
             return;
         }
+        if (path == "/report.pdf") {
+            Http::respond(socket, "application/pdf", pdfDocument());
+            return;
+        }
         const auto found = sitePages().find(path);
         if (found == sitePages().end())
             Http::respond(socket, "text/html; charset=utf-8", "missing", "404 Not Found");
@@ -253,6 +261,22 @@ private:
     Http m_http;
 
 public:
+    // One page, filled, and padded after its end with a comment line a reader passes over.
+    static QByteArray pdfDocument()
+    {
+        static const QByteArray document = [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            {
+                QPdfWriter writer(&buffer);
+                QPainter painter(&writer);
+                painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::red);
+            }
+            return bytes + "%" + QByteArray(40000, 'x') + "\n";
+        }();
+        return document;
+    }
     static QByteArray downloadBody()
     {
         QByteArray body(300000, '\0');
@@ -1556,6 +1580,64 @@ TEST_F(EngineDownloads, NoDestinationMeansNoFile)
     EXPECT_TRUE(waitFor([] { return stagedFiles().isEmpty(); }, 15000)) << stagedFiles().join(' ').toStdString();
 }
 
+// Stands where the app's viewport clip stands, above a page's view: takes the PDFs it reports.
+class PDFReceiver : public QWidget {
+    Q_OBJECT
+public:
+    struct Report {
+        std::string address;
+        quint32 length = 0;
+        QByteArray bytes;
+        nlink_t names = 0; // links to the file when it arrived
+    };
+    std::vector<Report> reports;
+
+    Q_INVOKABLE void plenixLoadedPDF(const QString& address, int descriptor, quint32 length)
+    {
+        Report report {address.toStdString(), length, {}, 0};
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0)
+            report.names = status.st_nlink;
+        QFile file;
+        if (file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            report.bytes = file.readAll();
+        ::close(descriptor);
+        reports.push_back(std::move(report));
+    }
+};
+
+TEST_F(EngineDownloads, APDFThePageShowsReachesTheParentThatAnswersAsAFileWithoutANameAndNeverAsADownload)
+{
+    PDFReceiver receiver;
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    view->setParent(&receiver);
+    // The view is the engine's: it leaves the receiver before the receiver goes.
+    const auto restore = qScopeGuard([view] { view->setParent(nullptr); });
+    receiver.resize(400, 300);
+    view->resize(400, 300);
+    receiver.show();
+    page->setVisible(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "plenixReportPDFs", Qt::DirectConnection));
+
+    // A web page reports nothing; the PDF after it is reported once, with exactly the served bytes.
+    struct Row {
+        const char* path;
+        std::size_t reports;
+    };
+    const Row rows[] = {{"/b.html", 0}, {"/report.pdf", 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        ASSERT_TRUE(page->load(engine().server.url(row.path)));
+        ASSERT_TRUE(waitFor([&] { return receiver.reports.size() == row.reports && !page->isLoading(); }, 30000))
+            << receiver.reports.size();
+    }
+    const auto& report = receiver.reports.front();
+    EXPECT_EQ(report.address, engine().server.url("/report.pdf"));
+    EXPECT_EQ(report.bytes, LoopbackServer::pdfDocument());
+    EXPECT_EQ(report.length, quint32(LoopbackServer::pdfDocument().size()));
+    EXPECT_EQ(report.names, nlink_t {0}) << "the fetched file keeps no name on disk";
+    EXPECT_EQ(download, nullptr) << "the page's own fetch is not one of the client's downloads";
+}
 
 // Waits for a completion whose result type is `Result`.
 template <class Result, class Start>

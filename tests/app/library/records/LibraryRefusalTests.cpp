@@ -34,6 +34,7 @@ namespace {
         {LibraryRefusal::imageSurface, "Cannot allocate the image surface."},
         {LibraryRefusal::svgRendering, "SVG rendering failed."},
         {LibraryRefusal::wrongFormat, "The file couldn\u2019t be opened because it isn\u2019t in the correct format."},
+        {LibraryRefusal::unsupportedFile, "Unsupported file. Choose PDF, PNG, JPEG, WebP, SVG, or MP4/MOV video."},
         {LibraryRefusal::mediaPreviewUnprepared, "Cannot prepare media preview."},
         {LibraryRefusal::invalidBookmarks, "Invalid bookmark collection."},
         {LibraryRefusal::invalidBranchPlacement, "Invalid branch placement."},
@@ -77,11 +78,23 @@ namespace {
         {LibraryRefusal::sourceLibraryUnavailable, "The source library is unavailable."},
         {LibraryRefusal::linkGone, "The link is no longer available."},
         {LibraryRefusal::originalImageGone, "The original image is no longer available."},
+        {LibraryRefusal::privateImport, "Files can be imported only into a regular window."},
+        {LibraryRefusal::unplacedFile, "Could not place the file on the plenix."},
+        {LibraryRefusal::freshNavigation,
+            "This saved page requires a fresh navigation. Enter its address to continue; form submissions are never replayed."},
+        {LibraryRefusal::destinationUnavailable, "The destination page is unavailable."},
+        {LibraryRefusal::tabUnavailable, "This tab is no longer available."},
+        {LibraryRefusal::pageNotPrepared, "The page could not be prepared."},
+        {LibraryRefusal::pageNotActivated, "The page could not be activated."},
+        {LibraryRefusal::tabNotActivated, "This tab cannot be activated right now."},
+        {LibraryRefusal::pageNotReady, "The page did not become ready. Try switching again."},
+        {LibraryRefusal::inputOverflow, "Input was not delivered. Try typing again once the page is ready."},
+        {LibraryRefusal::inputUndelivered, "Input was not delivered because the tab switch ended. Try typing again."},
     };
 
     // The refusals whose sentence is the text a lower layer wrote (SQLite, the theme encoder,
-    // the preview page).
-    constexpr LibraryRefusal detailRefusals[] = {
+    // the preview page), or the count of changes left unsaved at closing.
+    constexpr LibraryRefusal detailRefusals[] = {LibraryRefusal::unsavedChanges,
         LibraryRefusal::database, LibraryRefusal::themePayload, LibraryRefusal::previewUnavailable};
 
     constexpr auto lastRefusal = LibraryRefusal::previewUnavailable;

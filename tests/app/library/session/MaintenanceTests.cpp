@@ -213,8 +213,8 @@ namespace {
         const auto first = addFrame(3, 1, work);
         const auto second = addFrame(3, 2, work);
         session().enqueue(LibraryChange::frame(first), session().recordKey(first.id.rawValue));
-        std::optional<std::optional<std::string>> told;
-        session().flushBeforeClosing([&](std::optional<std::string> warning) { told = std::move(warning); });
+        std::optional<std::optional<LibraryFailure>> told;
+        session().flushBeforeClosing([&](std::optional<LibraryFailure> warning) { told = std::move(warning); });
         ASSERT_EQ(store->drain(), 1);
         // The flush's save is done; a change comes before the flush looks again, as a page's
         // title or the end of a pan does while the window closes.
@@ -225,7 +225,7 @@ namespace {
             store->drain();
         }
         ASSERT_TRUE(told.has_value());
-        EXPECT_FALSE(told->has_value()) << **told;
+        EXPECT_FALSE(told->has_value()) << (*told)->message;
         EXPECT_TRUE(session().saveQueue().pending().empty());
         EXPECT_EQ(store->written.size(), 2u);
         EXPECT_TRUE(session().notices.peek().empty());
@@ -235,21 +235,22 @@ namespace {
     {
         const auto frame = addFrame(3, 1, work);
         session().enqueue(LibraryChange::frame(frame), session().recordKey(frame.id.rawValue));
-        std::optional<std::optional<std::string>> told;
-        session().flushBeforeClosing([&](std::optional<std::string> warning) { told = std::move(warning); });
+        std::optional<std::optional<LibraryFailure>> told;
+        session().flushBeforeClosing([&](std::optional<LibraryFailure> warning) { told = std::move(warning); });
         store->fail("database or disk is full");
         clock.advance(20ms);
         ASSERT_TRUE(told.has_value());
         const std::string expected = "1 change could not be saved (Could not save: database or disk is full). "
                                      "Closing now would lose it; keep the window open to retry.";
         EXPECT_EQ(*told, expected);
+        EXPECT_EQ((*told)->kind, LibraryRefusal::unsavedChanges);
         ASSERT_FALSE(session().notices.peek().empty());
         EXPECT_EQ(session().notices.peek().back().message, expected);
         EXPECT_EQ(session().saveQueue().pending().size(), 1u) << "the change is still there to retry";
 
         // With everything saved nothing is said.
         told.reset();
-        session().flushBeforeClosing([&](std::optional<std::string> warning) { told = std::move(warning); });
+        session().flushBeforeClosing([&](std::optional<LibraryFailure> warning) { told = std::move(warning); });
         store->answer();
         clock.advance(20ms);
         ASSERT_TRUE(told.has_value());

@@ -7,7 +7,7 @@
 namespace plenix::library {
 
 // The catalogue's entry of one plenix, as the switcher and the command bar show it. A header of
-// its own, so that the command bar's Qt-free values can carry it.
+// its own among the records, so that the command bar (below the session) can carry it.
 struct PlenixNavigationItem {
     Identity<PlenixTag> id;
     std::string name;
