@@ -91,7 +91,7 @@ bool CornerResize::takeDiscardedRelease()
 
 bool PlenixHostView::resizeGripAllowed(QPointF point) const
 {
-    if (m_focusFrame != 0 || m_handTool || m_spaceHeld || m_closing || !windowIsKeyWithoutSheet())
+    if (m_focusFrame != 0 || m_handTool || m_space.held() || m_closing || !windowIsKeyWithoutSheet())
         return false;
     return point.x() >= 0 && point.y() >= 0 && point.x() < width() && point.y() < height();
 }

@@ -119,7 +119,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         hit = window();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        return routeWindowWheel(hit, wheelSequencer().take(*wheel, window(), windowPoint), wheel);
+        return routeWindowWheel(hit, m_wheels.sequencer().take(*wheel, window(), windowPoint), wheel);
     }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
@@ -178,7 +178,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     }
     if (m_relatedFocus && leftPress && (hit == this || isAncestorOf(hit))) {
         interruptRelatedFocus();
-        if (!m_handTool && !m_spaceHeld) {
+        if (!m_handTool && !m_space.held()) {
             m_ignoredFocusButtons |= buttonBit(PointerButton::left);
             return true;
         }
@@ -194,7 +194,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         return true;
     // Anything but the release of a press comes between a Space tap's press and release.
     if (press || leftDrag)
-        m_spaceTap.reset();
+        m_space.drop();
     // A press handed to a page takes its drags and release with it.
     if (m_webPress.deliveredTarget() != nullptr && (leftDrag || leftUp)) {
         QPointer<QWidget> target = m_webPress.deliveredTarget();
@@ -284,7 +284,7 @@ bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidge
     const bool focused = pageFocused();
     const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
     const Qt::KeyboardModifiers held = heldModifiers(mouse->modifiers());
-    if (m_handTool || (m_spaceHeld && !focused) || m_resize.hitAt(p).corner != 0) {
+    if (m_handTool || (m_space.held() && !focused) || m_resize.hitAt(p).corner != 0) {
         m_mediaPointer = true;
         m_mediaPointerPlenix = m_scenes->plenixID();
         m_monitoredPresses |= buttonBit(PointerButton::left);
@@ -331,7 +331,7 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     }
     // A derived end of a run is no event of the user's.
     if (event != nullptr)
-        m_spaceTap.reset();
+        m_space.drop();
     PlenixScene* scene = m_scenes->scene();
     const QPointF local = mapFrom(window(), wheel.windowPosition);
     const QPointF p = plenixPoint(local);
@@ -359,7 +359,7 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
     QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;
     const bool media = body != 0 && !web;
-    if (m_wheelRecipient != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
+    if (m_wheels.recipient() != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
         scrollWheel(wheel);
         return true;
     }
@@ -421,7 +421,7 @@ bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch
     }
     if (routeFocusPinch(pinch))
         return true;
-    m_spaceTap.reset();
+    m_space.drop();
     if (m_focusFrame != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
         return false;
     // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.

@@ -22,7 +22,7 @@ void PlenixHostView::setOverlayInput(std::uint32_t overlay)
     // While the overlay holds the keyboard nothing gives the view focus.
     setFocusPolicy(overlay == 1 ? Qt::NoFocus : Qt::TabFocus);
     if (overlay != 0)
-        m_spaceTap.reset();
+        m_space.drop();
 }
 
 bool PlenixHostView::ownsInputFocus() const

@@ -24,14 +24,17 @@
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
 #include "native/view/RenderingFailure.h"
+#include "native/view/SceneCounters.h"
 #include "native/view/SceneInput.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
+#include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
 #include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
+#include "native/view/WheelRoute.h"
 #include "native/view/FrameOperations.h"
 #include "native/view/HeaderProjection.h"
 #include "native/view/TidyRequests.h"
@@ -170,7 +173,9 @@ class PlenixHostView final : public QOpenGLWidget,
                              private CornerResizeHost,
                              private WebPressHost,
                              private InputBufferHost,
-                             private FocusPinchHost {
+                             private FocusPinchHost,
+                             private WheelRouteHost,
+                             private SpaceTapHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -306,7 +311,7 @@ public:
     const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
     const std::string& sceneSummary() const { return m_sceneSummary; }
     std::uint64_t headerPublications() const { return m_headers.publications(); }
-    std::uint64_t scenePreparations() const { return m_scenePreparations; }
+    std::uint64_t scenePreparations() const { return m_sceneCounters.preparations(); }
     const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
     // Activates a selected frame from its accessibility element; false when it no longer can.
     bool activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame);
@@ -425,11 +430,11 @@ public:
     // Wheels, zoom and pinch.
     void scrollWheel(const WheelRecord& wheel);
     void magnify(const MagnifyRecord& pinch);
-    bool routeWheelZoom(const WheelRecord& wheel);
+    bool routeWheelZoom(const WheelRecord& wheel) { return m_wheels.routeZoom(wheel); }
     bool routeFocusPinch(const MagnifyRecord& pinch) { return m_pinch.route(pinch); }
-    bool wheelInProgress() const { return m_wheelRecipient != 0 || m_wheelZoom == 1; }
-    std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
-    std::int32_t wheelZoom() const { return m_wheelZoom; }
+    bool wheelInProgress() const { return m_wheels.inProgress(); }
+    std::uint64_t wheelRecipient() const { return m_wheels.recipient(); }
+    std::int32_t wheelZoom() const { return m_wheels.zoom(); }
     std::int32_t pinchOwner() const { return m_pinch.owner(); }
     std::size_t focusPagePinches() const { return m_pinch.pinches(); }
     bool permitsFocusPinch() const { return m_pinch.permits(); }
@@ -460,13 +465,8 @@ public:
     void setOverlayInput(std::uint32_t overlay) override;
     bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
     // Asked when Space is released over a frame: the action that enters it, or none.
-    using SpaceFocusAction = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;
-    // A tap waiting under the old action is dropped: it would enter focus by a rule that no longer holds.
-    void setSpaceFocusAction(SpaceFocusAction action)
-    {
-        m_spaceTap.reset();
-        m_spaceFocusAction = std::move(action);
-    }
+    using SpaceFocusAction = SpaceTap::Action;
+    void setSpaceFocusAction(SpaceFocusAction action) { m_space.setAction(std::move(action)); }
     // Plenix commands the arrow keys send; the frame operations take them once bound. Without a
     // handler the view pans by itself.
     void setPlenixCommandHandler(std::function<void(std::uint32_t command, bool reducedMotion)> handler)
@@ -474,7 +474,7 @@ public:
         m_commandHandler = std::move(handler);
     }
     void plenixCommand(std::uint32_t command, bool reducedMotion) override;
-    bool spaceTapPending() const { return m_spaceTap.has_value(); }
+    bool spaceTapPending() const { return m_space.pending(); }
 
     // Live pages: the page table and the page views placed with each presented frame.
     LivePages& livePages() { return *m_live; }
@@ -602,21 +602,15 @@ private:
     // A left press over a media frame's view: the plenix takes it unless a control or the
     // frame in use should.
     bool routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local);
-    void derivedWheelEnd(const WheelRecord& wheel);
-    WheelSequencer& wheelSequencer();
     // The widget inside this view under a window point that is not the view itself, and the
     // view's direct child that holds it.
     QWidget* embeddedTargetAt(QWidget* hit) const;
     QWidget* containerOf(QWidget* target) const;
-    void panPlenixWithWheel(const WheelRecord& wheel);
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
-    void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
     // Keyboard and buffering.
     bool bufferInput(BufferedNativeInput input);
     void refuseBufferedInput(std::uint64_t page);
     void drainEmbeddedInput(std::uint64_t page);
-    bool canTapSpace() const;
-    void plenixSpaceDown(const QKeyEvent& event);
     void takeFocus(Qt::FocusReason reason);
     std::uint64_t uptimeMilliseconds() const;
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
@@ -673,11 +667,7 @@ private:
     std::uint64_t m_anchorRevision = 0;
     HeaderProjection m_headers;
     std::uint64_t m_pointerFrame = 0;
-    std::uint64_t m_scenePreparations = 0;
-    std::uint64_t m_scenePreparationTicks = 0;
-    std::uint64_t m_maxPlacementVisits = 0;
-    std::uint64_t m_maxVisited = 0;
-    std::uint64_t m_maxVisible = 0;
+    SceneCounters m_sceneCounters;
     platform::Instant m_lastEmbeddedScenePublication{};
     platform::Instant m_travelUntil{};
     std::uint64_t m_focusFrame = 0;
@@ -698,7 +688,6 @@ private:
     bool m_plenixPointer = false;
     bool m_chromeGesture = false;
     bool m_handTool = false;
-    bool m_spaceHeld = false;
     bool m_consumedClick = false;
     std::uint64_t m_ignoredFocusButtons = 0;
     std::shared_ptr<const QMouseEvent> m_lastPointerEvent;
@@ -715,15 +704,28 @@ private:
     std::function<bool()> m_reducedMotion;
     bool m_awaitingWindowPresentation = true;
     bool m_doubleClicked = false;
-    std::uint64_t m_wheelRecipient = 0;
-    std::int64_t m_wheelOwner = 0;
-    std::int32_t m_wheelZoom = 0;
 
     // Wheels and pinches.
-    std::unique_ptr<WheelSequencer> m_wheelSequencer;
     MagnifySequencer m_magnifySequencer;
-    std::uint64_t m_wheelSerial = 0;
-    platform::Timer m_wheelRelease;
+    // WheelRouteHost
+    platform::TimerService& wheelTimers() const override;
+    platform::Executor& wheelQueue() const override;
+    void wheelRunEnded(const WheelRecord& wheel) override;
+    bool wheelPicksRecipient() const override;
+    bool wheelPlenixFocus() const override;
+    bool wheelHandTool() const override;
+    std::optional<CurrentPage> wheelCurrentPage() const override;
+    bool wheelPageWaiting() const override;
+    bool holdWheel(const WheelRecord& wheel) override;
+    std::uint64_t wheelContentAt(QPointF point) const override;
+    std::uint64_t wheelSelectedFrame() const override;
+    std::uint64_t wheelReadyPageAt(QPointF point) override;
+    void panWithWheel(QPointF delta, bool travel) override;
+    bool wheelZoomAllowed() override;
+    bool wheelOverView(QPointF windowPoint) const override;
+    void wheelZoomBegan() override;
+    void zoomWithWheel(QPointF windowPoint, double factor) override;
+    WheelRoute m_wheels{*this};
     // FocusPinchHost
     bool inFocusMode() const override;
     bool focusPinchFree() const override;
@@ -744,15 +746,13 @@ private:
     bool webPressReleased(const FrameBodyPress& press, const QMouseEvent& release) override;
     WebPress m_webPress{*this};
 
-    // Keyboard.
-    struct SpaceFocusTap {
-        std::uint64_t plenix = 0;
-        std::uint64_t frame = 0;
-        std::uint64_t selectedAtPress = 0;
-        std::function<void()> enter;
-    };
-    std::optional<SpaceFocusTap> m_spaceTap;
-    SpaceFocusAction m_spaceFocusAction;
+    // SpaceTapHost
+    bool spaceTapAllowed() const override;
+    std::uint64_t spaceTapPlenix() const override;
+    std::uint64_t spaceTapSelection() const override;
+    bool spaceTapIsPage(std::uint64_t frame) const override;
+    std::uint64_t spaceTapPointedFrame() const override;
+    SpaceTap m_space{*this};
     std::function<void(std::uint32_t, bool)> m_commandHandler;
 
     // InputBufferHost

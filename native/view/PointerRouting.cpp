@@ -189,7 +189,7 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
         return;
     }
     if (!up) {
-        m_spaceTap.reset();
+        m_space.drop();
         m_ignoredFocusButtons &= ~mask;
         // A press during a focus travel only stops it; its release goes with it.
         if (focusTravelInProgress()) {
@@ -216,7 +216,7 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
         takeFocus(Qt::MouseFocusReason);
         m_plenixPointer = true;
         const std::uint64_t flags = (shiftHeld(event) ? PlenixSceneEventFlagExtend : 0)
-            | (m_spaceHeld ? PlenixSceneEventFlagPan : 0);
+            | (m_space.held() ? PlenixSceneEventFlagPan : 0);
         pointerSceneInput(SceneInputKind::press, p, flags, &event);
     } else {
         plenix_scene_event(scene, PlenixSceneEventPointerMove, 0, p.x(), p.y(), 0);
@@ -271,7 +271,7 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
         return false;
     const QPointF p = plenixPoint(event.position());
     const bool left = button == PointerButton::left;
-    if ((m_handTool && left) || button == PointerButton::middle || (m_plenixFocus && m_spaceHeld && left)) {
+    if ((m_handTool && left) || button == PointerButton::middle || (m_plenixFocus && m_space.held() && left)) {
         m_plenixPointer = true;
         markTravel();
         pointerSceneInput(SceneInputKind::press, p, PlenixSceneEventFlagPan, &event);
@@ -336,8 +336,7 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
     m_headerWindowPoint = mapTo(window(), event.position());
     if (!manualRoot() || m_focusFrame != 0)
         return;
-    const bool wheelInProgress = m_wheelRecipient != 0 || m_wheelZoom == 1;
-    if (event.buttons() != Qt::NoButton || m_plenixPointer || m_chromeGesture || wheelInProgress || m_handTool
+    if (event.buttons() != Qt::NoButton || m_plenixPointer || m_chromeGesture || m_wheels.inProgress() || m_handTool
         || m_services.timers->clock().now() < m_travelUntil)
         return;
     const QPointF p = plenixPoint(event.position());
@@ -456,19 +455,18 @@ void PlenixHostView::setHandTool(bool on)
 
 bool PlenixHostView::permitsPointerPromotion() const
 {
-    if (overlayState() == 1 || m_closing || m_plenixPointer || m_chromeGesture || m_wheelRecipient != 0
-        || m_wheelZoom == 1 || m_handTool)
+    if (overlayState() == 1 || m_closing || m_plenixPointer || m_chromeGesture || m_wheels.inProgress()
+        || m_handTool)
         return false;
     return m_services.timers->clock().now() >= m_travelUntil;
 }
 
 void PlenixHostView::cancelInput()
 {
-    if (m_wheelZoom == 1)
-        m_wheelZoom = 2;
+    m_wheels.endZoom();
     m_webPress.clear();
     cancelFocusPinch();
-    m_spaceTap.reset();
+    m_space.cancel();
     m_resize.finish(false);
     if (m_scenes->scene() != nullptr) {
         pointerSceneInput(SceneInputKind::cancel, {}, 0, nullptr);
@@ -480,15 +478,11 @@ void PlenixHostView::cancelInput()
     }
     m_plenixPointer = false;
     m_chromeGesture = false;
-    m_spaceHeld = false;
     m_consumedClick = false;
     m_bodyPress.reset();
     cancelWaiting();
     // The rest of a running wheel gesture is swallowed.
-    if (m_wheelRecipient != 0)
-        m_wheelRecipient = PlenixGestureRecipientNobody;
-    if (m_wheelOwner != 0)
-        m_wheelOwner = 3;
+    m_wheels.cancel();
 }
 
 void PlenixHostView::windowResignedKey()

@@ -139,11 +139,7 @@ bool PlenixHostView::presentBranchMotion(std::uint32_t motion)
 
 void PlenixHostView::recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end)
 {
-    ++m_scenePreparations;
-    m_scenePreparationTicks += end - start;
-    m_maxPlacementVisits = std::max(m_maxPlacementVisits, status.placement_steps);
-    m_maxVisited = std::max(m_maxVisited, status.visited);
-    m_maxVisible = std::max(m_maxVisible, status.snapshot_frames);
+    m_sceneCounters.record(status, start, end);
 
     if (m_services.copyStream) {
         TelemetryRecord record;

@@ -56,15 +56,14 @@ void PlenixHostView::makeFrameOperations()
         return m_relatedFocus && (frame == m_focusFrame || frame == m_pointerFrame);
     };
     host.dropSpaceTap = [this](std::optional<std::pair<std::uint64_t, std::uint64_t>> only) {
-        if (m_spaceTap && (!only || (m_spaceTap->plenix == only->first && m_spaceTap->frame == only->second)))
-            m_spaceTap.reset();
+        if (only)
+            m_space.dropFor(only->first, only->second);
+        else
+            m_space.drop();
     };
     host.cornerGripCaptured = [this] { return m_resize.captured(); };
     host.abandonCornerResize = [this] { m_resize.finish(false); };
-    host.endWheelZoom = [this] {
-        if (m_wheelZoom == 1)
-            m_wheelZoom = 2;
-    };
+    host.endWheelZoom = [this] { m_wheels.endZoom(); };
     host.clearPendingWebPress = [this] { m_webPress.clear(); };
     host.cancelFocusPinch = [this] { cancelFocusPinch(); };
     host.cancelMediaBodyPress = [this] {

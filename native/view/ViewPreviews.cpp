@@ -159,11 +159,11 @@ nlohmann::json PlenixHostView::summaryObject() const
         {"header_projection_updates", m_headers.publications()},
         {"peak_mounted_header_groups", m_headers.peakMounted()},
         {"running_pages", m_settings.runsPage ? 1 : 0},
-        {"scene_preparations", m_scenePreparations},
-        {"scene_preparation_ticks", m_scenePreparationTicks},
-        {"max_placement_visits", m_maxPlacementVisits},
-        {"max_visited_nodes", m_maxVisited},
-        {"max_visible_frames", m_maxVisible},
+        {"scene_preparations", m_sceneCounters.preparations()},
+        {"scene_preparation_ticks", m_sceneCounters.preparationTicks()},
+        {"max_placement_visits", m_sceneCounters.maxPlacementVisits()},
+        {"max_visited_nodes", m_sceneCounters.maxVisited()},
+        {"max_visible_frames", m_sceneCounters.maxVisible()},
     };
 }
 
