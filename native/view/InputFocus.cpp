@@ -27,7 +27,7 @@ void PlenixHostView::setOverlayInput(std::uint32_t overlay)
 
 bool PlenixHostView::ownsInputFocus() const
 {
-    return hasFocus() || (m_hostsEmbeddedPages && embeddedResponder() != nullptr);
+    return hasFocus() || (m_hostsEmbeddedPages && m_hits.responder() != nullptr);
 }
 
 std::uint64_t PlenixHostView::keyboardPage() const { return !m_plenixFocus && ownsInputFocus() ? currentPage() : 0; }

@@ -45,9 +45,9 @@ void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
 bool PlenixHostView::spaceTapAllowed() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
-    return held == Qt::NoModifier && m_plenixFocus && m_focusFrame == 0 && m_mediaFocusFrame == 0
+    return held == Qt::NoModifier && m_plenixFocus && m_travel.frame() == 0 && m_mediaFocusFrame == 0
         && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
-        && !m_plenixPointer && !m_chromeGesture && QGuiApplication::mouseButtons() == Qt::NoButton;
+        && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
 std::uint64_t PlenixHostView::spaceTapPlenix() const { return m_scenes->plenixID(); }
@@ -62,9 +62,10 @@ bool PlenixHostView::spaceTapIsPage(std::uint64_t frame) const { return plenix_s
 
 std::uint64_t PlenixHostView::spaceTapPointedFrame() const
 {
-    if (!m_tracksHeaderPointer)
+    const std::optional<QPointF> pointer = m_pointer.headerPoint();
+    if (!pointer)
         return 0;
-    const QPointF p = plenixPoint(mapFrom(window(), m_headerWindowPoint));
+    const QPointF p = plenixPoint(mapFrom(window(), *pointer));
     return plenix_scene_hit(m_scenes->scene(), p.x(), p.y());
 }
 
@@ -76,7 +77,7 @@ void PlenixHostView::keyPressEvent(QKeyEvent* event)
         m_space.drop();
     if (bufferInput({keptKey(*event), std::nullopt, nullptr}))
         return;
-    if (m_focusFrame != 0 || !m_plenixFocus || modifierKey(key))
+    if (m_travel.frame() != 0 || !m_plenixFocus || modifierKey(key))
         return;
     const Qt::KeyboardModifiers held = heldModifiers(event->modifiers());
     PlenixScene* scene = m_scenes->scene();
@@ -158,7 +159,7 @@ bool PlenixHostView::deliverVisitedKey(const native::PlenixVisitedKey& key, std:
     QWidget* target = this;
     const bool embedded = m_pages != nullptr && m_pages->presentationView(pageID) != nullptr;
     if (embedded && !m_input.waiting()) {
-        target = embeddedResponder();
+        target = m_hits.responder();
         if (target == nullptr)
             return false;
     }

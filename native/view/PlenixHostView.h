@@ -11,6 +11,7 @@
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusPinchRoute.h"
+#include "native/view/FocusTravel.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
 #include "native/view/MediaWheel.h"
@@ -20,6 +21,7 @@
 #include "native/view/PickupGuides.h"
 #include "native/view/ImageDropWatch.h"
 #include "native/view/InputBuffer.h"
+#include "native/view/PointerGestures.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
@@ -37,6 +39,7 @@
 #include "native/view/WheelRoute.h"
 #include "native/view/FrameOperations.h"
 #include "native/view/HeaderProjection.h"
+#include "native/view/HitTest.h"
 #include "native/view/TidyRequests.h"
 
 #include "platform/Executor.h"
@@ -175,7 +178,8 @@ class PlenixHostView final : public QOpenGLWidget,
                              private InputBufferHost,
                              private FocusPinchHost,
                              private WheelRouteHost,
-                             private SpaceTapHost {
+                             private SpaceTapHost,
+                             private HitTestHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -199,7 +203,7 @@ public:
     // The frame operations and tidy requests the view owns; the port's frame members go to them.
     FrameOperations& operations() { return *m_operations; }
     TidyRequests& tidy() { return *m_tidy; }
-    std::uint64_t focusFrame() const override { return m_focusFrame; }
+    std::uint64_t focusFrame() const override { return m_travel.frame(); }
     std::uint64_t selectedFrame() const override;
     void selectFrame(std::uint64_t frame) override;
     bool revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion) override;
@@ -322,8 +326,8 @@ public:
     // the whole view, and the page viewports that follow.
     void presentFocusFrame(std::uint64_t frame, double headerHeight) override;
     void animateFocusFrame(std::uint64_t frame, double headerHeight, bool entering) override;
-    double focusHeaderHeight() const override { return m_focusHeaderHeight; }
-    bool focusTravelPending() const { return m_focusTravelPending; }
+    double focusHeaderHeight() const override { return m_travel.headerHeight(); }
+    bool focusTravelPending() const { return m_travel.pending(); }
     // Stops a travel at once.
     void cancelFocusTravel();
     // Always false: a page view is a widget, with no layer to run the travel's keyframes on.
@@ -350,14 +354,14 @@ public:
     bool canHoldFocusedView(const QWidget* view) const;
     void holdFocusedView(const QWidget* view, std::function<void(double delay)> untilPaint);
     void finishFocusedSurface(double delay);
-    const FocusTravelState& focusTravelState() const { return m_focusTravel; }
+    const FocusTravelState& focusTravelState() const { return m_travel.state(); }
     void setReducedMotion(bool reduced)
     {
-        m_reducedMotion = [reduced] { return reduced; };
+        m_travel.setReducedMotionSource([reduced] { return reduced; });
     }
     // Read at each focus step, so that a changed setting counts at once.
-    void setReducedMotionSource(std::function<bool()> reduced) { m_reducedMotion = std::move(reduced); }
-    bool reducedMotion() const { return m_reducedMotion && m_reducedMotion(); }
+    void setReducedMotionSource(std::function<bool()> reduced) { m_travel.setReducedMotionSource(std::move(reduced)); }
+    bool reducedMotion() const { return m_travel.reducedMotion(); }
     void setPlenixFocus(bool focused);
     void setPreviewState(PreviewState state);
 
@@ -395,7 +399,7 @@ public:
     void reportSelectionClick(std::uint64_t frame, SelectionClick click);
     void updateHeaderPointer(std::uint64_t frame);
     void setHandTool(bool on);
-    bool handTool() const { return m_handTool; }
+    bool handTool() const { return m_pointer.handTool(); }
     bool permitsPointerPromotion() const override;
     // Drops every gesture in progress: Escape, lost focus or key window, page changes.
     void cancelInput();
@@ -404,10 +408,10 @@ public:
     void focusPlenix() override;
     void claimInputFocus() override;
     bool plenixFocus() const { return m_plenixFocus; }
-    bool plenixPointer() const { return m_plenixPointer; }
-    bool chromeGesture() const { return m_chromeGesture; }
+    bool plenixPointer() const { return m_pointer.plenixPointer(); }
+    bool chromeGesture() const { return m_pointer.chromeGesture(); }
     std::uint64_t pointerFrame() const { return m_pointerFrame; }
-    const std::optional<FrameBodyPress>& bodyPress() const { return m_bodyPress; }
+    const std::optional<FrameBodyPress>& bodyPress() const { return m_pointer.bodyPress(); }
     void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
 
     // Corner resizing.
@@ -421,11 +425,11 @@ public:
 
     // Hit testing: the frame whose body is under a plenix point as the user sees it, 0 none;
     // the presentation view of the page shown there, none while nothing can be hit.
-    std::uint64_t bodyAtPlenixPoint(QPointF point) const;
-    QWidget* embeddedClipAtLocalPoint(QPointF point) const;
+    std::uint64_t bodyAtPlenixPoint(QPointF point) const { return m_hits.bodyAt(point); }
+    QWidget* embeddedClipAtLocalPoint(QPointF point) const { return m_hits.clipAt(point); }
     // The widget inside the selected page that has keyboard focus, or none.
-    QWidget* embeddedResponder() const;
-    void setFocusTravelPending(bool pending) { m_focusTravelPending = pending; }
+    QWidget* embeddedResponder() const { return m_hits.responder(); }
+    void setFocusTravelPending(bool pending) { m_travel.setPending(pending); }
 
     // Wheels, zoom and pinch.
     void scrollWheel(const WheelRecord& wheel);
@@ -597,15 +601,9 @@ private:
     void beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body);
     void forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event);
     bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
-    // The media frame whose body lies under a widget laid over the plenix; 0 for none.
-    std::uint64_t mediaBodyAt(QWidget* hit, QPointF local) const;
     // A left press over a media frame's view: the plenix takes it unless a control or the
     // frame in use should.
     bool routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local);
-    // The widget inside this view under a window point that is not the view itself, and the
-    // view's direct child that holds it.
-    QWidget* embeddedTargetAt(QWidget* hit) const;
-    QWidget* containerOf(QWidget* target) const;
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
     // Keyboard and buffering.
     bool bufferInput(BufferedNativeInput input);
@@ -619,8 +617,6 @@ private:
     SceneInputOutcome pointerSceneInput(SceneInputKind kind, QPointF point, std::uint64_t flags, const QMouseEvent* event);
     void pointerPageHover();
     bool pageFocused() const;
-    std::uint64_t displayedPage(std::uint64_t frame) const;
-    bool insidePresentationView(const QWidget* widget, std::uint64_t page) const;
     void markTravel();
     // Selects the frame in the scene, as a press on it does.
     void pointerSelectFrame(std::uint64_t frame);
@@ -670,8 +666,7 @@ private:
     SceneCounters m_sceneCounters;
     platform::Instant m_lastEmbeddedScenePublication{};
     platform::Instant m_travelUntil{};
-    std::uint64_t m_focusFrame = 0;
-    double m_focusHeaderHeight = 0;
+    FocusTravel m_travel;
     std::uint64_t m_pageID = 0;
     bool m_plenixFocus = false;
     std::uint64_t m_mediaFocusFrame = 0;
@@ -685,25 +680,8 @@ private:
 
     // Pointer input.
     PageDirectory* m_pages = nullptr;
-    bool m_plenixPointer = false;
-    bool m_chromeGesture = false;
-    bool m_handTool = false;
-    bool m_consumedClick = false;
-    std::uint64_t m_ignoredFocusButtons = 0;
-    std::shared_ptr<const QMouseEvent> m_lastPointerEvent;
-    bool m_tracksHeaderPointer = false;
-    QPointF m_headerWindowPoint;
-    std::optional<FrameBodyPress> m_bodyPress;
-    bool m_mediaPointer = false;
-    std::uint64_t m_mediaPointerPlenix = 0;
-    // Buttons whose press the monitor kept from a page: their double clicks go the same way.
-    std::uint64_t m_monitoredPresses = 0;
+    PointerGestures m_pointer;
     std::unique_ptr<QObject> m_windowMonitor;
-    bool m_focusTravelPending = false;
-    FocusTravelState m_focusTravel;
-    std::function<bool()> m_reducedMotion;
-    bool m_awaitingWindowPresentation = true;
-    bool m_doubleClicked = false;
 
     // Wheels and pinches.
     MagnifySequencer m_magnifySequencer;
@@ -745,6 +723,16 @@ private:
     void webPressBackgroundClick(const FrameBodyPress& press, const QMouseEvent& release) override;
     bool webPressReleased(const FrameBodyPress& press, const QMouseEvent& release) override;
     WebPress m_webPress{*this};
+
+    // HitTestHost
+    const QWidget& hitView() const override;
+    PageDirectory* hitPages() const override;
+    bool hitHasScene() const override;
+    std::uint64_t hitSceneBody(QPointF point) const override;
+    bool hitIsWebpage(std::uint64_t frame) const override;
+    bool hitOutputPresented() const override;
+    bool hitFocusTravelling() const override;
+    HitTest m_hits{*this};
 
     // SpaceTapHost
     bool spaceTapAllowed() const override;

@@ -92,7 +92,7 @@ std::uint32_t PlenixHostView::thumbnailSize(std::uint64_t frame, std::uint64_t p
 {
     const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
     // A focused frame covers the board, and only the shown plenix is drawn.
-    if (!hasRenderer() || m_closing || scene == nullptr || m_focusFrame != 0 || plenix != m_scenes->plenixID())
+    if (!hasRenderer() || m_closing || scene == nullptr || m_travel.frame() != 0 || plenix != m_scenes->plenixID())
         return 0;
     return m_services.renderer->thumbnailSize(scene, frame, {double(width()), double(height())}, backingScale());
 }

@@ -37,7 +37,7 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
     if (focusTravelInProgress())
         return;
     // In focus mode the page's own view takes its wheel.
-    if (m_focusFrame != 0)
+    if (m_travel.frame() != 0)
         return;
     m_wheels.scroll(wheel, plenixPoint(mapFrom(window(), wheel.windowPosition)));
 }
@@ -50,7 +50,7 @@ bool PlenixHostView::wheelPicksRecipient() const { return manualRoot(); }
 
 bool PlenixHostView::wheelPlenixFocus() const { return m_plenixFocus; }
 
-bool PlenixHostView::wheelHandTool() const { return m_handTool; }
+bool PlenixHostView::wheelHandTool() const { return m_pointer.handTool(); }
 
 std::optional<WheelRouteHost::CurrentPage> PlenixHostView::wheelCurrentPage() const
 {
@@ -84,8 +84,8 @@ void PlenixHostView::panWithWheel(QPointF delta, bool travel)
 
 bool PlenixHostView::wheelZoomAllowed()
 {
-    const bool gate = m_focusFrame == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
-        && overlayState() == 0 && !m_plenixPointer && !m_chromeGesture && !m_resize.captured()
+    const bool gate = m_travel.frame() == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
+        && overlayState() == 0 && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && !m_resize.captured()
         && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
     return gate && !focusTravelInProgress();
 }
@@ -126,14 +126,14 @@ void PlenixHostView::zoomPlenixWithEvent(QPointF windowPosition, double factor)
 void PlenixHostView::magnify(const MagnifyRecord& pinch)
 {
     interruptRelatedFocus();
-    if (m_focusFrame != 0 || (pinch.phase != phaseNone && m_pinch.owner() == FocusPinchRoute::focusOwner))
+    if (m_travel.frame() != 0 || (pinch.phase != phaseNone && m_pinch.owner() == FocusPinchRoute::focusOwner))
         return;
     if (!m_settings.manualFrames && !m_plenixFocus)
         return;
     zoomPlenixWithEvent(pinch.windowPosition, std::exp(pinch.magnification));
 }
 
-bool PlenixHostView::inFocusMode() const { return m_focusFrame != 0; }
+bool PlenixHostView::inFocusMode() const { return m_travel.frame() != 0; }
 
 bool PlenixHostView::focusPinchFree() const
 {
@@ -150,10 +150,10 @@ std::optional<FocusPinchHost::Start> PlenixHostView::focusPinchStart(const Magni
         return std::nullopt;
     const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
     const NativePageState* record = current != 0 ? m_pages->record(current) : nullptr;
-    if (record == nullptr || record->frame != m_focusFrame)
+    if (record == nullptr || record->frame != m_travel.frame())
         return std::nullopt;
     QWidget* presentation = m_pages->presentationView(current);
-    if (presentation == nullptr || !insidePresentationView(hit, current))
+    if (presentation == nullptr || !m_hits.insidePresentationView(hit, current))
         return std::nullopt;
     const QPointF point = presentation->mapFromGlobal(pinch.globalPosition);
     const QRegion shown = presentation->mask().isEmpty() ? QRegion(presentation->rect()) : presentation->mask();
