@@ -1,5 +1,6 @@
-// The window's event monitor that keeps each press where it belongs: a page view takes events only inside its presented body, and a
-// press the plenix keeps from a page reaches the page whole or not at all.
+// The window's event monitor that keeps each press where it belongs: a page view takes events
+// only inside its presented body, and a press the plenix keeps from a page reaches the page
+// whole or not at all. What lies under a point is the hit test's.
 #include "native/view/PlenixHostView.h"
 
 #include "native/bridge/BridgeProtocols.h"
