@@ -91,7 +91,7 @@ bool CornerResize::takeDiscardedRelease()
 
 bool PlenixHostView::resizeGripAllowed(QPointF point) const
 {
-    if (m_focusFrame != 0 || m_handTool || m_spaceHeld || m_closing || !windowIsKeyWithoutSheet())
+    if (m_travel.frame() != 0 || m_pointer.handTool() || m_space.held() || m_closing || !windowIsKeyWithoutSheet())
         return false;
     return point.x() >= 0 && point.y() >= 0 && point.x() < width() && point.y() < height();
 }
@@ -112,7 +112,7 @@ bool PlenixHostView::resizeHoverShown() const { return manualRoot(); }
 
 std::optional<QPointF> PlenixHostView::resizeHoverPoint() const
 {
-    if (!m_tracksHeaderPointer || m_plenixPointer || m_chromeGesture)
+    if (!m_pointer.tracksHeader() || m_pointer.plenixPointer() || m_pointer.chromeGesture())
         return std::nullopt;
     return plenixPoint(mapFromGlobal(QCursor::pos()));
 }
@@ -148,7 +148,7 @@ void PlenixHostView::dragResizeCorner(std::uint64_t frame, QPointF point)
 
 void PlenixHostView::cornerResizeEnded(std::uint64_t frame, bool applied)
 {
-    m_chromeGesture = false;
+    m_pointer.setChromeGesture(false);
     pointerSceneInput(applied ? SceneInputKind::end : SceneInputKind::cancel, {}, 0, nullptr);
     syncViewportForFrame(frame, m_scenes->plenixID());
     if (m_callbacks.frameResizeEnded)
@@ -167,14 +167,14 @@ bool PlenixHostView::resizeDrag(std::int32_t phase, std::uint64_t frame, double 
     bool result = true;
     if (phase == 0) {
         focusPlenix();
-        m_chromeGesture = plenix_scene_resize_begin(scene, frame, x, y, maximumBodySize());
+        m_pointer.setChromeGesture(plenix_scene_resize_begin(scene, frame, x, y, maximumBodySize()));
         pointerPageHover();
-        result = m_chromeGesture;
+        result = m_pointer.chromeGesture();
     } else if (phase == 1) {
         result = pointerSceneInput(SceneInputKind::move, {x, y}, 0, nullptr) == SceneInputOutcome::changed;
     } else {
         pointerSceneInput(phase == 2 ? SceneInputKind::end : SceneInputKind::cancel, {x, y}, 0, nullptr);
-        m_chromeGesture = false;
+        m_pointer.setChromeGesture(false);
         markTravel();
     }
     syncViewportForFrame(frame, m_scenes->plenixID());

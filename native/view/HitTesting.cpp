@@ -1,6 +1,6 @@
-// What lies under a point of the plenix view, and the window's event monitor that keeps each
-// press where it belongs: a page view takes events only inside its presented body, and a
-// press the plenix keeps from a page reaches the page whole or not at all.
+// The window's event monitor that keeps each press where it belongs: a page view takes events
+// only inside its presented body, and a press the plenix keeps from a page reaches the page
+// whole or not at all. What lies under a point is the hit test's.
 #include "native/view/PlenixHostView.h"
 
 #include "native/bridge/BridgeProtocols.h"
@@ -36,32 +36,29 @@ private:
 
 } // namespace
 
-std::uint64_t PlenixHostView::bodyAtPlenixPoint(QPointF point) const
+const QWidget& PlenixHostView::hitView() const { return *this; }
+
+PageDirectory* PlenixHostView::hitPages() const { return m_pages; }
+
+bool PlenixHostView::hitHasScene() const { return m_scenes->scene() != nullptr; }
+
+std::uint64_t PlenixHostView::hitSceneBody(QPointF point) const
 {
-    // Nothing on screen can be hit before the window shows the current output.
-    if (m_awaitingWindowPresentation && m_layer.presentedGeneration() != configuration().output_generation)
-        return 0;
     if (m_hostsEmbeddedPages)
         return plenix_displayed_body_hit(m_displayedScene.get(), m_scenes->scene(), point.x(), point.y());
     return plenix_scene_body_hit(m_scenes->scene(), point.x(), point.y());
 }
 
-QWidget* PlenixHostView::embeddedClipAtLocalPoint(QPointF point) const
+bool PlenixHostView::hitIsWebpage(std::uint64_t frame) const { return plenix_scene_is_webpage(m_scenes->scene(), frame); }
+
+bool PlenixHostView::hitOutputPresented() const
 {
-    if (m_pages == nullptr
-        || (m_focusTravelPending && hasRenderer() && m_services.renderer->focusTravelling()))
-        return nullptr;
-    const std::uint64_t page = displayedPage(bodyAtPlenixPoint(point));
-    const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
-    if (record == nullptr || record->placedGeneration == 0)
-        return nullptr;
-    return m_pages->presentationView(page);
+    return m_layer.presentedGeneration() == configuration().output_generation;
 }
 
-QWidget* PlenixHostView::embeddedResponder() const
+bool PlenixHostView::hitFocusTravelling() const
 {
-    QWidget* focused = QApplication::focusWidget();
-    return m_pages != nullptr && insidePresentationView(focused, m_pages->currentPage()) ? focused : nullptr;
+    return m_travel.pending() && hasRenderer() && m_services.renderer->focusTravelling();
 }
 
 void PlenixHostView::installWindowMonitor()
@@ -119,7 +116,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         hit = window();
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        return routeWindowWheel(hit, wheelSequencer().take(*wheel, window(), windowPoint), wheel);
+        return routeWindowWheel(hit, m_wheels.sequencer().take(*wheel, window(), windowPoint), wheel);
     }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
@@ -131,27 +128,6 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         return pinch && routeWindowMagnify(hit, *pinch, gesture);
     }
     return routeWindowMouse(hit, static_cast<QMouseEvent*>(event));
-}
-
-QWidget* PlenixHostView::embeddedTargetAt(QWidget* hit) const
-{
-    if (hit == nullptr || hit == this || !isAncestorOf(hit) || m_pages == nullptr)
-        return nullptr;
-    // Only the views of the pages the plenix shows; the app's own controls over the plenix
-    // take their events as they come.
-    const QWidget* container = containerOf(hit);
-    for (const auto& [frame, page] : m_pages->displayedPages())
-        if (m_pages->presentationView(page) == container)
-            return hit;
-    return nullptr;
-}
-
-QWidget* PlenixHostView::containerOf(QWidget* target) const
-{
-    QWidget* container = target;
-    while (container != nullptr && container->parentWidget() != this)
-        container = container->parentWidget();
-    return container;
 }
 
 bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
@@ -172,20 +148,18 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         m_callbacks.chromeMouseDown(mouse);
 
     // A release whose press only stopped a travel goes with it.
-    if (type == QEvent::MouseButtonRelease && button && (m_ignoredFocusButtons & buttonBit(*button)) != 0) {
-        m_ignoredFocusButtons &= ~buttonBit(*button);
+    if (type == QEvent::MouseButtonRelease && button && m_pointer.takeIgnoredRelease(*button))
         return true;
-    }
     if (m_relatedFocus && leftPress && (hit == this || isAncestorOf(hit))) {
         interruptRelatedFocus();
-        if (!m_handTool && !m_spaceHeld) {
-            m_ignoredFocusButtons |= buttonBit(PointerButton::left);
+        if (!m_pointer.handTool() && !m_space.held()) {
+            m_pointer.ignoreRelease(PointerButton::left);
             return true;
         }
     }
     // The user works with the page under a release: no preview is taken meanwhile.
     if (leftUp && m_hostsEmbeddedPages && m_pages != nullptr) {
-        const std::uint64_t page = displayedPage(bodyAtPlenixPoint(plenixPoint(local)));
+        const std::uint64_t page = m_hits.displayedPage(m_hits.bodyAt(plenixPoint(local)));
         const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
         if (record != nullptr && record->placedGeneration != 0)
             m_pages->userInteracted(page);
@@ -194,7 +168,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
         return true;
     // Anything but the release of a press comes between a Space tap's press and release.
     if (press || leftDrag)
-        m_spaceTap.reset();
+        m_space.drop();
     // A press handed to a page takes its drags and release with it.
     if (m_webPress.deliveredTarget() != nullptr && (leftDrag || leftUp)) {
         QPointer<QWidget> target = m_webPress.deliveredTarget();
@@ -209,7 +183,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     // Qt follows the second press of a double click with a double-click event: it goes where
     // that press went.
     if (type == QEvent::MouseButtonDblClick)
-        return m_webPress.pending().has_value() || (button && (m_monitoredPresses & buttonBit(*button)) != 0);
+        return m_webPress.pending().has_value() || (button && m_pointer.monitored(*button));
 
     if (routeMonitoredMouse(mouse, leftDrag, leftUp))
         return true;
@@ -223,13 +197,11 @@ bool PlenixHostView::routeMonitoredMouse(QMouseEvent* mouse, bool leftDrag, bool
     const QEvent::Type type = mouse->type();
     const std::optional<PointerButton> button = pointerButton(mouse->button());
     // Presses the monitor took for the plenix: their drags and release follow.
-    if (m_mediaPointer && (leftDrag || leftUp)) {
-        if (leftUp) {
-            m_mediaPointer = false;
-            m_monitoredPresses &= ~buttonBit(PointerButton::left);
-        }
-        if (m_mediaPointerPlenix == m_scenes->plenixID() && (m_plenixPointer || m_resize.captured())
-            && m_focusFrame == 0 && overlayState() == 0 && !m_closing && m_scenes->scene() != nullptr) {
+    if (m_pointer.mediaPointer() && (leftDrag || leftUp)) {
+        if (leftUp)
+            m_pointer.releaseMediaPointer();
+        if (m_pointer.mediaPointerPlenix() == m_scenes->plenixID() && (m_pointer.plenixPointer() || m_resize.captured())
+            && m_travel.frame() == 0 && overlayState() == 0 && !m_closing && m_scenes->scene() != nullptr) {
             const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
             if (leftUp)
                 click(*copy, true, PointerButton::left);
@@ -240,9 +212,9 @@ bool PlenixHostView::routeMonitoredMouse(QMouseEvent* mouse, bool leftDrag, bool
     }
     // Presses over a page view outside its presented body belong to the plenix, and so do
     // their moves and release.
-    if (type != QEvent::MouseButtonPress && m_monitoredPresses != 0) {
+    if (type != QEvent::MouseButtonPress && m_pointer.anyMonitored()) {
         if (type == QEvent::MouseButtonRelease && button)
-            m_monitoredPresses &= ~buttonBit(*button);
+            m_pointer.forgetMonitored(*button);
         const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
         QCoreApplication::sendEvent(this, copy.get());
         return true;
@@ -253,22 +225,22 @@ bool PlenixHostView::routeMonitoredMouse(QMouseEvent* mouse, bool leftDrag, bool
 bool PlenixHostView::routeWindowPress(QWidget* hit, QMouseEvent* mouse, PointerButton button, QPointF local)
 {
     if (button == PointerButton::left)
-        m_mediaPointer = false;
-    m_monitoredPresses &= ~buttonBit(button);
+        m_pointer.endMediaPointer();
+    m_pointer.forgetMonitored(button);
 
-    QWidget* target = embeddedTargetAt(hit);
+    QWidget* target = m_hits.pageTargetAt(hit);
     if (target == nullptr)
         return button == PointerButton::left && routeMediaPress(hit, *mouse, local);
     // A page view outside its presented body, or during a focus travel, is not hit: the
     // plenix under it is.
-    if (embeddedClipAtLocalPoint(local) != containerOf(target)) {
-        m_monitoredPresses |= buttonBit(button);
+    if (m_hits.clipAt(local) != m_hits.containerOf(target)) {
+        m_pointer.monitor(button);
         const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, mouse->type());
         QCoreApplication::sendEvent(this, copy.get());
         return true;
     }
     // Other buttons go to the page.
-    if (button != PointerButton::left || !m_hostsEmbeddedPages || m_focusFrame != 0 || overlayState() != 0
+    if (button != PointerButton::left || !m_hostsEmbeddedPages || m_travel.frame() != 0 || overlayState() != 0
         || m_scenes->scene() == nullptr)
         return false;
     return routeWebPagePress(mouse, local, target);
@@ -278,16 +250,14 @@ bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidge
 {
     const QEvent::Type type = mouse->type();
     const QPointF p = plenixPoint(local);
-    const std::uint64_t body = rect().contains(local.toPoint()) ? bodyAtPlenixPoint(p) : 0;
+    const std::uint64_t body = rect().contains(local.toPoint()) ? m_hits.bodyAt(p) : 0;
     if (body == 0 || !plenix_scene_is_webpage(m_scenes->scene(), body))
         return false;
     const bool focused = pageFocused();
     const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, *mouse, type);
     const Qt::KeyboardModifiers held = heldModifiers(mouse->modifiers());
-    if (m_handTool || (m_spaceHeld && !focused) || m_resize.hitAt(p).corner != 0) {
-        m_mediaPointer = true;
-        m_mediaPointerPlenix = m_scenes->plenixID();
-        m_monitoredPresses |= buttonBit(PointerButton::left);
+    if (m_pointer.handTool() || (m_space.held() && !focused) || m_resize.hitAt(p).corner != 0) {
+        m_pointer.beginMediaPointer(m_scenes->plenixID());
         click(*copy, false, PointerButton::left);
         return true;
     }
@@ -296,7 +266,7 @@ bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidge
     const bool otherSelected = status.selected != 0 && status.selected_frame != body;
     if (backgroundPress(*mouse) && (focused || otherSelected || held == Qt::ControlModifier)) {
         // The focused page takes its own Control- or Alt-clicks.
-        if (focused && current == displayedPage(body))
+        if (focused && current == m_hits.displayedPage(body))
             return false;
         armWebPress(*copy, body, target);
         return true;
@@ -309,14 +279,12 @@ bool PlenixHostView::routeWebPagePress(QMouseEvent* mouse, QPointF local, QWidge
         // The focused page takes the click; its frame is selected with it.
         pointerSelectFrame(body);
         reportSelectionClick(body, SelectionClick::replaces);
-        if (current != displayedPage(body) && m_focus.activation)
+        if (current != m_hits.displayedPage(body) && m_focus.activation)
             m_focus.activation(m_scenes->plenixID(), body);
         return false;
     }
-    m_mediaPointer = true;
-    m_mediaPointerPlenix = m_scenes->plenixID();
-    m_monitoredPresses |= buttonBit(PointerButton::left);
-    beginBodyPress(*copy, p, body, displayedPage(body), target);
+    m_pointer.beginMediaPointer(m_scenes->plenixID());
+    beginBodyPress(*copy, p, body, m_hits.displayedPage(body), target);
     return true;
 }
 
@@ -331,13 +299,13 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     }
     // A derived end of a run is no event of the user's.
     if (event != nullptr)
-        m_spaceTap.reset();
+        m_space.drop();
     PlenixScene* scene = m_scenes->scene();
     const QPointF local = mapFrom(window(), wheel.windowPosition);
     const QPointF p = plenixPoint(local);
-    const std::uint64_t body = scene != nullptr && rect().contains(local.toPoint()) ? bodyAtPlenixPoint(p) : 0;
+    const std::uint64_t body = scene != nullptr && rect().contains(local.toPoint()) ? m_hits.bodyAt(p) : 0;
     if (m_hostsEmbeddedPages && m_pages != nullptr) {
-        const std::uint64_t page = displayedPage(body);
+        const std::uint64_t page = m_hits.displayedPage(body);
         const NativePageState* record = page != 0 ? m_pages->record(page) : nullptr;
         if (record != nullptr && record->placedGeneration != 0) {
             if (m_callbacks.userScroll)
@@ -352,14 +320,14 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
     const bool ending = wheel.phase == phaseEnded || wheel.phase == phaseCancelled;
     if (ending && !m_closing && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
-    if (m_focusFrame != 0 || overlayState() != 0 || m_closing || scene == nullptr)
+    if (m_travel.frame() != 0 || overlayState() != 0 || m_closing || scene == nullptr)
         return false;
     if (!ending && m_callbacks.chromeScroll && m_callbacks.chromeScroll(wheel))
         return true;
     const bool web = body != 0 && plenix_scene_is_webpage(scene, body);
-    QWidget* target = web && m_hostsEmbeddedPages ? embeddedTargetAt(hit) : nullptr;
+    QWidget* target = web && m_hostsEmbeddedPages ? m_hits.pageTargetAt(hit) : nullptr;
     const bool media = body != 0 && !web;
-    if (m_wheelRecipient != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
+    if (m_wheels.recipient() != 0 && m_mediaWheel.frame() == 0 && wheel.gesture() && wheel.phase != phaseBegan) {
         scrollWheel(wheel);
         return true;
     }
@@ -388,16 +356,16 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
 void PlenixHostView::beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body)
 {
     if (target != nullptr) {
-        QWidget* container = containerOf(target);
+        QWidget* container = m_hits.containerOf(target);
         const bool pageFocusedHere = container != nullptr && QApplication::focusWidget() != nullptr
             && (container == QApplication::focusWidget() || container->isAncestorOf(QApplication::focusWidget()));
-        m_mediaWheel.begin(body, m_scenes->plenixID(), m_handTool || !pageFocusedHere, target);
+        m_mediaWheel.begin(body, m_scenes->plenixID(), m_pointer.handTool() || !pageFocusedHere, target);
         return;
     }
     QWidget* scrolled = hit;
     while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
         scrolled = scrolled->parentWidget();
-    m_mediaWheel.begin(body, m_scenes->plenixID(), m_handTool || body != m_mediaFocusFrame, scrolled);
+    m_mediaWheel.begin(body, m_scenes->plenixID(), m_pointer.handTool() || body != m_mediaFocusFrame, scrolled);
 }
 
 void PlenixHostView::forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event)
@@ -421,26 +389,15 @@ bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch
     }
     if (routeFocusPinch(pinch))
         return true;
-    m_spaceTap.reset();
-    if (m_focusFrame != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
+    m_space.drop();
+    if (m_travel.frame() != 0 || overlayState() != 0 || m_closing || m_scenes->scene() == nullptr)
         return false;
     // Over the plenix, a page or a media frame outside focus mode, the plenix zooms.
-    if (hit == this || embeddedTargetAt(hit) != nullptr || mediaBodyAt(hit, mapFrom(window(), pinch.windowPosition)) != 0) {
+    if (hit == this || m_hits.pageTargetAt(hit) != nullptr || m_hits.mediaBodyAt(hit, mapFrom(window(), pinch.windowPosition)) != 0) {
         magnify(pinch);
         return true;
     }
     return false;
-}
-
-std::uint64_t PlenixHostView::mediaBodyAt(QWidget* hit, QPointF local) const
-{
-    // Only what lies over the plenix inside it: the plenix's own surface takes its input anyway,
-    // and the window's other controls keep theirs.
-    PlenixScene* scene = m_scenes->scene();
-    if (hit == nullptr || hit == this || !isAncestorOf(hit) || scene == nullptr || !rect().contains(local.toPoint()))
-        return 0;
-    const std::uint64_t body = bodyAtPlenixPoint(plenixPoint(local));
-    return body != 0 && !plenix_scene_is_webpage(scene, body) ? body : 0;
 }
 
 namespace {
@@ -477,14 +434,14 @@ bool controlUnder(QWidget* hit, const QWidget* stop)
 
 bool PlenixHostView::routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local)
 {
-    if (m_focusFrame != 0 || overlayState() != 0 || m_closing)
+    if (m_travel.frame() != 0 || overlayState() != 0 || m_closing)
         return false;
-    const std::uint64_t body = mediaBodyAt(hit, local);
+    const std::uint64_t body = m_hits.mediaBodyAt(hit, local);
     if (body == 0)
         return false;
     // A control of the media takes its click, and a frame in use takes its presses, unless
     // the hand tool or Shift asks for the plenix.
-    if (!m_handTool && (mouse.modifiers() & Qt::ShiftModifier) == 0) {
+    if (!m_pointer.handTool() && (mouse.modifiers() & Qt::ShiftModifier) == 0) {
         if (controlUnder(hit, this)) {
             if (body != m_mediaFocusFrame && m_focus.activation)
                 m_focus.activation(m_scenes->plenixID(), body);
@@ -493,9 +450,7 @@ bool PlenixHostView::routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPo
         if (body == m_mediaFocusFrame)
             return false;
     }
-    m_mediaPointer = true;
-    m_mediaPointerPlenix = m_scenes->plenixID();
-    m_monitoredPresses |= buttonBit(PointerButton::left);
+    m_pointer.beginMediaPointer(m_scenes->plenixID());
     const std::unique_ptr<QMouseEvent> copy = mouseEventFor(this, mouse, mouse.type());
     click(*copy, false, PointerButton::left);
     return true;

@@ -189,7 +189,7 @@ void PlenixHostView::drainInput()
     if (!m_input.waiting())
         return;
     const bool presentationPending = m_layer.presentedGeneration() != configuration().output_generation;
-    if (m_input.resumed() && presentationPending && m_awaitingWindowPresentation && m_input.size() == 0) {
+    if (m_input.resumed() && presentationPending && m_hits.awaitingWindowPresentation() && m_input.size() == 0) {
         m_input.awaitEmpty();
         return;
     }
@@ -216,12 +216,12 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
 {
     const NativePageState* record = m_pages != nullptr ? m_pages->record(page) : nullptr;
     QWidget* presentation = record != nullptr ? m_pages->presentationView(page) : nullptr;
-    if (presentation == nullptr || presentation->parentWidget() != this || displayedPage(record->frame) != page)
+    if (presentation == nullptr || presentation->parentWidget() != this || m_hits.displayedPage(record->frame) != page)
         return;
     if (record->placedGeneration == 0) {
         // The page view is not placed yet: focus it once so that it is ready when it is.
         if (!m_input.primed() && record->acknowledgedGeneration == record->requestedGeneration
-            && record->frame == m_focusFrame && record->plenix == m_scenes->plenixID()) {
+            && record->frame == m_travel.frame() && record->plenix == m_scenes->plenixID()) {
             m_input.markPrimed();
             m_transferringEmbeddedFocus = true;
             m_pages->focus(page);
@@ -233,10 +233,10 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
         return;
     }
     m_transferringEmbeddedFocus = true;
-    if (embeddedResponder() == nullptr)
+    if (m_hits.responder() == nullptr)
         m_pages->focus(page);
     m_transferringEmbeddedFocus = false;
-    QPointer<QWidget> responder = embeddedResponder();
+    QPointer<QWidget> responder = m_hits.responder();
     if (responder == nullptr)
         return;
     const std::deque<BufferedNativeInput> events = m_input.take();

@@ -22,12 +22,12 @@ void PlenixHostView::setOverlayInput(std::uint32_t overlay)
     // While the overlay holds the keyboard nothing gives the view focus.
     setFocusPolicy(overlay == 1 ? Qt::NoFocus : Qt::TabFocus);
     if (overlay != 0)
-        m_spaceTap.reset();
+        m_space.drop();
 }
 
 bool PlenixHostView::ownsInputFocus() const
 {
-    return hasFocus() || (m_hostsEmbeddedPages && embeddedResponder() != nullptr);
+    return hasFocus() || (m_hostsEmbeddedPages && m_hits.responder() != nullptr);
 }
 
 std::uint64_t PlenixHostView::keyboardPage() const { return !m_plenixFocus && ownsInputFocus() ? currentPage() : 0; }

@@ -42,38 +42,31 @@ void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
     scheduleScene();
 }
 
-bool PlenixHostView::canTapSpace() const
+bool PlenixHostView::spaceTapAllowed() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
-    return m_spaceFocusAction && held == Qt::NoModifier && m_plenixFocus && m_focusFrame == 0 && m_mediaFocusFrame == 0
+    return held == Qt::NoModifier && m_plenixFocus && m_travel.frame() == 0 && m_mediaFocusFrame == 0
         && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
-        && !m_plenixPointer && !m_chromeGesture && QGuiApplication::mouseButtons() == Qt::NoButton;
+        && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
-void PlenixHostView::plenixSpaceDown(const QKeyEvent& event)
+std::uint64_t PlenixHostView::spaceTapPlenix() const { return m_scenes->plenixID(); }
+
+std::uint64_t PlenixHostView::spaceTapSelection() const
 {
-    m_spaceTap.reset();
-    if (event.isAutoRepeat() || m_spaceHeld)
-        return;
-    m_spaceHeld = true;
-    if (!canTapSpace())
-        return;
-    PlenixScene* scene = m_scenes->scene();
-    const PlenixSceneStatus status = plenix_scene_status(scene);
-    if (status.selected != 0 && !plenix_scene_is_webpage(scene, status.selected_frame))
-        return;
-    std::uint64_t frame = 0;
-    if (m_tracksHeaderPointer) {
-        const QPointF p = plenixPoint(mapFrom(window(), m_headerWindowPoint));
-        frame = plenix_scene_hit(scene, p.x(), p.y());
-    }
-    if (frame == 0)
-        frame = status.selected != 0 ? status.selected_frame : 0;
-    if (frame == 0)
-        return;
-    std::function<void()> enter = m_spaceFocusAction(m_scenes->plenixID(), frame);
-    if (enter)
-        m_spaceTap = SpaceFocusTap{m_scenes->plenixID(), frame, status.selected != 0 ? status.selected_frame : 0, std::move(enter)};
+    const PlenixSceneStatus status = plenix_scene_status(m_scenes->scene());
+    return status.selected != 0 ? status.selected_frame : 0;
+}
+
+bool PlenixHostView::spaceTapIsPage(std::uint64_t frame) const { return plenix_scene_is_webpage(m_scenes->scene(), frame); }
+
+std::uint64_t PlenixHostView::spaceTapPointedFrame() const
+{
+    const std::optional<QPointF> pointer = m_pointer.headerPoint();
+    if (!pointer)
+        return 0;
+    const QPointF p = plenixPoint(mapFrom(window(), *pointer));
+    return plenix_scene_hit(m_scenes->scene(), p.x(), p.y());
 }
 
 void PlenixHostView::keyPressEvent(QKeyEvent* event)
@@ -81,10 +74,10 @@ void PlenixHostView::keyPressEvent(QKeyEvent* event)
     event->accept();
     const int key = event->key();
     if (key != Qt::Key_Space)
-        m_spaceTap.reset();
+        m_space.drop();
     if (bufferInput({keptKey(*event), std::nullopt, nullptr}))
         return;
-    if (m_focusFrame != 0 || !m_plenixFocus || modifierKey(key))
+    if (m_travel.frame() != 0 || !m_plenixFocus || modifierKey(key))
         return;
     const Qt::KeyboardModifiers held = heldModifiers(event->modifiers());
     PlenixScene* scene = m_scenes->scene();
@@ -106,7 +99,7 @@ void PlenixHostView::keyPressEvent(QKeyEvent* event)
             m_focus.activation(m_scenes->plenixID(), plenix_scene_target(scene));
         return;
     case Qt::Key_Space:
-        plenixSpaceDown(*event);
+        m_space.press(event->isAutoRepeat());
         return;
     case Qt::Key_Escape:
         cancelInput();
@@ -138,16 +131,8 @@ void PlenixHostView::keyPressEvent(QKeyEvent* event)
 void PlenixHostView::keyReleaseEvent(QKeyEvent* event)
 {
     event->accept();
-    if (event->key() == Qt::Key_Space && m_spaceHeld && !event->isAutoRepeat()) {
-        m_spaceHeld = false;
-        if (std::optional<SpaceFocusTap> tap = std::exchange(m_spaceTap, std::nullopt)) {
-            const PlenixSceneStatus status = plenix_scene_status(m_scenes->scene());
-            const bool unchanged = tap->selectedAtPress == 0 ? status.selected == 0 : status.selected_frame == tap->selectedAtPress;
-            if (canTapSpace() && tap->plenix == m_scenes->plenixID() && unchanged)
-                tap->enter();
-        }
+    if (event->key() == Qt::Key_Space && m_space.release(event->isAutoRepeat()))
         return;
-    }
     bufferInput({keptKey(*event), std::nullopt, nullptr});
 }
 
@@ -174,7 +159,7 @@ bool PlenixHostView::deliverVisitedKey(const native::PlenixVisitedKey& key, std:
     QWidget* target = this;
     const bool embedded = m_pages != nullptr && m_pages->presentationView(pageID) != nullptr;
     if (embedded && !m_input.waiting()) {
-        target = embeddedResponder();
+        target = m_hits.responder();
         if (target == nullptr)
             return false;
     }

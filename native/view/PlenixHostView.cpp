@@ -420,7 +420,7 @@ void PlenixHostView::framePresented()
         StartupMoments::framePresented(pagePixels);
         reportCameraRest(frame.displayed.get());
         watchImageDrop(frame.displayed.get());
-        m_awaitingWindowPresentation = false;
+        m_hits.windowPresented();
         // The branch's landing is on screen: its presentation is over.
         if (m_tidy->presentingBranch() && m_tidy->branchLanding())
             m_tidy->finishBranchPresentation();
@@ -455,7 +455,7 @@ bool PlenixHostView::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_A && heldModifiers(key->modifiers()) == Qt::ControlModifier && m_plenixFocus
-            && m_focusFrame == 0 && m_settings.manualFrames && hasFocus()) {
+            && m_travel.frame() == 0 && m_settings.manualFrames && hasFocus()) {
             event->accept();
             return true;
         }

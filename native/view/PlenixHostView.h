@@ -11,6 +11,7 @@
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusPinchRoute.h"
+#include "native/view/FocusTravel.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
 #include "native/view/MediaWheel.h"
@@ -20,20 +21,25 @@
 #include "native/view/PickupGuides.h"
 #include "native/view/ImageDropWatch.h"
 #include "native/view/InputBuffer.h"
+#include "native/view/PointerGestures.h"
 #include "native/view/PointerInput.h"
 #include "native/view/PresentationLayer.h"
 #include "native/view/RenderLoop.h"
 #include "native/view/RenderingFailure.h"
+#include "native/view/SceneCounters.h"
 #include "native/view/SceneInput.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
+#include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
 #include "native/view/ViewSettings.h"
 #include "native/view/WebPress.h"
 #include "native/view/WheelInput.h"
+#include "native/view/WheelRoute.h"
 #include "native/view/FrameOperations.h"
 #include "native/view/HeaderProjection.h"
+#include "native/view/HitTest.h"
 #include "native/view/TidyRequests.h"
 
 #include "platform/Executor.h"
@@ -170,7 +176,10 @@ class PlenixHostView final : public QOpenGLWidget,
                              private CornerResizeHost,
                              private WebPressHost,
                              private InputBufferHost,
-                             private FocusPinchHost {
+                             private FocusPinchHost,
+                             private WheelRouteHost,
+                             private SpaceTapHost,
+                             private HitTestHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -194,7 +203,7 @@ public:
     // The frame operations and tidy requests the view owns; the port's frame members go to them.
     FrameOperations& operations() { return *m_operations; }
     TidyRequests& tidy() { return *m_tidy; }
-    std::uint64_t focusFrame() const override { return m_focusFrame; }
+    std::uint64_t focusFrame() const override { return m_travel.frame(); }
     std::uint64_t selectedFrame() const override;
     void selectFrame(std::uint64_t frame) override;
     bool revealFrame(std::uint64_t frame, std::uint64_t plenix, bool onCreation, bool reducedMotion) override;
@@ -306,7 +315,7 @@ public:
     const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
     const std::string& sceneSummary() const { return m_sceneSummary; }
     std::uint64_t headerPublications() const { return m_headers.publications(); }
-    std::uint64_t scenePreparations() const { return m_scenePreparations; }
+    std::uint64_t scenePreparations() const { return m_sceneCounters.preparations(); }
     const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
     // Activates a selected frame from its accessibility element; false when it no longer can.
     bool activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame);
@@ -317,8 +326,8 @@ public:
     // the whole view, and the page viewports that follow.
     void presentFocusFrame(std::uint64_t frame, double headerHeight) override;
     void animateFocusFrame(std::uint64_t frame, double headerHeight, bool entering) override;
-    double focusHeaderHeight() const override { return m_focusHeaderHeight; }
-    bool focusTravelPending() const { return m_focusTravelPending; }
+    double focusHeaderHeight() const override { return m_travel.headerHeight(); }
+    bool focusTravelPending() const { return m_travel.pending(); }
     // Stops a travel at once.
     void cancelFocusTravel();
     // Always false: a page view is a widget, with no layer to run the travel's keyframes on.
@@ -345,14 +354,14 @@ public:
     bool canHoldFocusedView(const QWidget* view) const;
     void holdFocusedView(const QWidget* view, std::function<void(double delay)> untilPaint);
     void finishFocusedSurface(double delay);
-    const FocusTravelState& focusTravelState() const { return m_focusTravel; }
+    const FocusTravelState& focusTravelState() const { return m_travel.state(); }
     void setReducedMotion(bool reduced)
     {
-        m_reducedMotion = [reduced] { return reduced; };
+        m_travel.setReducedMotionSource([reduced] { return reduced; });
     }
     // Read at each focus step, so that a changed setting counts at once.
-    void setReducedMotionSource(std::function<bool()> reduced) { m_reducedMotion = std::move(reduced); }
-    bool reducedMotion() const { return m_reducedMotion && m_reducedMotion(); }
+    void setReducedMotionSource(std::function<bool()> reduced) { m_travel.setReducedMotionSource(std::move(reduced)); }
+    bool reducedMotion() const { return m_travel.reducedMotion(); }
     void setPlenixFocus(bool focused);
     void setPreviewState(PreviewState state);
 
@@ -390,7 +399,7 @@ public:
     void reportSelectionClick(std::uint64_t frame, SelectionClick click);
     void updateHeaderPointer(std::uint64_t frame);
     void setHandTool(bool on);
-    bool handTool() const { return m_handTool; }
+    bool handTool() const { return m_pointer.handTool(); }
     bool permitsPointerPromotion() const override;
     // Drops every gesture in progress: Escape, lost focus or key window, page changes.
     void cancelInput();
@@ -399,10 +408,10 @@ public:
     void focusPlenix() override;
     void claimInputFocus() override;
     bool plenixFocus() const { return m_plenixFocus; }
-    bool plenixPointer() const { return m_plenixPointer; }
-    bool chromeGesture() const { return m_chromeGesture; }
+    bool plenixPointer() const { return m_pointer.plenixPointer(); }
+    bool chromeGesture() const { return m_pointer.chromeGesture(); }
     std::uint64_t pointerFrame() const { return m_pointerFrame; }
-    const std::optional<FrameBodyPress>& bodyPress() const { return m_bodyPress; }
+    const std::optional<FrameBodyPress>& bodyPress() const { return m_pointer.bodyPress(); }
     void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
 
     // Corner resizing.
@@ -416,20 +425,20 @@ public:
 
     // Hit testing: the frame whose body is under a plenix point as the user sees it, 0 none;
     // the presentation view of the page shown there, none while nothing can be hit.
-    std::uint64_t bodyAtPlenixPoint(QPointF point) const;
-    QWidget* embeddedClipAtLocalPoint(QPointF point) const;
+    std::uint64_t bodyAtPlenixPoint(QPointF point) const { return m_hits.bodyAt(point); }
+    QWidget* embeddedClipAtLocalPoint(QPointF point) const { return m_hits.clipAt(point); }
     // The widget inside the selected page that has keyboard focus, or none.
-    QWidget* embeddedResponder() const;
-    void setFocusTravelPending(bool pending) { m_focusTravelPending = pending; }
+    QWidget* embeddedResponder() const { return m_hits.responder(); }
+    void setFocusTravelPending(bool pending) { m_travel.setPending(pending); }
 
     // Wheels, zoom and pinch.
     void scrollWheel(const WheelRecord& wheel);
     void magnify(const MagnifyRecord& pinch);
-    bool routeWheelZoom(const WheelRecord& wheel);
+    bool routeWheelZoom(const WheelRecord& wheel) { return m_wheels.routeZoom(wheel); }
     bool routeFocusPinch(const MagnifyRecord& pinch) { return m_pinch.route(pinch); }
-    bool wheelInProgress() const { return m_wheelRecipient != 0 || m_wheelZoom == 1; }
-    std::uint64_t wheelRecipient() const { return m_wheelRecipient; }
-    std::int32_t wheelZoom() const { return m_wheelZoom; }
+    bool wheelInProgress() const { return m_wheels.inProgress(); }
+    std::uint64_t wheelRecipient() const { return m_wheels.recipient(); }
+    std::int32_t wheelZoom() const { return m_wheels.zoom(); }
     std::int32_t pinchOwner() const { return m_pinch.owner(); }
     std::size_t focusPagePinches() const { return m_pinch.pinches(); }
     bool permitsFocusPinch() const { return m_pinch.permits(); }
@@ -460,13 +469,8 @@ public:
     void setOverlayInput(std::uint32_t overlay) override;
     bool deliverVisitedKey(const native::PlenixVisitedKey& key, std::uint64_t pageID) override;
     // Asked when Space is released over a frame: the action that enters it, or none.
-    using SpaceFocusAction = std::function<std::function<void()>(std::uint64_t plenix, std::uint64_t frame)>;
-    // A tap waiting under the old action is dropped: it would enter focus by a rule that no longer holds.
-    void setSpaceFocusAction(SpaceFocusAction action)
-    {
-        m_spaceTap.reset();
-        m_spaceFocusAction = std::move(action);
-    }
+    using SpaceFocusAction = SpaceTap::Action;
+    void setSpaceFocusAction(SpaceFocusAction action) { m_space.setAction(std::move(action)); }
     // Plenix commands the arrow keys send; the frame operations take them once bound. Without a
     // handler the view pans by itself.
     void setPlenixCommandHandler(std::function<void(std::uint32_t command, bool reducedMotion)> handler)
@@ -474,7 +478,7 @@ public:
         m_commandHandler = std::move(handler);
     }
     void plenixCommand(std::uint32_t command, bool reducedMotion) override;
-    bool spaceTapPending() const { return m_spaceTap.has_value(); }
+    bool spaceTapPending() const { return m_space.pending(); }
 
     // Live pages: the page table and the page views placed with each presented frame.
     LivePages& livePages() { return *m_live; }
@@ -597,26 +601,14 @@ private:
     void beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_t body);
     void forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event);
     bool routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent* event);
-    // The media frame whose body lies under a widget laid over the plenix; 0 for none.
-    std::uint64_t mediaBodyAt(QWidget* hit, QPointF local) const;
     // A left press over a media frame's view: the plenix takes it unless a control or the
     // frame in use should.
     bool routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPointF local);
-    void derivedWheelEnd(const WheelRecord& wheel);
-    WheelSequencer& wheelSequencer();
-    // The widget inside this view under a window point that is not the view itself, and the
-    // view's direct child that holds it.
-    QWidget* embeddedTargetAt(QWidget* hit) const;
-    QWidget* containerOf(QWidget* target) const;
-    void panPlenixWithWheel(const WheelRecord& wheel);
     void zoomPlenixWithEvent(QPointF windowPosition, double factor);
-    void finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial);
     // Keyboard and buffering.
     bool bufferInput(BufferedNativeInput input);
     void refuseBufferedInput(std::uint64_t page);
     void drainEmbeddedInput(std::uint64_t page);
-    bool canTapSpace() const;
-    void plenixSpaceDown(const QKeyEvent& event);
     void takeFocus(Qt::FocusReason reason);
     std::uint64_t uptimeMilliseconds() const;
     bool manualRoot() const { return m_settings.root && m_settings.manualFrames; }
@@ -625,8 +617,6 @@ private:
     SceneInputOutcome pointerSceneInput(SceneInputKind kind, QPointF point, std::uint64_t flags, const QMouseEvent* event);
     void pointerPageHover();
     bool pageFocused() const;
-    std::uint64_t displayedPage(std::uint64_t frame) const;
-    bool insidePresentationView(const QWidget* widget, std::uint64_t page) const;
     void markTravel();
     // Selects the frame in the scene, as a press on it does.
     void pointerSelectFrame(std::uint64_t frame);
@@ -673,15 +663,10 @@ private:
     std::uint64_t m_anchorRevision = 0;
     HeaderProjection m_headers;
     std::uint64_t m_pointerFrame = 0;
-    std::uint64_t m_scenePreparations = 0;
-    std::uint64_t m_scenePreparationTicks = 0;
-    std::uint64_t m_maxPlacementVisits = 0;
-    std::uint64_t m_maxVisited = 0;
-    std::uint64_t m_maxVisible = 0;
+    SceneCounters m_sceneCounters;
     platform::Instant m_lastEmbeddedScenePublication{};
     platform::Instant m_travelUntil{};
-    std::uint64_t m_focusFrame = 0;
-    double m_focusHeaderHeight = 0;
+    FocusTravel m_travel;
     std::uint64_t m_pageID = 0;
     bool m_plenixFocus = false;
     std::uint64_t m_mediaFocusFrame = 0;
@@ -695,35 +680,30 @@ private:
 
     // Pointer input.
     PageDirectory* m_pages = nullptr;
-    bool m_plenixPointer = false;
-    bool m_chromeGesture = false;
-    bool m_handTool = false;
-    bool m_spaceHeld = false;
-    bool m_consumedClick = false;
-    std::uint64_t m_ignoredFocusButtons = 0;
-    std::shared_ptr<const QMouseEvent> m_lastPointerEvent;
-    bool m_tracksHeaderPointer = false;
-    QPointF m_headerWindowPoint;
-    std::optional<FrameBodyPress> m_bodyPress;
-    bool m_mediaPointer = false;
-    std::uint64_t m_mediaPointerPlenix = 0;
-    // Buttons whose press the monitor kept from a page: their double clicks go the same way.
-    std::uint64_t m_monitoredPresses = 0;
+    PointerGestures m_pointer;
     std::unique_ptr<QObject> m_windowMonitor;
-    bool m_focusTravelPending = false;
-    FocusTravelState m_focusTravel;
-    std::function<bool()> m_reducedMotion;
-    bool m_awaitingWindowPresentation = true;
-    bool m_doubleClicked = false;
-    std::uint64_t m_wheelRecipient = 0;
-    std::int64_t m_wheelOwner = 0;
-    std::int32_t m_wheelZoom = 0;
 
     // Wheels and pinches.
-    std::unique_ptr<WheelSequencer> m_wheelSequencer;
     MagnifySequencer m_magnifySequencer;
-    std::uint64_t m_wheelSerial = 0;
-    platform::Timer m_wheelRelease;
+    // WheelRouteHost
+    platform::TimerService& wheelTimers() const override;
+    platform::Executor& wheelQueue() const override;
+    void wheelRunEnded(const WheelRecord& wheel) override;
+    bool wheelPicksRecipient() const override;
+    bool wheelPlenixFocus() const override;
+    bool wheelHandTool() const override;
+    std::optional<CurrentPage> wheelCurrentPage() const override;
+    bool wheelPageWaiting() const override;
+    bool holdWheel(const WheelRecord& wheel) override;
+    std::uint64_t wheelContentAt(QPointF point) const override;
+    std::uint64_t wheelSelectedFrame() const override;
+    std::uint64_t wheelReadyPageAt(QPointF point) override;
+    void panWithWheel(QPointF delta, bool travel) override;
+    bool wheelZoomAllowed() override;
+    bool wheelOverView(QPointF windowPoint) const override;
+    void wheelZoomBegan() override;
+    void zoomWithWheel(QPointF windowPoint, double factor) override;
+    WheelRoute m_wheels{*this};
     // FocusPinchHost
     bool inFocusMode() const override;
     bool focusPinchFree() const override;
@@ -744,15 +724,23 @@ private:
     bool webPressReleased(const FrameBodyPress& press, const QMouseEvent& release) override;
     WebPress m_webPress{*this};
 
-    // Keyboard.
-    struct SpaceFocusTap {
-        std::uint64_t plenix = 0;
-        std::uint64_t frame = 0;
-        std::uint64_t selectedAtPress = 0;
-        std::function<void()> enter;
-    };
-    std::optional<SpaceFocusTap> m_spaceTap;
-    SpaceFocusAction m_spaceFocusAction;
+    // HitTestHost
+    const QWidget& hitView() const override;
+    PageDirectory* hitPages() const override;
+    bool hitHasScene() const override;
+    std::uint64_t hitSceneBody(QPointF point) const override;
+    bool hitIsWebpage(std::uint64_t frame) const override;
+    bool hitOutputPresented() const override;
+    bool hitFocusTravelling() const override;
+    HitTest m_hits{*this};
+
+    // SpaceTapHost
+    bool spaceTapAllowed() const override;
+    std::uint64_t spaceTapPlenix() const override;
+    std::uint64_t spaceTapSelection() const override;
+    bool spaceTapIsPage(std::uint64_t frame) const override;
+    std::uint64_t spaceTapPointedFrame() const override;
+    SpaceTap m_space{*this};
     std::function<void(std::uint32_t, bool)> m_commandHandler;
 
     // InputBufferHost

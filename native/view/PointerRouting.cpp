@@ -73,10 +73,7 @@ bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type, 
 
 void PlenixHostView::markTravel() { m_travelUntil = m_services.timers->clock().now() + travelHold; }
 
-bool PlenixHostView::focusTravelInProgress()
-{
-    return m_focusTravelPending && hasRenderer() && m_services.renderer->focusTravelling();
-}
+bool PlenixHostView::focusTravelInProgress() { return hitFocusTravelling(); }
 
 bool PlenixHostView::windowIsKeyWithoutSheet() const
 {
@@ -108,21 +105,6 @@ void PlenixHostView::pointerSelectFrame(std::uint64_t frame)
     scheduleScene();
 }
 
-std::uint64_t PlenixHostView::displayedPage(std::uint64_t frame) const
-{
-    if (m_pages == nullptr || frame == 0)
-        return 0;
-    const auto& shown = m_pages->displayedPages();
-    const auto found = shown.find(frame);
-    return found == shown.end() ? 0 : found->second;
-}
-
-bool PlenixHostView::insidePresentationView(const QWidget* widget, std::uint64_t page) const
-{
-    QWidget* presentation = m_pages != nullptr ? m_pages->presentationView(page) : nullptr;
-    return widget != nullptr && presentation != nullptr && (widget == presentation || presentation->isAncestorOf(widget));
-}
-
 bool PlenixHostView::pageFocused() const
 {
     const QWidget* focused = QApplication::focusWidget();
@@ -132,7 +114,7 @@ bool PlenixHostView::pageFocused() const
 void PlenixHostView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    m_doubleClicked = false;
+    m_pointer.setDoubleClicked(false);
     if (const auto button = pointerButton(event->button()))
         click(*event, false, *button);
 }
@@ -141,7 +123,7 @@ void PlenixHostView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt sends the second press before this; its release reads the click count.
     event->accept();
-    m_doubleClicked = true;
+    m_pointer.setDoubleClicked(true);
 }
 
 void PlenixHostView::mouseReleaseEvent(QMouseEvent* event)
@@ -159,7 +141,7 @@ void PlenixHostView::mouseMoveEvent(QMouseEvent* event)
         mouseDragged(*event);
     else if (buttons & Qt::RightButton)
         mouseMoved(*event);
-    else if ((buttons & Qt::MiddleButton) && m_settings.manualFrames && m_plenixPointer)
+    else if ((buttons & Qt::MiddleButton) && m_settings.manualFrames && m_pointer.plenixPointer())
         mouseDragged(*event);
     else
         mouseMoved(*event);
@@ -183,29 +165,25 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
 {
     if (m_closing)
         return;
-    const std::uint64_t mask = buttonBit(button);
-    if (up && (m_ignoredFocusButtons & mask) != 0) {
-        m_ignoredFocusButtons &= ~mask;
+    if (up && m_pointer.takeIgnoredRelease(button))
         return;
-    }
     if (!up) {
-        m_spaceTap.reset();
-        m_ignoredFocusButtons &= ~mask;
+        m_space.drop();
+        m_pointer.forgetIgnored(button);
         // A press during a focus travel only stops it; its release goes with it.
         if (focusTravelInProgress()) {
-            m_ignoredFocusButtons |= mask;
+            m_pointer.ignoreRelease(button);
             return;
         }
     }
     // In focus mode the page's own view takes the pointer.
-    if (m_focusFrame != 0)
+    if (m_travel.frame() != 0)
         return;
     if (manualClick(event, up, button))
         return;
-    m_lastPointerEvent = keptEvent(event);
-    if (m_settings.lifecycleDemo && !up && !m_plenixFocus && !m_plenixPointer)
+    if (m_settings.lifecycleDemo && !up && !m_plenixFocus && !m_pointer.plenixPointer())
         focusPlenix();
-    if (!((!up && m_plenixFocus) || m_plenixPointer))
+    if (!((!up && m_plenixFocus) || m_pointer.plenixPointer()))
         return;
     if (!(button == PointerButton::left || (button == PointerButton::middle && m_settings.manualFrames)))
         return;
@@ -214,19 +192,19 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
     std::uint64_t clicked = 0;
     if (!up) {
         takeFocus(Qt::MouseFocusReason);
-        m_plenixPointer = true;
+        m_pointer.setPlenixPointer(true);
         const std::uint64_t flags = (shiftHeld(event) ? PlenixSceneEventFlagExtend : 0)
-            | (m_spaceHeld ? PlenixSceneEventFlagPan : 0);
+            | (m_space.held() ? PlenixSceneEventFlagPan : 0);
         pointerSceneInput(SceneInputKind::press, p, flags, &event);
     } else {
         plenix_scene_event(scene, PlenixSceneEventPointerMove, 0, p.x(), p.y(), 0);
         clicked = plenix_scene_end_pointer(scene);
-        m_plenixPointer = false;
+        m_pointer.setPlenixPointer(false);
     }
     scheduleScene();
     if (up && m_settings.manualFrames) {
         reportSelectionClick(clicked, shiftHeld(event) ? SelectionClick::extends : SelectionClick::replaces);
-        if (clicked != 0 && m_settings.lifecycleDemo && m_doubleClicked && m_focus.activation)
+        if (clicked != 0 && m_settings.lifecycleDemo && m_pointer.doubleClicked() && m_focus.activation)
             m_focus.activation(m_scenes->plenixID(), clicked);
     }
 }
@@ -245,34 +223,30 @@ bool PlenixHostView::manualClick(const QMouseEvent& event, bool up, PointerButto
     if (button == PointerButton::left) {
         if (!up) {
             m_resize.keepRelease();
-            return m_bodyPress.has_value() || manualPress(event, button);
+            return m_pointer.bodyPress().has_value() || manualPress(event, button);
         }
         if (m_resize.takeDiscardedRelease())
             return true;
-        if (m_bodyPress) {
+        if (m_pointer.bodyPress()) {
             releaseBodyPress(event);
             return true;
         }
-    } else if (m_bodyPress) {
+    } else if (m_pointer.bodyPress()) {
         return true;
     } else if (!up) {
         return manualPress(event, button);
     }
-    if (m_consumedClick) {
-        m_consumedClick = false;
-        return true;
-    }
-    return false;
+    return m_pointer.takeConsumedRelease();
 }
 
 bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
 {
-    if (m_plenixPointer)
+    if (m_pointer.plenixPointer())
         return false;
     const QPointF p = plenixPoint(event.position());
     const bool left = button == PointerButton::left;
-    if ((m_handTool && left) || button == PointerButton::middle || (m_plenixFocus && m_spaceHeld && left)) {
-        m_plenixPointer = true;
+    if ((m_pointer.handTool() && left) || button == PointerButton::middle || (m_plenixFocus && m_space.held() && left)) {
+        m_pointer.setPlenixPointer(true);
         markTravel();
         pointerSceneInput(SceneInputKind::press, p, PlenixSceneEventFlagPan, &event);
         scheduleScene();
@@ -281,14 +255,14 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
     if (left && m_resize.hitAt(p).corner != 0) {
         focusPlenix();
         if (m_resize.capture(p)) {
-            m_chromeGesture = true;
+            m_pointer.setChromeGesture(true);
             pointerPageHover();
             m_resize.showGrip(m_resize.capturedGrip());
             scheduleScene();
             return true;
         }
     }
-    const std::uint64_t body = bodyAtPlenixPoint(p);
+    const std::uint64_t body = m_hits.bodyAt(p);
     if (body == 0) {
         focusPlenix();
         return false;
@@ -302,7 +276,7 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
     if (m_focus.activation)
         m_focus.activation(m_scenes->plenixID(), body);
     if (page == 0 || m_plenixFocus) {
-        m_consumedClick = true;
+        m_pointer.consumeRelease();
         return true;
     }
     return false;
@@ -317,8 +291,7 @@ void PlenixHostView::mouseDragged(const QMouseEvent& event)
     }
     if (m_resize.discardsRelease())
         return;
-    m_lastPointerEvent = keptEvent(event);
-    if (m_plenixPointer) {
+    if (m_pointer.plenixPointer()) {
         pointerSceneInput(SceneInputKind::move, p, 0, &event);
         scheduleScene();
         return;
@@ -332,12 +305,10 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
         return;
     // Without a selection the address target is the frame under the pointer.
     refreshLocationTarget();
-    m_tracksHeaderPointer = true;
-    m_headerWindowPoint = mapTo(window(), event.position());
-    if (!manualRoot() || m_focusFrame != 0)
+    m_pointer.trackHeader(mapTo(window(), event.position()));
+    if (!manualRoot() || m_travel.frame() != 0)
         return;
-    const bool wheelInProgress = m_wheelRecipient != 0 || m_wheelZoom == 1;
-    if (event.buttons() != Qt::NoButton || m_plenixPointer || m_chromeGesture || wheelInProgress || m_handTool
+    if (event.buttons() != Qt::NoButton || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress() || m_pointer.handTool()
         || m_services.timers->clock().now() < m_travelUntil)
         return;
     const QPointF p = plenixPoint(event.position());
@@ -360,7 +331,7 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
 void PlenixHostView::mouseExited()
 {
     refreshLocationTarget();
-    m_tracksHeaderPointer = false;
+    m_pointer.stopTrackingHeader();
     if (!m_resize.captured())
         m_resize.showGrip({});
     if (!manualRoot())
@@ -368,7 +339,7 @@ void PlenixHostView::mouseExited()
     if (QGuiApplication::mouseButtons() != Qt::NoButton) {
         m_anchorRevision = 0;
         scheduleScenePublication();
-    } else if (m_focusFrame == 0) {
+    } else if (m_travel.frame() == 0) {
         pointerPageHover();
         updateHeaderPointer(0);
     }
@@ -401,13 +372,13 @@ void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double
         if (plenix_scene_hit(scene, x, y) != frame)
             return;
         focusPlenix();
-        m_chromeGesture = true;
+        m_pointer.setChromeGesture(true);
         pointerPageHover();
         pointerSceneInput(SceneInputKind::press, {x, y}, shift ? PlenixSceneEventFlagExtend : 0, nullptr);
         scheduleScene();
         return;
     }
-    if (!m_chromeGesture)
+    if (!m_pointer.chromeGesture())
         return;
     if (phase == 1) {
         pointerSceneInput(SceneInputKind::move, {x, y}, 0, nullptr);
@@ -418,7 +389,7 @@ void PlenixHostView::chromeDrag(std::uint32_t phase, std::uint64_t frame, double
         reportSelectionClick(plenix_scene_end_pointer(scene), shift ? SelectionClick::extends : SelectionClick::replaces);
     else
         pointerSceneInput(SceneInputKind::cancel, {x, y}, 0, nullptr);
-    m_chromeGesture = false;
+    m_pointer.setChromeGesture(false);
     markTravel();
     scheduleScene();
 }
@@ -444,9 +415,8 @@ void PlenixHostView::updateHeaderPointer(std::uint64_t frame)
 
 void PlenixHostView::setHandTool(bool on)
 {
-    if (on == m_handTool)
+    if (!m_pointer.setHandTool(on))
         return;
-    m_handTool = on;
     m_anchorRevision = 0;
     if (on)
         m_resize.finish(false);
@@ -456,19 +426,18 @@ void PlenixHostView::setHandTool(bool on)
 
 bool PlenixHostView::permitsPointerPromotion() const
 {
-    if (overlayState() == 1 || m_closing || m_plenixPointer || m_chromeGesture || m_wheelRecipient != 0
-        || m_wheelZoom == 1 || m_handTool)
+    if (overlayState() == 1 || m_closing || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress()
+        || m_pointer.handTool())
         return false;
     return m_services.timers->clock().now() >= m_travelUntil;
 }
 
 void PlenixHostView::cancelInput()
 {
-    if (m_wheelZoom == 1)
-        m_wheelZoom = 2;
+    m_wheels.endZoom();
     m_webPress.clear();
     cancelFocusPinch();
-    m_spaceTap.reset();
+    m_space.cancel();
     m_resize.finish(false);
     if (m_scenes->scene() != nullptr) {
         pointerSceneInput(SceneInputKind::cancel, {}, 0, nullptr);
@@ -478,17 +447,10 @@ void PlenixHostView::cancelInput()
         m_callbacks.protection(m_pageID, 3, false);
         m_callbacks.protection(m_pageID, 4, false);
     }
-    m_plenixPointer = false;
-    m_chromeGesture = false;
-    m_spaceHeld = false;
-    m_consumedClick = false;
-    m_bodyPress.reset();
+    m_pointer.cancel();
     cancelWaiting();
     // The rest of a running wheel gesture is swallowed.
-    if (m_wheelRecipient != 0)
-        m_wheelRecipient = PlenixGestureRecipientNobody;
-    if (m_wheelOwner != 0)
-        m_wheelOwner = 3;
+    m_wheels.cancel();
 }
 
 void PlenixHostView::windowResignedKey()
@@ -498,7 +460,7 @@ void PlenixHostView::windowResignedKey()
     if (m_callbacks.lostInput)
         m_callbacks.lostInput(m_pageID);
     cancelInput();
-    m_tracksHeaderPointer = false;
+    m_pointer.stopTrackingHeader();
     m_resize.showGrip({});
     m_anchorRevision = 0;
     scheduleScenePublication();
@@ -523,12 +485,12 @@ void PlenixHostView::beginBodyPress(
 {
     // A press over a page the board draws names no page; its generation is still kept, so that a
     // click replayed to it can tell new pixels.
-    const std::uint64_t shown = page != 0 ? page : displayedPage(frame);
+    const std::uint64_t shown = page != 0 ? page : m_hits.displayedPage(frame);
     const NativePageState* record = m_pages != nullptr && shown != 0 ? m_pages->record(shown) : nullptr;
     const std::uint64_t generation = record != nullptr ? record->viewportGeneration() : 0;
     focusPlenix();
-    m_bodyPress = FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, generation, target};
-    m_plenixPointer = true;
+    m_pointer.holdBodyPress(FrameBodyPress{keptEvent(event), m_scenes->plenixID(), frame, page, generation, target});
+    m_pointer.setPlenixPointer(true);
     pointerPageHover();
     // Shift extends the selection, except Shift with Control on a page, which drags the frame alone.
     std::uint64_t flags = shiftHeld(event) ? PlenixSceneEventFlagExtend : 0;
@@ -540,13 +502,12 @@ void PlenixHostView::beginBodyPress(
 
 void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
 {
-    const FrameBodyPress press = std::move(*m_bodyPress);
-    m_bodyPress.reset();
+    const FrameBodyPress press = m_pointer.takeBodyPress();
     PlenixScene* scene = m_scenes->scene();
     const QPointF p = plenixPoint(event.position());
     pointerSceneInput(SceneInputKind::move, p, 0, &event);
     const std::uint64_t clicked = plenix_scene_end_pointer(scene);
-    m_plenixPointer = false;
+    m_pointer.setPlenixPointer(false);
     markTravel();
     scheduleScene();
     if (clicked == 0 || clicked != press.frame || press.plenix != m_scenes->plenixID())
@@ -556,8 +517,8 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
         const NativePageState* record = m_pages != nullptr ? m_pages->record(press.page) : nullptr;
         QWidget* target = press.embeddedTarget;
         const bool replay = record != nullptr && record->placedGeneration != 0
-            && record->viewportGeneration() == press.generation && displayedPage(clicked) == press.page
-            && bodyAtPlenixPoint(p) == clicked && target != nullptr && insidePresentationView(target, press.page)
+            && record->viewportGeneration() == press.generation && m_hits.displayedPage(clicked) == press.page
+            && m_hits.bodyAt(p) == clicked && target != nullptr && m_hits.insidePresentationView(target, press.page)
             && target->window() == window();
         if (replay) {
             reportSelectionClick(clicked, SelectionClick::replaces);
@@ -578,11 +539,11 @@ void PlenixHostView::releaseBodyPress(const QMouseEvent& event)
 // sight: the click goes to the same point of the page there, as it would to a scaled page.
 bool PlenixHostView::replayToBoardDrawnPage(const FrameBodyPress& press, std::uint64_t clicked, const QMouseEvent& release)
 {
-    const std::uint64_t page = displayedPage(clicked);
+    const std::uint64_t page = m_hits.displayedPage(clicked);
     const BridgeEmbeddedPage* adapter = page != 0 ? m_live->adapter(page) : nullptr;
     const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
     if (adapter == nullptr || record == nullptr || !adapter->drawnByBoard() || (press.page != 0 && press.page != page)
-        || bodyAtPlenixPoint(plenixPoint(release.position())) != clicked)
+        || m_hits.bodyAt(plenixPoint(release.position())) != clicked)
         return false;
     if (!adapter->pagePoint(press.event->position()) || !adapter->pagePoint(release.position())
         || adapter->presentationView() == nullptr)

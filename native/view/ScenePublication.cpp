@@ -75,9 +75,9 @@ void PlenixHostView::publishScene()
     const PlenixSceneStatus first = plenix_scene_status(scene);
 
     // Focus mode settles branch motion at once.
-    const std::uint32_t motion = plenix_scene_advance_branch_motion(scene, m_focusFrame != 0, seconds(now));
+    const std::uint32_t motion = plenix_scene_advance_branch_motion(scene, m_travel.frame() != 0, seconds(now));
     bool tabFitMoving = false;
-    if (m_focusFrame == 0 && plenix_scene_advance_tab_fit(scene, seconds(now))) {
+    if (m_travel.frame() == 0 && plenix_scene_advance_tab_fit(scene, seconds(now))) {
         m_travelUntil = now + tabFitTravel;
         tabFitMoving = true;
     }
@@ -88,8 +88,8 @@ void PlenixHostView::publishScene()
     const std::uint64_t start = nowNanoseconds();
     PlenixConfiguration& configuration = m_geometry.configuration();
 
-    if (m_focusFrame != 0) {
-        m_services.renderer->focusSubmit(scene, m_focusFrame, m_pageID, configuration);
+    if (m_travel.frame() != 0) {
+        m_services.renderer->focusSubmit(scene, m_travel.frame(), m_pageID, configuration);
         requestRender();
         return;
     }
@@ -139,11 +139,7 @@ bool PlenixHostView::presentBranchMotion(std::uint32_t motion)
 
 void PlenixHostView::recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end)
 {
-    ++m_scenePreparations;
-    m_scenePreparationTicks += end - start;
-    m_maxPlacementVisits = std::max(m_maxPlacementVisits, status.placement_steps);
-    m_maxVisited = std::max(m_maxVisited, status.visited);
-    m_maxVisible = std::max(m_maxVisible, status.snapshot_frames);
+    m_sceneCounters.record(status, start, end);
 
     if (m_services.copyStream) {
         TelemetryRecord record;
@@ -187,9 +183,9 @@ void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branch
 void PlenixHostView::updatePlacement()
 {
     double* placement = m_geometry.configuration().placement;
-    if (m_focusFrame != 0) {
+    if (m_travel.frame() != 0) {
         placement[0] = 0;
-        placement[1] = m_focusHeaderHeight;
+        placement[1] = m_travel.headerHeight();
         placement[2] = 1;
     } else if (!m_settings.lifecycleDemo) {
         const PlenixCamera camera = plenix_scene_placement(m_scenes->scene());
@@ -207,7 +203,7 @@ void PlenixHostView::updateSceneStatus()
     bool focusable = false;
     if (m_settings.lifecycleDemo) {
         focusable = plenix_scene_focus_target(scene) != 0;
-        if (m_focus.selection && m_focusFrame == 0)
+        if (m_focus.selection && m_travel.frame() == 0)
             m_focus.selection(
                 m_scenes->plenixID(), m_settings.manualFrames ? status.selected_frame : plenix_scene_target(scene));
     } else {
@@ -268,8 +264,7 @@ bool PlenixHostView::activateSelectedFrame(std::uint64_t plenix, std::uint64_t f
 void PlenixHostView::setFocusFrame(std::uint64_t frame, double headerHeight)
 {
     cancelPendingReveal();
-    m_focusFrame = frame;
-    m_focusHeaderHeight = headerHeight;
+    m_travel.setFrame(frame, headerHeight);
     scheduleScene();
 }
 
@@ -291,8 +286,8 @@ SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
     // Input moves the camera or the frames: a reveal waiting for the chrome no longer applies.
     cancelPendingReveal();
     std::optional<std::uint64_t> pressed;
-    if (input.kind == SceneInputKind::press && m_bodyPress && m_bodyPress->embeddedTarget)
-        pressed = m_bodyPress->frame;
+    if (input.kind == SceneInputKind::press && m_pointer.bodyPress() && m_pointer.bodyPress()->embeddedTarget)
+        pressed = m_pointer.bodyPress()->frame;
     return plenix::view::sceneInput(
         m_scenes->scene(), m_displayedScene.get(), input, pressed, m_services.timers->clock(), m_services.copyStream);
 }

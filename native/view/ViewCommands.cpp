@@ -42,7 +42,7 @@ void PlenixHostView::makeFrameOperations()
         const QPointF point = mapFromGlobal(QCursor::pos());
         if (!rect().contains(point.toPoint()))
             return 0;
-        return bodyAtPlenixPoint(plenixPoint(point));
+        return m_hits.bodyAt(plenixPoint(point));
     };
     host.invalidateOutputGeneration = [this] {
         m_geometry.invalidateOutputGeneration();
@@ -53,22 +53,21 @@ void PlenixHostView::makeFrameOperations()
             + std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
     };
     host.relatedFocusInvolves = [this](std::uint64_t frame) {
-        return m_relatedFocus && (frame == m_focusFrame || frame == m_pointerFrame);
+        return m_relatedFocus && (frame == m_travel.frame() || frame == m_pointerFrame);
     };
     host.dropSpaceTap = [this](std::optional<std::pair<std::uint64_t, std::uint64_t>> only) {
-        if (m_spaceTap && (!only || (m_spaceTap->plenix == only->first && m_spaceTap->frame == only->second)))
-            m_spaceTap.reset();
+        if (only)
+            m_space.dropFor(only->first, only->second);
+        else
+            m_space.drop();
     };
     host.cornerGripCaptured = [this] { return m_resize.captured(); };
     host.abandonCornerResize = [this] { m_resize.finish(false); };
-    host.endWheelZoom = [this] {
-        if (m_wheelZoom == 1)
-            m_wheelZoom = 2;
-    };
+    host.endWheelZoom = [this] { m_wheels.endZoom(); };
     host.clearPendingWebPress = [this] { m_webPress.clear(); };
     host.cancelFocusPinch = [this] { cancelFocusPinch(); };
     host.cancelMediaBodyPress = [this] {
-        if (m_mediaPointer && m_bodyPress)
+        if (m_pointer.mediaPointer() && m_pointer.bodyPress())
             cancelInput();
     };
     host.cancelInput = [this] { cancelInput(); };
@@ -88,7 +87,7 @@ void PlenixHostView::makePickups()
     pickup.displayedScene = [this] { return m_displayedScene.get(); };
     pickup.plenixID = [this] { return m_scenes->plenixID(); };
     pickup.closing = [this] { return m_closing; };
-    pickup.focusFrame = [this] { return m_focusFrame; };
+    pickup.focusFrame = [this] { return m_travel.frame(); };
     pickup.moved = [this] {
         cancelPendingReveal();
         markTravel();
@@ -105,7 +104,7 @@ void PlenixHostView::makePickups()
     guides.scene = [this]() -> const PlenixScene* { return m_scenes->scene(); };
     guides.plenixID = [this] { return m_scenes->plenixID(); };
     guides.closing = [this] { return m_closing; };
-    guides.focusFrame = [this] { return m_focusFrame; };
+    guides.focusFrame = [this] { return m_travel.frame(); };
     guides.hostsEmbeddedPages = [this] { return m_hostsEmbeddedPages; };
     guides.overlayInput = [this] { return overlayState() != 0; };
     guides.windowFree = [this] { return windowIsKeyWithoutSheet(); };
@@ -122,10 +121,10 @@ void PlenixHostView::makeTidyRequests()
         ArrangeState state = viewArrangeState(*this, *m_operations);
         state.windowIsKey = window()->isActiveWindow();
         state.windowHasSheet = QApplication::activeModalWidget() != nullptr;
-        state.pointerGesture = m_plenixPointer;
-        state.chromeGesture = m_chromeGesture;
+        state.pointerGesture = m_pointer.plenixPointer();
+        state.chromeGesture = m_pointer.chromeGesture();
         state.cornerGripCaptured = m_resize.captured();
-        state.bodyPress = m_bodyPress.has_value();
+        state.bodyPress = m_pointer.bodyPress().has_value();
         state.wheelInProgress = wheelInProgress();
         return state;
     };
@@ -189,7 +188,7 @@ PlenixSavedGeometry PlenixHostView::imageDropSlot(std::uint64_t frame, std::uint
     bool reserve)
 {
     // A focused frame covers the board: nothing lands beside it.
-    if (m_focusFrame != 0)
+    if (m_travel.frame() != 0)
         return {};
     return m_operations->imageDropSlot(
         frame, plenix, at.x(), at.y(), {placementSize.width(), placementSize.height()}, reserve);
@@ -355,7 +354,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     m_geometry.invalidateOutputGeneration();
     // Frames drawn for the new output must be presentable, or the window shows none of them.
     m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
-    if (plenix != current || focusedFrame != m_focusFrame)
+    if (plenix != current || focusedFrame != m_travel.frame())
         retireTidyRequests();
     if (plenix != current) {
         m_tidy->stopBranchDisplayLink();
@@ -366,7 +365,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     }
     // Nothing begun on the old board carries over to the new one.
     cancelFocusPinch();
-    if (m_focusTravelPending)
+    if (m_travel.pending())
         cancelFocusTravel();
     cancelPendingReveal();
     m_pickupCamera->drop();
@@ -376,13 +375,13 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
     m_headers.forget();
     m_selectedAccessibility.clear();
     finishFocusedSurface(0);
-    const std::uint64_t previousFocus = m_focusFrame;
+    const std::uint64_t previousFocus = m_travel.frame();
     // A page the view presents itself keeps the viewport it had in the plenix it leaves.
     if (!m_hostsEmbeddedPages && previousFocus != 0)
         syncViewportForFrame(previousFocus, current);
 
     m_scenes->show(plenix);
-    m_focusFrame = focusedFrame;
+    m_travel.setFrame(focusedFrame);
     m_anchorRevision = 0;
     finishEmbeddedFocusLayout();
     if (focusedFrame != 0)

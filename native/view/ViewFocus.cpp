@@ -41,13 +41,13 @@ std::uint32_t travelFrameRate(double screenRate)
 
 void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
 {
-    const std::uint64_t previous = m_focusFrame;
+    const std::uint64_t previous = m_travel.frame();
     if (frame == previous)
         return;
     m_webPress.clear();
     cancelFocusPinch();
     cancelPendingReveal();
-    if (frame != 0 && previous != 0 && m_focusTravelPending)
+    if (frame != 0 && previous != 0 && m_travel.pending())
         cancelFocusTravel();
     if (frame != 0) {
         if (PlenixScene* scene = m_scenes->scene())
@@ -57,8 +57,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
         m_selectedAccessibility.clear();
     }
     finishFocusedSurface(0);
-    m_focusFrame = frame;
-    m_focusHeaderHeight = headerHeight;
+    m_travel.setFrame(frame, headerHeight);
     m_anchorRevision = 0;
     finishEmbeddedFocusLayout();
 
@@ -68,13 +67,13 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
         if (m_hostsEmbeddedPages && !reducedMotion()) {
             const std::uint64_t page = boundPage(frame, plenix);
             if (const NativePageState* state = m_live->table().record(page); state && state->placedGeneration != 0)
-                m_focusTravel.pendingLayoutPage = page;
+                m_travel.holdLayout(page);
         }
         syncViewportForFrame(frame, plenix, m_hostsEmbeddedPages);
     } else if (frame == 0) {
         // Leaving: during a travel the page keeps the focus size until it lands.
-        if (m_hostsEmbeddedPages && m_focusTravelPending)
-            m_focusTravel.pendingLayoutPage = boundPage(previous, plenix);
+        if (m_hostsEmbeddedPages && m_travel.pending())
+            m_travel.holdLayout(boundPage(previous, plenix));
         else
             syncViewportForFrame(previous, plenix, m_hostsEmbeddedPages);
     } else {
@@ -99,8 +98,8 @@ void PlenixHostView::animateFocusFrame(std::uint64_t frame, double headerHeight,
     const std::uint32_t fps = travelFrameRate(shown != nullptr ? shown->refreshRate() : 0);
     m_services.renderer->focusTravel(
         scene, frame, entering, direct, sequence, fps, 0, headerHeight, width(), height());
-    m_focusTravelPending = m_services.renderer->focusTravelling();
-    if (!m_focusTravelPending)
+    m_travel.setPending(m_services.renderer->focusTravelling());
+    if (!m_travel.pending())
         finishEmbeddedFocusLayout();
     requestRender();
 }
@@ -116,16 +115,16 @@ void PlenixHostView::cancelFocusTravel()
 {
     if (hasRenderer())
         m_services.renderer->cancelFocusTravel();
-    m_focusTravelPending = false;
+    m_travel.setPending(false);
     finishReturningControls();
 }
 
 void PlenixHostView::maintainFocusTravel()
 {
-    if (!m_focusTravelPending)
+    if (!m_travel.pending())
         return;
     if (!m_services.renderer->focusTravelling()) {
-        m_focusTravelPending = false;
+        m_travel.setPending(false);
         finishReturningControls();
         finishEmbeddedFocusLayout();
         scheduleScene();
@@ -139,32 +138,22 @@ void PlenixHostView::maintainFocusTravel()
 void PlenixHostView::finishEmbeddedFocusLayout()
 {
     releaseReturningChrome();
-    const std::uint64_t page = std::exchange(m_focusTravel.pendingLayoutPage, 0);
+    const std::uint64_t page = m_travel.takeLayoutPage();
     if (const NativePageState* state = page != 0 ? m_live->table().record(page) : nullptr)
         syncViewportForFrame(state->frame, state->plenix, true);
 }
 
 bool PlenixHostView::observeFocusReturnDeparture(std::function<void()> departure, std::function<void()> landing)
 {
-    if (m_focusFrame != 0 || m_focusTravel.pendingLayoutPage == 0 || reducedMotion() || !outputVisible())
+    if (m_travel.frame() != 0 || m_travel.pendingLayoutPage() == 0 || reducedMotion() || !outputVisible())
         return false;
-    m_focusTravel.returnDeparture = std::move(departure);
-    m_focusTravel.returnLanding = std::move(landing);
+    m_travel.observeReturn(std::move(departure), std::move(landing));
     return true;
 }
 
-void PlenixHostView::releaseReturningChrome()
-{
-    if (auto departure = std::exchange(m_focusTravel.returnDeparture, nullptr))
-        departure();
-}
+void PlenixHostView::releaseReturningChrome() { m_travel.releaseDeparture(); }
 
-void PlenixHostView::finishReturningControls()
-{
-    releaseReturningChrome();
-    if (auto landing = std::exchange(m_focusTravel.returnLanding, nullptr))
-        landing();
-}
+void PlenixHostView::finishReturningControls() { m_travel.finishReturn(); }
 
 std::uint64_t PlenixHostView::boundPage(std::uint64_t frame, std::uint64_t plenix) const
 {
@@ -181,12 +170,12 @@ void PlenixHostView::syncViewportForFrame(std::uint64_t frame, std::uint64_t ple
     auto& pages = m_live->table().pages();
     const auto found = pages.find(page);
     NativePageState* state = found == pages.end() ? nullptr : &found->second;
-    if (state == nullptr || page == m_focusTravel.pendingLayoutPage)
+    if (state == nullptr || page == m_travel.pendingLayoutPage())
         return;
-    const bool focused = (frame == m_focusFrame && plenix == m_scenes->plenixID()) || page == m_focusTravel.preparingPage;
+    const bool focused = (frame == m_travel.frame() && plenix == m_scenes->plenixID()) || page == m_travel.preparingPage();
     QSizeF target;
     if (focused) {
-        target = focusViewportSize(width(), height(), m_focusHeaderHeight);
+        target = focusViewportSize(width(), height(), m_travel.headerHeight());
     } else {
         const PlenixFrameBody body = plenix_scene_frame(scene, frame);
         target = QSizeF(std::floor(body.width), std::floor(body.height));
@@ -225,29 +214,28 @@ void PlenixHostView::syncViewportForFrame(std::uint64_t frame, std::uint64_t ple
 bool PlenixHostView::prepareFocusViewport(std::uint64_t pageID, std::function<void()> whenPainted)
 {
     const NativePageState* state = m_live->table().record(pageID);
-    if (state == nullptr || m_focusFrame == 0)
+    if (state == nullptr || m_travel.frame() == 0)
         return false;
-    if (state->frame == m_focusFrame && state->plenix == m_scenes->plenixID())
+    if (state->frame == m_travel.frame() && state->plenix == m_scenes->plenixID())
         return true;
     // One page is prepared at a time: the earlier one goes back to its frame's size.
-    if (m_focusTravel.preparingPage != 0 && m_focusTravel.preparingPage != pageID)
-        endFocusViewportPreparation(m_focusTravel.preparingPage);
-    m_focusTravel.preparingPage = pageID;
+    if (m_travel.preparingPage() != 0 && m_travel.preparingPage() != pageID)
+        endFocusViewportPreparation(m_travel.preparingPage());
+    m_travel.prepare(pageID);
     syncViewportForFrame(state->frame, state->plenix, false);
     state = m_live->table().record(pageID);
     if (state != nullptr && (state->acceptedGeneration != 0 || state->page.expired()))
         return true;
-    m_focusTravel.viewportReady = std::move(whenPainted);
+    m_travel.whenPrepared(std::move(whenPainted));
     requestRender();
     return false;
 }
 
 void PlenixHostView::endFocusViewportPreparation(std::uint64_t pageID)
 {
-    if (pageID == 0 || m_focusTravel.preparingPage != pageID)
+    if (pageID == 0 || m_travel.preparingPage() != pageID)
         return;
-    m_focusTravel.preparingPage = 0;
-    m_focusTravel.viewportReady = nullptr;
+    m_travel.endPreparation();
     if (const NativePageState* state = m_live->table().record(pageID))
         syncViewportForFrame(state->frame, state->plenix, false);
     scheduleScenePublication();
@@ -255,11 +243,11 @@ void PlenixHostView::endFocusViewportPreparation(std::uint64_t pageID)
 
 bool PlenixHostView::canHoldFocusedView(const QWidget* view) const
 {
-    if (m_closing || view == nullptr || m_focusFrame == 0 || m_focusTravelPending)
+    if (m_closing || view == nullptr || m_travel.frame() == 0 || m_travel.pending())
         return false;
-    const std::uint64_t page = boundPage(m_focusFrame, m_scenes->plenixID());
+    const std::uint64_t page = boundPage(m_travel.frame(), m_scenes->plenixID());
     const NativePageState* state = m_live->table().record(page);
-    if (state == nullptr || (state->placedGeneration == 0 && page != m_focusTravel.heldSurfacePage))
+    if (state == nullptr || (state->placedGeneration == 0 && page != m_travel.heldSurfacePage()))
         return false;
     const QWidget* shown = m_live->presentationView(page);
     return shown != nullptr && (view == shown || shown->isAncestorOf(view));
@@ -274,28 +262,22 @@ void PlenixHostView::holdFocusedView(const QWidget* view, std::function<void(dou
     }
     finishFocusedSurface(0);
     // The earlier hold's release may have closed the page or left focus mode.
-    const std::uint64_t page = boundPage(m_focusFrame, m_scenes->plenixID());
-    const NativePageState* state = m_focusFrame != 0 ? m_live->table().record(page) : nullptr;
+    const std::uint64_t page = boundPage(m_travel.frame(), m_scenes->plenixID());
+    const NativePageState* state = m_travel.frame() != 0 ? m_live->table().record(page) : nullptr;
     if (state == nullptr) {
         if (untilPaint)
             untilPaint(0);
         return;
     }
-    m_focusTravel.heldSurfacePage = page;
-    m_focusTravel.heldSourceGeneration = state->requestedGeneration;
-    m_focusTravel.releaseSurface = std::move(untilPaint);
+    m_travel.holdSurface(page, state->requestedGeneration, std::move(untilPaint));
     if (hasRenderer())
         m_services.renderer->focusNativeSurface(page);
 }
 
 void PlenixHostView::finishFocusedSurface(double delay)
 {
-    if (m_focusTravel.heldSurfacePage == 0)
+    if (!m_travel.endSurfaceHold(delay))
         return;
-    auto release = std::exchange(m_focusTravel.releaseSurface, nullptr);
-    m_focusTravel.heldSurfacePage = 0;
-    if (release)
-        release(delay);
     if (hasRenderer())
         m_services.renderer->focusNativeSurface(0);
     requestRender();
@@ -304,10 +286,10 @@ void PlenixHostView::finishFocusedSurface(double delay)
 bool PlenixHostView::fitFocusedFrameForReturn()
 {
     PlenixScene* scene = m_scenes->scene();
-    if (m_focusFrame == 0 || scene == nullptr || m_closing)
+    if (m_travel.frame() == 0 || scene == nullptr || m_closing)
         return false;
     const PlenixRect viewport = m_operations->cameraViewportForSize(ViewSize {double(width()), double(height())});
-    return plenix_scene_reveal(scene, m_focusFrame, true, true, viewport.x, viewport.y, viewport.width,
+    return plenix_scene_reveal(scene, m_travel.frame(), true, true, viewport.x, viewport.y, viewport.width,
         viewport.height, static_cast<double>(nowNanoseconds()) / 1e9);
 }
 

@@ -29,7 +29,7 @@ void PlenixHostView::makeLivePages()
     table.backingScale = [this] { return backingScale(); };
     table.manualFrames = [this] { return m_settings.manualFrames; };
     table.closing = [this] { return m_closing; };
-    table.focusFrame = [this] { return m_focusFrame; };
+    table.focusFrame = [this] { return m_travel.frame(); };
     table.scheduleScene = [this] { scheduleScene(); };
     table.requestRender = [this] { requestRender(); };
     table.discardWebPreview = [this](std::uint64_t frame, std::uint64_t plenix) { discardWebPreview(frame, plenix); };
@@ -44,8 +44,8 @@ void PlenixHostView::makeLivePages()
         const bool changed = scene != nullptr && plenix_scene_embedded_viewport(scene, frame, page, accepted, nullptr);
         // A page prepared for focus painted at its focus size: the visit waiting on it goes on,
         // after the display's step, since it may change the page's state.
-        if (accepted != 0 && page == m_focusTravel.preparingPage)
-            if (auto ready = std::exchange(m_focusTravel.viewportReady, nullptr))
+        if (accepted != 0)
+            if (auto ready = m_travel.takePrepared(page))
                 platform::MainQueue::post([self = QPointer<PlenixHostView>(this), ready = std::move(ready)] {
                     if (self)
                         ready();

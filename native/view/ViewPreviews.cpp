@@ -92,7 +92,7 @@ std::uint32_t PlenixHostView::thumbnailSize(std::uint64_t frame, std::uint64_t p
 {
     const PlenixScene* scene = m_scenes->sceneForPlenix(plenix);
     // A focused frame covers the board, and only the shown plenix is drawn.
-    if (!hasRenderer() || m_closing || scene == nullptr || m_focusFrame != 0 || plenix != m_scenes->plenixID())
+    if (!hasRenderer() || m_closing || scene == nullptr || m_travel.frame() != 0 || plenix != m_scenes->plenixID())
         return 0;
     return m_services.renderer->thumbnailSize(scene, frame, {double(width()), double(height())}, backingScale());
 }
@@ -159,11 +159,11 @@ nlohmann::json PlenixHostView::summaryObject() const
         {"header_projection_updates", m_headers.publications()},
         {"peak_mounted_header_groups", m_headers.peakMounted()},
         {"running_pages", m_settings.runsPage ? 1 : 0},
-        {"scene_preparations", m_scenePreparations},
-        {"scene_preparation_ticks", m_scenePreparationTicks},
-        {"max_placement_visits", m_maxPlacementVisits},
-        {"max_visited_nodes", m_maxVisited},
-        {"max_visible_frames", m_maxVisible},
+        {"scene_preparations", m_sceneCounters.preparations()},
+        {"scene_preparation_ticks", m_sceneCounters.preparationTicks()},
+        {"max_placement_visits", m_sceneCounters.maxPlacementVisits()},
+        {"max_visited_nodes", m_sceneCounters.maxVisited()},
+        {"max_visible_frames", m_sceneCounters.maxVisible()},
     };
 }
 

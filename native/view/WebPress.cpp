@@ -90,14 +90,14 @@ void WebPress::countPress(std::uint64_t time, QPointF windowPoint, std::uint64_t
 bool PlenixHostView::backgroundPress(const QMouseEvent& event) const
 {
     const Qt::KeyboardModifiers held = heldModifiers(event.modifiers());
-    return m_hostsEmbeddedPages && m_focusFrame == 0 && event.type() == QEvent::MouseButtonPress
+    return m_hostsEmbeddedPages && m_travel.frame() == 0 && event.type() == QEvent::MouseButtonPress
         && event.button() == Qt::LeftButton && (held == Qt::ControlModifier || held == Qt::AltModifier)
         && overlayState() == 0 && QApplication::activeModalWidget() == nullptr;
 }
 
 void PlenixHostView::armWebPress(const QMouseEvent& event, std::uint64_t frame, QWidget* target)
 {
-    const std::uint64_t page = displayedPage(frame);
+    const std::uint64_t page = m_hits.displayedPage(frame);
     const NativePageState* record = m_pages != nullptr && page != 0 ? m_pages->record(page) : nullptr;
     if (record == nullptr)
         return;
@@ -120,22 +120,22 @@ void PlenixHostView::webPressHeld(const FrameBodyPress& press)
 
 QWidget* PlenixHostView::targetForWebPress(const FrameBodyPress& press) const
 {
-    if (press.plenix != m_scenes->plenixID() || m_focusFrame != 0 || m_closing || m_handTool || overlayState() != 0
+    if (press.plenix != m_scenes->plenixID() || m_travel.frame() != 0 || m_closing || m_pointer.handTool() || overlayState() != 0
         || !windowIsKeyWithoutSheet() || m_pages == nullptr)
         return nullptr;
     const NativePageState* record = m_pages->record(press.page);
     if (record == nullptr || record->placedGeneration == 0 || record->viewportGeneration() != press.generation
-        || displayedPage(press.frame) != press.page)
+        || m_hits.displayedPage(press.frame) != press.page)
         return nullptr;
     QWidget* target = press.embeddedTarget;
-    if (target == nullptr || target->window() != window() || !insidePresentationView(target, press.page))
+    if (target == nullptr || target->window() != window() || !m_hits.insidePresentationView(target, press.page))
         return nullptr;
     return target;
 }
 
 bool PlenixHostView::pageInputFocused() const
 {
-    return !m_plenixFocus && embeddedResponder() != nullptr;
+    return !m_plenixFocus && m_hits.responder() != nullptr;
 }
 
 void PlenixHostView::deliverWebPress(const FrameBodyPress& press, bool held)
@@ -172,9 +172,7 @@ void PlenixHostView::webPressDragged(const FrameBodyPress& press, const QMouseEv
 {
     if (targetForWebPress(press) == nullptr)
         return;
-    m_mediaPointer = true;
-    m_mediaPointerPlenix = press.plenix;
-    m_monitoredPresses |= buttonBit(PointerButton::left);
+    m_pointer.beginMediaPointer(press.plenix);
     beginBodyPress(*press.event, plenixPoint(press.event->position()), press.frame, press.page, press.embeddedTarget);
     mouseDragged(*mouseEventFor(this, move, move.type()));
 }

@@ -7,31 +7,16 @@
 #include <cmath>
 
 namespace plenix::view {
-namespace {
-
-constexpr auto recipientRelease = std::chrono::milliseconds(100);
-// A notch of 1.1 to the power −4, the widest step out.
-constexpr double widestZoomOut = 0.6830134553650705;
-
-} // namespace
 
 void PlenixHostView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
     if (m_closing)
         return;
-    scrollWheel(wheelSequencer().take(*event, window(), mapTo(window(), event->position())));
+    scrollWheel(m_wheels.sequencer().take(*event, window(), mapTo(window(), event->position())));
 }
 
-WheelSequencer& PlenixHostView::wheelSequencer()
-{
-    if (!m_wheelSequencer)
-        m_wheelSequencer = std::make_unique<WheelSequencer>(
-            *m_services.timers, *m_services.mainQueue, [this](const WheelRecord& end) { derivedWheelEnd(end); });
-    return *m_wheelSequencer;
-}
-
-void PlenixHostView::derivedWheelEnd(const WheelRecord& wheel)
+void PlenixHostView::wheelRunEnded(const WheelRecord& wheel)
 {
     if (m_closing)
         return;
@@ -52,92 +37,77 @@ void PlenixHostView::scrollWheel(const WheelRecord& wheel)
     if (focusTravelInProgress())
         return;
     // In focus mode the page's own view takes its wheel.
-    if (m_focusFrame != 0)
+    if (m_travel.frame() != 0)
         return;
-    const QPointF p = plenixPoint(mapFrom(window(), wheel.windowPosition));
-    if (manualRoot()) {
-        const std::uint64_t serial = ++m_wheelSerial;
-        PlenixScene* scene = m_scenes->scene();
-        std::uint64_t recipient = 0;
-        const bool fresh = !wheel.gesture() || wheel.phase == phaseBegan || m_wheelRecipient == 0;
-        // While the current page resumes, its wheel waits with its keys.
-        const std::uint64_t current = currentPage();
-        if (m_input.waiting() && current != 0 && m_pages->record(current) != nullptr) {
-            const std::uint64_t pageRecipient = current + 2;
-            if (fresh && !m_handTool) {
-                const NativePageState* record = m_pages->record(current);
-                if (plenix_scene_content_hit(scene, p.x(), p.y()) == record->frame)
-                    m_wheelRecipient = pageRecipient;
-            }
-            if (m_wheelRecipient == pageRecipient && bufferInput({nullptr, wheel, nullptr})) {
-                finishWheelSequence(wheel, serial);
-                return;
-            }
-        }
-        if (fresh) {
-            const NativePageState* record = m_pages != nullptr && current != 0 ? m_pages->record(current) : nullptr;
-            const std::uint64_t hit = plenix_scene_content_hit(scene, p.x(), p.y());
-            const bool onCurrentPage = !m_plenixFocus && record != nullptr && hit != 0
-                && hit == plenix_scene_status(scene).selected_frame && hit == record->frame;
-            const bool plenixOnly = !onCurrentPage || m_handTool;
-            const std::uint64_t candidate = plenixOnly ? 0 : readyPageAt(p, false);
-            // On the current page while it cannot take the wheel: the gesture does nothing.
-            recipient = !plenixOnly && candidate == 0
-                ? std::uint64_t(PlenixGestureRecipientNobody)
-                : plenix_gesture_recipient(m_wheelRecipient, candidate, plenixOnly, true);
-        } else {
-            recipient = plenix_gesture_recipient(m_wheelRecipient, 0, m_handTool, false);
-        }
-        m_wheelRecipient = recipient;
-        if (recipient == PlenixGestureRecipientPlenix) {
-            markTravel();
-            panPlenixWithWheel(wheel);
-        } else if (recipient >= PlenixGestureRecipientFirstPage) {
-            // Only the view's own engine pages take wheels from it; app-made pages take theirs
-            // from their own views.
-            m_wheelRecipient = PlenixGestureRecipientNobody;
-        }
-        finishWheelSequence(wheel, serial);
-        return;
-    }
-    if (!wheel.gesture() || wheel.phase == phaseBegan)
-        m_wheelOwner = 0;
-    if (m_wheelOwner == 0)
-        m_wheelOwner = m_plenixFocus ? 1 : 3;
-    if (m_wheelOwner == 1)
-        panPlenixWithWheel(wheel);
-    if (!wheel.gesture() || wheel.phase == phaseCancelled || wheel.momentumPhase == phaseEnded)
-        m_wheelOwner = 0;
+    m_wheels.scroll(wheel, plenixPoint(mapFrom(window(), wheel.windowPosition)));
 }
 
-void PlenixHostView::finishWheelSequence(const WheelRecord& wheel, std::uint64_t serial)
+platform::TimerService& PlenixHostView::wheelTimers() const { return *m_services.timers; }
+
+platform::Executor& PlenixHostView::wheelQueue() const { return *m_services.mainQueue; }
+
+bool PlenixHostView::wheelPicksRecipient() const { return manualRoot(); }
+
+bool PlenixHostView::wheelPlenixFocus() const { return m_plenixFocus; }
+
+bool PlenixHostView::wheelHandTool() const { return m_pointer.handTool(); }
+
+std::optional<WheelRouteHost::CurrentPage> PlenixHostView::wheelCurrentPage() const
 {
-    if (wheel.phase == phaseEnded && wheel.momentumPhase == phaseNone) {
-        // A momentum run that follows within the delay keeps the recipient.
-        QPointer<PlenixHostView> self(this);
-        m_wheelRelease = m_services.timers->after(recipientRelease, *m_services.mainQueue, [self, serial] {
-            if (self && self->m_wheelSerial == serial)
-                self->m_wheelRecipient = 0;
-        });
-        return;
-    }
-    if (!wheel.gesture() || wheel.phase == phaseCancelled || wheel.momentumPhase == phaseEnded)
-        m_wheelRecipient = 0;
+    const std::uint64_t current = currentPage();
+    const NativePageState* record = m_pages != nullptr && current != 0 ? m_pages->record(current) : nullptr;
+    if (record == nullptr)
+        return std::nullopt;
+    return CurrentPage{current, record->frame};
 }
 
-void PlenixHostView::panPlenixWithWheel(const WheelRecord& wheel)
+bool PlenixHostView::wheelPageWaiting() const { return m_input.waiting(); }
+
+bool PlenixHostView::holdWheel(const WheelRecord& wheel) { return bufferInput({nullptr, wheel, nullptr}); }
+
+std::uint64_t PlenixHostView::wheelContentAt(QPointF point) const
 {
-    double dx = wheel.scrollingDeltaX;
-    double dy = wheel.scrollingDeltaY;
-    // A notched wheel moves by its point delta, or by ten points a notch.
-    if (!wheel.precise) {
-        if (dx != 0)
-            dx = (wheel.pointDeltaX > 0) == (dx > 0) && wheel.pointDeltaX != 0 ? wheel.pointDeltaX : 10 * dx;
-        if (dy != 0)
-            dy = (wheel.pointDeltaY > 0) == (dy > 0) && wheel.pointDeltaY != 0 ? wheel.pointDeltaY : 10 * dy;
-    }
-    pointerSceneInput(SceneInputKind::pan, {dx, dy}, 0, nullptr);
+    return plenix_scene_content_hit(m_scenes->scene(), point.x(), point.y());
+}
+
+std::uint64_t PlenixHostView::wheelSelectedFrame() const { return plenix_scene_status(m_scenes->scene()).selected_frame; }
+
+std::uint64_t PlenixHostView::wheelReadyPageAt(QPointF point) { return readyPageAt(point, false); }
+
+void PlenixHostView::panWithWheel(QPointF delta, bool travel)
+{
+    if (travel)
+        markTravel();
+    pointerSceneInput(SceneInputKind::pan, delta, 0, nullptr);
     scheduleScene();
+}
+
+bool PlenixHostView::wheelZoomAllowed()
+{
+    const bool gate = m_travel.frame() == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
+        && overlayState() == 0 && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && !m_resize.captured()
+        && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
+    return gate && !focusTravelInProgress();
+}
+
+bool PlenixHostView::wheelOverView(QPointF windowPoint) const
+{
+    QWidget* hit = window()->childAt(windowPoint.toPoint());
+    if (hit == nullptr)
+        hit = window();
+    return hit == this || isAncestorOf(hit);
+}
+
+void PlenixHostView::wheelZoomBegan()
+{
+    m_mediaWheel.forget();
+    m_space.drop();
+}
+
+void PlenixHostView::zoomWithWheel(QPointF windowPoint, double factor)
+{
+    interruptRelatedFocus();
+    zoomPlenixWithEvent(windowPoint, factor);
 }
 
 void PlenixHostView::zoomPlenixWithEvent(QPointF windowPosition, double factor)
@@ -153,68 +123,17 @@ void PlenixHostView::zoomPlenixWithEvent(QPointF windowPosition, double factor)
     scheduleScene();
 }
 
-bool PlenixHostView::routeWheelZoom(const WheelRecord& wheel)
-{
-    const bool starting = wheel.starting();
-    if (starting) {
-        m_wheelZoom = 0;
-        if (heldModifiers(wheel.modifiers) != Qt::ControlModifier)
-            return false;
-    } else {
-        if (m_wheelZoom == 0)
-            return false;
-        if (wheel.momentumPhase != phaseNone || m_wheelZoom == 2 || wheel.phase == phaseCancelled) {
-            m_wheelZoom = 2;
-            return true;
-        }
-    }
-    const bool gate = m_focusFrame == 0 && !m_closing && m_scenes->scene() != nullptr && windowIsKeyWithoutSheet()
-        && overlayState() == 0 && !m_plenixPointer && !m_chromeGesture && !m_resize.captured()
-        && !m_webPress.pending() && QGuiApplication::mouseButtons() == Qt::NoButton;
-    if (!gate || focusTravelInProgress()) {
-        if (starting)
-            return false;
-        m_wheelZoom = 2;
-        return true;
-    }
-    if (starting) {
-        QWidget* hit = window()->childAt(wheel.windowPosition.toPoint());
-        if (hit == nullptr)
-            hit = window();
-        if (hit != this && !isAncestorOf(hit))
-            return false;
-        if (wheel.phase == phaseMayBegin)
-            return true;
-        m_mediaWheel.forget();
-        m_wheelRecipient = 0;
-        m_spaceTap.reset();
-        if (wheel.phase == phaseBegan)
-            m_wheelZoom = 1;
-    } else if (wheel.phase == phaseEnded) {
-        m_wheelZoom = 2;
-    }
-    double d = wheel.scrollingDeltaY;
-    if (std::isfinite(d) && d != 0) {
-        interruptRelatedFocus();
-        if (wheel.precise)
-            d /= 20;
-        const double factor = d < -4 ? widestZoomOut : std::pow(1.1, std::min(d, 4.0));
-        zoomPlenixWithEvent(wheel.windowPosition, factor);
-    }
-    return true;
-}
-
 void PlenixHostView::magnify(const MagnifyRecord& pinch)
 {
     interruptRelatedFocus();
-    if (m_focusFrame != 0 || (pinch.phase != phaseNone && m_pinch.owner() == FocusPinchRoute::focusOwner))
+    if (m_travel.frame() != 0 || (pinch.phase != phaseNone && m_pinch.owner() == FocusPinchRoute::focusOwner))
         return;
     if (!m_settings.manualFrames && !m_plenixFocus)
         return;
     zoomPlenixWithEvent(pinch.windowPosition, std::exp(pinch.magnification));
 }
 
-bool PlenixHostView::inFocusMode() const { return m_focusFrame != 0; }
+bool PlenixHostView::inFocusMode() const { return m_travel.frame() != 0; }
 
 bool PlenixHostView::focusPinchFree() const
 {
@@ -231,10 +150,10 @@ std::optional<FocusPinchHost::Start> PlenixHostView::focusPinchStart(const Magni
         return std::nullopt;
     const std::uint64_t current = m_pages != nullptr ? m_pages->currentPage() : 0;
     const NativePageState* record = current != 0 ? m_pages->record(current) : nullptr;
-    if (record == nullptr || record->frame != m_focusFrame)
+    if (record == nullptr || record->frame != m_travel.frame())
         return std::nullopt;
     QWidget* presentation = m_pages->presentationView(current);
-    if (presentation == nullptr || !insidePresentationView(hit, current))
+    if (presentation == nullptr || !m_hits.insidePresentationView(hit, current))
         return std::nullopt;
     const QPointF point = presentation->mapFromGlobal(pinch.globalPosition);
     const QRegion shown = presentation->mask().isEmpty() ? QRegion(presentation->rect()) : presentation->mask();
@@ -251,7 +170,7 @@ void PlenixHostView::setMediaFocusFrame(std::uint64_t frame)
 {
     // Working inside a media frame is not a Space tap's quiet.
     if (frame != 0)
-        m_spaceTap.reset();
+        m_space.drop();
     m_mediaFocusFrame = frame;
     updateSceneStatus();
 }
