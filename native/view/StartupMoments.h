@@ -2,7 +2,7 @@
 
 namespace plenix::view {
 
-// In test mode, the two start-up moments the start-up benchmark times, each written once per
+// The two start-up moments (logged in test mode, which the caller's settings know) the start-up benchmark times, each written once per
 // process to the host's log with the monotonic clock the benchmark reads too: the board's first
 // frame on screen, and the first frame on screen that shows a live page's pixels.
 class StartupMoments {
