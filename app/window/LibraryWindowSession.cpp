@@ -6,7 +6,6 @@
 #include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/plenixes/emoji/EmojiCatalog.h"
-#include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/MediaViewer.h"
@@ -29,12 +28,11 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     // Creations and emoji changes are checked against the catalogue; stored emoji outside it
     // show as the fallback.
     parameters.emojiCatalogue = [](std::string_view symbol) { return emoji::EmojiCatalog::entry(symbol) != nullptr; };
-    parameters.environment = m_services.environment;
+    parameters.switches = m_services.switches;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
     parameters.makeSubmission = commandbar::CommandBarSubmission::make;
-    parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
-        m_services.environment ? m_services.environment : platform::environmentValue);
+    parameters.searchEndpoint = m_services.searchEndpoint;
     m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
     m_session->branchTidy().gap = FrameAppearance::tidyBranchGap();
@@ -79,7 +77,7 @@ void LibraryWindowSession::makeMedia()
     library::MediaViewerContext context;
     context.main = m_services.main;
     context.timers = m_services.timers;
-    context.openDelay = library::mediaOpenDelay(m_services.environment ? m_services.environment : platform::environmentValue);
+    context.openDelay = m_services.switches.mediaOpenDelay;
     library::SessionMediaHost host;
     host.main = m_services.main;
     host.makeViewer = [context](const FrameTarget& target, const library::FrameRecord& record, const library::MediaSource& source)

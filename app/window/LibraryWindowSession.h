@@ -4,6 +4,7 @@
 // not offer yet answers its plain refusal here, so the model behaves as it would when the
 // session declines.
 
+#include "app/commandbar/CommandBarSubmission.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/FileImports.h"
 #include "app/library/session/ImageDrops.h"
@@ -27,7 +28,8 @@ struct LibrarySessionServices {
     library::BookmarksDockModel* bookmarks = nullptr;
     platform::TimerService* timers = nullptr; // the main queue's timers; both needed by open()
     platform::Executor* main = nullptr;
-    std::function<std::optional<std::string>(std::string_view)> environment;
+    library::SessionSwitches switches;
+    std::string searchEndpoint = commandbar::CommandBarSubmission::google();
     library::CommandBarFeedMaker makeCommandSearch;
 };
 

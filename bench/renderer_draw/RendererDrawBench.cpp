@@ -43,8 +43,8 @@ void drawBoard(benchmark::State& state, bool carded)
     auto host = device->createTexture("host", {viewWidth, viewHeight}, plenix::gpu::TextureFormat::Bgra8Unorm);
     PlenixGlLayer layer = context->layer(context->framebufferOf(*host), viewWidth, viewHeight);
     PlenixRenderer* renderer = plenix_create(&layer, observeAll, nullptr);
-    double clock = 0;
-    plenix::renderer::fromHandle(renderer)->setClock([&clock] { return clock; });
+    plenix::platform::FakeClock clock;
+    plenix::renderer::fromHandle(renderer)->setClock(clock);
 
     const auto frames = static_cast<std::uint32_t>(state.range(0));
     PlenixScene* scene = plenix_scene_create(frames, false, 0, 1);
@@ -73,14 +73,14 @@ void drawBoard(benchmark::State& state, bool carded)
     plenix_scene_submit(renderer, scene, &configuration);
     for (int i = 0; i < 200000 && plenix_needs_service(renderer); ++i) {
         plenix_draw(renderer);
-        clock += 1.0 / 120;
+        clock.advance(std::chrono::nanoseconds(1'000'000'000 / 120));
     }
 
     for (auto _ : state) {
         plenix_scene_submit(renderer, scene, &configuration);
         if (!plenix_draw(renderer))
             state.SkipWithError("draw failed");
-        clock += 1.0 / 120;
+        clock.advance(std::chrono::nanoseconds(1'000'000'000 / 120));
     }
     const PlenixStatistics statistics = plenix_statistics(renderer);
     state.counters["resident_previews"] = static_cast<double>(statistics.resident_previews);

@@ -34,13 +34,8 @@ void PlenixHostView::scheduleScene()
 
 std::chrono::nanoseconds PlenixHostView::sceneDelay() const
 {
-    if (m_services.environment("PLENIX_TEST_MODE").value_or("") == "1") {
-        const std::string text = m_services.environment("PLENIX_SCENE_RENDER_DELAY_MS").value_or("");
-        long long milliseconds = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
-        if (error == std::errc{} && end == text.data() + text.size() && milliseconds > 0)
-            return std::chrono::milliseconds(std::min(milliseconds, 1000LL));
-    }
+    if (m_settings.testSceneRenderDelay.count() > 0)
+        return m_settings.testSceneRenderDelay;
     if (!m_hostsEmbeddedPages)
         return publicationInterval;
     const platform::Instant now = m_services.timers->clock().now();

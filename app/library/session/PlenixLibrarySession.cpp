@@ -5,7 +5,6 @@
 #include "app/library/navigation/GraphemeClusters.h"
 #include "app/library/records/RecordCoding.h"
 #include "app/library/session/RegularWindowLibrary.h"
-#include "platform/Environment.h"
 #include "platform/MainThread.h"
 
 #include <algorithm>
@@ -112,6 +111,16 @@ std::shared_ptr<PlenixLibrarySession> PlenixLibrarySession::create(PlenixLibrary
     return session;
 }
 
+namespace {
+
+const platform::Clock& steadyClock()
+{
+    static const platform::SteadyClock* clock = new platform::SteadyClock;
+    return *clock;
+}
+
+} // namespace
+
 PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parameters)
     : m_bridge(parameters.bridge)
     , m_root(std::move(parameters.root))
@@ -121,7 +130,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_tabFixtures(parameters.fixtures)
     , m_windows(m_root ? parameters.windows : nullptr)
     , m_startsNewPlenix(parameters.startsNewPlenix)
-    , m_now(parameters.now ? std::move(parameters.now) : [] { return std::chrono::steady_clock::now(); })
+    , m_clock(parameters.clock ? parameters.clock : &steadyClock())
     , m_emojiCatalogue(std::move(parameters.emojiCatalogue))
     , m_commandSearchMode(m_root ? CommandBarFeedMode::full : CommandBarFeedMode::switcherOnly)
     , m_makeSubmission(std::move(parameters.makeSubmission))
@@ -131,12 +140,8 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_saveQueue(*m_componentLink)
     , m_storageCleanup(*m_componentLink)
 {
-    // Branch save timing is a test switch: both variables must be exactly "1".
-    m_environment = parameters.environment
-        ? parameters.environment
-        : [](std::string_view name) { return platform::environmentValue(name); };
-    const auto& environment = m_environment;
-    m_measureBranchSaves = environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_TIDY_MEASURE") == "1";
+    m_switches = std::move(parameters.switches);
+    m_measureBranchSaves = m_switches.measureBranchSaves;
     m_diagnostics = std::make_unique<SessionDiagnostics>(m_measureBranchSaves && !isPrivate(), [this] { return uptimeNow(); });
 
     if (m_windows) {

@@ -32,9 +32,11 @@
 #include "app/library/session/SessionCatalogue.h"
 #include "app/library/session/SessionDiagnostics.h"
 #include "app/library/session/SessionStatus.h"
+#include "app/library/session/SessionSwitches.h"
 #include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
+#include "platform/Clock.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/plenixes/themes/ThemePreference.h"
 #include "platform/Timers.h"
@@ -78,8 +80,8 @@ struct PlenixLibrarySessionParameters {
     FrameNavigationFixtureSet fixtures = FrameNavigationFixtureSet::compact;
     RegularWindowLibrary* windows = nullptr;     // borrowed; none for a private window
     bool startsNewPlenix = false;
-    // The save queue's clock; the steady clock when none.
-    std::function<std::chrono::steady_clock::time_point()> now;
+    // The save queue's clock (borrowed; outlives the session); the steady clock when none.
+    const platform::Clock* clock = nullptr;
     // Makes the command-bar feed; an inert one when none.
     CommandBarFeedMaker makeCommandSearch;
     // Makes command-bar submissions; without one nothing can be submitted.
@@ -88,8 +90,8 @@ struct PlenixLibrarySessionParameters {
     std::string searchEndpoint = commandbar::CommandBarSubmission::google();
     // Whether an emoji is in the catalogue; none shows every plenix with the default emoji.
     EmojiCatalogLookup emojiCatalogue;
-    // The process environment; the real one when none.
-    std::function<std::optional<std::string>(std::string_view)> environment;
+    // The test switches, read by whoever puts the window together; all off when none.
+    SessionSwitches switches;
 };
 
 class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySession> {
@@ -269,7 +271,7 @@ public:
     [[nodiscard]] bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
     // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
     void updateSaveAge() { m_saveQueue.updateSaveAge(); }
-    std::chrono::steady_clock::time_point now() const { return m_now(); }
+    std::chrono::steady_clock::time_point now() const { return m_clock->now(); }
     // Starts a save when one may start; otherwise returns at once.
     void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
@@ -728,10 +730,10 @@ private:
     FrameNavigationFixtureSet m_tabFixtures;
     RegularWindowLibrary* m_windows;
     bool m_startsNewPlenix;
-    std::function<std::chrono::steady_clock::time_point()> m_now;
+    const platform::Clock* m_clock;
     EmojiCatalogLookup m_emojiCatalogue;
     bool m_measureBranchSaves = false;
-    std::function<std::optional<std::string>(std::string_view)> m_environment;
+    SessionSwitches m_switches;
     std::unique_ptr<UnreadTabs> m_ownUnread;
     UnreadTabs* m_unread = nullptr;
     CommandBarFeedMode m_commandSearchMode;

@@ -89,7 +89,7 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
 
 std::optional<std::filesystem::path> PlenixLibrarySession::diagnosticsFile() const
 {
-    const auto folder = m_environment("PLENIX_TELEMETRY_DIR");
+    const auto& folder = m_switches.telemetryFolder;
     if (!folder || folder->empty())
         return std::nullopt;
     return std::filesystem::path(*folder) / "library-summary.json";

@@ -31,7 +31,6 @@ struct LibraryWindow {
             services.bridge = &sessionBridge;
             services.timers = &timers;
             services.main = &main;
-            services.environment = [](std::string_view) { return std::optional<std::string>(); };
             auto made = std::make_shared<LibraryWindowSession>(request, std::move(services));
             real = made.get();
             return made;

@@ -32,7 +32,7 @@ namespace {
         {
             session().enqueue(std::move(change), key);
             session().save();
-            window.clock += took;
+            window.clock.advance(took);
             store->answer();
         }
 

@@ -487,7 +487,7 @@ struct Window {
     FakeTabs tabs;
     FakeDock dock;
     FakeFeed* feed = nullptr;
-    std::chrono::steady_clock::time_point clock {std::chrono::hours(1)};
+    platform::FakeClock clock;
     std::shared_ptr<PlenixLibrarySession> session;
 
     // A regular window when `windows` is given, else a private one.
@@ -502,15 +502,14 @@ struct Window {
         parameters.bookmarks = &dock;
         parameters.fixtures = FrameNavigationFixtureSet::overflow;
         parameters.windows = windows;
-        parameters.now = [this] { return clock; };
+        parameters.clock = &clock;
         parameters.makeCommandSearch = [this](CommandBarFeedMode mode, UnreadTabs& unread) {
             auto made = std::make_unique<FakeFeed>(mode, unread);
             feed = made.get();
             return made;
         };
         parameters.emojiCatalogue = [](std::string_view symbol) { return symbol == "🌊" || symbol == "🔥"; };
-        parameters.environment = environment ? std::move(environment)
-                                             : [](std::string_view) { return std::optional<std::string> {}; };
+        parameters.switches = SessionSwitches::read(environment);
         if (adjust)
             adjust(parameters);
         session = PlenixLibrarySession::create(std::move(parameters));
