@@ -69,6 +69,26 @@ enum class LibraryRefusal {
     sourceLibraryUnavailable,
     linkGone,
     originalImageGone,
+    // A window's plenix scenes: opening, creating and deleting them.
+    plenixInOtherWindow,
+    plenixUnavailable,
+    sceneLimit,
+    tabLimit,
+    sceneRefused,
+    savedTabUnrestored,
+    connectorsUnrestored,
+    openingCancelled,
+    plenixGone,
+    frameClosed,
+    creationBusy,
+    creationCapacity,
+    releaseRefused,
+    renameRefused,
+    emojiRefused,
+    deletionRefused,
+    pagesKept,
+    deletionCancelled,
+    privatePlenixRefused,
     // Refusals whose sentence is the detail text a lower layer wrote.
     database,
     themePayload,
@@ -141,6 +161,25 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case sourceLibraryUnavailable: return "The source library is unavailable.";
     case linkGone: return "The link is no longer available.";
     case originalImageGone: return "The original image is no longer available.";
+    case plenixInOtherWindow: return "This plenix is open in another window.";
+    case plenixUnavailable: return "Plenix unavailable.";
+    case sceneLimit: return "Plenix could not open this plenix. Wait for changes to save and try again.";
+    case tabLimit: return "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.";
+    case sceneRefused: return "Cannot admit another plenix scene.";
+    case savedTabUnrestored: return "A saved tab could not be restored.";
+    case connectorsUnrestored: return "Saved connector endpoints could not be restored.";
+    case openingCancelled: return "Opening the plenix was cancelled.";
+    case plenixGone: return "This plenix is no longer available.";
+    case frameClosed: return "This frame is no longer open.";
+    case creationBusy: return "The library is busy. Try creating the plenix again in a moment.";
+    case creationCapacity: return "Plenix could not prepare another plenix. Wait for changes to save and try again.";
+    case releaseRefused: return "The temporary plenix could not be released. Please try Cancel again.";
+    case renameRefused: return "The plenix name could not be saved. Please try again.";
+    case emojiRefused: return "The plenix emoji could not be saved. Please try again.";
+    case deletionRefused: return "Keep at least one plenix. The selected plenix must be available to delete it.";
+    case pagesKept: return "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
+    case deletionCancelled: return "Deleting the plenix was cancelled.";
+    case privatePlenixRefused: return "Couldn’t open the private plenix.";
     case database:
     case themePayload:
     case previewUnavailable: return {};
