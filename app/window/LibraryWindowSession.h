@@ -39,8 +39,8 @@ public:
     ~LibraryWindowSession() override
     {
         // The session may outlive the window in the shared library.
-        if (m_session->frameWork == m_media.get())
-            m_session->frameWork = nullptr;
+        if (m_session->frameWork() == m_media.get())
+            m_session->setFrameWork(nullptr);
         // A plan still out may answer after the window went.
         if (m_branchFeedback)
             m_branchFeedback->window = nullptr;
@@ -226,6 +226,11 @@ public:
 
 private:
     void makeVisibleContent();
+    // The steps of making the visible content: what it reads of the session, of the media side,
+    // and the session's calls into it.
+    void describeSession(library::VisibleContentHost& host) const;
+    library::VisibleMediaHost visibleMedia() const;
+    void joinVisibleContent();
     void makeMedia();
     void makeImageDrops();
 

@@ -179,7 +179,7 @@ public:
     bool imageDropInProgress() const override
     {
         auto session = m_session.lock();
-        return session && session->imageDrop.has_value();
+        return session && session->imageDrop().has_value();
     }
     std::size_t mediaOwnerCount() const override
     {

@@ -82,6 +82,26 @@ enum class LibraryRefusal {
     pageNotReady,
     inputOverflow,
     inputUndelivered,
+    // A window's plenix scenes: opening, creating and deleting them.
+    plenixInOtherWindow,
+    plenixUnavailable,
+    sceneLimit,
+    tabLimit,
+    sceneRefused,
+    savedTabUnrestored,
+    connectorsUnrestored,
+    openingCancelled,
+    plenixGone,
+    frameClosed,
+    creationBusy,
+    creationCapacity,
+    releaseRefused,
+    renameRefused,
+    emojiRefused,
+    deletionRefused,
+    pagesKept,
+    deletionCancelled,
+    privatePlenixRefused,
     // Refusals whose sentence is the detail text: what a lower layer wrote, or (for unsaved
     // changes at closing) the count and the save's failure.
     unsavedChanges,
@@ -169,6 +189,25 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case pageNotReady: return "The page did not become ready. Try switching again.";
     case inputOverflow: return "Input was not delivered. Try typing again once the page is ready.";
     case inputUndelivered: return "Input was not delivered because the tab switch ended. Try typing again.";
+    case plenixInOtherWindow: return "This plenix is open in another window.";
+    case plenixUnavailable: return "Plenix unavailable.";
+    case sceneLimit: return "Plenix could not open this plenix. Wait for changes to save and try again.";
+    case tabLimit: return "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.";
+    case sceneRefused: return "Cannot admit another plenix scene.";
+    case savedTabUnrestored: return "A saved tab could not be restored.";
+    case connectorsUnrestored: return "Saved connector endpoints could not be restored.";
+    case openingCancelled: return "Opening the plenix was cancelled.";
+    case plenixGone: return "This plenix is no longer available.";
+    case frameClosed: return "This frame is no longer open.";
+    case creationBusy: return "The library is busy. Try creating the plenix again in a moment.";
+    case creationCapacity: return "Plenix could not prepare another plenix. Wait for changes to save and try again.";
+    case releaseRefused: return "The temporary plenix could not be released. Please try Cancel again.";
+    case renameRefused: return "The plenix name could not be saved. Please try again.";
+    case emojiRefused: return "The plenix emoji could not be saved. Please try again.";
+    case deletionRefused: return "Keep at least one plenix. The selected plenix must be available to delete it.";
+    case pagesKept: return "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
+    case deletionCancelled: return "Deleting the plenix was cancelled.";
+    case privatePlenixRefused: return "Couldn’t open the private plenix.";
     case unsavedChanges:
     case database:
     case themePayload:

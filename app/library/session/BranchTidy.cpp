@@ -245,7 +245,7 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
     auto& s = m_session;
     makeUndoRoom(moves.size());
     auto target = std::make_shared<BranchUndoTarget>(BranchUndoTarget {plenix, undo, static_cast<std::int64_t>(moves.size()), nullptr});
-    s.branchUndoTargets.push_back(target);
+    s.branchUndoTargets().push_back(target);
     if (feedback && makeOffer) {
         const std::weak_ptr<PlenixLibrarySession> weakSession = s.weak_from_this();
         const std::weak_ptr<BranchUndoTarget> weakTarget = target;
@@ -265,7 +265,7 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
 
 void BranchTidy::makeUndoRoom(std::size_t adding)
 {
-    auto& targets = m_session.branchUndoTargets;
+    auto& targets = m_session.branchUndoTargets();
     std::int64_t total = static_cast<std::int64_t>(adding);
     for (const auto& target : targets)
         total += target->count;
@@ -290,7 +290,7 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
         const auto manager = weakUndo.lock();
         if (!session || !manager)
             return;
-        auto& targets = session->branchUndoTargets;
+        auto& targets = session->branchUndoTargets();
         const auto held = std::ranges::find_if(targets, [identity](const auto& target) { return target.get() == identity; });
         if (held == targets.end())
             return;
@@ -341,7 +341,7 @@ void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, 
         manager->removeObserver(*observation);
         const auto session = weakSession.lock();
         const auto owner = weakTarget.lock();
-        if (session && owner && std::ranges::find(session->branchUndoTargets, owner) != session->branchUndoTargets.end())
+        if (session && owner && std::ranges::find(session->branchUndoTargets(), owner) != session->branchUndoTargets().end())
             session->branchTidy().registerUndo(owner, moves, plenix, manager);
     });
 }
@@ -352,7 +352,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
     auto& s = m_session;
     if (!undo || !s.canEdit() || s.suspendsBranchEdits() || !s.bridge().undoWindowFree())
         return;
-    const auto& targets = s.branchUndoTargets;
+    const auto& targets = s.branchUndoTargets();
     if (targets.empty())
         return;
     const auto& newest = targets.back();
@@ -364,7 +364,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
 void BranchTidy::retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix)
 {
     std::vector<std::shared_ptr<BranchUndoTarget>> removed;
-    std::erase_if(m_session.branchUndoTargets, [&](const std::shared_ptr<BranchUndoTarget>& target) {
+    std::erase_if(m_session.branchUndoTargets(), [&](const std::shared_ptr<BranchUndoTarget>& target) {
         if (plenix && target->plenix != *plenix)
             return false;
         removed.push_back(target);

@@ -146,7 +146,7 @@ FrameNavigationState& PlenixLibrarySession::navigation(const FrameTarget& target
 
 std::shared_ptr<FrameNavigationState> PlenixLibrarySession::sharedNavigation(const FrameTarget& target)
 {
-    auto& state = navigationStates[target];
+    auto& state = m_navigationStates[target];
     if (!state)
         state = std::make_shared<FrameNavigationState>();
     return state;
@@ -211,7 +211,7 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
             // Never replay a form submission: the user enters the address again.
             state.error.set(std::string(freshNavigationText));
             // Only an activation waiting for the page the frame shows now fails with it.
-            if (tabActivation && tabActivation->target == target && tabActivation->page == state.page)
+            if (m_tabActivation && m_tabActivation->target == target && m_tabActivation->page == state.page)
                 cancelTabActivation(LibraryFailure(LibraryRefusal::freshNavigation), true);
         }
     } else {
@@ -277,31 +277,31 @@ void PlenixLibrarySession::userInteracted(const std::optional<FrameTarget>& targ
     ++m_interactionRevision;
     if (!target)
         return;
-    if (const auto state = navigationStates.find(*target); state != navigationStates.end())
+    if (const auto state = m_navigationStates.find(*target); state != m_navigationStates.end())
         state->second->relatedFocusRevision = m_interactionRevision;
 }
 
 void PlenixLibrarySession::cancelAcquisition(const FrameTarget& target)
 {
-    const auto state = navigationStates.find(target);
-    if (state == navigationStates.end() || !state->second->pendingToken || !frameWork)
+    const auto state = m_navigationStates.find(target);
+    if (state == m_navigationStates.end() || !state->second->pendingToken || !m_frameWork)
         return;
     const auto token = *state->second->pendingToken;
-    if (frameWork->cancelAcquisition(token, false))
+    if (m_frameWork->cancelAcquisition(token, false))
         m_bridge->mediaCommand("cancel", token, "", target.plenix, target.frame, false);
 }
 
 void PlenixLibrarySession::reloadImage(const FrameTarget& target)
 {
-    if (frameWork)
-        frameWork->reloadMedia(target);
+    if (m_frameWork)
+        m_frameWork->reloadMedia(target);
     if (m_callbacks.serviceVisibleContent)
         m_callbacks.serviceVisibleContent();
 }
 
 std::size_t PlenixLibrarySession::mediaOwnerCount() const
 {
-    return media.get().size() + retiring.size() + acquisitions.size() + (imageDrop ? 1 : 0);
+    return media.get().size() + m_retiring.size() + m_acquisitions.size() + (m_imageDrop ? 1 : 0);
 }
 
 void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid)

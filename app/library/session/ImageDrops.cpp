@@ -122,7 +122,7 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
         session->operationError.set(text);
         return false;
     }
-    if (session->imageDrop || session->mediaOwnerCount() > ownerLimit) {
+    if (session->imageDrop() || session->mediaOwnerCount() > ownerLimit) {
         session->operationError.set(std::string(anotherImageText));
         return false;
     }
@@ -139,13 +139,13 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
     drop->complete = std::move(complete);
     drop->connector = FrameConnector {source.plenix, source.id, drop->frame, ++session->lastOpeningOrder};
     drop->remote = RemoteResource {address, address, source.id};
-    if (!session->isPrivate() && !session->store)
+    if (!session->isPrivate() && !session->store())
         return false;
     if (!session->bridge().reserveLanding(geometry, from.plenix, landingInset)) {
         session->operationError.set(std::string(PlenixLibrarySession::landingBusyText));
         return false;
     }
-    session->imageDrop = PlenixLibrarySession::ImageDrop {id, drop->target};
+    session->setImageDrop(PlenixLibrarySession::ImageDrop {id, drop->target});
     m_running = drop;
 
     // The read copies what it hands over, so it may run on the drop queue.
@@ -175,7 +175,7 @@ bool ImageDrops::cancelled(const Drop& drop) const
 {
     // The window's close drops the session's record of the drop: that cancels it too.
     const auto session = m_session.lock();
-    return drop.cancelled || !session || !session->imageDrop || session->imageDrop->id != drop.id;
+    return drop.cancelled || !session || !session->imageDrop() || session->imageDrop()->id != drop.id;
 }
 
 std::optional<ImageDrops::Failure> ImageDrops::validate(const Drop& drop) const
@@ -244,7 +244,7 @@ void ImageDrops::storeAsset(const std::shared_ptr<Drop>& drop)
         return afterFloor(drop);
     }
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [asset = drop->asset, frame = drop->frame, bytes = drop->bytes, remote = drop->remote](LibraryStore& library) {
             return stageRemote(library, asset, frame, bytes, remote);
         },
@@ -314,7 +314,7 @@ void ImageDrops::commit(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [change = LibraryChange::connectedFrame(*drop->record, drop->connector)](LibraryStore& library) {
             return library.commit({change});
         },
@@ -396,16 +396,16 @@ void ImageDrops::fail(const std::shared_ptr<Drop>& drop, Failure failure)
 void ImageDrops::end(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
-    if (session && drop->leased && session->store) {
-        session->store->post([asset = drop->asset](LibraryStore& library) {
+    if (session && drop->leased && session->store()) {
+        session->store()->post([asset = drop->asset](LibraryStore& library) {
             library.releaseAsset(asset);
             (void)library.cleanAssets(cleanedAssets); // what a failed clean-up leaves goes with a later one
         });
     }
     if (m_running == drop)
         m_running.reset();
-    if (session && session->imageDrop && session->imageDrop->id == drop->id)
-        session->imageDrop.reset();
+    if (session && session->imageDrop() && session->imageDrop()->id == drop->id)
+        session->setImageDrop({});
     if (auto complete = std::exchange(drop->complete, {}))
         complete();
     if (session)

@@ -25,8 +25,8 @@ namespace {
 
 } // namespace
 
-// The save queue's and the storage clean-up's view of their session.
-class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost {
+// The save queue's, the storage clean-up's and the maintenance's view of their session.
+class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost, public MaintenanceHost {
 public:
     explicit ComponentLink(PlenixLibrarySession& session)
         : m_session(session)
@@ -92,11 +92,28 @@ public:
 
     bool after(std::chrono::milliseconds delay, std::function<void()> work) override
     {
-        if (!m_session.m_timers)
-            return false;
-        m_session.after(delay, std::move(work));
-        return true;
+        return m_session.m_maintenance.after(delay, std::move(work));
     }
+
+    void tick() override { m_session.tick(); }
+
+    void saveForFlush() override
+    {
+        if (!m_session.ready.peek())
+            return;
+        m_session.persistenceError.set(std::nullopt);
+        m_session.operationError.set(std::nullopt);
+        m_session.save();
+    }
+
+    bool busy() const override
+    {
+        return m_session.m_saveQueue.saving() || m_session.creating.peek() || m_session.deletingPlenix.peek();
+    }
+    bool persistenceFailed() const override { return m_session.persistenceError.peek().has_value(); }
+    bool ready() const override { return m_session.ready.peek(); }
+    std::size_t pendingChanges() const override { return m_session.m_saveQueue.pending().size(); }
+    platform::Executor* main() const override { return m_session.m_main; }
 
 private:
     PlenixLibrarySession& m_session;
@@ -139,6 +156,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_componentLink(std::make_unique<ComponentLink>(*this))
     , m_saveQueue(*m_componentLink)
     , m_storageCleanup(*m_componentLink)
+    , m_maintenance(*m_componentLink)
 {
     m_switches = std::move(parameters.switches);
     m_measureBranchSaves = m_switches.measureBranchSaves;

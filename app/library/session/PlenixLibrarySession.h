@@ -16,10 +16,12 @@
 #include "app/library/records/Date.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/SiteIcons.h"
+#include "app/library/records/LibraryRefusal.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/BranchTidy.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
+#include "app/library/session/Maintenance.h"
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
@@ -218,7 +220,8 @@ public:
     [[nodiscard]] bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
 
     // The shared store once opening has it; always none in a private window.
-    std::shared_ptr<LibraryStoreActor> store;
+    const std::shared_ptr<LibraryStoreActor>& store() const { return m_store; }
+    void setStore(std::shared_ptr<LibraryStoreActor> store) { m_store = std::move(store); }
 
     // The plenix view's numbers for the plenixes.
     const PlenixHandles& plenixHandles() const { return m_handles; }
@@ -278,7 +281,7 @@ public:
     [[nodiscard]] double uptimeNow() const;
 
     // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
-    static constexpr auto maintenanceInterval = std::chrono::milliseconds(250);
+    static constexpr auto maintenanceInterval = SessionMaintenance::interval;
     void startMaintenance(platform::TimerService& timers, platform::Executor& main);
     void stopMaintenance();
     void tick();
@@ -305,7 +308,8 @@ public:
     [[nodiscard]] double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
     // Plenix scenes the plenix view holds.
-    std::set<Identity<PlenixTag>> resident;
+    std::set<Identity<PlenixTag>>& resident() { return m_resident; }
+    const std::set<Identity<PlenixTag>>& resident() const { return m_resident; }
     // The summary of this session's library work, keys sorted.
     [[nodiscard]] std::string diagnosticsSummary() const;
     // "library-summary.json" in the telemetry folder, when the environment names one.
@@ -334,13 +338,17 @@ public:
     // Whether an opening is under way.
     [[nodiscard]] bool opening() const { return m_opening; }
     static constexpr std::string_view privatePlenixName = "Private Window";
-    static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
+    static constexpr std::string_view privateRefusal = describe(LibraryRefusal::privatePlenixRefused);
     static constexpr std::string_view searchIndexFailurePrefix = "Some saved frames could not be indexed for search. ";
 
     // Scene preparation: per-frame navigation, cached themes and connector numbering. Each
     // navigation state is shared with the frame's presentation in the window.
-    std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>> navigationStates;
-    std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference> storedThemes;
+    using NavigationStates = std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>>;
+    NavigationStates& navigationStates() { return m_navigationStates; }
+    const NavigationStates& navigationStates() const { return m_navigationStates; }
+    using StoredThemes = std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference>;
+    StoredThemes& storedThemes() { return m_storedThemes; }
+    const StoredThemes& storedThemes() const { return m_storedThemes; }
     std::int64_t lastOpeningOrder = 0;
     static constexpr std::size_t maximumResidentScenes = 32;
     using Prepared = Expected<std::uint64_t, LibraryFailure>;
@@ -382,7 +390,7 @@ public:
     static constexpr std::string_view archiveUnavailableText =
         "This plenix is unavailable. Choose an available archive and try again.";
     static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
-    static constexpr std::string_view frameClosedText = "This frame is no longer open.";
+    static constexpr std::string_view frameClosedText = describe(LibraryRefusal::frameClosed);
     static constexpr std::string_view reopenFailedText =
         "The archived frame could not be reopened. Try again when the plenix is ready.";
     // The tab model's view of the three calls above; they refuse once the session is gone.
@@ -391,7 +399,8 @@ public:
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.
     Observable<std::optional<FrameTarget>> activeMedia;
     // The window's media, previews and imports; none holds nothing.
-    SessionFrameWork* frameWork = nullptr;
+    SessionFrameWork* frameWork() const { return m_frameWork; }
+    void setFrameWork(SessionFrameWork* work) { m_frameWork = work; }
     // What holds media memory: the running viewers by frame, the viewers still tearing down,
     // the remote media downloads by token and the image drop under way.
     struct ImageDrop {
@@ -399,18 +408,21 @@ public:
         FrameTarget target;
     };
     Observable<std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>>> media;
-    std::vector<std::shared_ptr<MediaRuntime>> retiring;
-    std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>> acquisitions;
-    std::optional<ImageDrop> imageDrop;
+    std::vector<std::shared_ptr<MediaRuntime>>& retiring() { return m_retiring; }
+    const std::vector<std::shared_ptr<MediaRuntime>>& retiring() const { return m_retiring; }
+    using Acquisitions = std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>>;
+    Acquisitions& acquisitions() { return m_acquisitions; }
+    const Acquisitions& acquisitions() const { return m_acquisitions; }
+    const std::optional<ImageDrop>& imageDrop() const { return m_imageDrop; }
+    void setImageDrop(std::optional<ImageDrop> drop) { m_imageDrop = std::move(drop); }
     // The owners of media memory that the media budgets count; observes `media` only.
     [[nodiscard]] std::size_t mediaOwnerCount() const;
 
     // Creation through a temporary plenix, while the creation sheet is open.
     using Outcome = Expected<void, LibraryFailure>;
-    static constexpr std::string_view creationBusyText = "The library is busy. Try creating the plenix again in a moment.";
-    static constexpr std::string_view creationCapacityText =
-        "Plenix could not prepare another plenix. Wait for changes to save and try again.";
-    static constexpr std::string_view releaseRefusedText = "The temporary plenix could not be released. Please try Cancel again.";
+    static constexpr std::string_view creationBusyText = describe(LibraryRefusal::creationBusy);
+    static constexpr std::string_view creationCapacityText = describe(LibraryRefusal::creationCapacity);
+    static constexpr std::string_view releaseRefusedText = describe(LibraryRefusal::releaseRefused);
     static constexpr std::string_view untitledName = "Untitled Plenix";
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
     [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
@@ -426,20 +438,18 @@ public:
     void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
 
     // Name, emoji and theme.
-    static constexpr std::string_view renameRefusedText = "The plenix name could not be saved. Please try again.";
-    static constexpr std::string_view emojiRefusedText = "The plenix emoji could not be saved. Please try again.";
+    static constexpr std::string_view renameRefusedText = describe(LibraryRefusal::renameRefused);
+    static constexpr std::string_view emojiRefusedText = describe(LibraryRefusal::emojiRefused);
     [[nodiscard]] bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
     [[nodiscard]] bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
     [[nodiscard]] bool commitTheme(const themes::ThemePreference& theme);
     [[nodiscard]] bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
 
     // Deletion of the selected plenix.
-    static constexpr std::string_view deletionRefusedText =
-        "Keep at least one plenix. The selected plenix must be available to delete it.";
-    static constexpr std::string_view keepOneText = "Keep at least one plenix.";
-    static constexpr std::string_view pagesKeptText =
-        "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
-    static constexpr std::string_view deletionCancelledText = "Deleting the plenix was cancelled.";
+    static constexpr std::string_view deletionRefusedText = describe(LibraryRefusal::deletionRefused);
+    static constexpr std::string_view keepOneText = describe(LibraryRefusal::lastPlenix);
+    static constexpr std::string_view pagesKeptText = describe(LibraryRefusal::pagesKept);
+    static constexpr std::string_view deletionCancelledText = describe(LibraryRefusal::deletionCancelled);
     static constexpr auto deletionPoll = std::chrono::milliseconds(20);
     // A page that never answers its close must not hold the deletion for ever.
     static constexpr auto pageCloseLimit = std::chrono::seconds(10);
@@ -449,7 +459,8 @@ public:
         std::function<void(Outcome)> completion);
     // Clears the landing only when it is still the given one.
     void finishDeletionLanding(const std::optional<Identity<PlenixTag>>& plenix);
-    std::vector<std::shared_ptr<BranchUndoTarget>> branchUndoTargets;
+    std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() { return m_branchUndoTargets; }
+    const std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() const { return m_branchUndoTargets; }
     // Forgets the undo targets of one plenix, or of all when none is given.
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix) { m_branchTidy->retireBranchUndo(plenix); }
 
@@ -513,8 +524,8 @@ public:
         BookmarkIconUpdate bookmark;
         std::optional<Identity<ArtifactTag>> savedArtifact;
     };
-    std::unordered_map<FrameTarget, VerifiedFavicon> verifiedFavicons;
-    SiteIconSelections<FrameTarget> iconSelections;
+    const std::unordered_map<FrameTarget, VerifiedFavicon>& verifiedFavicons() const { return m_verifiedFavicons; }
+    const SiteIconSelections<FrameTarget>& iconSelections() const { return m_iconSelections; }
     // The saved favicons of this window, made on first use; a private window's never reads
     // the store. Views hold it weakly.
     const std::shared_ptr<SavedFaviconCache>& favicons();
@@ -550,7 +561,8 @@ public:
         std::vector<TabInput> input;
         std::int64_t inputBytes = 0;
     };
-    std::shared_ptr<TabActivation> tabActivation;
+    std::shared_ptr<TabActivation>& tabActivation() { return m_tabActivation; }
+    const std::shared_ptr<TabActivation>& tabActivation() const { return m_tabActivation; }
     // Observed by the views: an activation is loading the plenix of its tab.
     Observable<bool> hydratingVisitedPlenix;
     // Forgets the opened tab whose reveal waits for its branch to be arranged.
@@ -610,7 +622,7 @@ public:
         BookmarkPresentation presentation;
         std::uint64_t selection = 0;
     };
-    std::optional<PendingBookmark> pendingBookmark;
+    const std::optional<PendingBookmark>& pendingBookmark() const { return m_pendingBookmark; }
     // Joins the dock to the library once its saved list is in: edits are saved and shared,
     // and the command bar's index follows the entries.
     void connectBookmarks();
@@ -720,6 +732,19 @@ private:
     explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);
 
     LibrarySessionBridge* m_bridge;
+    std::shared_ptr<LibraryStoreActor> m_store;
+    std::set<Identity<PlenixTag>> m_resident;
+    NavigationStates m_navigationStates;
+    StoredThemes m_storedThemes;
+    SessionFrameWork* m_frameWork = nullptr;
+    std::vector<std::shared_ptr<MediaRuntime>> m_retiring;
+    Acquisitions m_acquisitions;
+    std::optional<ImageDrop> m_imageDrop;
+    std::vector<std::shared_ptr<BranchUndoTarget>> m_branchUndoTargets;
+    std::unordered_map<FrameTarget, VerifiedFavicon> m_verifiedFavicons;
+    SiteIconSelections<FrameTarget> m_iconSelections;
+    std::shared_ptr<TabActivation> m_tabActivation;
+    std::optional<PendingBookmark> m_pendingBookmark;
     PlenixLibrarySessionCallbacks m_callbacks;
     PlenixHandles m_handles;
     std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
@@ -749,13 +774,9 @@ private:
     std::unique_ptr<ComponentLink> m_componentLink;
     SaveQueue m_saveQueue;
     StorageCleanup m_storageCleanup;
-    // `repeats` counts the passes made again for changes that came while a flush waited.
-    void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
-    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);
-    static constexpr int flushRepeats = 8;
     platform::TimerService* m_timers = nullptr;
     platform::Executor* m_main = nullptr;
-    platform::Timer m_maintenance;
+    SessionMaintenance m_maintenance;
     std::shared_ptr<SavedFaviconCache> m_favicons;
     class ThumbnailHost;
     std::unique_ptr<ThumbnailHost> m_thumbnailHost;
@@ -763,8 +784,6 @@ private:
     class CoverHost;
     std::unique_ptr<CoverHost> m_coverHost;
     std::unique_ptr<BookmarkCovers> m_bookmarkCovers;
-    std::unordered_map<std::uint64_t, platform::Timer> m_waits;
-    std::uint64_t m_nextWait = 0;
     void after(std::chrono::milliseconds delay, std::function<void()> work);
     // The end of the window: each step of `finishContent` after what it awaits.
     platform::Timer m_retirementWait;
@@ -791,7 +810,7 @@ private:
     void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);
     void restoreConnectors(const std::shared_ptr<Preparation>& preparation);
     void finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t handle);
-    void failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo);
+    void failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
     void claimIfUnowned(const Identity<PlenixTag>& plenix);

@@ -42,7 +42,7 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     };
     const auto session = m_session.lock();
     // One keep waits for its save at a time.
-    if (!session || session->saveQueue().awaitsWrite() || (!session->isPrivate() && !session->store))
+    if (!session || session->saveQueue().awaitsWrite() || (!session->isPrivate() && !session->store()))
         return fail(sentence(unavailableText));
     const auto found = session->records.find(from);
     if (found == session->records.end() || session->selected.peek() != found->second.plenix)
@@ -166,7 +166,7 @@ std::function<void()> PreviewKeeps::keepDroppedPreview(const PlenixLibrarySessio
         placeDrop(drop);
         return cancel;
     }
-    if (!session->store) {
+    if (!session->store()) {
         endDrop(drop, DropEnding {sentence(noLibraryText)});
         return cancel;
     }
@@ -213,7 +213,7 @@ void PreviewKeeps::commitDrop(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [change = LibraryChange::connectedFrame(drop->record, drop->placement.edge)](LibraryStore& library) {
             return library.commit({change});
         },
@@ -265,11 +265,11 @@ void PreviewKeeps::failDrop(const std::shared_ptr<Drop>& drop, DropEnding ending
     // The frame already in the library is taken out again: at once through the store, else by
     // the save queue.
     const auto session = m_session.lock();
-    if (!session || !session->store)
+    if (!session || !session->store())
         return endDrop(drop, std::move(ending));
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
     const std::weak_ptr<PlenixLibrarySession> weakSession = session;
-    session->store->async(
+    session->store()->async(
         [change = LibraryChange::removeFrame(drop->record.id)](LibraryStore& library) { return library.commit({change}); },
         *m_host.main, [weak, weakSession, drop, ending = std::move(ending)](Expected<std::int64_t, StoreFailure> removed) {
             const auto session = weakSession.lock();

@@ -17,7 +17,7 @@ public:
     bool isPrivate() const override { return m_session.isPrivate(); }
     // No dock model: no pressure.
     bool underPressure() const override { return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure(); }
-    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store; }
+    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store(); }
     std::optional<FrameTarget> frameTarget(const Identity<FrameTag>& frame) const override
     {
         const auto found = m_session.frameTargets.find(frame);
@@ -53,7 +53,7 @@ class PlenixLibrarySession::CoverHost final : public BookmarkCoverHost {
 public:
     explicit CoverHost(PlenixLibrarySession& session) : m_session(session) { }
     bool bookmarksPending() const override { return m_session.hasPending(SaveKey::bookmarks()); }
-    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store; }
+    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store(); }
     bool dockHolds(const BookmarkCoverKey& key) const override
     {
         if (!m_session.m_bookmarksDock)

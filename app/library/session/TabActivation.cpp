@@ -58,27 +58,27 @@ void PlenixLibrarySession::activateVisitedTab(const commandbar::VisitedTab& tab,
     activation->reduced = reduced;
     activation->valid = std::move(valid);
     activation->restore = std::move(restore);
-    tabActivation = activation;
+    m_tabActivation = activation;
     prepareVisitedTab(activation);
-    if (tabActivation != activation || !m_timers || !m_main)
+    if (m_tabActivation != activation || !m_timers || !m_main)
         return;
     std::weak_ptr<TabActivation> weakActivation = activation;
     activation->timeout = m_timers->after(tabActivationTimeout, *m_main, [weak = weak_from_this(), weakActivation] {
         const auto self = weak.lock();
         const auto held = weakActivation.lock();
-        if (self && held && self->tabActivation == held)
+        if (self && held && self->tabActivation() == held)
             self->cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotReady), true);
     });
 }
 
 void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation>& activation)
 {
-    if (tabActivation != activation)
+    if (m_tabActivation != activation)
         return;
     if (selected.peek() != activation->origin || !activation->valid())
         return cancelTabActivation(std::nullopt, false);
     const auto& plenix = activation->tab.frame.plenix;
-    if (!resident.contains(plenix) || !storedThemes.contains(plenix)) {
+    if (!m_resident.contains(plenix) || !m_storedThemes.contains(plenix)) {
         // A load already under way prepares again when it ends.
         if (m_hydratingTab)
             return;
@@ -92,7 +92,7 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
             if (!self || self->m_hydration != hydration)
                 return;
             if (!prepared) {
-                if (const auto held = started.lock(); held && self->tabActivation == held)
+                if (const auto held = started.lock(); held && self->tabActivation() == held)
                     self->cancelTabActivation(prepared.error(), true);
             }
             self->finishTabHydration();
@@ -123,7 +123,7 @@ void PlenixLibrarySession::finishTabHydration()
     m_hydratingTab = false;
     hydratingVisitedPlenix.set(false);
     loading.set(false);
-    if (const auto pending = tabActivation; pending && !pending->target)
+    if (const auto pending = m_tabActivation; pending && !pending->target)
         prepareVisitedTab(pending);
 }
 
@@ -145,7 +145,7 @@ bool PlenixLibrarySession::visitedTabHolds(const TabActivation& activation, std:
 void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivation>& activation)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!activation || tabActivation != activation)
+    if (!activation || m_tabActivation != activation)
         return;
     std::optional<std::size_t> index;
     if (!visitedTabHolds(*activation, index))
@@ -178,7 +178,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
     if (!m_bridge->commitVisitedFrame(target.frame, target.plenix, activation->reduced, deferReveal))
         return cancelTabActivation(LibraryFailure(LibraryRefusal::tabNotActivated), true);
 
-    tabActivation.reset();
+    m_tabActivation.reset();
     activation->timeout.cancel();
     m_bridge->endVisitedViewportPreparation(activation->page);
     const auto& plenix = activation->tab.frame.plenix;
@@ -215,7 +215,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
 void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailure>& error, bool restore)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto activation = std::exchange(tabActivation, nullptr);
+    const auto activation = std::exchange(m_tabActivation, nullptr);
     if (!activation)
         return;
     activation->timeout.cancel();
@@ -234,7 +234,7 @@ void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailur
 bool PlenixLibrarySession::routePendingTabInput(const TabInput& input)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto activation = tabActivation;
+    const auto activation = m_tabActivation;
     if (!activation)
         return false;
     switch (input.kind) {
@@ -298,7 +298,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
     // A loaded plenix must still hold the frame; another one is loaded by the activation, which
     // reports a frame that is gone once it has looked.
     commandbar::CommandBarFrame shown {frame, plenix, {}, std::nullopt, {}, std::nullopt, {}};
-    if (resident.contains(plenix)) {
+    if (m_resident.contains(plenix)) {
         const auto target = activeTarget(frame, plenix);
         const auto record = target ? records.find(*target) : records.end();
         if (record == records.end())

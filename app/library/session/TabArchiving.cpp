@@ -61,7 +61,7 @@ void PlenixLibrarySession::archiveTab(
         || pendingArchives.contains(target))
         return;
     // A frame being filled by a download stays.
-    if (std::ranges::any_of(acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
+    if (std::ranges::any_of(m_acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
         return;
     if (isPrivate()) {
         m_bridge->removeFrame(target.frame, target.plenix);
@@ -70,7 +70,7 @@ void PlenixLibrarySession::archiveTab(
     const auto geometry = m_bridge->savedFrame(target.frame, target.plenix);
     if (geometry.frameID == 0)
         return;
-    if (tabActivation && tabActivation->target == target)
+    if (m_tabActivation && m_tabActivation->target == target)
         cancelTabActivation(std::nullopt, true);
     auto& record = stored->second;
     record.placement = {geometry.x, geometry.y, geometry.width, geometry.height, geometry.stacking};
@@ -90,7 +90,7 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
     if (!canEdit() || (selected.peek() != plenix && !switchingPlenix))
         return false;
     const auto index = catalogIndex(plenix);
-    if (!resident.contains(plenix) || !index)
+    if (!m_resident.contains(plenix) || !index)
         return false;
     const auto found = frameTargets.find(frame);
     if (found == frameTargets.end())
@@ -103,8 +103,8 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
         return false;
     auto record = stored->second;
     record.archivedAt.reset();
-    if (frameWork)
-        frameWork->abandonArchiveArtwork(record.id);
+    if (m_frameWork)
+        m_frameWork->abandonArchiveArtwork(record.id);
     m_commandSearch->update(record);
     records.insert_or_assign(target, record);
     // The connectors listed under the frame are drawn again where both ends are on the board.

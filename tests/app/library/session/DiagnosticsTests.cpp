@@ -72,7 +72,7 @@ namespace {
             session().saveQueue().holdAsset(SaveKey::record(second.id.rawValue, 0), lease);
         session().records.emplace(FrameTarget {3, 1}, first);
         session().records.emplace(FrameTarget {3, 2}, second);
-        session().resident.insert(plenix);
+        session().resident().insert(plenix);
         session().setActivityCounts([] {
             PlenixLibrarySession::ActivityCounts counts;
             counts.historyEntries = 5;

@@ -168,7 +168,7 @@ namespace {
         session().setEvicted([&](std::uint64_t handle) { told.push_back(handle); });
         EXPECT_TRUE(session().evictCleanScene());
         EXPECT_EQ(told, std::vector<std::uint64_t> {4});
-        EXPECT_FALSE(session().resident.contains(other));
+        EXPECT_FALSE(session().resident().contains(other));
         EXPECT_FALSE(session().records.contains(FrameTarget {4, 1}));
         EXPECT_TRUE(session().records.contains(FrameTarget {3, 9}));
         EXPECT_TRUE(session().plenixHandles().contains(other)) << "the handle mapping stays";

@@ -135,7 +135,7 @@ struct NavigatingWindow {
         if (regular)
             s.saveQueue().setStore(store);
         s.ready.set(true);
-        s.frameWork = &work;
+        s.setFrameWork(&work);
         shown = scene("Work", 3);
         other = scene("Other", 4);
         s.selected.set(shown);

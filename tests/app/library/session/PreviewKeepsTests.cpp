@@ -275,7 +275,7 @@ TEST(PreviewKeepTest, APrivateWindowKeepsBothWithoutWritingAnything)
     EXPECT_EQ(record->placement, (Placement {500, 40, 640, 480, 3}));
     EXPECT_EQ(keeps.count("connect 1 20 " + std::to_string(placement.edge.openingOrder)), 1u);
 
-    EXPECT_FALSE(keeps.session->store);
+    EXPECT_FALSE(keeps.session->store());
     EXPECT_TRUE(keeps.session->saveQueue().pending().empty()) << "a private window queues nothing";
     EXPECT_FALSE(keeps.session->saveQueue().awaitsWrite());
 

@@ -68,7 +68,7 @@ namespace {
             Window window(&windows);
             auto& session = *window.session;
             session.saveQueue().setStore(actorSaveStore(store, main));
-            session.store = store;
+            session.setStore(store);
             session.ready.set(true);
             queueWork(session, 2);
             // The store is busy a moment, so the commit waits behind it while the window closes.

@@ -142,7 +142,7 @@ TEST(SessionMediaTest, FourViewersThatMayNotBeEvictedChangeNothing)
     frames.media->setPreviews(previews);
     frames.media->activateMedia({handle, 5}, false);
     EXPECT_EQ(frames.session->media.peek().size(), 4u);
-    EXPECT_EQ(frames.session->retiring.size(), 0u);
+    EXPECT_EQ(frames.session->retiring().size(), 0u);
     EXPECT_FALSE(frames.viewer(5));
 }
 
@@ -219,7 +219,7 @@ FrameTarget mediaTarget(Opened& opened, MediaFrames& frames)
 std::int64_t leases(Opened& opened)
 {
     std::optional<std::int64_t> count;
-    opened.session().store->async(
+    opened.session().store()->async(
         [](LibraryStore& store) { return store.leaseCount(Identity<AssetTag>(*Uuid::parse(artifact))); }, opened.main,
         [&](std::int64_t value) { count = value; });
     EXPECT_TRUE(pumpUntil(opened.main, [&] { return count.has_value(); }));
@@ -240,7 +240,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     const SaveKey key = opened.session().recordKey(opened.session().records.at(target).id.rawValue);
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
     EXPECT_EQ(opened.session().records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
-    const auto& history = opened.session().navigationStates.at(target)->history;
+    const auto& history = opened.session().navigationStates().at(target)->history;
     EXPECT_EQ(history.entries.at(*history.current).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     ASSERT_TRUE(opened.session().hasPending(key));
     // An equal report queues nothing.
@@ -259,7 +259,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     EXPECT_EQ(opened.bridge().events.back(), "mediaFocus 0");
     EXPECT_TRUE(frames.media->running(target.plenix));
     viewer->finish();
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring.empty(); }));
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring().empty(); }));
     EXPECT_EQ(leases(opened), 0);
 }
 
@@ -272,7 +272,7 @@ TEST(SessionMediaTest, ALeaseGrantedAfterTheViewerWasEvictedIsReturnedUnopened)
     const auto viewer = std::static_pointer_cast<FakeViewer>(opened.session().media.peek().at(target));
     frames.media->unloadMedia(target);
     viewer->finish();
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring.empty(); }));
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring().empty(); }));
     // The lease taken for the evicted viewer is returned as soon as it arrives.
     EXPECT_TRUE(pumpUntil(opened.main, [&] { return leases(opened) == 0; }));
     EXPECT_FALSE(viewer->opened);

@@ -26,6 +26,11 @@ namespace plenix::library {
 // Writes the session's private state that a test puts in place of a step under way.
 struct PlenixLibrarySessionTestAccess {
     static void setOpening(PlenixLibrarySession& session, bool opening) { session.m_opening = opening; }
+    static void setPendingBookmark(PlenixLibrarySession& session, std::optional<PlenixLibrarySession::PendingBookmark> pending)
+    {
+        session.m_pendingBookmark = std::move(pending);
+    }
+    static SiteIconSelections<FrameTarget>& iconSelections(PlenixLibrarySession& session) { return session.m_iconSelections; }
 };
 
 } // namespace plenix::library
@@ -540,8 +545,8 @@ inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const st
     auto record = plenix(name);
     session.updateCatalog(record);
     session.plenixHandles().bind(record.id, handle);
-    session.resident.insert(record.id);
-    session.storedThemes.insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    session.resident().insert(record.id);
+    session.storedThemes().insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     return record.id;
 }
 

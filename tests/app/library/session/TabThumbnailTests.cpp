@@ -31,12 +31,12 @@ namespace {
             for (const auto& record : window.session().plenixes().peek())
                 commitOK({LibraryChange::plenix(record)});
             actor = std::make_shared<LibraryStoreActor>("local.plenix.library", std::move(store_));
-            window.session().store = actor;
+            window.session().setStore(actor);
         }
         void TearDown() override
         {
             session().thumbnails()->cancel();
-            session().store.reset();
+            session().setStore({});
             actor.reset();
             CommitTest::TearDown();
         }
