@@ -76,13 +76,32 @@ void drawBoard(benchmark::State& state, bool carded)
         clock += 1.0 / 120;
     }
 
+    // As the floor does, each draw starts once the previous one's GPU work finished (a shown
+    // board keeps one frame in flight), and every draw must make a frame: a draw skipped for
+    // want of a free flight slot would time nothing.
+    QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+    GLsync previous = nullptr;
+    const std::uint64_t renderedBefore = plenix_statistics(renderer).rendered;
+    std::uint64_t draws = 0;
     for (auto _ : state) {
+        if (previous != nullptr) {
+            gl.glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+            gl.glDeleteSync(previous);
+        }
         plenix_scene_submit(renderer, scene, &configuration);
         if (!plenix_draw(renderer))
             state.SkipWithError("draw failed");
+        previous = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         clock += 1.0 / 120;
+        ++draws;
+    }
+    if (previous != nullptr) {
+        gl.glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        gl.glDeleteSync(previous);
     }
     const PlenixStatistics statistics = plenix_statistics(renderer);
+    if (statistics.rendered - renderedBefore != draws)
+        state.SkipWithError("a draw made no frame");
     state.counters["resident_previews"] = static_cast<double>(statistics.resident_previews);
     state.counters["rendered"] = static_cast<double>(statistics.rendered);
     plenix_shutdown(renderer);
