@@ -970,6 +970,10 @@ public:
             m_layer->framebuffer_size(m_layer->host, &width, &height);
         const GLuint host = hostFramebuffer();
         gl.Disable(GL_SCISSOR_TEST);
+        if (m_size == Extent{width, height} && copyByDraw(host)) {
+            m_context->check("presentation");
+            return;
+        }
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_drawable->framebuffer());
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, host);
         gl.BlitFramebuffer(0, 0, static_cast<GLint>(m_size.width), static_cast<GLint>(m_size.height), 0, 0,
@@ -979,13 +983,117 @@ public:
         m_context->check("presentation");
     }
 
+    ~GlSurface() override
+    {
+        const Functions& gl = *m_context->gl;
+        if (m_copyProgram != 0)
+            gl.DeleteProgram(m_copyProgram);
+        if (m_copyVertexArray != 0)
+            gl.DeleteVertexArrays(1, &m_copyVertexArray);
+        if (m_copySampler != 0)
+            gl.DeleteSamplers(1, &m_copySampler);
+    }
+
 private:
     GLuint hostFramebuffer() const { return m_layer->framebuffer != nullptr ? m_layer->framebuffer(m_layer->host) : 0; }
+
+    // A drawable of the host's size goes over pixel for pixel as one draw, not a framebuffer blit:
+    // a software driver carries a blit out as a copy on the calling thread, which first waits for
+    // the board to be rasterised, while a draw joins the queued work. False when the copy program
+    // cannot be made; the blit then does it.
+    bool copyByDraw(GLuint host)
+    {
+        const Functions& gl = *m_context->gl;
+        if (!m_copyTried) {
+            m_copyTried = true;
+            m_copyProgram = copyProgram(gl);
+            if (m_copyProgram != 0) {
+                gl.GenVertexArrays(1, &m_copyVertexArray);
+                gl.GenSamplers(1, &m_copySampler);
+                gl.SamplerParameteri(m_copySampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                gl.SamplerParameteri(m_copySampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            }
+        }
+        if (m_copyProgram == 0)
+            return false;
+        gl.BindFramebuffer(GL_FRAMEBUFFER, host);
+        gl.Viewport(0, 0, static_cast<GLsizei>(m_size.width), static_cast<GLsizei>(m_size.height));
+        gl.Disable(GL_BLEND);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_STENCIL_TEST);
+        gl.Disable(GL_CULL_FACE);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl.UseProgram(m_copyProgram);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, m_drawable->name());
+        gl.BindSampler(0, m_copySampler);
+        gl.BindVertexArray(m_copyVertexArray);
+        gl.DrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+        // The state a render pass leaves behind.
+        gl.BindVertexArray(0);
+        gl.BindSampler(0, 0);
+        gl.BindTexture(GL_TEXTURE_2D, 0);
+        gl.UseProgram(0);
+        return true;
+    }
+
+    static GLuint copyProgram(const Functions& gl)
+    {
+        // One triangle over the whole target; each pixel takes the texel at its own place.
+        static const char* vertex = "#version 330 core\n"
+                                    "void main() {\n"
+                                    "    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
+                                    "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+                                    "}\n";
+        static const char* fragment = "#version 330 core\n"
+                                      "uniform sampler2D drawable;\n"
+                                      "out vec4 colour;\n"
+                                      "void main() { colour = texelFetch(drawable, ivec2(gl_FragCoord.xy), 0); }\n";
+        const auto compile = [&](GLenum stage, const char* text) {
+            const GLuint shader = gl.CreateShader(stage);
+            gl.ShaderSource(shader, 1, &text, nullptr);
+            gl.CompileShader(shader);
+            GLint compiled = GL_FALSE;
+            gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (compiled == GL_TRUE)
+                return shader;
+            gl.DeleteShader(shader);
+            return GLuint {0};
+        };
+        const GLuint vertexShader = compile(GL_VERTEX_SHADER, vertex);
+        const GLuint fragmentShader = compile(GL_FRAGMENT_SHADER, fragment);
+        GLuint program = 0;
+        if (vertexShader != 0 && fragmentShader != 0) {
+            program = gl.CreateProgram();
+            gl.AttachShader(program, vertexShader);
+            gl.AttachShader(program, fragmentShader);
+            gl.LinkProgram(program);
+            GLint linked = GL_FALSE;
+            gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (linked != GL_TRUE) {
+                gl.DeleteProgram(program);
+                program = 0;
+            } else {
+                gl.UseProgram(program);
+                gl.Uniform1i(gl.GetUniformLocation(program, "drawable"), 0);
+                gl.UseProgram(0);
+            }
+        }
+        if (vertexShader != 0)
+            gl.DeleteShader(vertexShader);
+        if (fragmentShader != 0)
+            gl.DeleteShader(fragmentShader);
+        return program;
+    }
 
     std::shared_ptr<Context> m_context;
     const PlenixGlLayer* m_layer;
     Extent m_size;
     std::shared_ptr<GlTexture> m_drawable;
+    bool m_copyTried = false;
+    GLuint m_copyProgram = 0;
+    GLuint m_copyVertexArray = 0;
+    GLuint m_copySampler = 0;
 };
 
 class GlAdapter final : public Adapter {
