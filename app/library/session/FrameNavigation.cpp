@@ -49,8 +49,8 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     FrameTarget target;
     const auto* replace = std::get_if<commandbar::CommandBarTarget::Replace>(&to.value);
     if (replace) {
-        const auto found = frameTargets.find(replace->frame);
-        if (!canSelectPlenix() || selected.peek() != replace->plenix || found == frameTargets.end())
+        const auto found = frames().frameTargets().find(replace->frame);
+        if (!canSelectPlenix() || selected.peek() != replace->plenix || found == frames().frameTargets().end())
             return failure(refusal(replaceGoneText));
         const auto editable = editableLocation(found->second);
         if (!editable || editable->id != replace->frame)
@@ -67,7 +67,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     }
     // Nothing below fails, so a new frame is never left behind by a failed submission.
     navigate(address, target);
-    if (const auto loaded = records.find(target); loaded != records.end())
+    if (const auto loaded = frames().records().find(target); loaded != frames().records().end())
         m_commandSearch->focused(loaded->second, address);
     if (const auto* search = std::get_if<Intent::SearchOnGoogle>(&intent.value))
         m_commandSearch->submittedSearch(search->words);
@@ -160,15 +160,16 @@ void PlenixLibrarySession::navigate(const std::string& address, const FrameTarge
     state.webTraversal.reset();
 
     // Back from the first page returns to the media the frame showed.
-    const auto loaded = records.find(target);
-    if (state.history.entries.empty() && loaded != records.end()
+    const auto loaded = frames().records().find(target);
+    if (state.history.entries.empty() && loaded != frames().records().end()
         && std::holds_alternative<FrameContent::Media>(loaded->second.content.value)) {
-        auto& record = loaded->second;
+        auto record = loaded->second;
         const HistoryEntry entry {
             Identity<HistoryTag>(), record.id, record.artifact, record.name, record.content, record.restoration, 0, std::nullopt};
         state.history = FrameHistory({entry}, entry.id);
         state.refresh();
         record.historyEntry = entry.id;
+        m_frames.setRecord(target, record);
         HistoryDelta delta;
         delta.entries = {entry};
         delta.created = {entry.id};
@@ -231,11 +232,11 @@ std::optional<FrameRecord> PlenixLibrarySession::editableWebpage(const FrameTarg
 
 std::optional<FrameRecord> PlenixLibrarySession::editableLocation(const FrameTarget& target) const
 {
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return std::nullopt;
     const auto& record = found->second;
-    if (selected.peek() != record.plenix || record.archivedAt || pendingArchives.contains(target))
+    if (selected.peek() != record.plenix || record.archivedAt || frames().pendingArchives().contains(target))
         return std::nullopt;
     if (std::holds_alternative<FrameContent::Webpage>(record.content.value))
         return record;
@@ -247,20 +248,20 @@ std::optional<FrameRecord> PlenixLibrarySession::editableLocation(const FrameTar
 
 std::optional<FrameTarget> PlenixLibrarySession::target(const Identity<FrameTag>& frame) const
 {
-    const auto found = frameTargets.find(frame);
-    return found == frameTargets.end() ? std::nullopt : std::optional(found->second);
+    const auto found = frames().frameTargets().find(frame);
+    return found == frames().frameTargets().end() ? std::nullopt : std::optional(found->second);
 }
 
 std::optional<FrameRecord> PlenixLibrarySession::record(const FrameTarget& target) const
 {
-    const auto found = records.find(target);
-    return found == records.end() ? std::nullopt : std::optional(found->second);
+    const auto found = frames().records().find(target);
+    return found == frames().records().end() ? std::nullopt : std::optional(found->second);
 }
 
 std::optional<std::int64_t> PlenixLibrarySession::openingOrder(const Identity<FrameTag>& frame) const
 {
-    const auto connector = connectors.find(frame);
-    if (connector == connectors.end())
+    const auto connector = frames().connectors().find(frame);
+    if (connector == frames().connectors().end())
         return std::nullopt;
     return connector->second.openingOrder;
 }
@@ -307,8 +308,8 @@ std::size_t PlenixLibrarySession::mediaOwnerCount() const
 void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return;
     const auto& record = found->second;
     const auto index = navigationIndex(record.plenix);

@@ -8,7 +8,7 @@ std::optional<FrameRecord> PlenixLibrarySession::frameRecord(
     const native::BrowserFrameInfo& info, const FrameContent& content)
 {
     const FrameTarget target {info.plenixID, info.frameID};
-    if (records.contains(target))
+    if (frames().records().contains(target))
         return std::nullopt; // a frame is recorded once
     const auto plenix = m_handles.plenix(info.plenixID);
     if (!plenix)
@@ -45,8 +45,7 @@ void PlenixLibrarySession::updateTidyRoot(const FrameRecord& record)
 
 void PlenixLibrarySession::publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab)
 {
-    records.insert_or_assign(target, record);
-    frameTargets.insert_or_assign(record.id, target);
+    m_frames.place(record, target);
     updateTidyRoot(record);
     m_commandSearch->update(record);
     if (m_tabs)
@@ -61,8 +60,8 @@ void PlenixLibrarySession::publishFrame(const FrameRecord& record, const FrameTa
 LibraryChange PlenixLibrarySession::changeForSave(const LibraryChange& change) const
 {
     const auto connectorOf = [this](const FrameRecord& record) -> const FrameConnector* {
-        const auto connector = connectors.find(record.id);
-        return connector == connectors.end() ? nullptr : &connector->second;
+        const auto connector = frames().connectors().find(record.id);
+        return connector == frames().connectors().end() ? nullptr : &connector->second;
     };
     return std::visit(
         [&](const auto& queued) -> LibraryChange {

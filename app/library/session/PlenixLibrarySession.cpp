@@ -168,7 +168,7 @@ bool PlenixLibrarySession::canEdit() const
 {
     // In this order, stopping at the first that fails, so only what was read is observed.
     return ready.get() && !loading.get() && !creating.get() && !temporaryPlenix.get() && !saveDelayed.get()
-        && records.size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys && !deletingPlenix.get();
+        && frames().records().size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys && !deletingPlenix.get();
 }
 
 void PlenixLibrarySession::refuseImageDrop(std::string message) { operationError.set(std::move(message)); }
@@ -268,19 +268,6 @@ void PlenixLibrarySession::retire()
         m_windows->detach(*this);
 }
 
-std::optional<FrameTarget> PlenixLibrarySession::activeTarget(
-    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
-{
-    const auto target = frameTargets.find(frame);
-    if (target == frameTargets.end())
-        return std::nullopt;
-    const auto record = records.find(target->second);
-    if (record == records.end() || record->second.plenix != plenix || record->second.archivedAt
-        || pendingArchives.contains(target->second))
-        return std::nullopt;
-    return target->second;
-}
-
 std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
     const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
 {
@@ -288,8 +275,8 @@ std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
     if (roots.empty())
         return std::nullopt;
     const auto originOf = [this](const Identity<FrameTag>& child) -> std::optional<Identity<FrameTag>> {
-        const auto connector = connectors.find(child);
-        if (connector == connectors.end())
+        const auto connector = frames().connectors().find(child);
+        if (connector == frames().connectors().end())
             return std::nullopt;
         return connector->second.origin;
     };

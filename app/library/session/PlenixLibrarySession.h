@@ -18,6 +18,7 @@
 #include "app/library/records/SiteIcons.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/BranchTidy.h"
+#include "app/library/session/FrameGraph.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
@@ -223,11 +224,8 @@ public:
     PlenixHandles& plenixHandles() { return m_handles; }
 
     // Frame records of the loaded scenes and the frame graph.
-    std::unordered_map<FrameTarget, FrameRecord> records;
-    std::unordered_map<Identity<FrameTag>, FrameTarget> frameTargets;
-    std::unordered_map<Identity<FrameTag>, FrameConnector> connectors;
-    std::unordered_map<Identity<FrameTag>, std::set<Identity<FrameTag>>> incidentConnectors;
-    std::unordered_map<FrameTarget, std::function<void()>> pendingArchives;
+    const FrameGraph& frames() const { return m_frames; }
+    FrameGraph& frames() { return m_frames; }
 
     // A new record for a frame the bridge has just inserted, or none: a frame already
     // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
@@ -253,7 +251,10 @@ public:
     BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
     [[nodiscard]]
-    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+    {
+        return m_frames.activeTarget(frame, plenix);
+    }
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
     [[nodiscard]]
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
@@ -339,7 +340,6 @@ public:
     // navigation state is shared with the frame's presentation in the window.
     std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>> navigationStates;
     std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference> storedThemes;
-    std::int64_t lastOpeningOrder = 0;
     static constexpr std::size_t maximumResidentScenes = 32;
     using Prepared = Expected<std::uint64_t, LibraryFailure>;
     // Makes the plenix resident and answers its handle; does not select it.
@@ -672,8 +672,6 @@ public:
     // Whether the window holds branch edits back (while it quits).
     [[nodiscard]] bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
     void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
-    // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
-    std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
 
     // A dropped link landing beside the frame of the page it came from.
     static constexpr std::string_view dropSourceUnavailableText = "The source plenix is unavailable.";
@@ -722,6 +720,7 @@ private:
     LibrarySessionBridge* m_bridge;
     PlenixLibrarySessionCallbacks m_callbacks;
     PlenixHandles m_handles;
+    FrameGraph m_frames;
     std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
     std::optional<std::filesystem::path> m_root;
     bool m_mediaPresentationAvailable;

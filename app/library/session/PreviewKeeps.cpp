@@ -44,8 +44,8 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     // One keep waits for its save at a time.
     if (!session || session->saveQueue().awaitsWrite() || (!session->isPrivate() && !session->store))
         return fail(sentence(unavailableText));
-    const auto found = session->records.find(from);
-    if (found == session->records.end() || session->selected.peek() != found->second.plenix)
+    const auto found = session->frames().records().find(from);
+    if (found == session->frames().records().end() || session->selected.peek() != found->second.plenix)
         return fail(sentence(unavailableText));
     if (session->persistenceError.peek()) {
         if (session->ready.peek()) {
@@ -115,8 +115,8 @@ void PreviewKeeps::previewSaved(const FrameTarget& from, const PlenixLibrarySess
         }
         return fail(LibraryFailure {text});
     }
-    const auto source = session->records.find(from);
-    const bool sourceHeld = source != session->records.end() && source->second.id == related.connector.origin;
+    const auto source = session->frames().records().find(from);
+    const bool sourceHeld = source != session->frames().records().end() && source->second.id == related.connector.origin;
     if (sourceHeld && session->newTabAdmission(shown) == PlenixLibrarySession::NewTabAdmission::admitted) {
         session->publishRelatedFrame(related);
         if (transfer && transfer(target)) {
@@ -199,8 +199,8 @@ std::optional<PreviewKeeps::DropEnding> PreviewKeeps::validate(const Drop& drop)
     if (!drop.valid || !drop.valid() || !session->ready.peek())
         return changed;
     const auto& origin = drop.placement.origin;
-    const auto found = session->records.find(origin);
-    if (found == session->records.end() || found->second.id != drop.placement.edge.origin || found->second.archivedAt
+    const auto found = session->frames().records().find(origin);
+    if (found == session->frames().records().end() || found->second.id != drop.placement.edge.origin || found->second.archivedAt
         || session->bridge().frameInfo(origin.frame, origin.plenix).closing)
         return changed;
     if (const auto text = PlenixLibrarySession::admissionText(session->newTabAdmission(drop.placement.edge.plenix));
@@ -252,8 +252,8 @@ void PreviewKeeps::placeDrop(const std::shared_ptr<Drop>& drop)
         return failDrop(drop, DropEnding {sentence(notKeptText)});
     }
     if (session->callbacks().recordChanged) {
-        const auto held = session->records.find(target);
-        session->callbacks().recordChanged(target, held == session->records.end() ? drop->record : held->second);
+        const auto held = session->frames().records().find(target);
+        session->callbacks().recordChanged(target, held == session->frames().records().end() ? drop->record : held->second);
     }
     endDrop(drop, DropEnding {});
 }
