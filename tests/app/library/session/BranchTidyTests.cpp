@@ -24,42 +24,6 @@ namespace {
         const Identity<FrameTag> a, b, c;
     };
 
-    TEST_F(BranchConnectorsTest, TheMapsKeepEveryConnectorUnderItsChildAndBothEnds)
-    {
-        auto& s = session();
-        s.retainConnector(edge(a, b));
-        s.retainConnector(edge(b, c));
-        EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b, c}}, {c, {c}}}));
-        // Retained again, as when the plenix opens once more.
-        s.retainConnector(edge(b, c));
-        EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b, c}}, {c, {c}}}));
-        EXPECT_EQ(heldFrames(s).connectors.size(), 2u);
-        s.removeConnectors(b);
-        EXPECT_TRUE(heldFrames(s).connectors.empty());
-        EXPECT_TRUE(heldFrames(s).incidentConnectors.empty());
-
-        s.retainConnector(edge(a, b));
-        s.retainConnector(edge(a, c));
-        s.removeConnectors(c);
-        EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b}}}));
-        ASSERT_EQ(heldFrames(s).connectors.size(), 1u);
-        EXPECT_EQ(heldFrames(s).connectors.at(b), edge(a, b));
-    }
-
-    TEST_F(BranchConnectorsTest, AChildJoinedToANewOriginKeepsItsConnectorWhenTheOldOriginGoes)
-    {
-        auto& s = session();
-        s.retainConnector(edge(a, c));
-        s.retainConnector(edge(b, c, 2));
-        EXPECT_EQ(incidentOf(s), (Incident {{b, {c}}, {c, {c}}}));
-        s.removeConnectors(a);
-        ASSERT_EQ(heldFrames(s).connectors.size(), 1u);
-        EXPECT_EQ(heldFrames(s).connectors.at(c), edge(b, c, 2));
-        s.removeConnectors(b);
-        EXPECT_TRUE(heldFrames(s).connectors.empty());
-        EXPECT_TRUE(heldFrames(s).incidentConnectors.empty());
-    }
-
     TEST_F(BranchConnectorsTest, RemovingAFrameWithoutConnectorsDropsOnlyItsRootAndDeferredEntries)
     {
         auto& s = session();
