@@ -7,21 +7,6 @@
 
 namespace plenix::library {
 
-namespace {
-
-    constexpr std::string_view revisitGoneText = "This visit is no longer in this session’s history.";
-    constexpr std::string_view replaceGoneText =
-        "This webpage is no longer available. Close the command bar and choose another tab.";
-    constexpr std::string_view closingText = "This webpage cannot navigate right now. Try again once it is ready.";
-    constexpr std::string_view unsupportedIntentText = "Choose a web address or a Google search.";
-    constexpr std::string_view unopenedText = "Open the plenix and try again.";
-    constexpr std::string_view unplacedText = "A frame could not be placed. Finish any plenix gesture and try again.";
-    constexpr std::string_view unrecordedText = "The new tab could not be added to this plenix. Try again.";
-
-    LibraryFailure refusal(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-} // namespace
-
 PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& to, bool reducedMotion)
 {
@@ -29,7 +14,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     using Intent = commandbar::CommandBarIntent;
     if (const auto* revisit = std::get_if<Intent::Revisit>(&intent.value);
         revisit && !m_commandSearch->contains(revisit->visit))
-        return failure(refusal(revisitGoneText));
+        return failure(LibraryFailure(LibraryRefusal::revisitGone));
     std::optional<BookmarkFixture> bookmark;
     if (const auto* open = std::get_if<Intent::OpenBookmark>(&intent.value); open && m_bookmarksDock) {
         for (const auto& entry : m_bookmarksDock->entries()) {
@@ -40,10 +25,10 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
         }
     }
     if (!m_makeSubmission)
-        return failure(refusal(unsupportedIntentText));
+        return failure(LibraryFailure(LibraryRefusal::unsupportedIntent));
     auto submission = m_makeSubmission(to, intent, bookmark, m_searchEndpoint);
     if (!submission)
-        return failure(refusal(commandbar::describe(submission.error())));
+        return failure(LibraryFailure {std::string(commandbar::describe(submission.error()))});
     const auto& address = submission->address;
 
     FrameTarget target;
@@ -51,13 +36,13 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     if (replace) {
         const auto found = frames().frameTargets().find(replace->frame);
         if (!canSelectPlenix() || selected.peek() != replace->plenix || found == frames().frameTargets().end())
-            return failure(refusal(replaceGoneText));
+            return failure(LibraryFailure(LibraryRefusal::replacedPageGone));
         const auto editable = editableLocation(found->second);
         if (!editable || editable->id != replace->frame)
-            return failure(refusal(replaceGoneText));
+            return failure(LibraryFailure(LibraryRefusal::replacedPageGone));
         target = found->second;
         if (m_bridge->frameInfo(target.frame, target.plenix).closing)
-            return failure(refusal(closingText));
+            return failure(LibraryFailure(LibraryRefusal::pageClosing));
         m_bridge->selectFrame(target.frame, target.plenix);
     } else {
         auto created = createWebpageFrame(to.plenix(), address, reducedMotion);
@@ -87,43 +72,41 @@ PlenixLibrarySession::NewTabAdmission PlenixLibrarySession::newTabAdmission(cons
     return NewTabAdmission::admitted;
 }
 
-std::string_view PlenixLibrarySession::admissionText(NewTabAdmission admission)
+std::optional<LibraryRefusal> PlenixLibrarySession::admissionRefusal(NewTabAdmission admission)
 {
     switch (admission) {
-    case NewTabAdmission::inactive: return inactiveText;
-    case NewTabAdmission::busy: return busyText;
-    case NewTabAdmission::full: return fullText;
+    case NewTabAdmission::inactive: return LibraryRefusal::plenixInactive;
+    case NewTabAdmission::busy: return LibraryRefusal::plenixBusy;
+    case NewTabAdmission::full: return LibraryRefusal::plenixFull;
     case NewTabAdmission::admitted: break;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string_view PlenixLibrarySession::admissionText(NewTabAdmission admission)
+{
+    const auto refusal = admissionRefusal(admission);
+    return refusal ? describe(*refusal) : std::string_view {};
 }
 
 Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(
     const Identity<PlenixTag>& plenix, const std::string& address, bool reducedMotion)
 {
-    switch (newTabAdmission(plenix)) {
-    case NewTabAdmission::inactive:
-        return failure(refusal(inactiveText));
-    case NewTabAdmission::busy:
-        return failure(refusal(busyText));
-    case NewTabAdmission::full:
-        return failure(refusal(fullText));
-    case NewTabAdmission::admitted:
-        break;
-    }
+    if (const auto refusal = admissionRefusal(newTabAdmission(plenix)))
+        return failure(LibraryFailure(*refusal));
     const auto handle = m_handles.handle(plenix);
     if (!handle)
-        return failure(refusal(unopenedText));
+        return failure(LibraryFailure(LibraryRefusal::plenixUnopened));
     // Kind 0 places the frame inside the camera viewport of the plenix the view shows.
     const auto frame = m_bridge->createFrame(0, newFrameInset, reducedMotion);
     if (frame == 0)
-        return failure(refusal(unplacedText));
+        return failure(LibraryFailure(LibraryRefusal::frameUnplaced));
     auto info = m_bridge->frameInfo(frame, *handle);
     info.frameID = frame;
     info.plenixID = *handle;
     if (!adopt(info, FrameContent::webpage(address), true)) {
         m_bridge->removeFrame(frame, *handle);
-        return failure(refusal(unrecordedText));
+        return failure(LibraryFailure(LibraryRefusal::tabUnrecorded));
     }
     return FrameTarget {*handle, frame};
 }

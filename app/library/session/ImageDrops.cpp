@@ -150,7 +150,7 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
 
     // The read copies what it hands over, so it may run on the drop queue.
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure {std::string(storageText)}); },
+    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure(LibraryRefusal::imageStorage)); },
         *m_host.main, [weak, drop](Expected<QByteArray, LibraryFailure> bytes) {
             const auto self = weak.lock();
             if (!self)

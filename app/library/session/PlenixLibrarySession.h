@@ -377,12 +377,10 @@ public:
     // none. It waits only while another plenix's scene is loaded.
     void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const commandbar::CommandBarTarget& from,
         bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
-    static constexpr std::string_view archiveUnavailableText =
-        "This plenix is unavailable. Choose an available archive and try again.";
-    static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
-    static constexpr std::string_view frameClosedText = "This frame is no longer open.";
-    static constexpr std::string_view reopenFailedText =
-        "The archived frame could not be reopened. Try again when the plenix is ready.";
+    static constexpr std::string_view archiveUnavailableText = describe(LibraryRefusal::archiveUnavailable);
+    static constexpr std::string_view noLongerArchivedText = describe(LibraryRefusal::noLongerArchived);
+    static constexpr std::string_view frameClosedText = describe(LibraryRefusal::frameClosed);
+    static constexpr std::string_view reopenFailedText = describe(LibraryRefusal::reopenFailed);
     // The tab model's view of the three calls above; they refuse once the session is gone.
     [[nodiscard]] std::shared_ptr<SavedTabActions> savedTabActions();
 
@@ -454,9 +452,9 @@ public:
     // Navigating and new web frames.
     enum class NewTabAdmission { admitted = 0, inactive = 1, busy = 2, full = 3 };
     static constexpr std::size_t maximumTabs = 256;
-    static constexpr std::string_view inactiveText = "This plenix is no longer active. Open New Tab in the current plenix.";
-    static constexpr std::string_view busyText = "The plenix is busy. Try again once it is ready.";
-    static constexpr std::string_view fullText = "This plenix is full. Archive a tab and try again.";
+    static constexpr std::string_view inactiveText = describe(LibraryRefusal::plenixInactive);
+    static constexpr std::string_view busyText = describe(LibraryRefusal::plenixBusy);
+    static constexpr std::string_view fullText = describe(LibraryRefusal::plenixFull);
     static constexpr double newFrameInset = 88.0;
     static constexpr std::uint32_t webpageContentKind = 1;
     static constexpr std::size_t maximumAddressBytes = 16384;
@@ -467,6 +465,8 @@ public:
     [[nodiscard]]
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
     [[nodiscard]] NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    // The refusal; none for an admission.
+    [[nodiscard]] static std::optional<LibraryRefusal> admissionRefusal(NewTabAdmission admission);
     // The refusal's sentence; empty for an admission.
     [[nodiscard]] static std::string_view admissionText(NewTabAdmission admission);
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
@@ -646,11 +646,11 @@ public:
 
     // Links a page opens beside its frame: connected frames of the opener's branch.
     static constexpr double linkInset = 88.0;
-    static constexpr std::string_view sourceUnavailableText = "The source frame is unavailable or editing is paused.";
-    static constexpr std::string_view ordersFullText = "The tab opening order is full.";
-    static constexpr std::string_view noClearSpaceText = "No clear space nearby";
-    static constexpr std::string_view placementPausedText = "Cannot add a tab while editing is paused.";
-    static constexpr std::string_view unconnectedText = "The new tab could not be connected.";
+    static constexpr std::string_view sourceUnavailableText = describe(LibraryRefusal::sourceFrameUnavailable);
+    static constexpr std::string_view ordersFullText = describe(LibraryRefusal::openingOrdersFull);
+    static constexpr std::string_view noClearSpaceText = describe(LibraryRefusal::noClearSpace);
+    static constexpr std::string_view placementPausedText = describe(LibraryRefusal::placementPaused);
+    static constexpr std::string_view unconnectedText = describe(LibraryRefusal::tabUnconnected);
     // A frame placed and connected beside its opener, recorded but neither published nor saved.
     struct RelatedFrame {
         native::BrowserFrameInfo info;
@@ -674,8 +674,8 @@ public:
     void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
 
     // A dropped link landing beside the frame of the page it came from.
-    static constexpr std::string_view dropSourceUnavailableText = "The source plenix is unavailable.";
-    static constexpr std::string_view landingBusyText = "Another item is still landing. Try again.";
+    static constexpr std::string_view dropSourceUnavailableText = describe(LibraryRefusal::sourcePlenixUnavailable);
+    static constexpr std::string_view landingBusyText = describe(LibraryRefusal::landingBusy);
     struct LinkDropPlacement {
         FrameTarget origin;
         FrameTarget target;

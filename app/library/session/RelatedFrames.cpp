@@ -6,17 +6,8 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "platform/MainThread.h"
 
-#include <limits>
 
 namespace plenix::library {
-
-namespace {
-
-    constexpr std::int64_t lastOrder = std::numeric_limits<std::int64_t>::max();
-
-    LibraryFailure refusal(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-} // namespace
 
 std::optional<std::uint64_t> PlenixLibrarySession::reserveLink(const FrameTarget& opener)
 {
@@ -36,17 +27,17 @@ Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySessio
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!canEdit())
-        return failure(refusal(sourceUnavailableText));
+        return failure(LibraryFailure(LibraryRefusal::sourceFrameUnavailable));
     const auto found = frames().records().find(opener);
     if (found == frames().records().end() || found->second.archivedAt)
-        return failure(refusal(sourceUnavailableText));
+        return failure(LibraryFailure(LibraryRefusal::sourceFrameUnavailable));
     const auto source = found->second;
     std::int64_t order = 0;
     if (reserved != 0) {
         order = static_cast<std::int64_t>(reserved);
     } else {
         if (frames().openingOrdersFull())
-            return failure(refusal(ordersFullText));
+            return failure(LibraryFailure(LibraryRefusal::openingOrdersFull));
         order = frames().takeOpeningOrder();
     }
     const double start = m_measureBranchSaves ? uptimeNow() : 0;
@@ -54,14 +45,14 @@ Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySessio
     const auto placed = m_bridge->placeLink(opener.frame, opener.plenix, linkInset, reserved);
     sampleLink("place", order, start);
     if (placed.frame == 0)
-        return failure(refusal(placed.noSpace ? noClearSpaceText : placementPausedText));
+        return failure(LibraryFailure(placed.noSpace ? LibraryRefusal::noClearSpace : LibraryRefusal::placementPaused));
     auto info = m_bridge->frameInfo(placed.frame, opener.plenix);
     info.frameID = placed.frame;
     info.plenixID = opener.plenix;
     auto made = frameRecord(info, FrameContent::webpage(address));
     if (!made || !m_bridge->connectOrigin(opener.frame, placed.frame, opener.plenix, static_cast<std::uint64_t>(order))) {
         m_bridge->removeFrame(placed.frame, opener.plenix);
-        return failure(refusal(unconnectedText));
+        return failure(LibraryFailure(LibraryRefusal::tabUnconnected));
     }
     FrameConnector connector {source.plenix, source.id, made->id, order};
     return RelatedFrame {std::move(info), std::move(*made), connector};
@@ -188,7 +179,7 @@ Expected<PlenixLibrarySession::LinkDropPlacement, LibraryFailure> PlenixLibraryS
     const FrameTarget& source, const native::BrowserSavedFrame& geometry)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto unavailable = failure(refusal(dropSourceUnavailableText));
+    const auto unavailable = failure(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
     if (!canEdit())
         return unavailable;
     const auto found = frames().records().find(source);
@@ -196,18 +187,10 @@ Expected<PlenixLibrarySession::LinkDropPlacement, LibraryFailure> PlenixLibraryS
         || frames().openingOrdersFull())
         return unavailable;
     const auto& record = found->second;
-    switch (newTabAdmission(record.plenix)) {
-    case NewTabAdmission::busy:
-        return failure(refusal(busyText));
-    case NewTabAdmission::full:
-        return failure(refusal(fullText));
-    case NewTabAdmission::inactive:
-        return failure(refusal(inactiveText));
-    case NewTabAdmission::admitted:
-        break;
-    }
+    if (const auto refusal = admissionRefusal(newTabAdmission(record.plenix)))
+        return failure(LibraryFailure(*refusal));
     if (!m_bridge->reserveLanding(geometry, source.plenix, linkInset))
-        return failure(refusal(landingBusyText));
+        return failure(LibraryFailure(LibraryRefusal::landingBusy));
     // A refused landing takes no order.
     const auto order = frames().takeOpeningOrder();
     const Identity<FrameTag> child;

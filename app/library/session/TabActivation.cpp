@@ -294,7 +294,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
     PLENIX_ASSERT_MAIN_THREAD();
     const auto index = catalogIndex(plenix);
     if (retired.peek() || !canSelectPlenix() || selected.peek() != from.plenix() || !index)
-        return LibraryFailure {"This plenix is no longer available."};
+        return LibraryFailure(LibraryRefusal::plenixUnavailable);
     // A loaded plenix must still hold the frame; another one is loaded by the activation, which
     // reports a frame that is gone once it has looked.
     commandbar::CommandBarFrame shown {frame, plenix, {}, std::nullopt, {}, std::nullopt, {}};
@@ -302,7 +302,7 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
         const auto target = activeTarget(frame, plenix);
         const auto record = target ? frames().records().find(*target) : frames().records().end();
         if (record == frames().records().end())
-            return LibraryFailure {std::string(frameClosedText)};
+            return LibraryFailure(LibraryRefusal::frameClosed);
         shown = commandbar::CommandBarFrame::from(savedMetadata(record->second));
     }
     activateVisitedTab({shown, plenixes().peek()[*index].name, std::nullopt}, false, reduced, std::move(valid), std::move(restore));

@@ -153,9 +153,8 @@ bool PlenixLibrarySession::restorePlacement(const FrameRecord& record, const Fra
 void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
     const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done)
 {
-    const auto fail = [&done](std::string_view text) { done(LibraryFailure {std::string(text)}); };
     if (selected.peek() != from.plenix() || !canEdit() || !catalogIndex(plenix)) {
-        fail(archiveUnavailableText);
+        done(LibraryFailure(LibraryRefusal::archiveUnavailable));
         return;
     }
     if (m_windows) {
@@ -172,17 +171,17 @@ void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const
                       std::function<void(std::optional<LibraryFailure>)> done) {
         const auto self = weak.lock();
         if (!self || self->selected.peek() != from.plenix()) {
-            done(LibraryFailure {std::string(noLongerArchivedText)});
+            done(LibraryFailure(LibraryRefusal::noLongerArchived));
             return;
         }
         const auto target = self->frames().frameTargets().find(frame);
         const auto record = target == self->frames().frameTargets().end() ? self->frames().records().end() : self->frames().records().find(target->second);
         if (record == self->frames().records().end() || record->second.plenix != plenix || !record->second.archivedAt) {
-            done(LibraryFailure {std::string(noLongerArchivedText)});
+            done(LibraryFailure(LibraryRefusal::noLongerArchived));
             return;
         }
         if (!self->m_tabs || !self->m_tabs->reopen(frame, plenix, true, reducedMotion, true)) {
-            done(LibraryFailure {std::string(reopenFailedText)});
+            done(LibraryFailure(LibraryRefusal::reopenFailed));
             return;
         }
         done(std::nullopt);
