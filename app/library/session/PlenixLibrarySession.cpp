@@ -26,8 +26,8 @@ namespace {
 
 } // namespace
 
-// The save queue's and the storage clean-up's view of their session.
-class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost {
+// The save queue's, the storage clean-up's and the frame publication's view of their session.
+class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost, public FramePublicationHost {
 public:
     explicit ComponentLink(PlenixLibrarySession& session)
         : m_session(session)
@@ -99,6 +99,40 @@ public:
         return true;
     }
 
+    std::optional<Identity<PlenixTag>> plenixOf(std::uint64_t handle) const override { return m_session.m_handles.plenix(handle); }
+    bool drafting(const Identity<PlenixTag>& plenix) const override
+    {
+        const auto& temporary = m_session.temporaryPlenix.peek();
+        return temporary && temporary->draft.id == plenix;
+    }
+    native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        return m_session.m_bridge->savedFrame(frame, plenix);
+    }
+    Observable<std::set<Identity<FrameTag>>>& tidyRoots() override { return m_session.tidyRoots; }
+
+    void announce(const FrameRecord& record, bool selectTab) override
+    {
+        m_session.m_commandSearch->update(record);
+        if (m_session.m_tabs)
+            m_session.m_tabs->append(record, selectTab, m_session.m_tabFixtures);
+        const bool onSelected = m_session.selected.peek() == record.plenix;
+        if (selectTab && onSelected)
+            m_session.m_commandSearch->focused(record, std::nullopt);
+        if (onSelected)
+            m_session.frameCount.set(m_session.frameCount.peek() + 1);
+    }
+
+    std::optional<Uuid> bookmarkOwner(const std::string& address) const override
+    {
+        if (!m_session.m_bookmarksDock)
+            return std::nullopt;
+        for (const auto& entry : m_session.m_bookmarksDock->entries())
+            if (entry.savedURL == address)
+                return Uuid::parse(entry.id);
+        return std::nullopt;
+    }
+
 private:
     PlenixLibrarySession& m_session;
 };
@@ -130,6 +164,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_componentLink(std::make_unique<ComponentLink>(*this))
     , m_saveQueue(*m_componentLink)
     , m_storageCleanup(*m_componentLink)
+    , m_publication(m_frames, *m_componentLink)
 {
     // Branch save timing is a test switch: both variables must be exactly "1".
     m_environment = parameters.environment

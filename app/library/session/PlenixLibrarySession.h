@@ -19,6 +19,7 @@
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/BranchTidy.h"
 #include "app/library/session/FrameGraph.h"
+#include "app/library/session/FramePublication.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Observation.h"
@@ -227,17 +228,19 @@ public:
     const FrameGraph& frames() const { return m_frames; }
     FrameGraph& frames() { return m_frames; }
 
-    // A new record for a frame the bridge has just inserted, or none: a frame already
-    // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
-    // the view does not have.
-    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
-    // Registers a record in the session's maps and tells the tab model, the command bar and
-    // the tidy roots about it; queues nothing.
-    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab);
-    // The change to commit in place of a queued one: frames with a connector carry it, and a
-    // favicon's owner is the first dock bookmark at its address.
-    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const;
-    void updateTidyRoot(const FrameRecord& record);
+    // Frame-record publication: the record for a frame the bridge has just inserted, its
+    // registration in the graph, and the change a queued record is saved as.
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const
+    {
+        return m_publication.frameRecord(info, content);
+    }
+    // Tells the tab model, the command bar and the tidy roots about the frame too; queues nothing.
+    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab)
+    {
+        m_publication.publish(record, target, selectTab);
+    }
+    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const { return m_publication.changeForSave(change); }
+    void updateTidyRoot(const FrameRecord& record) { m_publication.updateTidyRoot(record); }
     // Connectors and tidy roots. Retaining stores the connector under its child and joins both
     // endpoints' incident sets; it draws nothing.
     void retainConnector(const FrameConnector& connector);
@@ -748,6 +751,7 @@ private:
     std::unique_ptr<ComponentLink> m_componentLink;
     SaveQueue m_saveQueue;
     StorageCleanup m_storageCleanup;
+    FramePublication m_publication;
     // `repeats` counts the passes made again for changes that came while a flush waited.
     void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
     void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);
