@@ -219,7 +219,7 @@ std::optional<FrameRecord> PlenixLibrarySession::editableLocation(const FrameTar
     if (found == frames().records().end())
         return std::nullopt;
     const auto& record = found->second;
-    if (selected.peek() != record.plenix || record.archivedAt || frames().pendingArchives().contains(target))
+    if (selected.peek() != record.plenix || record.archivedAt || frames().archiving(target))
         return std::nullopt;
     if (std::holds_alternative<FrameContent::Webpage>(record.content.value))
         return record;

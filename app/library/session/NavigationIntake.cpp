@@ -245,7 +245,7 @@ void PlenixLibrarySession::applyHistory(
     if (!completed && changed && !webpage && contentKind != 0 && frameWork)
         frameWork->activateMedia(target, mayFocus && selected.peek() == record.plenix && frameSelected);
     m_bridge->setContentKind(contentKind, target.plenix, target.frame);
-    if (changed && !frames().pendingArchives().contains(target))
+    if (changed && !frames().archiving(target))
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);

@@ -63,7 +63,7 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
     const bool hasState = state != navigationStates.end();
     PageEvent page {event, target, found->second, state, hasState,
         event.pageID != 0 && hasState && state->second->page == event.pageID,
-        found->second.archivedAt.has_value() || frames().pendingArchives().contains(target),
+        found->second.archivedAt.has_value() || frames().archiving(target),
         {found->second.id, event.pageID, event.generation}};
 
     switch (event.eventKind()) {
@@ -255,7 +255,7 @@ void PlenixLibrarySession::titleReceived(PageEvent& page)
 
 void PlenixLibrarySession::focusChanged(PageEvent& page)
 {
-    if (selected.peek() != page.record.plenix || frames().pendingArchives().contains(page.target))
+    if (selected.peek() != page.record.plenix || frames().archiving(page.target))
         return;
     m_commandSearch->focused(page.record, std::nullopt);
     if (page.event.pageID != 0)
@@ -303,7 +303,7 @@ void PlenixLibrarySession::receiveCaption(const native::BrowserEvent& event, con
 
 void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const FrameTarget& target)
 {
-    if (!frames().pendingArchives().contains(target))
+    if (!frames().archiving(target))
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);
@@ -318,7 +318,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
     const auto state = navigationStates.find(target);
     if (event.pageID == 0 || state == navigationStates.end() || state->second->page != event.pageID)
         return;
-    if (record.archivedAt || frames().pendingArchives().contains(target) || !m_commandSearch->eligible(event.value))
+    if (record.archivedAt || frames().archiving(target) || !m_commandSearch->eligible(event.value))
         return;
     auto raster = event.faviconRaster ? FaviconRaster::create(*event.faviconRaster) : std::nullopt;
     if (!raster)

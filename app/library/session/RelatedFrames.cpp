@@ -13,7 +13,7 @@ std::optional<std::uint64_t> PlenixLibrarySession::reserveLink(const FrameTarget
 {
     PLENIX_ASSERT_MAIN_THREAD();
     const auto found = frames().records().find(opener);
-    if (found == frames().records().end() || found->second.archivedAt || frames().pendingArchives().contains(opener) || frames().openingOrdersFull())
+    if (found == frames().records().end() || found->second.archivedAt || frames().archiving(opener) || frames().openingOrdersFull())
         return std::nullopt;
     const auto order = frames().takeOpeningOrder();
     const double start = m_measureBranchSaves ? uptimeNow() : 0;

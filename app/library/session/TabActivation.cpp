@@ -349,7 +349,7 @@ std::optional<TabSource> PlenixLibrarySession::tabSource(const Identity<FrameTag
         return std::nullopt;
     // The source's record, unless it waits to be archived.
     const auto sourceTarget = frames().frameTargets().find(edge->second.origin);
-    if (sourceTarget == frames().frameTargets().end() || frames().pendingArchives().contains(sourceTarget->second))
+    if (sourceTarget == frames().frameTargets().end() || frames().archiving(sourceTarget->second))
         return std::nullopt;
     const auto source = frames().records().find(sourceTarget->second);
     if (source == frames().records().end() || source->second.plenix != edge->second.plenix)

@@ -58,7 +58,7 @@ void PlenixLibrarySession::archiveTab(
     const auto target = found->second;
     const auto stored = frames().records().find(target);
     if (stored == frames().records().end() || stored->second.plenix != plenix || stored->second.archivedAt
-        || frames().pendingArchives().contains(target))
+        || frames().archiving(target))
         return;
     // A frame being filled by a download stays.
     if (std::ranges::any_of(acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
@@ -111,7 +111,7 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
     // The connectors listed under the frame are drawn again where both ends are on the board.
     const auto beingArchived = [this](const Identity<FrameTag>& id) {
         const auto at = frames().frameTargets().find(id);
-        return at != frames().frameTargets().end() && frames().pendingArchives().contains(at->second);
+        return at != frames().frameTargets().end() && frames().archiving(at->second);
     };
     if (const auto incident = frames().incidentConnectors().find(record.id); incident != frames().incidentConnectors().end()) {
         for (const auto& key : incident->second) {
