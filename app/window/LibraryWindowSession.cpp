@@ -164,7 +164,7 @@ library::VisibleMediaHost LibraryWindowSession::visibleMedia() const
         };
     }
     host.store = [session](const FrameTarget& target, const library::FrameRecord& record) {
-        session->records.insert_or_assign(target, record);
+        session->frames().setRecord(target, record);
         session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
     };
     return host;
@@ -326,8 +326,8 @@ bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const
 {
-    const auto found = m_session->connectors.find(child);
-    if (found == m_session->connectors.end())
+    const auto found = m_session->frames().connectors().find(child);
+    if (found == m_session->frames().connectors().end())
         return std::nullopt;
     return found->second;
 }

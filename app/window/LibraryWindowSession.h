@@ -136,8 +136,7 @@ public:
     }
     std::optional<FrameTarget> target(const library::FrameIdentity& frame) const override
     {
-        const auto found = m_session->frameTargets.find(frame);
-        return found == m_session->frameTargets.end() ? std::nullopt : std::optional(found->second);
+        return m_session->target(frame);
     }
     void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
     {

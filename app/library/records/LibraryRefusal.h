@@ -102,6 +102,33 @@ enum class LibraryRefusal {
     pagesKept,
     deletionCancelled,
     privatePlenixRefused,
+    // A window's session: navigation, related frames, archives, drops and kept previews.
+    revisitGone,
+    replacedPageGone,
+    pageClosing,
+    unsupportedIntent,
+    plenixUnopened,
+    frameUnplaced,
+    tabUnrecorded,
+    plenixInactive,
+    plenixBusy,
+    plenixFull,
+    sourceFrameUnavailable,
+    openingOrdersFull,
+    noClearSpace,
+    placementPaused,
+    tabUnconnected,
+    landingBusy,
+    archiveUnavailable,
+    noLongerArchived,
+    reopenFailed,
+    imageStorage,
+    previewSourceChanged,
+    previewSourceChangedBeforeSave,
+    previewNotKept,
+    webpageUnplaced,
+    webpageUnconnected,
+    viewerUnprepared,
     // Refusals whose sentence is the detail text: what a lower layer wrote, or (for unsaved
     // changes at closing) the count and the save's failure.
     unsavedChanges,
@@ -208,6 +235,32 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case pagesKept: return "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
     case deletionCancelled: return "Deleting the plenix was cancelled.";
     case privatePlenixRefused: return "Couldn’t open the private plenix.";
+    case revisitGone: return "This visit is no longer in this session’s history.";
+    case replacedPageGone: return "This webpage is no longer available. Close the command bar and choose another tab.";
+    case pageClosing: return "This webpage cannot navigate right now. Try again once it is ready.";
+    case unsupportedIntent: return "Choose a web address or a Google search.";
+    case plenixUnopened: return "Open the plenix and try again.";
+    case frameUnplaced: return "A frame could not be placed. Finish any plenix gesture and try again.";
+    case tabUnrecorded: return "The new tab could not be added to this plenix. Try again.";
+    case plenixInactive: return "This plenix is no longer active. Open New Tab in the current plenix.";
+    case plenixBusy: return "The plenix is busy. Try again once it is ready.";
+    case plenixFull: return "This plenix is full. Archive a tab and try again.";
+    case sourceFrameUnavailable: return "The source frame is unavailable or editing is paused.";
+    case openingOrdersFull: return "The tab opening order is full.";
+    case noClearSpace: return "No clear space nearby";
+    case placementPaused: return "Cannot add a tab while editing is paused.";
+    case tabUnconnected: return "The new tab could not be connected.";
+    case landingBusy: return "Another item is still landing. Try again.";
+    case archiveUnavailable: return "This plenix is unavailable. Choose an available archive and try again.";
+    case noLongerArchived: return "This frame is no longer archived on that plenix.";
+    case reopenFailed: return "The archived frame could not be reopened. Try again when the plenix is ready.";
+    case imageStorage: return "The image exceeds the available image storage.";
+    case previewSourceChanged: return "The preview source changed.";
+    case previewSourceChangedBeforeSave: return "The preview could not be kept because its source changed.";
+    case previewNotKept: return "The preview could not be kept.";
+    case webpageUnplaced: return "Could not place the webpage on the plenix.";
+    case webpageUnconnected: return "Could not connect the webpage to its source.";
+    case viewerUnprepared: return "The resource viewer could not be prepared.";
     case unsavedChanges:
     case database:
     case themePayload:

@@ -105,7 +105,7 @@ std::optional<FrameTarget> PlenixLibrarySession::bookmarkMatch(const std::string
     for (const auto& entry : m_tabs->entries(plenix, m_tabFixtures)) {
         if (entry.webpageURL != address || !entry.savedID)
             continue;
-        if (const auto found = frameTargets.find(*entry.savedID); found != frameTargets.end() && matches(found->second))
+        if (const auto found = frames().frameTargets().find(*entry.savedID); found != frames().frameTargets().end() && matches(found->second))
             return found->second;
     }
     return std::nullopt;

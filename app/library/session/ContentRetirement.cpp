@@ -86,7 +86,7 @@ void PlenixLibrarySession::retireMedia(std::function<void()> completion)
         [weak, completion = std::move(completion)] {
             if (auto self = weak.lock()) {
                 if (self->frameWork())
-                    for (const auto& [target, record] : self->records)
+                    for (const auto& [target, record] : self->frames().records())
                         self->frameWork()->forget(target);
                 // The shared library may hold the last reference to the session.
                 if (self->m_windows)

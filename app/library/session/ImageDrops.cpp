@@ -111,12 +111,12 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
     const auto session = m_session.lock();
     if (!session || !m_host.main || !m_host.timers)
         return false;
-    const auto found = session->records.find(from);
-    if (found == session->records.end() || found->second.archivedAt)
+    const auto found = session->frames().records().find(from);
+    if (found == session->frames().records().end() || found->second.archivedAt)
         return false;
     const FrameRecord& source = found->second;
     if (session->selected.peek() != source.plenix || !session->bridge().inPlenixOverview()
-        || session->lastOpeningOrder == std::numeric_limits<std::int64_t>::max())
+        || session->frames().openingOrdersFull())
         return false;
     if (const auto text = admissionText(session->newTabAdmission(source.plenix)); !text.empty()) {
         session->operationError.set(text);
@@ -137,7 +137,7 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
     drop->read = std::move(read);
     drop->land = std::move(land);
     drop->complete = std::move(complete);
-    drop->connector = FrameConnector {source.plenix, source.id, drop->frame, ++session->lastOpeningOrder};
+    drop->connector = FrameConnector {source.plenix, source.id, drop->frame, session->frames().takeOpeningOrder()};
     drop->remote = RemoteResource {address, address, source.id};
     if (!session->isPrivate() && !session->store())
         return false;
@@ -150,7 +150,7 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
 
     // The read copies what it hands over, so it may run on the drop queue.
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure {std::string(storageText)}); },
+    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure(LibraryRefusal::imageStorage)); },
         *m_host.main, [weak, drop](Expected<QByteArray, LibraryFailure> bytes) {
             const auto self = weak.lock();
             if (!self)
@@ -183,8 +183,8 @@ std::optional<ImageDrops::Failure> ImageDrops::validate(const Drop& drop) const
     const auto session = m_session.lock();
     if (cancelled(drop) || !session->ready.peek() || session->selected.peek() != drop.plenix)
         return Failure {};
-    const auto found = session->records.find(drop.from);
-    if (found == session->records.end() || found->second.id != drop.source || found->second.archivedAt
+    const auto found = session->frames().records().find(drop.from);
+    if (found == session->frames().records().end() || found->second.id != drop.source || found->second.archivedAt
         || session->bridge().frameInfo(drop.from.frame, drop.from.plenix).closing)
         return Failure {};
     if (auto text = admissionText(session->newTabAdmission(drop.plenix)); !text.empty())
@@ -361,8 +361,8 @@ void ImageDrops::awaitPresentation(const std::shared_ptr<Drop>& drop)
     const auto session = m_session.lock();
     if (!session || cancelled(*drop) || m_host.timers->clock().now() >= drop->deadline)
         return end(drop);
-    const auto found = session->records.find(drop->target);
-    if (session->selected.peek() != drop->plenix || found == session->records.end() || found->second.id != drop->frame)
+    const auto found = session->frames().records().find(drop->target);
+    if (session->selected.peek() != drop->plenix || found == session->frames().records().end() || found->second.id != drop->frame)
         return end(drop);
     auto& bridge = session->bridge();
     if (!drop->previewAccepted)

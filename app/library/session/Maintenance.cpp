@@ -121,9 +121,9 @@ bool PlenixLibrarySession::collectGeometry()
         const auto frames = m_bridge->changedFrames(*handle);
         more = m_bridge->hasFrameChanges(*handle) || more;
         for (const auto frame : frames) {
-            const auto record = records.find(FrameTarget {*handle, frame});
+            const auto record = m_frames.records().find(FrameTarget {*handle, frame});
             // Archived frames keep their stored placement.
-            if (record == records.end() || record->second.archivedAt)
+            if (record == m_frames.records().end() || record->second.archivedAt)
                 continue;
             const auto saved = m_bridge->savedFrame(frame, *handle);
             if (saved.frameID == 0)
@@ -131,7 +131,7 @@ bool PlenixLibrarySession::collectGeometry()
             const Placement placement {saved.x, saved.y, saved.width, saved.height, saved.stacking};
             if (placement == record->second.placement)
                 continue;
-            record->second.placement = placement;
+            m_frames.setPlacement(record->first, placement);
             enqueue(LibraryChange::frame(record->second), recordKey(record->second.id.rawValue));
         }
         const auto camera = m_bridge->cameraToSave(*handle);

@@ -148,8 +148,8 @@ void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, 
             m_frameWork->acquisitionMessage(*kind, event.value, target);
         return;
     }
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return;
     auto& state = navigation(target);
     if (state.page != event.pageID)
@@ -233,7 +233,7 @@ void PlenixLibrarySession::applyHistory(
     record.content = sel->content;
     record.restoration = sel->restoration;
     record.historyEntry = sel->id;
-    records.insert_or_assign(target, record);
+    frames().setRecord(target, record);
     enqueue(LibraryChange::navigation(record, std::move(delta)), recordKey(record.id.rawValue));
     state.refresh();
     persistFavicon(record, target);
@@ -245,7 +245,7 @@ void PlenixLibrarySession::applyHistory(
     if (!completed && changed && !webpage && contentKind != 0 && m_frameWork)
         m_frameWork->activateMedia(target, mayFocus && selected.peek() == record.plenix && frameSelected);
     m_bridge->setContentKind(contentKind, target.plenix, target.frame);
-    if (changed && !pendingArchives.contains(target))
+    if (changed && !frames().archiving(target))
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);

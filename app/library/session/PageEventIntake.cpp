@@ -56,14 +56,14 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         return;
     }
 
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return;
     const auto state = m_navigationStates.find(target);
     const bool hasState = state != m_navigationStates.end();
     PageEvent page {event, target, found->second, state, hasState,
         event.pageID != 0 && hasState && state->second->page == event.pageID,
-        found->second.archivedAt.has_value() || pendingArchives.contains(target),
+        found->second.archivedAt.has_value() || frames().archiving(target),
         {found->second.id, event.pageID, event.generation}};
 
     switch (event.eventKind()) {
@@ -210,11 +210,10 @@ void PlenixLibrarySession::iconChanged(PageEvent& page)
 
 void PlenixLibrarySession::closeRefused(PageEvent& page)
 {
-    const auto pending = pendingArchives.find(page.target);
-    if (pending == pendingArchives.end())
+    if (!frames().archiving(page.target))
         return;
     // Released without being called: the tab stays where it was.
-    pendingArchives.erase(pending);
+    (void)frames().takeArchive(page.target);
     if (m_frameWork)
         m_frameWork->abandonArchiveArtwork(page.record.id);
     m_commandSearch->update(page.record);
@@ -256,7 +255,7 @@ void PlenixLibrarySession::titleReceived(PageEvent& page)
 
 void PlenixLibrarySession::focusChanged(PageEvent& page)
 {
-    if (selected.peek() != page.record.plenix || pendingArchives.contains(page.target))
+    if (selected.peek() != page.record.plenix || frames().archiving(page.target))
         return;
     m_commandSearch->focused(page.record, std::nullopt);
     if (page.event.pageID != 0)
@@ -304,11 +303,11 @@ void PlenixLibrarySession::receiveCaption(const native::BrowserEvent& event, con
 
 void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const FrameTarget& target)
 {
-    if (!pendingArchives.contains(target))
+    if (!frames().archiving(target))
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);
-    records.insert_or_assign(target, record);
+    frames().setRecord(target, record);
     enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
     if (m_callbacks.recordChanged)
         m_callbacks.recordChanged(target, record);
@@ -319,7 +318,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
     const auto state = m_navigationStates.find(target);
     if (event.pageID == 0 || state == m_navigationStates.end() || state->second->page != event.pageID)
         return;
-    if (record.archivedAt || pendingArchives.contains(target) || !m_commandSearch->eligible(event.value))
+    if (record.archivedAt || frames().archiving(target) || !m_commandSearch->eligible(event.value))
         return;
     auto raster = event.faviconRaster ? FaviconRaster::create(*event.faviconRaster) : std::nullopt;
     if (!raster)
@@ -363,11 +362,7 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
         m_frameWork->stop(target);
         m_frameWork->forget(target);
     }
-    std::function<void()> completion;
-    if (const auto pending = pendingArchives.find(target); pending != pendingArchives.end()) {
-        completion = std::move(pending->second);
-        pendingArchives.erase(pending);
-    }
+    std::function<void()> completion = frames().takeArchive(target);
     const auto shrink = [this, &record] {
         if (selected.peek() == record.plenix)
             frameCount.set(std::max<std::int64_t>(frameCount.peek() - 1, 0));
@@ -377,7 +372,7 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
         // Removed to archive its tab: the record stays, archived.
         record.archivedAt = m_callbacks.calendar ? m_callbacks.calendar() : Date::now();
         m_commandSearch->update(record);
-        records.insert_or_assign(target, record);
+        frames().setRecord(target, record);
         enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
         shrink();
         completion();
@@ -389,8 +384,7 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
     if (m_tabs)
         m_tabs->remove(record.id, record.plenix);
     m_navigationStates.erase(target);
-    records.erase(target);
-    frameTargets.erase(record.id);
+    frames().forget(target, record.id);
     removeConnectors(record.id);
     m_commandSearch->removeFrame(record.id, record.plenix);
     if (m_windows)

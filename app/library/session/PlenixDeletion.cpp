@@ -138,7 +138,7 @@ void PlenixLibrarySession::closeDoomedPages(const std::shared_ptr<Deletion>& del
         if (!closed)
             return self->endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::pagesKept}));
         // Imports, downloads and media of the doomed frames stop now.
-        for (const auto& [target, record] : self->records) {
+        for (const auto& [target, record] : self->frames().records()) {
             if (target.plenix == deletion->doomed)
                 deletion->targets.push_back(target);
         }

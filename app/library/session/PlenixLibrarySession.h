@@ -19,6 +19,8 @@
 #include "app/library/records/LibraryRefusal.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/BranchTidy.h"
+#include "app/library/session/FrameGraph.h"
+#include "app/library/session/FramePublication.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
 #include "app/library/session/Maintenance.h"
@@ -228,23 +230,22 @@ public:
     PlenixHandles& plenixHandles() { return m_handles; }
 
     // Frame records of the loaded scenes and the frame graph.
-    std::unordered_map<FrameTarget, FrameRecord> records;
-    std::unordered_map<Identity<FrameTag>, FrameTarget> frameTargets;
-    std::unordered_map<Identity<FrameTag>, FrameConnector> connectors;
-    std::unordered_map<Identity<FrameTag>, std::set<Identity<FrameTag>>> incidentConnectors;
-    std::unordered_map<FrameTarget, std::function<void()>> pendingArchives;
+    const FrameGraph& frames() const { return m_frames; }
+    FrameGraph& frames() { return m_frames; }
 
-    // A new record for a frame the bridge has just inserted, or none: a frame already
-    // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
-    // the view does not have.
-    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
-    // Registers a record in the session's maps and tells the tab model, the command bar and
-    // the tidy roots about it; queues nothing.
-    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab);
-    // The change to commit in place of a queued one: frames with a connector carry it, and a
-    // favicon's owner is the first dock bookmark at its address.
-    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const;
-    void updateTidyRoot(const FrameRecord& record);
+    // Frame-record publication: the record for a frame the bridge has just inserted, its
+    // registration in the graph, and the change a queued record is saved as.
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const
+    {
+        return m_publication.frameRecord(info, content);
+    }
+    // Tells the tab model, the command bar and the tidy roots about the frame too; queues nothing.
+    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab)
+    {
+        m_publication.publish(record, target, selectTab);
+    }
+    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const { return m_publication.changeForSave(change); }
+    void updateTidyRoot(const FrameRecord& record) { m_publication.updateTidyRoot(record); }
     // Connectors and tidy roots. Retaining stores the connector under its child and joins both
     // endpoints' incident sets; it draws nothing.
     void retainConnector(const FrameConnector& connector);
@@ -258,7 +259,10 @@ public:
     BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
     [[nodiscard]]
-    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+    {
+        return m_frames.activeTarget(frame, plenix);
+    }
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
     [[nodiscard]]
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
@@ -349,7 +353,6 @@ public:
     using StoredThemes = std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference>;
     StoredThemes& storedThemes() { return m_storedThemes; }
     const StoredThemes& storedThemes() const { return m_storedThemes; }
-    std::int64_t lastOpeningOrder = 0;
     static constexpr std::size_t maximumResidentScenes = 32;
     using Prepared = Expected<std::uint64_t, LibraryFailure>;
     // Makes the plenix resident and answers its handle; does not select it.
@@ -387,12 +390,10 @@ public:
     // none. It waits only while another plenix's scene is loaded.
     void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const commandbar::CommandBarTarget& from,
         bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
-    static constexpr std::string_view archiveUnavailableText =
-        "This plenix is unavailable. Choose an available archive and try again.";
-    static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
+    static constexpr std::string_view archiveUnavailableText = describe(LibraryRefusal::archiveUnavailable);
+    static constexpr std::string_view noLongerArchivedText = describe(LibraryRefusal::noLongerArchived);
     static constexpr std::string_view frameClosedText = describe(LibraryRefusal::frameClosed);
-    static constexpr std::string_view reopenFailedText =
-        "The archived frame could not be reopened. Try again when the plenix is ready.";
+    static constexpr std::string_view reopenFailedText = describe(LibraryRefusal::reopenFailed);
     // The tab model's view of the three calls above; they refuse once the session is gone.
     [[nodiscard]] std::shared_ptr<SavedTabActions> savedTabActions();
 
@@ -467,9 +468,9 @@ public:
     // Navigating and new web frames.
     enum class NewTabAdmission { admitted = 0, inactive = 1, busy = 2, full = 3 };
     static constexpr std::size_t maximumTabs = 256;
-    static constexpr std::string_view inactiveText = "This plenix is no longer active. Open New Tab in the current plenix.";
-    static constexpr std::string_view busyText = "The plenix is busy. Try again once it is ready.";
-    static constexpr std::string_view fullText = "This plenix is full. Archive a tab and try again.";
+    static constexpr std::string_view inactiveText = describe(LibraryRefusal::plenixInactive);
+    static constexpr std::string_view busyText = describe(LibraryRefusal::plenixBusy);
+    static constexpr std::string_view fullText = describe(LibraryRefusal::plenixFull);
     static constexpr double newFrameInset = 88.0;
     static constexpr std::uint32_t webpageContentKind = 1;
     static constexpr std::size_t maximumAddressBytes = 16384;
@@ -479,6 +480,8 @@ public:
     [[nodiscard]]
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
     [[nodiscard]] NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    // The refusal; none for an admission.
+    [[nodiscard]] static std::optional<LibraryRefusal> admissionRefusal(NewTabAdmission admission);
     // The refusal's sentence; empty for an admission.
     [[nodiscard]] static std::string_view admissionText(NewTabAdmission admission);
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
@@ -658,11 +661,11 @@ public:
 
     // Links a page opens beside its frame: connected frames of the opener's branch.
     static constexpr double linkInset = 88.0;
-    static constexpr std::string_view sourceUnavailableText = "The source frame is unavailable or editing is paused.";
-    static constexpr std::string_view ordersFullText = "The tab opening order is full.";
-    static constexpr std::string_view noClearSpaceText = "No clear space nearby";
-    static constexpr std::string_view placementPausedText = "Cannot add a tab while editing is paused.";
-    static constexpr std::string_view unconnectedText = "The new tab could not be connected.";
+    static constexpr std::string_view sourceUnavailableText = describe(LibraryRefusal::sourceFrameUnavailable);
+    static constexpr std::string_view ordersFullText = describe(LibraryRefusal::openingOrdersFull);
+    static constexpr std::string_view noClearSpaceText = describe(LibraryRefusal::noClearSpace);
+    static constexpr std::string_view placementPausedText = describe(LibraryRefusal::placementPaused);
+    static constexpr std::string_view unconnectedText = describe(LibraryRefusal::tabUnconnected);
     // A frame placed and connected beside its opener, recorded but neither published nor saved.
     struct RelatedFrame {
         native::BrowserFrameInfo info;
@@ -684,12 +687,10 @@ public:
     // Whether the window holds branch edits back (while it quits).
     [[nodiscard]] bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
     void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
-    // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
-    std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
 
     // A dropped link landing beside the frame of the page it came from.
-    static constexpr std::string_view dropSourceUnavailableText = "The source plenix is unavailable.";
-    static constexpr std::string_view landingBusyText = "Another item is still landing. Try again.";
+    static constexpr std::string_view dropSourceUnavailableText = describe(LibraryRefusal::sourcePlenixUnavailable);
+    static constexpr std::string_view landingBusyText = describe(LibraryRefusal::landingBusy);
     struct LinkDropPlacement {
         FrameTarget origin;
         FrameTarget target;
@@ -747,6 +748,7 @@ private:
     std::optional<PendingBookmark> m_pendingBookmark;
     PlenixLibrarySessionCallbacks m_callbacks;
     PlenixHandles m_handles;
+    FrameGraph m_frames;
     std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
     std::optional<std::filesystem::path> m_root;
     bool m_mediaPresentationAvailable;
@@ -774,6 +776,7 @@ private:
     std::unique_ptr<ComponentLink> m_componentLink;
     SaveQueue m_saveQueue;
     StorageCleanup m_storageCleanup;
+    FramePublication m_publication;
     platform::TimerService* m_timers = nullptr;
     platform::Executor* m_main = nullptr;
     SessionMaintenance m_maintenance;

@@ -96,8 +96,8 @@ bool RemoteMedia::holdsFrame(const RemoteAcquisition& acquisition) const
     const auto session = m_session.lock();
     if (!session)
         return false;
-    const auto found = session->records.find(acquisition.target);
-    return found != session->records.end() && found->second.id == acquisition.frame;
+    const auto found = session->frames().records().find(acquisition.target);
+    return found != session->frames().records().end() && found->second.id == acquisition.frame;
 }
 
 void RemoteMedia::message(const std::string& kind, const std::string& text, const FrameTarget& target)
@@ -140,8 +140,8 @@ void RemoteMedia::message(const std::string& kind, const std::string& text, cons
 void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
 {
     const auto session = m_session.lock();
-    const auto found = session->records.find(target);
-    if (found == session->records.end())
+    const auto found = session->frames().records().find(target);
+    if (found == session->frames().records().end())
         return;
     const FrameRecord record = found->second;
     const Json message = parsed(text);
@@ -258,7 +258,7 @@ void RemoteMedia::openViewer(const std::shared_ptr<RemoteAcquisition>& acquisiti
     const MediaSource& source)
 {
     const auto session = m_session.lock();
-    FrameRecord record = session->records.at(acquisition->target);
+    FrameRecord record = session->frames().records().at(acquisition->target);
     record.artifact = acquisition->artifact;
     record.content = FrameContent {FrameContent::Media {source}};
     record.restoration = acquisition->restoration;
@@ -347,8 +347,8 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     const auto acquisition = found->second;
     auto viewer = prepared->second.viewer;
     m_prepared.erase(prepared);
-    const auto record = session->records.find(target);
-    if (acquisition->durabilityLease && record != session->records.end()) {
+    const auto record = session->frames().records().find(target);
+    if (acquisition->durabilityLease && record != session->frames().records().end()) {
         // Kept until the record that shows the asset has been written.
         session->saveQueue().holdAsset(session->recordKey(record->second.id.rawValue), *acquisition->durabilityLease);
         acquisition->durabilityLease.reset();
@@ -358,7 +358,7 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     state->second->acquiring.set(false);
     state->second->prepared.erase(entry.id);
     const auto shown = session->bridge().selectedFrame();
-    const bool focus = acquisition->interaction == session->interactionRevision() && record != session->records.end()
+    const bool focus = acquisition->interaction == session->interactionRevision() && record != session->frames().records().end()
         && session->selected.peek() == record->second.plenix && shown.plenixID == target.plenix && shown.frameID == target.frame;
     if (m_host.install)
         m_host.install(std::move(viewer), target, focus);

@@ -41,12 +41,12 @@ struct PlenixLibrarySession::Preparation {
 
 void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
 {
-    std::erase_if(records, [&](const auto& pair) {
+    frames().eraseRecordsIf([&](const auto& pair) {
         if (pair.first.plenix != handle)
             return false;
         const auto& id = pair.second.id;
         m_navigationStates.erase(pair.first);
-        frameTargets.erase(id);
+        frames().eraseTarget(id);
         removeConnectors(id);
         return true;
     });
@@ -90,7 +90,7 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
                 return;
             }
             const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(counted.value(), 0));
-            while (stored + self->records.size() > maximumFrameRecords) {
+            while (stored + self->frames().records().size() > maximumFrameRecords) {
                 if (!self->evictCleanScene()) {
                     self->failPreparation(preparation, LibraryRefusal::tabLimit, false);
                     return;
@@ -155,8 +155,7 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
         failPreparation(preparation, LibraryRefusal::savedTabUnrestored, true);
         return;
     }
-    records.insert_or_assign(target, record);
-    frameTargets.insert_or_assign(record.id, target);
+    frames().place(record, target);
     updateTidyRoot(record);
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     m_store->async(
@@ -193,13 +192,13 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
             }
             const auto handle = preparation->handle;
             for (const auto& connector : read.value()) {
-                self->lastOpeningOrder = std::max(self->lastOpeningOrder, connector.openingOrder);
+                self->frames().noteOpeningOrder(connector.openingOrder);
                 if (preparation->skippedFrames.contains(connector.origin.text())
                     || preparation->skippedFrames.contains(connector.child.text()))
                     continue;
-                const auto origin = self->frameTargets.find(connector.origin);
-                const auto child = self->frameTargets.find(connector.child);
-                if (origin == self->frameTargets.end() || child == self->frameTargets.end()
+                const auto origin = self->frames().frameTargets().find(connector.origin);
+                const auto child = self->frames().frameTargets().find(connector.child);
+                if (origin == self->frames().frameTargets().end() || child == self->frames().frameTargets().end()
                     || origin->second.plenix != handle || child->second.plenix != handle) {
                     self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
                     return;

@@ -189,11 +189,13 @@ void SessionMedia::restorationChanged(const FrameTarget& target, const Identity<
     const auto session = m_session.lock();
     if (!session)
         return;
-    const auto found = session->records.find(target);
+    const auto found = session->frames().records().find(target);
     // The frame may show other content now, or already hold this position.
-    if (found == session->records.end() || found->second.artifact != artifact || found->second.restoration == restoration)
+    if (found == session->frames().records().end() || found->second.artifact != artifact || found->second.restoration == restoration)
         return;
-    found->second.restoration = restoration;
+    auto record = found->second;
+    record.restoration = restoration;
+    session->frames().setRecord(target, record);
     if (const auto previews = m_previews.lock(); previews && previews->previewRestoration(target) != restoration)
         previews->markPreviewDirty(target);
     saveRestoration(found->second, target);

@@ -70,7 +70,7 @@ namespace {
         bridge().events.clear();
         session().receive(created(11, 90));
         EXPECT_FALSE(session().pendingBookmark());
-        ASSERT_TRUE(session().frameTargets.size() >= 2u);
+        ASSERT_TRUE(heldFrames(session()).frameTargets.size() >= 2u);
         const auto adopted = session().record({3, 11});
         ASSERT_TRUE(adopted);
         EXPECT_EQ(adopted->content, FrameContent::webpage("https://news.test/"));

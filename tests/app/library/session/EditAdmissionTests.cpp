@@ -10,9 +10,9 @@ namespace {
 
         void fillRecords(std::size_t count)
         {
-            session().records.clear();
+            heldFrames(session()).records.clear();
             for (std::size_t frame = 1; frame <= count; ++frame)
-                session().records.emplace(FrameTarget {3, frame}, FrameRecord {});
+                heldFrames(session()).records.emplace(FrameTarget {3, frame}, FrameRecord {});
         }
         // `count` distinct keys, each a removal queued now.
         void queueKeys(std::size_t count)
@@ -63,7 +63,7 @@ namespace {
     {
         fillRecords(32767);
         EXPECT_TRUE(session().canEdit());
-        session().records.emplace(FrameTarget {4, 1}, FrameRecord {});
+        heldFrames(session()).records.emplace(FrameTarget {4, 1}, FrameRecord {});
         EXPECT_FALSE(session().canEdit());
     }
 

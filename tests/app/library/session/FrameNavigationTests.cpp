@@ -49,12 +49,12 @@ namespace {
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"createFrame 0 88 reduced", "frameInfo 10", "contentKind 1 10",
                                        "navigate 10 https://example.com/"}));
         const FrameTarget target {3, 10};
-        ASSERT_TRUE(session().records.contains(target));
-        const auto& record = session().records.at(target);
+        ASSERT_TRUE(heldFrames(session()).records.contains(target));
+        const auto& record = heldFrames(session()).records.at(target);
         EXPECT_EQ(record.content, FrameContent::webpage("https://example.com/"));
         EXPECT_EQ(record.plenix, shown);
         EXPECT_EQ(record.historyEntry, std::nullopt);
-        EXPECT_EQ(session().frameTargets.at(record.id), target);
+        EXPECT_EQ(heldFrames(session()).frameTargets.at(record.id), target);
         EXPECT_EQ(session().frameCount.peek(), 1);
         ASSERT_EQ(window->tabs.appended.size(), 1u);
         EXPECT_TRUE(window->tabs.appended[0].select);
@@ -98,7 +98,7 @@ namespace {
                 : std::string("example.com");
             const auto target = row.onOther ? Target {Target::NewTab {t.other}} : t.newTab();
             EXPECT_EQ(t.failureOf(t.session().submit(openURL(text), target, false)), row.message);
-            EXPECT_TRUE(t.session().records.empty());
+            EXPECT_TRUE(heldFrames(t.session()).records.empty());
             EXPECT_TRUE(t.session().saveQueue().pending().empty());
             const auto& events = t.bridge().events;
             EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.starts_with("navigate"); }), 0);
@@ -126,7 +126,7 @@ namespace {
         EXPECT_EQ(entry.artifact, image.artifact);
         EXPECT_EQ(entry.reloadable, std::nullopt);
         EXPECT_EQ(history.current, entry.id);
-        EXPECT_EQ(session().records.at({3, 1}).historyEntry, entry.id);
+        EXPECT_EQ(heldFrames(session()).records.at({3, 1}).historyEntry, entry.id);
         ASSERT_EQ(session().saveQueue().pending().size(), 1u);
         const auto* queued = std::get_if<LibraryChange::Navigation>(&session().saveQueue().pending().begin()->second.change.value);
         ASSERT_NE(queued, nullptr);
@@ -149,9 +149,9 @@ namespace {
         video.kind = MediaKind::video;
         auto archived = frame({3, 1}, FrameContent::webpage("https://a.test/"));
         archived.archivedAt = Date {};
-        session().records.insert_or_assign({3, 1}, archived);
+        heldFrames(session()).records.insert_or_assign({3, 1}, archived);
         const auto archiving = frame({3, 2}, FrameContent::webpage("https://b.test/"));
-        session().pendingArchives[{3, 2}] = [] {};
+        heldFrames(session()).pendingArchives[{3, 2}] = [] {};
         const auto document = frame({3, 3}, FrameContent::media(pdf));
         const auto movie = frame({3, 4}, FrameContent::media(video));
         const auto elsewhere = frame({4, 1}, FrameContent::webpage("https://c.test/"));
@@ -190,7 +190,7 @@ namespace {
         seen.address = "https://seen.test/";
         const CommandBarIntent revisit {CommandBarIntent::Revisit {seen}};
         EXPECT_EQ(failureOf(session().submit(revisit, newTab(), false)), "This visit is no longer in this session’s history.");
-        EXPECT_TRUE(session().records.empty());
+        EXPECT_TRUE(heldFrames(session()).records.empty());
         feed().visits.push_back(seen);
         EXPECT_TRUE(session().submit(revisit, newTab(), false));
         EXPECT_EQ(bridge().events.back(), "navigate 10 https://seen.test/");
@@ -306,10 +306,10 @@ namespace {
     {
         auto source = frame({3, 1}, FrameContent::webpage("https://a.test/file"), "Downloads");
         source.webpageCaption = SavedPageCaption {"https://a.test/file", "Files"};
-        session().records.insert_or_assign({3, 1}, source);
+        heldFrames(session()).records.insert_or_assign({3, 1}, source);
         frame({4, 1}, FrameContent::webpage("https://b.test/"));
         session().removeFromCatalog(other); // its frame stays loaded, its plenix has no position
-        ASSERT_TRUE(session().records.contains({4, 1}));
+        ASSERT_TRUE(heldFrames(session()).records.contains({4, 1}));
 
         const struct {
             const char* name;

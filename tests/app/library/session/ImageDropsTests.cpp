@@ -67,8 +67,8 @@ struct Drops {
         ownWindow->session->ready.set(true);
         sourceRecord.plenix = plenix;
         attach(ownWindow->session, ownWindow->bridge, timers);
-        session->records[source] = sourceRecord;
-        session->frameTargets[sourceRecord.id] = source;
+        heldFrames(*session).records[source] = sourceRecord;
+        heldFrames(*session).frameTargets[sourceRecord.id] = source;
     }
     // A regular window over a real library with a stored plenix of one frame.
     explicit Drops(const std::string& name)
@@ -82,7 +82,7 @@ struct Drops {
         time = &opened->clock;
         EXPECT_TRUE(opened->select(plenixId(plenixB)));
         attach(opened->window->session, opened->bridge(), opened->timers);
-        for (const auto& [target, record] : session->records)
+        for (const auto& [target, record] : heldFrames(*session).records)
             if (record.id.text() == frame1) {
                 source = target;
                 sourceRecord = record;
@@ -167,7 +167,7 @@ TEST(ImageDropTest, APictureLandsNoEarlierThanTheFloorAsAConnectedFrameBesideIts
     ASSERT_TRUE(content->source.remote);
     EXPECT_EQ(content->source.remote->sourceFrame, drops.sourceRecord.id);
     EXPECT_EQ(record->sizedImageAsset, content->source.asset);
-    EXPECT_EQ(drops.session->connectors.at(record->id).origin, drops.sourceRecord.id);
+    EXPECT_EQ(heldFrames(*drops.session).connectors.at(record->id).origin, drops.sourceRecord.id);
     EXPECT_EQ(drops.session->navigation({handle, 20}).sourceFrame, drops.sourceRecord.id);
     EXPECT_EQ(drops.media->privateImages.at(content->source.asset), bytes);
     EXPECT_EQ(drops.drops->privateImageBytes(), bytes.size());
@@ -195,8 +195,8 @@ TEST(ImageDropTest, RefusalsSayWhyOnlyForABusyDropAndNeverComplete)
         {"focus mode", [](Drops& drops) { drops.bridge->overview = false; }, std::nullopt},
         {"another plenix selected",
             [](Drops& drops) { drops.session->selected.set(residentScene(*drops.session, "Other", handle + 1)); }, std::nullopt},
-        {"an archived source", [](Drops& drops) { drops.session->records[drops.source].archivedAt = Date {}; }, std::nullopt},
-        {"no source", [](Drops& drops) { drops.session->records.erase(drops.source); }, std::nullopt},
+        {"an archived source", [](Drops& drops) { heldFrames(*drops.session).records[drops.source].archivedAt = Date {}; }, std::nullopt},
+        {"no source", [](Drops& drops) { heldFrames(*drops.session).records.erase(drops.source); }, std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

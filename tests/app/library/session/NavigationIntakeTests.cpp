@@ -46,7 +46,7 @@ namespace {
             send(message.dump());
         }
         FrameNavigationState& state() { return session().navigation(shownFrame); }
-        FrameRecord stored() { return session().records.at(shownFrame); }
+        FrameRecord stored() { return heldFrames(session()).records.at(shownFrame); }
         // The navigation change queued for the frame, when there is one.
         std::optional<LibraryChange::Navigation> queued()
         {

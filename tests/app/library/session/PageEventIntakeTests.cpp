@@ -130,7 +130,7 @@ namespace {
             info.captionAddress = row.address;
             info.name = row.frameName;
             session().receive(event(Kind::captionPublished, 1, row.pageID));
-            const auto& record = session().records.at({3, 1});
+            const auto& record = heldFrames(session()).records.at({3, 1});
             EXPECT_EQ(record.webpageCaption, row.caption);
             EXPECT_EQ(record.name, row.frameName);
             EXPECT_EQ(queued(record), row.saved);
@@ -168,7 +168,7 @@ namespace {
                 false},
             {"no raster", [](native::BrowserEvent& e, PageEventTest&) { e.faviconRaster.reset(); }, false},
             {"an address the index does not keep", [](native::BrowserEvent& e, PageEventTest&) { e.value = "about:blank"; }, false},
-            {"a frame being archived", [](native::BrowserEvent&, PageEventTest& t) { t.session().pendingArchives[{3, 1}] = [] {}; },
+            {"a frame being archived", [](native::BrowserEvent&, PageEventTest& t) { heldFrames(t.session()).pendingArchives[{3, 1}] = [] {}; },
                 false},
             {"a broken bookmark icon drops both",
                 [](native::BrowserEvent& e, PageEventTest&) {
@@ -318,21 +318,21 @@ namespace {
         session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, WebLinkIntent {"https://x.test/"}});
         session().setCalendar([] { return Date {12345.0}; });
         int archived = 0;
-        session().pendingArchives[{3, 2}] = [&] { ++archived; };
+        heldFrames(session()).pendingArchives[{3, 2}] = [&] { ++archived; };
 
         session().receive(event(Kind::frameRemoved, 2));
         EXPECT_EQ(archived, 1);
-        EXPECT_FALSE(session().pendingArchives.contains({3, 2}));
-        EXPECT_EQ(session().records.at({3, 2}).archivedAt, Date {12345.0});
+        EXPECT_FALSE(heldFrames(session()).pendingArchives.contains({3, 2}));
+        EXPECT_EQ(heldFrames(session()).records.at({3, 2}).archivedAt, Date {12345.0});
         EXPECT_TRUE(session().navigationStates().contains({3, 2}));
         EXPECT_TRUE(queued(second));
         EXPECT_EQ(session().frameCount.peek(), 1);
 
         session().receive(event(Kind::frameRemoved, 1));
-        EXPECT_FALSE(session().records.contains({3, 1}));
-        EXPECT_FALSE(session().frameTargets.contains(page.id));
+        EXPECT_FALSE(heldFrames(session()).records.contains({3, 1}));
+        EXPECT_FALSE(heldFrames(session()).frameTargets.contains(page.id));
         EXPECT_FALSE(session().navigationStates().contains({3, 1}));
-        EXPECT_TRUE(session().connectors.empty());
+        EXPECT_TRUE(heldFrames(session()).connectors.empty());
         EXPECT_FALSE(session().unreadTabs()[page.id]);
         EXPECT_EQ(session().failedLink.peek(), std::nullopt);
         EXPECT_EQ(window->tabs.removed, (std::vector<Identity<FrameTag>> {page.id}));
@@ -354,11 +354,11 @@ namespace {
         session().receive(event(Kind::closeRefused, 1));
         EXPECT_TRUE(work.calls.empty());
         bool called = false;
-        session().pendingArchives[{3, 1}] = [&] { called = true; };
+        heldFrames(session()).pendingArchives[{3, 1}] = [&] { called = true; };
         const auto updates = feed().frames.size();
         session().receive(event(Kind::closeRefused, 1));
         EXPECT_FALSE(called);
-        EXPECT_FALSE(session().pendingArchives.contains({3, 1}));
+        EXPECT_FALSE(heldFrames(session()).pendingArchives.contains({3, 1}));
         EXPECT_EQ(work.calls, (std::vector<std::string> {"abandon artwork"}));
         EXPECT_EQ(feed().frames.size(), updates + 1);
     }
@@ -386,7 +386,7 @@ namespace {
             if (row.related)
                 t.session().navigation({3, 2}).sourceFrame = t.page.id;
             t.session().receive(event(Kind::addressRequested, 2, 90, 1, row.reported));
-            EXPECT_EQ(t.session().records.at({3, 2}).content,
+            EXPECT_EQ(heldFrames(t.session()).records.at({3, 2}).content,
                 FrameContent::webpage(row.stored ? row.reported : std::string()));
             EXPECT_EQ(t.queued(empty), row.stored);
         }
@@ -513,25 +513,25 @@ namespace {
             made.siteIconSelection = next(3);
             made.bookmarkIconResolved = next(2);
             if (next(300) == 0)
-                session().pendingArchives[{3, 1 + next(5)}] = [] {};
+                heldFrames(session()).pendingArchives[{3, 1 + next(5)}] = [] {};
             if (next(8) == 0)
                 session().navigation({3, 1 + next(5)}).sourceFrame = page.id;
             // Removed frames come back, so the run keeps meeting recorded frames.
-            if (const FrameTarget back {3, made.frameID}; !session().records.contains(back) && next(3) == 0)
+            if (const FrameTarget back {3, made.frameID}; !heldFrames(session()).records.contains(back) && next(3) == 0)
                 frame(back, FrameContent::webpage(""));
             session().receive(made);
             verified += session().verifiedFavicons().size();
 
             EXPECT_GE(session().frameCount.peek(), 0);
             for (const auto& [target, favicon] : session().verifiedFavicons()) {
-                ASSERT_TRUE(session().records.contains(target));
+                ASSERT_TRUE(heldFrames(session()).records.contains(target));
                 EXPECT_EQ(session().navigationStates().at(target)->page, favicon.page);
             }
-            for (const auto& [id, target] : session().frameTargets)
-                ASSERT_EQ(session().records.at(target).id, id);
+            for (const auto& [id, target] : heldFrames(session()).frameTargets)
+                ASSERT_EQ(heldFrames(session()).records.at(target).id, id);
         }
-        for (const auto& [target, record] : session().records)
-            EXPECT_EQ(session().frameTargets.at(record.id), target);
+        for (const auto& [target, record] : heldFrames(session()).records)
+            EXPECT_EQ(heldFrames(session()).frameTargets.at(record.id), target);
         EXPECT_GT(verified, 0u); // the run reached the favicon path
         EXPECT_FALSE(session().saveQueue().pending().empty());
     }
@@ -569,7 +569,7 @@ namespace {
         window.window->tabs.selection.reset();
         session.receive(event(Kind::frameRemoved, 2));
         EXPECT_EQ(emptied, 1);
-        EXPECT_TRUE(session.records.empty());
+        EXPECT_TRUE(heldFrames(session).records.empty());
         EXPECT_TRUE(session.saveQueue().pending().empty()); // a private window queues nothing
         (void)first;
     }

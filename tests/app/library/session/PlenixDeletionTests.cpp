@@ -162,8 +162,8 @@ namespace {
         EXPECT_FALSE(session.plenixHandles().plenix(3).has_value());
         EXPECT_FALSE(session.resident().contains(research));
         EXPECT_FALSE(session.storedThemes().contains(research));
-        EXPECT_TRUE(std::none_of(session.records.begin(), session.records.end(), [](const auto& entry) { return entry.first.plenix == 3; }));
-        EXPECT_TRUE(session.connectors.empty());
+        EXPECT_TRUE(std::none_of(heldFrames(session).records.begin(), heldFrames(session).records.end(), [](const auto& entry) { return entry.first.plenix == 3; }));
+        EXPECT_TRUE(heldFrames(session).connectors.empty());
         EXPECT_EQ(deleting.work.stopped.size(), 3u);
         EXPECT_EQ(deleting.work.forgotten, deleting.work.stopped);
         EXPECT_EQ(deleting.work.artwork, (std::vector<Identity<PlenixTag>> {research}));
@@ -344,7 +344,7 @@ namespace {
             EXPECT_EQ(deleting.bridge().events.back(), "end deletion 3");
             EXPECT_EQ(session.selected.peek(), plenixId(plenixB));
             EXPECT_EQ(session.plenixes().peek().size(), 3u);
-            EXPECT_EQ(session.records.size(), 3u);
+            EXPECT_EQ(heldFrames(session).records.size(), 3u);
             EXPECT_EQ(deleting.published, 0);
             EXPECT_TRUE(deleting.work.stopped.empty());
             EXPECT_EQ(rowsOf(deleting.root, plenixB).at("frames"), 3);

@@ -71,7 +71,7 @@ struct Acquisitions {
         };
         media = SessionMedia::make(opened->window->session, std::move(host));
         session->setFrameWork(media.get());
-        for (const auto& [where, record] : session->records)
+        for (const auto& [where, record] : heldFrames(*session).records)
             if (record.id.text() == frame1)
                 target = where;
     }
@@ -209,7 +209,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     other.id = Identity<HistoryTag>();
     EXPECT_FALSE(acquisitions.remote().complete(acquisitions.target, other));
     // The applied history has already pointed the record at the entry's medium.
-    session.records.at(acquisitions.target).content = entry.content;
+    heldFrames(session).records.at(acquisitions.target).content = entry.content;
     ASSERT_TRUE(acquisitions.remote().complete(acquisitions.target, entry));
     ASSERT_EQ(session.media.peek().count(acquisitions.target), 1u);
     EXPECT_EQ(session.media.peek().at(acquisitions.target), acquisitions.viewers[0]);
@@ -217,7 +217,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     EXPECT_FALSE(acquisitions.state().acquiring.peek());
     EXPECT_FALSE(acquisitions.state().prepared.contains(entry.id));
     EXPECT_FALSE(session.acquisitions().contains("road"));
-    const auto& record = session.records.at(acquisitions.target);
+    const auto& record = heldFrames(session).records.at(acquisitions.target);
     const auto kept = session.saveQueue().durabilityAssets().find(session.recordKey(record.id.rawValue));
     ASSERT_NE(kept, session.saveQueue().durabilityAssets().end());
     EXPECT_EQ(kept->second.size(), 1u);
@@ -226,7 +226,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
 TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEntryIsUsedOnce)
 {
     Acquisitions acquisitions("remote-replace");
-    const HistoryEntry shown {Identity<HistoryTag>(), acquisitions.session->records.at(acquisitions.target).id,
+    const HistoryEntry shown {Identity<HistoryTag>(), heldFrames(*acquisitions.session).records.at(acquisitions.target).id,
         Identity<ArtifactTag>(), "A paper", FrameContent::webpage(address), ViewerRestoration::none(), 0, std::nullopt};
     acquisitions.state().history = FrameHistory({shown}, shown.id);
 
@@ -273,7 +273,7 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
     {
         Acquisitions acquisitions("remote-replaced");
         const auto acquisition = acquisitions.download("moved");
-        acquisitions.session->records.at(acquisitions.target).id = Identity<FrameTag>();
+        heldFrames(*acquisitions.session).records.at(acquisitions.target).id = Identity<FrameTag>();
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions().empty(); }));
         EXPECT_EQ(acquisitions.sent("media cancel " + std::to_string(acquisitions.target.frame) + " [moved]"), 1u);
         EXPECT_TRUE(acquisitions.viewers.empty());

@@ -314,7 +314,7 @@ namespace {
         const auto child = frameOn(plenix);
         const auto other = frameOn(plenix);
         queueFrame(bad);
-        session().connectors.insert_or_assign(child.id, FrameConnector {plenix, bad.id, child.id, 1});
+        heldFrames(session()).connectors.insert_or_assign(child.id, FrameConnector {plenix, bad.id, child.id, 1});
         const auto childKey = queueFrame(child);
         queueFrame(other);
         session().save();

@@ -30,15 +30,15 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     // Ids follow storage order; the archived frame is registered but not placed, yet stacks.
     EXPECT_EQ(bridge.reserved, (std::vector<std::array<std::uint64_t, 3>> {{3, 40, 3}}));
     EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
-    EXPECT_EQ(session.records.size(), 3u);
-    EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
+    EXPECT_EQ(heldFrames(session).records.size(), 3u);
+    EXPECT_EQ(heldFrames(session).frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
     ASSERT_EQ(session.navigationStates().size(), 3u);
     const auto& history = session.navigationStates().at(FrameTarget {3, 1})->history;
     EXPECT_EQ(history.order.size(), 2u);
     EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
     EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 7}}));
-    EXPECT_EQ(session.lastOpeningOrder, 7);
-    EXPECT_TRUE(session.connectors.contains(Identity<FrameTag>(*Uuid::parse(frame2))));
+    EXPECT_EQ(heldFrames(session).lastOpeningOrder, 7);
+    EXPECT_TRUE(heldFrames(session).connectors.contains(Identity<FrameTag>(*Uuid::parse(frame2))));
     ASSERT_EQ(bridge.restoredCameras.size(), 1u);
     EXPECT_EQ(bridge.restoredCameras[0].second.x, 12.5);
     EXPECT_EQ(bridge.restoredCameras[0].second.scale, 2.0);
@@ -74,10 +74,10 @@ TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
     EXPECT_FALSE(session.selected.peek().has_value());
     EXPECT_FALSE(session.loading.peek());
     EXPECT_EQ(session.operationError.peek(), "A saved tab could not be restored.");
-    EXPECT_TRUE(session.records.empty());
-    EXPECT_TRUE(session.frameTargets.empty());
+    EXPECT_TRUE(heldFrames(session).records.empty());
+    EXPECT_TRUE(heldFrames(session).frameTargets.empty());
     EXPECT_TRUE(session.navigationStates().empty());
-    EXPECT_TRUE(session.connectors.empty());
+    EXPECT_TRUE(heldFrames(session).connectors.empty());
     EXPECT_FALSE(session.resident().contains(research));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "discard 3", "discard 1", "discard 2"}));
@@ -89,7 +89,7 @@ TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
     EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
     EXPECT_EQ(session.plenixHandles().next(), 4u);
     EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
-    EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame1))), (FrameTarget {3, 1}));
+    EXPECT_EQ(heldFrames(session).frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame1))), (FrameTarget {3, 1}));
     EXPECT_EQ(session.operationError.peek(), std::nullopt);
 }
 
@@ -168,12 +168,12 @@ TEST(SceneOpening, aConnectorToAMissingFrameFailsTheWholeScene)
     });
     auto& session = opened.session();
     EXPECT_EQ(session.operationError.peek(), "Saved connector endpoints could not be restored.");
-    EXPECT_EQ(session.lastOpeningOrder, 11);
-    EXPECT_TRUE(session.records.empty());
+    EXPECT_EQ(heldFrames(session).lastOpeningOrder, 11);
+    EXPECT_TRUE(heldFrames(session).records.empty());
     EXPECT_TRUE(session.navigationStates().empty());
-    EXPECT_TRUE(session.connectors.empty());
-    EXPECT_TRUE(session.incidentConnectors.empty() || std::all_of(session.incidentConnectors.begin(),
-        session.incidentConnectors.end(), [](const auto& entry) { return entry.second.empty(); }));
+    EXPECT_TRUE(heldFrames(session).connectors.empty());
+    EXPECT_TRUE(heldFrames(session).incidentConnectors.empty() || std::all_of(heldFrames(session).incidentConnectors.begin(),
+        heldFrames(session).incidentConnectors.end(), [](const auto& entry) { return entry.second.empty(); }));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_FALSE(session.selected.peek().has_value());
 }
@@ -312,19 +312,19 @@ TEST(SceneOpening, theFrameLimitCountsEveryLoadedRecordWithTheStoredFrames)
         file.frame("C2000000-0000-4000-8000-000000000002", plenixC, framePayload("C2000000-0000-4000-8000-000000000002", plenixC, 2, true));
     });
     auto& session = opened.session();
-    ASSERT_EQ(session.records.size(), 3u);
+    ASSERT_EQ(heldFrames(session).records.size(), 3u);
     // Records of a scene the session cannot evict stand in for a full window.
     std::uint64_t next = 1;
-    while (session.records.size() < PlenixLibrarySession::maximumFrameRecords - 1)
-        session.records.emplace(FrameTarget {999, next++}, FrameRecord {});
+    while (heldFrames(session).records.size() < PlenixLibrarySession::maximumFrameRecords - 1)
+        heldFrames(session).records.emplace(FrameTarget {999, next++}, FrameRecord {});
     EXPECT_FALSE(opened.select(plenixId(plenixC)));
     EXPECT_EQ(session.operationError.peek(),
         "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.");
     EXPECT_FALSE(session.plenixHandles().contains(plenixId(plenixC)));
 
-    session.records.erase(FrameTarget {999, 1});
+    heldFrames(session).records.erase(FrameTarget {999, 1});
     EXPECT_TRUE(opened.select(plenixId(plenixC)));
-    EXPECT_EQ(session.records.size(), PlenixLibrarySession::maximumFrameRecords);
+    EXPECT_EQ(heldFrames(session).records.size(), PlenixLibrarySession::maximumFrameRecords);
 }
 
 TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)

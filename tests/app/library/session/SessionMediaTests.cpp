@@ -81,8 +81,8 @@ struct MediaFrames {
         media = SessionMedia::make(shared, std::move(host));
         // Each frame's picture is a private one, so loading needs no store.
         for (std::uint64_t frame = 1; frame <= count; ++frame) {
-            session->records[{handle, frame}] = mediaRecord(MediaKind::image);
-            const auto& content = std::get<FrameContent::Media>(session->records[{handle, frame}].content.value);
+            heldFrames(*session).records[{handle, frame}] = mediaRecord(MediaKind::image);
+            const auto& content = std::get<FrameContent::Media>(heldFrames(*session).records[{handle, frame}].content.value);
             media->privateImages[content.source.asset] = QByteArray("\x89PNG");
         }
     }
@@ -150,13 +150,13 @@ TEST(SessionMediaTest, FocusingAFailedFrameClearsItsTextSelectsItAndStartsItAgai
 {
     MediaFrames frames;
     // A private window without the picture's bytes cannot load it.
-    frames.media->privateImages.erase(std::get<FrameContent::Media>(frames.session->records[{handle, 1}].content.value).source.asset);
+    frames.media->privateImages.erase(std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset);
     frames.media->activateMedia({handle, 1}, false);
     EXPECT_FALSE(frames.viewer(1));
     EXPECT_EQ(frames.media->mediaError({handle, 1}), std::optional<std::string>(SessionMedia::privateImageUnavailableText));
     frames.bridge->events.clear();
-    frames.session->records[{handle, 1}] = mediaRecord(MediaKind::image);
-    const auto asset = std::get<FrameContent::Media>(frames.session->records[{handle, 1}].content.value).source.asset;
+    heldFrames(*frames.session).records[{handle, 1}] = mediaRecord(MediaKind::image);
+    const auto asset = std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset;
     frames.media->privateImages[asset] = QByteArray("not a picture");
     frames.media->activateMedia({handle, 1}, true);
     EXPECT_FALSE(frames.media->mediaError({handle, 1}));
@@ -206,12 +206,12 @@ FrameTarget mediaTarget(Opened& opened, MediaFrames& frames)
 {
     EXPECT_TRUE(opened.select(plenixId(plenixB)));
     const auto target = *opened.session().target(Identity<FrameTag>(*Uuid::parse(frame1)));
-    FrameRecord record = opened.session().records.at(target);
+    FrameRecord record = heldFrames(opened.session()).records.at(target);
     MediaSource source;
     source.asset = Identity<AssetTag>(*Uuid::parse(artifact));
     source.kind = MediaKind::pdf;
     record.content = FrameContent::media(source);
-    opened.session().records[target] = record;
+    heldFrames(opened.session()).records[target] = record;
     (void)frames;
     return target;
 }
@@ -237,9 +237,9 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     EXPECT_TRUE(viewer->ownsAssetLease);
     EXPECT_EQ(leases(opened), 1);
 
-    const SaveKey key = opened.session().recordKey(opened.session().records.at(target).id.rawValue);
+    const SaveKey key = opened.session().recordKey(heldFrames(opened.session()).records.at(target).id.rawValue);
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
-    EXPECT_EQ(opened.session().records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
+    EXPECT_EQ(heldFrames(opened.session()).records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     const auto& history = opened.session().navigationStates().at(target)->history;
     EXPECT_EQ(history.entries.at(*history.current).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     ASSERT_TRUE(opened.session().hasPending(key));
@@ -248,7 +248,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
     EXPECT_FALSE(opened.session().hasPending(key));
     // A report for a frame that shows another artifact now is ignored.
-    opened.session().records.at(target).artifact = Identity<ArtifactTag>(Uuid::random());
+    heldFrames(opened.session()).records.at(target).artifact = Identity<ArtifactTag>(Uuid::random());
     viewer->changed(ViewerRestoration::pdf(6, 0, 1));
     EXPECT_FALSE(opened.session().hasPending(key));
 

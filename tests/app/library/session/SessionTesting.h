@@ -2,6 +2,7 @@
 
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/RegularWindowLibrary.h"
+#include "tests/app/library/session/FrameGraphTesting.h"
 #include "platform/Executor.h"
 
 #include <gtest/gtest.h>

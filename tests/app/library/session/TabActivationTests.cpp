@@ -269,8 +269,8 @@ namespace {
     {
         auto source = page;
         const auto child = frame({3, 2}, FrameContent::webpage("https://c.test/"), "Child");
-        session().connectors[child.id] = FrameConnector {shown, source.id, child.id, 3};
-        const auto expected = TabSource {session().serial, session().connectors[child.id], "A page", std::nullopt};
+        heldFrames(session()).connectors[child.id] = FrameConnector {shown, source.id, child.id, 3};
+        const auto expected = TabSource {session().serial, heldFrames(session()).connectors[child.id], "A page", std::nullopt};
         const struct {
             const char* name;
             std::function<void(TabActivationTest&)> change;
@@ -279,7 +279,7 @@ namespace {
             {"a live source", [](TabActivationTest&) { }, true},
             {"another plenix selected", [](TabActivationTest& t) { t.session().selected.set(t.other); }, false},
             {"a source waiting to be archived",
-                [](TabActivationTest& t) { t.session().pendingArchives[FrameTarget {3, 1}] = [] { }; }, false},
+                [](TabActivationTest& t) { heldFrames(t.session()).pendingArchives[FrameTarget {3, 1}] = [] { }; }, false},
             {"a source without a name", [](TabActivationTest& t) { t.frame({3, 1}, FrameContent::webpage("about:blank"), ""); },
                 false},
         };
@@ -294,7 +294,7 @@ namespace {
                 EXPECT_FALSE(session().reopenSource(*found));
             }
             session().selected.set(shown);
-            session().pendingArchives.clear();
+            heldFrames(session()).pendingArchives.clear();
             frame({3, 1}, FrameContent::webpage("https://a.test/"), "A page");
         }
         EXPECT_EQ(session().tabSource(source.id), std::nullopt); // no edge into it
@@ -304,7 +304,7 @@ namespace {
     {
         auto archived = frame({3, 3}, FrameContent::webpage("https://d.test/"));
         archived.archivedAt = Date {};
-        session().records.insert_or_assign({3, 3}, archived);
+        heldFrames(session()).records.insert_or_assign({3, 3}, archived);
         EXPECT_FALSE(session().revealTab(archived.id, shown, false));
         EXPECT_FALSE(session().revealTab(elsewhere.id, other, false)); // not the selected plenix
         EXPECT_FALSE(session().revealTab(Identity<FrameTag> {}, shown, false));
@@ -317,7 +317,7 @@ namespace {
         const auto child = frame({3, 2}, FrameContent::webpage("https://c.test/"));
         session().retainConnector(FrameConnector {shown, page.id, child.id, 3});
         session().tidyRoots.set({page.id});
-        session().deferredRoots[child.id] = page.id;
+        heldFrames(session()).deferredRoots[child.id] = page.id;
         ASSERT_TRUE(session().deferredArrangement(child));
         bridge().events.clear();
         EXPECT_TRUE(session().revealTab(child.id, shown, false));
@@ -329,7 +329,7 @@ namespace {
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"revealTab 2"}));
         // Visiting the branch's frame consumes its wait.
         session().consumeDeferred(page.id);
-        EXPECT_TRUE(session().deferredRoots.empty());
+        EXPECT_TRUE(heldFrames(session()).deferredRoots.empty());
     }
 
     TEST_F(TabActivationTest, FittingRailTabsAndSendingTheirSlots)
