@@ -92,9 +92,25 @@ void PDFReports::take(QWebEngineDownloadRequest* request)
     request->setDownloadDirectory(folder);
     request->setDownloadFileName(QLatin1String(fetchedName));
     const std::uint64_t document = m_document;
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this,
-            [this, request, folder, document] { fetched(request, folder, document); });
+    m_request = request;
+    m_folder = folder;
+    // The request is the context, so the folder goes even when this page went first.
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, request,
+        [self = QPointer(this), request, folder, document] {
+            if (self)
+                self->fetched(request, folder, document);
+            else if (request->isFinished())
+                QDir(folder).removeRecursively();
+        });
     request->accept();
+}
+
+PDFReports::~PDFReports()
+{
+    if (m_request && !m_request->isFinished())
+        m_request->cancel();
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
 }
 
 void PDFReports::fetched(QWebEngineDownloadRequest* request, const QString& folder, std::uint64_t document)
@@ -107,6 +123,10 @@ void PDFReports::fetched(QWebEngineDownloadRequest* request, const QString& fold
         : -1;
     // The receiver keeps the open file; its name goes at once.
     QDir(folder).removeRecursively();
+    if (m_folder == folder) {
+        m_folder.clear();
+        m_request.clear();
+    }
     if (descriptor < 0)
         return;
     struct stat status {};
@@ -118,8 +138,9 @@ void PDFReports::fetched(QWebEngineDownloadRequest* request, const QString& fold
         return;
     }
     const auto length = static_cast<quint32>(status.st_size);
-    QMetaObject::invokeMethod(receiver, "plenixLoadedPDF", Qt::DirectConnection,
-        Q_ARG(QString, request->url().toString(QUrl::FullyEncoded)), Q_ARG(int, descriptor), Q_ARG(quint32, length));
+    if (!QMetaObject::invokeMethod(receiver, "plenixLoadedPDF", Qt::DirectConnection,
+            Q_ARG(QString, request->url().toString(QUrl::FullyEncoded)), Q_ARG(int, descriptor), Q_ARG(quint32, length)))
+        ::close(descriptor);
 }
 
 } // namespace plenix::engine

@@ -29,6 +29,9 @@ public:
     static constexpr const char* pdfType = "application/pdf";
 
     PDFReports(EnginePageView* view, QWebEnginePage* page);
+    // A fetch still running is cancelled and its folder removed: nothing of a page's PDF stays
+    // on disk after the page.
+    ~PDFReports() override;
 
 private:
     void loaded(bool ok);
@@ -41,6 +44,8 @@ private:
     // Counts the page's loads: a fetch of an earlier document reports nothing.
     std::uint64_t m_document = 0;
     QUrl m_fetching;
+    QPointer<QWebEngineDownloadRequest> m_request;
+    QString m_folder;
 };
 
 } // namespace plenix::engine

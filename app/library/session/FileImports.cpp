@@ -151,11 +151,10 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     };
     const auto plenix = session->selected.peek();
     const auto handle = plenix ? session->plenixHandles().handle(*plenix) : std::nullopt;
-    const std::string admission = plenix ? admissionText(session->newTabAdmission(*plenix)) : std::string();
-    if (!admission.empty() || !handle) {
+    const auto refused = plenix ? PlenixLibrarySession::admissionRefusal(session->newTabAdmission(*plenix)) : std::nullopt;
+    if (refused || !handle) {
         release();
-        return finish(file, std::nullopt,
-            admission.empty() ? LibraryFailure(LibraryRefusal::unplacedFile) : LibraryFailure {admission});
+        return finish(file, std::nullopt, LibraryFailure(refused.value_or(LibraryRefusal::unplacedFile)));
     }
     auto& bridge = session->bridge();
     const FrameContent content {FrameContent::Media {source}};
