@@ -220,6 +220,14 @@ private:
             Http::respond(socket, "application/pdf", pdfDocument());
             return;
         }
+        // The page's own load gets the whole document; a later fetch of it is held halfway.
+        if (path == "/held-report.pdf") {
+            if (heldReportRequests++ == 0)
+                Http::respond(socket, "application/pdf", pdfDocument());
+            else
+                serveHeld(socket, "application/pdf", "", pdfDocument());
+            return;
+        }
         const auto found = sitePages().find(path);
         if (found == sitePages().end())
             Http::respond(socket, "text/html; charset=utf-8", "missing", "404 Not Found");
@@ -236,16 +244,19 @@ private:
             {"/download/passwd", "/etc/passwd"},
             {"/download/held", "../../x"},
         };
+        const QByteArray disposition = "Content-Disposition: attachment; filename=\"" + names.at(path) + "\"\r\n";
+        if (path == "/download/held")
+            return serveHeld(socket, "application/octet-stream", disposition, downloadBody());
         const QByteArray body = downloadBody();
-        socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                      "Content-Disposition: attachment; filename=\"" +
-                      names.at(path) + "\"\r\nContent-Length: " + QByteArray::number(body.size()) +
-                      "\r\nConnection: close\r\n\r\n");
-        if (path != "/download/held") {
-            socket->write(body);
-            socket->disconnectFromHost();
-            return;
-        }
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n" + disposition
+                      + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+        socket->write(body);
+        socket->disconnectFromHost();
+    }
+    static void serveHeld(QTcpSocket* socket, const QByteArray& type, const QByteArray& headers, const QByteArray& body)
+    {
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n" + headers
+                      + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
         socket->write(body.left(body.size() / 2));
         auto* poll = new QTimer(socket);
         QObject::connect(poll, &QTimer::timeout, socket, [socket, poll, body] {
@@ -285,6 +296,7 @@ public:
         return body;
     }
     static inline bool releaseHeld = false;
+    static inline int heldReportRequests = 0;
 };
 
 using plenix::testing::waitFor;
@@ -1637,6 +1649,35 @@ TEST_F(EngineDownloads, APDFThePageShowsReachesTheParentThatAnswersAsAFileWithou
     EXPECT_EQ(report.length, quint32(LoopbackServer::pdfDocument().size()));
     EXPECT_EQ(report.names, nlink_t {0}) << "the fetched file keeps no name on disk";
     EXPECT_EQ(download, nullptr) << "the page's own fetch is not one of the client's downloads";
+}
+
+// The fetch folders of a page's PDF reports left in the temporary folder.
+QStringList pdfFetchFolders()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("plenix-pdf-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+TEST_F(EngineDownloads, APageClosedWhileItsPDFIsFetchedLeavesNoFolderBehind)
+{
+    PDFReceiver receiver;
+    auto* view = static_cast<QWidget*>(page->nativeView());
+    view->setParent(&receiver);
+    receiver.resize(400, 300);
+    view->resize(400, 300);
+    receiver.show();
+    page->setVisible(true);
+    ASSERT_TRUE(QMetaObject::invokeMethod(view, "plenixReportPDFs", Qt::DirectConnection));
+    LoopbackServer::heldReportRequests = 0;
+    const QStringList before = pdfFetchFolders();
+    ASSERT_TRUE(page->load(engine().server.url("/held-report.pdf")));
+    // The fetch has its folder while its second half is held.
+    ASSERT_TRUE(waitFor([&] { return pdfFetchFolders().size() > before.size(); }, 30000));
+    view->setParent(nullptr);
+    closeAndWait(page);
+    LoopbackServer::releaseHeld = true;
+    EXPECT_TRUE(waitFor([&] { return pdfFetchFolders() == before; }, 15000)) << pdfFetchFolders().join(' ').toStdString();
+    EXPECT_TRUE(receiver.reports.empty());
+    EXPECT_EQ(download, nullptr);
 }
 
 // Waits for a completion whose result type is `Result`.
