@@ -477,7 +477,7 @@ void PlenixHostView::shutdown()
     m_live->setClosing();
     m_captures->close();
     m_windowMonitor.reset();
-    m_publicationTimer.cancel();
+    m_publication.cancel();
     if (m_loop)
         m_loop->shutdown();
     // The render queue finishes what it holds before the renderer goes.

@@ -28,6 +28,7 @@
 #include "native/view/RenderingFailure.h"
 #include "native/view/SceneCounters.h"
 #include "native/view/SceneInput.h"
+#include "native/view/ScenePublication.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
 #include "native/view/SpaceTap.h"
@@ -179,7 +180,8 @@ class PlenixHostView final : public QOpenGLWidget,
                              private FocusPinchHost,
                              private WheelRouteHost,
                              private SpaceTapHost,
-                             private HitTestHost {
+                             private HitTestHost,
+                             private ScenePublicationHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -311,9 +313,9 @@ public:
     void scheduleScenePublication();
     std::chrono::nanoseconds sceneDelay() const;
     void publishScene();
-    bool sceneScheduled() const { return m_sceneScheduled; }
-    const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
-    const std::string& sceneSummary() const { return m_sceneSummary; }
+    bool sceneScheduled() const { return m_publication.scheduled(); }
+    const PlenixSceneStatus& sceneStatusValue() const { return m_publication.status(); }
+    const std::string& sceneSummary() const { return m_publication.summary(); }
     std::uint64_t headerPublications() const { return m_headers.publications(); }
     std::uint64_t scenePreparations() const { return m_sceneCounters.preparations(); }
     const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
@@ -656,16 +658,16 @@ private:
     double m_contentsScale = 1;
 
     // Publication and status.
-    bool m_sceneScheduled = false;
-    platform::Timer m_publicationTimer;
-    PlenixSceneStatus m_sceneStatusValue{};
-    std::string m_sceneSummary;
-    std::uint64_t m_anchorRevision = 0;
+    // ScenePublicationHost
+    platform::TimerService& publicationTimers() const override;
+    platform::Executor& publicationQueue() const override;
+    const EnvironmentLookup& publicationEnvironment() const override;
+    bool publicationPacesPages() const override;
+    void publicationDue() override;
+    ScenePublication m_publication{*this};
     HeaderProjection m_headers;
     std::uint64_t m_pointerFrame = 0;
     SceneCounters m_sceneCounters;
-    platform::Instant m_lastEmbeddedScenePublication{};
-    platform::Instant m_travelUntil{};
     FocusTravel m_travel;
     std::uint64_t m_pageID = 0;
     bool m_plenixFocus = false;

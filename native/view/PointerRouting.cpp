@@ -71,7 +71,7 @@ bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type, 
     return target != nullptr && sendMouse(target, mouseEventAt(target, event, type, local));
 }
 
-void PlenixHostView::markTravel() { m_travelUntil = m_services.timers->clock().now() + travelHold; }
+void PlenixHostView::markTravel() { m_publication.travelFor(travelHold); }
 
 bool PlenixHostView::focusTravelInProgress() { return hitFocusTravelling(); }
 
@@ -309,7 +309,7 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
     if (!manualRoot() || m_travel.frame() != 0)
         return;
     if (event.buttons() != Qt::NoButton || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress() || m_pointer.handTool()
-        || m_services.timers->clock().now() < m_travelUntil)
+        || m_publication.travelling())
         return;
     const QPointF p = plenixPoint(event.position());
     const ResizeGrip grip = m_resize.hitAt(p);
@@ -337,7 +337,7 @@ void PlenixHostView::mouseExited()
     if (!manualRoot())
         return;
     if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-        m_anchorRevision = 0;
+        m_publication.resetAnchors();
         scheduleScenePublication();
     } else if (m_travel.frame() == 0) {
         pointerPageHover();
@@ -417,7 +417,7 @@ void PlenixHostView::setHandTool(bool on)
 {
     if (!m_pointer.setHandTool(on))
         return;
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     if (on)
         m_resize.finish(false);
     m_resize.refreshHover();
@@ -429,7 +429,7 @@ bool PlenixHostView::permitsPointerPromotion() const
     if (overlayState() == 1 || m_closing || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress()
         || m_pointer.handTool())
         return false;
-    return m_services.timers->clock().now() >= m_travelUntil;
+    return !m_publication.travelling();
 }
 
 void PlenixHostView::cancelInput()
@@ -462,7 +462,7 @@ void PlenixHostView::windowResignedKey()
     cancelInput();
     m_pointer.stopTrackingHeader();
     m_resize.showGrip({});
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     scheduleScenePublication();
 }
 

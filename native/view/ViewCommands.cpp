@@ -49,8 +49,7 @@ void PlenixHostView::makeFrameOperations()
         m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
     };
     host.travelFor = [this](double seconds) {
-        m_travelUntil = m_services.timers->clock().now()
-            + std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
+        m_publication.travelFor(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds)));
     };
     host.relatedFocusInvolves = [this](std::uint64_t frame) {
         return m_relatedFocus && (frame == m_travel.frame() || frame == m_pointerFrame);
@@ -74,7 +73,7 @@ void PlenixHostView::makeFrameOperations()
     host.replaceScene = [this](OwnedScene scene) {
         if (m_scenes->replaceScene(scene.get()))
             scene.release();
-        m_anchorRevision = 0;
+        m_publication.resetAnchors();
         scheduleScene();
     };
     m_operations = std::make_unique<FrameOperations>(std::move(host));
@@ -382,7 +381,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
 
     m_scenes->show(plenix);
     m_travel.setFrame(focusedFrame);
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     finishEmbeddedFocusLayout();
     if (focusedFrame != 0)
         syncViewportForFrame(focusedFrame, plenix);

@@ -58,7 +58,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
     }
     finishFocusedSurface(0);
     m_travel.setFrame(frame, headerHeight);
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     finishEmbeddedFocusLayout();
 
     const std::uint64_t plenix = m_scenes->plenixID();
