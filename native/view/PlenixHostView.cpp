@@ -93,7 +93,7 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
     m_lastFrameSize = size;
     const ViewSize creationWindow = window() != this ? ViewSize{double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
-    m_plenixFocus = m_settings.plenixFocus;
+    m_focusOwner.setPlenix(m_settings.plenixFocus);
     if (!m_services.timers) {
         m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
         m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
@@ -454,7 +454,7 @@ bool PlenixHostView::event(QEvent* event)
     // Control-A selects every frame while the plenix holds the keyboard, before any menu's shortcut.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_A && heldModifiers(key->modifiers()) == Qt::ControlModifier && m_plenixFocus
+        if (key->key() == Qt::Key_A && heldModifiers(key->modifiers()) == Qt::ControlModifier && m_focusOwner.plenix()
             && m_travel.frame() == 0 && m_settings.manualFrames && hasFocus()) {
             event->accept();
             return true;

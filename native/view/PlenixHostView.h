@@ -11,6 +11,7 @@
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusPinchRoute.h"
+#include "native/view/FocusOwner.h"
 #include "native/view/FocusTravel.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
@@ -409,10 +410,10 @@ public:
     void windowResignedKey();
     void focusPlenix() override;
     void claimInputFocus() override;
-    bool plenixFocus() const { return m_plenixFocus; }
+    bool plenixFocus() const { return m_focusOwner.plenix(); }
     bool plenixPointer() const { return m_pointer.plenixPointer(); }
     bool chromeGesture() const { return m_pointer.chromeGesture(); }
-    std::uint64_t pointerFrame() const { return m_pointerFrame; }
+    std::uint64_t pointerFrame() const { return m_headers.pointed(); }
     const std::optional<FrameBodyPress>& bodyPress() const { return m_pointer.bodyPress(); }
     void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
 
@@ -459,9 +460,9 @@ public:
     // Media frames and related-frame travel, as the window's monitor sees them.
     void setMediaFocusFrame(std::uint64_t frame) override;
     std::uint64_t mediaWheelFrame() const { return m_mediaWheel.frame(); }
-    void setRelatedFocus(bool engaged) { m_relatedFocus = engaged; }
-    bool relatedFocus() const { return m_relatedFocus; }
-    void interruptRelatedFocus() override { m_relatedFocus = false; }
+    void setRelatedFocus(bool engaged) { m_focusOwner.setRelated(engaged); }
+    bool relatedFocus() const { return m_focusOwner.related(); }
+    void interruptRelatedFocus() override { m_focusOwner.setRelated(false); }
 
     // Input focus and the keyboard.
     bool ownsInputFocus() const override;
@@ -666,12 +667,10 @@ private:
     void publicationDue() override;
     ScenePublication m_publication{*this};
     HeaderProjection m_headers;
-    std::uint64_t m_pointerFrame = 0;
     SceneCounters m_sceneCounters;
     FocusTravel m_travel;
     std::uint64_t m_pageID = 0;
-    bool m_plenixFocus = false;
-    std::uint64_t m_mediaFocusFrame = 0;
+    FocusOwner m_focusOwner;
     PreviewState m_previewState = PreviewState::none;
     std::map<std::uint64_t, SelectedFrameAccessibility> m_selectedAccessibility;
 
@@ -714,8 +713,6 @@ private:
     bool focusPinchPageListed(std::uint64_t page) const override;
     FocusPinchRoute m_pinch{*this};
     MediaWheel m_mediaWheel;
-    bool m_relatedFocus = false;
-    bool m_transferringEmbeddedFocus = false;
 
     // WebPressHost
     platform::TimerService& webPressTimers() const override;

@@ -31,7 +31,7 @@ void PlenixHostView::bindOperations()
 void PlenixHostView::makeFrameOperations()
 {
     FrameOperationsHost host = frameOperationsHost(*this, m_services.timers->clock());
-    host.plenixFocus = [this] { return m_plenixFocus; };
+    host.plenixFocus = [this] { return m_focusOwner.plenix(); };
     // The view's own live resize is a corner held by the pointer.
     host.inLiveResize = [this] { return m_resize.captured(); };
     host.contextualControlsVisible = [this] { return m_contextualControlsVisible; };
@@ -52,7 +52,7 @@ void PlenixHostView::makeFrameOperations()
         m_publication.travelFor(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds)));
     };
     host.relatedFocusInvolves = [this](std::uint64_t frame) {
-        return m_relatedFocus && (frame == m_travel.frame() || frame == m_pointerFrame);
+        return m_focusOwner.related() && (frame == m_travel.frame() || frame == m_headers.pointed());
     };
     host.dropSpaceTap = [this](std::optional<std::pair<std::uint64_t, std::uint64_t>> only) {
         if (only)

@@ -149,7 +149,7 @@ void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branch
     constexpr std::uint32_t capacity = HeaderProjection::capacity;
     std::array<PlenixFrameHeader, capacity> headers{};
     const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_headers(scene, headers.data(), capacity, m_headers.held(), m_pointerFrame, viewWidth, viewHeight),
+        plenix_scene_headers(scene, headers.data(), capacity, m_headers.held(), m_headers.pointed(), viewWidth, viewHeight),
         capacity);
     const std::span<const PlenixFrameHeader> published(headers.data(), count);
     m_headers.published(published);
@@ -185,10 +185,7 @@ void PlenixHostView::updateSceneStatus()
     } else {
         focusable = status.first_frame_live;
     }
-    const InputFocus focus = m_mediaFocusFrame != 0 ? InputFocus::content
-        : m_plenixFocus                             ? InputFocus::plenix
-                                                    : InputFocus::page;
-    std::string summary = plenix::view::sceneSummary(status, focus, m_previewState);
+    std::string summary = plenix::view::sceneSummary(status, m_focusOwner.input(), m_previewState);
     if (!m_publication.summarize(std::move(summary)))
         return;
     if (m_callbacks.sceneStatus)
@@ -245,7 +242,7 @@ void PlenixHostView::setFocusFrame(std::uint64_t frame, double headerHeight)
 
 void PlenixHostView::setPlenixFocus(bool focused)
 {
-    m_plenixFocus = focused;
+    m_focusOwner.setPlenix(focused);
     scheduleScene();
 }
 
