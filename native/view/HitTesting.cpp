@@ -45,7 +45,7 @@ bool PlenixHostView::hitHasScene() const { return m_scenes->scene() != nullptr; 
 std::uint64_t PlenixHostView::hitSceneBody(QPointF point) const
 {
     if (m_hostsEmbeddedPages)
-        return plenix_displayed_body_hit(m_displayedScene.get(), m_scenes->scene(), point.x(), point.y());
+        return plenix_displayed_body_hit(m_frames.displayed().get(), m_scenes->scene(), point.x(), point.y());
     return plenix_scene_body_hit(m_scenes->scene(), point.x(), point.y());
 }
 

@@ -355,7 +355,7 @@ void PlenixHostView::paintGL()
 {
     if (m_closing || !m_services.renderer)
         return;
-    m_painted.reset();
+    m_frames.drop();
     const std::uint64_t rendered = m_services.renderer->statistics().rendered;
     m_services.renderer->paint();
     // Qt also paints the view on its own (an expose, a clear widget above it changing). Such a
@@ -375,7 +375,7 @@ void PlenixHostView::paintGL()
         scheduleScene();
     // A view with embedded pages presents only the root frames the renderer handed over.
     if (!m_hostsEmbeddedPages)
-        m_painted = PaintedFrame{m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0};
+        m_frames.painted({m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0});
 }
 
 bool PlenixHostView::presentEmbeddedRoot(
@@ -383,16 +383,16 @@ bool PlenixHostView::presentEmbeddedRoot(
 {
     if (m_closing)
         return false;
-    m_painted = PaintedFrame{m_layer.submit(), generation, std::move(displayed), scale};
+    m_frames.painted({m_layer.submit(), generation, std::move(displayed), scale});
     return true;
 }
 
 void PlenixHostView::framePresented()
 {
-    if (!m_painted)
+    const std::optional<PaintedFrame> taken = m_frames.take();
+    if (!taken)
         return;
-    const PaintedFrame frame = std::move(*m_painted);
-    m_painted.reset();
+    const PaintedFrame& frame = *taken;
     bool placed = false;
     bool pagePixels = false;
     const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed, &pagePixels] {
@@ -408,10 +408,7 @@ void PlenixHostView::framePresented()
             pagePixels = placements && std::any_of(placements->pages.begin(), placements->pages.end(),
                 [](const EmbeddedPlacement& page) { return page.generation != 0; });
         }
-        if (frame.displayed)
-            m_displayedScene = frame.displayed;
-        if (frame.scale > 0 && frame.scale != m_contentsScale)
-            m_contentsScale = frame.scale;
+        m_frames.shown(frame);
         return true;
     });
     if (placed)

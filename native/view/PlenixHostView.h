@@ -18,6 +18,7 @@
 #include "native/view/MediaWheel.h"
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
+#include "native/view/PaintedFrames.h"
 #include "native/view/PickupCamera.h"
 #include "native/view/PickupGuides.h"
 #include "native/view/ImageDropWatch.h"
@@ -528,8 +529,8 @@ public:
     // output `generation`: it is presented when the widget's frame is swapped, together with the
     // page views placed for `displayed`. Answers whether the frame was taken.
     bool presentEmbeddedRoot(std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale);
-    const std::shared_ptr<PlenixDisplayedScene>& displayedScene() const { return m_displayedScene; }
-    double contentsScale() const { return m_contentsScale; }
+    const std::shared_ptr<PlenixDisplayedScene>& displayedScene() const { return m_frames.displayed(); }
+    double contentsScale() const { return m_frames.contentsScale(); }
 
     // Activity code of a resize.
     static constexpr std::uint32_t resizedActivity = 107;
@@ -646,17 +647,8 @@ private:
     // With a telemetry folder, in a root view of a window that is not private.
     std::unique_ptr<GpuTelemetryWriter> m_telemetryWriter;
 
-    // The frame painted last and the output generation it was drawn for, until it is swapped.
-    struct PaintedFrame {
-        std::uint64_t sequence = 0;
-        std::uint64_t generation = 0;
-        std::shared_ptr<PlenixDisplayedScene> displayed;
-        double scale = 0;
-    };
-    std::optional<PaintedFrame> m_painted;
-    std::shared_ptr<PlenixDisplayedScene> m_displayedScene;
+    PaintedFrames m_frames;
     CameraRest m_cameraRest;
-    double m_contentsScale = 1;
 
     // Publication and status.
     // ScenePublicationHost

@@ -83,7 +83,7 @@ void PlenixHostView::makePickups()
 {
     PickupCameraHost pickup;
     pickup.scene = [this] { return m_scenes->scene(); };
-    pickup.displayedScene = [this] { return m_displayedScene.get(); };
+    pickup.displayedScene = [this] { return m_frames.displayed().get(); };
     pickup.plenixID = [this] { return m_scenes->plenixID(); };
     pickup.closing = [this] { return m_closing; };
     pickup.focusFrame = [this] { return m_travel.frame(); };

@@ -261,7 +261,7 @@ SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
     if (input.kind == SceneInputKind::press && m_pointer.bodyPress() && m_pointer.bodyPress()->embeddedTarget)
         pressed = m_pointer.bodyPress()->frame;
     return plenix::view::sceneInput(
-        m_scenes->scene(), m_displayedScene.get(), input, pressed, m_services.timers->clock(), m_services.copyStream);
+        m_scenes->scene(), m_frames.displayed().get(), input, pressed, m_services.timers->clock(), m_services.copyStream);
 }
 
 } // namespace plenix::view
