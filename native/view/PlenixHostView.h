@@ -33,6 +33,7 @@
 #include "native/view/ScenePublication.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
+#include "native/view/SelectedAccessibility.h"
 #include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
@@ -148,12 +149,6 @@ public:
     virtual bool drain() { return true; }
     // The page operations; none for a renderer that hosts no live pages.
     virtual PageRenderer* pages() { return nullptr; }
-};
-
-// What an accessibility element of a selected frame shows.
-struct SelectedFrameAccessibility {
-    std::string label;
-    QRectF screenFrame;
 };
 
 // What the view is built over; tests hand in a fake clock, a manual render queue and a
@@ -320,7 +315,7 @@ public:
     const std::string& sceneSummary() const { return m_publication.summary(); }
     std::uint64_t headerPublications() const { return m_headers.publications(); }
     std::uint64_t scenePreparations() const { return m_sceneCounters.preparations(); }
-    const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
+    const SelectedAccessibility::Elements& selectedAccessibility() const { return m_selectedAccessibility.elements(); }
     // Activates a selected frame from its accessibility element; false when it no longer can.
     bool activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame);
 
@@ -664,10 +659,9 @@ private:
     std::uint64_t m_pageID = 0;
     FocusOwner m_focusOwner;
     PreviewState m_previewState = PreviewState::none;
-    std::map<std::uint64_t, SelectedFrameAccessibility> m_selectedAccessibility;
+    SelectedAccessibility m_selectedAccessibility;
 
     // Headers and theme.
-    std::optional<ThemeColors> m_theme;
     bool m_contextualControlsVisible = false;
     std::function<void()> m_locationTarget;
 
@@ -775,7 +769,6 @@ private:
     std::unique_ptr<PickupGuides> m_pickupGuides;
     ImageDropWatch m_imageDrop;
     BoardBackdrop m_backdrop;
-    bool m_branchPresented = false;
     bool m_shutdownRequested = false;
     std::vector<std::function<void()>> m_shutdownDone;
 

@@ -75,8 +75,7 @@ void PlenixHostView::setThemeColors(const ThemeColors& colours, std::uint64_t re
     // Theme updates may arrive out of order; an older one never overwrites a newer one.
     if (revision < configuration.theme_revision)
         return;
-    m_theme = colours;
-    applyThemeColors(*m_theme, configuration);
+    applyThemeColors(colours, configuration);
     configuration.connector_width = themeConnectorWidth;
     configuration.connector_arrow = themeConnectorArrow;
     configuration.theme_revision = revision;

@@ -202,26 +202,10 @@ void PlenixHostView::updateSelectedAccessibility()
     std::vector<PlenixSelectedFrame> selected(accessibleSelectionCapacity);
     const std::uint64_t count = std::min<std::uint64_t>(
         plenix_scene_selection(scene, selected.data(), accessibleSelectionCapacity, width(), height()), selected.size());
-    std::map<std::uint64_t, SelectedFrameAccessibility> elements;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const PlenixSelectedFrame& frame = selected[i];
-        const QRectF local(frame.x, frame.y, frame.width, frame.height);
-        const QRectF screen(QPointF(mapToGlobal(local.topLeft().toPoint())), local.size());
-        auto found = m_selectedAccessibility.find(frame.frame);
-        SelectedFrameAccessibility element;
-        if (found != m_selectedAccessibility.end()) {
-            element = std::move(found->second);
-        } else {
-            element.label = plenix_scene_is_webpage(scene, frame.frame)
-                ? "Tab " + std::to_string(frame.frame) + ", selected — activate webpage"
-                : "Tab " + std::to_string(frame.frame) + ", selected";
-        }
-        if (element.screenFrame != screen)
-            element.screenFrame = screen;
-        elements.emplace(frame.frame, std::move(element));
-    }
-    // Elements of frames no longer selected go.
-    m_selectedAccessibility = std::move(elements);
+    m_selectedAccessibility.update(
+        std::span<const PlenixSelectedFrame>(selected.data(), count),
+        [this](const QRectF& local) { return QRectF(QPointF(mapToGlobal(local.topLeft().toPoint())), local.size()); },
+        [scene](std::uint64_t frame) { return plenix_scene_is_webpage(scene, frame); });
 }
 
 bool PlenixHostView::activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame)
