@@ -34,6 +34,7 @@
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
 #include "native/view/SelectedAccessibility.h"
+#include "native/view/ShutdownWaiters.h"
 #include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
@@ -769,8 +770,7 @@ private:
     std::unique_ptr<PickupGuides> m_pickupGuides;
     ImageDropWatch m_imageDrop;
     BoardBackdrop m_backdrop;
-    bool m_shutdownRequested = false;
-    std::vector<std::function<void()>> m_shutdownDone;
+    ShutdownWaiters m_shutdownWaiters;
 
     // Live pages; made with the view.
     void makeLivePages();
