@@ -659,7 +659,6 @@ private:
     FocusTravel m_travel;
     std::uint64_t m_pageID = 0;
     FocusOwner m_focusOwner;
-    PreviewState m_previewState = PreviewState::none;
     SelectedAccessibility m_selectedAccessibility;
 
     // Headers and theme.

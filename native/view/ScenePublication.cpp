@@ -61,8 +61,9 @@ PlenixSceneStatus ScenePublication::submitted(const PlenixSceneStatus& status)
     return old;
 }
 
-bool ScenePublication::summarize(std::string summary)
+bool ScenePublication::summarize(const PlenixSceneStatus& status, InputFocus focus)
 {
+    std::string summary = sceneSummary(status, focus, m_previews);
     if (summary == m_summary)
         return false;
     m_summary = std::move(summary);

@@ -2,8 +2,10 @@
 
 // When the view's scene goes out to the renderer: publications coalesced into one per delay,
 // paced after the last one while the camera travels over live pages, and what the last one
-// answered (its status, the summary told to the host, the revision the headers were sent for).
+// answered (its status, the summary told to the host with the previews' state it tells, the
+// revision the headers were sent for).
 
+#include "native/view/SceneStatusText.h"
 #include "native/view/ViewSettings.h"
 
 #include "platform/Executor.h"
@@ -58,8 +60,12 @@ public:
     PlenixSceneStatus submitted(const PlenixSceneStatus& status);
     const PlenixSceneStatus& status() const { return m_status; }
 
-    // True when `summary` differs from the one told last, which it then becomes.
-    bool summarize(std::string summary);
+    // The previews' state, which the summary tells.
+    void setPreviews(PreviewState previews) { m_previews = previews; }
+    PreviewState previews() const { return m_previews; }
+    // The summary of `status` with keys going to `focus`; true when it differs from the one
+    // told last, which it then becomes.
+    bool summarize(const PlenixSceneStatus& status, InputFocus focus);
     const std::string& summary() const { return m_summary; }
 
     // The headers were sent for `revision`; true when that is a new one.
@@ -77,6 +83,7 @@ private:
     platform::Instant m_lastPaced{};
     platform::Instant m_travelUntil{};
     PlenixSceneStatus m_status{};
+    PreviewState m_previews = PreviewState::none;
     std::string m_summary;
     std::uint64_t m_anchorRevision = 0;
     std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);

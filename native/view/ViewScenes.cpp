@@ -185,8 +185,7 @@ void PlenixHostView::updateSceneStatus()
     } else {
         focusable = status.first_frame_live;
     }
-    std::string summary = plenix::view::sceneSummary(status, m_focusOwner.input(), m_previewState);
-    if (!m_publication.summarize(std::move(summary)))
+    if (!m_publication.summarize(status, m_focusOwner.input()))
         return;
     if (m_callbacks.sceneStatus)
         m_callbacks.sceneStatus(m_publication.summary(), focusable);
@@ -232,7 +231,7 @@ void PlenixHostView::setPlenixFocus(bool focused)
 
 void PlenixHostView::setPreviewState(PreviewState state)
 {
-    m_previewState = state;
+    m_publication.setPreviews(state);
     scheduleScene();
 }
 

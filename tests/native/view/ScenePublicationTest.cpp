@@ -126,13 +126,27 @@ TEST(ScenePublicationAlone, KeepsTheLastStatusSummaryAndHeaderRevision)
     EXPECT_EQ(publication.submitted(second).revision, 4u);
     EXPECT_EQ(publication.status().revision, 5u);
 
+    PlenixSceneStatus selected = first;
+    selected.selected = 1;
+    selected.selected_frame = 7;
     const struct {
-        const char* summary;
+        PlenixSceneStatus status;
+        InputFocus focus;
+        PreviewState previews;
         bool changed;
-    } summaries[] = {{"", false}, {"2 frames", true}, {"2 frames", false}, {"1 frame", true}};
+        const char* summary;
+    } summaries[] = {
+        {first, InputFocus::plenix, PreviewState::none, true, "2 tabs · No selection · Plenix focus"},
+        {first, InputFocus::plenix, PreviewState::none, false, "2 tabs · No selection · Plenix focus"},
+        {first, InputFocus::page, PreviewState::none, true, "2 tabs · No selection · Page focus"},
+        {selected, InputFocus::page, PreviewState::none, true, "2 tabs · Selected tab 7 · Page focus"},
+        {selected, InputFocus::page, PreviewState::loading, true, "2 tabs · Selected tab 7 · Page focus · Previews loading"},
+        {selected, InputFocus::page, PreviewState::loading, false, "2 tabs · Selected tab 7 · Page focus · Previews loading"},
+    };
     for (const auto& row : summaries) {
         SCOPED_TRACE(row.summary);
-        EXPECT_EQ(publication.summarize(row.summary), row.changed);
+        publication.setPreviews(row.previews);
+        EXPECT_EQ(publication.summarize(row.status, row.focus), row.changed);
         EXPECT_EQ(publication.summary(), row.summary);
     }
 
