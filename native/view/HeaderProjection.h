@@ -37,6 +37,9 @@ public:
     // A frame whose caption went no longer holds the pointer; whether it did.
     bool releasePointedControl(std::uint64_t frame);
     void recordMounted(std::uint32_t count);
+    // Whether the mounted headers show their contextual controls.
+    void setContextualControls(bool visible) { m_contextualControls = visible; }
+    bool contextualControls() const { return m_contextualControls; }
 
     std::uint64_t held() const { return m_held; }
     std::uint64_t pointedControl() const { return m_pointedControl; }
@@ -53,6 +56,7 @@ private:
     std::uint64_t m_pointed = 0;
     std::uint64_t m_publications = 0;
     std::uint64_t m_peakMounted = 0;
+    bool m_contextualControls = false;
 };
 
 } // namespace plenix::view

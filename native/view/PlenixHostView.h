@@ -662,7 +662,6 @@ private:
     SelectedAccessibility m_selectedAccessibility;
 
     // Headers and theme.
-    bool m_contextualControlsVisible = false;
     std::function<void()> m_locationTarget;
 
     // Pointer input.

@@ -34,7 +34,7 @@ void PlenixHostView::makeFrameOperations()
     host.plenixFocus = [this] { return m_focusOwner.plenix(); };
     // The view's own live resize is a corner held by the pointer.
     host.inLiveResize = [this] { return m_resize.captured(); };
-    host.contextualControlsVisible = [this] { return m_contextualControlsVisible; };
+    host.contextualControlsVisible = [this] { return m_headers.contextualControls(); };
     host.windowIsKey = [this] { return window()->isActiveWindow(); };
     host.windowHasSheet = [] { return QApplication::activeModalWidget() != nullptr; };
     host.backingScale = [this] { return backingScale(); };

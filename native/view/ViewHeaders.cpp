@@ -66,7 +66,7 @@ void PlenixHostView::prioritizeHeader(std::uint64_t frame, std::uint64_t plenix)
 void PlenixHostView::recordMountedHeaders(std::uint32_t count, bool contextual)
 {
     m_headers.recordMounted(count);
-    m_contextualControlsVisible = contextual;
+    m_headers.setContextualControls(contextual);
 }
 
 void PlenixHostView::setThemeColors(const ThemeColors& colours, std::uint64_t revision)
