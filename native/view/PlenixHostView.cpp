@@ -89,8 +89,8 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
         m_services.environment = processEnvironment();
     const ViewSize size{frame.width(), frame.height()};
     m_settings = ViewSettings::read(m_services.environment, size, true);
-    m_pageSize = m_settings.pageSize;
-    m_lastFrameSize = size;
+    m_geometry.setPageSize(m_settings.pageSize);
+    m_geometry.resized(size);
     const ViewSize creationWindow = window() != this ? ViewSize{double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
     m_focusOwner.setPlenix(m_settings.plenixFocus);
@@ -225,12 +225,12 @@ void PlenixHostView::updateGeometry()
         return;
     const ViewSize bounds{double(width()), double(height())};
     if (!m_settings.fixedPageSize) {
-        m_pageSize = {std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)};
-        plenix_scene_resize_page(m_scenes->scene(), m_pageSize.width, m_pageSize.height);
+        m_geometry.setPageSize({std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)});
+        plenix_scene_resize_page(m_scenes->scene(), m_geometry.pageSize().width, m_geometry.pageSize().height);
     }
     // A window that is not shown draws into nothing.
     const bool visible = outputVisible();
-    m_geometry.update({bounds, backingScale(), visible}, m_pageSize);
+    m_geometry.update({bounds, backingScale(), visible}, m_geometry.pageSize());
     m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
     // A scene carries the configuration with its next publication.
     if (m_scenes->scene() != nullptr) {
@@ -246,9 +246,8 @@ void PlenixHostView::resizeEvent(QResizeEvent* event)
 {
     QOpenGLWidget::resizeEvent(event);
     const ViewSize size{double(event->size().width()), double(event->size().height())};
-    if (size == m_lastFrameSize)
+    if (!m_geometry.resized(size))
         return;
-    m_lastFrameSize = size;
     const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
     plenix_scene_resize_tab_fit(m_scenes->scene(), false, 0, 0, size.width, size.height, now);
     updateGeometry();
@@ -286,7 +285,7 @@ void PlenixHostView::setPageWidth(std::int32_t width, std::int32_t height)
         scene != nullptr && !plenix_scene_resize_frame(scene, pageFrame, width, height, 4096 / backingScale()))
         return;
     m_settings.fixedPageSize = true;
-    m_pageSize = {double(width), double(height)};
+    m_geometry.setPageSize({double(width), double(height)});
     updateGeometry();
 }
 

@@ -302,7 +302,7 @@ public:
     bool privatePlenix() const { return m_privatePlenix; }
     bool deferArtwork() const { return m_deferArtwork; }
     bool closing() const { return m_closing; }
-    ViewSize pageSize() const { return m_pageSize; }
+    ViewSize pageSize() const { return m_geometry.pageSize(); }
     RenderLoop* renderLoop() const { return m_loop.get(); }
 
     // Scene publication: the entry point after any model change, coalesced into one
@@ -626,8 +626,6 @@ private:
     std::unique_ptr<SceneTable> m_scenes;
     OutputGeometry m_geometry;
     PresentationLayer m_layer;
-    ViewSize m_pageSize;
-    ViewSize m_lastFrameSize;
     bool m_hostsEmbeddedPages = false;
     bool m_privatePlenix = false;
     bool m_deferArtwork = false;
