@@ -4,7 +4,6 @@
 #include "app/host/HostLog.h"
 #include "app/uikit/ChromeClock.h"
 #include "app/window/controls/StandardWindowControls.h"
-#include "platform/Environment.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -16,11 +15,17 @@
 
 namespace plenix::host {
 
-downloads::PrivatePDFExport::Context privatePDFExportContext()
+bool privateExportHeld(const std::function<std::optional<std::string>(std::string_view)>& environment)
+{
+    const auto one = std::optional<std::string>("1");
+    return environment && environment("PLENIX_TEST_MODE") == one && environment("PLENIX_TEST_HOLD_PRIVATE_EXPORT") == one;
+}
+
+downloads::PrivatePDFExport::Context privatePDFExportContext(bool held)
 {
     const auto clock = uikit::ChromeClock::system();
     std::optional<platform::Duration> hold;
-    if (platform::testSwitch("PLENIX_TEST_HOLD_PRIVATE_EXPORT") == "1")
+    if (held)
         hold = downloads::PrivatePDFExport::testHold;
     return {*clock.timers, *clock.executor, hold};
 }

@@ -11,16 +11,23 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 class QWidget;
 
 namespace plenix::host {
 
-// What a private window's export runs on: the application's chrome clock and main queue, and the
-// test switch's pause after the first block (PLENIX_TEST_HOLD_PRIVATE_EXPORT "1" in test mode),
-// read once here.
-[[nodiscard]] downloads::PrivatePDFExport::Context privatePDFExportContext();
+// The test switch that pauses a private export after its first block:
+// PLENIX_TEST_HOLD_PRIVATE_EXPORT "1" with PLENIX_TEST_MODE "1". Read where the windows are put together.
+[[nodiscard]] bool privateExportHeld(const std::function<std::optional<std::string>(std::string_view)>& environment);
+
+// What a private window's export runs on: the application's chrome clock and main queue, and,
+// when `held`, the test pause after the first block.
+[[nodiscard]] downloads::PrivatePDFExport::Context privatePDFExportContext(bool held);
 
 // The private window as the export sees it: key while active, with a sheet while a window-modal
 // dialog shows over it.

@@ -128,24 +128,25 @@ std::optional<SubmissionTarget> targetOf(const std::optional<commandbar::Command
 std::shared_ptr<PrivateWindowHost> PrivateWindowHost::create(host::MainPlenixChromiumHost& owner,
                                                              const std::shared_ptr<host::IncognitoSession>& session,
                                                              const std::shared_ptr<host::CaptureSiteRules>& rules,
-                                                             QWidget* beside, const PrivateBoardMaker& board)
+                                                             QWidget* beside, const PrivateBoardMaker& board,
+                                                             bool holdExport)
 {
     if (!std::dynamic_pointer_cast<PrivateSession>(session) || !board)
         return nullptr;
-    const auto host = std::shared_ptr<PrivateWindowHost>(new PrivateWindowHost(owner, session, rules));
+    const auto host = std::shared_ptr<PrivateWindowHost>(new PrivateWindowHost(owner, session, rules, holdExport));
     if (!host->build(beside, board))
         return nullptr;
     return host;
 }
 
 PrivateWindowHost::PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::shared_ptr<host::IncognitoSession> session,
-                                     const std::shared_ptr<host::CaptureSiteRules>& rules)
+                                     const std::shared_ptr<host::CaptureSiteRules>& rules, bool holdExport)
     : m_owner(owner.weak_from_this())
     , m_session(std::move(session))
     , m_capture(std::make_shared<host::WindowCapture>(rules, true))
     , m_links(host::WindowLinkDestination::make())
     , m_dialogs(std::make_shared<host::WindowPageDialogs>())
-    , m_export(std::make_shared<host::PrivatePDFExport>(host::privatePDFExportContext()))
+    , m_export(std::make_shared<host::PrivatePDFExport>(host::privatePDFExportContext(holdExport)))
 {
     IncognitoBrowsingParts parts;
     parts.session = std::static_pointer_cast<PrivateSession>(m_session)->shared();

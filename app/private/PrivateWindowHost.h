@@ -39,7 +39,8 @@ public:
     static std::shared_ptr<PrivateWindowHost> create(host::MainPlenixChromiumHost& owner,
                                                      const std::shared_ptr<host::IncognitoSession>& session,
                                                      const std::shared_ptr<host::CaptureSiteRules>& rules,
-                                                     QWidget* beside, const PrivateBoardMaker& board);
+                                                     QWidget* beside, const PrivateBoardMaker& board,
+                                                     bool holdExport = false);
     ~PrivateWindowHost() override;
 
     const std::shared_ptr<IncognitoBrowsing>& browsing() const { return m_browsing; }
@@ -74,7 +75,7 @@ public:
 
 private:
     PrivateWindowHost(host::MainPlenixChromiumHost& owner, std::shared_ptr<host::IncognitoSession> session,
-                      const std::shared_ptr<host::CaptureSiteRules>& rules);
+                      const std::shared_ptr<host::CaptureSiteRules>& rules, bool holdExport);
     bool build(QWidget* beside, const PrivateBoardMaker& board);
     // The editor for one opening of the board's panel, over the whole content.
     QWidget* makeEditor(QWidget* parent, std::function<void()> dismiss,

@@ -31,7 +31,7 @@ void ChromeFloatingSurface::paint(QPainter& painter, const QRectF& bounds) const
     paintThroughLayer(painter, bounds, shadowExtent(), [&](QImage& layer, const QRectF& card) {
         const double corner = std::clamp(radius, 0.0, std::min(card.width(), card.height()) / 2);
         const themes::surface::SurfaceShape shape {card, corner};
-        themes::surface::paintDropShadows(layer, shape, shadows(palette));
+        ShadowLayers::chrome().cast(layer, shape, shadows(palette));
         QPainter stack(&layer);
         stack.setRenderHint(QPainter::Antialiasing);
         const QPainterPath path = shape.path();

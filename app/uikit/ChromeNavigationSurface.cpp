@@ -30,7 +30,7 @@ void ChromeNavigationSurface::paint(QPainter& painter, const QRectF& bounds) con
     paintThroughLayer(painter, bounds, shadowExtent(), [&](QImage& layer, const QRectF& frame) {
         const themes::surface::SurfaceShape shape {frame, 0, corners};
         const themes::surface::SurfaceShape local = shape.translated(-frame.left(), -frame.top());
-        themes::surface::paintDropShadows(layer, shape, shadows());
+        ShadowLayers::chrome().cast(layer, shape, shadows());
         const qreal ratio = layer.devicePixelRatio();
         // The background and rim are drawn on their own layer and clipped through the shape, so
         // the edge is antialiased.

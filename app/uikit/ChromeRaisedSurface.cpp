@@ -40,7 +40,7 @@ void ChromeRaisedSurface::paint(QPainter& painter, const QRectF& bounds) const
     const std::array<themes::surface::DropShadow, 3> cast = shadows();
     paintThroughLayer(painter, bounds, shadowExtent(), [&](QImage& layer, const QRectF& card) {
         const double corner = std::clamp(radius, 0.0, std::min(card.width(), card.height()) / 2);
-        themes::surface::paintDropShadows(layer, {card, corner}, cast);
+        ShadowLayers::chrome().cast(layer, {card, corner}, cast);
         QPainter body(&layer);
         body.setRenderHint(QPainter::Antialiasing);
         QLinearGradient fill(card.topLeft(), card.bottomLeft());

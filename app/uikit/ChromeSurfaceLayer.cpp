@@ -25,4 +25,41 @@ void paintThroughLayer(QPainter& painter, const QRectF& bounds, const QMarginsF&
     painter.drawImage(QRectF(covered.topLeft(), covered.size()), layer);
 }
 
+namespace {
+
+bool sameShape(const themes::surface::SurfaceShape& a, const themes::surface::SurfaceShape& b)
+{
+    return a.rect == b.rect && a.radius == b.radius && a.corners == b.corners;
+}
+
+} // namespace
+
+void ShadowLayers::cast(QImage& layer, const themes::surface::SurfaceShape& shape,
+    std::span<const themes::surface::DropShadow> shadows)
+{
+    const auto found = std::find_if(m_layers.begin(), m_layers.end(), [&](const Kept& kept) {
+        return kept.pixels == layer.size() && kept.ratio == layer.devicePixelRatio() && kept.layer.format() == layer.format()
+            && sameShape(kept.shape, shape) && std::ranges::equal(kept.shadows, shadows);
+    });
+    if (found != m_layers.end()) {
+        // Shared until the caller paints the surface over it.
+        layer = found->layer;
+        std::rotate(m_layers.begin(), found, found + 1);
+        return;
+    }
+    themes::surface::paintDropShadows(layer, shape, shadows);
+    if (m_kept == 0)
+        return;
+    if (m_layers.size() == m_kept)
+        m_layers.pop_back();
+    m_layers.insert(m_layers.begin(),
+        Kept {layer.size(), layer.devicePixelRatio(), shape, {shadows.begin(), shadows.end()}, layer});
+}
+
+ShadowLayers& ShadowLayers::chrome()
+{
+    static ShadowLayers layers;
+    return layers;
+}
+
 } // namespace plenix::uikit

@@ -3,7 +3,6 @@
 #include "app/downloads/panel/DownloadShelf.h"
 #include "app/uikit/ChromeClock.h"
 
-#include "platform/Environment.h"
 #include "platform/qt/MainQueue.h"
 
 #include <utility>
@@ -60,8 +59,9 @@ PlenixZoomActions BrowserModel::zoomActions(bool reduceMotion)
 
 BrowserModel::BrowserModel(BrowserModelOptions options) : m_options(std::move(options))
 {
+    // The host hands the process environment in; a model made without one reads no switches.
     if (!m_options.environment)
-        m_options.environment = [](std::string_view name) { return platform::environmentValue(name); };
+        m_options.environment = [](std::string_view) { return std::optional<std::string>(); };
     m_undoManager = m_options.undoManager ? m_options.undoManager
                                           : std::make_shared<platform::UndoManager>(
                                                 m_options.mainQueue ? *m_options.mainQueue : platform::MainQueue::executor());

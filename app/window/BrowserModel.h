@@ -62,7 +62,7 @@ struct BrowserModelOptions {
     // lost, to keep the window and retry or to close anyway; none keeps the window open.
     std::function<void(const std::string& unsaved, std::function<void(bool closeAnyway)> answer)> unsavedChanges;
 
-    // The process environment; the real one when none.
+    // The process environment, handed in by the host; none reads no switches.
     EnvironmentLookup environment;
     // Where the model's own tasks run; the main queue when none.
     platform::Executor* mainQueue = nullptr;
@@ -165,6 +165,7 @@ public:
     bool isTestMode() const { return m_switches.testMode; }
     bool testReducesMotion() const { return m_switches.testReducesMotion; }
     const std::optional<double>& testPlenixSwipeFraction() const { return m_switches.testPlenixSwipeFraction; }
+    const std::optional<std::string>& testPinchSequence() const { return m_switches.testPinchSequence; }
     bool recordsSession() const { return m_switches.recordsSession; }
     library::FrameNavigationFixtureSet frameNavigationFixtures() const { return m_switches.frameNavigationFixtures; }
     BookmarkFixtureSet bookmarkFixtures() const { return m_switches.bookmarkFixtures; }

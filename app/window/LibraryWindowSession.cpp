@@ -6,7 +6,6 @@
 #include "app/commandbar/CommandBarSubmission.h"
 #include "app/commandbar/WebAddress.h"
 #include "app/plenixes/emoji/EmojiCatalog.h"
-#include "platform/Environment.h"
 #include "app/library/session/OpenSessions.h"
 #include "app/library/session/TabThumbnailService.h"
 #include "app/library/session/MediaViewer.h"
@@ -29,12 +28,11 @@ LibraryWindowSession::LibraryWindowSession(const WindowSessionRequest& request, 
     // Creations and emoji changes are checked against the catalogue; stored emoji outside it
     // show as the fallback.
     parameters.emojiCatalogue = [](std::string_view symbol) { return emoji::EmojiCatalog::entry(symbol) != nullptr; };
-    parameters.environment = m_services.environment;
+    parameters.switches = m_services.switches;
     parameters.makeCommandSearch = m_services.makeCommandSearch;
     parameters.normalizeAddress = [](std::string_view text) { return commandbar::WebAddress::normalized(text); };
     parameters.makeSubmission = commandbar::CommandBarSubmission::make;
-    parameters.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(
-        m_services.environment ? m_services.environment : platform::environmentValue);
+    parameters.searchEndpoint = m_services.searchEndpoint;
     m_regular = request.root.has_value();
     m_session = library::PlenixLibrarySession::create(std::move(parameters));
     m_session->branchTidy().gap = FrameAppearance::tidyBranchGap();
@@ -79,13 +77,13 @@ void LibraryWindowSession::makeMedia()
     library::MediaViewerContext context;
     context.main = m_services.main;
     context.timers = m_services.timers;
-    context.openDelay = library::mediaOpenDelay(m_services.environment ? m_services.environment : platform::environmentValue);
+    context.openDelay = m_services.switches.mediaOpenDelay;
     library::SessionMediaHost host;
     host.main = m_services.main;
     host.makeViewer = [context](const FrameTarget& target, const library::FrameRecord& record, const library::MediaSource& source)
         -> std::shared_ptr<library::MediaRuntime> { return library::MediaViewer::make(target, record, source, context); };
     m_media = library::SessionMedia::make(m_session, std::move(host));
-    m_session->frameWork = m_media.get();
+    m_session->setFrameWork(m_media.get());
     // The maintenance pass cleans up the acquisitions that ended; imports keep no counters.
     m_session->setCollectProgress([remote = std::weak_ptr(m_media->remote())] {
         if (const auto live = remote.lock())
@@ -101,6 +99,15 @@ void LibraryWindowSession::makeVisibleContent()
     host.bridge = m_services.bridge;
     host.clock = &m_services.timers->clock();
     host.mainQueue = m_services.main;
+    host.timers = m_services.timers;
+    describeSession(host);
+    host.media = visibleMedia();
+    m_visibleContent = library::VisibleContent::make(std::move(host));
+    joinVisibleContent();
+}
+
+void LibraryWindowSession::describeSession(library::VisibleContentHost& host) const
+{
     library::PlenixLibrarySession* session = m_session.get();
     host.serviceable = [session] {
         return session->ready.peek() && !session->loading.peek() && !session->deletingPlenix.peek()
@@ -121,46 +128,56 @@ void LibraryWindowSession::makeVisibleContent()
         if (const auto& plenix = session->selected.peek(); thumbnails && plenix)
             thumbnails->serviceThumbnails(*plenix);
     };
-    host.timers = m_services.timers;
+}
+
+library::VisibleMediaHost LibraryWindowSession::visibleMedia() const
+{
+    library::VisibleMediaHost host;
+    library::PlenixLibrarySession* session = m_session.get();
     // The viewers themselves, their order, starts and unloads come with the window's media side.
-    host.media.viewer = [session](const FrameTarget& target) -> std::shared_ptr<library::MediaRuntime> {
+    host.viewer = [session](const FrameTarget& target) -> std::shared_ptr<library::MediaRuntime> {
         const auto& media = session->media.peek();
         const auto found = media.find(target);
         return found == media.end() ? nullptr : found->second;
     };
-    host.media.activeMedia = [session] { return session->activeMedia.peek(); };
-    host.media.ownerCount = [session] { return session->mediaOwnerCount(); };
-    host.media.dropRunning = [session](const FrameTarget& target) {
-        return session->imageDrop.has_value() && session->imageDrop->target == target;
+    host.activeMedia = [session] { return session->activeMedia.peek(); };
+    host.ownerCount = [session] { return session->mediaOwnerCount(); };
+    host.dropRunning = [session](const FrameTarget& target) {
+        return session->imageDrop().has_value() && session->imageDrop()->target == target;
     };
     if (const auto media = std::weak_ptr(m_media); m_media) {
-        host.media.order = [media] {
+        host.order = [media] {
             const auto self = media.lock();
             return self ? self->order() : std::vector<FrameTarget> {};
         };
-        host.media.activate = [media](const FrameTarget& target) {
+        host.activate = [media](const FrameTarget& target) {
             if (const auto self = media.lock())
                 self->activateMedia(target, false);
         };
-        host.media.unload = [media](const FrameTarget& target) {
+        host.unload = [media](const FrameTarget& target) {
             if (const auto self = media.lock())
                 self->unloadMedia(target);
         };
-        host.media.suppressed = [media](const FrameTarget& target, const library::Identity<library::ArtifactTag>& artifact) {
+        host.suppressed = [media](const FrameTarget& target, const library::Identity<library::ArtifactTag>& artifact) {
             const auto self = media.lock();
             return self && self->suppressed(target, artifact);
         };
     }
-    host.media.store = [session](const FrameTarget& target, const library::FrameRecord& record) {
-        session->records.insert_or_assign(target, record);
+    host.store = [session](const FrameTarget& target, const library::FrameRecord& record) {
+        session->frames().setRecord(target, record);
         session->enqueue(library::LibraryChange::frame(record), session->recordKey(record.id.rawValue));
     };
-    m_visibleContent = library::VisibleContent::make(std::move(host));
+    return host;
+}
+
+void LibraryWindowSession::joinVisibleContent()
+{
+    library::PlenixLibrarySession* session = m_session.get();
     m_session->setActivityCounts([session, weak = std::weak_ptr(m_visibleContent), weakMedia = std::weak_ptr(m_media)] {
         library::PlenixLibrarySession::ActivityCounts counts;
         counts.mediaViewers = std::int64_t(session->media.peek().size());
-        counts.retiringViewers = std::int64_t(session->retiring.size());
-        counts.remoteAcquisitions = std::int64_t(session->acquisitions.size());
+        counts.retiringViewers = std::int64_t(session->retiring().size());
+        counts.remoteAcquisitions = std::int64_t(session->acquisitions().size());
         if (const auto media = weakMedia.lock())
             counts.automaticMediaStarts = media->automaticMediaStarts();
         if (const auto visible = weak.lock()) {
@@ -285,8 +302,8 @@ void LibraryWindowSession::BranchFeedback::branchTidied(const library::Uuid& id)
 
 std::optional<library::HistoryIdentity> LibraryWindowSession::currentHistoryEntry(const FrameTarget& target) const
 {
-    const auto found = m_session->navigationStates.find(target);
-    if (found == m_session->navigationStates.end())
+    const auto found = m_session->navigationStates().find(target);
+    if (found == m_session->navigationStates().end())
         return std::nullopt;
     return found->second->history.current;
 }
@@ -303,14 +320,14 @@ void LibraryWindowSession::setReloadEntry(const FrameTarget& target, const std::
 
 bool LibraryWindowSession::acquiring(const FrameTarget& target) const
 {
-    const auto found = m_session->navigationStates.find(target);
-    return found != m_session->navigationStates.end() && found->second->pendingToken.has_value();
+    const auto found = m_session->navigationStates().find(target);
+    return found != m_session->navigationStates().end() && found->second->pendingToken.has_value();
 }
 
 std::optional<library::FrameConnector> LibraryWindowSession::sourceEdge(const library::FrameIdentity& child) const
 {
-    const auto found = m_session->connectors.find(child);
-    if (found == m_session->connectors.end())
+    const auto found = m_session->frames().connectors().find(child);
+    if (found == m_session->frames().connectors().end())
         return std::nullopt;
     return found->second;
 }

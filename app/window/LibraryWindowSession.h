@@ -4,6 +4,7 @@
 // not offer yet answers its plain refusal here, so the model behaves as it would when the
 // session declines.
 
+#include "app/commandbar/CommandBarSubmission.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/FileImports.h"
 #include "app/library/session/ImageDrops.h"
@@ -27,7 +28,8 @@ struct LibrarySessionServices {
     library::BookmarksDockModel* bookmarks = nullptr;
     platform::TimerService* timers = nullptr; // the main queue's timers; both needed by open()
     platform::Executor* main = nullptr;
-    std::function<std::optional<std::string>(std::string_view)> environment;
+    library::SessionSwitches switches;
+    std::string searchEndpoint = commandbar::CommandBarSubmission::google();
     library::CommandBarFeedMaker makeCommandSearch;
 };
 
@@ -37,8 +39,8 @@ public:
     ~LibraryWindowSession() override
     {
         // The session may outlive the window in the shared library.
-        if (m_session->frameWork == m_media.get())
-            m_session->frameWork = nullptr;
+        if (m_session->frameWork() == m_media.get())
+            m_session->setFrameWork(nullptr);
         // A plan still out may answer after the window went.
         if (m_branchFeedback)
             m_branchFeedback->window = nullptr;
@@ -134,8 +136,7 @@ public:
     }
     std::optional<FrameTarget> target(const library::FrameIdentity& frame) const override
     {
-        const auto found = m_session->frameTargets.find(frame);
-        return found == m_session->frameTargets.end() ? std::nullopt : std::optional(found->second);
+        return m_session->target(frame);
     }
     void saveThumbnail(std::vector<std::uint8_t> bytes, const library::TabThumbnailKey& key, std::function<void()> done) override
     {
@@ -224,6 +225,11 @@ public:
 
 private:
     void makeVisibleContent();
+    // The steps of making the visible content: what it reads of the session, of the media side,
+    // and the session's calls into it.
+    void describeSession(library::VisibleContentHost& host) const;
+    library::VisibleMediaHost visibleMedia() const;
+    void joinVisibleContent();
     void makeMedia();
     void makeImageDrops();
 

@@ -19,8 +19,8 @@ std::shared_ptr<const FramePresentation> WindowFavicons::webpage(const library::
     const auto session = m_session.lock();
     if (!session)
         return nullptr;
-    const auto target = session->frameTargets.find(frame);
-    if (target == session->frameTargets.end())
+    const auto target = session->frames().frameTargets().find(frame);
+    if (target == session->frames().frameTargets().end())
         return nullptr;
     const auto found = m_model.frames().find(target->second);
     if (found == m_model.frames().end() || !found->second->webpage.get())

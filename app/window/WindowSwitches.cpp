@@ -64,8 +64,10 @@ WindowSwitches WindowSwitches::read(const EnvironmentLookup& environment, bool i
     switches.testMode = environment("PLENIX_TEST_MODE") == std::optional<std::string>("1");
     switches.testReducesMotion =
         switches.testMode && environment("PLENIX_TEST_REDUCE_MOTION") == std::optional<std::string>("1");
-    if (switches.testMode)
+    if (switches.testMode) {
         switches.testPlenixSwipeFraction = swipeFraction(environment("PLENIX_TEST_SWIPE_FRACTION"));
+        switches.testPinchSequence = environment("PLENIX_TEST_PINCH_SEQUENCE");
+    }
     switches.isPrivate = isPrivate;
     switches.recordsSession = !isPrivate && !joinsBudget;
     if (!isPrivate) {

@@ -7,6 +7,7 @@
 #include "app/window/WindowServices.h"
 
 #include <optional>
+#include <string>
 
 namespace plenix::window {
 
@@ -17,6 +18,8 @@ struct WindowSwitches {
     bool testMode = false;
     bool testReducesMotion = false;
     std::optional<double> testPlenixSwipeFraction;
+    // PLENIX_TEST_PINCH_SEQUENCE, the pinch fixture's script.
+    std::optional<std::string> testPinchSequence;
     library::FrameNavigationFixtureSet frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
     BookmarkFixtureSet bookmarkFixtures = BookmarkFixtureSet::empty;
 

@@ -20,27 +20,46 @@ namespace {
 using namespace plenix::bench;
 using plenix::testing::LoopbackHttp;
 
-// Seconds from the launcher's exec to the board's first frame on screen, on a fresh profile.
-std::optional<double> execToBoardOnScreen()
+// Seconds the main thread of process `pid` has run on a processor: under a loaded machine the
+// wall time grows with the wait for a processor, this does not.
+std::optional<double> mainThreadSeconds(qint64 pid)
+{
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+    if (!file)
+        return std::nullopt;
+    unsigned long long ran = 0;
+    const bool read = std::fscanf(file, "%llu", &ran) == 1;
+    std::fclose(file);
+    return read ? std::optional<double>(static_cast<double>(ran) / 1e9) : std::nullopt;
+}
+
+struct Start {
+    double wall = 0;
+    // The main thread's processor time up to then (the launcher execs the engine host in place).
+    std::optional<double> mainThread;
+};
+
+// From the launcher's exec to the board's first frame on screen, on a fresh profile.
+std::optional<Start> execToBoardOnScreen()
 {
     Run run;
     const std::optional<double> exec = run.start();
     const std::optional<double> board = exec ? run.moment("The board's first frame") : std::nullopt;
     if (!board)
         return std::nullopt;
-    return *board - *exec;
+    return Start {*board - *exec, mainThreadSeconds(run.processId())};
 }
 
 void BM_ExecToBoardOnScreen(benchmark::State& state)
 {
     started();
     for (auto _ : state) {
-        const std::optional<double> seconds = execToBoardOnScreen();
-        if (!seconds) {
+        const std::optional<Start> start = execToBoardOnScreen();
+        if (!start) {
             state.SkipWithError("the board never came on screen");
             return;
         }
-        state.SetIterationTime(*seconds);
+        state.SetIterationTime(start->wall);
     }
 }
 
@@ -98,7 +117,7 @@ void BM_ReturnToLivePageOnScreen(benchmark::State& state)
 
 // The bare engine view of the tree on a fresh profile: the monotonic time from its exec to the
 // moment its page's colour is on the X server's screen, read from outside by polling one pixel.
-std::optional<double> bareViewOnScreen()
+std::optional<Start> bareViewOnScreen()
 {
     const fs::path root = fs::temp_directory_path() / ("bench-bare-view-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -124,11 +143,13 @@ std::optional<double> bareViewOnScreen()
     process.start(QStringLiteral(BARE_VIEW_EXECUTABLE),
         {QStringLiteral("data:text/html,<body style='margin:0;background:%23ff0000'></body>")});
     std::optional<double> shown;
+    std::optional<double> mainThread;
     if (process.waitForStarted()) {
         const double deadline = exec + 60;
         while (monotonicNow() < deadline && process.state() != QProcess::NotRunning) {
             if (red()) {
                 shown = monotonicNow();
+                mainThread = mainThreadSeconds(process.processId());
                 break;
             }
             ::usleep(2000);
@@ -147,7 +168,7 @@ std::optional<double> bareViewOnScreen()
     fs::remove_all(root);
     if (!shown)
         return std::nullopt;
-    return *shown - exec;
+    return Start {*shown - exec, mainThread};
 }
 
 double median(std::vector<double> values)
@@ -162,32 +183,41 @@ double median(std::vector<double> values)
 void BM_StartUpAgainstBareView(benchmark::State& state)
 {
     started();
-    std::vector<double> bundle, bare;
+    std::vector<double> bundle, bare, bundleThread, bareThread;
     bool warm = false;
     for (auto _ : state) {
-        const std::optional<double> ours = execToBoardOnScreen();
+        const std::optional<Start> ours = execToBoardOnScreen();
         if (!ours) {
             state.SkipWithError("the board never came on screen");
             return;
         }
-        const std::optional<double> floor = bareViewOnScreen();
+        const std::optional<Start> floor = bareViewOnScreen();
         if (!floor) {
             state.SkipWithError("the bare view's page never came on screen");
             return;
         }
-        state.SetIterationTime(*ours);
+        state.SetIterationTime(ours->wall);
         if (!warm) {
             warm = true;
             continue;
         }
-        bundle.push_back(*ours);
-        bare.push_back(*floor);
+        bundle.push_back(ours->wall);
+        bare.push_back(floor->wall);
+        if (ours->mainThread && floor->mainThread) {
+            bundleThread.push_back(*ours->mainThread);
+            bareThread.push_back(*floor->mainThread);
+        }
     }
     if (bundle.empty())
         return;
+    state.counters["runs"] = static_cast<double>(bundle.size());
     state.counters["bundle_ms"] = median(bundle) * 1000;
     state.counters["bare_view_ms"] = median(bare) * 1000;
     state.counters["ratio"] = median(bundle) / median(bare);
+    if (!bundleThread.empty()) {
+        state.counters["bundle_main_thread_ms"] = median(bundleThread) * 1000;
+        state.counters["bare_view_main_thread_ms"] = median(bareThread) * 1000;
+    }
 }
 
 } // namespace
@@ -195,4 +225,4 @@ void BM_StartUpAgainstBareView(benchmark::State& state)
 // One iteration per repetition, each on a fresh profile: the median and spread are the figures.
 BENCHMARK(BM_ExecToBoardOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 BENCHMARK(BM_ReturnToLivePageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
-BENCHMARK(BM_StartUpAgainstBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_StartUpAgainstBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -3,7 +3,8 @@
 // with frames drawn as cards. Run under a display:
 // `xvfb-run -a bench_renderer_draw`. The floor row draws as many textured quads in one instanced
 // draw on the same context, with the instance data uploaded once and the same fence and flush: what
-// drawing that many rectangles costs this GL at the least.
+// drawing that many rectangles costs this GL at the least. Both rows draw into the same host
+// framebuffer of the same size, clear it, and start each frame once the previous one finished.
 #include "tests/renderer/gpu/GlTestContext.h"
 
 #include "renderer/capi/plenix.h"
@@ -43,8 +44,8 @@ void drawBoard(benchmark::State& state, bool carded)
     auto host = device->createTexture("host", {viewWidth, viewHeight}, plenix::gpu::TextureFormat::Bgra8Unorm);
     PlenixGlLayer layer = context->layer(context->framebufferOf(*host), viewWidth, viewHeight);
     PlenixRenderer* renderer = plenix_create(&layer, observeAll, nullptr);
-    double clock = 0;
-    plenix::renderer::fromHandle(renderer)->setClock([&clock] { return clock; });
+    plenix::platform::FakeClock clock;
+    plenix::renderer::fromHandle(renderer)->setClock(clock);
 
     const auto frames = static_cast<std::uint32_t>(state.range(0));
     PlenixScene* scene = plenix_scene_create(frames, false, 0, 1);
@@ -73,18 +74,45 @@ void drawBoard(benchmark::State& state, bool carded)
     plenix_scene_submit(renderer, scene, &configuration);
     for (int i = 0; i < 200000 && plenix_needs_service(renderer); ++i) {
         plenix_draw(renderer);
-        clock += 1.0 / 120;
+        clock.advance(std::chrono::nanoseconds(1'000'000'000 / 120));
     }
 
+    // As the floor does, each draw starts once the previous one's GPU work finished (a shown
+    // board keeps one frame in flight), and every draw must make a frame: a draw skipped for
+    // want of a free flight slot would time nothing.
+    QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+    GLsync previous = nullptr;
+    const PlenixStatistics before = plenix_statistics(renderer);
+    const std::uint64_t renderedBefore = before.rendered;
+    std::uint64_t draws = 0;
     for (auto _ : state) {
+        if (previous != nullptr) {
+            gl.glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+            gl.glDeleteSync(previous);
+        }
         plenix_scene_submit(renderer, scene, &configuration);
         if (!plenix_draw(renderer))
             state.SkipWithError("draw failed");
-        clock += 1.0 / 120;
+        previous = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        clock.advance(std::chrono::nanoseconds(1'000'000'000 / 120));
+        ++draws;
+    }
+    if (previous != nullptr) {
+        gl.glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        gl.glDeleteSync(previous);
     }
     const PlenixStatistics statistics = plenix_statistics(renderer);
+    if (statistics.rendered - renderedBefore != draws)
+        state.SkipWithError("a draw made no frame");
     state.counters["resident_previews"] = static_cast<double>(statistics.resident_previews);
     state.counters["rendered"] = static_cast<double>(statistics.rendered);
+    // A settled board uploads, evicts and retires no preview while it is timed.
+    state.counters["uploaded_bytes"]
+        = static_cast<double>(statistics.preview_uploaded_bytes - before.preview_uploaded_bytes);
+    state.counters["preview_changes"] = static_cast<double>(statistics.preview_evictions - before.preview_evictions + statistics.preview_superseded_retirements
+        - before.preview_superseded_retirements);
+    state.counters["missing"] = static_cast<double>(statistics.missing_previews);
+    state.counters["queued"] = static_cast<double>(statistics.queued_previews);
     plenix_shutdown(renderer);
     plenix_destroy(renderer);
     plenix_scene_destroy(scene);

@@ -56,7 +56,8 @@ void DevelopmentHost::open()
     m_windowless = m_runtime.windowlessRendering();
     const auto environment = native::processEnvironment();
     m_manualFrames = environment("PLENIX_MANUAL_FRAMES") == std::optional<std::string>("1");
-    m_client = native::devhost::PageClient::create(weak_from_this(), false, platform::MainQueue::executor(), environment);
+    m_client = native::devhost::PageClient::create(weak_from_this(), false, platform::MainQueue::executor(),
+        native::PageSwitches::read(environment).remoteProbe);
     m_runtime.setQuitRequested([this] { quitRequested(); });
     m_hostView = new native::BrowserHostView();
     m_hostView->setObjectName("devhost.page");
@@ -180,7 +181,7 @@ bool DevelopmentHost::mediaNavigationEnabled() const
 std::optional<native::MediaNavigation::Services> DevelopmentHost::mediaServices()
 {
     return native::MediaNavigation::Services {platform::MainQueue::executor(), platform::bootTimers(),
-        native::mediaSetupFailureFromEnvironment()};
+        native::mediaSetupFailureFromEnvironment(native::processEnvironment())};
 }
 
 void DevelopmentHost::mediaNavigationEvent(const std::string& kind, const nlohmann::json& payload)

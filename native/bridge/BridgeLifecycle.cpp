@@ -40,8 +40,7 @@ bool BrowserBridge::mounted(const BrowserPage& live) const
 
 bool BrowserBridge::lifecyclePreflight() const
 {
-    const EnvironmentLookup& environment = m_services.environment;
-    return environment && environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_LIFECYCLE_PREFLIGHT") == "1";
+    return m_settings.lifecyclePreflight;
 }
 
 PageBudget& BrowserBridge::budgetOwner() const
@@ -245,7 +244,7 @@ void BrowserBridge::createPage(const PageEffectRecord& effect)
     }
 
     const std::string address = m_texts.addressOr(key, m_initialURL);
-    std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), m_services.environment);
+    std::shared_ptr<BrowserPage> made = BrowserPage::create(address, m_view.get(), PageSwitches::read(m_services.environment));
     made->setSession(this);
     made->pageID = effect.page;
     made->plenixID = effect.plenix;

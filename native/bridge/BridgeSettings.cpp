@@ -58,6 +58,22 @@ std::uint64_t lifecycleSetting(const EnvironmentLookup& environment, std::string
     return fallback;
 }
 
+PageSwitches PageSwitches::read(const EnvironmentLookup& environment)
+{
+    PageSwitches switches;
+    if (!environment)
+        return switches;
+    switches.plenixRenderer = environment("PLENIX_RENDERER") == std::optional<std::string>("plenix");
+    switches.testMode = testModeOn(environment);
+    if (!switches.testMode)
+        return switches;
+    switches.creationDelayMs = environmentInteger(environment, "PLENIX_CREATION_DELAY_MS");
+    switches.creationFailure = environment("PLENIX_CREATION_FAILURE");
+    switches.lifecyclePreflight = environment("PLENIX_LIFECYCLE_PREFLIGHT") == std::optional<std::string>("1");
+    switches.remoteProbe = environment("PLENIX_REMOTE_PROBE").has_value();
+    return switches;
+}
+
 BridgeSettings BridgeSettings::read(const EnvironmentLookup& environment)
 {
     BridgeSettings settings;
@@ -72,6 +88,7 @@ BridgeSettings BridgeSettings::read(const EnvironmentLookup& environment)
     settings.backgroundIdleMs = testMode
         ? lifecycleSetting(environment, "PLENIX_BACKGROUND_IDLE_MS", defaultBackgroundIdleMs)
         : defaultBackgroundIdleMs;
+    settings.lifecyclePreflight = testMode && environment("PLENIX_LIFECYCLE_PREFLIGHT") == std::optional<std::string>("1");
     return settings;
 }
 

@@ -35,6 +35,19 @@ std::int64_t environmentInteger(const EnvironmentLookup& environment, std::strin
 // The variable's value when it lies in 1,000…3,600,000 ms, else `fallback`.
 std::uint64_t lifecycleSetting(const EnvironmentLookup& environment, std::string_view name, std::uint64_t fallback);
 
+// The switches a page and its client honour, read from the environment by the bridge (or the
+// host) that makes the page, so the page itself never reads it.
+struct PageSwitches {
+    bool plenixRenderer = false;          // PLENIX_RENDERER "plenix"
+    bool testMode = false;                // the rest count only in test mode
+    std::int64_t creationDelayMs = 0;     // PLENIX_CREATION_DELAY_MS
+    std::optional<std::string> creationFailure; // PLENIX_CREATION_FAILURE: the page id whose creation fails
+    bool lifecyclePreflight = false;      // PLENIX_LIFECYCLE_PREFLIGHT "1"
+    bool remoteProbe = false;             // PLENIX_REMOTE_PROBE set
+
+    static PageSwitches read(const EnvironmentLookup& environment);
+};
+
 // Every setting a bridge reads from the environment at construction.
 struct BridgeSettings {
     static constexpr std::uint64_t defaultGraceMs = 30'000;
@@ -46,6 +59,7 @@ struct BridgeSettings {
     // Test switches, honoured only in test mode.
     std::optional<std::string> testUnavailableResource;
     std::uint64_t testRelatedFailures = 0;
+    bool lifecyclePreflight = false;
 
     static BridgeSettings read(const EnvironmentLookup& environment);
 };

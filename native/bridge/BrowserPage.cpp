@@ -90,18 +90,18 @@ std::string BrowserLinkAdmissionMessage(std::uint64_t result)
 }
 
 std::shared_ptr<BrowserPage> BrowserPage::create(
-    std::string initialURL, PlenixHostViewPort* sharedHost, EnvironmentLookup environment)
+    std::string initialURL, PlenixHostViewPort* sharedHost, PageSwitches switches)
 {
-    return std::shared_ptr<BrowserPage>(new BrowserPage(std::move(initialURL), sharedHost, std::move(environment)));
+    return std::shared_ptr<BrowserPage>(new BrowserPage(std::move(initialURL), sharedHost, std::move(switches)));
 }
 
-BrowserPage::BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, EnvironmentLookup environment)
-    : m_environment(environment ? std::move(environment) : processEnvironment())
+BrowserPage::BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, PageSwitches switches)
+    : m_switches(std::move(switches))
     , m_client(std::make_shared<PageClient>())
     , m_initialURL(std::move(initialURL))
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    m_usesPlenix = m_environment("PLENIX_RENDERER") == std::optional<std::string>("plenix");
+    m_usesPlenix = m_switches.plenixRenderer;
     if (sharedHost) {
         m_hostView = sharedHost;
         m_usesPlenix = true;
@@ -151,7 +151,7 @@ std::uint64_t BrowserPage::documentGeneration() const
 
 bool BrowserPage::testMode() const
 {
-    return testModeOn(m_environment);
+    return m_switches.testMode;
 }
 
 void BrowserPage::later(std::function<void(BrowserPage&)> step)
@@ -373,7 +373,7 @@ void BrowserPage::attach()
     m_creating = true;
 
     if (testMode() && !m_delayedCreation) {
-        const std::int64_t delay = environmentInteger(m_environment, "PLENIX_CREATION_DELAY_MS");
+        const std::int64_t delay = m_switches.creationDelayMs;
         if (BrowserBridge* bridge = session(); delay > 0 && bridge) {
             m_delayedCreation = true;
             m_creationTimer = bridge->timers().after(
@@ -387,7 +387,7 @@ void BrowserPage::attach()
             return;
         }
     }
-    const bool failing = testMode() && m_environment("PLENIX_CREATION_FAILURE") == std::to_string(pageID);
+    const bool failing = testMode() && m_switches.creationFailure == std::to_string(pageID);
 
     BrowserBridge* bridge = session();
     if (PlenixEmbeddedPageFactory* factory = bridge ? bridge->embeddedPages() : nullptr) {
@@ -431,7 +431,7 @@ void BrowserPage::attach()
     BrowserRuntime* runtime = bridge ? bridge->runtime() : nullptr;
     auto made = failing || !runtime ? nullptr
         : EnginePage::open(weak_from_this(), *runtime, dynamic_cast<BrowserHostView*>(bridge->hostView()),
-              bridge->mainQueue(), m_environment, m_initialURL, error);
+              bridge->mainQueue(), m_switches.remoteProbe, m_initialURL, error);
     if (!made) {
         emitEvent(BrowserEventKind::creationFailed, engineCreationFailure);
         return;
@@ -714,7 +714,7 @@ void BrowserPage::focusPlenix()
     m_wantsFocus = false;
     if (PlenixHostViewPort* view = plenixView())
         view->focusPlenix();
-    if (testMode() && m_environment("PLENIX_LIFECYCLE_PREFLIGHT") == std::optional<std::string>("1"))
+    if (testMode() && m_switches.lifecyclePreflight)
         clientLifecycle(true, 0);
 }
 

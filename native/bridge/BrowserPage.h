@@ -60,7 +60,7 @@ public:
     // `sharedHost` is the window's plenix view (borrowed; the bridge that owns it outlives the
     // page's use of it). Without one the page stays without a view of its own.
     static std::shared_ptr<BrowserPage> create(std::string initialURL, PlenixHostViewPort* sharedHost,
-        EnvironmentLookup environment = processEnvironment());
+        PageSwitches switches = {});
     ~BrowserPage();
 
     BrowserPage(const BrowserPage&) = delete;
@@ -162,7 +162,7 @@ public:
     void completedClose();
 
 private:
-    BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, EnvironmentLookup environment);
+    BrowserPage(std::string initialURL, PlenixHostViewPort* sharedHost, PageSwitches switches);
 
     // The engine road's browser while the page is neither closing nor closed.
     engine::windowless::PageBrowser* engineBrowser() const;
@@ -182,7 +182,7 @@ private:
     // Runs on the bridge's main queue, while both page and bridge live.
     void later(std::function<void(BrowserPage&)> step);
 
-    EnvironmentLookup m_environment;
+    PageSwitches m_switches;
     BrowserBridge* m_session = nullptr;
     std::weak_ptr<const void> m_sessionLifetime;
     // The shared view is the bridge's: once that bridge is gone the page no longer reaches it.

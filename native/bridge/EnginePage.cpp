@@ -20,7 +20,7 @@ EnginePage::EnginePage(std::shared_ptr<BridgePageClientHost> host, std::shared_p
 EnginePage::~EnginePage() = default;
 
 std::unique_ptr<EnginePage> EnginePage::open(std::weak_ptr<BrowserPage> page, BrowserRuntime& runtime,
-    BrowserHostView* hostView, platform::Executor& main, EnvironmentLookup environment, const std::string& address,
+    BrowserHostView* hostView, platform::Executor& main, bool remoteProbe, const std::string& address,
     std::string& error)
 {
     engine::windowless::WebsiteSession* session = runtime.websiteContext();
@@ -34,7 +34,7 @@ std::unique_ptr<EnginePage> EnginePage::open(std::weak_ptr<BrowserPage> page, Br
         return nullptr;
     }
     auto host = std::make_shared<BridgePageClientHost>(page, owner->usesPlenix() ? nullptr : hostView);
-    auto client = devhost::PageClient::create(host, owner->client() && owner->client()->expectingPreview, main, std::move(environment));
+    auto client = devhost::PageClient::create(host, owner->client() && owner->client()->expectingPreview, main, remoteProbe);
     auto browser = runtime.pageMaker()(*session, client, address, error);
     if (!browser) {
         if (error.empty())

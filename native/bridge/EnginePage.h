@@ -32,7 +32,7 @@ public:
     // Null, with `error` said, when the runtime makes no pages or the engine refused this one.
     // `hostView` holds a windowed page's view; none for a plenix page.
     [[nodiscard]] static std::unique_ptr<EnginePage> open(std::weak_ptr<BrowserPage> page, BrowserRuntime& runtime,
-        BrowserHostView* hostView, platform::Executor& main, EnvironmentLookup environment, const std::string& address,
+        BrowserHostView* hostView, platform::Executor& main, bool remoteProbe, const std::string& address,
         std::string& error);
     ~EnginePage();
 

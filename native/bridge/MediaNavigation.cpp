@@ -1,7 +1,6 @@
 #include "native/bridge/MediaNavigation.h"
 
 #include "native/bridge/DevToolsJson.h"
-#include "platform/Environment.h"
 #include "platform/SerialQueue.h"
 #include "platform/Uuid.h"
 
@@ -102,9 +101,11 @@ bool writeAll(int descriptor, const char* data, std::size_t size)
 
 } // namespace
 
-MediaSetupFailure mediaSetupFailureFromEnvironment()
+MediaSetupFailure mediaSetupFailureFromEnvironment(const EnvironmentLookup& environment)
 {
-    const auto value = platform::testSwitch("PLENIX_MEDIA_SETUP_FAILURE");
+    if (!environment || !testModeOn(environment))
+        return MediaSetupFailure::none;
+    const auto value = environment("PLENIX_MEDIA_SETUP_FAILURE");
     if (value == "fetch")
         return MediaSetupFailure::fetch;
     if (value == "1")

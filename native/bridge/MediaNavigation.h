@@ -2,6 +2,7 @@
 
 #include "engine/windowless/DevToolsChannel.h"
 #include "engine/windowless/DevToolsSequence.h"
+#include "native/bridge/BridgeSettings.h"
 #include "platform/Clock.h"
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -23,7 +24,7 @@ namespace plenix::native {
 enum class MediaSetupFailure { none, fetch, target };
 
 // PLENIX_MEDIA_SETUP_FAILURE, honoured in test mode only: "fetch" or "1".
-[[nodiscard]] MediaSetupFailure mediaSetupFailureFromEnvironment();
+[[nodiscard]] MediaSetupFailure mediaSetupFailureFromEnvironment(const EnvironmentLookup& environment);
 
 // Holds a development page's main-frame PDF, image or video response, offers it to the app and,
 // once accepted, streams its body into a file; keeps the page's history reported to the app and

@@ -17,16 +17,15 @@ namespace plenix::native::devhost {
 PageClientHost::~PageClientHost() = default;
 
 std::shared_ptr<PageClient> PageClient::create(std::weak_ptr<PageClientHost> page, bool expectingPreview,
-    platform::Executor& main, std::function<std::optional<std::string>(std::string_view)> environment)
+    platform::Executor& main, bool remoteProbe)
 {
-    return std::shared_ptr<PageClient>(new PageClient(std::move(page), expectingPreview, main, std::move(environment)));
+    return std::shared_ptr<PageClient>(new PageClient(std::move(page), expectingPreview, main, remoteProbe));
 }
 
-PageClient::PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
-    std::function<std::optional<std::string>(std::string_view)> environment)
+PageClient::PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main, bool remoteProbe)
     : m_page(std::move(page))
     , m_main(main)
-    , m_environment(std::move(environment))
+    , m_remoteProbe(remoteProbe)
     , m_sequence(std::make_shared<engine::windowless::DevToolsSequence>())
     , m_expectingPreview(expectingPreview)
 {
@@ -109,9 +108,7 @@ void PageClient::createObservers()
 
 void PageClient::createMediaNavigation(PageClientHost& page)
 {
-    const bool probing = m_environment && m_environment("PLENIX_TEST_MODE") == std::optional<std::string>("1")
-        && m_environment("PLENIX_REMOTE_PROBE").has_value();
-    if (!page.mediaNavigationEnabled() && !probing)
+    if (!page.mediaNavigationEnabled() && !m_remoteProbe)
         return;
     auto services = page.mediaServices();
     if (!services)

@@ -129,8 +129,7 @@ public:
 
     // `main` is the main queue (borrowed; it outlives every page).
     [[nodiscard]] static std::shared_ptr<PageClient> create(
-        std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
-        std::function<std::optional<std::string>(std::string_view)> environment);
+        std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main, bool remoteProbe);
     ~PageClient();
 
     PageClient(const PageClient&) = delete;
@@ -234,8 +233,7 @@ public:
     static std::vector<std::string> faviconCandidates(const std::vector<std::string>& addresses);
 
 private:
-    PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main,
-        std::function<std::optional<std::string>(std::string_view)> environment);
+    PageClient(std::weak_ptr<PageClientHost> page, bool expectingPreview, platform::Executor& main, bool remoteProbe);
 
     bool plenixMode() const;
     void createObservers();
@@ -246,7 +244,8 @@ private:
 
     std::weak_ptr<PageClientHost> m_page;
     platform::Executor& m_main;
-    std::function<std::optional<std::string>(std::string_view)> m_environment;
+    // A test switch: media navigation runs for the remote probe even where the page has none.
+    bool m_remoteProbe = false;
     std::shared_ptr<engine::windowless::DevToolsSequence> m_sequence;
     std::shared_ptr<engine::windowless::PageBrowser> m_browser;
     std::shared_ptr<PageActivityObserver> m_activityObserver;

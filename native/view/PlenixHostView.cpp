@@ -413,7 +413,8 @@ void PlenixHostView::framePresented()
     if (placed)
         m_live->presented(presented == Presented::yes);
     if (presented == Presented::yes) {
-        StartupMoments::framePresented(pagePixels);
+        if (m_settings.startupMoments)
+            StartupMoments::framePresented(pagePixels);
         reportCameraRest(frame.displayed.get());
         watchImageDrop(frame.displayed.get());
         m_hits.windowPresented();

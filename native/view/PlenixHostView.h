@@ -648,7 +648,7 @@ private:
     // ScenePublicationHost
     platform::TimerService& publicationTimers() const override;
     platform::Executor& publicationQueue() const override;
-    const EnvironmentLookup& publicationEnvironment() const override;
+    std::chrono::nanoseconds publicationTestDelay() const override;
     bool publicationPacesPages() const override;
     void publicationDue() override;
     ScenePublication m_publication{*this};

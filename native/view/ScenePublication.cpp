@@ -1,7 +1,6 @@
 #include "native/view/ScenePublication.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace plenix::view {
 namespace {
@@ -12,14 +11,8 @@ constexpr std::chrono::nanoseconds publicationInterval{8'333'333};
 
 std::chrono::nanoseconds ScenePublication::delay() const
 {
-    const EnvironmentLookup& environment = m_host.publicationEnvironment();
-    if (environment("PLENIX_TEST_MODE").value_or("") == "1") {
-        const std::string text = environment("PLENIX_SCENE_RENDER_DELAY_MS").value_or("");
-        long long milliseconds = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
-        if (error == std::errc{} && end == text.data() + text.size() && milliseconds > 0)
-            return std::chrono::milliseconds(std::min(milliseconds, 1000LL));
-    }
+    if (const std::chrono::nanoseconds test = m_host.publicationTestDelay(); test.count() > 0)
+        return test;
     if (!m_host.publicationPacesPages())
         return publicationInterval;
     const platform::Instant at = now();

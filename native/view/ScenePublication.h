@@ -6,7 +6,6 @@
 // revision the headers were sent for).
 
 #include "native/view/SceneStatusText.h"
-#include "native/view/ViewSettings.h"
 
 #include "platform/Executor.h"
 #include "platform/Timers.h"
@@ -25,7 +24,8 @@ public:
     virtual ~ScenePublicationHost() = default;
     virtual platform::TimerService& publicationTimers() const = 0;
     virtual platform::Executor& publicationQueue() const = 0;
-    virtual const EnvironmentLookup& publicationEnvironment() const = 0;
+    // A test run's fixed delay; 0 none.
+    virtual std::chrono::nanoseconds publicationTestDelay() const = 0;
     // Live pages are laid over the board and must keep pace with its frames.
     virtual bool publicationPacesPages() const = 0;
     // The delay came round: the view publishes its scene.

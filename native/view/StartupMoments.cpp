@@ -1,6 +1,5 @@
 #include "native/view/StartupMoments.h"
 
-#include "platform/Environment.h"
 #include "platform/Log.h"
 
 #include <atomic>
@@ -32,9 +31,6 @@ void once(std::atomic<bool>& written, const char* what)
 
 void StartupMoments::framePresented(bool showsPagePixels)
 {
-    static const bool enabled = platform::testModeEnabled();
-    if (!enabled)
-        return;
     static std::atomic<bool> board = false, page = false;
     once(board, "The board's first frame");
     if (showsPagePixels)

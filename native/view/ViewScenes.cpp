@@ -37,7 +37,7 @@ platform::TimerService& PlenixHostView::publicationTimers() const { return *m_se
 
 platform::Executor& PlenixHostView::publicationQueue() const { return *m_services.mainQueue; }
 
-const EnvironmentLookup& PlenixHostView::publicationEnvironment() const { return m_services.environment; }
+std::chrono::nanoseconds PlenixHostView::publicationTestDelay() const { return m_settings.testSceneRenderDelay; }
 
 bool PlenixHostView::publicationPacesPages() const { return m_hostsEmbeddedPages; }
 

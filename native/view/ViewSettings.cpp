@@ -108,6 +108,12 @@ ViewSettings ViewSettings::read(const EnvironmentLookup& environment, ViewSize f
         settings.testTidyDelay = clampedSeconds(environment("PLENIX_TIDY_DELAY_MS"), 10'000);
         settings.testResizePaintDelay = clampedSeconds(environment("PLENIX_RESIZE_PAINT_DELAY_MS"), 5'000);
         settings.fault = environment("PLENIX_FAULT").value_or("");
+        settings.startupMoments = true;
+        const std::string delay = environment("PLENIX_SCENE_RENDER_DELAY_MS").value_or("");
+        long long milliseconds = 0;
+        const auto [end, error] = std::from_chars(delay.data(), delay.data() + delay.size(), milliseconds);
+        if (error == std::errc {} && end == delay.data() + delay.size() && milliseconds > 0)
+            settings.testSceneRenderDelay = std::chrono::milliseconds(std::min(milliseconds, 1000LL));
         if (environment("PLENIX_VIEWPORT").value_or("") == "oversized") {
             settings.fixedPageSize = true;
             settings.pageSize = {8192, 8192};

@@ -2,6 +2,7 @@
 
 // The modes and test values a plenix view fixes when it is made, read from the environment.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,6 +59,8 @@ struct ViewSettings {
     bool tidyMeasure = false;
     double testTidyDelay = 0;
     double testResizePaintDelay = 0;
+    std::chrono::milliseconds testSceneRenderDelay {0}; // PLENIX_SCENE_RENDER_DELAY_MS, at most 1 s
+    bool startupMoments = false; // the start-up moments are logged
     std::string fault;
 
     // The settings of a view made with the given frame size; `root` is false for a child view.

@@ -31,9 +31,9 @@ std::expected<void, gpu::GpuError> encode_composition(const Encoding& encoding, 
         return std::unexpected(gpu::GpuError {gpu::GpuFailure::visibleBufferCeiling});
     gpu::Queue& queue = encoding.device.queue();
     const std::uint64_t shapeOffset = lists.vertices.size() * sizeof(QuadVertex);
-    queue.discardBuffer(encoding.quads);
-    if (!lists.connectors.empty())
-        queue.discardBuffer(encoding.connectors);
+    // The buffers are the flight slot's, and a slot is drawn into only once its last flight
+    // finished: no draw still reads them, so they are written in place (new storage for a
+    // buffer of this size would be cleared and faulted in page by page at every draw).
     const bool runs = encoding.runs != nullptr && encoding.run_shapes != nullptr && encoding.runs->batched;
     if (!lists.vertices.empty())
         queue.writeBuffer(encoding.quads, 0, bytesOf(lists.vertices));
@@ -133,26 +133,29 @@ public:
 
 private:
     // Finished GPU work gives back what it held, and the presentations the view has answered
-    // settle which pages count as composed; a fault plan may hold the finished work.
+    // settle which pages count as composed; a fault plan may hold the finished work. With
+    // every flight slot taken, the draw waits for the oldest flight, as a chain of two
+    // drawables would: a draw is never skipped because the GPU is one frame behind.
     Step retire_flights()
     {
+        {
+            auto state = m_renderer.lockState();
+            m_holding = m_gpu.faults.holdsFinishedWork(state->counters.rendered);
+            if (m_holding)
+                ++state->counters.deferred_completions;
+        }
+        if (!m_holding) {
+            gpu::Queue& queue = m_gpu.device->queue();
+            queue.poll();
+            if (!m_renderer.freeFlightSlot(m_gpu) && !anyFlightDone())
+                if (auto waited = queue.waitOldest(); !waited)
+                    return std::unexpected(waited.error());
+        }
         std::vector<Flight> retired;
         {
             auto state = m_renderer.lockState();
-            if (m_gpu.faults.holdsFinishedWork(state->counters.rendered)) {
-                ++state->counters.deferred_completions;
-            } else {
-                m_gpu.device->queue().poll();
-                for (auto& flight : m_gpu.flights) {
-                    if (!flight || !flight->done->load(std::memory_order_acquire))
-                        continue;
-                    m_gpu.previews->flight_retired();
-                    if (flight->render_claim)
-                        state->pool.complete_render(*flight->render_claim);
-                    retired.push_back(std::move(*flight));
-                    flight.reset();
-                }
-            }
+            if (!m_holding)
+                take_finished(*state, retired);
             for (auto it = state->presenting.begin(); it != state->presenting.end();) {
                 const Presentation shown = it->second.cell->value();
                 if (shown == Presentation::Pending) {
@@ -170,6 +173,41 @@ private:
         // The retired flights' textures go after the state lock is given back.
         retired.clear();
         return m_renderer.fault() == 0;
+    }
+
+    bool anyFlightDone() const
+    {
+        return std::ranges::any_of(
+            m_gpu.flights, [](const auto& flight) { return flight && flight->done->load(std::memory_order_acquire); });
+    }
+
+    // The flights the GPU finished leave their slots and give back their render claims.
+    void take_finished(State& state, std::vector<Flight>& retired)
+    {
+        for (auto& flight : m_gpu.flights) {
+            if (!flight || !flight->done->load(std::memory_order_acquire))
+                continue;
+            m_gpu.previews->flight_retired();
+            if (flight->render_claim)
+                state.pool.complete_render(*flight->render_claim);
+            retired.push_back(std::move(*flight));
+            flight.reset();
+        }
+    }
+
+    // A surface is configured again only with no flight drawing into it: the draw waits for them.
+    Step settle_flights()
+    {
+        if (!m_gpu.flights[0] && !m_gpu.flights[1])
+            return true;
+        if (m_holding)
+            return false;
+        if (auto waited = m_gpu.device->queue().waitIdle(); !waited)
+            return std::unexpected(waited.error());
+        std::vector<Flight> retired;
+        take_finished(*m_renderer.lockState(), retired);
+        retired.clear();
+        return !m_gpu.flights[0] && !m_gpu.flights[1];
     }
 
     Step keep_up()
@@ -204,8 +242,8 @@ private:
         if (output.stopped())
             return false;
         if (output.fitted != output.surface_size) {
-            if (m_gpu.flights[0] || m_gpu.flights[1])
-                return false;
+            if (const Step settled = settle_flights(); !settled || !*settled)
+                return settled;
             surface().configure({output.fitted.width, output.fitted.height});
             output.surface_size = output.fitted;
         }
@@ -402,6 +440,7 @@ private:
 
     Renderer& m_renderer;
     Gpu& m_gpu;
+    bool m_holding = false; // the fault plan holds finished work this draw
 
     // Chosen output.
     std::size_t m_output = rootOutput;

@@ -92,6 +92,18 @@ public:
         m_allocated = m_name != 0;
     }
 
+    // The host's framebuffer itself, of its size: drawn into, never sampled, not owned. Its
+    // native handle is the host the layer lends.
+    struct Borrowed {
+        GLuint framebuffer;
+        void* host;
+    };
+    GlTexture(std::shared_ptr<Context> context, Extent size, Borrowed borrowed)
+        : m_context(std::move(context)), m_size(size), m_format(TextureFormat::Bgra8Unorm),
+          m_framebuffer(borrowed.framebuffer), m_allocated(true), m_borrowed(true), m_host(borrowed.host)
+    {
+    }
+
     // New storage of `layers` layers holding the present layers' pixels; false (and nothing
     // changed) when it cannot be made.
     bool grow(std::uint32_t layers)
@@ -126,6 +138,8 @@ public:
 
     ~GlTexture() override
     {
+        if (borrowed())
+            return;
         const Functions& gl = *m_context->gl;
         if (m_framebuffer != 0)
             gl.DeleteFramebuffers(1, &m_framebuffer);
@@ -134,19 +148,23 @@ public:
 
     Extent size() const override { return m_size; }
     TextureFormat format() const override { return m_format; }
-    void* nativeHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_name)); }
+    void* nativeHandle() const override
+    {
+        return borrowed() ? m_host : reinterpret_cast<void*>(static_cast<std::uintptr_t>(m_name));
+    }
     std::uint64_t allocatedBytes() const override { return std::uint64_t{m_size.width} * m_size.height * 4 * m_layers; }
     std::uint32_t layers() const override { return m_layers; }
     bool layered() const override { return m_layered; }
 
     bool allocated() const { return m_allocated; }
+    bool borrowed() const { return m_borrowed; }
     GLuint name() const { return m_name; }
     GLenum target() const { return m_layered ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D; }
 
     // The framebuffer that renders into this texture; 0 when it cannot be one.
     GLuint framebuffer()
     {
-        if (m_framebuffer != 0 || !m_allocated || m_layered)
+        if (m_framebuffer != 0 || !m_allocated || m_layered || borrowed())
             return m_framebuffer;
         const Functions& gl = *m_context->gl;
         gl.GenFramebuffers(1, &m_framebuffer);
@@ -198,6 +216,8 @@ private:
     GLuint m_name = 0;
     GLuint m_framebuffer = 0;
     bool m_allocated = false;
+    bool m_borrowed = false;
+    void* m_host = nullptr;
 };
 
 class GlBuffer final : public Buffer {
@@ -644,20 +664,6 @@ public:
         m_context->check("buffer write");
     }
 
-    void discardBuffer(Buffer& buffer) override
-    {
-        auto& glBuffer = static_cast<GlBuffer&>(buffer);
-        if (glBuffer.destroyed()) {
-            m_context->report("Buffer discard of destroyed \"" + glBuffer.label() + "\"");
-            return;
-        }
-        // New storage of the same size: the draws still reading the old storage keep it.
-        const Functions& gl = *m_context->gl;
-        gl.BindBuffer(GL_ARRAY_BUFFER, glBuffer.name());
-        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(glBuffer.size()), nullptr, GL_DYNAMIC_DRAW);
-        gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    }
-
     void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
     {
         write(static_cast<GlTexture&>(texture), 0, region, data, bytesPerRow);
@@ -706,29 +712,47 @@ public:
         GLsync fence = gl.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         if (fence == nullptr)
             return std::unexpected(GpuError {GpuFailure::queueFence, gl::errorName(gl.GetError())});
-        constexpr GLuint64 oneSecond = 1'000'000'000;
-        for (;;) {
-            const GLenum status = gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond);
-            if (status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED)
-                break;
-            if (status == GL_WAIT_FAILED) {
-                const GLenum error = gl.GetError();
-                gl.DeleteSync(fence);
-                if (error == GL_CONTEXT_LOST)
-                    m_context->loseDevice("OpenGL context lost");
-                return std::unexpected(GpuError {GpuFailure::queueWait, gl::errorName(error)});
-            }
-        }
+        auto waited = wait(fence);
         gl.DeleteSync(fence);
+        if (!waited)
+            return waited;
         // Everything submitted before the fence has finished too.
         while (!m_pending.empty())
             retireFront();
         return {};
     }
 
+    std::expected<void, gpu::GpuError> waitOldest() override
+    {
+        if (m_pending.empty())
+            return {};
+        if (auto waited = wait(m_pending.front().fence); !waited)
+            return waited;
+        poll();
+        return {};
+    }
+
     void* nativeHandle() const override { return m_context->layer != nullptr ? m_context->layer->host : nullptr; }
 
 private:
+    // Until the fence signals; a failed wait is the context's loss or the caller's error.
+    std::expected<void, gpu::GpuError> wait(GLsync fence)
+    {
+        const Functions& gl = *m_context->gl;
+        constexpr GLuint64 oneSecond = 1'000'000'000;
+        for (;;) {
+            const GLenum status = gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond);
+            if (status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED)
+                return {};
+            if (status == GL_WAIT_FAILED) {
+                const GLenum error = gl.GetError();
+                if (error == GL_CONTEXT_LOST)
+                    m_context->loseDevice("OpenGL context lost");
+                return std::unexpected(GpuError {GpuFailure::queueWait, gl::errorName(error)});
+            }
+        }
+    }
+
     void write(GlTexture& texture, std::uint32_t layer, PixelRect region, std::span<const std::byte> data,
         std::uint32_t bytesPerRow)
     {
@@ -891,7 +915,7 @@ public:
     {
         auto* target = static_cast<GlTexture*>(descriptor.target);
         const GLuint framebuffer = target != nullptr ? target->framebuffer() : 0;
-        if (framebuffer == 0) {
+        if (target == nullptr || (framebuffer == 0 && !target->borrowed())) {
             m_context->report("Render pass without a renderable target");
             return nullptr;
         }
@@ -947,34 +971,54 @@ public:
     {
         m_size = size;
         m_drawable.reset();
-        if (size.width == 0 || size.height == 0)
-            return;
-        // The drawable is a texture of the fitted size; presenting scales it into the host's framebuffer.
-        auto texture = std::make_shared<GlTexture>(m_context, size, TextureFormat::Bgra8Unorm);
-        if (texture->allocated() && texture->framebuffer() != 0)
-            m_drawable = std::move(texture);
+        m_direct.reset();
     }
 
     Extent configured() const override { return m_size; }
 
-    std::shared_ptr<Texture> acquire() override { return m_drawable; }
+    // A drawable of the host framebuffer's size is that framebuffer: the frame is drawn where
+    // it is shown, with no copy. Another size draws into a texture that presenting scales
+    // into the framebuffer.
+    std::shared_ptr<Texture> acquire() override
+    {
+        m_acquired.reset();
+        if (m_size.width == 0 || m_size.height == 0)
+            return nullptr;
+        const GLuint host = hostFramebuffer();
+        if (hostSize() == m_size) {
+            // The host may have made its framebuffer again (a resize): the name is read per frame.
+            if (!m_direct || m_direct->framebuffer() != host)
+                m_direct = std::make_shared<GlTexture>(m_context, m_size, GlTexture::Borrowed{host, m_layer->host});
+            m_acquired = m_direct;
+            return m_acquired;
+        }
+        if (!m_drawable) {
+            auto texture = std::make_shared<GlTexture>(m_context, m_size, TextureFormat::Bgra8Unorm);
+            if (texture->allocated() && texture->framebuffer() != 0)
+                m_drawable = std::move(texture);
+        }
+        m_acquired = m_drawable;
+        return m_acquired;
+    }
 
     void present() override
     {
-        if (!m_drawable)
+        if (!m_acquired)
             return;
         const Functions& gl = *m_context->gl;
-        std::uint32_t width = m_size.width;
-        std::uint32_t height = m_size.height;
-        if (m_layer->framebuffer_size != nullptr)
-            m_layer->framebuffer_size(m_layer->host, &width, &height);
         const GLuint host = hostFramebuffer();
+        if (m_acquired->borrowed()) {
+            gl.BindFramebuffer(GL_FRAMEBUFFER, host);
+            m_context->check("presentation");
+            return;
+        }
+        const Extent shown = hostSize();
         gl.Disable(GL_SCISSOR_TEST);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_drawable->framebuffer());
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_acquired->framebuffer());
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, host);
         gl.BlitFramebuffer(0, 0, static_cast<GLint>(m_size.width), static_cast<GLint>(m_size.height), 0, 0,
-            static_cast<GLint>(width), static_cast<GLint>(height), GL_COLOR_BUFFER_BIT,
-            m_size == Extent{width, height} ? GL_NEAREST : GL_LINEAR);
+            static_cast<GLint>(shown.width), static_cast<GLint>(shown.height), GL_COLOR_BUFFER_BIT,
+            m_size == shown ? GL_NEAREST : GL_LINEAR);
         gl.BindFramebuffer(GL_FRAMEBUFFER, host);
         m_context->check("presentation");
     }
@@ -982,10 +1026,22 @@ public:
 private:
     GLuint hostFramebuffer() const { return m_layer->framebuffer != nullptr ? m_layer->framebuffer(m_layer->host) : 0; }
 
+    // The framebuffer's size as the host tells it; the configured size when it tells none.
+    Extent hostSize() const
+    {
+        std::uint32_t width = m_size.width;
+        std::uint32_t height = m_size.height;
+        if (m_layer->framebuffer_size != nullptr)
+            m_layer->framebuffer_size(m_layer->host, &width, &height);
+        return {width, height};
+    }
+
     std::shared_ptr<Context> m_context;
     const PlenixGlLayer* m_layer;
     Extent m_size;
-    std::shared_ptr<GlTexture> m_drawable;
+    std::shared_ptr<GlTexture> m_drawable; // made when the size differs from the host's
+    std::shared_ptr<GlTexture> m_direct;
+    std::shared_ptr<GlTexture> m_acquired;
 };
 
 class GlAdapter final : public Adapter {

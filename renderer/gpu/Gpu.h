@@ -213,9 +213,6 @@ class Queue {
 public:
     virtual ~Queue() = default;
     virtual void writeBuffer(Buffer& buffer, std::uint64_t offset, std::span<const std::byte> data) = 0;
-    // Drops the buffer's contents, so that the writes which fill it again neither wait for nor
-    // copy around the GPU's earlier reads of it.
-    virtual void discardBuffer(Buffer& buffer) = 0;
     // Rows of bytesPerRow bytes, top row first, into the region of the texture.
     virtual void writeTexture(Texture& texture, PixelRect region, std::span<const std::byte> data,
         std::uint32_t bytesPerRow) = 0;
@@ -236,6 +233,9 @@ public:
     virtual void poll() = 0;
     // Waits, without a time limit, until every submitted command has finished.
     virtual std::expected<void, gpu::GpuError> waitIdle() = 0;
+    // Waits until the oldest submission still pending has finished, then runs the callbacks
+    // of every finished one.
+    virtual std::expected<void, gpu::GpuError> waitOldest() { return waitIdle(); }
     // The backend's own queue object, for the host.
     virtual void* nativeHandle() const = 0;
 };

@@ -69,17 +69,13 @@ std::uint64_t PreviewCache::reservation(std::uint32_t width, std::uint32_t heigh
 void PreviewCache::insert(const PreviewKey& key, std::shared_ptr<CachedImage> image)
 {
     ++m_generation;
-    if (m_entries.contains(key)) {
-        unlink(key);
-        m_entries.erase(key);
+    if (const auto found = m_entries.find(key); found != m_entries.end()) {
+        unlinkEntry(found->second);
+        m_entries.erase(found);
     }
-    Entry entry{std::move(image), m_tail, std::nullopt};
-    if (m_tail)
-        m_entries.at(*m_tail).next = key;
-    else
-        m_head = key;
-    m_tail = key;
-    m_entries.emplace(key, std::move(entry));
+    const auto placed = m_entries.emplace(key, Entry{std::move(image)}).first;
+    placed->second.key = &placed->first;
+    linkAtTail(placed->second);
 }
 
 void PreviewCache::unlink(const PreviewKey& key)
@@ -87,35 +83,68 @@ void PreviewCache::unlink(const PreviewKey& key)
     unlinkEntry(m_entries.at(key));
 }
 
+void PreviewCache::settleTouches()
+{
+    if (m_runLast == nullptr)
+        return;
+    // The entries after the run go before it, as the touches would have left them.
+    if (Entry* older = m_runLast->next) {
+        Entry* last = m_tail;
+        m_runLast->next = nullptr;
+        m_tail = m_runLast;
+        older->prev = m_runFirst->prev;
+        if (m_runFirst->prev != nullptr)
+            m_runFirst->prev->next = older;
+        else
+            m_head = older;
+        last->next = m_runFirst;
+        m_runFirst->prev = last;
+    }
+    m_runFirst = m_runLast = nullptr;
+}
+
+void PreviewCache::linkAtTail(Entry& entry)
+{
+    settleTouches();
+    entry.prev = m_tail;
+    entry.next = nullptr;
+    if (m_tail != nullptr)
+        m_tail->next = &entry;
+    else
+        m_head = &entry;
+    m_tail = &entry;
+}
+
 void PreviewCache::unlinkEntry(Entry& entry)
 {
-    if (entry.prev)
-        m_entries.at(*entry.prev).next = entry.next;
+    settleTouches();
+    if (entry.prev != nullptr)
+        entry.prev->next = entry.next;
     else
         m_head = entry.next;
-    if (entry.next)
-        m_entries.at(*entry.next).prev = entry.prev;
+    if (entry.next != nullptr)
+        entry.next->prev = entry.prev;
     else
         m_tail = entry.prev;
-    entry.prev.reset();
-    entry.next.reset();
+    entry.prev = entry.next = nullptr;
+}
+
+void PreviewCache::touchEntry(Entry& entry)
+{
+    if (m_runLast != nullptr && m_runLast->next == &entry) {
+        m_runLast = &entry;
+        return;
+    }
+    // A new run starting here leaves the entry newest: those after it count as older.
+    settleTouches();
+    m_runFirst = m_runLast = &entry;
 }
 
 void PreviewCache::touch(const PreviewKey& key)
 {
-    if (m_tail == key)
-        return;
     const auto found = m_entries.find(key);
-    if (found == m_entries.end())
-        return;
-    Entry& entry = found->second;
-    unlinkEntry(entry);
-    entry.prev = m_tail;
-    if (m_tail)
-        m_entries.at(*m_tail).next = key;
-    else
-        m_head = key;
-    m_tail = key;
+    if (found != m_entries.end())
+        touchEntry(found->second);
 }
 
 void PreviewCache::charge(std::uint64_t bytes)
@@ -133,8 +162,17 @@ void PreviewCache::note_resident()
 std::vector<PreviewKey> PreviewCache::recency() const
 {
     std::vector<PreviewKey> keys;
-    for (std::optional<PreviewKey> key = m_head; key; key = m_entries.at(*key).next)
-        keys.push_back(*key);
+    keys.reserve(m_entries.size());
+    // The entries before the run, those after it, then the run.
+    const Entry* entry = m_head;
+    for (; entry != nullptr && entry != m_runFirst; entry = entry->next)
+        keys.push_back(*entry->key);
+    if (m_runLast != nullptr) {
+        for (entry = m_runLast->next; entry != nullptr; entry = entry->next)
+            keys.push_back(*entry->key);
+        for (entry = m_runFirst; entry != m_runLast->next; entry = entry->next)
+            keys.push_back(*entry->key);
+    }
     return keys;
 }
 
@@ -156,16 +194,17 @@ Room PreviewCache::room(std::uint64_t needed, std::uint64_t budget, std::uint64_
             return Room::Fits;
         if (needed > 0 && m_bytes <= budget && m_pinned.size() == m_entries.size())
             return Room::NoRoom;
-        if (allowance == 0 || !m_head)
+        settleTouches();
+        if (allowance == 0 || m_head == nullptr)
             return Room::NoRoom;
         if (m_evictionSteps == 0)
             return Room::Deferred;
         --m_evictionSteps;
         --allowance;
-        const PreviewKey oldest = *m_head;
-        const Entry& entry = m_entries.at(oldest);
+        Entry& entry = *m_head;
+        const PreviewKey oldest = *entry.key;
         if (entry.image.use_count() > 1 || (m_pinned.contains(oldest) && m_bytes <= budget))
-            touch(oldest);
+            touchEntry(entry);
         else
             evict(oldest);
     }
@@ -181,6 +220,11 @@ bool PreviewCache::BestChoice::matches(const scene::Frame& frame) const
 
 std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scene::Frame& frame) const
 {
+    return bestChoice(scene, frame).key;
+}
+
+const PreviewCache::BestChoice& PreviewCache::bestChoice(std::uint64_t scene, const scene::Frame& frame) const
+{
     // Every draw asks for every visible frame: the answer stands until something it read changes.
     const std::pair<std::uint64_t, std::uint64_t> from{m_generation, m_resolutionsEpoch};
     if (from != m_bestFrom || scene != m_bestScene || m_best.size() > 4 * entryCeiling) {
@@ -188,13 +232,14 @@ std::optional<PreviewKey> PreviewCache::best_key(std::uint64_t scene, const scen
         m_bestFrom = from;
         m_bestScene = scene;
     }
+    // Entries leave only with a new generation, so the entry found stays valid with the answer.
     const auto found = m_best.find(frame.id);
     if (found != m_best.end() && found->second.matches(frame))
-        return found->second.key;
+        return found->second;
     const std::optional<PreviewKey> key = chooseBest(scene, frame);
-    m_best.insert_or_assign(frame.id, BestChoice{frame.artifact, frame.preview, frame.capture_size,
-        frame.saved_thumbnail, frame.saved_thumbnail_size, key});
-    return key;
+    const Entry* entry = key ? &m_entries.find(*key)->second : nullptr;
+    return m_best.insert_or_assign(frame.id, BestChoice{frame.artifact, frame.preview, frame.capture_size,
+        frame.saved_thumbnail, frame.saved_thumbnail_size, key, entry}).first->second;
 }
 
 std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const scene::Frame& frame) const
@@ -232,12 +277,13 @@ std::optional<PreviewKey> PreviewCache::chooseBest(std::uint64_t scene, const sc
 
 std::shared_ptr<CachedImage> PreviewCache::image(std::uint64_t scene, const scene::Frame& frame)
 {
-    const std::optional<PreviewKey> key = best_key(scene, frame);
-    if (!key)
+    const BestChoice& choice = bestChoice(scene, frame);
+    if (choice.entry == nullptr)
         return nullptr;
-    std::shared_ptr<CachedImage> image = m_entries.at(*key).image;
-    touch(*key);
-    return image;
+    // The entry is one of this cache's own, found through a const lookup.
+    Entry& entry = const_cast<Entry&>(*choice.entry);
+    touchEntry(entry);
+    return entry.image;
 }
 
 void PreviewCache::superseded(const PreviewKey& key)
@@ -527,11 +573,21 @@ bool PreviewCache::retireSuperseded()
     return changed;
 }
 
+std::uint64_t PreviewCache::missingWanted()
+{
+    const std::pair<std::uint64_t, std::uint64_t> from{m_generation, m_wantedEpoch};
+    if (m_missingFrom != from) {
+        m_missing = static_cast<std::uint64_t>(std::count_if(
+            m_wanted.begin(), m_wanted.end(), [&](const PreviewKey& key) { return !m_entries.contains(key); }));
+        m_missingFrom = from;
+    }
+    return m_missing;
+}
+
 void PreviewCache::sample()
 {
     m_failedCount = m_failed.size();
-    m_missing = static_cast<std::uint64_t>(
-        std::count_if(m_wanted.begin(), m_wanted.end(), [&](const PreviewKey& key) { return !m_entries.contains(key); }));
+    missingWanted();
     m_residentSample = m_entries.size();
     m_queuedSample = m_jobs.size();
     m_activeSample = m_decoding.size();
@@ -558,6 +614,7 @@ bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget
     // resolutions stopped moving.
     const bool same = !m_snapshotMoved && snapshot != nullptr && m_wantedSettled;
     if (!same) {
+        ++m_wantedEpoch;
         m_wanted.clear();
         m_wantedOrder.clear();
         if (snapshot) {
@@ -600,7 +657,9 @@ bool PreviewCache::service(const scene::Snapshot* snapshot, std::uint64_t budget
         m_trimAllowance.reset();
     }
 
-    request(wanted);
+    // With every wanted key resident there is nothing to ask the workers for.
+    if (missingWanted() > 0)
+        request(wanted);
     dispatch();
     changed = retireSuperseded() || changed;
     sample();
@@ -651,8 +710,9 @@ void PreviewCache::shutdown()
     m_placeholderBinding.reset();
     m_placeholder.reset();
     m_entries.clear();
-    m_head.reset();
-    m_tail.reset();
+    m_head = m_tail = nullptr;
+    m_runFirst = m_runLast = nullptr;
+    m_missingFrom.reset();
     m_jobs.clear();
     m_superseded.clear();
     m_supersededQueue.clear();

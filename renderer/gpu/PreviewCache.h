@@ -143,10 +143,13 @@ public:
     const PreviewLayers* layers() const { return m_layers.get(); }
 
 private:
+    // Entries link to their neighbours in the recency list directly: the map's nodes stay
+    // where they are, so a touch costs no lookups.
     struct Entry {
         std::shared_ptr<CachedImage> image;
-        std::optional<PreviewKey> prev;
-        std::optional<PreviewKey> next;
+        Entry* prev = nullptr;
+        Entry* next = nullptr;
+        const PreviewKey* key = nullptr; // the map node's own key
     };
     struct Upload {
         std::shared_ptr<CachedImage> image;
@@ -172,11 +175,17 @@ private:
         std::uint64_t thumbnail = 0;
         scene::PixelSize thumbnail_size;
         std::optional<PreviewKey> key;
+        const Entry* entry = nullptr;
         bool matches(const scene::Frame& frame) const;
     };
     std::optional<PreviewKey> chooseBest(std::uint64_t scene, const scene::Frame& frame) const;
+    const BestChoice& bestChoice(std::uint64_t scene, const scene::Frame& frame) const;
 
+    void touchEntry(Entry& entry);
+    void settleTouches();
+    void linkAtTail(Entry& entry);
     void unlinkEntry(Entry& entry);
+    std::uint64_t missingWanted();
     void evict(const PreviewKey& key);
     void fail(const PreviewKey& key);
     void leaveDecoding(const PreviewKey& key);
@@ -195,8 +204,13 @@ private:
     std::optional<std::string> m_fault;
     std::uint64_t m_budget = defaultBudget;
 
-    std::optional<PreviewKey> m_head;
-    std::optional<PreviewKey> m_tail;
+    Entry* m_head = nullptr;
+    Entry* m_tail = nullptr;
+    // Touches in the order of the list cost nothing: a run of entries touched one after the
+    // other in list order stays where it is, and the entries after the run count as older
+    // than it. The list is put in that order before anything else reads or changes it.
+    Entry* m_runFirst = nullptr;
+    Entry* m_runLast = nullptr;
     std::optional<std::uint64_t> m_trimAllowance;
     std::optional<LastService> m_lastService;
     std::optional<DecodedPreview> m_pending;
@@ -211,6 +225,8 @@ private:
 
     std::unordered_map<PreviewKey, Entry, PreviewKeyHash> m_entries;
     KeySet m_wanted;
+    std::uint64_t m_wantedEpoch = 0; // bumped whenever m_wanted is built again
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_missingFrom; // generation, wanted epoch
     KeySet m_decoding;
     std::unordered_map<std::uint64_t, std::uint32_t> m_resolutions;
     // Bumped whenever m_resolutions changes.

@@ -87,8 +87,8 @@ void State::evict(std::uint64_t page, PageSurface& record)
 
 Renderer::Renderer() : m_fault(std::make_shared<FaultCell>(0))
 {
-    const auto created = std::chrono::steady_clock::now();
-    m_clock = [created] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count(); };
+    static const platform::SteadyClock* steady = new platform::SteadyClock;
+    setClock(*steady);
 }
 
 Renderer::~Renderer() = default;

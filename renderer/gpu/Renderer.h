@@ -5,6 +5,7 @@
 // work (a draw holds it throughout), `state` what the main thread changes between draws
 // (held only for short sections). Lock order: gpu before state.
 
+#include "platform/Clock.h"
 #include "renderer/capi/plenix.h"
 #include "renderer/gpu/Captions.h"
 #include "renderer/gpu/FaultPlan.h"
@@ -391,8 +392,14 @@ public:
     std::expected<void, gpu::GpuError> upkeep(Gpu& gpu);
 
     // Seconds since the renderer was made; tests put their own clock in.
-    double now() const { return m_clock(); }
-    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    // Seconds on the renderer's clock since it was set (at construction, the steady clock).
+    double now() const { return std::chrono::duration<double>(m_clock->now() - m_origin).count(); }
+    // `clock` outlives the renderer; its time now is the renderer's time zero.
+    void setClock(const platform::Clock& clock)
+    {
+        m_clock = &clock;
+        m_origin = clock.now();
+    }
 
     // The main output's share of configure, with the state already locked.
     static void configure_locked(State& state, const PlenixConfiguration& configuration);
@@ -430,7 +437,8 @@ private:
     std::optional<std::size_t> freeFlightSlot(const Gpu& gpu) const;
 
     std::shared_ptr<FaultCell> m_fault;
-    std::function<double()> m_clock;
+    const platform::Clock* m_clock = nullptr;
+    platform::Instant m_origin;
     Guarded<Gpu> m_gpu;
     Guarded<State> m_state;
 };

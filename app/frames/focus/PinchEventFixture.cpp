@@ -47,7 +47,12 @@ std::unique_ptr<PinchEventFixture> PinchEventFixture::create(const Environment& 
 {
     if (!environment || environment("PLENIX_TEST_MODE") != std::optional<std::string>("1"))
         return nullptr;
-    const std::optional<std::string> script = environment("PLENIX_TEST_PINCH_SEQUENCE");
+    return create(environment("PLENIX_TEST_PINCH_SEQUENCE"), std::move(poster), std::move(isKey));
+}
+
+std::unique_ptr<PinchEventFixture> PinchEventFixture::create(const std::optional<std::string>& script, Poster poster,
+    IsKeyWindow isKey)
+{
     if (!script || qsizetype(script->size()) > scriptLimit)
         return nullptr;
     if (!poster)

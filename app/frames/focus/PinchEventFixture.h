@@ -43,6 +43,9 @@ public:
     // None unless PLENIX_TEST_MODE is "1" and the script is there, at most 4,096 bytes.
     static std::unique_ptr<PinchEventFixture> create(const Environment& environment, Poster poster = {},
         IsKeyWindow isKey = {});
+    // The same for a script read already (by the window's switches, in test mode only).
+    static std::unique_ptr<PinchEventFixture> create(const std::optional<std::string>& script, Poster poster = {},
+        IsKeyWindow isKey = {});
 
     // Plays the next group for an F18 pressed in `window`: whether the key was used. After the
     // last group F18 is an ordinary key again.

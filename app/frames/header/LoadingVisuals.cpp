@@ -112,14 +112,19 @@ void ChromeProgressFill::paintEvent(QPaintEvent*)
 
 ShimmerClock systemShimmerClock()
 {
-    return [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000 - referenceEpoch; };
+    static const ShimmerClock system = [] {
+        const auto* steady = new platform::SteadyClock;
+        const double wall = double(QDateTime::currentMSecsSinceEpoch()) / 1000 - referenceEpoch;
+        return ShimmerClock {steady, wall - std::chrono::duration<double>(steady->now().time_since_epoch()).count()};
+    }();
+    return system;
 }
 
 WebFrameShimmer::WebFrameShimmer(QColor ink, QColor resting, QWidget* parent, ShimmerClock clock)
     : QWidget(parent)
     , m_ink(ink)
     , m_resting(resting)
-    , m_clock(std::move(clock))
+    , m_clock(clock)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -149,7 +154,7 @@ void WebFrameShimmer::resizeEvent(QResizeEvent*) { m_geometry = geometry(width()
 
 void WebFrameShimmer::paintEvent(QPaintEvent*)
 {
-    const double c = bandCentre(m_clock());
+    const double c = bandCentre(m_clock.seconds());
     // Unit points taken to the view's size: the band's stripes stand perpendicular to it in
     // points, not in the unit square, so a line across spans half the width whatever the size.
     const double w = width();
@@ -170,7 +175,7 @@ FocusLoadingBackground::FocusLoadingBackground(LoadingColours colours, bool redu
     if (!reduced) {
         QColor ink = colours.edge;
         ink.setAlphaF(ink.alphaF() * 0.384f);
-        m_shimmer = new WebFrameShimmer(ink, Qt::transparent, this, std::move(clock));
+        m_shimmer = new WebFrameShimmer(ink, Qt::transparent, this, clock);
     }
     setObjectName(QStringLiteral("webpage.focusLoading"));
     setProgress(std::nullopt);

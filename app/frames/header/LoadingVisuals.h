@@ -4,10 +4,12 @@
 // one-pixel front edge, the sweeping shimmer band, and the focus-mode loading backdrop.
 
 #include "app/frames/header/LoadingAccessibility.h"
+#include "platform/Clock.h"
 
 #include <QColor>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -44,8 +46,15 @@ private:
     uikit::ChromeSpringAnimation* m_motion = nullptr;
 };
 
-// The time the shimmer's phase comes from: seconds since 1 January 2001 UTC.
-using ShimmerClock = std::function<double()>;
+// The time the shimmer's phase comes from: seconds since 1 January 2001 UTC, as a monotonic clock
+// (borrowed; it outlives the shimmer) plus the reference date's offset from that clock's zero.
+struct ShimmerClock {
+    const platform::Clock* clock = nullptr;
+    double offset = 0;
+
+    double seconds() const { return std::chrono::duration<double>(clock->now().time_since_epoch()).count() + offset; }
+};
+// The steady clock, with the wall clock's offset taken once.
 ShimmerClock systemShimmerClock();
 
 class WebFrameShimmer final : public QWidget {

@@ -19,8 +19,7 @@ std::optional<FrameTarget> LibraryTabRail::frameTarget(const Identity<FrameTag>&
     const auto session = m_session.lock();
     if (!session)
         return std::nullopt;
-    const auto found = session->frameTargets.find(frame);
-    return found == session->frameTargets.end() ? std::nullopt : std::optional<FrameTarget>(found->second);
+    return session->target(frame);
 }
 
 std::optional<std::uint64_t> LibraryTabRail::plenixHandle(const Identity<PlenixTag>& plenix) const

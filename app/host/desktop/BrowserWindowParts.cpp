@@ -14,6 +14,7 @@
 #include "app/host/BridgePickups.h"
 #include "app/host/HostUpdates.h"
 #include "app/host/PlenixChromiumPage.h"
+#include "app/host/PrivatePDFSaving.h"
 #include "app/host/PlenixChromiumWindow.h"
 #include "app/host/ProfileCaptureRules.h"
 #include "app/host/QuickLookBrowsing.h"
@@ -25,7 +26,9 @@
 #include "app/host/WebAttachmentPicker.h"
 #include "app/host/WindowPageDialogs.h"
 #include "app/host/WindowSettings.h"
+#include "app/commandbar/CommandBarSubmission.h"
 #include "app/library/session/LiveCommandBarFeed.h"
+#include "app/library/session/SessionSwitches.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/services/feedback/FeedbackIntake.h"
 #include "app/uikit/ChromeClock.h"
@@ -176,7 +179,7 @@ public:
     bool imageDropInProgress() const override
     {
         auto session = m_session.lock();
-        return session && session->imageDrop.has_value();
+        return session && session->imageDrop().has_value();
     }
     std::size_t mediaOwnerCount() const override
     {
@@ -504,7 +507,8 @@ private:
             made.bookmarks = request.bookmarks;
             made.timers = clock.timers;
             made.main = clock.executor;
-            made.environment = [](std::string_view name) { return platform::environmentValue(name); };
+            made.switches = library::SessionSwitches::read(platform::environmentValue);
+            made.searchEndpoint = commandbar::CommandBarSubmission::searchEndpoint(platform::environmentValue);
             // A regular window's session shares the regular windows' unread marks, a private
             // one keeps its own and a switcher-only source; the session decides which.
             made.makeCommandSearch = library::liveCommandBarFeeds(platform::MainQueue::executor());
@@ -704,6 +708,7 @@ public:
         auto made = std::make_shared<BrowserWindowModel>(downloads);
         made->pages = std::make_unique<HostEmbeddedPages>(pages);
         window::BrowserModelOptions options;
+        options.environment = platform::environmentValue;
         options.embeddedPages = made->pages.get();
         options.undoManager = made->undo;
         options.downloads = std::move(downloads);
@@ -784,6 +789,7 @@ std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageF
     auto made = std::make_shared<BrowserWindowModel>(nullptr);
     made->pages = std::make_unique<HostEmbeddedPages>(pages);
     window::BrowserModelOptions options;
+    options.environment = platform::environmentValue;
     options.embeddedPages = made->pages.get();
     options.undoManager = made->undo;
     options.privateWindow = true;
@@ -834,7 +840,7 @@ HostNeighbours browserNeighbours()
     makers.regularHost = [parts](MainPlenixChromiumHost& owner) -> std::shared_ptr<RegularPlenixHost> {
         return RegularWindowHost::create(regularHostOwner(owner), parts);
     };
-    // Read once: the private open's test switches and the count all private sessions share.
+    // Read once: the private open's and export's test switches and the count all private sessions share.
     const auto switches = incognito::PrivateOpenSwitches::read(platform::environmentValue);
     const auto count = std::make_shared<incognito::PrivateContextCount>();
     makers.privateSession = [switches, count](const std::string& profileKey,
@@ -846,10 +852,11 @@ HostNeighbours browserNeighbours()
         return incognito::PrivateSession::create({host->runtime(), profileKey, std::move(rules), count, switches},
                                                  {*clock.timers, *clock.executor});
     };
-    makers.privateWindow = [](MainPlenixChromiumHost& owner, const std::shared_ptr<IncognitoSession>& session,
+    const bool holdExport = privateExportHeld(platform::environmentValue);
+    makers.privateWindow = [holdExport](MainPlenixChromiumHost& owner, const std::shared_ptr<IncognitoSession>& session,
                               const std::shared_ptr<CaptureSiteRules>& rules,
                               QWidget* beside) -> std::shared_ptr<IncognitoWindow> {
-        return incognito::PrivateWindowHost::create(owner, session, rules, beside, makePrivateBoard);
+        return incognito::PrivateWindowHost::create(owner, session, rules, beside, makePrivateBoard, holdExport);
     };
     return {rules, std::make_shared<BrowserDesktop>(std::move(makers)),
             captureDirectoryOf};

@@ -82,6 +82,53 @@ enum class LibraryRefusal {
     pageNotReady,
     inputOverflow,
     inputUndelivered,
+    // A window's plenix scenes: opening, creating and deleting them.
+    plenixInOtherWindow,
+    plenixUnavailable,
+    sceneLimit,
+    tabLimit,
+    sceneRefused,
+    savedTabUnrestored,
+    connectorsUnrestored,
+    openingCancelled,
+    plenixGone,
+    frameClosed,
+    creationBusy,
+    creationCapacity,
+    releaseRefused,
+    renameRefused,
+    emojiRefused,
+    deletionRefused,
+    pagesKept,
+    deletionCancelled,
+    privatePlenixRefused,
+    // A window's session: navigation, related frames, archives, drops and kept previews.
+    revisitGone,
+    replacedPageGone,
+    pageClosing,
+    unsupportedIntent,
+    plenixUnopened,
+    frameUnplaced,
+    tabUnrecorded,
+    plenixInactive,
+    plenixBusy,
+    plenixFull,
+    sourceFrameUnavailable,
+    openingOrdersFull,
+    noClearSpace,
+    placementPaused,
+    tabUnconnected,
+    landingBusy,
+    archiveUnavailable,
+    noLongerArchived,
+    reopenFailed,
+    imageStorage,
+    previewSourceChanged,
+    previewSourceChangedBeforeSave,
+    previewNotKept,
+    webpageUnplaced,
+    webpageUnconnected,
+    viewerUnprepared,
     // Refusals whose sentence is the detail text: what a lower layer wrote, or (for unsaved
     // changes at closing) the count and the save's failure.
     unsavedChanges,
@@ -169,6 +216,51 @@ constexpr std::string_view describe(LibraryRefusal refusal)
     case pageNotReady: return "The page did not become ready. Try switching again.";
     case inputOverflow: return "Input was not delivered. Try typing again once the page is ready.";
     case inputUndelivered: return "Input was not delivered because the tab switch ended. Try typing again.";
+    case plenixInOtherWindow: return "This plenix is open in another window.";
+    case plenixUnavailable: return "Plenix unavailable.";
+    case sceneLimit: return "Plenix could not open this plenix. Wait for changes to save and try again.";
+    case tabLimit: return "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.";
+    case sceneRefused: return "Cannot admit another plenix scene.";
+    case savedTabUnrestored: return "A saved tab could not be restored.";
+    case connectorsUnrestored: return "Saved connector endpoints could not be restored.";
+    case openingCancelled: return "Opening the plenix was cancelled.";
+    case plenixGone: return "This plenix is no longer available.";
+    case frameClosed: return "This frame is no longer open.";
+    case creationBusy: return "The library is busy. Try creating the plenix again in a moment.";
+    case creationCapacity: return "Plenix could not prepare another plenix. Wait for changes to save and try again.";
+    case releaseRefused: return "The temporary plenix could not be released. Please try Cancel again.";
+    case renameRefused: return "The plenix name could not be saved. Please try again.";
+    case emojiRefused: return "The plenix emoji could not be saved. Please try again.";
+    case deletionRefused: return "Keep at least one plenix. The selected plenix must be available to delete it.";
+    case pagesKept: return "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
+    case deletionCancelled: return "Deleting the plenix was cancelled.";
+    case privatePlenixRefused: return "Couldn’t open the private plenix.";
+    case revisitGone: return "This visit is no longer in this session’s history.";
+    case replacedPageGone: return "This webpage is no longer available. Close the command bar and choose another tab.";
+    case pageClosing: return "This webpage cannot navigate right now. Try again once it is ready.";
+    case unsupportedIntent: return "Choose a web address or a Google search.";
+    case plenixUnopened: return "Open the plenix and try again.";
+    case frameUnplaced: return "A frame could not be placed. Finish any plenix gesture and try again.";
+    case tabUnrecorded: return "The new tab could not be added to this plenix. Try again.";
+    case plenixInactive: return "This plenix is no longer active. Open New Tab in the current plenix.";
+    case plenixBusy: return "The plenix is busy. Try again once it is ready.";
+    case plenixFull: return "This plenix is full. Archive a tab and try again.";
+    case sourceFrameUnavailable: return "The source frame is unavailable or editing is paused.";
+    case openingOrdersFull: return "The tab opening order is full.";
+    case noClearSpace: return "No clear space nearby";
+    case placementPaused: return "Cannot add a tab while editing is paused.";
+    case tabUnconnected: return "The new tab could not be connected.";
+    case landingBusy: return "Another item is still landing. Try again.";
+    case archiveUnavailable: return "This plenix is unavailable. Choose an available archive and try again.";
+    case noLongerArchived: return "This frame is no longer archived on that plenix.";
+    case reopenFailed: return "The archived frame could not be reopened. Try again when the plenix is ready.";
+    case imageStorage: return "The image exceeds the available image storage.";
+    case previewSourceChanged: return "The preview source changed.";
+    case previewSourceChangedBeforeSave: return "The preview could not be kept because its source changed.";
+    case previewNotKept: return "The preview could not be kept.";
+    case webpageUnplaced: return "Could not place the webpage on the plenix.";
+    case webpageUnconnected: return "Could not connect the webpage to its source.";
+    case viewerUnprepared: return "The resource viewer could not be prepared.";
     case unsavedChanges:
     case database:
     case themePayload:

@@ -3,8 +3,6 @@
 #include "app/library/media/TabThumbnail.h"
 #include "app/library/session/UtilityPool.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 
 namespace plenix::library {
@@ -13,18 +11,6 @@ std::size_t BookmarkCoverKeyHash::operator()(const BookmarkCoverKey& key) const
 {
     const std::size_t first = std::hash<Uuid> {}(key.bookmark);
     return first ^ (std::hash<std::string> {}(key.address) + 0x9e3779b97f4a7c15ULL + (first << 6) + (first >> 2));
-}
-
-bool BookmarkCovers::delaySwitch()
-{
-    static const bool on = [] {
-        const auto exactlyOne = [](const char* name) {
-            const char* value = std::getenv(name);
-            return value && std::strcmp(value, "1") == 0;
-        };
-        return exactlyOne("PLENIX_TEST_MODE") && exactlyOne("PLENIX_TEST_DELAY_BOOKMARK_COVERS");
-    }();
-    return on;
 }
 
 BookmarkCovers::BookmarkCovers(BookmarkCoverHost& host, platform::TimerService& timers, platform::Executor& main, bool delayReads)

@@ -43,9 +43,6 @@ class BookmarkCovers {
 public:
     static constexpr auto testReadDelay = std::chrono::seconds(2);
 
-    // Whether the test switch that delays every read is on, read once per process.
-    [[nodiscard]] static bool delaySwitch();
-
     BookmarkCovers(BookmarkCoverHost& host, platform::TimerService& timers, platform::Executor& main, bool delayReads);
     ~BookmarkCovers();
     BookmarkCovers(const BookmarkCovers&) = delete;

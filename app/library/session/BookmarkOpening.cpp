@@ -48,7 +48,7 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     } else if (!overview) {
         return;
     }
-    if (const auto& pending = pendingBookmark; pending && pending->id == bookmark.id && pending->address == bookmark.savedURL
+    if (const auto& pending = m_pendingBookmark; pending && pending->id == bookmark.id && pending->address == bookmark.savedURL
         && pending->plenix == plenix && pending->presentation == presentation)
         return;
     cancelPendingBookmark();
@@ -59,7 +59,7 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     if (const auto match = bookmarkMatch(bookmark.savedURL, plenix, FrameTarget {*handle, selectedID}, presentation)) {
         if (const auto* focused = std::get_if<BookmarkPresentation::Focused>(&presentation.value); focused && focused->target == *match)
             return;
-        if (const auto state = navigationStates.find(*match); state != navigationStates.end() && state->second->page != 0) {
+        if (const auto state = m_navigationStates.find(*match); state != m_navigationStates.end() && state->second->page != 0) {
             revealBookmark(*match, presentation);
             return;
         }
@@ -83,7 +83,7 @@ void PlenixLibrarySession::openBookmark(const BookmarkFixture& bookmark, const I
     }
     const auto resident = m_bridge->residentPageForFrame(target.frame, target.plenix);
     // Stored before the page is asked for: its events may arrive while the request runs.
-    pendingBookmark = PendingBookmark {target, newFrame, resident == 0, bookmark.id, bookmark.savedURL, plenix, presentation, selectedID};
+    m_pendingBookmark = PendingBookmark {target, newFrame, resident == 0, bookmark.id, bookmark.savedURL, plenix, presentation, selectedID};
     if (const auto refused = m_bridge->prepareFrame(target.frame, target.plenix, bookmark.savedURL, false); refused != 0) {
         cancelPendingBookmark();
         operationError.set(m_bridge->linkAdmissionMessage(refused));
@@ -105,7 +105,7 @@ std::optional<FrameTarget> PlenixLibrarySession::bookmarkMatch(const std::string
     for (const auto& entry : m_tabs->entries(plenix, m_tabFixtures)) {
         if (entry.webpageURL != address || !entry.savedID)
             continue;
-        if (const auto found = frameTargets.find(*entry.savedID); found != frameTargets.end() && matches(found->second))
+        if (const auto found = frames().frameTargets().find(*entry.savedID); found != frames().frameTargets().end() && matches(found->second))
             return found->second;
     }
     return std::nullopt;
@@ -153,7 +153,7 @@ void PlenixLibrarySession::finishBookmarkCreation(const PendingBookmark& pending
         || m_bridge->frameInfo(pending.target.frame, pending.target.plenix).closing) {
         return abandon();
     }
-    pendingBookmark.reset();
+    m_pendingBookmark.reset();
     if (!revealBookmark(pending.target, pending.presentation) && pending.newFrame)
         m_bridge->removeFrame(pending.target.frame, pending.target.plenix);
 }
@@ -161,7 +161,7 @@ void PlenixLibrarySession::finishBookmarkCreation(const PendingBookmark& pending
 void PlenixLibrarySession::cancelPendingBookmark()
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto pending = std::exchange(pendingBookmark, std::nullopt);
+    const auto pending = std::exchange(m_pendingBookmark, std::nullopt);
     if (!pending)
         return;
     if (pending->newFrame)
@@ -173,7 +173,7 @@ void PlenixLibrarySession::cancelPendingBookmark()
 
 void PlenixLibrarySession::interruptBookmarkOpen(const BookmarkInterruption& event)
 {
-    if (!pendingBookmark)
+    if (!m_pendingBookmark)
         return;
     switch (event.kind) {
     case BookmarkInterruption::Kind::pointerOnBoard:

@@ -39,8 +39,8 @@ bool BranchTidy::arrange(const Identity<FrameTag>& root, const Identity<PlenixTa
 {
     PLENIX_ASSERT_MAIN_THREAD();
     auto& s = m_session;
-    const auto rootTarget = s.frameTargets.find(root);
-    if (rootTarget == s.frameTargets.end())
+    const auto rootTarget = s.frames().frameTargets().find(root);
+    if (rootTarget == s.frames().frameTargets().end())
         return false;
     Visit captured {plenix, root, rootTarget->second, automaticTarget, rootTarget->second.plenix, feedback, std::move(reveal)};
     const std::weak_ptr<PlenixLibrarySession> weakSession = s.weak_from_this();
@@ -63,8 +63,8 @@ bool BranchTidy::visitHolds(const Visit& v, std::uint32_t status) const
     if (status == static_cast<std::uint32_t>(BranchPlanStatus::stale) || !s.tidyRoots.peek().contains(v.root)
         || s.bridge().plenixSelectedFrame() != v.automaticTarget->frame)
         return false;
-    const auto record = s.records.find(*v.automaticTarget);
-    return record != s.records.end() && s.ownerOfOpen(record->second.id, v.plenix) == v.root;
+    const auto record = s.frames().records().find(*v.automaticTarget);
+    return record != s.frames().records().end() && s.ownerOfOpen(record->second.id, v.plenix) == v.root;
 }
 
 void BranchTidy::visit(const std::weak_ptr<PlenixLibrarySession>& weakSession, const std::weak_ptr<platform::UndoManager>& weakUndo,
@@ -105,8 +105,8 @@ void BranchTidy::act(PlenixLibrarySession& session, const Visit& v, const std::s
         std::vector<BranchMove> branch;
         branch.reserve(moves.size());
         for (const auto& move : moves) {
-            const auto record = session.records.find(FrameTarget {v.handle, move.frame});
-            if (record == session.records.end())
+            const auto record = session.frames().records().find(FrameTarget {v.handle, move.frame});
+            if (record == session.frames().records().end())
                 return; // the plan names a frame the session no longer knows
             branch.push_back(BranchMove {record->second.id, move.fromX, move.fromY, move.toX, move.toY});
         }
@@ -138,8 +138,8 @@ std::string BranchTidy::shortenedName(const std::string& name)
 void BranchTidy::presentBlocker(const FrameTarget& target, const Identity<PlenixTag>& plenix, BranchTidyFeedback& feedback)
 {
     auto& s = m_session;
-    const auto record = s.records.find(target);
-    if (record == s.records.end() || s.activeTarget(record->second.id, plenix) != target)
+    const auto record = s.frames().records().find(target);
+    if (record == s.frames().records().end() || s.activeTarget(record->second.id, plenix) != target)
         return;
     const auto& frame = record->second;
     std::string name;
@@ -191,7 +191,7 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
 
     // Committed: everything below completes.
     for (const auto& [target, record] : geometry) {
-        s.records.insert_or_assign(target, record);
+        s.frames().setRecord(target, record);
         s.enqueue(LibraryChange::frame(record), s.recordKey(record.id.rawValue));
     }
     // A private window saves nothing, so nothing it moves waits for a commit.
@@ -202,9 +202,11 @@ bool BranchTidy::applyBranch(const std::vector<BranchMove>& moves, const Identit
     positions.reserve(moves.size());
     for (std::size_t index = 0; index < moves.size(); ++index) {
         const auto& move = moves[index];
-        if (const auto record = s.records.find(FrameTarget {handle, frameMoves[index].frame}); record != s.records.end()) {
-            record->second.placement.x = move.toX;
-            record->second.placement.y = move.toY;
+        if (const auto record = s.frames().records().find(FrameTarget {handle, frameMoves[index].frame}); record != s.frames().records().end()) {
+            auto placement = record->second.placement;
+            placement.x = move.toX;
+            placement.y = move.toY;
+            s.frames().setPlacement(record->first, placement);
         }
         if (!s.isPrivate())
             s.saveQueue().moveRecordEpoch(move.id.rawValue, number);
@@ -226,8 +228,8 @@ std::optional<std::vector<std::pair<FrameTarget, FrameRecord>>> BranchTidy::unsa
     for (const auto& move : frameMoves) {
         const auto saved = s.bridge().savedFrame(move.frame, handle);
         const FrameTarget target {handle, move.frame};
-        const auto record = s.records.find(target);
-        if (saved.frameID != move.frame || record == s.records.end())
+        const auto record = s.frames().records().find(target);
+        if (saved.frameID != move.frame || record == s.frames().records().end())
             return std::nullopt;
         const Placement scene {saved.x, saved.y, saved.width, saved.height, saved.stacking};
         if (record->second.placement != scene) {
@@ -245,7 +247,7 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
     auto& s = m_session;
     makeUndoRoom(moves.size());
     auto target = std::make_shared<BranchUndoTarget>(BranchUndoTarget {plenix, undo, static_cast<std::int64_t>(moves.size()), nullptr});
-    s.branchUndoTargets.push_back(target);
+    s.branchUndoTargets().push_back(target);
     if (feedback && makeOffer) {
         const std::weak_ptr<PlenixLibrarySession> weakSession = s.weak_from_this();
         const std::weak_ptr<BranchUndoTarget> weakTarget = target;
@@ -265,7 +267,7 @@ void BranchTidy::offerUndo(const std::vector<BranchMove>& moves, const Identity<
 
 void BranchTidy::makeUndoRoom(std::size_t adding)
 {
-    auto& targets = m_session.branchUndoTargets;
+    auto& targets = m_session.branchUndoTargets();
     std::int64_t total = static_cast<std::int64_t>(adding);
     for (const auto& target : targets)
         total += target->count;
@@ -290,7 +292,7 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
         const auto manager = weakUndo.lock();
         if (!session || !manager)
             return;
-        auto& targets = session->branchUndoTargets;
+        auto& targets = session->branchUndoTargets();
         const auto held = std::ranges::find_if(targets, [identity](const auto& target) { return target.get() == identity; });
         if (held == targets.end())
             return;
@@ -317,7 +319,7 @@ void BranchTidy::registerUndo(const std::shared_ptr<BranchUndoTarget>& target, c
 
 bool BranchTidy::holdsFrames(const std::vector<BranchMove>& moves, const Identity<PlenixTag>& plenix) const
 {
-    return std::ranges::all_of(moves, [&](const BranchMove& move) { return m_session.frameTargets.contains(move.id); })
+    return std::ranges::all_of(moves, [&](const BranchMove& move) { return m_session.frames().frameTargets().contains(move.id); })
         && m_session.plenixHandles().contains(plenix);
 }
 
@@ -341,7 +343,7 @@ void BranchTidy::registerAgain(const std::shared_ptr<BranchUndoTarget>& target, 
         manager->removeObserver(*observation);
         const auto session = weakSession.lock();
         const auto owner = weakTarget.lock();
-        if (session && owner && std::ranges::find(session->branchUndoTargets, owner) != session->branchUndoTargets.end())
+        if (session && owner && std::ranges::find(session->branchUndoTargets(), owner) != session->branchUndoTargets().end())
             session->branchTidy().registerUndo(owner, moves, plenix, manager);
     });
 }
@@ -352,7 +354,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
     auto& s = m_session;
     if (!undo || !s.canEdit() || s.suspendsBranchEdits() || !s.bridge().undoWindowFree())
         return;
-    const auto& targets = s.branchUndoTargets;
+    const auto& targets = s.branchUndoTargets();
     if (targets.empty())
         return;
     const auto& newest = targets.back();
@@ -364,7 +366,7 @@ void BranchTidy::undoBranch(const Uuid& offer, const std::shared_ptr<platform::U
 void BranchTidy::retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix)
 {
     std::vector<std::shared_ptr<BranchUndoTarget>> removed;
-    std::erase_if(m_session.branchUndoTargets, [&](const std::shared_ptr<BranchUndoTarget>& target) {
+    std::erase_if(m_session.branchUndoTargets(), [&](const std::shared_ptr<BranchUndoTarget>& target) {
         if (plenix && target->plenix != *plenix)
             return false;
         removed.push_back(target);

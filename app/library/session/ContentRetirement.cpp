@@ -49,17 +49,17 @@ void PlenixLibrarySession::finishContent(std::function<void()> completion)
                 (void)self->cancelCreation();
             self->stopMaintenance();
             self->ready.set(false);
-            if (self->imageDrop) {
-                if (self->frameWork)
-                    self->frameWork->stop(self->imageDrop->target);
-                self->imageDrop.reset();
+            if (self->imageDrop()) {
+                if (self->frameWork())
+                    self->frameWork()->stop(self->imageDrop()->target);
+                self->setImageDrop({});
             }
-            if (!self->store) {
+            if (!self->store()) {
                 self->retireMedia(std::move(completion));
                 return;
             }
             const auto retaining = self->m_callbacks.undoCoverLeases ? self->m_callbacks.undoCoverLeases(false) : std::vector<Uuid> {};
-            self->store->async([retaining](LibraryStore& library) { return library.pruneBookmarkCovers(retaining); },
+            self->store()->async([retaining](LibraryStore& library) { return library.pruneBookmarkCovers(retaining); },
                 *self->m_main, [weak, completion = std::move(completion)](const LibraryStore::Status&) mutable {
                     // A failed prune is tried again by a later window.
                     if (auto self = weak.lock())
@@ -75,19 +75,19 @@ void PlenixLibrarySession::retireMedia(std::function<void()> completion)
     std::vector<FrameTarget> running;
     for (const auto& [target, viewer] : media.peek())
         running.push_back(target);
-    if (frameWork)
+    if (m_frameWork)
         for (const auto& target : running)
-            frameWork->unloadMedia(target);
+            m_frameWork->unloadMedia(target);
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
     pollRetirement([weak] {
         auto self = weak.lock();
-        return self && !self->retiring.empty();
+        return self && !self->retiring().empty();
     },
         [weak, completion = std::move(completion)] {
             if (auto self = weak.lock()) {
-                if (self->frameWork)
-                    for (const auto& [target, record] : self->records)
-                        self->frameWork->forget(target);
+                if (self->frameWork())
+                    for (const auto& [target, record] : self->frames().records())
+                        self->frameWork()->forget(target);
                 // The shared library may hold the last reference to the session.
                 if (self->m_windows)
                     self->m_windows->detach(*self);

@@ -19,7 +19,7 @@ const std::shared_ptr<SavedFaviconCache>& PlenixLibrarySession::favicons()
         const auto self = weak.lock();
         if (!self)
             return {};
-        return {self->store, self->m_main};
+        return {self->store(), self->m_main};
     });
     m_favicons->pendingUpdate = [weak](const std::string& address) -> std::optional<SavedFaviconCache::Update> {
         const auto self = weak.lock();
@@ -38,20 +38,20 @@ const std::shared_ptr<SavedFaviconCache>& PlenixLibrarySession::favicons()
 
 void PlenixLibrarySession::persistFavicon(const FrameRecord& record, const FrameTarget& target)
 {
-    const auto verified = verifiedFavicons.find(target);
-    if (verified == verifiedFavicons.end())
+    const auto verified = m_verifiedFavicons.find(target);
+    if (verified == m_verifiedFavicons.end())
         return;
     auto& favicon = verified->second;
     const auto* webpage = std::get_if<FrameContent::Webpage>(&record.content.value);
     if (!webpage || webpage->address != favicon.address)
         return;
-    const auto state = navigationStates.find(target);
-    if (state == navigationStates.end() || state->second->page != favicon.page)
+    const auto state = m_navigationStates.find(target);
+    if (state == m_navigationStates.end() || state->second->page != favicon.page)
         return;
     // A page that moved on to another document may show another icon by now.
     if (m_bridge->documentGenerationForPage(favicon.page) != favicon.generation)
         return;
-    if (!iconSelections.accepts(target, favicon.address, favicon.selection))
+    if (!m_iconSelections.accepts(target, favicon.address, favicon.selection))
         return;
     if (favicon.savedArtifact == record.artifact)
         return;
@@ -63,8 +63,8 @@ void PlenixLibrarySession::persistFavicon(const FrameRecord& record, const Frame
         }
     }
     favicon.savedArtifact = record.artifact;
-    if (frameWork)
-        frameWork->persistFavicon(record, target);
+    if (m_frameWork)
+        m_frameWork->persistFavicon(record, target);
     enqueue(LibraryChange::favicon(record.id, record.artifact, favicon.address, favicon.raster, favicon.bookmark),
         SaveKey::favicon(favicon.address));
 }

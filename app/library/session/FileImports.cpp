@@ -76,7 +76,7 @@ bool FileImports::importFiles(const std::vector<std::filesystem::path>& files)
     const auto session = m_session.lock();
     if (!session || files.empty() || files.size() > maximumFiles || !session->ready.peek())
         return false;
-    if (session->isPrivate() || !session->store) {
+    if (session->isPrivate() || !session->store()) {
         session->operationError.set(std::string(privateText));
         return false;
     }
@@ -116,10 +116,10 @@ void FileImports::next()
 void FileImports::copy(const std::filesystem::path& file, MediaKind kind)
 {
     const auto session = m_session.lock();
-    if (!session || !session->store)
+    if (!session || !session->store())
         return finish(file, std::nullopt, std::nullopt);
     const std::weak_ptr<FileImports> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [file, kind](LibraryStore& library) -> Expected<MediaSource, LibraryFailure> {
             auto imported = library.importFile(Identity<AssetTag>(), Identity<FrameTag>(), file, kind);
             if (!imported)
@@ -142,7 +142,7 @@ void FileImports::place(const std::filesystem::path& file, const MediaSource& so
     if (!session)
         return;
     // The asset is named by nothing until its frame is saved: the lease keeps it until then.
-    const auto release = [store = session->store, asset = source.asset] {
+    const auto release = [store = session->store(), asset = source.asset] {
         if (store)
             store->post([asset](LibraryStore& library) {
                 library.releaseAsset(asset);

@@ -7,21 +7,6 @@
 
 namespace plenix::library {
 
-namespace {
-
-    constexpr std::string_view revisitGoneText = "This visit is no longer in this session’s history.";
-    constexpr std::string_view replaceGoneText =
-        "This webpage is no longer available. Close the command bar and choose another tab.";
-    constexpr std::string_view closingText = "This webpage cannot navigate right now. Try again once it is ready.";
-    constexpr std::string_view unsupportedIntentText = "Choose a web address or a Google search.";
-    constexpr std::string_view unopenedText = "Open the plenix and try again.";
-    constexpr std::string_view unplacedText = "A frame could not be placed. Finish any plenix gesture and try again.";
-    constexpr std::string_view unrecordedText = "The new tab could not be added to this plenix. Try again.";
-
-    LibraryFailure refusal(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-} // namespace
-
 PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& to, bool reducedMotion)
 {
@@ -29,7 +14,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     using Intent = commandbar::CommandBarIntent;
     if (const auto* revisit = std::get_if<Intent::Revisit>(&intent.value);
         revisit && !m_commandSearch->contains(revisit->visit))
-        return failure(refusal(revisitGoneText));
+        return failure(LibraryFailure(LibraryRefusal::revisitGone));
     std::optional<BookmarkFixture> bookmark;
     if (const auto* open = std::get_if<Intent::OpenBookmark>(&intent.value); open && m_bookmarksDock) {
         for (const auto& entry : m_bookmarksDock->entries()) {
@@ -40,24 +25,24 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
         }
     }
     if (!m_makeSubmission)
-        return failure(refusal(unsupportedIntentText));
+        return failure(LibraryFailure(LibraryRefusal::unsupportedIntent));
     auto submission = m_makeSubmission(to, intent, bookmark, m_searchEndpoint);
     if (!submission)
-        return failure(refusal(commandbar::describe(submission.error())));
+        return failure(LibraryFailure {std::string(commandbar::describe(submission.error()))});
     const auto& address = submission->address;
 
     FrameTarget target;
     const auto* replace = std::get_if<commandbar::CommandBarTarget::Replace>(&to.value);
     if (replace) {
-        const auto found = frameTargets.find(replace->frame);
-        if (!canSelectPlenix() || selected.peek() != replace->plenix || found == frameTargets.end())
-            return failure(refusal(replaceGoneText));
+        const auto found = frames().frameTargets().find(replace->frame);
+        if (!canSelectPlenix() || selected.peek() != replace->plenix || found == frames().frameTargets().end())
+            return failure(LibraryFailure(LibraryRefusal::replacedPageGone));
         const auto editable = editableLocation(found->second);
         if (!editable || editable->id != replace->frame)
-            return failure(refusal(replaceGoneText));
+            return failure(LibraryFailure(LibraryRefusal::replacedPageGone));
         target = found->second;
         if (m_bridge->frameInfo(target.frame, target.plenix).closing)
-            return failure(refusal(closingText));
+            return failure(LibraryFailure(LibraryRefusal::pageClosing));
         m_bridge->selectFrame(target.frame, target.plenix);
     } else {
         auto created = createWebpageFrame(to.plenix(), address, reducedMotion);
@@ -67,7 +52,7 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::submit(
     }
     // Nothing below fails, so a new frame is never left behind by a failed submission.
     navigate(address, target);
-    if (const auto loaded = records.find(target); loaded != records.end())
+    if (const auto loaded = frames().records().find(target); loaded != frames().records().end())
         m_commandSearch->focused(loaded->second, address);
     if (const auto* search = std::get_if<Intent::SearchOnGoogle>(&intent.value))
         m_commandSearch->submittedSearch(search->words);
@@ -87,43 +72,41 @@ PlenixLibrarySession::NewTabAdmission PlenixLibrarySession::newTabAdmission(cons
     return NewTabAdmission::admitted;
 }
 
-std::string_view PlenixLibrarySession::admissionText(NewTabAdmission admission)
+std::optional<LibraryRefusal> PlenixLibrarySession::admissionRefusal(NewTabAdmission admission)
 {
     switch (admission) {
-    case NewTabAdmission::inactive: return inactiveText;
-    case NewTabAdmission::busy: return busyText;
-    case NewTabAdmission::full: return fullText;
+    case NewTabAdmission::inactive: return LibraryRefusal::plenixInactive;
+    case NewTabAdmission::busy: return LibraryRefusal::plenixBusy;
+    case NewTabAdmission::full: return LibraryRefusal::plenixFull;
     case NewTabAdmission::admitted: break;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string_view PlenixLibrarySession::admissionText(NewTabAdmission admission)
+{
+    const auto refusal = admissionRefusal(admission);
+    return refusal ? describe(*refusal) : std::string_view {};
 }
 
 Expected<FrameTarget, LibraryFailure> PlenixLibrarySession::createWebpageFrame(
     const Identity<PlenixTag>& plenix, const std::string& address, bool reducedMotion)
 {
-    switch (newTabAdmission(plenix)) {
-    case NewTabAdmission::inactive:
-        return failure(refusal(inactiveText));
-    case NewTabAdmission::busy:
-        return failure(refusal(busyText));
-    case NewTabAdmission::full:
-        return failure(refusal(fullText));
-    case NewTabAdmission::admitted:
-        break;
-    }
+    if (const auto refusal = admissionRefusal(newTabAdmission(plenix)))
+        return failure(LibraryFailure(*refusal));
     const auto handle = m_handles.handle(plenix);
     if (!handle)
-        return failure(refusal(unopenedText));
+        return failure(LibraryFailure(LibraryRefusal::plenixUnopened));
     // Kind 0 places the frame inside the camera viewport of the plenix the view shows.
     const auto frame = m_bridge->createFrame(0, newFrameInset, reducedMotion);
     if (frame == 0)
-        return failure(refusal(unplacedText));
+        return failure(LibraryFailure(LibraryRefusal::frameUnplaced));
     auto info = m_bridge->frameInfo(frame, *handle);
     info.frameID = frame;
     info.plenixID = *handle;
     if (!adopt(info, FrameContent::webpage(address), true)) {
         m_bridge->removeFrame(frame, *handle);
-        return failure(refusal(unrecordedText));
+        return failure(LibraryFailure(LibraryRefusal::tabUnrecorded));
     }
     return FrameTarget {*handle, frame};
 }
@@ -146,7 +129,7 @@ FrameNavigationState& PlenixLibrarySession::navigation(const FrameTarget& target
 
 std::shared_ptr<FrameNavigationState> PlenixLibrarySession::sharedNavigation(const FrameTarget& target)
 {
-    auto& state = navigationStates[target];
+    auto& state = m_navigationStates[target];
     if (!state)
         state = std::make_shared<FrameNavigationState>();
     return state;
@@ -160,15 +143,16 @@ void PlenixLibrarySession::navigate(const std::string& address, const FrameTarge
     state.webTraversal.reset();
 
     // Back from the first page returns to the media the frame showed.
-    const auto loaded = records.find(target);
-    if (state.history.entries.empty() && loaded != records.end()
+    const auto loaded = frames().records().find(target);
+    if (state.history.entries.empty() && loaded != frames().records().end()
         && std::holds_alternative<FrameContent::Media>(loaded->second.content.value)) {
-        auto& record = loaded->second;
+        auto record = loaded->second;
         const HistoryEntry entry {
             Identity<HistoryTag>(), record.id, record.artifact, record.name, record.content, record.restoration, 0, std::nullopt};
         state.history = FrameHistory({entry}, entry.id);
         state.refresh();
         record.historyEntry = entry.id;
+        m_frames.setRecord(target, record);
         HistoryDelta delta;
         delta.entries = {entry};
         delta.created = {entry.id};
@@ -211,7 +195,7 @@ bool PlenixLibrarySession::traverseHistory(std::int64_t offset, const FrameTarge
             // Never replay a form submission: the user enters the address again.
             state.error.set(std::string(freshNavigationText));
             // Only an activation waiting for the page the frame shows now fails with it.
-            if (tabActivation && tabActivation->target == target && tabActivation->page == state.page)
+            if (m_tabActivation && m_tabActivation->target == target && m_tabActivation->page == state.page)
                 cancelTabActivation(LibraryFailure(LibraryRefusal::freshNavigation), true);
         }
     } else {
@@ -231,11 +215,11 @@ std::optional<FrameRecord> PlenixLibrarySession::editableWebpage(const FrameTarg
 
 std::optional<FrameRecord> PlenixLibrarySession::editableLocation(const FrameTarget& target) const
 {
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return std::nullopt;
     const auto& record = found->second;
-    if (selected.peek() != record.plenix || record.archivedAt || pendingArchives.contains(target))
+    if (selected.peek() != record.plenix || record.archivedAt || frames().archiving(target))
         return std::nullopt;
     if (std::holds_alternative<FrameContent::Webpage>(record.content.value))
         return record;
@@ -247,20 +231,20 @@ std::optional<FrameRecord> PlenixLibrarySession::editableLocation(const FrameTar
 
 std::optional<FrameTarget> PlenixLibrarySession::target(const Identity<FrameTag>& frame) const
 {
-    const auto found = frameTargets.find(frame);
-    return found == frameTargets.end() ? std::nullopt : std::optional(found->second);
+    const auto found = frames().frameTargets().find(frame);
+    return found == frames().frameTargets().end() ? std::nullopt : std::optional(found->second);
 }
 
 std::optional<FrameRecord> PlenixLibrarySession::record(const FrameTarget& target) const
 {
-    const auto found = records.find(target);
-    return found == records.end() ? std::nullopt : std::optional(found->second);
+    const auto found = frames().records().find(target);
+    return found == frames().records().end() ? std::nullopt : std::optional(found->second);
 }
 
 std::optional<std::int64_t> PlenixLibrarySession::openingOrder(const Identity<FrameTag>& frame) const
 {
-    const auto connector = connectors.find(frame);
-    if (connector == connectors.end())
+    const auto connector = frames().connectors().find(frame);
+    if (connector == frames().connectors().end())
         return std::nullopt;
     return connector->second.openingOrder;
 }
@@ -277,38 +261,38 @@ void PlenixLibrarySession::userInteracted(const std::optional<FrameTarget>& targ
     ++m_interactionRevision;
     if (!target)
         return;
-    if (const auto state = navigationStates.find(*target); state != navigationStates.end())
+    if (const auto state = m_navigationStates.find(*target); state != m_navigationStates.end())
         state->second->relatedFocusRevision = m_interactionRevision;
 }
 
 void PlenixLibrarySession::cancelAcquisition(const FrameTarget& target)
 {
-    const auto state = navigationStates.find(target);
-    if (state == navigationStates.end() || !state->second->pendingToken || !frameWork)
+    const auto state = m_navigationStates.find(target);
+    if (state == m_navigationStates.end() || !state->second->pendingToken || !m_frameWork)
         return;
     const auto token = *state->second->pendingToken;
-    if (frameWork->cancelAcquisition(token, false))
+    if (m_frameWork->cancelAcquisition(token, false))
         m_bridge->mediaCommand("cancel", token, "", target.plenix, target.frame, false);
 }
 
 void PlenixLibrarySession::reloadImage(const FrameTarget& target)
 {
-    if (frameWork)
-        frameWork->reloadMedia(target);
+    if (m_frameWork)
+        m_frameWork->reloadMedia(target);
     if (m_callbacks.serviceVisibleContent)
         m_callbacks.serviceVisibleContent();
 }
 
 std::size_t PlenixLibrarySession::mediaOwnerCount() const
 {
-    return media.get().size() + retiring.size() + acquisitions.size() + (imageDrop ? 1 : 0);
+    return media.get().size() + m_retiring.size() + m_acquisitions.size() + (m_imageDrop ? 1 : 0);
 }
 
 void PlenixLibrarySession::returnToDownloadSource(const FrameTarget& target, std::function<bool()> valid)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return;
     const auto& record = found->second;
     const auto index = navigationIndex(record.plenix);

@@ -111,18 +111,18 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
     const auto session = m_session.lock();
     if (!session || !m_host.main || !m_host.timers)
         return false;
-    const auto found = session->records.find(from);
-    if (found == session->records.end() || found->second.archivedAt)
+    const auto found = session->frames().records().find(from);
+    if (found == session->frames().records().end() || found->second.archivedAt)
         return false;
     const FrameRecord& source = found->second;
     if (session->selected.peek() != source.plenix || !session->bridge().inPlenixOverview()
-        || session->lastOpeningOrder == std::numeric_limits<std::int64_t>::max())
+        || session->frames().openingOrdersFull())
         return false;
     if (const auto text = admissionText(session->newTabAdmission(source.plenix)); !text.empty()) {
         session->operationError.set(text);
         return false;
     }
-    if (session->imageDrop || session->mediaOwnerCount() > ownerLimit) {
+    if (session->imageDrop() || session->mediaOwnerCount() > ownerLimit) {
         session->operationError.set(std::string(anotherImageText));
         return false;
     }
@@ -137,20 +137,20 @@ bool ImageDrops::startImageDrop(const std::string& id, const FrameTarget& from, 
     drop->read = std::move(read);
     drop->land = std::move(land);
     drop->complete = std::move(complete);
-    drop->connector = FrameConnector {source.plenix, source.id, drop->frame, ++session->lastOpeningOrder};
+    drop->connector = FrameConnector {source.plenix, source.id, drop->frame, session->frames().takeOpeningOrder()};
     drop->remote = RemoteResource {address, address, source.id};
-    if (!session->isPrivate() && !session->store)
+    if (!session->isPrivate() && !session->store())
         return false;
     if (!session->bridge().reserveLanding(geometry, from.plenix, landingInset)) {
         session->operationError.set(std::string(PlenixLibrarySession::landingBusyText));
         return false;
     }
-    session->imageDrop = PlenixLibrarySession::ImageDrop {id, drop->target};
+    session->setImageDrop(PlenixLibrarySession::ImageDrop {id, drop->target});
     m_running = drop;
 
     // The read copies what it hands over, so it may run on the drop queue.
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure {std::string(storageText)}); },
+    platform::submit(*m_work, [read = drop->read] { return read ? read() : std::unexpected(LibraryFailure(LibraryRefusal::imageStorage)); },
         *m_host.main, [weak, drop](Expected<QByteArray, LibraryFailure> bytes) {
             const auto self = weak.lock();
             if (!self)
@@ -175,7 +175,7 @@ bool ImageDrops::cancelled(const Drop& drop) const
 {
     // The window's close drops the session's record of the drop: that cancels it too.
     const auto session = m_session.lock();
-    return drop.cancelled || !session || !session->imageDrop || session->imageDrop->id != drop.id;
+    return drop.cancelled || !session || !session->imageDrop() || session->imageDrop()->id != drop.id;
 }
 
 std::optional<ImageDrops::Failure> ImageDrops::validate(const Drop& drop) const
@@ -183,8 +183,8 @@ std::optional<ImageDrops::Failure> ImageDrops::validate(const Drop& drop) const
     const auto session = m_session.lock();
     if (cancelled(drop) || !session->ready.peek() || session->selected.peek() != drop.plenix)
         return Failure {};
-    const auto found = session->records.find(drop.from);
-    if (found == session->records.end() || found->second.id != drop.source || found->second.archivedAt
+    const auto found = session->frames().records().find(drop.from);
+    if (found == session->frames().records().end() || found->second.id != drop.source || found->second.archivedAt
         || session->bridge().frameInfo(drop.from.frame, drop.from.plenix).closing)
         return Failure {};
     if (auto text = admissionText(session->newTabAdmission(drop.plenix)); !text.empty())
@@ -244,7 +244,7 @@ void ImageDrops::storeAsset(const std::shared_ptr<Drop>& drop)
         return afterFloor(drop);
     }
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [asset = drop->asset, frame = drop->frame, bytes = drop->bytes, remote = drop->remote](LibraryStore& library) {
             return stageRemote(library, asset, frame, bytes, remote);
         },
@@ -314,7 +314,7 @@ void ImageDrops::commit(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
     const std::weak_ptr<ImageDrops> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [change = LibraryChange::connectedFrame(*drop->record, drop->connector)](LibraryStore& library) {
             return library.commit({change});
         },
@@ -361,8 +361,8 @@ void ImageDrops::awaitPresentation(const std::shared_ptr<Drop>& drop)
     const auto session = m_session.lock();
     if (!session || cancelled(*drop) || m_host.timers->clock().now() >= drop->deadline)
         return end(drop);
-    const auto found = session->records.find(drop->target);
-    if (session->selected.peek() != drop->plenix || found == session->records.end() || found->second.id != drop->frame)
+    const auto found = session->frames().records().find(drop->target);
+    if (session->selected.peek() != drop->plenix || found == session->frames().records().end() || found->second.id != drop->frame)
         return end(drop);
     auto& bridge = session->bridge();
     if (!drop->previewAccepted)
@@ -396,16 +396,16 @@ void ImageDrops::fail(const std::shared_ptr<Drop>& drop, Failure failure)
 void ImageDrops::end(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
-    if (session && drop->leased && session->store) {
-        session->store->post([asset = drop->asset](LibraryStore& library) {
+    if (session && drop->leased && session->store()) {
+        session->store()->post([asset = drop->asset](LibraryStore& library) {
             library.releaseAsset(asset);
             (void)library.cleanAssets(cleanedAssets); // what a failed clean-up leaves goes with a later one
         });
     }
     if (m_running == drop)
         m_running.reset();
-    if (session && session->imageDrop && session->imageDrop->id == drop->id)
-        session->imageDrop.reset();
+    if (session && session->imageDrop() && session->imageDrop()->id == drop->id)
+        session->setImageDrop({});
     if (auto complete = std::exchange(drop->complete, {}))
         complete();
     if (session)

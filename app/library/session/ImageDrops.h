@@ -39,7 +39,7 @@ struct ImageDropHost {
 class ImageDrops final : public std::enable_shared_from_this<ImageDrops> {
 public:
     static constexpr std::string_view anotherImageText = "Another image is being prepared. Try the drop again in a moment.";
-    static constexpr std::string_view storageText = "The image exceeds the available image storage.";
+    static constexpr std::string_view storageText = describe(LibraryRefusal::imageStorage);
     static constexpr std::string_view unsavedText = "Could not save the image frame.";
     static constexpr std::string_view unplacedText = "Could not place the image on the plenix.";
     static constexpr std::string_view unconnectedText = "Could not connect the image to its source.";

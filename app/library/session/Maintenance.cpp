@@ -1,3 +1,4 @@
+#include "app/library/session/Maintenance.h"
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/RegularWindowLibrary.h"
 #include "platform/MainThread.h"
@@ -6,31 +7,85 @@
 
 namespace plenix::library {
 
+void SessionMaintenance::start(platform::TimerService& timers, platform::Executor& main)
+{
+    m_timers = &timers;
+    m_main = &main;
+    m_ticks = timers.every(interval, main, [this, alive = m_host.lifetime()] {
+        if (const auto held = alive.lock())
+            m_host.tick();
+    });
+}
+
+void SessionMaintenance::stop()
+{
+    m_ticks.cancel();
+    m_waits.clear();
+}
+
+bool SessionMaintenance::after(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    if (!m_timers)
+        return false;
+    const auto id = m_nextWait++;
+    m_waits.insert_or_assign(id, m_timers->after(delay, *m_main, [this, alive = m_host.lifetime(), id, work = std::move(work)] {
+        if (const auto held = alive.lock()) {
+            m_waits.erase(id);
+            work();
+        }
+    }));
+    return true;
+}
+
+void SessionMaintenance::flush(std::function<void(bool)> completion)
+{
+    flushPass(std::make_shared<std::function<void(bool)>>(std::move(completion)), 0);
+}
+
+void SessionMaintenance::flushPass(Completion completion, int repeats)
+{
+    PLENIX_ASSERT_MAIN_THREAD();
+    const bool more = m_host.collectGeometry();
+    m_host.saveForFlush();
+    awaitIdle(more, std::move(completion), repeats);
+}
+
+void SessionMaintenance::awaitIdle(bool more, Completion completion, int repeats)
+{
+    if (m_host.busy()) {
+        if (!after(flushPoll, [this, more, completion, repeats] { awaitIdle(more, completion, repeats); }))
+            (*completion)(false);
+        return;
+    }
+    if (m_host.persistenceFailed()) {
+        (*completion)(false);
+        return;
+    }
+    // Changes made while the flush waited (a page's title, the end of a pan) are saved by
+    // another pass rather than reported unsaved; a window that keeps changing gets a few.
+    const bool changedMeanwhile = m_host.pendingChanges() != 0 && m_host.ready() && repeats < flushRepeats;
+    if (auto* main = m_host.main(); (more || changedMeanwhile) && main) {
+        main->post([this, alive = m_host.lifetime(), completion, repeats = more ? repeats : repeats + 1] {
+            if (const auto held = alive.lock())
+                flushPass(completion, repeats);
+        });
+        return;
+    }
+    (*completion)(m_host.pendingChanges() == 0);
+}
+
 void PlenixLibrarySession::startMaintenance(platform::TimerService& timers, platform::Executor& main)
 {
     m_timers = &timers;
     m_main = &main;
-    m_maintenance = timers.every(maintenanceInterval, main, [weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            self->tick();
-    });
+    m_maintenance.start(timers, main);
 }
 
-void PlenixLibrarySession::stopMaintenance()
-{
-    m_maintenance.cancel();
-    m_waits.clear();
-}
+void PlenixLibrarySession::stopMaintenance() { m_maintenance.stop(); }
 
 void PlenixLibrarySession::after(std::chrono::milliseconds delay, std::function<void()> work)
 {
-    const auto id = m_nextWait++;
-    m_waits.insert_or_assign(id, m_timers->after(delay, *m_main, [weak = weak_from_this(), id, work = std::move(work)] {
-        if (auto self = weak.lock()) {
-            self->m_waits.erase(id);
-            work();
-        }
-    }));
+    (void)m_maintenance.after(delay, std::move(work));
 }
 
 void PlenixLibrarySession::tick()
@@ -56,7 +111,7 @@ bool PlenixLibrarySession::collectGeometry()
         return m_saveQueue.sourceChangesPending();
     bool more = false;
     const auto drafted = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->draft.id) : std::nullopt;
-    for (const auto& plenix : resident) {
+    for (const auto& plenix : m_resident) {
         if (plenix == drafted)
             continue;
         const auto handle = m_handles.handle(plenix);
@@ -66,9 +121,9 @@ bool PlenixLibrarySession::collectGeometry()
         const auto frames = m_bridge->changedFrames(*handle);
         more = m_bridge->hasFrameChanges(*handle) || more;
         for (const auto frame : frames) {
-            const auto record = records.find(FrameTarget {*handle, frame});
+            const auto record = m_frames.records().find(FrameTarget {*handle, frame});
             // Archived frames keep their stored placement.
-            if (record == records.end() || record->second.archivedAt)
+            if (record == m_frames.records().end() || record->second.archivedAt)
                 continue;
             const auto saved = m_bridge->savedFrame(frame, *handle);
             if (saved.frameID == 0)
@@ -76,7 +131,7 @@ bool PlenixLibrarySession::collectGeometry()
             const Placement placement {saved.x, saved.y, saved.width, saved.height, saved.stacking};
             if (placement == record->second.placement)
                 continue;
-            record->second.placement = placement;
+            m_frames.setPlacement(record->first, placement);
             enqueue(LibraryChange::frame(record->second), recordKey(record->second.id.rawValue));
         }
         const auto camera = m_bridge->cameraToSave(*handle);
@@ -120,7 +175,7 @@ bool PlenixLibrarySession::evictCleanScene()
             return false;
     }
     const auto origin = temporaryPlenix.peek() ? std::optional(temporaryPlenix.peek()->origin) : std::nullopt;
-    for (const auto& plenix : resident) {
+    for (const auto& plenix : m_resident) {
         if (plenix == selected.peek() || plenix == origin || queuedFor.contains(plenix))
             continue;
         const auto handle = m_handles.handle(plenix);
@@ -134,7 +189,7 @@ bool PlenixLibrarySession::evictCleanScene()
         const auto scene = *handle;
         const auto held = plenix;
         forgetSceneFrames(scene);
-        resident.erase(held);
+        m_resident.erase(held);
         if (m_windows)
             m_windows->release(held, *this);
         if (m_callbacks.evicted)
@@ -144,49 +199,7 @@ bool PlenixLibrarySession::evictCleanScene()
     return false;
 }
 
-void PlenixLibrarySession::flush(std::function<void(bool)> completion)
-{
-    flushPass(std::make_shared<std::function<void(bool)>>(std::move(completion)), 0);
-}
-
-void PlenixLibrarySession::flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats)
-{
-    PLENIX_ASSERT_MAIN_THREAD();
-    const bool more = collectGeometry();
-    if (ready.peek()) {
-        persistenceError.set(std::nullopt);
-        operationError.set(std::nullopt);
-        save();
-    }
-    awaitIdle(more, std::move(completion), repeats);
-}
-
-void PlenixLibrarySession::awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats)
-{
-    if (m_saveQueue.saving() || creating.peek() || deletingPlenix.peek()) {
-        if (!m_timers) {
-            (*completion)(false);
-            return;
-        }
-        after(std::chrono::milliseconds(20), [this, more, completion, repeats] { awaitIdle(more, completion, repeats); });
-        return;
-    }
-    if (persistenceError.peek()) {
-        (*completion)(false);
-        return;
-    }
-    // Changes made while the flush waited (a page's title, the end of a pan) are saved by
-    // another pass rather than reported unsaved; a window that keeps changing gets a few.
-    const bool changedMeanwhile = !m_saveQueue.pending().empty() && ready.peek() && repeats < flushRepeats;
-    if ((more || changedMeanwhile) && m_main) {
-        m_main->post([weak = weak_from_this(), completion, repeats = more ? repeats : repeats + 1] {
-            if (auto self = weak.lock())
-                self->flushPass(completion, repeats);
-        });
-        return;
-    }
-    (*completion)(m_saveQueue.pending().empty());
-}
+void PlenixLibrarySession::flush(std::function<void(bool)> completion) { m_maintenance.flush(std::move(completion)); }
 
 void PlenixLibrarySession::flushBeforeClosing(std::function<void(std::optional<LibraryFailure>)> completion)
 {

@@ -48,7 +48,7 @@ struct VideoPlayer {
 
 class MediaViewer final : public MediaRuntime, public std::enable_shared_from_this<MediaViewer> {
 public:
-    static constexpr std::string_view unpreparedText = "The resource viewer could not be prepared.";
+    static constexpr std::string_view unpreparedText = describe(LibraryRefusal::viewerUnprepared);
     static constexpr int pagePreviewDimension = 800;
     static constexpr int videoPreviewBox = 512;
     static constexpr auto sampleInterval = std::chrono::milliseconds(250);

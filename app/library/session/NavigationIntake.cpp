@@ -144,12 +144,12 @@ void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, 
         return;
     if (*kind == "canceled") {
         // A download is cancelled whatever page the frame shows now.
-        if (frameWork)
-            frameWork->acquisitionMessage(*kind, event.value, target);
+        if (m_frameWork)
+            m_frameWork->acquisitionMessage(*kind, event.value, target);
         return;
     }
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return;
     auto& state = navigation(target);
     if (state.page != event.pageID)
@@ -165,8 +165,8 @@ void PlenixLibrarySession::receiveNavigation(const native::BrowserEvent& event, 
         state.restoring = false;
         reportRestoreFailure(std::string(restoreFailedText), state, target);
     } else if (*kind == "candidate" || *kind == "progress" || *kind == "acquired" || *kind == "failed") {
-        if (frameWork)
-            frameWork->acquisitionMessage(*kind, event.value, target);
+        if (m_frameWork)
+            m_frameWork->acquisitionMessage(*kind, event.value, target);
     } else if (*kind == "webHistory" || *kind == "history") {
         auto reconciled = reconcileHistory(message, *kind == "webHistory", state, found->second);
         if (!reconciled)
@@ -213,8 +213,8 @@ void PlenixLibrarySession::applyHistory(
     state.webTraversal.reset();
     const bool changed = !record.historyEntry || *record.historyEntry != sel->id || record.content != sel->content;
     const bool mayFocus = !state.sourceFrame || (state.relatedFocusRevision && *state.relatedFocusRevision == m_interactionRevision);
-    if (changed && frameWork)
-        frameWork->unloadMedia(target);
+    if (changed && m_frameWork)
+        m_frameWork->unloadMedia(target);
     // The entry the frame leaves keeps the version it had before this message.
     if (const auto previous = state.history.selected();
         previous && previous->id != sel->id && copy.entries.contains(previous->id)) {
@@ -233,7 +233,7 @@ void PlenixLibrarySession::applyHistory(
     record.content = sel->content;
     record.restoration = sel->restoration;
     record.historyEntry = sel->id;
-    records.insert_or_assign(target, record);
+    frames().setRecord(target, record);
     enqueue(LibraryChange::navigation(record, std::move(delta)), recordKey(record.id.rawValue));
     state.refresh();
     persistFavicon(record, target);
@@ -241,11 +241,11 @@ void PlenixLibrarySession::applyHistory(
     const auto contentKind = placedFrame(sel->content).kind;
     const auto shownFrame = m_bridge->selectedFrame();
     const bool frameSelected = shownFrame.plenixID == target.plenix && shownFrame.frameID == target.frame;
-    const bool completed = state.pendingToken && frameWork && frameWork->completeAcquisition(target, *sel);
-    if (!completed && changed && !webpage && contentKind != 0 && frameWork)
-        frameWork->activateMedia(target, mayFocus && selected.peek() == record.plenix && frameSelected);
+    const bool completed = state.pendingToken && m_frameWork && m_frameWork->completeAcquisition(target, *sel);
+    if (!completed && changed && !webpage && contentKind != 0 && m_frameWork)
+        m_frameWork->activateMedia(target, mayFocus && selected.peek() == record.plenix && frameSelected);
     m_bridge->setContentKind(contentKind, target.plenix, target.frame);
-    if (changed && !pendingArchives.contains(target))
+    if (changed && !frames().archiving(target))
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);
@@ -280,7 +280,7 @@ void PlenixLibrarySession::loadAfterHistory(
 void PlenixLibrarySession::reportRestoreFailure(const std::string& message, FrameNavigationState& state, const FrameTarget& target)
 {
     state.error.set(message);
-    if (tabActivation && tabActivation->target == target && tabActivation->page == state.page)
+    if (m_tabActivation && m_tabActivation->target == target && m_tabActivation->page == state.page)
         cancelTabActivation(message, true);
 }
 

@@ -56,14 +56,14 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
         return;
     }
 
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return;
-    const auto state = navigationStates.find(target);
-    const bool hasState = state != navigationStates.end();
+    const auto state = m_navigationStates.find(target);
+    const bool hasState = state != m_navigationStates.end();
     PageEvent page {event, target, found->second, state, hasState,
         event.pageID != 0 && hasState && state->second->page == event.pageID,
-        found->second.archivedAt.has_value() || pendingArchives.contains(target),
+        found->second.archivedAt.has_value() || frames().archiving(target),
         {found->second.id, event.pageID, event.generation}};
 
     switch (event.eventKind()) {
@@ -120,8 +120,8 @@ void PlenixLibrarySession::receive(const native::BrowserEvent& event)
 
 void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& event, const FrameTarget& target)
 {
-    if (!tabActivation || tabActivation->target != target
-        || (event.eventKind() != Kind::frameRemoved && (tabActivation->page == 0 || tabActivation->page != event.pageID)))
+    if (!m_tabActivation || m_tabActivation->target != target
+        || (event.eventKind() != Kind::frameRemoved && (m_tabActivation->page == 0 || m_tabActivation->page != event.pageID)))
         return;
     if (isKind(event, {Kind::loadFailed, Kind::pageReleased, Kind::renderProcessTerminated, Kind::creationFailed,
             Kind::frameRemoved})) {
@@ -133,9 +133,9 @@ void PlenixLibrarySession::routeToTabActivation(const native::BrowserEvent& even
 
 void PlenixLibrarySession::routeToPendingBookmark(const native::BrowserEvent& event, const FrameTarget& target)
 {
-    if (!pendingBookmark || pendingBookmark->target != target)
+    if (!m_pendingBookmark || m_pendingBookmark->target != target)
         return;
-    const auto pending = *pendingBookmark;
+    const auto pending = *m_pendingBookmark;
     if (event.eventKind() == Kind::created) {
         finishBookmarkCreation(pending);
     } else if (isKind(event, {Kind::pageReleased, Kind::creationFailed})) {
@@ -146,7 +146,7 @@ void PlenixLibrarySession::routeToPendingBookmark(const native::BrowserEvent& ev
             m_bridge->frameCommand(releasePageCommand, event.plenixID, event.frameID, event.pageID, event.generation, true);
         operationError.set(std::string(bookmarkPageFailedText));
     } else if (event.eventKind() == Kind::frameRemoved) {
-        pendingBookmark.reset();
+        m_pendingBookmark.reset();
     }
 }
 
@@ -164,13 +164,13 @@ void PlenixLibrarySession::navigationStarted(PageEvent& page)
 {
     if (page.pageBound)
         m_commandSearch->navigating(page.document);
-    const auto favicon = verifiedFavicons.find(page.target);
-    if (favicon == verifiedFavicons.end() || favicon->second.generation != page.event.generation)
+    const auto favicon = m_verifiedFavicons.find(page.target);
+    if (favicon == m_verifiedFavicons.end() || favicon->second.generation != page.event.generation)
         dropFavicon(page.target);
     // A download being committed belongs to the address the frame leaves.
-    if (page.hasState && page.state->second->pendingToken && frameWork
+    if (page.hasState && page.state->second->pendingToken && m_frameWork
         && !page.event.value.starts_with(mediaPlaceholderPrefix))
-        frameWork->cancelAcquisition(*page.state->second->pendingToken, true);
+        m_frameWork->cancelAcquisition(*page.state->second->pendingToken, true);
 }
 
 void PlenixLibrarySession::traversalEnded(PageEvent& page)
@@ -204,19 +204,18 @@ void PlenixLibrarySession::iconChanged(PageEvent& page)
     const auto& event = page.event;
     if (event.siteIconSelection != 0 && page.pageBound && m_bridge->documentGenerationForPage(event.pageID) == event.generation
         && m_commandSearch->eligible(event.value))
-        iconSelections.observe(page.target, event.value, event.siteIconSelection);
+        m_iconSelections.observe(page.target, event.value, event.siteIconSelection);
     receiveCaption(event, page.target, std::move(page.record));
 }
 
 void PlenixLibrarySession::closeRefused(PageEvent& page)
 {
-    const auto pending = pendingArchives.find(page.target);
-    if (pending == pendingArchives.end())
+    if (!frames().archiving(page.target))
         return;
     // Released without being called: the tab stays where it was.
-    pendingArchives.erase(pending);
-    if (frameWork)
-        frameWork->abandonArchiveArtwork(page.record.id);
+    (void)frames().takeArchive(page.target);
+    if (m_frameWork)
+        m_frameWork->abandonArchiveArtwork(page.record.id);
     m_commandSearch->update(page.record);
 }
 
@@ -239,7 +238,7 @@ void PlenixLibrarySession::addressCommitted(PageEvent& page)
     if (!page.pageBound || page.archiving)
         return;
     if (m_commandSearch->eligible(page.event.value))
-        iconSelections.observe(page.target, page.event.value, 0);
+        m_iconSelections.observe(page.target, page.event.value, 0);
     auto& traversal = page.state->second->webTraversal;
     if (traversal && traversal->kind == WebTraversal::Kind::requested)
         traversal->kind = WebTraversal::Kind::committed;
@@ -256,7 +255,7 @@ void PlenixLibrarySession::titleReceived(PageEvent& page)
 
 void PlenixLibrarySession::focusChanged(PageEvent& page)
 {
-    if (selected.peek() != page.record.plenix || pendingArchives.contains(page.target))
+    if (selected.peek() != page.record.plenix || frames().archiving(page.target))
         return;
     m_commandSearch->focused(page.record, std::nullopt);
     if (page.event.pageID != 0)
@@ -265,17 +264,17 @@ void PlenixLibrarySession::focusChanged(PageEvent& page)
 
 void PlenixLibrarySession::dropFavicon(const FrameTarget& target)
 {
-    verifiedFavicons.erase(target);
-    iconSelections.retire(target);
+    m_verifiedFavicons.erase(target);
+    m_iconSelections.retire(target);
 }
 
 void PlenixLibrarySession::checkActivationReadiness()
 {
-    if (!tabActivation || tabActivation->checking || !m_main)
+    if (!m_tabActivation || m_tabActivation->checking || !m_main)
         return;
-    tabActivation->checking = true;
+    m_tabActivation->checking = true;
     // Either the activation or the session may end before the check runs.
-    std::weak_ptr<TabActivation> activation = tabActivation;
+    std::weak_ptr<TabActivation> activation = m_tabActivation;
     m_main->post([activation, weak = weak_from_this()] {
         const auto held = activation.lock();
         if (!held)
@@ -304,11 +303,11 @@ void PlenixLibrarySession::receiveCaption(const native::BrowserEvent& event, con
 
 void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const FrameTarget& target)
 {
-    if (!pendingArchives.contains(target))
+    if (!frames().archiving(target))
         m_commandSearch->update(record);
     if (m_tabs)
         m_tabs->update(record);
-    records.insert_or_assign(target, record);
+    frames().setRecord(target, record);
     enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
     if (m_callbacks.recordChanged)
         m_callbacks.recordChanged(target, record);
@@ -316,10 +315,10 @@ void PlenixLibrarySession::saveRereadRecord(const FrameRecord& record, const Fra
 
 void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, const FrameTarget& target, const FrameRecord& record)
 {
-    const auto state = navigationStates.find(target);
-    if (event.pageID == 0 || state == navigationStates.end() || state->second->page != event.pageID)
+    const auto state = m_navigationStates.find(target);
+    if (event.pageID == 0 || state == m_navigationStates.end() || state->second->page != event.pageID)
         return;
-    if (record.archivedAt || pendingArchives.contains(target) || !m_commandSearch->eligible(event.value))
+    if (record.archivedAt || frames().archiving(target) || !m_commandSearch->eligible(event.value))
         return;
     auto raster = event.faviconRaster ? FaviconRaster::create(*event.faviconRaster) : std::nullopt;
     if (!raster)
@@ -327,13 +326,13 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
     // Only the page's current document may set its icon.
     if (m_bridge->documentGenerationForPage(event.pageID) != event.generation)
         return;
-    iconSelections.observe(target, event.value, event.siteIconSelection);
-    if (!iconSelections.accepts(target, event.value, event.siteIconSelection))
+    m_iconSelections.observe(target, event.value, event.siteIconSelection);
+    if (!m_iconSelections.accepts(target, event.value, event.siteIconSelection))
         return;
     if (isPrivate()) {
         favicons()->install(*raster, BookmarkIconUpdate::preserve(), event.value);
-        if (frameWork)
-            frameWork->installFavicon(*raster, BookmarkIconUpdate::preserve(), event.value);
+        if (m_frameWork)
+            m_frameWork->installFavicon(*raster, BookmarkIconUpdate::preserve(), event.value);
         return;
     }
     auto bookmark = BookmarkIconUpdate::preserve();
@@ -346,7 +345,7 @@ void PlenixLibrarySession::receiveFavicon(const native::BrowserEvent& event, con
             return; // an unreadable bookmark icon drops the page's icon of the event too
         }
     }
-    verifiedFavicons.insert_or_assign(target,
+    m_verifiedFavicons.insert_or_assign(target,
         VerifiedFavicon {event.pageID, event.generation, event.siteIconSelection, event.value, std::move(*raster),
             std::move(bookmark), std::nullopt});
     persistFavicon(record, target);
@@ -359,15 +358,11 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
     dropFavicon(target);
     if (const auto& link = failedLink.peek(); link && link->source == record.id)
         failedLink.set(std::nullopt);
-    if (frameWork) {
-        frameWork->stop(target);
-        frameWork->forget(target);
+    if (m_frameWork) {
+        m_frameWork->stop(target);
+        m_frameWork->forget(target);
     }
-    std::function<void()> completion;
-    if (const auto pending = pendingArchives.find(target); pending != pendingArchives.end()) {
-        completion = std::move(pending->second);
-        pendingArchives.erase(pending);
-    }
+    std::function<void()> completion = frames().takeArchive(target);
     const auto shrink = [this, &record] {
         if (selected.peek() == record.plenix)
             frameCount.set(std::max<std::int64_t>(frameCount.peek() - 1, 0));
@@ -377,20 +372,19 @@ void PlenixLibrarySession::frameRemoved(const native::BrowserEvent&, const Frame
         // Removed to archive its tab: the record stays, archived.
         record.archivedAt = m_callbacks.calendar ? m_callbacks.calendar() : Date::now();
         m_commandSearch->update(record);
-        records.insert_or_assign(target, record);
+        frames().setRecord(target, record);
         enqueue(LibraryChange::frame(record), recordKey(record.id.rawValue));
         shrink();
         completion();
         return;
     }
 
-    if (const auto* media = std::get_if<FrameContent::Media>(&record.content.value); media && frameWork)
-        frameWork->forgetPrivateImage(media->source.asset);
+    if (const auto* media = std::get_if<FrameContent::Media>(&record.content.value); media && m_frameWork)
+        m_frameWork->forgetPrivateImage(media->source.asset);
     if (m_tabs)
         m_tabs->remove(record.id, record.plenix);
-    navigationStates.erase(target);
-    records.erase(target);
-    frameTargets.erase(record.id);
+    m_navigationStates.erase(target);
+    frames().forget(target, record.id);
     removeConnectors(record.id);
     m_commandSearch->removeFrame(record.id, record.plenix);
     if (m_windows)

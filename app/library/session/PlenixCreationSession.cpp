@@ -18,7 +18,7 @@ namespace {
 
     themes::StoredThemePreference missing() { return themes::StoredThemePreference {themes::StoredThemePreference::Missing {}}; }
 
-    LibraryFailure busy() { return LibraryFailure {std::string(PlenixLibrarySession::creationBusyText)}; }
+    LibraryFailure busy() { return LibraryFailure {LibraryRefusal::creationBusy}; }
 
 } // namespace
 
@@ -33,20 +33,20 @@ PlenixLibrarySession::Outcome PlenixLibrarySession::beginCreation(const PlenixCr
 
     cancelPendingBookmark();
     collectGeometry();
-    if (resident.size() >= maximumResidentScenes) {
+    if (m_resident.size() >= maximumResidentScenes) {
         evictCleanScene();
-        if (resident.size() >= maximumResidentScenes)
-            return failure(LibraryFailure {std::string(creationCapacityText)});
+        if (m_resident.size() >= maximumResidentScenes)
+            return failure(LibraryFailure {LibraryRefusal::creationCapacity});
     }
     if (!m_bridge->ensurePlenix(m_handles.next()))
-        return failure(LibraryFailure {std::string(creationCapacityText)});
+        return failure(LibraryFailure {LibraryRefusal::creationCapacity});
     const auto handle = m_handles.take();
 
     temporaryPlenix.set(TemporaryPlenix {*selected.peek(), creation});
     m_handles.bind(creation.id, handle);
-    resident.insert(creation.id);
+    m_resident.insert(creation.id);
     const auto theme = valid(creation.theme);
-    storedThemes.insert_or_assign(creation.id, theme);
+    m_storedThemes.insert_or_assign(creation.id, theme);
     selectedTheme.set(theme);
     // Listed here only: no other window, no command bar and no save hears of it yet.
     m_catalogue->append(*record);
@@ -82,9 +82,9 @@ bool PlenixLibrarySession::updateCreation(const PlenixCreation& draft)
         record.emoji = draft.emoji;
         m_catalogue->write(*position, record);
     }
-    const auto stored = storedThemes.find(draft.id);
-    if (stored == storedThemes.end() || stored->second.preference() != draft.theme) {
-        storedThemes.insert_or_assign(draft.id, valid(draft.theme));
+    const auto stored = m_storedThemes.find(draft.id);
+    if (stored == m_storedThemes.end() || stored->second.preference() != draft.theme) {
+        m_storedThemes.insert_or_assign(draft.id, valid(draft.theme));
         selectedTheme.set(valid(draft.theme));
     }
     return true;
@@ -153,12 +153,12 @@ bool PlenixLibrarySession::cancelCreation()
     m_bridge->switchPlenix(originHandle);
     if (!m_bridge->discardPlenix(draftHandle)) {
         m_bridge->switchPlenix(draftHandle);
-        operationError.set(std::string(releaseRefusedText));
+        operationError.set(std::string(describe(LibraryRefusal::releaseRefused)));
         return false;
     }
     selected.set(temporary.origin);
-    const auto theme = storedThemes.find(temporary.origin);
-    selectedTheme.set(theme != storedThemes.end() ? theme->second : missing());
+    const auto theme = m_storedThemes.find(temporary.origin);
+    selectedTheme.set(theme != m_storedThemes.end() ? theme->second : missing());
     const auto count = m_bridge->savedFrameCount(originHandle);
     if (count != frameCount.peek())
         frameCount.set(count);
@@ -168,8 +168,8 @@ bool PlenixLibrarySession::cancelCreation()
         m_callbacks.evicted(draftHandle);
     removeFromCatalog(temporary.draft.id);
     m_handles.unbind(temporary.draft.id);
-    storedThemes.erase(temporary.draft.id);
-    resident.erase(temporary.draft.id);
+    m_storedThemes.erase(temporary.draft.id);
+    m_resident.erase(temporary.draft.id);
     // Handles are never given out twice: the next one stays where it is.
     temporaryPlenix.set(std::nullopt);
     return true;
@@ -213,7 +213,7 @@ bool PlenixLibrarySession::rename(std::string_view name, const Identity<PlenixTa
     }
     const auto position = catalogIndex(plenix);
     if (!canEdit() || !position) {
-        operationError.set(std::string(renameRefusedText));
+        operationError.set(std::string(describe(LibraryRefusal::renameRefused)));
         return false;
     }
     // Shortened, never refused.
@@ -241,7 +241,7 @@ bool PlenixLibrarySession::setEmoji(std::string_view emoji, const Identity<Pleni
     }
     const auto position = catalogIndex(plenix);
     if (!canEdit() || !position || !m_emojiCatalogue || !m_emojiCatalogue(emoji)) {
-        operationError.set(std::string(emojiRefusedText));
+        operationError.set(std::string(describe(LibraryRefusal::emojiRefused)));
         return false;
     }
     auto record = plenixes().peek()[*position];
@@ -262,7 +262,7 @@ bool PlenixLibrarySession::commitTheme(const themes::ThemePreference& theme)
     if (!canEdit() || !selected.peek() || !theme.isSupported())
         return false;
     const auto plenix = *selected.peek();
-    storedThemes.insert_or_assign(plenix, valid(theme));
+    m_storedThemes.insert_or_assign(plenix, valid(theme));
     selectedTheme.set(valid(theme));
     enqueue(LibraryChange::theme(plenix, theme), SaveKey::theme(plenix));
     save();

@@ -41,8 +41,8 @@ void PlenixLibrarySession::deletePlenix(const Identity<PlenixTag>& plenix,
     PLENIX_ASSERT_MAIN_THREAD();
     const auto handle = m_handles.handle(plenix);
     if (!canDeletePlenix() || selected.peek() != plenix || !catalogIndex(plenix) || !handle
-        || !store || !m_saveQueue.store()) {
-        completion(failure(LibraryFailure {std::string(deletionRefusedText)}));
+        || !m_store || !m_saveQueue.store()) {
+        completion(failure(LibraryFailure {LibraryRefusal::deletionRefused}));
         return;
     }
     auto deletion = std::make_shared<Deletion>();
@@ -66,10 +66,10 @@ void PlenixLibrarySession::drainForDeletion(const std::shared_ptr<Deletion>& del
 void PlenixLibrarySession::awaitDrain(const std::shared_ptr<Deletion>& deletion, std::function<void()> next)
 {
     if (retired.peek())
-        return endDeletion(deletion, failure(LibraryFailure {std::string(deletionCancelledText)}));
+        return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::deletionCancelled}));
     if (m_saveQueue.saving()) {
         if (!m_timers)
-            return endDeletion(deletion, failure(LibraryFailure {std::string(deletionCancelledText)}));
+            return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::deletionCancelled}));
         after(deletionPoll, [this, deletion, next = std::move(next)]() mutable { awaitDrain(deletion, std::move(next)); });
         return;
     }
@@ -89,7 +89,7 @@ void PlenixLibrarySession::chooseRemaining(const std::shared_ptr<Deletion>& dele
     const auto position = catalogIndex(deletion->id);
     const auto& catalogue = plenixes().peek();
     if (!position || catalogue.size() < 2)
-        return endDeletion(deletion, failure(LibraryFailure {std::string(keepOneText)}));
+        return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::lastPlenix}));
     const auto candidate = *position + 1 < catalogue.size() ? *position + 1 : *position - 1;
     std::optional<PlenixRecord> remaining = catalogue[candidate];
     if (m_windows && m_windows->otherOwner(remaining->id, *this)) {
@@ -109,7 +109,7 @@ void PlenixLibrarySession::chooseRemaining(const std::shared_ptr<Deletion>& dele
         deletion->remaining.camera = CameraRecord {0, 0, 1.0};
         deletion->remaining.emoji = std::nullopt;
         if (!m_bridge->ensurePlenix(m_handles.next()))
-            return endDeletion(deletion, failure(LibraryFailure {"Cannot admit another plenix scene."}));
+            return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::sceneRefused}));
         deletion->remainingHandle = m_handles.take();
         closeDoomedPages(deletion);
         return;
@@ -136,15 +136,15 @@ void PlenixLibrarySession::closeDoomedPages(const std::shared_ptr<Deletion>& del
             return;
         deletion->pagesAnswered = true;
         if (!closed)
-            return self->endDeletion(deletion, failure(LibraryFailure {std::string(pagesKeptText)}));
+            return self->endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::pagesKept}));
         // Imports, downloads and media of the doomed frames stop now.
-        for (const auto& [target, record] : self->records) {
+        for (const auto& [target, record] : self->frames().records()) {
             if (target.plenix == deletion->doomed)
                 deletion->targets.push_back(target);
         }
-        if (self->frameWork) {
+        if (self->frameWork()) {
             for (const auto& target : deletion->targets)
-                self->frameWork->stop(target);
+                self->frameWork()->stop(target);
         }
         self->awaitFrameWork(deletion);
     };
@@ -159,10 +159,10 @@ void PlenixLibrarySession::awaitFrameWork(const std::shared_ptr<Deletion>& delet
     if (deletion->ended)
         return;
     if (retired.peek())
-        return endDeletion(deletion, failure(LibraryFailure {std::string(deletionCancelledText)}));
-    if (frameWork && frameWork->running(deletion->doomed)) {
+        return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::deletionCancelled}));
+    if (m_frameWork && m_frameWork->running(deletion->doomed)) {
         if (!m_timers)
-            return endDeletion(deletion, failure(LibraryFailure {std::string(deletionCancelledText)}));
+            return endDeletion(deletion, failure(LibraryFailure {LibraryRefusal::deletionCancelled}));
         after(deletionPoll, [this, deletion] { awaitFrameWork(deletion); });
         return;
     }
@@ -219,15 +219,15 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     if (deletion.fresh) {
         claimIfUnowned(remaining.id);
         m_handles.bind(remaining.id, handle);
-        resident.insert(remaining.id);
-        storedThemes.insert_or_assign(remaining.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+        m_resident.insert(remaining.id);
+        m_storedThemes.insert_or_assign(remaining.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
         if (m_tabs)
             m_tabs->install({}, remaining.id, m_tabFixtures);
     }
     updateCatalog(remaining);
     selected.set(remaining.id);
-    const auto theme = storedThemes.find(remaining.id);
-    selectedTheme.set(theme != storedThemes.end() ? theme->second
+    const auto theme = m_storedThemes.find(remaining.id);
+    selectedTheme.set(theme != m_storedThemes.end() ? theme->second
                                                   : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     activeMedia.set(std::nullopt);
     failedLink.set(std::nullopt);
@@ -238,10 +238,10 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
     if (count != frameCount.peek())
         frameCount.set(count);
 
-    if (frameWork) {
+    if (m_frameWork) {
         for (const auto& target : deletion.targets)
-            frameWork->forget(target);
-        frameWork->forgetArtwork(deletion.id);
+            m_frameWork->forget(target);
+        m_frameWork->forgetArtwork(deletion.id);
     }
     forgetSceneFrames(deletion.doomed);
 
@@ -251,8 +251,8 @@ void PlenixLibrarySession::removeDeletedPlenix(const Deletion& deletion)
         m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.removeFromCatalog(deletion.id); });
         m_windows->release(deletion.id, *this);
     }
-    resident.erase(deletion.id);
-    storedThemes.erase(deletion.id);
+    m_resident.erase(deletion.id);
+    m_storedThemes.erase(deletion.id);
     m_handles.unbind(deletion.id);
     m_bridge->discardPlenix(deletion.doomed);
     if (m_callbacks.evicted)
@@ -266,7 +266,7 @@ void PlenixLibrarySession::endDeletion(const std::shared_ptr<Deletion>& deletion
         return;
     deletion->ended = true;
     // A scene made for a fresh plenix that never became resident goes again.
-    if (deletion->fresh && deletion->remainingHandle != 0 && !resident.contains(deletion->remaining.id))
+    if (deletion->fresh && deletion->remainingHandle != 0 && !m_resident.contains(deletion->remaining.id))
         m_bridge->discardPlenix(deletion->remainingHandle);
     m_bridge->endPlenixDeletion(deletion->doomed);
     deletingPlenix.set(std::nullopt);

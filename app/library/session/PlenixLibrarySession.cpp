@@ -5,7 +5,6 @@
 #include "app/library/navigation/GraphemeClusters.h"
 #include "app/library/records/RecordCoding.h"
 #include "app/library/session/RegularWindowLibrary.h"
-#include "platform/Environment.h"
 #include "platform/MainThread.h"
 
 #include <algorithm>
@@ -26,8 +25,12 @@ namespace {
 
 } // namespace
 
-// The save queue's and the storage clean-up's view of their session.
-class PlenixLibrarySession::ComponentLink final : public SaveQueueHost, public StorageCleanupHost {
+// The save queue's, the storage clean-up's, the maintenance's and the frame publication's view of
+// their session.
+class PlenixLibrarySession::ComponentLink final : public SaveQueueHost,
+                                                  public StorageCleanupHost,
+                                                  public MaintenanceHost,
+                                                  public FramePublicationHost {
 public:
     explicit ComponentLink(PlenixLibrarySession& session)
         : m_session(session)
@@ -93,10 +96,61 @@ public:
 
     bool after(std::chrono::milliseconds delay, std::function<void()> work) override
     {
-        if (!m_session.m_timers)
-            return false;
-        m_session.after(delay, std::move(work));
-        return true;
+        return m_session.m_maintenance.after(delay, std::move(work));
+    }
+
+    void tick() override { m_session.tick(); }
+
+    void saveForFlush() override
+    {
+        if (!m_session.ready.peek())
+            return;
+        m_session.persistenceError.set(std::nullopt);
+        m_session.operationError.set(std::nullopt);
+        m_session.save();
+    }
+
+    bool busy() const override
+    {
+        return m_session.m_saveQueue.saving() || m_session.creating.peek() || m_session.deletingPlenix.peek();
+    }
+    bool persistenceFailed() const override { return m_session.persistenceError.peek().has_value(); }
+    bool ready() const override { return m_session.ready.peek(); }
+    std::size_t pendingChanges() const override { return m_session.m_saveQueue.pending().size(); }
+    platform::Executor* main() const override { return m_session.m_main; }
+
+    std::optional<Identity<PlenixTag>> plenixOf(std::uint64_t handle) const override { return m_session.m_handles.plenix(handle); }
+    bool drafting(const Identity<PlenixTag>& plenix) const override
+    {
+        const auto& temporary = m_session.temporaryPlenix.peek();
+        return temporary && temporary->draft.id == plenix;
+    }
+    native::BrowserSavedFrame savedFrame(std::uint64_t frame, std::uint64_t plenix) const override
+    {
+        return m_session.m_bridge->savedFrame(frame, plenix);
+    }
+    Observable<std::set<Identity<FrameTag>>>& tidyRoots() override { return m_session.tidyRoots; }
+
+    void announce(const FrameRecord& record, bool selectTab) override
+    {
+        m_session.m_commandSearch->update(record);
+        if (m_session.m_tabs)
+            m_session.m_tabs->append(record, selectTab, m_session.m_tabFixtures);
+        const bool onSelected = m_session.selected.peek() == record.plenix;
+        if (selectTab && onSelected)
+            m_session.m_commandSearch->focused(record, std::nullopt);
+        if (onSelected)
+            m_session.frameCount.set(m_session.frameCount.peek() + 1);
+    }
+
+    std::optional<Uuid> bookmarkOwner(const std::string& address) const override
+    {
+        if (!m_session.m_bookmarksDock)
+            return std::nullopt;
+        for (const auto& entry : m_session.m_bookmarksDock->entries())
+            if (entry.savedURL == address)
+                return Uuid::parse(entry.id);
+        return std::nullopt;
     }
 
 private:
@@ -112,6 +166,16 @@ std::shared_ptr<PlenixLibrarySession> PlenixLibrarySession::create(PlenixLibrary
     return session;
 }
 
+namespace {
+
+const platform::Clock& steadyClock()
+{
+    static const platform::SteadyClock* clock = new platform::SteadyClock;
+    return *clock;
+}
+
+} // namespace
+
 PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parameters)
     : m_bridge(parameters.bridge)
     , m_root(std::move(parameters.root))
@@ -121,7 +185,7 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_tabFixtures(parameters.fixtures)
     , m_windows(m_root ? parameters.windows : nullptr)
     , m_startsNewPlenix(parameters.startsNewPlenix)
-    , m_now(parameters.now ? std::move(parameters.now) : [] { return std::chrono::steady_clock::now(); })
+    , m_clock(parameters.clock ? parameters.clock : &steadyClock())
     , m_emojiCatalogue(std::move(parameters.emojiCatalogue))
     , m_commandSearchMode(m_root ? CommandBarFeedMode::full : CommandBarFeedMode::switcherOnly)
     , m_makeSubmission(std::move(parameters.makeSubmission))
@@ -130,13 +194,11 @@ PlenixLibrarySession::PlenixLibrarySession(PlenixLibrarySessionParameters parame
     , m_componentLink(std::make_unique<ComponentLink>(*this))
     , m_saveQueue(*m_componentLink)
     , m_storageCleanup(*m_componentLink)
+    , m_publication(m_frames, *m_componentLink)
+    , m_maintenance(*m_componentLink)
 {
-    // Branch save timing is a test switch: both variables must be exactly "1".
-    m_environment = parameters.environment
-        ? parameters.environment
-        : [](std::string_view name) { return platform::environmentValue(name); };
-    const auto& environment = m_environment;
-    m_measureBranchSaves = environment("PLENIX_TEST_MODE") == "1" && environment("PLENIX_TIDY_MEASURE") == "1";
+    m_switches = std::move(parameters.switches);
+    m_measureBranchSaves = m_switches.measureBranchSaves;
     m_diagnostics = std::make_unique<SessionDiagnostics>(m_measureBranchSaves && !isPrivate(), [this] { return uptimeNow(); });
 
     if (m_windows) {
@@ -168,7 +230,7 @@ bool PlenixLibrarySession::canEdit() const
 {
     // In this order, stopping at the first that fails, so only what was read is observed.
     return ready.get() && !loading.get() && !creating.get() && !temporaryPlenix.get() && !saveDelayed.get()
-        && records.size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys && !deletingPlenix.get();
+        && frames().records().size() < maximumFrameRecords && m_saveQueue.pending().size() <= maximumPendingKeys && !deletingPlenix.get();
 }
 
 void PlenixLibrarySession::refuseImageDrop(std::string message) { operationError.set(std::move(message)); }
@@ -268,19 +330,6 @@ void PlenixLibrarySession::retire()
         m_windows->detach(*this);
 }
 
-std::optional<FrameTarget> PlenixLibrarySession::activeTarget(
-    const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
-{
-    const auto target = frameTargets.find(frame);
-    if (target == frameTargets.end())
-        return std::nullopt;
-    const auto record = records.find(target->second);
-    if (record == records.end() || record->second.plenix != plenix || record->second.archivedAt
-        || pendingArchives.contains(target->second))
-        return std::nullopt;
-    return target->second;
-}
-
 std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
     const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
 {
@@ -288,8 +337,8 @@ std::optional<Identity<FrameTag>> PlenixLibrarySession::ownerOfOpen(
     if (roots.empty())
         return std::nullopt;
     const auto originOf = [this](const Identity<FrameTag>& child) -> std::optional<Identity<FrameTag>> {
-        const auto connector = connectors.find(child);
-        if (connector == connectors.end())
+        const auto connector = frames().connectors().find(child);
+        if (connector == frames().connectors().end())
             return std::nullopt;
         return connector->second.origin;
     };

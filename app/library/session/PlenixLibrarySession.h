@@ -16,10 +16,14 @@
 #include "app/library/records/Date.h"
 #include "app/library/records/Identity.h"
 #include "app/library/records/SiteIcons.h"
+#include "app/library/records/LibraryRefusal.h"
 #include "app/library/records/PlenixRecord.h"
 #include "app/library/session/BranchTidy.h"
+#include "app/library/session/FrameGraph.h"
+#include "app/library/session/FramePublication.h"
 #include "app/library/session/FrameTabEntry.h"
 #include "app/library/session/LibraryStoreActor.h"
+#include "app/library/session/Maintenance.h"
 #include "app/library/session/Observation.h"
 #include "app/library/session/PlenixHandles.h"
 #include "app/library/session/PlenixLibrarySessionCallbacks.h"
@@ -32,9 +36,11 @@
 #include "app/library/session/SessionCatalogue.h"
 #include "app/library/session/SessionDiagnostics.h"
 #include "app/library/session/SessionStatus.h"
+#include "app/library/session/SessionSwitches.h"
 #include "app/library/session/StorageCleanup.h"
 #include "app/library/session/SaveKey.h"
 #include "app/library/session/SessionCollaborators.h"
+#include "platform/Clock.h"
 #include "app/library/store/LibraryStore.h"
 #include "app/plenixes/themes/ThemePreference.h"
 #include "platform/Timers.h"
@@ -78,8 +84,8 @@ struct PlenixLibrarySessionParameters {
     FrameNavigationFixtureSet fixtures = FrameNavigationFixtureSet::compact;
     RegularWindowLibrary* windows = nullptr;     // borrowed; none for a private window
     bool startsNewPlenix = false;
-    // The save queue's clock; the steady clock when none.
-    std::function<std::chrono::steady_clock::time_point()> now;
+    // The save queue's clock (borrowed; outlives the session); the steady clock when none.
+    const platform::Clock* clock = nullptr;
     // Makes the command-bar feed; an inert one when none.
     CommandBarFeedMaker makeCommandSearch;
     // Makes command-bar submissions; without one nothing can be submitted.
@@ -88,8 +94,8 @@ struct PlenixLibrarySessionParameters {
     std::string searchEndpoint = commandbar::CommandBarSubmission::google();
     // Whether an emoji is in the catalogue; none shows every plenix with the default emoji.
     EmojiCatalogLookup emojiCatalogue;
-    // The process environment; the real one when none.
-    std::function<std::optional<std::string>(std::string_view)> environment;
+    // The test switches, read by whoever puts the window together; all off when none.
+    SessionSwitches switches;
 };
 
 class PlenixLibrarySession : public std::enable_shared_from_this<PlenixLibrarySession> {
@@ -216,30 +222,30 @@ public:
     [[nodiscard]] bool focusOwner(const Identity<PlenixTag>& of, const std::optional<Identity<FrameTag>>& frame);
 
     // The shared store once opening has it; always none in a private window.
-    std::shared_ptr<LibraryStoreActor> store;
+    const std::shared_ptr<LibraryStoreActor>& store() const { return m_store; }
+    void setStore(std::shared_ptr<LibraryStoreActor> store) { m_store = std::move(store); }
 
     // The plenix view's numbers for the plenixes.
     const PlenixHandles& plenixHandles() const { return m_handles; }
     PlenixHandles& plenixHandles() { return m_handles; }
 
     // Frame records of the loaded scenes and the frame graph.
-    std::unordered_map<FrameTarget, FrameRecord> records;
-    std::unordered_map<Identity<FrameTag>, FrameTarget> frameTargets;
-    std::unordered_map<Identity<FrameTag>, FrameConnector> connectors;
-    std::unordered_map<Identity<FrameTag>, std::set<Identity<FrameTag>>> incidentConnectors;
-    std::unordered_map<FrameTarget, std::function<void()>> pendingArchives;
+    const FrameGraph& frames() const { return m_frames; }
+    FrameGraph& frames() { return m_frames; }
 
-    // A new record for a frame the bridge has just inserted, or none: a frame already
-    // recorded, a plenix without identity, the plenix of the creation sheet, or a frame
-    // the view does not have.
-    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content);
-    // Registers a record in the session's maps and tells the tab model, the command bar and
-    // the tidy roots about it; queues nothing.
-    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab);
-    // The change to commit in place of a queued one: frames with a connector carry it, and a
-    // favicon's owner is the first dock bookmark at its address.
-    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const;
-    void updateTidyRoot(const FrameRecord& record);
+    // Frame-record publication: the record for a frame the bridge has just inserted, its
+    // registration in the graph, and the change a queued record is saved as.
+    [[nodiscard]] std::optional<FrameRecord> frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const
+    {
+        return m_publication.frameRecord(info, content);
+    }
+    // Tells the tab model, the command bar and the tidy roots about the frame too; queues nothing.
+    void publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab)
+    {
+        m_publication.publish(record, target, selectTab);
+    }
+    [[nodiscard]] LibraryChange changeForSave(const LibraryChange& change) const { return m_publication.changeForSave(change); }
+    void updateTidyRoot(const FrameRecord& record) { m_publication.updateTidyRoot(record); }
     // Connectors and tidy roots. Retaining stores the connector under its child and joins both
     // endpoints' incident sets; it draws nothing.
     void retainConnector(const FrameConnector& connector);
@@ -253,7 +259,10 @@ public:
     BranchTidy& branchTidy() { return *m_branchTidy; }
     // The frame's target when it is loaded on the plenix, not archived and not being archived.
     [[nodiscard]]
-    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
+    std::optional<FrameTarget> activeTarget(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const
+    {
+        return m_frames.activeTarget(frame, plenix);
+    }
     // The nearest ancestor of a frame opened on a plenix that keeps its branch tidy.
     [[nodiscard]]
     std::optional<Identity<FrameTag>> ownerOfOpen(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix) const;
@@ -269,14 +278,14 @@ public:
     [[nodiscard]] bool hasPending(const SaveKey& key) const { return m_saveQueue.hasPending(key); }
     // Whether saving is overdue: the oldest pending change is more than 2 seconds old.
     void updateSaveAge() { m_saveQueue.updateSaveAge(); }
-    std::chrono::steady_clock::time_point now() const { return m_now(); }
+    std::chrono::steady_clock::time_point now() const { return m_clock->now(); }
     // Starts a save when one may start; otherwise returns at once.
     void save() { m_saveQueue.save(); }
     static constexpr std::string_view setAsideNotice = "save.setAside";
     [[nodiscard]] double uptimeNow() const;
 
     // Maintenance: every 0.25 s, geometry collection and saving; storage clean-up once a second.
-    static constexpr auto maintenanceInterval = std::chrono::milliseconds(250);
+    static constexpr auto maintenanceInterval = SessionMaintenance::interval;
     void startMaintenance(platform::TimerService& timers, platform::Executor& main);
     void stopMaintenance();
     void tick();
@@ -303,7 +312,8 @@ public:
     [[nodiscard]] double savePercentile(double fraction) const { return m_saveQueue.percentile(fraction); }
     using ActivityCounts = library::ActivityCounts;
     // Plenix scenes the plenix view holds.
-    std::set<Identity<PlenixTag>> resident;
+    std::set<Identity<PlenixTag>>& resident() { return m_resident; }
+    const std::set<Identity<PlenixTag>>& resident() const { return m_resident; }
     // The summary of this session's library work, keys sorted.
     [[nodiscard]] std::string diagnosticsSummary() const;
     // "library-summary.json" in the telemetry folder, when the environment names one.
@@ -332,14 +342,17 @@ public:
     // Whether an opening is under way.
     [[nodiscard]] bool opening() const { return m_opening; }
     static constexpr std::string_view privatePlenixName = "Private Window";
-    static constexpr std::string_view privateRefusal = "Couldn’t open the private plenix.";
+    static constexpr std::string_view privateRefusal = describe(LibraryRefusal::privatePlenixRefused);
     static constexpr std::string_view searchIndexFailurePrefix = "Some saved frames could not be indexed for search. ";
 
     // Scene preparation: per-frame navigation, cached themes and connector numbering. Each
     // navigation state is shared with the frame's presentation in the window.
-    std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>> navigationStates;
-    std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference> storedThemes;
-    std::int64_t lastOpeningOrder = 0;
+    using NavigationStates = std::unordered_map<FrameTarget, std::shared_ptr<FrameNavigationState>>;
+    NavigationStates& navigationStates() { return m_navigationStates; }
+    const NavigationStates& navigationStates() const { return m_navigationStates; }
+    using StoredThemes = std::unordered_map<Identity<PlenixTag>, themes::StoredThemePreference>;
+    StoredThemes& storedThemes() { return m_storedThemes; }
+    const StoredThemes& storedThemes() const { return m_storedThemes; }
     static constexpr std::size_t maximumResidentScenes = 32;
     using Prepared = Expected<std::uint64_t, LibraryFailure>;
     // Makes the plenix resident and answers its handle; does not select it.
@@ -377,19 +390,18 @@ public:
     // none. It waits only while another plenix's scene is loaded.
     void reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix, const commandbar::CommandBarTarget& from,
         bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done);
-    static constexpr std::string_view archiveUnavailableText =
-        "This plenix is unavailable. Choose an available archive and try again.";
-    static constexpr std::string_view noLongerArchivedText = "This frame is no longer archived on that plenix.";
-    static constexpr std::string_view frameClosedText = "This frame is no longer open.";
-    static constexpr std::string_view reopenFailedText =
-        "The archived frame could not be reopened. Try again when the plenix is ready.";
+    static constexpr std::string_view archiveUnavailableText = describe(LibraryRefusal::archiveUnavailable);
+    static constexpr std::string_view noLongerArchivedText = describe(LibraryRefusal::noLongerArchived);
+    static constexpr std::string_view frameClosedText = describe(LibraryRefusal::frameClosed);
+    static constexpr std::string_view reopenFailedText = describe(LibraryRefusal::reopenFailed);
     // The tab model's view of the three calls above; they refuse once the session is gone.
     [[nodiscard]] std::shared_ptr<SavedTabActions> savedTabActions();
 
     // The media frame with content focus; beginning a creation and deleting a plenix clear it.
     Observable<std::optional<FrameTarget>> activeMedia;
     // The window's media, previews and imports; none holds nothing.
-    SessionFrameWork* frameWork = nullptr;
+    SessionFrameWork* frameWork() const { return m_frameWork; }
+    void setFrameWork(SessionFrameWork* work) { m_frameWork = work; }
     // What holds media memory: the running viewers by frame, the viewers still tearing down,
     // the remote media downloads by token and the image drop under way.
     struct ImageDrop {
@@ -397,18 +409,21 @@ public:
         FrameTarget target;
     };
     Observable<std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>>> media;
-    std::vector<std::shared_ptr<MediaRuntime>> retiring;
-    std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>> acquisitions;
-    std::optional<ImageDrop> imageDrop;
+    std::vector<std::shared_ptr<MediaRuntime>>& retiring() { return m_retiring; }
+    const std::vector<std::shared_ptr<MediaRuntime>>& retiring() const { return m_retiring; }
+    using Acquisitions = std::unordered_map<std::string, std::shared_ptr<RemoteAcquisition>>;
+    Acquisitions& acquisitions() { return m_acquisitions; }
+    const Acquisitions& acquisitions() const { return m_acquisitions; }
+    const std::optional<ImageDrop>& imageDrop() const { return m_imageDrop; }
+    void setImageDrop(std::optional<ImageDrop> drop) { m_imageDrop = std::move(drop); }
     // The owners of media memory that the media budgets count; observes `media` only.
     [[nodiscard]] std::size_t mediaOwnerCount() const;
 
     // Creation through a temporary plenix, while the creation sheet is open.
     using Outcome = Expected<void, LibraryFailure>;
-    static constexpr std::string_view creationBusyText = "The library is busy. Try creating the plenix again in a moment.";
-    static constexpr std::string_view creationCapacityText =
-        "Plenix could not prepare another plenix. Wait for changes to save and try again.";
-    static constexpr std::string_view releaseRefusedText = "The temporary plenix could not be released. Please try Cancel again.";
+    static constexpr std::string_view creationBusyText = describe(LibraryRefusal::creationBusy);
+    static constexpr std::string_view creationCapacityText = describe(LibraryRefusal::creationCapacity);
+    static constexpr std::string_view releaseRefusedText = describe(LibraryRefusal::releaseRefused);
     static constexpr std::string_view untitledName = "Untitled Plenix";
     // Builds, selects and shows an empty plenix of the draft that nothing saves yet.
     [[nodiscard]] Outcome beginCreation(const PlenixCreation& creation);
@@ -424,20 +439,18 @@ public:
     void createPlenix(bool withInitialFrame, std::string name, std::function<void()> completion = {});
 
     // Name, emoji and theme.
-    static constexpr std::string_view renameRefusedText = "The plenix name could not be saved. Please try again.";
-    static constexpr std::string_view emojiRefusedText = "The plenix emoji could not be saved. Please try again.";
+    static constexpr std::string_view renameRefusedText = describe(LibraryRefusal::renameRefused);
+    static constexpr std::string_view emojiRefusedText = describe(LibraryRefusal::emojiRefused);
     [[nodiscard]] bool rename(std::string_view name, const Identity<PlenixTag>& plenix);
     [[nodiscard]] bool setEmoji(std::string_view emoji, const Identity<PlenixTag>& plenix);
     [[nodiscard]] bool commitTheme(const themes::ThemePreference& theme);
     [[nodiscard]] bool canChangeTheme(const Identity<PlenixTag>& plenix) const;
 
     // Deletion of the selected plenix.
-    static constexpr std::string_view deletionRefusedText =
-        "Keep at least one plenix. The selected plenix must be available to delete it.";
-    static constexpr std::string_view keepOneText = "Keep at least one plenix.";
-    static constexpr std::string_view pagesKeptText =
-        "Plenix kept because a page stayed open or is still closing. Your tabs are saved.";
-    static constexpr std::string_view deletionCancelledText = "Deleting the plenix was cancelled.";
+    static constexpr std::string_view deletionRefusedText = describe(LibraryRefusal::deletionRefused);
+    static constexpr std::string_view keepOneText = describe(LibraryRefusal::lastPlenix);
+    static constexpr std::string_view pagesKeptText = describe(LibraryRefusal::pagesKept);
+    static constexpr std::string_view deletionCancelledText = describe(LibraryRefusal::deletionCancelled);
     static constexpr auto deletionPoll = std::chrono::milliseconds(20);
     // A page that never answers its close must not hold the deletion for ever.
     static constexpr auto pageCloseLimit = std::chrono::seconds(10);
@@ -447,16 +460,17 @@ public:
         std::function<void(Outcome)> completion);
     // Clears the landing only when it is still the given one.
     void finishDeletionLanding(const std::optional<Identity<PlenixTag>>& plenix);
-    std::vector<std::shared_ptr<BranchUndoTarget>> branchUndoTargets;
+    std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() { return m_branchUndoTargets; }
+    const std::vector<std::shared_ptr<BranchUndoTarget>>& branchUndoTargets() const { return m_branchUndoTargets; }
     // Forgets the undo targets of one plenix, or of all when none is given.
     void retireBranchUndo(const std::optional<Identity<PlenixTag>>& plenix) { m_branchTidy->retireBranchUndo(plenix); }
 
     // Navigating and new web frames.
     enum class NewTabAdmission { admitted = 0, inactive = 1, busy = 2, full = 3 };
     static constexpr std::size_t maximumTabs = 256;
-    static constexpr std::string_view inactiveText = "This plenix is no longer active. Open New Tab in the current plenix.";
-    static constexpr std::string_view busyText = "The plenix is busy. Try again once it is ready.";
-    static constexpr std::string_view fullText = "This plenix is full. Archive a tab and try again.";
+    static constexpr std::string_view inactiveText = describe(LibraryRefusal::plenixInactive);
+    static constexpr std::string_view busyText = describe(LibraryRefusal::plenixBusy);
+    static constexpr std::string_view fullText = describe(LibraryRefusal::plenixFull);
     static constexpr double newFrameInset = 88.0;
     static constexpr std::uint32_t webpageContentKind = 1;
     static constexpr std::size_t maximumAddressBytes = 16384;
@@ -466,6 +480,8 @@ public:
     [[nodiscard]]
     Outcome submit(const commandbar::CommandBarIntent& intent, const commandbar::CommandBarTarget& target, bool reducedMotion);
     [[nodiscard]] NewTabAdmission newTabAdmission(const Identity<PlenixTag>& plenix) const;
+    // The refusal; none for an admission.
+    [[nodiscard]] static std::optional<LibraryRefusal> admissionRefusal(NewTabAdmission admission);
     // The refusal's sentence; empty for an admission.
     [[nodiscard]] static std::string_view admissionText(NewTabAdmission admission);
     // Records a frame the bridge made and queues it; false when it cannot be recorded.
@@ -511,8 +527,8 @@ public:
         BookmarkIconUpdate bookmark;
         std::optional<Identity<ArtifactTag>> savedArtifact;
     };
-    std::unordered_map<FrameTarget, VerifiedFavicon> verifiedFavicons;
-    SiteIconSelections<FrameTarget> iconSelections;
+    const std::unordered_map<FrameTarget, VerifiedFavicon>& verifiedFavicons() const { return m_verifiedFavicons; }
+    const SiteIconSelections<FrameTarget>& iconSelections() const { return m_iconSelections; }
     // The saved favicons of this window, made on first use; a private window's never reads
     // the store. Views hold it weakly.
     const std::shared_ptr<SavedFaviconCache>& favicons();
@@ -548,7 +564,8 @@ public:
         std::vector<TabInput> input;
         std::int64_t inputBytes = 0;
     };
-    std::shared_ptr<TabActivation> tabActivation;
+    std::shared_ptr<TabActivation>& tabActivation() { return m_tabActivation; }
+    const std::shared_ptr<TabActivation>& tabActivation() const { return m_tabActivation; }
     // Observed by the views: an activation is loading the plenix of its tab.
     Observable<bool> hydratingVisitedPlenix;
     // Forgets the opened tab whose reveal waits for its branch to be arranged.
@@ -608,7 +625,7 @@ public:
         BookmarkPresentation presentation;
         std::uint64_t selection = 0;
     };
-    std::optional<PendingBookmark> pendingBookmark;
+    const std::optional<PendingBookmark>& pendingBookmark() const { return m_pendingBookmark; }
     // Joins the dock to the library once its saved list is in: edits are saved and shared,
     // and the command bar's index follows the entries.
     void connectBookmarks();
@@ -644,11 +661,11 @@ public:
 
     // Links a page opens beside its frame: connected frames of the opener's branch.
     static constexpr double linkInset = 88.0;
-    static constexpr std::string_view sourceUnavailableText = "The source frame is unavailable or editing is paused.";
-    static constexpr std::string_view ordersFullText = "The tab opening order is full.";
-    static constexpr std::string_view noClearSpaceText = "No clear space nearby";
-    static constexpr std::string_view placementPausedText = "Cannot add a tab while editing is paused.";
-    static constexpr std::string_view unconnectedText = "The new tab could not be connected.";
+    static constexpr std::string_view sourceUnavailableText = describe(LibraryRefusal::sourceFrameUnavailable);
+    static constexpr std::string_view ordersFullText = describe(LibraryRefusal::openingOrdersFull);
+    static constexpr std::string_view noClearSpaceText = describe(LibraryRefusal::noClearSpace);
+    static constexpr std::string_view placementPausedText = describe(LibraryRefusal::placementPaused);
+    static constexpr std::string_view unconnectedText = describe(LibraryRefusal::tabUnconnected);
     // A frame placed and connected beside its opener, recorded but neither published nor saved.
     struct RelatedFrame {
         native::BrowserFrameInfo info;
@@ -670,12 +687,10 @@ public:
     // Whether the window holds branch edits back (while it quits).
     [[nodiscard]] bool suspendsBranchEdits() const { return m_suspendsBranchEdits; }
     void setSuspendsBranchEdits(bool suspends) { m_suspendsBranchEdits = suspends; }
-    // Frames opened in the background below a tidy root, by frame: the root whose branch waits.
-    std::unordered_map<Identity<FrameTag>, Identity<FrameTag>> deferredRoots;
 
     // A dropped link landing beside the frame of the page it came from.
-    static constexpr std::string_view dropSourceUnavailableText = "The source plenix is unavailable.";
-    static constexpr std::string_view landingBusyText = "Another item is still landing. Try again.";
+    static constexpr std::string_view dropSourceUnavailableText = describe(LibraryRefusal::sourcePlenixUnavailable);
+    static constexpr std::string_view landingBusyText = describe(LibraryRefusal::landingBusy);
     struct LinkDropPlacement {
         FrameTarget origin;
         FrameTarget target;
@@ -718,8 +733,22 @@ private:
     explicit PlenixLibrarySession(PlenixLibrarySessionParameters parameters);
 
     LibrarySessionBridge* m_bridge;
+    std::shared_ptr<LibraryStoreActor> m_store;
+    std::set<Identity<PlenixTag>> m_resident;
+    NavigationStates m_navigationStates;
+    StoredThemes m_storedThemes;
+    SessionFrameWork* m_frameWork = nullptr;
+    std::vector<std::shared_ptr<MediaRuntime>> m_retiring;
+    Acquisitions m_acquisitions;
+    std::optional<ImageDrop> m_imageDrop;
+    std::vector<std::shared_ptr<BranchUndoTarget>> m_branchUndoTargets;
+    std::unordered_map<FrameTarget, VerifiedFavicon> m_verifiedFavicons;
+    SiteIconSelections<FrameTarget> m_iconSelections;
+    std::shared_ptr<TabActivation> m_tabActivation;
+    std::optional<PendingBookmark> m_pendingBookmark;
     PlenixLibrarySessionCallbacks m_callbacks;
     PlenixHandles m_handles;
+    FrameGraph m_frames;
     std::unique_ptr<BranchTidy> m_branchTidy = std::make_unique<BranchTidy>(*this);
     std::optional<std::filesystem::path> m_root;
     bool m_mediaPresentationAvailable;
@@ -728,10 +757,10 @@ private:
     FrameNavigationFixtureSet m_tabFixtures;
     RegularWindowLibrary* m_windows;
     bool m_startsNewPlenix;
-    std::function<std::chrono::steady_clock::time_point()> m_now;
+    const platform::Clock* m_clock;
     EmojiCatalogLookup m_emojiCatalogue;
     bool m_measureBranchSaves = false;
-    std::function<std::optional<std::string>(std::string_view)> m_environment;
+    SessionSwitches m_switches;
     std::unique_ptr<UnreadTabs> m_ownUnread;
     UnreadTabs* m_unread = nullptr;
     CommandBarFeedMode m_commandSearchMode;
@@ -747,13 +776,10 @@ private:
     std::unique_ptr<ComponentLink> m_componentLink;
     SaveQueue m_saveQueue;
     StorageCleanup m_storageCleanup;
-    // `repeats` counts the passes made again for changes that came while a flush waited.
-    void flushPass(std::shared_ptr<std::function<void(bool)>> completion, int repeats);
-    void awaitIdle(bool more, std::shared_ptr<std::function<void(bool)>> completion, int repeats);
-    static constexpr int flushRepeats = 8;
+    FramePublication m_publication;
     platform::TimerService* m_timers = nullptr;
     platform::Executor* m_main = nullptr;
-    platform::Timer m_maintenance;
+    SessionMaintenance m_maintenance;
     std::shared_ptr<SavedFaviconCache> m_favicons;
     class ThumbnailHost;
     std::unique_ptr<ThumbnailHost> m_thumbnailHost;
@@ -761,8 +787,6 @@ private:
     class CoverHost;
     std::unique_ptr<CoverHost> m_coverHost;
     std::unique_ptr<BookmarkCovers> m_bookmarkCovers;
-    std::unordered_map<std::uint64_t, platform::Timer> m_waits;
-    std::uint64_t m_nextWait = 0;
     void after(std::chrono::milliseconds delay, std::function<void()> work);
     // The end of the window: each step of `finishContent` after what it awaits.
     platform::Timer m_retirementWait;
@@ -789,7 +813,7 @@ private:
     void loadHistory(const std::shared_ptr<Preparation>& preparation, std::size_t position);
     void restoreConnectors(const std::shared_ptr<Preparation>& preparation);
     void finishPreparation(const std::shared_ptr<Preparation>& preparation, std::uint64_t handle);
-    void failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo);
+    void failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed, bool undo);
     std::unique_ptr<RegularWindowLibrary> m_ownWindows;
 
     void claimIfUnowned(const Identity<PlenixTag>& plenix);

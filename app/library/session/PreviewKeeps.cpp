@@ -14,12 +14,6 @@ struct PreviewKeeps::Drop {
     bool committed = false;
 };
 
-namespace {
-
-    LibraryFailure sentence(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-} // namespace
-
 std::shared_ptr<PreviewKeeps> PreviewKeeps::make(const std::shared_ptr<PlenixLibrarySession>& session, PreviewKeepHost host)
 {
     return std::shared_ptr<PreviewKeeps>(new PreviewKeeps(session, std::move(host)));
@@ -42,11 +36,11 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     };
     const auto session = m_session.lock();
     // One keep waits for its save at a time.
-    if (!session || session->saveQueue().awaitsWrite() || (!session->isPrivate() && !session->store))
-        return fail(sentence(unavailableText));
-    const auto found = session->records.find(from);
-    if (found == session->records.end() || session->selected.peek() != found->second.plenix)
-        return fail(sentence(unavailableText));
+    if (!session || session->saveQueue().awaitsWrite() || (!session->isPrivate() && !session->store()))
+        return fail(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
+    const auto found = session->frames().records().find(from);
+    if (found == session->frames().records().end() || session->selected.peek() != found->second.plenix)
+        return fail(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
     if (session->persistenceError.peek()) {
         if (session->ready.peek()) {
             session->persistenceError.set(std::nullopt);
@@ -58,9 +52,9 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
     }
     const auto shown = session->selected.peek();
     if (!shown)
-        return fail(sentence(unavailableText));
-    if (const auto text = PlenixLibrarySession::admissionText(session->newTabAdmission(*shown)); !text.empty())
-        return fail(sentence(text));
+        return fail(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
+    if (const auto refusal = PlenixLibrarySession::admissionRefusal(session->newTabAdmission(*shown)))
+        return fail(LibraryFailure(*refusal));
     auto related = session->placeRelatedFrame(from, address, 0);
     if (!related)
         return fail(related.error());
@@ -74,7 +68,7 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
             return;
         }
         session->bridge().removeFrame(target.frame, target.plenix);
-        return fail(sentence(sourceChangedText));
+        return fail(LibraryFailure(LibraryRefusal::previewSourceChanged));
     }
     // The frame stays placed but unknown to the session until its save answers.
     const SaveKey key = SaveKey::record(related->record.id.rawValue, 0);
@@ -84,7 +78,7 @@ void PreviewKeeps::keepPreview(const FrameTarget& from, const std::string& addre
             if (const auto self = weak.lock())
                 self->previewSaved(from, related, shown, transfer, completion, written);
             else if (completion)
-                completion(plenix::failure(sentence(unavailableText)));
+                completion(plenix::failure(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable)));
         });
     session->enqueue(LibraryChange::connectedFrame(related->record, related->connector), key);
     session->save();
@@ -99,7 +93,7 @@ void PreviewKeeps::previewSaved(const FrameTarget& from, const PlenixLibrarySess
     };
     const auto session = m_session.lock();
     if (!session)
-        return fail(sentence(unavailableText));
+        return fail(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
     const FrameTarget target {related.info.plenixID, related.info.frameID};
     const auto& id = related.record.id;
     if (!written) {
@@ -115,8 +109,8 @@ void PreviewKeeps::previewSaved(const FrameTarget& from, const PlenixLibrarySess
         }
         return fail(LibraryFailure {text});
     }
-    const auto source = session->records.find(from);
-    const bool sourceHeld = source != session->records.end() && source->second.id == related.connector.origin;
+    const auto source = session->frames().records().find(from);
+    const bool sourceHeld = source != session->frames().records().end() && source->second.id == related.connector.origin;
     if (sourceHeld && session->newTabAdmission(shown) == PlenixLibrarySession::NewTabAdmission::admitted) {
         session->publishRelatedFrame(related);
         if (transfer && transfer(target)) {
@@ -130,7 +124,7 @@ void PreviewKeeps::previewSaved(const FrameTarget& from, const PlenixLibrarySess
     session->bridge().removeFrame(target.frame, target.plenix);
     session->enqueue(LibraryChange::removeFrame(id), session->recordKey(id.rawValue));
     session->save();
-    fail(sentence(changedBeforeSaveText));
+    fail(LibraryFailure(LibraryRefusal::previewSourceChangedBeforeSave));
 }
 
 // ------------------------------------------------------------------------------ dropped links
@@ -166,8 +160,8 @@ std::function<void()> PreviewKeeps::keepDroppedPreview(const PlenixLibrarySessio
         placeDrop(drop);
         return cancel;
     }
-    if (!session->store) {
-        endDrop(drop, DropEnding {sentence(noLibraryText)});
+    if (!session->store()) {
+        endDrop(drop, DropEnding {LibraryFailure(LibraryRefusal::sourceLibraryUnavailable)});
         return cancel;
     }
     // What is pending goes first, so the kept frame never overtakes the edits before it.
@@ -195,17 +189,16 @@ std::optional<PreviewKeeps::DropEnding> PreviewKeeps::validate(const Drop& drop)
     const auto session = m_session.lock();
     if (drop.cancelled || !session)
         return DropEnding {std::nullopt, true};
-    const auto changed = DropEnding {sentence(sourceChangedText)};
+    const auto changed = DropEnding {LibraryFailure(LibraryRefusal::previewSourceChanged)};
     if (!drop.valid || !drop.valid() || !session->ready.peek())
         return changed;
     const auto& origin = drop.placement.origin;
-    const auto found = session->records.find(origin);
-    if (found == session->records.end() || found->second.id != drop.placement.edge.origin || found->second.archivedAt
+    const auto found = session->frames().records().find(origin);
+    if (found == session->frames().records().end() || found->second.id != drop.placement.edge.origin || found->second.archivedAt
         || session->bridge().frameInfo(origin.frame, origin.plenix).closing)
         return changed;
-    if (const auto text = PlenixLibrarySession::admissionText(session->newTabAdmission(drop.placement.edge.plenix));
-        !text.empty())
-        return DropEnding {sentence(text)};
+    if (const auto refusal = PlenixLibrarySession::admissionRefusal(session->newTabAdmission(drop.placement.edge.plenix)))
+        return DropEnding {LibraryFailure(*refusal)};
     return std::nullopt;
 }
 
@@ -213,7 +206,7 @@ void PreviewKeeps::commitDrop(const std::shared_ptr<Drop>& drop)
 {
     const auto session = m_session.lock();
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [change = LibraryChange::connectedFrame(drop->record, drop->placement.edge)](LibraryStore& library) {
             return library.commit({change});
         },
@@ -237,11 +230,11 @@ void PreviewKeeps::placeDrop(const std::shared_ptr<Drop>& drop)
     const auto& placement = drop->placement;
     const FrameTarget& target = placement.target;
     if (!session->restorePlacement(drop->record, target))
-        return failDrop(drop, DropEnding {sentence(unplacedText)});
+        return failDrop(drop, DropEnding {LibraryFailure(LibraryRefusal::webpageUnplaced)});
     if (!bridge.connectOrigin(placement.origin.frame, target.frame, placement.origin.plenix,
             static_cast<std::uint64_t>(placement.edge.openingOrder))) {
         bridge.removeFrame(target.frame, target.plenix);
-        return failDrop(drop, DropEnding {sentence(unconnectedText)});
+        return failDrop(drop, DropEnding {LibraryFailure(LibraryRefusal::webpageUnconnected)});
     }
     auto info = bridge.frameInfo(target.frame, target.plenix);
     info.frameID = target.frame;
@@ -249,11 +242,11 @@ void PreviewKeeps::placeDrop(const std::shared_ptr<Drop>& drop)
     session->publishRelatedFrame(PlenixLibrarySession::RelatedFrame {info, drop->record, placement.edge});
     if (!drop->transfer || !drop->transfer(target)) {
         bridge.removeFrame(target.frame, target.plenix);
-        return failDrop(drop, DropEnding {sentence(notKeptText)});
+        return failDrop(drop, DropEnding {LibraryFailure(LibraryRefusal::previewNotKept)});
     }
     if (session->callbacks().recordChanged) {
-        const auto held = session->records.find(target);
-        session->callbacks().recordChanged(target, held == session->records.end() ? drop->record : held->second);
+        const auto held = session->frames().records().find(target);
+        session->callbacks().recordChanged(target, held == session->frames().records().end() ? drop->record : held->second);
     }
     endDrop(drop, DropEnding {});
 }
@@ -265,11 +258,11 @@ void PreviewKeeps::failDrop(const std::shared_ptr<Drop>& drop, DropEnding ending
     // The frame already in the library is taken out again: at once through the store, else by
     // the save queue.
     const auto session = m_session.lock();
-    if (!session || !session->store)
+    if (!session || !session->store())
         return endDrop(drop, std::move(ending));
     const std::weak_ptr<PreviewKeeps> weak = weak_from_this();
     const std::weak_ptr<PlenixLibrarySession> weakSession = session;
-    session->store->async(
+    session->store()->async(
         [change = LibraryChange::removeFrame(drop->record.id)](LibraryStore& library) { return library.commit({change}); },
         *m_host.main, [weak, weakSession, drop, ending = std::move(ending)](Expected<std::int64_t, StoreFailure> removed) {
             const auto session = weakSession.lock();

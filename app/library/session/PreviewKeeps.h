@@ -26,15 +26,15 @@ struct PreviewKeepHost {
 
 class PreviewKeeps final : public std::enable_shared_from_this<PreviewKeeps> {
 public:
-    static constexpr std::string_view unavailableText = "The source plenix is unavailable.";
-    static constexpr std::string_view sourceChangedText = "The preview source changed.";
-    static constexpr std::string_view changedBeforeSaveText = "The preview could not be kept because its source changed.";
+    static constexpr std::string_view unavailableText = describe(LibraryRefusal::sourcePlenixUnavailable);
+    static constexpr std::string_view sourceChangedText = describe(LibraryRefusal::previewSourceChanged);
+    static constexpr std::string_view changedBeforeSaveText = describe(LibraryRefusal::previewSourceChangedBeforeSave);
     static constexpr std::string_view unsavedTabText = "The new tab could not be saved.";
     static constexpr std::string_view unsavedFrameText = "The frame could not be saved.";
-    static constexpr std::string_view noLibraryText = "The source library is unavailable.";
-    static constexpr std::string_view unplacedText = "Could not place the webpage on the plenix.";
-    static constexpr std::string_view unconnectedText = "Could not connect the webpage to its source.";
-    static constexpr std::string_view notKeptText = "The preview could not be kept.";
+    static constexpr std::string_view noLibraryText = describe(LibraryRefusal::sourceLibraryUnavailable);
+    static constexpr std::string_view unplacedText = describe(LibraryRefusal::webpageUnplaced);
+    static constexpr std::string_view unconnectedText = describe(LibraryRefusal::webpageUnconnected);
+    static constexpr std::string_view notKeptText = describe(LibraryRefusal::previewNotKept);
 
     // Hands the live page to the new frame; false when it could not.
     using Transfer = std::function<bool(const FrameTarget&)>;

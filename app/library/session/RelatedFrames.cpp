@@ -6,25 +6,16 @@
 #include "app/library/session/PlenixLibrarySession.h"
 #include "platform/MainThread.h"
 
-#include <limits>
 
 namespace plenix::library {
-
-namespace {
-
-    constexpr std::int64_t lastOrder = std::numeric_limits<std::int64_t>::max();
-
-    LibraryFailure refusal(std::string_view text) { return LibraryFailure {std::string(text)}; }
-
-} // namespace
 
 std::optional<std::uint64_t> PlenixLibrarySession::reserveLink(const FrameTarget& opener)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto found = records.find(opener);
-    if (found == records.end() || found->second.archivedAt || pendingArchives.contains(opener) || lastOpeningOrder == lastOrder)
+    const auto found = frames().records().find(opener);
+    if (found == frames().records().end() || found->second.archivedAt || frames().archiving(opener) || frames().openingOrdersFull())
         return std::nullopt;
-    const auto order = ++lastOpeningOrder;
+    const auto order = frames().takeOpeningOrder();
     const double start = m_measureBranchSaves ? uptimeNow() : 0;
     m_bridge->reserveLink(static_cast<std::uint64_t>(order), opener.frame, opener.plenix, linkInset);
     sampleLink("reserve", order, start);
@@ -36,32 +27,32 @@ Expected<PlenixLibrarySession::RelatedFrame, LibraryFailure> PlenixLibrarySessio
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!canEdit())
-        return failure(refusal(sourceUnavailableText));
-    const auto found = records.find(opener);
-    if (found == records.end() || found->second.archivedAt)
-        return failure(refusal(sourceUnavailableText));
+        return failure(LibraryFailure(LibraryRefusal::sourceFrameUnavailable));
+    const auto found = frames().records().find(opener);
+    if (found == frames().records().end() || found->second.archivedAt)
+        return failure(LibraryFailure(LibraryRefusal::sourceFrameUnavailable));
     const auto source = found->second;
     std::int64_t order = 0;
     if (reserved != 0) {
         order = static_cast<std::int64_t>(reserved);
     } else {
-        if (lastOpeningOrder == lastOrder)
-            return failure(refusal(ordersFullText));
-        order = ++lastOpeningOrder;
+        if (frames().openingOrdersFull())
+            return failure(LibraryFailure(LibraryRefusal::openingOrdersFull));
+        order = frames().takeOpeningOrder();
     }
     const double start = m_measureBranchSaves ? uptimeNow() : 0;
     // An unreserved link names no reservation; the fresh order only numbers its connector.
     const auto placed = m_bridge->placeLink(opener.frame, opener.plenix, linkInset, reserved);
     sampleLink("place", order, start);
     if (placed.frame == 0)
-        return failure(refusal(placed.noSpace ? noClearSpaceText : placementPausedText));
+        return failure(LibraryFailure(placed.noSpace ? LibraryRefusal::noClearSpace : LibraryRefusal::placementPaused));
     auto info = m_bridge->frameInfo(placed.frame, opener.plenix);
     info.frameID = placed.frame;
     info.plenixID = opener.plenix;
     auto made = frameRecord(info, FrameContent::webpage(address));
     if (!made || !m_bridge->connectOrigin(opener.frame, placed.frame, opener.plenix, static_cast<std::uint64_t>(order))) {
         m_bridge->removeFrame(placed.frame, opener.plenix);
-        return failure(refusal(unconnectedText));
+        return failure(LibraryFailure(LibraryRefusal::tabUnconnected));
     }
     FrameConnector connector {source.plenix, source.id, made->id, order};
     return RelatedFrame {std::move(info), std::move(*made), connector};
@@ -93,12 +84,12 @@ std::optional<native::BrowserFrameInfo> PlenixLibrarySession::createRelatedFrame
 bool PlenixLibrarySession::admittedLink(const FrameTarget& target, bool foreground)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto found = records.find(target);
-    if (found == records.end())
+    const auto found = frames().records().find(target);
+    if (found == frames().records().end())
         return false;
     const auto record = found->second;
     if (m_measureBranchSaves)
-        if (const auto connector = connectors.find(record.id); connector != connectors.end())
+        if (const auto connector = frames().connectors().find(record.id); connector != frames().connectors().end())
             sampleLink("admission", connector->second.openingOrder, uptimeNow());
     if (!foreground)
         m_unread->admit(record);
@@ -106,7 +97,7 @@ bool PlenixLibrarySession::admittedLink(const FrameTarget& target, bool foregrou
     if (!owner)
         return false;
     if (!foreground) {
-        deferredRoots.insert_or_assign(record.id, *owner);
+        m_frames.deferRoot(record.id, *owner);
         return true;
     }
     if (selected.peek() != record.plenix || !canEdit() || m_suspendsBranchEdits || !m_bridge->hasUndoWindow())
@@ -128,8 +119,8 @@ bool PlenixLibrarySession::openLink(const WebLinkIntent& link, const FrameTarget
     PLENIX_ASSERT_MAIN_THREAD();
     if (!canEdit())
         return false;
-    const auto found = records.find(source);
-    if (found == records.end() || selected.peek() != found->second.plenix)
+    const auto found = frames().records().find(source);
+    if (found == frames().records().end() || selected.peek() != found->second.plenix)
         return false;
     if (m_bridge->frameInfo(source.frame, source.plenix).closing)
         return false;
@@ -156,13 +147,13 @@ void PlenixLibrarySession::retryOpeningLink()
     const auto remembered = failedLink.peek();
     if (!canEdit() || !remembered)
         return;
-    const auto source = frameTargets.find(remembered->source);
-    if (source == frameTargets.end()) {
+    const auto source = frames().frameTargets().find(remembered->source);
+    if (source == frames().frameTargets().end()) {
         failedLink.set(std::nullopt);
         return;
     }
-    const auto found = records.find(source->second);
-    const auto plenix = found == records.end() ? std::nullopt : std::optional(found->second.plenix);
+    const auto found = frames().records().find(source->second);
+    const auto plenix = found == frames().records().end() ? std::nullopt : std::optional(found->second.plenix);
     if (plenix != selected.peek()) {
         failedLink.set(std::nullopt);
         return;
@@ -188,28 +179,20 @@ Expected<PlenixLibrarySession::LinkDropPlacement, LibraryFailure> PlenixLibraryS
     const FrameTarget& source, const native::BrowserSavedFrame& geometry)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto unavailable = failure(refusal(dropSourceUnavailableText));
+    const auto unavailable = failure(LibraryFailure(LibraryRefusal::sourcePlenixUnavailable));
     if (!canEdit())
         return unavailable;
-    const auto found = records.find(source);
-    if (found == records.end() || found->second.archivedAt || selected.peek() != found->second.plenix || geometry.frameID == 0
-        || lastOpeningOrder == lastOrder)
+    const auto found = frames().records().find(source);
+    if (found == frames().records().end() || found->second.archivedAt || selected.peek() != found->second.plenix || geometry.frameID == 0
+        || frames().openingOrdersFull())
         return unavailable;
     const auto& record = found->second;
-    switch (newTabAdmission(record.plenix)) {
-    case NewTabAdmission::busy:
-        return failure(refusal(busyText));
-    case NewTabAdmission::full:
-        return failure(refusal(fullText));
-    case NewTabAdmission::inactive:
-        return failure(refusal(inactiveText));
-    case NewTabAdmission::admitted:
-        break;
-    }
+    if (const auto refusal = admissionRefusal(newTabAdmission(record.plenix)))
+        return failure(LibraryFailure(*refusal));
     if (!m_bridge->reserveLanding(geometry, source.plenix, linkInset))
-        return failure(refusal(landingBusyText));
+        return failure(LibraryFailure(LibraryRefusal::landingBusy));
     // A refused landing takes no order.
-    const auto order = ++lastOpeningOrder;
+    const auto order = frames().takeOpeningOrder();
     const Identity<FrameTag> child;
     return LinkDropPlacement {source, FrameTarget {source.plenix, geometry.frameID}, child,
         FrameConnector {record.plenix, record.id, child, order},

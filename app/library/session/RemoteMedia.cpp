@@ -96,8 +96,8 @@ bool RemoteMedia::holdsFrame(const RemoteAcquisition& acquisition) const
     const auto session = m_session.lock();
     if (!session)
         return false;
-    const auto found = session->records.find(acquisition.target);
-    return found != session->records.end() && found->second.id == acquisition.frame;
+    const auto found = session->frames().records().find(acquisition.target);
+    return found != session->frames().records().end() && found->second.id == acquisition.frame;
 }
 
 void RemoteMedia::message(const std::string& kind, const std::string& text, const FrameTarget& target)
@@ -113,8 +113,8 @@ void RemoteMedia::message(const std::string& kind, const std::string& text, cons
     const Json message = parsed(text);
     if (kind == "canceled") {
         const auto token = textMember(message, "token");
-        const auto found = token ? session->acquisitions.find(*token) : session->acquisitions.end();
-        if (found == session->acquisitions.end() || !found->second)
+        const auto found = token ? session->acquisitions().find(*token) : session->acquisitions().end();
+        if (found == session->acquisitions().end() || !found->second)
             return;
         const auto acquisition = found->second;
         acquisition->nativeFinished = true;
@@ -140,8 +140,8 @@ void RemoteMedia::message(const std::string& kind, const std::string& text, cons
 void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
 {
     const auto session = m_session.lock();
-    const auto found = session->records.find(target);
-    if (found == session->records.end())
+    const auto found = session->frames().records().find(target);
+    if (found == session->frames().records().end())
         return;
     const FrameRecord record = found->second;
     const Json message = parsed(text);
@@ -155,7 +155,7 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
         return;
     auto& state = session->navigation(target);
     const auto decline = [&] { session->bridge().mediaCommand("decline", *token, "", target.plenix, target.frame, false); };
-    if (!session->store || !session->canEdit() || session->acquisitions.size() >= registeredLimit
+    if (!session->store() || !session->canEdit() || session->acquisitions().size() >= registeredLimit
         || session->mediaOwnerCount() > ownerLimit) {
         state.error.set(std::string(capacityText));
         return decline();
@@ -175,7 +175,7 @@ void RemoteMedia::candidate(const std::string& text, const FrameTarget& target)
     auto acquisition = std::make_shared<RemoteAcquisition>(*token, target, record.id, state.page, bytes->get<std::int64_t>(),
         *kind, std::move(source), reloading, session->interactionRevision());
     state.reloadEntry.reset();
-    session->acquisitions.insert_or_assign(*token, acquisition);
+    session->acquisitions().insert_or_assign(*token, acquisition);
     state.pendingToken = *token;
     state.acquiring.set(true);
     state.progress.set(0.0);
@@ -189,7 +189,7 @@ void RemoteMedia::begin(const std::shared_ptr<RemoteAcquisition>& acquisition, c
 {
     const auto session = m_session.lock();
     const std::weak_ptr<RemoteMedia> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [asset = Identity<AssetTag>(), frame = acquisition->frame, bytes = acquisition->bytes, kind = acquisition->kind](
             LibraryStore& library) { return library.beginRemote(asset, frame, bytes, kind); },
         *m_host.main, [weak, acquisition, task](Expected<RemoteTicket, StoreFailure> ticket) {
@@ -220,11 +220,11 @@ void RemoteMedia::acquired(const std::string& text)
 {
     const auto session = m_session.lock();
     const auto token = textMember(parsed(text), "token");
-    const auto found = token ? session->acquisitions.find(*token) : session->acquisitions.end();
-    if (found == session->acquisitions.end() || !found->second)
+    const auto found = token ? session->acquisitions().find(*token) : session->acquisitions().end();
+    if (found == session->acquisitions().end() || !found->second)
         return;
     const auto acquisition = found->second;
-    if (acquisition->canceled || !acquisition->ticket || !session->store)
+    if (acquisition->canceled || !acquisition->ticket || !session->store())
         return;
     acquisition->nativeFinished = true;
     // The start task is replaced, not cancelled.
@@ -237,7 +237,7 @@ void RemoteMedia::finish(const std::shared_ptr<RemoteAcquisition>& acquisition, 
 {
     const auto session = m_session.lock();
     const std::weak_ptr<RemoteMedia> weak = weak_from_this();
-    session->store->async(
+    session->store()->async(
         [ticket = *acquisition->ticket, source = acquisition->source](LibraryStore& library) {
             return library.finishRemote(ticket, source);
         },
@@ -258,7 +258,7 @@ void RemoteMedia::openViewer(const std::shared_ptr<RemoteAcquisition>& acquisiti
     const MediaSource& source)
 {
     const auto session = m_session.lock();
-    FrameRecord record = session->records.at(acquisition->target);
+    FrameRecord record = session->frames().records().at(acquisition->target);
     record.artifact = acquisition->artifact;
     record.content = FrameContent {FrameContent::Media {source}};
     record.restoration = acquisition->restoration;
@@ -269,7 +269,7 @@ void RemoteMedia::openViewer(const std::shared_ptr<RemoteAcquisition>& acquisiti
     viewer->ownsAssetLease = true;
     m_prepared.insert_or_assign(acquisition->token, Prepared {viewer, source});
     const std::weak_ptr<RemoteMedia> weak = weak_from_this();
-    const auto store = session->store;
+    const auto store = session->store();
     store->async([asset = source.asset](LibraryStore& library) { return library.assetURL(asset); }, *m_host.main,
         [weak, acquisition, task, source, viewer, store](Expected<std::filesystem::path, StoreFailure> file) {
             const auto self = weak.lock();
@@ -320,8 +320,8 @@ void RemoteMedia::failFinish(const std::shared_ptr<RemoteAcquisition>& acquisiti
 {
     const auto session = m_session.lock();
     // The task's own lease goes back first; the store's queue keeps that order.
-    if (ownLease && session && session->store)
-        session->store->post([asset = *ownLease](LibraryStore& library) { library.releaseAsset(asset); });
+    if (ownLease && session && session->store())
+        session->store()->post([asset = *ownLease](LibraryStore& library) { library.releaseAsset(asset); });
     if (session && !acquisition->canceled)
         session->navigation(acquisition->target).error.set(description);
     acquisition->canceled = true;
@@ -335,30 +335,30 @@ bool RemoteMedia::complete(const FrameTarget& target, const HistoryEntry& entry)
     const auto session = m_session.lock();
     if (!session)
         return false;
-    const auto state = session->navigationStates.find(target);
-    if (state == session->navigationStates.end() || !state->second->pendingToken)
+    const auto state = session->navigationStates().find(target);
+    if (state == session->navigationStates().end() || !state->second->pendingToken)
         return false;
     const std::string token = *state->second->pendingToken;
-    const auto found = session->acquisitions.find(token);
+    const auto found = session->acquisitions().find(token);
     const auto prepared = m_prepared.find(token);
-    if (found == session->acquisitions.end() || !found->second || !found->second->committing || found->second->entry != entry.id
+    if (found == session->acquisitions().end() || !found->second || !found->second->committing || found->second->entry != entry.id
         || prepared == m_prepared.end() || entry.content != FrameContent {FrameContent::Media {prepared->second.source}})
         return false;
     const auto acquisition = found->second;
     auto viewer = prepared->second.viewer;
     m_prepared.erase(prepared);
-    const auto record = session->records.find(target);
-    if (acquisition->durabilityLease && record != session->records.end()) {
+    const auto record = session->frames().records().find(target);
+    if (acquisition->durabilityLease && record != session->frames().records().end()) {
         // Kept until the record that shows the asset has been written.
         session->saveQueue().holdAsset(session->recordKey(record->second.id.rawValue), *acquisition->durabilityLease);
         acquisition->durabilityLease.reset();
     }
-    session->acquisitions.erase(found);
+    session->acquisitions().erase(found);
     state->second->pendingToken.reset();
     state->second->acquiring.set(false);
     state->second->prepared.erase(entry.id);
     const auto shown = session->bridge().selectedFrame();
-    const bool focus = acquisition->interaction == session->interactionRevision() && record != session->records.end()
+    const bool focus = acquisition->interaction == session->interactionRevision() && record != session->frames().records().end()
         && session->selected.peek() == record->second.plenix && shown.plenixID == target.plenix && shown.frameID == target.frame;
     if (m_host.install)
         m_host.install(std::move(viewer), target, focus);
@@ -370,8 +370,8 @@ bool RemoteMedia::cancel(const std::string& token, bool onlyCommitting)
     const auto session = m_session.lock();
     if (!session)
         return false;
-    const auto found = session->acquisitions.find(token);
-    if (found == session->acquisitions.end() || !found->second)
+    const auto found = session->acquisitions().find(token);
+    if (found == session->acquisitions().end() || !found->second)
         return false;
     const auto acquisition = found->second;
     if (onlyCommitting && !acquisition->committing)
@@ -391,7 +391,7 @@ void RemoteMedia::maintain()
     if (!session)
         return;
     std::vector<std::shared_ptr<RemoteAcquisition>> ended;
-    for (const auto& [token, acquisition] : session->acquisitions)
+    for (const auto& [token, acquisition] : session->acquisitions())
         if (acquisition && acquisition->canceled && acquisition->nativeFinished && !acquisition->cleaning)
             ended.push_back(acquisition);
     for (const auto& acquisition : ended)
@@ -420,7 +420,7 @@ void RemoteMedia::cleanUp(const std::shared_ptr<RemoteAcquisition>& acquisition)
     const auto session = m_session.lock();
     if (!session)
         return;
-    const auto store = session->store;
+    const auto store = session->store();
     const auto withdraw = [weak = weak_from_this(), acquisition, store] {
         const auto self = weak.lock();
         if (!self)
@@ -466,10 +466,10 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
     const auto session = m_session.lock();
     if (!session)
         return;
-    if (const auto found = session->acquisitions.find(acquisition->token);
-        found != session->acquisitions.end() && found->second == acquisition)
-        session->acquisitions.erase(found);
-    if (const auto state = session->navigationStates.find(acquisition->target); state != session->navigationStates.end()) {
+    if (const auto found = session->acquisitions().find(acquisition->token);
+        found != session->acquisitions().end() && found->second == acquisition)
+        session->acquisitions().erase(found);
+    if (const auto state = session->navigationStates().find(acquisition->target); state != session->navigationStates().end()) {
         state->second->prepared.erase(acquisition->entry);
         // A newer acquisition of the frame keeps its own token.
         if (state->second->pendingToken == acquisition->token) {
@@ -477,8 +477,8 @@ void RemoteMedia::forget(const std::shared_ptr<RemoteAcquisition>& acquisition)
             state->second->acquiring.set(false);
         }
     }
-    if (session->store)
-        session->store->post([](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); }); // a later one takes what fails
+    if (session->store())
+        session->store()->post([](LibraryStore& library) { (void)library.cleanAssets(cleanedAssets); }); // a later one takes what fails
 }
 
 } // namespace plenix::library

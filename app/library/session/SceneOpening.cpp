@@ -11,15 +11,6 @@ namespace plenix::library {
 
 namespace {
 
-constexpr std::string_view otherWindowText = "This plenix is open in another window.";
-constexpr std::string_view unavailableText = "Plenix unavailable.";
-constexpr std::string_view sceneLimitText = "Plenix could not open this plenix. Wait for changes to save and try again.";
-constexpr std::string_view tabLimitText =
-    "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.";
-constexpr std::string_view sceneRefusedText = "Cannot admit another plenix scene.";
-constexpr std::string_view frameRefusedText = "A saved tab could not be restored.";
-constexpr std::string_view connectorText = "Saved connector endpoints could not be restored.";
-constexpr std::string_view cancelledText = "Opening the plenix was cancelled.";
 
 themes::StoredThemePreference carbonTheme()
 {
@@ -50,12 +41,12 @@ struct PlenixLibrarySession::Preparation {
 
 void PlenixLibrarySession::forgetSceneFrames(std::uint64_t handle)
 {
-    std::erase_if(records, [&](const auto& pair) {
+    frames().eraseRecordsIf([&](const auto& pair) {
         if (pair.first.plenix != handle)
             return false;
         const auto& id = pair.second.id;
-        navigationStates.erase(pair.first);
-        frameTargets.erase(id);
+        m_navigationStates.erase(pair.first);
+        frames().eraseTarget(id);
         removeConnectors(id);
         return true;
     });
@@ -66,30 +57,30 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
     PLENIX_ASSERT_MAIN_THREAD();
     auto preparation = std::make_shared<Preparation>(Preparation {plenix, std::move(completion), {}, {}, 0});
     const bool isRetired = retired.get();
-    if (isRetired || !store || !m_main || !catalogIndex(plenix) || (m_windows && m_windows->otherOwner(plenix, *this))) {
-        preparation->completion(failure(LibraryFailure {std::string(otherWindowText)}));
+    if (isRetired || !m_store || !m_main || !catalogIndex(plenix) || (m_windows && m_windows->otherOwner(plenix, *this))) {
+        preparation->completion(failure(LibraryFailure {LibraryRefusal::plenixInOtherWindow}));
         return;
     }
     if (m_windows)
         m_windows->claim(plenix, shared_from_this());
-    if (resident.contains(plenix)) {
+    if (m_resident.contains(plenix)) {
         const auto handle = m_handles.handle(plenix);
         if (!handle) {
-            preparation->completion(failure(LibraryFailure {std::string(unavailableText)}));
+            preparation->completion(failure(LibraryFailure {LibraryRefusal::plenixUnavailable}));
             return;
         }
         finishPreparation(preparation, *handle);
         return;
     }
-    if (resident.size() >= maximumResidentScenes) {
+    if (m_resident.size() >= maximumResidentScenes) {
         evictCleanScene();
-        if (resident.size() >= maximumResidentScenes) {
-            failPreparation(preparation, std::string(sceneLimitText), false);
+        if (m_resident.size() >= maximumResidentScenes) {
+            failPreparation(preparation, LibraryRefusal::sceneLimit, false);
             return;
         }
     }
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    store->async([plenix](LibraryStore& library) { return library.frameCount(plenix); }, *m_main,
+    m_store->async([plenix](LibraryStore& library) { return library.frameCount(plenix); }, *m_main,
         [weak, preparation](Expected<std::int64_t, StoreFailure> counted) {
             auto self = weak.lock();
             if (!self)
@@ -99,9 +90,9 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
                 return;
             }
             const auto stored = static_cast<std::size_t>(std::max<std::int64_t>(counted.value(), 0));
-            while (stored + self->records.size() > maximumFrameRecords) {
+            while (stored + self->frames().records().size() > maximumFrameRecords) {
                 if (!self->evictCleanScene()) {
-                    self->failPreparation(preparation, std::string(tabLimitText), false);
+                    self->failPreparation(preparation, LibraryRefusal::tabLimit, false);
                     return;
                 }
             }
@@ -112,7 +103,7 @@ void PlenixLibrarySession::prepareSelection(const Identity<PlenixTag>& plenix, s
 void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& preparation)
 {
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    store->async(
+    m_store->async(
         [plenix = preparation->plenix](LibraryStore& library) { return library.framesForOpening(plenix); }, *m_main,
         [weak, preparation](Expected<TolerantRecords<FrameRecord>, StoreFailure> read) {
             auto self = weak.lock();
@@ -130,14 +121,14 @@ void PlenixLibrarySession::loadFrames(const std::shared_ptr<Preparation>& prepar
                 preparation->skippedFrames.insert(row.key);
             self->reportSkippedFrames(preparation->plenix, std::move(read->skipped));
             if (self->retired.peek()) {
-                self->failPreparation(preparation, std::string(cancelledText), false);
+                self->failPreparation(preparation, LibraryRefusal::openingCancelled, false);
                 return;
             }
             // The binding stays for the session's life, so a retry keeps handle and frame ids.
             const auto bound = self->m_handles.handle(preparation->plenix);
             preparation->handle = bound ? *bound : self->m_handles.bindNext(preparation->plenix);
             if (!self->m_bridge->ensurePlenix(preparation->handle)) {
-                self->failPreparation(preparation, std::string(sceneRefusedText), false);
+                self->failPreparation(preparation, LibraryRefusal::sceneRefused, false);
                 return;
             }
             std::uint64_t stacking = 0;
@@ -155,20 +146,19 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
         return;
     }
     if (retired.peek()) {
-        failPreparation(preparation, std::string(cancelledText), true);
+        failPreparation(preparation, LibraryRefusal::openingCancelled, true);
         return;
     }
     const auto& record = preparation->frames[position];
     const FrameTarget target {preparation->handle, position + 1};
     if (!record.archivedAt && !m_bridge->restoreFrame(record, target.frame, target.plenix)) {
-        failPreparation(preparation, std::string(frameRefusedText), true);
+        failPreparation(preparation, LibraryRefusal::savedTabUnrestored, true);
         return;
     }
-    records.insert_or_assign(target, record);
-    frameTargets.insert_or_assign(record.id, target);
+    frames().place(record, target);
     updateTidyRoot(record);
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    store->async(
+    m_store->async(
         [frame = record.id.text()](LibraryStore& library) {
             return library.records<HistoryEntry>(LibraryStore::historyQuery, frame);
         },
@@ -182,7 +172,7 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
                 return;
             }
             const auto& record = preparation->frames[position];
-            self->navigationStates.insert_or_assign(target,
+            self->navigationStates().insert_or_assign(target,
                 std::make_shared<FrameNavigationState>(FrameHistory(std::move(history.value()), record.historyEntry)));
             self->loadHistory(preparation, position + 1);
         });
@@ -191,7 +181,7 @@ void PlenixLibrarySession::loadHistory(const std::shared_ptr<Preparation>& prepa
 void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>& preparation)
 {
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    store->async([plenix = preparation->plenix](LibraryStore& library) { return library.connectors(plenix); }, *m_main,
+    m_store->async([plenix = preparation->plenix](LibraryStore& library) { return library.connectors(plenix); }, *m_main,
         [weak, preparation](Expected<std::vector<FrameConnector>, StoreFailure> read) {
             auto self = weak.lock();
             if (!self)
@@ -202,26 +192,26 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
             }
             const auto handle = preparation->handle;
             for (const auto& connector : read.value()) {
-                self->lastOpeningOrder = std::max(self->lastOpeningOrder, connector.openingOrder);
+                self->frames().noteOpeningOrder(connector.openingOrder);
                 if (preparation->skippedFrames.contains(connector.origin.text())
                     || preparation->skippedFrames.contains(connector.child.text()))
                     continue;
-                const auto origin = self->frameTargets.find(connector.origin);
-                const auto child = self->frameTargets.find(connector.child);
-                if (origin == self->frameTargets.end() || child == self->frameTargets.end()
+                const auto origin = self->frames().frameTargets().find(connector.origin);
+                const auto child = self->frames().frameTargets().find(connector.child);
+                if (origin == self->frames().frameTargets().end() || child == self->frames().frameTargets().end()
                     || origin->second.plenix != handle || child->second.plenix != handle) {
-                    self->failPreparation(preparation, std::string(connectorText), true);
+                    self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
                     return;
                 }
                 if (!self->connectActiveEndpoints(connector)) {
-                    self->failPreparation(preparation, std::string(connectorText), true);
+                    self->failPreparation(preparation, LibraryRefusal::connectorsUnrestored, true);
                     return;
                 }
                 self->retainConnector(connector);
             }
             const auto index = self->catalogIndex(preparation->plenix);
             if (self->retired.peek() || !index) {
-                self->failPreparation(preparation, std::string(cancelledText), true);
+                self->failPreparation(preparation, LibraryRefusal::openingCancelled, true);
                 return;
             }
             const auto& camera = self->plenixes().peek()[*index].camera;
@@ -229,7 +219,7 @@ void PlenixLibrarySession::restoreConnectors(const std::shared_ptr<Preparation>&
             if (self->m_tabs)
                 self->m_tabs->install(preparation->frames, preparation->plenix, self->m_tabFixtures);
             self->prepareFavicons(preparation->frames);
-            self->resident.insert(preparation->plenix);
+            self->resident().insert(preparation->plenix);
             self->finishPreparation(preparation, handle);
         });
 }
@@ -238,15 +228,15 @@ void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>&
 {
     const auto handle = m_handles.handle(preparation->plenix);
     if (!handle) {
-        preparation->completion(failure(LibraryFailure {std::string(unavailableText)}));
+        preparation->completion(failure(LibraryFailure {LibraryRefusal::plenixUnavailable}));
         return;
     }
-    if (storedThemes.contains(preparation->plenix)) {
+    if (m_storedThemes.contains(preparation->plenix)) {
         preparation->completion(*handle);
         return;
     }
     std::weak_ptr<PlenixLibrarySession> weak = weak_from_this();
-    store->async([plenix = preparation->plenix](LibraryStore& library) { return library.theme(plenix); }, *m_main,
+    m_store->async([plenix = preparation->plenix](LibraryStore& library) { return library.theme(plenix); }, *m_main,
         [weak, preparation, value = *handle](Expected<themes::StoredThemePreference, StoreFailure> theme) {
             auto self = weak.lock();
             if (!self)
@@ -255,12 +245,12 @@ void PlenixLibrarySession::finishPreparation(const std::shared_ptr<Preparation>&
                 preparation->completion(failure(LibraryFailure {theme.error().description()}));
                 return;
             }
-            self->storedThemes.insert_or_assign(preparation->plenix, std::move(theme.value()));
+            self->storedThemes().insert_or_assign(preparation->plenix, std::move(theme.value()));
             preparation->completion(value);
         });
 }
 
-void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& preparation, std::string message, bool undo)
+void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& preparation, LibraryFailure failed, bool undo)
 {
     if (undo) {
         forgetSceneFrames(preparation->handle);
@@ -268,9 +258,9 @@ void PlenixLibrarySession::failPreparation(const std::shared_ptr<Preparation>& p
         if (m_callbacks.evicted)
             m_callbacks.evicted(preparation->handle);
     }
-    if (!resident.contains(preparation->plenix) && m_windows)
+    if (!m_resident.contains(preparation->plenix) && m_windows)
         m_windows->release(preparation->plenix, *this);
-    preparation->completion(failure(LibraryFailure {std::move(message)}));
+    preparation->completion(failure(std::move(failed)));
 }
 
 bool PlenixLibrarySession::canSelectPlenix() const
@@ -304,7 +294,7 @@ void PlenixLibrarySession::select(const Identity<PlenixTag>& plenix, const std::
             return end(false);
         }
         if (requiring && !self->activeTarget(*requiring, plenix)) {
-            self->operationError.set(std::string(frameClosedText));
+            self->operationError.set(std::string(describe(LibraryRefusal::frameClosed)));
             return end(false);
         }
         const auto index = self->catalogIndex(plenix);
@@ -328,14 +318,14 @@ std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<Plen
 {
     PLENIX_ASSERT_MAIN_THREAD();
     if (!canSelectPlenix() || selected.peek() != from.plenix() || !catalogIndex(plenix))
-        return LibraryFailure {"This plenix is no longer available."};
+        return LibraryFailure {LibraryRefusal::plenixGone};
     if (focusOwner(plenix, frame))
         return std::nullopt;
     if (selected.peek() == plenix) {
         if (!frame)
             return std::nullopt;
         if (!activeTarget(*frame, plenix))
-            return LibraryFailure {std::string(frameClosedText)};
+            return LibraryFailure {LibraryRefusal::frameClosed};
         revealTab(*frame, plenix, reduced);
         return std::nullopt;
     }
@@ -359,8 +349,8 @@ std::optional<LibraryFailure> PlenixLibrarySession::switchTo(const Identity<Plen
 void PlenixLibrarySession::activatePreparedPlenix(const Identity<PlenixTag>& plenix, std::size_t index, std::uint64_t handle)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto theme = storedThemes.find(plenix);
-    selectedTheme.set(theme != storedThemes.end() ? theme->second
+    const auto theme = m_storedThemes.find(plenix);
+    selectedTheme.set(theme != m_storedThemes.end() ? theme->second
                                                   : themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     // A refused link belongs to the plenix it was opened on.
     if (selected.peek() != plenix)
@@ -399,17 +389,17 @@ void PlenixLibrarySession::open(platform::TimerService& timers, platform::Execut
     record.camera = CameraRecord {0, 0, 1.0};
     record.emoji = std::nullopt;
     if (!m_bridge->ensurePlenix(m_handles.next())) {
-        operationError.set(std::string(privateRefusal));
+        operationError.set(std::string(describe(LibraryRefusal::privatePlenixRefused)));
         return;
     }
     const auto handle = m_handles.take();
     setCatalog({record});
     m_handles.bind(record.id, handle);
-    resident.insert(record.id);
+    m_resident.insert(record.id);
     selected.set(record.id);
     const auto theme = carbonTheme();
     selectedTheme.set(theme);
-    storedThemes.insert_or_assign(record.id, theme);
+    m_storedThemes.insert_or_assign(record.id, theme);
     m_commandSearch->update(record);
     ready.set(true);
     m_bridge->switchPlenix(handle);
@@ -448,10 +438,10 @@ void PlenixLibrarySession::openRegular(platform::TimerService& timers, platform:
             self->openingFailed(opened.error().description());
             return;
         }
-        self->store = opened.value();
-        self->m_saveQueue.setStore(actorSaveStore(self->store, main));
+        self->setStore(opened.value());
+        self->m_saveQueue.setStore(actorSaveStore(self->store(), main));
         self->m_bridge->setMediaNavigationEnabled(true);
-        self->store->async(
+        self->store()->async(
             [](LibraryStore& store) -> Expected<OpeningReads, StoreFailure> {
                 auto plenixes = store.plenixesForOpening();
                 if (!plenixes)
@@ -519,7 +509,7 @@ void PlenixLibrarySession::connectBookmarks()
             return;
         self->m_commandSearch->updateBookmarks(entries);
         // An open waiting for a bookmark that has left the dock is abandoned.
-        if (const auto& pending = self->pendingBookmark) {
+        if (const auto& pending = self->pendingBookmark()) {
             const bool held = std::ranges::any_of(
                 entries, [&](const BookmarkFixture& entry) { return entry.id == pending->id && entry.savedURL == pending->address; });
             if (!held)
@@ -558,7 +548,7 @@ void PlenixLibrarySession::startCommandSearch(platform::Executor& main)
 {
     using FramesRead = commandbar::CommandBarLiveSource::FramesRead;
     // The reader holds only the store: the index may still be reading when the window goes.
-    CommandBarFeed::FrameReader read = [store = store, &main](std::function<void(FramesRead)> answer) {
+    CommandBarFeed::FrameReader read = [store = m_store, &main](std::function<void(FramesRead)> answer) {
         if (!store) {
             answer(FramesRead {});
             return;

@@ -323,7 +323,7 @@ public:
     virtual void openAndWait(const std::filesystem::path& file, std::function<void(Expected<void, LibraryFailure>)> done)
     {
         open(file);
-        done(std::unexpected(LibraryFailure {"The resource viewer could not be prepared."}));
+        done(std::unexpected(LibraryFailure(LibraryRefusal::viewerUnprepared)));
     }
     // Stops at once, telling the listener where the user left the medium one last time.
     virtual void close() { }

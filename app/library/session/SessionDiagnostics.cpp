@@ -84,12 +84,12 @@ std::string PlenixLibrarySession::diagnosticsSummary() const
     auto counts = m_callbacks.activityCounts ? m_callbacks.activityCounts() : ActivityCounts {};
     if (m_favicons)
         counts.decodedFaviconBytes = static_cast<std::int64_t>(m_favicons->decodedBytes());
-    return m_diagnostics->summary(m_saveQueue, {resident.size(), records.size(), counts});
+    return m_diagnostics->summary(m_saveQueue, {m_resident.size(), frames().records().size(), counts});
 }
 
 std::optional<std::filesystem::path> PlenixLibrarySession::diagnosticsFile() const
 {
-    const auto folder = m_environment("PLENIX_TELEMETRY_DIR");
+    const auto& folder = m_switches.telemetryFolder;
     if (!folder || folder->empty())
         return std::nullopt;
     return std::filesystem::path(*folder) / "library-summary.json";

@@ -189,11 +189,13 @@ void SessionMedia::restorationChanged(const FrameTarget& target, const Identity<
     const auto session = m_session.lock();
     if (!session)
         return;
-    const auto found = session->records.find(target);
+    const auto found = session->frames().records().find(target);
     // The frame may show other content now, or already hold this position.
-    if (found == session->records.end() || found->second.artifact != artifact || found->second.restoration == restoration)
+    if (found == session->frames().records().end() || found->second.artifact != artifact || found->second.restoration == restoration)
         return;
-    found->second.restoration = restoration;
+    auto record = found->second;
+    record.restoration = restoration;
+    session->frames().setRecord(target, record);
     if (const auto previews = m_previews.lock(); previews && previews->previewRestoration(target) != restoration)
         previews->markPreviewDirty(target);
     saveRestoration(found->second, target);
@@ -202,8 +204,8 @@ void SessionMedia::restorationChanged(const FrameTarget& target, const Identity<
 void SessionMedia::saveRestoration(const FrameRecord& record, const FrameTarget& target)
 {
     const SaveKey key = m_owner->recordKey(record.id.rawValue);
-    const auto state = m_owner->navigationStates.find(target);
-    if (state != m_owner->navigationStates.end() && state->second->history.current) {
+    const auto state = m_owner->navigationStates().find(target);
+    if (state != m_owner->navigationStates().end() && state->second->history.current) {
         auto& history = state->second->history;
         if (const auto entry = history.entries.find(*history.current); entry != history.entries.end()) {
             HistoryEntry updated = entry->second;
@@ -238,7 +240,7 @@ void SessionMedia::load(const std::shared_ptr<MediaRuntime>& viewer, const Frame
             });
         return;
     }
-    const auto store = m_owner->store;
+    const auto store = m_owner->store();
     if (!store) {
         loadFailed(viewer, target, std::string(privateImageUnavailableText));
         return;
@@ -275,7 +277,7 @@ void SessionMedia::unloadMedia(const FrameTarget& target)
     if (const auto running = viewer(target)) {
         running->close();
         const bool leased = std::exchange(running->ownsAssetLease, false);
-        m_owner->retiring.push_back(running);
+        m_owner->retiring().push_back(running);
         if (preparing) {
             ++m_retiringPreparations;
             ++previews->retiringPreparations;
@@ -286,13 +288,13 @@ void SessionMedia::unloadMedia(const FrameTarget& target)
             const auto session = self ? self->m_session.lock() : nullptr;
             if (!session)
                 return;
-            const auto store = session->store;
+            const auto store = session->store();
             const auto retired = [weak, running, preparing, weakPreviews, store] {
                 const auto self = weak.lock();
                 const auto session = self ? self->m_session.lock() : nullptr;
                 if (!session)
                     return;
-                std::erase(session->retiring, running);
+                std::erase(session->retiring(), running);
                 if (preparing) {
                     self->m_retiringPreparations = std::max<std::int64_t>(0, self->m_retiringPreparations - 1);
                     if (const auto previews = weakPreviews.lock(); previews && previews->retiringPreparations > 0)
@@ -333,9 +335,9 @@ void SessionMedia::stop(const FrameTarget& target)
 
 bool SessionMedia::running(std::uint64_t plenix)
 {
-    return std::any_of(m_owner->retiring.begin(), m_owner->retiring.end(),
+    return std::any_of(m_owner->retiring().begin(), m_owner->retiring().end(),
                [plenix](const std::shared_ptr<MediaRuntime>& viewer) { return viewer->target().plenix == plenix; })
-        || std::any_of(m_owner->acquisitions.begin(), m_owner->acquisitions.end(),
+        || std::any_of(m_owner->acquisitions().begin(), m_owner->acquisitions().end(),
             [plenix](const auto& item) { return item.second && item.second->target.plenix == plenix; });
 }
 

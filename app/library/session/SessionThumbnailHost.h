@@ -17,16 +17,16 @@ public:
     bool isPrivate() const override { return m_session.isPrivate(); }
     // No dock model: no pressure.
     bool underPressure() const override { return m_session.m_bookmarksDock && m_session.m_bookmarksDock->underPressure(); }
-    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store; }
+    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store(); }
     std::optional<FrameTarget> frameTarget(const Identity<FrameTag>& frame) const override
     {
-        const auto found = m_session.frameTargets.find(frame);
-        return found == m_session.frameTargets.end() ? std::nullopt : std::optional(found->second);
+        const auto found = m_session.frames().frameTargets().find(frame);
+        return found == m_session.frames().frameTargets().end() ? std::nullopt : std::optional(found->second);
     }
     const FrameRecord* record(const FrameTarget& target) const override
     {
-        const auto found = m_session.records.find(target);
-        return found == m_session.records.end() ? nullptr : &found->second;
+        const auto found = m_session.frames().records().find(target);
+        return found == m_session.frames().records().end() ? nullptr : &found->second;
     }
     std::uint32_t thumbnailSize(std::uint64_t frame, std::uint64_t plenix, const std::string& address) override
     {
@@ -53,7 +53,7 @@ class PlenixLibrarySession::CoverHost final : public BookmarkCoverHost {
 public:
     explicit CoverHost(PlenixLibrarySession& session) : m_session(session) { }
     bool bookmarksPending() const override { return m_session.hasPending(SaveKey::bookmarks()); }
-    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store; }
+    std::shared_ptr<LibraryStoreActor> store() const override { return m_session.store(); }
     bool dockHolds(const BookmarkCoverKey& key) const override
     {
         if (!m_session.m_bookmarksDock)

@@ -58,27 +58,27 @@ void PlenixLibrarySession::activateVisitedTab(const commandbar::VisitedTab& tab,
     activation->reduced = reduced;
     activation->valid = std::move(valid);
     activation->restore = std::move(restore);
-    tabActivation = activation;
+    m_tabActivation = activation;
     prepareVisitedTab(activation);
-    if (tabActivation != activation || !m_timers || !m_main)
+    if (m_tabActivation != activation || !m_timers || !m_main)
         return;
     std::weak_ptr<TabActivation> weakActivation = activation;
     activation->timeout = m_timers->after(tabActivationTimeout, *m_main, [weak = weak_from_this(), weakActivation] {
         const auto self = weak.lock();
         const auto held = weakActivation.lock();
-        if (self && held && self->tabActivation == held)
+        if (self && held && self->tabActivation() == held)
             self->cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotReady), true);
     });
 }
 
 void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation>& activation)
 {
-    if (tabActivation != activation)
+    if (m_tabActivation != activation)
         return;
     if (selected.peek() != activation->origin || !activation->valid())
         return cancelTabActivation(std::nullopt, false);
     const auto& plenix = activation->tab.frame.plenix;
-    if (!resident.contains(plenix) || !storedThemes.contains(plenix)) {
+    if (!m_resident.contains(plenix) || !m_storedThemes.contains(plenix)) {
         // A load already under way prepares again when it ends.
         if (m_hydratingTab)
             return;
@@ -92,7 +92,7 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
             if (!self || self->m_hydration != hydration)
                 return;
             if (!prepared) {
-                if (const auto held = started.lock(); held && self->tabActivation == held)
+                if (const auto held = started.lock(); held && self->tabActivation() == held)
                     self->cancelTabActivation(prepared.error(), true);
             }
             self->finishTabHydration();
@@ -100,8 +100,8 @@ void PlenixLibrarySession::prepareVisitedTab(const std::shared_ptr<TabActivation
         return;
     }
     const auto target = activeTarget(activation->tab.frame.id, plenix);
-    const auto found = target ? records.find(*target) : records.end();
-    if (found == records.end() || !showsWebpage(found->second)
+    const auto found = target ? frames().records().find(*target) : frames().records().end();
+    if (found == frames().records().end() || !showsWebpage(found->second)
         || (!webAddress(found->second).empty() && !m_commandSearch->eligible(webAddress(found->second))))
         return cancelTabActivation(LibraryFailure(LibraryRefusal::tabUnavailable), true);
     const std::string address = webAddress(found->second);
@@ -123,7 +123,7 @@ void PlenixLibrarySession::finishTabHydration()
     m_hydratingTab = false;
     hydratingVisitedPlenix.set(false);
     loading.set(false);
-    if (const auto pending = tabActivation; pending && !pending->target)
+    if (const auto pending = m_tabActivation; pending && !pending->target)
         prepareVisitedTab(pending);
 }
 
@@ -135,8 +135,8 @@ bool PlenixLibrarySession::visitedTabHolds(const TabActivation& activation, std:
         return false;
     if (activeTarget(activation.tab.frame.id, plenix) != activation.target)
         return false;
-    const auto found = records.find(*activation.target);
-    if (found == records.end() || !showsWebpage(found->second)
+    const auto found = frames().records().find(*activation.target);
+    if (found == frames().records().end() || !showsWebpage(found->second)
         || (!webAddress(found->second).empty() && !m_commandSearch->eligible(webAddress(found->second))))
         return false;
     return m_bridge->residentPageForFrame(activation.target->frame, activation.target->plenix) == activation.page;
@@ -145,7 +145,7 @@ bool PlenixLibrarySession::visitedTabHolds(const TabActivation& activation, std:
 void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivation>& activation)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    if (!activation || tabActivation != activation)
+    if (!activation || m_tabActivation != activation)
         return;
     std::optional<std::size_t> index;
     if (!visitedTabHolds(*activation, index))
@@ -170,7 +170,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
         if (readiness != 2)
             return cancelTabActivation(LibraryFailure(LibraryRefusal::pageNotActivated), true);
     }
-    const auto found = records.find(target);
+    const auto found = frames().records().find(target);
     const FrameRecord record = found->second;
     const auto deferred = deferredArrangement(record);
     const bool overviewLink = activation->openedLink && m_bridge->inPlenixOverview();
@@ -178,7 +178,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
     if (!m_bridge->commitVisitedFrame(target.frame, target.plenix, activation->reduced, deferReveal))
         return cancelTabActivation(LibraryFailure(LibraryRefusal::tabNotActivated), true);
 
-    tabActivation.reset();
+    m_tabActivation.reset();
     activation->timeout.cancel();
     m_bridge->endVisitedViewportPreparation(activation->page);
     const auto& plenix = activation->tab.frame.plenix;
@@ -215,7 +215,7 @@ void PlenixLibrarySession::completeVisitedTab(const std::shared_ptr<TabActivatio
 void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailure>& error, bool restore)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto activation = std::exchange(tabActivation, nullptr);
+    const auto activation = std::exchange(m_tabActivation, nullptr);
     if (!activation)
         return;
     activation->timeout.cancel();
@@ -234,7 +234,7 @@ void PlenixLibrarySession::cancelTabActivation(const std::optional<LibraryFailur
 bool PlenixLibrarySession::routePendingTabInput(const TabInput& input)
 {
     PLENIX_ASSERT_MAIN_THREAD();
-    const auto activation = tabActivation;
+    const auto activation = m_tabActivation;
     if (!activation)
         return false;
     switch (input.kind) {
@@ -294,15 +294,15 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
     PLENIX_ASSERT_MAIN_THREAD();
     const auto index = catalogIndex(plenix);
     if (retired.peek() || !canSelectPlenix() || selected.peek() != from.plenix() || !index)
-        return LibraryFailure {"This plenix is no longer available."};
+        return LibraryFailure(LibraryRefusal::plenixGone);
     // A loaded plenix must still hold the frame; another one is loaded by the activation, which
     // reports a frame that is gone once it has looked.
     commandbar::CommandBarFrame shown {frame, plenix, {}, std::nullopt, {}, std::nullopt, {}};
-    if (resident.contains(plenix)) {
+    if (m_resident.contains(plenix)) {
         const auto target = activeTarget(frame, plenix);
-        const auto record = target ? records.find(*target) : records.end();
-        if (record == records.end())
-            return LibraryFailure {std::string(frameClosedText)};
+        const auto record = target ? frames().records().find(*target) : frames().records().end();
+        if (record == frames().records().end())
+            return LibraryFailure(LibraryRefusal::frameClosed);
         shown = commandbar::CommandBarFrame::from(savedMetadata(record->second));
     }
     activateVisitedTab({shown, plenixes().peek()[*index].name, std::nullopt}, false, reduced, std::move(valid), std::move(restore));
@@ -313,8 +313,8 @@ std::optional<LibraryFailure> PlenixLibrarySession::activateCommandBarTab(const 
 
 std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::deferredArrangement(const FrameRecord& record) const
 {
-    const auto root = deferredRoots.find(record.id);
-    if (root == deferredRoots.end() || !canEdit() || m_suspendsBranchEdits || !m_bridge->inPlenixOverview()
+    const auto root = frames().deferredRoots().find(record.id);
+    if (root == frames().deferredRoots().end() || !canEdit() || m_suspendsBranchEdits || !m_bridge->inPlenixOverview()
         || ownerOfOpen(record.id, record.plenix) != root->second || !m_bridge->hasUndoWindow())
         return std::nullopt;
     return DeferredArrangement {root->second};
@@ -322,31 +322,7 @@ std::optional<PlenixLibrarySession::DeferredArrangement> PlenixLibrarySession::d
 
 void PlenixLibrarySession::consumeDeferred(const Identity<FrameTag>& frame, const std::optional<Identity<FrameTag>>& owner)
 {
-    if (deferredRoots.empty())
-        return;
-    const auto target = frameTargets.find(frame);
-    const auto record = target == frameTargets.end() ? records.end() : records.find(target->second);
-    if (record == records.end())
-        return;
-    const auto plenix = record->second.plenix;
-    std::vector<Identity<FrameTag>> stack {frame};
-    std::set<Identity<FrameTag>> visited {frame};
-    while (!stack.empty()) {
-        const auto current = stack.back();
-        stack.pop_back();
-        if (const auto entry = deferredRoots.find(current); entry != deferredRoots.end() && (!owner || *owner == entry->second))
-            deferredRoots.erase(entry);
-        const auto incident = incidentConnectors.find(current);
-        if (incident == incidentConnectors.end())
-            continue;
-        for (const auto& child : incident->second) {
-            const auto edge = connectors.find(child);
-            if (edge == connectors.end() || edge->second.origin != current || !activeTarget(child, plenix)
-                || !visited.insert(child).second)
-                continue;
-            stack.push_back(child);
-        }
-    }
+    m_frames.consumeDeferred(frame, owner);
 }
 
 void PlenixLibrarySession::arrangeBeforeTabFit(const DeferredArrangement& arrangement, const FrameTarget& target,
@@ -367,16 +343,16 @@ std::optional<TabSource> PlenixLibrarySession::tabSource(const Identity<FrameTag
 {
     if (retired.peek())
         return std::nullopt;
-    const auto edge = connectors.find(frame);
-    if (edge == connectors.end() || edge->second.child != frame || edge->second.origin == frame
+    const auto edge = frames().connectors().find(frame);
+    if (edge == frames().connectors().end() || edge->second.child != frame || edge->second.origin == frame
         || selected.peek() != edge->second.plenix || !activeTarget(frame, edge->second.plenix))
         return std::nullopt;
     // The source's record, unless it waits to be archived.
-    const auto sourceTarget = frameTargets.find(edge->second.origin);
-    if (sourceTarget == frameTargets.end() || pendingArchives.contains(sourceTarget->second))
+    const auto sourceTarget = frames().frameTargets().find(edge->second.origin);
+    if (sourceTarget == frames().frameTargets().end() || frames().archiving(sourceTarget->second))
         return std::nullopt;
-    const auto source = records.find(sourceTarget->second);
-    if (source == records.end() || source->second.plenix != edge->second.plenix)
+    const auto source = frames().records().find(sourceTarget->second);
+    if (source == frames().records().end() || source->second.plenix != edge->second.plenix)
         return std::nullopt;
     const auto title = FrameNavigationFixture::previewName(source->second);
     if (!title)
@@ -398,9 +374,9 @@ bool PlenixLibrarySession::revealTab(const Identity<FrameTag>& frame, const Iden
     PLENIX_ASSERT_MAIN_THREAD();
     if (selected.peek() != plenix)
         return false;
-    const auto target = frameTargets.find(frame);
-    const auto found = target == frameTargets.end() ? records.end() : records.find(target->second);
-    if (found == records.end() || found->second.plenix != plenix || found->second.archivedAt)
+    const auto target = frames().frameTargets().find(frame);
+    const auto found = target == frames().frameTargets().end() ? frames().records().end() : frames().records().find(target->second);
+    if (found == frames().records().end() || found->second.plenix != plenix || found->second.archivedAt)
         return false;
     const FrameTarget at = target->second;
     if (const auto deferred = deferredArrangement(found->second);
@@ -426,9 +402,9 @@ void PlenixLibrarySession::fitTab(const FrameNavigationFixture& entry, const Ide
     m_bridge->updateCameraFitInsets(insets);
     const auto index = catalogIndex(plenix);
     const auto target = activeTarget(*entry.savedID, plenix);
-    const auto found = target ? records.find(*target) : records.end();
+    const auto found = target ? frames().records().find(*target) : frames().records().end();
     // An empty address is not a page to wait for here.
-    if (index && found != records.end() && showsWebpage(found->second) && m_commandSearch->eligible(webAddress(found->second))
+    if (index && found != frames().records().end() && showsWebpage(found->second) && m_commandSearch->eligible(webAddress(found->second))
         && m_bridge->residentPageForFrame(target->frame, target->plenix) != 0) {
         const commandbar::VisitedTab tab {commandbar::CommandBarFrame::from(savedMetadata(found->second)),
             plenixes().peek()[*index].name, std::nullopt};

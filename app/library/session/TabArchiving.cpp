@@ -52,16 +52,16 @@ void PlenixLibrarySession::archiveTab(
 {
     if (!canEdit() || selected.peek() != plenix)
         return;
-    const auto found = frameTargets.find(frame);
-    if (found == frameTargets.end())
+    const auto found = frames().frameTargets().find(frame);
+    if (found == frames().frameTargets().end())
         return;
     const auto target = found->second;
-    const auto stored = records.find(target);
-    if (stored == records.end() || stored->second.plenix != plenix || stored->second.archivedAt
-        || pendingArchives.contains(target))
+    const auto stored = frames().records().find(target);
+    if (stored == frames().records().end() || stored->second.plenix != plenix || stored->second.archivedAt
+        || frames().archiving(target))
         return;
     // A frame being filled by a download stays.
-    if (std::ranges::any_of(acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
+    if (std::ranges::any_of(m_acquisitions, [&](const auto& item) { return item.second && item.second->target == target; }))
         return;
     if (isPrivate()) {
         m_bridge->removeFrame(target.frame, target.plenix);
@@ -70,10 +70,11 @@ void PlenixLibrarySession::archiveTab(
     const auto geometry = m_bridge->savedFrame(target.frame, target.plenix);
     if (geometry.frameID == 0)
         return;
-    if (tabActivation && tabActivation->target == target)
+    if (m_tabActivation && m_tabActivation->target == target)
         cancelTabActivation(std::nullopt, true);
-    auto& record = stored->second;
+    auto record = stored->second;
     record.placement = {geometry.x, geometry.y, geometry.width, geometry.height, geometry.stacking};
+    m_frames.setRecord(target, record);
     m_commandSearch->removeFrame(record.id, record.plenix);
     if (m_windows)
         m_windows->peers(*this, [&](PlenixLibrarySession& peer) { peer.commandSearch().removeFrame(record.id, record.plenix); });
@@ -81,7 +82,7 @@ void PlenixLibrarySession::archiveTab(
     if (m_callbacks.tabArchiving)
         m_callbacks.tabArchiving(record, target);
     m_bridge->retireTidyRequests();
-    pendingArchives.insert_or_assign(target, std::move(completion));
+    m_frames.beginArchive(target, std::move(completion));
     m_bridge->removeFrame(target.frame, target.plenix);
 }
 
@@ -90,32 +91,32 @@ bool PlenixLibrarySession::restoreTab(const Identity<FrameTag>& frame, const Ide
     if (!canEdit() || (selected.peek() != plenix && !switchingPlenix))
         return false;
     const auto index = catalogIndex(plenix);
-    if (!resident.contains(plenix) || !index)
+    if (!m_resident.contains(plenix) || !index)
         return false;
-    const auto found = frameTargets.find(frame);
-    if (found == frameTargets.end())
+    const auto found = frames().frameTargets().find(frame);
+    if (found == frames().frameTargets().end())
         return false;
     const auto target = found->second;
-    const auto stored = records.find(target);
-    if (stored == records.end() || stored->second.plenix != plenix || !stored->second.archivedAt)
+    const auto stored = frames().records().find(target);
+    if (stored == frames().records().end() || stored->second.plenix != plenix || !stored->second.archivedAt)
         return false;
     if (!restorePlacement(stored->second, target))
         return false;
     auto record = stored->second;
     record.archivedAt.reset();
-    if (frameWork)
-        frameWork->abandonArchiveArtwork(record.id);
+    if (m_frameWork)
+        m_frameWork->abandonArchiveArtwork(record.id);
     m_commandSearch->update(record);
-    records.insert_or_assign(target, record);
+    m_frames.setRecord(target, record);
     // The connectors listed under the frame are drawn again where both ends are on the board.
     const auto beingArchived = [this](const Identity<FrameTag>& id) {
-        const auto at = frameTargets.find(id);
-        return at != frameTargets.end() && pendingArchives.contains(at->second);
+        const auto at = frames().frameTargets().find(id);
+        return at != frames().frameTargets().end() && frames().archiving(at->second);
     };
-    if (const auto incident = incidentConnectors.find(record.id); incident != incidentConnectors.end()) {
+    if (const auto incident = frames().incidentConnectors().find(record.id); incident != frames().incidentConnectors().end()) {
         for (const auto& key : incident->second) {
-            const auto connector = connectors.find(key);
-            if (connector == connectors.end() || beingArchived(connector->second.origin) || beingArchived(connector->second.child))
+            const auto connector = frames().connectors().find(key);
+            if (connector == frames().connectors().end() || beingArchived(connector->second.origin) || beingArchived(connector->second.child))
                 continue;
             // A connector that cannot be drawn leaves the tab restored without it.
             (void)connectActiveEndpoints(connector->second);
@@ -152,9 +153,8 @@ bool PlenixLibrarySession::restorePlacement(const FrameRecord& record, const Fra
 void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const Identity<PlenixTag>& plenix,
     const commandbar::CommandBarTarget& from, bool reducedMotion, std::function<void(std::optional<LibraryFailure>)> done)
 {
-    const auto fail = [&done](std::string_view text) { done(LibraryFailure {std::string(text)}); };
     if (selected.peek() != from.plenix() || !canEdit() || !catalogIndex(plenix)) {
-        fail(archiveUnavailableText);
+        done(LibraryFailure(LibraryRefusal::archiveUnavailable));
         return;
     }
     if (m_windows) {
@@ -171,17 +171,17 @@ void PlenixLibrarySession::reopenArchived(const Identity<FrameTag>& frame, const
                       std::function<void(std::optional<LibraryFailure>)> done) {
         const auto self = weak.lock();
         if (!self || self->selected.peek() != from.plenix()) {
-            done(LibraryFailure {std::string(noLongerArchivedText)});
+            done(LibraryFailure(LibraryRefusal::noLongerArchived));
             return;
         }
-        const auto target = self->frameTargets.find(frame);
-        const auto record = target == self->frameTargets.end() ? self->records.end() : self->records.find(target->second);
-        if (record == self->records.end() || record->second.plenix != plenix || !record->second.archivedAt) {
-            done(LibraryFailure {std::string(noLongerArchivedText)});
+        const auto target = self->frames().frameTargets().find(frame);
+        const auto record = target == self->frames().frameTargets().end() ? self->frames().records().end() : self->frames().records().find(target->second);
+        if (record == self->frames().records().end() || record->second.plenix != plenix || !record->second.archivedAt) {
+            done(LibraryFailure(LibraryRefusal::noLongerArchived));
             return;
         }
         if (!self->m_tabs || !self->m_tabs->reopen(frame, plenix, true, reducedMotion, true)) {
-            done(LibraryFailure {std::string(reopenFailedText)});
+            done(LibraryFailure(LibraryRefusal::reopenFailed));
             return;
         }
         done(std::nullopt);

@@ -34,7 +34,6 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
-#include <cstdlib>
 
 namespace plenix::window::content {
 
@@ -472,10 +471,7 @@ void BrowserWindowContent::installMenus()
             if (m_menus)
                 m_menus->refresh();
         });
-    m_pinchFixture = frames::PinchEventFixture::create([](std::string_view name) -> std::optional<std::string> {
-        const char* value = std::getenv(std::string(name).c_str());
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    });
+    m_pinchFixture = frames::PinchEventFixture::create(m_binding.model().testPinchSequence());
     m_binding.commands().consumeWindowShortcut = [this](QObject* receiver, QEvent* event) {
         // The pinch script comes before the window's own shortcuts.
         if (m_pinchFixture && event->type() == QEvent::KeyPress

@@ -62,6 +62,8 @@ RecoveryInputs RecoveryBinding::readInputs() const
         library.persistenceError = m_session->persistenceError.peek();
         library.operationError = m_session->operationError.peek();
         library.cleanupError = m_session->cleanupError.peek();
+        if (auto failed = m_session->linkError())
+            library.linkError = std::move(failed->message);
         library.notices = m_session->notices.peek();
         inputs.library = std::move(library);
     }
@@ -89,6 +91,7 @@ std::vector<library::ObservationToken> RecoveryBinding::observe(std::function<vo
             follow(m_session->persistenceError);
             follow(m_session->operationError);
             follow(m_session->cleanupError);
+            follow(m_session->failedLink); // what `linkError` reads
             follow(m_session->notices);
             follow(m_session->saveDelayed);
             follow(m_session->loading);
@@ -168,7 +171,9 @@ void RecoveryBinding::perform(const RecoveryNotice& notice)
             m_session->operationError.set(std::nullopt);
         return;
     case RecoveryEffect::retryOpeningLink:
-        // No link the library refused to open is kept yet, so no notice offers this.
+        // The session checks editing and the source frame again at the press.
+        if (m_session)
+            m_session->retryOpeningLink();
         return;
     case RecoveryEffect::dismissNotice:
         if (m_session) {

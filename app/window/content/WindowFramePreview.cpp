@@ -94,8 +94,8 @@ private:
         const auto session = m_session.lock();
         if (!session || session->selected.get() != plenix)
             return std::nullopt;
-        const auto target = session->frameTargets.find(frame);
-        if (target == session->frameTargets.end())
+        const auto target = session->frames().frameTargets().find(frame);
+        if (target == session->frames().frameTargets().end())
             return std::nullopt;
         return session->record(target->second);
     }

@@ -21,10 +21,13 @@ inline constexpr QRgb linkColour = qRgb(0, 0xc0, 0);
 inline bool holdLinkUntil(const QRect& area, const std::function<bool()>& opened)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // A panel that just closed may still veil the page as it fades.
+        // A panel that just closed may still veil the page as it fades, and a page entering
+        // focus mode still grows into place: the link is pressed where two screens show it whole.
         ColourArea link = colourArea(grabScreen(), area, linkColour);
-        for (int wait = 0; wait < 50 && !link.fillsBox(); ++wait) {
+        QRect before;
+        for (int wait = 0; wait < 50 && !(link.fillsBox() && link.box == before); ++wait) {
             QThread::msleep(100);
+            before = link.box;
             link = colourArea(grabScreen(), area, linkColour);
         }
         if (!link.fillsBox())

@@ -693,16 +693,22 @@ TEST_F(BundlePrivateFocus, AHoveredLinkOfAFocusedTabShowsItsAddressInThePillAndN
     enterFocusMode(process, FocusEntry::headerControl);
     if (HasFatalFailure())
         return;
-    const ColourArea link = colourArea(grabScreen(), m_window, qRgb(0, 0xc0, 0));
-    ASSERT_FALSE(link.box.isEmpty()) << m_output.toStdString();
+    ASSERT_FALSE(colourArea(grabScreen(), m_window, linkColour).box.isEmpty()) << m_output.toStdString();
     // The pointer rests on the link, moved again while the pill does not show: a page under load
-    // may report its hovered link late.
+    // may report its hovered link late. The page may still be growing into place under load, so
+    // the link is looked for afresh each time and hovered where two screens in a row show it.
     const QString shown = QStringLiteral("The link destination shows a private link");
+    QRect seen;
     int step = 0;
     ASSERT_TRUE(waitFor(process, [&] {
         if (m_output.contains(shown))
             return true;
-        const QPoint at = link.box.center() + QPoint(step++ % 2 ? 6 : -6, 0);
+        const QRect box = colourArea(grabScreen(), m_window, linkColour).box;
+        const bool settled = !box.isEmpty() && box == seen;
+        seen = box;
+        if (!settled)
+            return false;
+        const QPoint at = box.center() + QPoint(step++ % 2 ? 6 : -6, 0);
         (void)xtestMove(at.x(), at.y());
         return waitFor(process, [&] { return m_output.contains(shown); }, std::chrono::seconds(3));
     }, std::chrono::seconds(30))) << m_output.toStdString();

@@ -7,6 +7,7 @@
 #include "app/downloads/model/PDFSavingTesting.h"
 #include "app/downloads/files/DownloadTestFolders.h"
 #include "platform/Clock.h"
+#include "platform/Environment.h"
 #include "platform/Timers.h"
 #include "support/EventLoopWait.h"
 
@@ -184,7 +185,7 @@ TEST(PrivatePDFExportSwitch, TheTestPauseNeedsTestModeAndItsOwnSwitch)
         SCOPED_TRACE(std::string(c.testMode ? c.testMode : "-") + " " + (c.hold ? c.hold : "-"));
         c.testMode ? setenv("PLENIX_TEST_MODE", c.testMode, 1) : unsetenv("PLENIX_TEST_MODE");
         c.hold ? setenv("PLENIX_TEST_HOLD_PRIVATE_EXPORT", c.hold, 1) : unsetenv("PLENIX_TEST_HOLD_PRIVATE_EXPORT");
-        const auto context = privatePDFExportContext();
+        const auto context = privatePDFExportContext(privateExportHeld(platform::environmentValue));
         EXPECT_EQ(context.holdAfterFirstBlock.has_value(), c.held);
         if (c.held) {
             EXPECT_EQ(*context.holdAfterFirstBlock, std::chrono::seconds(12));

@@ -152,7 +152,7 @@ TEST_F(SavedFaviconWindow, APagesIconIsSavedAndReadBackFromTheLibraryAfterAResta
     EXPECT_NEAR(middle.blue(), qBlue(iconColour), 4);
     // The frame showing the address is the one whose icon it is.
     bool shown = false;
-    for (const auto& [frameTarget, record] : session()->records)
+    for (const auto& [frameTarget, record] : session()->frames().records())
         if (const auto* page = std::get_if<library::FrameContent::Webpage>(&record.content.value))
             shown = shown || page->address == address;
     EXPECT_TRUE(shown);

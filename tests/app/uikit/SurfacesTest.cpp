@@ -1,6 +1,7 @@
 #include "app/uikit/ChromeFloatingSurface.h"
 #include "app/uikit/ChromeNavigationSurface.h"
 #include "app/uikit/ChromeRaisedSurface.h"
+#include "app/uikit/ChromeSurfaceLayer.h"
 #include "app/uikit/ChromeSurfaceView.h"
 #include "app/uikit/ContentSurface.h"
 #include "app/uikit/ViewEnvironment.h"
@@ -332,6 +333,60 @@ TEST(UikitContentSurfaceView, theViewDrawsTheSurfaceInsideItsShadowExtent)
     const QColor beside = grabbed.pixelColor(int(extent.left()) - 1, 60);
     EXPECT_NEAR(beside.red(), beside.green(), 12);
     EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// A kept shadow layer is used only for the layer, shape and shadows it was cast for: each cast in
+// the sequence has exactly the pixels of a fresh cast, also after the caller painted over the
+// layer it was handed and after a layer was pushed out of the store.
+TEST(UikitShadowLayers, aKeptLayerHasThePixelsOfAFreshCastForItsSizeRatioShapeAndShadows)
+{
+    using themes::surface::CornerRadii;
+    using themes::surface::SurfaceShape;
+    const std::vector<DropShadow> wide {{SRGB {0, 0, 0, 0.3}, 12, 0, 6}, {SRGB {0, 0, 0, 0.5}, 0.5, 0, 0}};
+    const std::vector<DropShadow> tinted {{SRGB {0.5, 0, 0, 0.3}, 12, 0, 6}, {SRGB {0, 0, 0, 0.5}, 0.5, 0, 0}};
+    const std::vector<DropShadow> tight {{SRGB {0, 0, 0, 0.3}, 4, 0, 6}, {SRGB {0, 0, 0, 0.5}, 0.5, 0, 0}};
+    const std::vector<DropShadow> lower {{SRGB {0, 0, 0, 0.3}, 12, 0, 9}, {SRGB {0, 0, 0, 0.5}, 0.5, 0, 0}};
+    struct Cast {
+        const char* name;
+        QSizeF size;
+        qreal ratio;
+        SurfaceShape shape;
+        const std::vector<DropShadow>* shadows;
+    };
+    const SurfaceShape card {QRectF(30, 24, 60, 40), 8};
+    const Cast casts[] = {
+        {"first", {120, 100}, 1, card, &wide},
+        {"the same again", {120, 100}, 1, card, &wide},
+        {"a wider shape", {120, 100}, 1, {QRectF(30, 24, 70, 40), 8}, &wide},
+        {"another radius", {120, 100}, 1, {QRectF(30, 24, 60, 40), 3}, &wide},
+        {"corners one by one", {120, 100}, 1, {QRectF(30, 24, 60, 40), 8, CornerRadii {0, 8, 8, 0}}, &wide},
+        {"another colour", {120, 100}, 1, card, &tinted},
+        {"another blur", {120, 100}, 1, card, &tight},
+        {"another offset", {120, 100}, 1, card, &lower},
+        {"another layer size", {130, 100}, 1, card, &wide},
+        {"another pixel ratio", {120, 100}, 2, card, &wide},
+        {"back to the first", {120, 100}, 1, card, &wide},
+    };
+    // Two kept: "back to the first" comes after the first was pushed out.
+    ShadowLayers store(2);
+    for (const Cast& c : casts) {
+        SCOPED_TRACE(c.name);
+        QImage kept = themes::surface::clearLayer(c.size, c.ratio);
+        store.cast(kept, c.shape, *c.shadows);
+        QImage fresh = themes::surface::clearLayer(c.size, c.ratio);
+        themes::surface::paintDropShadows(fresh, c.shape, *c.shadows);
+        ASSERT_EQ(kept.size(), fresh.size());
+        EXPECT_EQ(kept.devicePixelRatio(), fresh.devicePixelRatio());
+        EXPECT_TRUE(kept == fresh);
+        // The caller paints its surface over the layer; the store's copy stays the shadow alone.
+        QPainter over(&kept);
+        over.fillRect(QRectF(QPointF(), c.size), Qt::red);
+    }
+    QImage again = themes::surface::clearLayer({120, 100}, 1);
+    store.cast(again, card, wide);
+    QImage fresh = themes::surface::clearLayer({120, 100}, 1);
+    themes::surface::paintDropShadows(fresh, card, wide);
+    EXPECT_TRUE(again == fresh);
 }
 
 } // namespace

@@ -31,7 +31,6 @@ struct LibraryWindow {
             services.bridge = &sessionBridge;
             services.timers = &timers;
             services.main = &main;
-            services.environment = [](std::string_view) { return std::optional<std::string>(); };
             auto made = std::make_shared<LibraryWindowSession>(request, std::move(services));
             real = made.get();
             return made;
@@ -101,7 +100,7 @@ TEST(LibraryWindowSession, AFramesPresentationSharesTheSessionsNavigationState)
     ASSERT_NE(frame, nullptr);
 
     // The stored history puts the frame at its second entry of two.
-    const auto& shared = window.session().navigationStates.at(*target);
+    const auto& shared = window.session().navigationStates().at(*target);
     EXPECT_EQ(frame->navigation.peek(), shared);
     EXPECT_TRUE(frame->supports(WebNavigationAction::back));
     EXPECT_FALSE(frame->supports(WebNavigationAction::forward));

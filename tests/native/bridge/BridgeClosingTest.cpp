@@ -248,7 +248,7 @@ TEST_F(BridgeClosingTest, TheWrittenTimelineKeepsTheNewest2048InTheOrderRecorded
 TEST_F(BridgeClosingTest, AQuitWhoseReleasesStayRefusedGivesUpAfterItsBound)
 {
     // A page the registry does not know: every release of it is refused and nothing closes.
-    auto stray = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    auto stray = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
     stray->pageID = 900;
     stray->plenixID = plenix;
     stray->frameID = 7;
@@ -445,7 +445,7 @@ TEST_F(BridgeClosingTest, OnlyAnIdleUnprotectedPageWithoutTheKeyboardClosesByIts
         EXPECT_EQ(bridge().canAutomaticallyClose(*page), c.allowed);
     }
     // A page object the table does not hold under its id.
-    auto stranger = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    auto stranger = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
     stranger->pageID = page->pageID;
     stranger->plenixID = plenix;
     stranger->frameID = 3;
@@ -461,7 +461,7 @@ TEST_F(BridgeClosingTest, AWindowWithoutRegistryQuitsThroughItsOnePage)
     bridge().closeWithCompletion([&](bool done) { answers.push_back(done); });
     EXPECT_EQ(answers, std::vector<bool> {true}); // nothing to close
 
-    auto single = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    auto single = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
     single->pageID = 1;
     single->setSession(&bridge());
     BrowserBridgeTestAccess::registerPage(bridge(), single);

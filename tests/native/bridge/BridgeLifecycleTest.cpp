@@ -266,7 +266,7 @@ TEST_F(BridgeLifecycleTest, AFrameUnderRemovalTellsOnlyOfItsClosing)
 TEST_F(BridgeLifecycleTest, ProgressOfAStalePageIsOnlyCounted)
 {
     const auto page = livePage();
-    auto stale = BrowserPage::create("about:blank", bridge().plenixView(), environment.lookup());
+    auto stale = BrowserPage::create("about:blank", bridge().plenixView(), PageSwitches::read(environment.lookup()));
     stale->pageID = page->pageID;
     stale->plenixID = plenix;
     stale->frameID = 3;

@@ -210,7 +210,7 @@ TEST_F(BridgeOperationsTest, APlenixDeletionClosesItsPagesOneAtATime)
 TEST_F(BridgeOperationsTest, ARefusedReleaseOrCloseEndsTheDeletionWithNo)
 {
     // A page the registry does not know: its release is refused.
-    auto stray = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    auto stray = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
     stray->pageID = 900;
     stray->plenixID = plenix;
     stray->frameID = 7;

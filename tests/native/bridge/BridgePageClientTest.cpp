@@ -15,7 +15,7 @@ protected:
     std::shared_ptr<PageClient> clientOf(const std::shared_ptr<BrowserPage>& page)
     {
         host = std::make_shared<BridgePageClientHost>(page);
-        return PageClient::create(host, false, queue, environment.lookup());
+        return PageClient::create(host, false, queue, PageSwitches::read(environment.lookup()).remoteProbe);
     }
 
     std::uint32_t protections() { return pages_status(bridge().registry(), windowPlenix, 3).protections; }

@@ -1,5 +1,6 @@
 #include "native/bridge/BridgeSettings.h"
 
+#include "native/bridge/MediaNavigation.h"
 #include "native/bridge/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,37 @@ TEST(BridgeSettings, TestSwitchesNeedTestMode)
 
     inTestMode["PLENIX_TEST_RELATED_FAILURES"] = "-2";
     EXPECT_EQ(BridgeSettings::read(TestEnvironment {inTestMode}.lookup()).testRelatedFailures, 0u);
+}
+
+// A page's switches: the renderer choice always, the rest only with PLENIX_TEST_MODE exactly "1".
+TEST(BridgeSettings, PageSwitchesNeedTestModeExactly)
+{
+    const Values switches = {{"PLENIX_RENDERER", "plenix"}, {"PLENIX_CREATION_DELAY_MS", " 250 "},
+        {"PLENIX_CREATION_FAILURE", "4"}, {"PLENIX_LIFECYCLE_PREFLIGHT", "1"}, {"PLENIX_REMOTE_PROBE", ""},
+        {"PLENIX_MEDIA_SETUP_FAILURE", "fetch"}};
+    struct Row {
+        std::optional<std::string> testMode;
+        bool honoured;
+    };
+    const Row rows[] = {{"1", true}, {std::nullopt, false}, {"true", false}, {"11", false}, {"", false}};
+    for (const Row& row : rows) {
+        Values values = switches;
+        if (row.testMode)
+            values["PLENIX_TEST_MODE"] = *row.testMode;
+        const TestEnvironment environment {values};
+        const PageSwitches page = PageSwitches::read(environment.lookup());
+        SCOPED_TRACE(row.testMode.value_or("<absent>"));
+        EXPECT_TRUE(page.plenixRenderer);
+        EXPECT_EQ(page.testMode, row.honoured);
+        EXPECT_EQ(page.creationDelayMs, row.honoured ? 250 : 0);
+        EXPECT_EQ(page.creationFailure, row.honoured ? std::optional<std::string>("4") : std::nullopt);
+        EXPECT_EQ(page.lifecyclePreflight, row.honoured);
+        EXPECT_EQ(page.remoteProbe, row.honoured);
+        EXPECT_EQ(BridgeSettings::read(environment.lookup()).lifecyclePreflight, row.honoured);
+        EXPECT_EQ(mediaSetupFailureFromEnvironment(environment.lookup()),
+            row.honoured ? MediaSetupFailure::fetch : MediaSetupFailure::none);
+    }
+    EXPECT_EQ(PageSwitches::read({}).plenixRenderer, false) << "no environment handed in reads as none";
 }
 
 } // namespace

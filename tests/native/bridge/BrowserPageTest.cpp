@@ -57,7 +57,7 @@ protected:
 
     std::shared_ptr<BrowserPage> makePage(std::uint64_t pageID = 7, std::string url = "https://example.test/")
     {
-        auto page = BrowserPage::create(std::move(url), bridge().plenixView(), environment.lookup());
+        auto page = BrowserPage::create(std::move(url), bridge().plenixView(), PageSwitches::read(environment.lookup()));
         page->pageID = pageID;
         page->plenixID = 11;
         page->frameID = 3;
@@ -386,7 +386,7 @@ TEST_F(BrowserPageTest, FocusGoesToTheEmbeddedPageAndBackToThePlenix)
 
 TEST_F(BrowserPageTest, PageWithoutEngineBrowserAnswersLifecycleFailureAtOnce)
 {
-    auto page = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    auto page = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
     page->setSession(&bridge());
     BrowserBridgeTestAccess::registerPage(bridge(), page);
     page->requestLifecycle(true, 5);
@@ -601,7 +601,7 @@ TEST_F(BrowserPageTest, PublishedCaptionOfAPageWithoutEmbeddedPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto page = BrowserPage::create(c.address, nullptr, environment.lookup());
+        auto page = BrowserPage::create(c.address, nullptr, PageSwitches::read(environment.lookup()));
         page->captionCommitted(c.address);
         page->captionPresented();
         page->emitEvent(BrowserEventKind::documentAvailable, "");
@@ -634,7 +634,7 @@ TEST_F(BrowserPageTest, TitlesAreReportedOnlyForEligibleShortAddresses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delegate.events.clear();
-        auto page = BrowserPage::create(c.address, nullptr, environment.lookup());
+        auto page = BrowserPage::create(c.address, nullptr, PageSwitches::read(environment.lookup()));
         page->setSession(&bridge());
         BrowserBridgeTestAccess::registerPage(bridge(), page);
         page->client()->historyEligible = c.eligible;
@@ -656,7 +656,7 @@ TEST_F(BrowserPageTest, TitlesAreReportedOnlyForEligibleShortAddresses)
 TEST_F(BrowserPageTest, TitleEqualToTheAddressWaitsForTheFinishedLoad)
 {
     const std::string address = "https://example.test/page";
-    auto page = BrowserPage::create(address, nullptr, environment.lookup());
+    auto page = BrowserPage::create(address, nullptr, PageSwitches::read(environment.lookup()));
     page->captionCommitted(address);
     page->captionPresented();
     page->emitEvent(BrowserEventKind::documentAvailable, "");

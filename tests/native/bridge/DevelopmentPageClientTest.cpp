@@ -156,7 +156,7 @@ public:
     void openLink(const std::string& address, const std::string& referrer) override { links.emplace_back(address, referrer); }
     std::shared_ptr<devhost::PopupClient> preparePopup() override
     {
-        return std::make_shared<devhost::PopupClient>(PageClient::create(std::weak_ptr<FakePage>(), false, *queue, nullptr),
+        return std::make_shared<devhost::PopupClient>(PageClient::create(std::weak_ptr<FakePage>(), false, *queue, false),
             [this] { ++popupReleases; }, *queue);
     }
     void setDialogOpen(bool open) override { dialogOpen = open; }
@@ -245,7 +245,7 @@ protected:
         page->plenix = plenix;
         page->queue = &queue;
         page->timerService = &timers;
-        return PageClient::create(page, true, queue, nullptr);
+        return PageClient::create(page, true, queue, false);
     }
 
     platform::ManualExecutor queue;

@@ -11,8 +11,8 @@ namespace {
 TEST(PendingPopupsTest, APopupIsTakenOnceAndOnlyUnderItsOwnKey)
 {
     testing::TestEnvironment environment;
-    auto popup = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
-    auto other = BrowserPage::create("https://example.test/", nullptr, environment.lookup());
+    auto popup = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
+    auto other = BrowserPage::create("https://example.test/", nullptr, PageSwitches::read(environment.lookup()));
     const std::string key = PendingPopups::key(4, 2);
     EXPECT_EQ(key, "4:2");
 

@@ -1,4 +1,4 @@
-// The scene publication alone: its delay from the environment and the camera's travel, the
+// The scene publication alone: its delay from a test's setting and the camera's travel, the
 // coalescing of requests into one publication, and what it keeps of the last one, over a host
 // that counts what comes due and a fake clock.
 #include "native/view/ScenePublication.h"
@@ -18,50 +18,43 @@ using namespace std::chrono_literals;
 
 struct FakePublicationHost final : ScenePublicationHost {
     testing::FakeRenderTime time;
-    EnvironmentLookup environment = testing::environment({});
+    std::chrono::nanoseconds testDelay{0};
     bool pacesPages = false;
     int due = 0;
 
     platform::TimerService& publicationTimers() const override { return const_cast<platform::TimerService&>(time.timers); }
     platform::Executor& publicationQueue() const override { return const_cast<platform::ManualExecutor&>(time.queue); }
-    const EnvironmentLookup& publicationEnvironment() const override { return environment; }
+    std::chrono::nanoseconds publicationTestDelay() const override { return testDelay; }
     bool publicationPacesPages() const override { return pacesPages; }
     void publicationDue() override { ++due; }
 };
 
 constexpr std::chrono::nanoseconds interval = 8'333'333ns;
 
-TEST(ScenePublicationAlone, TheDelayFollowsTheEnvironmentAndTheCameraTravelOverLivePages)
+TEST(ScenePublicationAlone, TheDelayFollowsATestsSettingAndTheCameraTravelOverLivePages)
 {
     struct Row {
         const char* name;
-        std::map<std::string, std::string> environment;
+        std::chrono::nanoseconds testDelay;
         bool pacesPages;
         // The last publication this long ago, then a travel of `travel` from now.
         std::optional<std::chrono::nanoseconds> publishedAgo;
         std::chrono::nanoseconds travel;
         std::chrono::nanoseconds delay;
     };
-    const std::map<std::string, std::string> testDelay{{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "40"}};
     const Row rows[] = {
-        {"one interval by default", {}, false, std::nullopt, 0ns, interval},
-        {"a test delay", testDelay, false, std::nullopt, 0ns, 40ms},
-        {"a test delay wins over the pace", testDelay, true, 3ms, 150ms, 40ms},
-        {"a test delay above a second is a second",
-            {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "5000"}}, false, std::nullopt, 0ns, 1s},
-        {"a delay with a unit is ignored", {{"PLENIX_TEST_MODE", "1"}, {"PLENIX_SCENE_RENDER_DELAY_MS", "12ms"}},
-            false, std::nullopt, 0ns, interval},
-        {"a delay outside test mode is ignored", {{"PLENIX_SCENE_RENDER_DELAY_MS", "40"}}, false, std::nullopt, 0ns,
-            interval},
-        {"a travel without live pages keeps the interval", {}, false, 3ms, 150ms, interval},
-        {"a travel over live pages keeps pace with the last publication", {}, true, 3ms, 150ms, interval - 3ms},
-        {"a publication overdue goes at once", {}, true, 20ms, 150ms, 0ns},
-        {"after the travel the interval again", {}, true, 3ms, 0ns, interval},
+        {"one interval by default", 0ns, false, std::nullopt, 0ns, interval},
+        {"a test delay", 40ms, false, std::nullopt, 0ns, 40ms},
+        {"a test delay wins over the pace", 40ms, true, 3ms, 150ms, 40ms},
+        {"a travel without live pages keeps the interval", 0ns, false, 3ms, 150ms, interval},
+        {"a travel over live pages keeps pace with the last publication", 0ns, true, 3ms, 150ms, interval - 3ms},
+        {"a publication overdue goes at once", 0ns, true, 20ms, 150ms, 0ns},
+        {"after the travel the interval again", 0ns, true, 3ms, 0ns, interval},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FakePublicationHost host;
-        host.environment = testing::environment(row.environment);
+        host.testDelay = row.testDelay;
         host.pacesPages = row.pacesPages;
         ScenePublication publication(host);
         if (row.publishedAgo) {

@@ -82,7 +82,7 @@ protected:
         int draws = 0;
         while (plenix_needs_service(handle) && draws < limit) {
             EXPECT_TRUE(plenix_draw(handle)) << "draw " << draws;
-            clock += 1.0 / 120;
+            clock.advance(drawInterval);
             ++draws;
         }
         return draws;
@@ -91,7 +91,8 @@ protected:
     // Draws for `seconds` of the renderer's clock, whether or not it asks for service.
     void drawFor(double seconds)
     {
-        for (const double end = clock + seconds; clock < end; clock += 1.0 / 120)
+        const auto end = clock.now() + std::chrono::duration_cast<plenix::platform::Duration>(std::chrono::duration<double>(seconds));
+        for (; clock.now() < end; clock.advance(drawInterval))
             EXPECT_TRUE(plenix_draw(handle));
     }
 
@@ -515,7 +516,7 @@ TEST_F(GlDrawTest, ARefusedObservationStillPresentsAndStopsLaterDraws)
     for (int i = 0; i < 100 && plenix_statistics(handle).failure == 0; ++i) {
         rendered = plenix_statistics(handle).rendered;
         EXPECT_TRUE(plenix_draw(handle));
-        clock += 1.0 / 120;
+        clock.advance(drawInterval);
     }
     EXPECT_EQ(plenix_statistics(handle).failure, 8u) << "once the page shows, its observation is refused";
     EXPECT_EQ(plenix_statistics(handle).rendered, rendered + 1) << "presented all the same";
@@ -557,7 +558,7 @@ TEST_F(GlDrawTest, PressureHoldsFinishedWorkForSixtyDraws)
     const auto drawChanged = [&] {
         plenix_scene_submit(handle, scene.get(), &configuration);
         EXPECT_TRUE(plenix_draw(handle));
-        clock += 1.0 / 120;
+        clock.advance(drawInterval);
     };
     for (int i = 0; i < 1000 && plenix_statistics(handle).rendered < 30; ++i)
         drawChanged();
@@ -677,7 +678,7 @@ TEST_F(GlDrawTest, AChildOutputDrawsAsAMainOutputOfItsSize)
     handle = plenix_create(&aloneLayer, plenix::gpu::testing::observeAll, nullptr);
     ASSERT_NE(handle, nullptr);
     renderer = plenix::renderer::fromHandle(handle);
-    renderer->setClock([this] { return clock; });
+    renderer->setClock(clock);
     plenix_scene_submit(handle, scene.get(), &small);
     drawUntilSettled();
     const auto expected = context->read(*alone);

@@ -46,7 +46,8 @@ protected:
         handle = plenix_create(&layer, observe, present);
         ASSERT_NE(handle, nullptr);
         renderer = plenix::renderer::fromHandle(handle);
-        renderer->setClock([this] { return clock; });
+        renderer->setClock(clock);
+        clock.advance(std::chrono::seconds(10));
     }
 
     GlTestContext* context = nullptr;
@@ -55,7 +56,9 @@ protected:
     PlenixGlLayer layer{};
     PlenixRenderer* handle = nullptr;
     plenix::renderer::Renderer* renderer = nullptr;
-    double clock = 10;
+    // The renderer's clock, at 10 s once made, and one draw's step of it.
+    plenix::platform::FakeClock clock;
+    static constexpr auto drawInterval = std::chrono::nanoseconds(1'000'000'000 / 120);
 };
 
 } // namespace plenix::gpu::testing

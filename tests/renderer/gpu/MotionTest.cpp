@@ -246,7 +246,8 @@ protected:
     void SetUp() override
     {
         PageFixture::SetUp();
-        renderer->setClock([this] { return clock; });
+        renderer->setClock(clock);
+        clock.advance(std::chrono::seconds(10));
         plenix::scene::Frame frame;
         frame.id = 1;
         frame.bounds = {100, 100, 400, 300};
@@ -255,7 +256,7 @@ protected:
         ASSERT_TRUE(scene.scene.insert(frame).has_value());
     }
 
-    double clock = 10;
+    plenix::platform::FakeClock clock;
     PlenixScene scene{plenix::scene::Scene::empty(3)};
 };
 
@@ -269,7 +270,7 @@ TEST_F(FocusExportTest, TheFirstPresentedSampleStartsTheClock)
     EXPECT_FALSE(plenix_resolve_first_focus_sample(handle, nullptr, 7, true));
     EXPECT_TRUE(plenix_resolve_first_focus_sample(handle, displayed, 7, false)) << "not presented: the clock still waits";
     EXPECT_EQ(renderer->lockState()->focus_travel->awaiting, 7u);
-    clock = 10.5;
+    clock.advance(std::chrono::milliseconds(500));
     EXPECT_TRUE(plenix_resolve_first_focus_sample(handle, displayed, 7, true));
     {
         auto state = renderer->lockState();

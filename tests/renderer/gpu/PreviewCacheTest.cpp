@@ -267,6 +267,84 @@ TEST_F(PreviewCacheTest, RoomNeverEvictsAHeldImageAndHonoursPins)
     EXPECT_FALSE(cache->contains(loose));
 }
 
+// Touches repeated in list order leave the list as it is, so the recency order is checked
+// against a plain list after every step, through runs that repeat, break, touch one entry
+// twice, and are cut by an insert, a re-insert or an eviction from the old end.
+TEST_F(PreviewCacheTest, RecencyFollowsEveryTouchInAnyOrder)
+{
+    enum class Op : std::uint8_t { Touch, Insert, Evict };
+    struct Step {
+        Op op;
+        std::uint32_t frame;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const auto touches = [](std::initializer_list<std::uint32_t> frames) {
+        std::vector<Step> steps;
+        for (const std::uint32_t frame : frames)
+            steps.push_back({Op::Touch, frame});
+        return steps;
+    };
+    const auto joined = [](std::vector<std::vector<Step>> parts) {
+        std::vector<Step> steps;
+        for (const auto& part : parts)
+            steps.insert(steps.end(), part.begin(), part.end());
+        return steps;
+    };
+    const Case cases[] = {
+        {"the same order twice", joined({touches({0, 1, 2, 3, 4, 5}), touches({0, 1, 2, 3, 4, 5})})},
+        {"a run over part of the list", joined({touches({2, 3, 4}), touches({2, 3, 4}), touches({0})})},
+        {"a run broken halfway", joined({touches({0, 1, 2, 3}), touches({0, 1, 5, 2, 3})})},
+        {"the newest touched again", touches({5, 5, 4, 4, 5})},
+        {"one entry twice in a run", touches({1, 2, 1, 3, 2})},
+        {"reverse order", joined({touches({5, 4, 3, 2, 1, 0}), touches({5, 4, 3, 2, 1, 0})})},
+        {"a run cut by an insert", joined({touches({0, 1, 2}), {{Op::Insert, 6}}, touches({3, 4})})},
+        {"a run cut by a re-insert", joined({touches({1, 2, 3}), {{Op::Insert, 2}}, touches({3, 4, 1})})},
+        {"a run cut by evicting the oldest", joined({touches({1, 2, 3}), {{Op::Evict, 0}}, touches({4, 1, 2})})},
+        {"evictions after a run", joined({touches({3, 4, 5}), {{Op::Evict, 0}}, {{Op::Evict, 0}}, touches({3})})},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto cache = make();
+        const auto keyOf = [](std::uint32_t frame) { return PreviewKey{sceneHandle, frame, 1, 64, 64, 40}; };
+        std::vector<PreviewKey> model;
+        for (std::uint32_t frame = 0; frame < 6; ++frame) {
+            cache->insert(keyOf(frame), imageOf(0));
+            model.push_back(keyOf(frame));
+        }
+        for (const Step& step : row.steps) {
+            const PreviewKey key = keyOf(step.frame);
+            if (step.op == Op::Evict) {
+                // The oldest entry goes: room with nothing to spare and one step.
+                cache->charge(1);
+                std::uint64_t allowance = 1;
+                cache->reset_eviction_steps();
+                cache->room(0, 0, allowance);
+                model.erase(model.begin());
+                continue;
+            }
+            std::erase(model, key);
+            model.push_back(key);
+            if (step.op == Op::Insert)
+                cache->insert(key, imageOf(0));
+            else
+                cache->touch(key);
+            ASSERT_EQ(cache->recency(), model);
+        }
+        // What room() takes as the oldest follows the same order.
+        while (!model.empty()) {
+            std::uint64_t allowance = 1;
+            cache->reset_eviction_steps();
+            cache->charge(1);
+            cache->room(0, 0, allowance);
+            model.erase(model.begin());
+            ASSERT_EQ(cache->recency(), model);
+        }
+    }
+}
+
 TEST_F(PreviewCacheTest, SixteenStepsPerCallThenDeferred)
 {
     auto cache = make();

@@ -5,6 +5,7 @@
 #include "HeaderTestSupport.h"
 
 #include <QAccessible>
+#include <QDateTime>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,12 @@ using testing::readColour;
 const LoadingColours colours {QColor(0, 200, 0), QColor(255, 0, 0)};
 constexpr int W = 200;
 constexpr int H = 20;
+
+// A shimmer clock that reads `t` seconds on a fake clock that stays put.
+ShimmerClock standingAt(const platform::FakeClock& clock, double t)
+{
+    return {&clock, t - std::chrono::duration<double>(clock.now().time_since_epoch()).count()};
+}
 
 // The widget drawn over white, so that what it leaves clear reads white.
 QImage grabbed(QWidget& widget)
@@ -83,7 +90,8 @@ TEST(LoadingVisualsTest, TheShimmerBandFollowsTheClock)
     };
     for (const Case& c : {Case {1.7 * 1000.5, 0.5}, Case {1.7 * 1000, -0.34}}) {
         SCOPED_TRACE(c.t);
-        WebFrameShimmer shimmer(ink, Qt::white, nullptr, [t = c.t] { return t; });
+        const platform::FakeClock clock;
+        WebFrameShimmer shimmer(ink, Qt::white, nullptr, standingAt(clock, c.t));
         shimmer.resize(W, H);
         const QImage image = grabbed(shimmer);
         testing::saveArtifact(image, QStringLiteral("shimmer-%1").arg(c.centre));
@@ -104,13 +112,22 @@ TEST(LoadingVisualsTest, TheShimmerBandFollowsTheClock)
     }
 }
 
+// The system clock is the steady clock set to the seconds since 1 January 2001, so every shimmer's
+// phase is the wall clock's, as before; a sign or epoch slip would put it years away.
+TEST(LoadingVisualsTest, TheSystemShimmerClockReadsTheSecondsSinceTheReferenceDate)
+{
+    const double wall = double(QDateTime::currentMSecsSinceEpoch()) / 1000 - 978'307'200;
+    EXPECT_NEAR(systemShimmerClock().seconds(), wall, 60);
+}
+
 TEST(LoadingVisualsTest, TheFocusBackdropIsOneElementWithAFillAndAShimmerUnlessReduced)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         QWidget host;
-        auto* background = new FocusLoadingBackground(colours, reduced, &host, [] { return 1.7 * 1000.5; });
+        const platform::FakeClock clock;
+        auto* background = new FocusLoadingBackground(colours, reduced, &host, standingAt(clock, 1.7 * 1000.5));
         background->resize(W, H);
         host.resize(W, H);
         host.show();

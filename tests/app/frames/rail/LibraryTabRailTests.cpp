@@ -41,9 +41,9 @@ TEST_F(LibraryTabRailTest, ReadsTheSessionsSelectionTargetsHandlesAndMarks)
     session().unreadTabs().admit(page);
     EXPECT_TRUE((*library.unread())[page.id]) << "the rows read the session's own marks";
 
-    session().pendingBookmark = library::PlenixLibrarySession::PendingBookmark {{3, 1}, false};
+    library::PlenixLibrarySessionTestAccess::setPendingBookmark(session(), library::PlenixLibrarySession::PendingBookmark {{3, 1}, false});
     library.cancelPendingBookmark();
-    EXPECT_FALSE(session().pendingBookmark);
+    EXPECT_FALSE(session().pendingBookmark());
 
     // A tab without a live page is revealed on the board, with the rail's insets.
     bridge().events.clear();

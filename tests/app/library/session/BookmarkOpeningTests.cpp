@@ -57,9 +57,9 @@ namespace {
         open(news);
         open(news); // already under way
         EXPECT_EQ(made(), (std::vector<std::string> {"adjacent 1 88 32", "prepare 10 [https://news.test/]"}));
-        ASSERT_TRUE(session().pendingBookmark);
-        EXPECT_TRUE(session().pendingBookmark->newFrame);
-        EXPECT_TRUE(session().pendingBookmark->ownsPreparation);
+        ASSERT_TRUE(session().pendingBookmark());
+        EXPECT_TRUE(session().pendingBookmark()->newFrame);
+        EXPECT_TRUE(session().pendingBookmark()->ownsPreparation);
 
         // Another presentation takes the first open's frame back first.
         bridge().events.clear();
@@ -69,8 +69,8 @@ namespace {
         // The page exists: the frame is adopted as a tab and revealed.
         bridge().events.clear();
         session().receive(created(11, 90));
-        EXPECT_FALSE(session().pendingBookmark);
-        ASSERT_TRUE(session().frameTargets.size() >= 2u);
+        EXPECT_FALSE(session().pendingBookmark());
+        ASSERT_TRUE(heldFrames(session()).frameTargets.size() >= 2u);
         const auto adopted = session().record({3, 11});
         ASSERT_TRUE(adopted);
         EXPECT_EQ(adopted->content, FrameContent::webpage("https://news.test/"));
@@ -87,8 +87,8 @@ namespace {
         bridge().infos[3].closing = true;
         open(news);
         EXPECT_EQ(made(), (std::vector<std::string> {"prepare 2 [https://news.test/]"}));
-        ASSERT_TRUE(session().pendingBookmark);
-        EXPECT_FALSE(session().pendingBookmark->newFrame);
+        ASSERT_TRUE(session().pendingBookmark());
+        EXPECT_FALSE(session().pendingBookmark()->newFrame);
         // Cancelling retires only the page the open prepared.
         bridge().residentPages[2] = 77;
         session().cancelPendingBookmark();
@@ -99,7 +99,7 @@ namespace {
         session().navigation({3, 2}).page = 77;
         open(news);
         EXPECT_EQ(made(), (std::vector<std::string> {"revealTab 2"}));
-        EXPECT_FALSE(session().pendingBookmark);
+        EXPECT_FALSE(session().pendingBookmark());
 
         // The selected frame wins over the tabs; in focus mode on that very frame nothing happens.
         frame({3, 1}, FrameContent::webpage("https://news.test/"), "Selected");
@@ -150,7 +150,7 @@ namespace {
             Fresh t;
             row.arrange(t);
             t.open(row.bookmark, row.presentation);
-            EXPECT_FALSE(t.session().pendingBookmark);
+            EXPECT_FALSE(t.session().pendingBookmark());
             EXPECT_EQ(t.session().operationError.peek(), row.error);
             // Nothing stays on the board: a frame placed for the open was removed again.
             const auto made = t.made();
@@ -183,11 +183,11 @@ namespace {
             SCOPED_TRACE(row.name);
             Fresh t;
             t.open(t.news);
-            ASSERT_TRUE(t.session().pendingBookmark);
+            ASSERT_TRUE(t.session().pendingBookmark());
             row.change(t);
             t.bridge().events.clear();
             t.session().receive(created(10, 90));
-            EXPECT_FALSE(t.session().pendingBookmark);
+            EXPECT_FALSE(t.session().pendingBookmark());
             EXPECT_EQ(t.session().operationError.peek(), row.error);
             const auto made = t.made();
             EXPECT_EQ(std::find(made.begin(), made.end(), "removeFrame 10") == made.end(), row.shown);
@@ -217,7 +217,7 @@ namespace {
             t.open(t.news);
             t.bridge().inputFocused = row.pageInput;
             t.session().interruptBookmarkOpen(row.event);
-            EXPECT_EQ(!t.session().pendingBookmark, row.interrupts);
+            EXPECT_EQ(!t.session().pendingBookmark(), row.interrupts);
             const auto made = t.made();
             EXPECT_EQ(std::find(made.begin(), made.end(), "removeFrame 10") != made.end(), row.interrupts);
         }

@@ -12,7 +12,7 @@ namespace {
 
     Incident incidentOf(const PlenixLibrarySession& s)
     {
-        return Incident(s.incidentConnectors.begin(), s.incidentConnectors.end());
+        return Incident(s.frames().incidentConnectors().begin(), s.frames().incidentConnectors().end());
     }
 
     class BranchConnectorsTest : public ::testing::Test, public NavigatingWindow {
@@ -24,52 +24,16 @@ namespace {
         const Identity<FrameTag> a, b, c;
     };
 
-    TEST_F(BranchConnectorsTest, TheMapsKeepEveryConnectorUnderItsChildAndBothEnds)
-    {
-        auto& s = session();
-        s.retainConnector(edge(a, b));
-        s.retainConnector(edge(b, c));
-        EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b, c}}, {c, {c}}}));
-        // Retained again, as when the plenix opens once more.
-        s.retainConnector(edge(b, c));
-        EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b, c}}, {c, {c}}}));
-        EXPECT_EQ(s.connectors.size(), 2u);
-        s.removeConnectors(b);
-        EXPECT_TRUE(s.connectors.empty());
-        EXPECT_TRUE(s.incidentConnectors.empty());
-
-        s.retainConnector(edge(a, b));
-        s.retainConnector(edge(a, c));
-        s.removeConnectors(c);
-        EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b}}}));
-        ASSERT_EQ(s.connectors.size(), 1u);
-        EXPECT_EQ(s.connectors.at(b), edge(a, b));
-    }
-
-    TEST_F(BranchConnectorsTest, AChildJoinedToANewOriginKeepsItsConnectorWhenTheOldOriginGoes)
-    {
-        auto& s = session();
-        s.retainConnector(edge(a, c));
-        s.retainConnector(edge(b, c, 2));
-        EXPECT_EQ(incidentOf(s), (Incident {{b, {c}}, {c, {c}}}));
-        s.removeConnectors(a);
-        ASSERT_EQ(s.connectors.size(), 1u);
-        EXPECT_EQ(s.connectors.at(c), edge(b, c, 2));
-        s.removeConnectors(b);
-        EXPECT_TRUE(s.connectors.empty());
-        EXPECT_TRUE(s.incidentConnectors.empty());
-    }
-
     TEST_F(BranchConnectorsTest, RemovingAFrameWithoutConnectorsDropsOnlyItsRootAndDeferredEntries)
     {
         auto& s = session();
         s.retainConnector(edge(a, b));
         s.tidyRoots.set({c, a});
-        s.deferredRoots.insert_or_assign(c, a);
-        s.deferredRoots.insert_or_assign(b, a);
+        heldFrames(s).deferredRoots.insert_or_assign(c, a);
+        heldFrames(s).deferredRoots.insert_or_assign(b, a);
         s.removeConnectors(c);
         EXPECT_EQ(s.tidyRoots.peek(), (std::set<Identity<FrameTag>> {a}));
-        EXPECT_EQ(s.deferredRoots.size(), 1u);
+        EXPECT_EQ(heldFrames(s).deferredRoots.size(), 1u);
         EXPECT_EQ(incidentOf(s), (Incident {{a, {b}}, {b, {b}}}));
     }
 
@@ -81,7 +45,7 @@ namespace {
         EXPECT_TRUE(s.connectActiveEndpoints(edge(origin.id, child.id, 5)));
         EXPECT_EQ(bridge().drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 5}}));
 
-        s.records.at({3, 1}).archivedAt = Date {};
+        heldFrames(s).records.at({3, 1}).archivedAt = Date {};
         EXPECT_TRUE(s.connectActiveEndpoints(edge(origin.id, child.id, 6)));
         EXPECT_EQ(bridge().drawn.size(), 1u);
 
@@ -109,9 +73,9 @@ namespace {
         } refusals[] = {
             {"editing refused", [](KeepWindow& t) { t.session().ready.set(false); }},
             {"branch edits suspended", [](KeepWindow& t) { t.session().setSuspendsBranchEdits(true); }},
-            {"no record", [](KeepWindow& t) { t.session().records.erase({3, 1}); }},
+            {"no record", [](KeepWindow& t) { heldFrames(t.session()).records.erase({3, 1}); }},
             {"another plenix selected", [](KeepWindow& t) { t.session().selected.set(t.other); }},
-            {"archived", [](KeepWindow& t) { t.session().records.at({3, 1}).archivedAt = Date {}; }},
+            {"archived", [](KeepWindow& t) { heldFrames(t.session()).records.at({3, 1}).archivedAt = Date {}; }},
             {"not the selected frame", [](KeepWindow& t) { t.bridge().selection.frameID = 2; }},
         };
         for (const auto& row : refusals) {
@@ -129,7 +93,7 @@ namespace {
         EXPECT_FALSE(s.keepsBranchTidy({3, 1}));
         s.setKeepsBranchTidy(true, {3, 1});
         EXPECT_TRUE(s.keepsBranchTidy({3, 1}));
-        EXPECT_EQ(s.records.at({3, 1}).keepsBranchTidy, true);
+        EXPECT_EQ(heldFrames(s).records.at({3, 1}).keepsBranchTidy, true);
         ASSERT_EQ(s.saveQueue().pending().size(), 1u);
         const auto queued = s.saveQueue().pending().begin()->second.sequence;
 
@@ -138,12 +102,12 @@ namespace {
 
         const auto child = frame({3, 2}, FrameContent::webpage("https://b.test/"));
         s.retainConnector(FrameConnector {shown, root.id, child.id, 1});
-        s.deferredRoots.insert_or_assign(child.id, root.id);
+        heldFrames(s).deferredRoots.insert_or_assign(child.id, root.id);
         bridge().events.clear();
         s.setKeepsBranchTidy(false, {3, 1});
         EXPECT_FALSE(s.keepsBranchTidy({3, 1}));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"retireAutomaticTidy 1 3"}));
-        EXPECT_TRUE(s.deferredRoots.empty());
+        EXPECT_TRUE(heldFrames(s).deferredRoots.empty());
         EXPECT_GT(s.saveQueue().pending().begin()->second.sequence, queued);
         EXPECT_FALSE(s.keepsBranchTidy({9, 9})) << "no record";
     }
@@ -205,7 +169,7 @@ namespace {
 
     TEST_F(BranchTidyTest, ABranchWithoutMovesIsAlreadyTidyAndLeavesNoUndo)
     {
-        session().deferredRoots.insert_or_assign(c.id, a.id);
+        heldFrames(session()).deferredRoots.insert_or_assign(c.id, a.id);
         tidy().tidyBranch(a.id, undo, notices);
         ASSERT_EQ(bridge().plans.size(), 1u);
         EXPECT_EQ(bridge().plans[0].root, 1u);
@@ -215,7 +179,7 @@ namespace {
         EXPECT_TRUE(bridge().applied.empty());
         main.runUntilIdle();
         EXPECT_FALSE(undo->canUndo());
-        EXPECT_TRUE(session().deferredRoots.empty());
+        EXPECT_TRUE(heldFrames(session()).deferredRoots.empty());
 
         tidy().tidyBranch(a.id, undo, notices);
         tidy().tidyBranch(a.id, undo, notices);
@@ -341,25 +305,25 @@ namespace {
         main.runUntilIdle();
         EXPECT_EQ(notices->texts, (std::vector<std::string> {"tidied"}));
         ASSERT_EQ(bridge().applied.size(), 1u);
-        EXPECT_EQ(session().records.at({3, 3}).placement.x, 800);
+        EXPECT_EQ(heldFrames(session()).records.at({3, 3}).placement.x, 800);
         ASSERT_TRUE(undo->canUndo());
         EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
-        const auto* first = session().branchUndoTargets.at(0).get();
+        const auto* first = session().branchUndoTargets().at(0).get();
 
         undo->undo();
         ASSERT_EQ(bridge().applied.size(), 2u);
         EXPECT_EQ(bridge().applied[1].first,
             (std::vector<BranchFrameMove> {{2, 400, 10, 0, 0}, {3, 800, 20, 0, 0}}));
-        EXPECT_EQ(session().records.at({3, 3}).placement.x, 0);
+        EXPECT_EQ(heldFrames(session()).records.at({3, 3}).placement.x, 0);
         EXPECT_EQ(undo->redoActionName(), "Tidy Branch");
-        ASSERT_EQ(session().branchUndoTargets.size(), 1u);
-        EXPECT_NE(session().branchUndoTargets[0].get(), first);
+        ASSERT_EQ(session().branchUndoTargets().size(), 1u);
+        EXPECT_NE(session().branchUndoTargets()[0].get(), first);
 
         undo->redo();
         ASSERT_EQ(bridge().applied.size(), 3u);
         EXPECT_EQ(bridge().applied[2].first, bridge().applied[0].first);
         EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
-        EXPECT_EQ(session().branchUndoTargets.size(), 1u);
+        EXPECT_EQ(session().branchUndoTargets().size(), 1u);
 
         // Undone while another plenix is shown, the step moves nothing, leaves no redo and stays
         // to be undone once the plenix is back.
@@ -370,22 +334,22 @@ namespace {
         main.runUntilIdle();
         ASSERT_TRUE(undo->canUndo());
         EXPECT_EQ(undo->undoActionName(), "Tidy Branch");
-        EXPECT_EQ(session().branchUndoTargets.size(), 1u);
+        EXPECT_EQ(session().branchUndoTargets().size(), 1u);
         session().selected.set(shown);
         undo->undo();
         ASSERT_EQ(bridge().applied.size(), 4u);
         EXPECT_EQ(bridge().applied[3].first, bridge().applied[1].first);
-        EXPECT_EQ(session().records.at({3, 3}).placement.x, 0);
+        EXPECT_EQ(heldFrames(session()).records.at({3, 3}).placement.x, 0);
         EXPECT_EQ(undo->redoActionName(), "Tidy Branch");
 
         // A frame of the branch that has closed can never move back: the step goes.
         undo->redo();
         ASSERT_EQ(bridge().applied.size(), 5u);
-        session().frameTargets.erase(c.id);
+        heldFrames(session()).frameTargets.erase(c.id);
         undo->undo();
         main.runUntilIdle();
         EXPECT_EQ(bridge().applied.size(), 5u);
-        EXPECT_TRUE(session().branchUndoTargets.empty());
+        EXPECT_TRUE(session().branchUndoTargets().empty());
         EXPECT_FALSE(undo->canUndo());
     }
 
@@ -398,7 +362,7 @@ namespace {
         const auto bKey = session().recordKey(b.id.rawValue);
         const auto cKey = session().recordKey(c.id.rawValue);
         ASSERT_TRUE(tidy().applyBranch(movesOf({{&b, 40}, {&c, 80}}), shown, undo, nullptr));
-        const auto& record = session().records.at({3, 2});
+        const auto& record = heldFrames(session()).records.at({3, 2});
         EXPECT_EQ(record.placement, (Placement {40, 0, 500, 300, 9}));
         const auto geometry = session().saveQueue().pending().at(bKey);
         const auto number = session().saveQueue().recordEpochs().at(b.id.rawValue);
@@ -448,7 +412,7 @@ namespace {
             ASSERT_TRUE(tidy().applyBranch(moves, shown, undo, nullptr));
             main.runUntilIdle(); // each tidy its own step
         }
-        EXPECT_EQ(s.branchUndoTargets.size(), 64u);
+        EXPECT_EQ(s.branchUndoTargets().size(), 64u);
         int steps = 0;
         while (undo->canUndo() && steps < 100) {
             undo->undo();
@@ -463,12 +427,12 @@ namespace {
             const auto record = t.frame({3, frame}, FrameContent::webpage("https://m.test/"));
             many.push_back({record.id, 0, 0, 1, 1});
         }
-        t.session().branchUndoTargets = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {t.shown, t.undo, 32000, nullptr}),
+        t.session().branchUndoTargets() = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {t.shown, t.undo, 32000, nullptr}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {t.shown, t.undo, 700, nullptr})};
         ASSERT_TRUE(t.tidy().applyBranch(many, t.shown, t.undo, nullptr));
-        ASSERT_EQ(t.session().branchUndoTargets.size(), 2u);
-        EXPECT_EQ(t.session().branchUndoTargets[0]->count, 700);
-        EXPECT_EQ(t.session().branchUndoTargets[1]->count, 100);
+        ASSERT_EQ(t.session().branchUndoTargets().size(), 2u);
+        EXPECT_EQ(t.session().branchUndoTargets()[0]->count, 700);
+        EXPECT_EQ(t.session().branchUndoTargets()[1]->count, 100);
     }
 
     TEST_F(BranchTidyTest, UndoBranchRunsOnlyTheNewestOfferOfTheSelectedPlenix)

@@ -91,7 +91,7 @@ namespace {
 
         // The page of a frame of the shown plenix publishes its title.
         const auto retitled = frameAt(7);
-        const auto target = opened.session().frameTargets.at(retitled);
+        const auto target = heldFrames(opened.session()).frameTargets.at(retitled);
         auto& info = opened.window->bridge.infos[target.frame];
         info.pageTitle = "Quarterly Zebra Report";
         info.captionAddress = "http://127.0.0.1/a";

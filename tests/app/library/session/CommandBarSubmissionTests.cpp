@@ -28,7 +28,7 @@ namespace {
         ASSERT_TRUE(session().submit({Intent::OpenURL {"example.com"}}, newTab(), true));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"createFrame 0 88 reduced", "frameInfo 10", "contentKind 1 10",
                                        "navigate 10 https://example.com"}));
-        EXPECT_EQ(session().records.at(FrameTarget {3, 10}).content, FrameContent::webpage("https://example.com"));
+        EXPECT_EQ(heldFrames(session()).records.at(FrameTarget {3, 10}).content, FrameContent::webpage("https://example.com"));
     }
 
     TEST_F(CheckedSubmission, ARevisitOpensOnlyForTheDocumentItWasSeenIn)
@@ -44,7 +44,7 @@ namespace {
         const auto outcome = session().submit({Intent::Revisit {elsewhere}}, newTab(), true);
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().message, "This visit is no longer in this session’s history.");
-        EXPECT_TRUE(session().records.empty());
+        EXPECT_TRUE(heldFrames(session()).records.empty());
 
         ASSERT_TRUE(session().submit({Intent::Revisit {visit}}, newTab(), true));
         EXPECT_EQ(bridge().events.back(), "navigate 10 https://seen.test/page");
@@ -78,7 +78,7 @@ namespace {
             ASSERT_FALSE(outcome) << row.message;
             EXPECT_EQ(outcome.error().message, row.message);
         }
-        EXPECT_EQ(session().records.size(), 1u);
+        EXPECT_EQ(heldFrames(session()).records.size(), 1u);
     }
 
 } // namespace

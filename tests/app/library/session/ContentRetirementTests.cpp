@@ -28,7 +28,7 @@ namespace {
 
     TEST_F(ContentRetirementTest, ViewersTearingDownAndTheLibraryOpeningAreAwaitedEvery20Milliseconds)
     {
-        session().retiring.push_back(std::make_shared<MediaRuntime>());
+        session().retiring().push_back(std::make_shared<MediaRuntime>());
         PlenixLibrarySessionTestAccess::setOpening(session(), true);
         finish();
         EXPECT_EQ(finished, 0);
@@ -41,7 +41,7 @@ namespace {
         main.runUntilIdle();
         EXPECT_EQ(finished, 0);
         EXPECT_TRUE(joined());
-        session().retiring.clear();
+        session().retiring().clear();
         clock.advance(std::chrono::milliseconds(19));
         main.runUntilIdle();
         EXPECT_EQ(finished, 0);

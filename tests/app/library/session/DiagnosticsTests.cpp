@@ -32,7 +32,7 @@ namespace {
         {
             session().enqueue(std::move(change), key);
             session().save();
-            window.clock += took;
+            window.clock.advance(took);
             store->answer();
         }
 
@@ -70,9 +70,9 @@ namespace {
         session().enqueue(LibraryChange::frame(second), SaveKey::record(second.id.rawValue, 0));
         for (const auto& lease : {Identity<AssetTag> {}, Identity<AssetTag> {}})
             session().saveQueue().holdAsset(SaveKey::record(second.id.rawValue, 0), lease);
-        session().records.emplace(FrameTarget {3, 1}, first);
-        session().records.emplace(FrameTarget {3, 2}, second);
-        session().resident.insert(plenix);
+        heldFrames(session()).records.emplace(FrameTarget {3, 1}, first);
+        heldFrames(session()).records.emplace(FrameTarget {3, 2}, second);
+        session().resident().insert(plenix);
         session().setActivityCounts([] {
             PlenixLibrarySession::ActivityCounts counts;
             counts.historyEntries = 5;

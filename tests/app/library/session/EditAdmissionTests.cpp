@@ -10,9 +10,9 @@ namespace {
 
         void fillRecords(std::size_t count)
         {
-            session().records.clear();
+            heldFrames(session()).records.clear();
             for (std::size_t frame = 1; frame <= count; ++frame)
-                session().records.emplace(FrameTarget {3, frame}, FrameRecord {});
+                heldFrames(session()).records.emplace(FrameTarget {3, frame}, FrameRecord {});
         }
         // `count` distinct keys, each a removal queued now.
         void queueKeys(std::size_t count)
@@ -63,7 +63,7 @@ namespace {
     {
         fillRecords(32767);
         EXPECT_TRUE(session().canEdit());
-        session().records.emplace(FrameTarget {4, 1}, FrameRecord {});
+        heldFrames(session()).records.emplace(FrameTarget {4, 1}, FrameRecord {});
         EXPECT_FALSE(session().canEdit());
     }
 
@@ -89,12 +89,12 @@ namespace {
     TEST_F(EditAdmissionTest, TwoSecondsOldIsNotDelayedAMomentMoreIs)
     {
         queueKeys(1);
-        window.clock += std::chrono::seconds(2);
+        window.clock.advance(std::chrono::seconds(2));
         session().updateSaveAge();
         EXPECT_FALSE(session().saveDelayed.peek());
         EXPECT_TRUE(session().canEdit());
 
-        window.clock += std::chrono::nanoseconds(1);
+        window.clock.advance(std::chrono::nanoseconds(1));
         session().updateSaveAge();
         EXPECT_TRUE(session().saveDelayed.peek());
         EXPECT_FALSE(session().canEdit());
@@ -113,7 +113,7 @@ namespace {
         queueKeys(1);
         session().persistenceError.set("Could not save: disk I/O error");
         session().status.set("Unsaved changes");
-        window.clock += std::chrono::seconds(3);
+        window.clock.advance(std::chrono::seconds(3));
         session().updateSaveAge();
         EXPECT_TRUE(session().saveDelayed.peek());
         EXPECT_EQ(session().status.peek(), "Unsaved changes");

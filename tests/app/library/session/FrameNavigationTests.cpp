@@ -49,12 +49,12 @@ namespace {
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"createFrame 0 88 reduced", "frameInfo 10", "contentKind 1 10",
                                        "navigate 10 https://example.com/"}));
         const FrameTarget target {3, 10};
-        ASSERT_TRUE(session().records.contains(target));
-        const auto& record = session().records.at(target);
+        ASSERT_TRUE(heldFrames(session()).records.contains(target));
+        const auto& record = heldFrames(session()).records.at(target);
         EXPECT_EQ(record.content, FrameContent::webpage("https://example.com/"));
         EXPECT_EQ(record.plenix, shown);
         EXPECT_EQ(record.historyEntry, std::nullopt);
-        EXPECT_EQ(session().frameTargets.at(record.id), target);
+        EXPECT_EQ(heldFrames(session()).frameTargets.at(record.id), target);
         EXPECT_EQ(session().frameCount.peek(), 1);
         ASSERT_EQ(window->tabs.appended.size(), 1u);
         EXPECT_TRUE(window->tabs.appended[0].select);
@@ -98,7 +98,7 @@ namespace {
                 : std::string("example.com");
             const auto target = row.onOther ? Target {Target::NewTab {t.other}} : t.newTab();
             EXPECT_EQ(t.failureOf(t.session().submit(openURL(text), target, false)), row.message);
-            EXPECT_TRUE(t.session().records.empty());
+            EXPECT_TRUE(heldFrames(t.session()).records.empty());
             EXPECT_TRUE(t.session().saveQueue().pending().empty());
             const auto& events = t.bridge().events;
             EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto& e) { return e.starts_with("navigate"); }), 0);
@@ -116,7 +116,7 @@ namespace {
         ASSERT_TRUE(session().submit(openURL("example.com/page"), replacing(image), false));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"frameInfo 1", "selectFrame 1", "contentKind 1 1",
                                        "navigate 1 https://example.com/page", "activateFrame 1"}));
-        const auto& history = session().navigationStates.at({3, 1})->history;
+        const auto& history = session().navigationStates().at({3, 1})->history;
         ASSERT_EQ(history.order.size(), 1u);
         const auto& entry = history.entries.at(history.order[0]);
         EXPECT_EQ(entry.order, 0);
@@ -126,7 +126,7 @@ namespace {
         EXPECT_EQ(entry.artifact, image.artifact);
         EXPECT_EQ(entry.reloadable, std::nullopt);
         EXPECT_EQ(history.current, entry.id);
-        EXPECT_EQ(session().records.at({3, 1}).historyEntry, entry.id);
+        EXPECT_EQ(heldFrames(session()).records.at({3, 1}).historyEntry, entry.id);
         ASSERT_EQ(session().saveQueue().pending().size(), 1u);
         const auto* queued = std::get_if<LibraryChange::Navigation>(&session().saveQueue().pending().begin()->second.change.value);
         ASSERT_NE(queued, nullptr);
@@ -137,7 +137,7 @@ namespace {
 
         // A second load of the same frame adds no entry of its own.
         ASSERT_TRUE(session().submit(openURL("example.org"), replacing(image), false));
-        EXPECT_EQ(session().navigationStates.at({3, 1})->history.order.size(), 1u);
+        EXPECT_EQ(session().navigationStates().at({3, 1})->history.order.size(), 1u);
     }
 
     TEST_F(FrameNavigationTest, FramesThatCannotBePointedElsewhere)
@@ -149,9 +149,9 @@ namespace {
         video.kind = MediaKind::video;
         auto archived = frame({3, 1}, FrameContent::webpage("https://a.test/"));
         archived.archivedAt = Date {};
-        session().records.insert_or_assign({3, 1}, archived);
+        heldFrames(session()).records.insert_or_assign({3, 1}, archived);
         const auto archiving = frame({3, 2}, FrameContent::webpage("https://b.test/"));
-        session().pendingArchives[{3, 2}] = [] {};
+        heldFrames(session()).pendingArchives[{3, 2}] = [] {};
         const auto document = frame({3, 3}, FrameContent::media(pdf));
         const auto movie = frame({3, 4}, FrameContent::media(video));
         const auto elsewhere = frame({4, 1}, FrameContent::webpage("https://c.test/"));
@@ -190,7 +190,7 @@ namespace {
         seen.address = "https://seen.test/";
         const CommandBarIntent revisit {CommandBarIntent::Revisit {seen}};
         EXPECT_EQ(failureOf(session().submit(revisit, newTab(), false)), "This visit is no longer in this session’s history.");
-        EXPECT_TRUE(session().records.empty());
+        EXPECT_TRUE(heldFrames(session()).records.empty());
         feed().visits.push_back(seen);
         EXPECT_TRUE(session().submit(revisit, newTab(), false));
         EXPECT_EQ(bridge().events.back(), "navigate 10 https://seen.test/");
@@ -222,7 +222,7 @@ namespace {
         session().navigate("https://x.test/", {3, 1});
         session().navigate("https://x.test/", {3, 3}); // a live page needs no content kind
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"contentKind 1 1", "navigate 1 https://x.test/", "navigate 3 https://x.test/"}));
-        EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value());
+        EXPECT_FALSE(session().navigationStates().at({3, 1})->webTraversal.has_value());
         EXPECT_TRUE(session().saveQueue().pending().empty());
 
         // The development host loads through a history host once the frame has history.
@@ -230,7 +230,7 @@ namespace {
         bridge().events.clear();
         session().navigate("https://y.test/", {3, 2});
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"historyHost 2"}));
-        EXPECT_EQ(session().navigationStates.at({3, 2})->pendingURL, "https://y.test/");
+        EXPECT_EQ(session().navigationStates().at({3, 2})->pendingURL, "https://y.test/");
         EXPECT_EQ(session().saveQueue().pending().size(), 1u);
     }
 
@@ -262,19 +262,19 @@ namespace {
 
         EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, false));
         EXPECT_EQ(bridge().events.back(), "navigate 1 https://a.test/");
-        EXPECT_EQ(session().navigationStates.at({3, 1})->webTraversal,
+        EXPECT_EQ(session().navigationStates().at({3, 1})->webTraversal,
             (WebTraversal {WebTraversal::Kind::requested, reloadable.id}));
 
         const auto sent = bridge().events.size();
         EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
         EXPECT_EQ(bridge().events.size(), sent); // a form submission is never replayed
-        EXPECT_EQ(session().navigationStates.at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
-        EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value());
+        EXPECT_EQ(session().navigationStates().at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
+        EXPECT_FALSE(session().navigationStates().at({3, 1})->webTraversal.has_value());
 
         bridge().pageFactory = false;
         EXPECT_TRUE(session().traverseHistory(-2, {3, 1}, true));
         EXPECT_EQ(bridge().events.back(), "historyHost 1 preserving");
-        EXPECT_EQ(session().navigationStates.at({3, 1})->destination, reloadable.id);
+        EXPECT_EQ(session().navigationStates().at({3, 1})->destination, reloadable.id);
     }
 
     TEST_F(FrameNavigationTest, InteractionAndDownloadCancellation)
@@ -283,10 +283,10 @@ namespace {
         session().userInteracted(std::nullopt);
         EXPECT_EQ(session().activeMedia.peek(), std::nullopt);
         EXPECT_EQ(session().interactionRevision(), 1u);
-        EXPECT_TRUE(session().navigationStates.empty());
+        EXPECT_TRUE(session().navigationStates().empty());
         session().navigation({3, 1});
         session().userInteracted(FrameTarget {3, 1});
-        EXPECT_EQ(session().navigationStates.at({3, 1})->relatedFocusRevision, 2u);
+        EXPECT_EQ(session().navigationStates().at({3, 1})->relatedFocusRevision, 2u);
 
         session().cancelAcquisition({3, 1}); // no token
         EXPECT_TRUE(work.calls.empty());
@@ -306,10 +306,10 @@ namespace {
     {
         auto source = frame({3, 1}, FrameContent::webpage("https://a.test/file"), "Downloads");
         source.webpageCaption = SavedPageCaption {"https://a.test/file", "Files"};
-        session().records.insert_or_assign({3, 1}, source);
+        heldFrames(session()).records.insert_or_assign({3, 1}, source);
         frame({4, 1}, FrameContent::webpage("https://b.test/"));
         session().removeFromCatalog(other); // its frame stays loaded, its plenix has no position
-        ASSERT_TRUE(session().records.contains({4, 1}));
+        ASSERT_TRUE(heldFrames(session()).records.contains({4, 1}));
 
         const struct {
             const char* name;
@@ -337,11 +337,11 @@ namespace {
                 return holds;
             });
             if (!row.activates) {
-                EXPECT_FALSE(session().tabActivation);
+                EXPECT_FALSE(session().tabActivation());
                 continue;
             }
-            ASSERT_TRUE(session().tabActivation);
-            const auto& activation = *session().tabActivation;
+            ASSERT_TRUE(session().tabActivation());
+            const auto& activation = *session().tabActivation();
             const auto& shown = activation.tab.frame;
             EXPECT_EQ(shown.id, source.id);
             EXPECT_EQ(shown.plenix, source.plenix);
@@ -369,7 +369,7 @@ namespace {
         bridge().events.clear();
         // Without a check there is nothing to hold.
         session().returnToDownloadSource({3, 1}, {});
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_TRUE(bridge().events.empty());
         EXPECT_TRUE(session().saveQueue().pending().empty());
     }
@@ -398,13 +398,13 @@ namespace {
             for (std::size_t i = 0; i < row.viewers; ++i)
                 running[FrameTarget {3, i + 1}] = std::make_shared<Viewer>();
             session().media.set(std::move(running));
-            session().retiring.assign(row.retiring, std::make_shared<Viewer>());
-            session().acquisitions.clear();
+            session().retiring().assign(row.retiring, std::make_shared<Viewer>());
+            session().acquisitions().clear();
             for (std::size_t i = 0; i < row.downloads; ++i)
-                session().acquisitions["token-" + std::to_string(i)] = {};
-            session().imageDrop.reset();
+                session().acquisitions()["token-" + std::to_string(i)] = {};
+            session().setImageDrop({});
             if (row.drop)
-                session().imageDrop = PlenixLibrarySession::ImageDrop {"drop", FrameTarget {3, 1}};
+                session().setImageDrop(PlenixLibrarySession::ImageDrop {"drop", FrameTarget {3, 1}});
             EXPECT_EQ(session().mediaOwnerCount(), row.expected);
         }
 
@@ -443,12 +443,12 @@ namespace {
             state.history = FrameHistory({posted, current}, current.id);
             state.page = row.boundPage;
             state.error.set(std::nullopt);
-            session().tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
-            session().tabActivation->target = row.awaited;
-            session().tabActivation->page = row.awaitedPage;
+            session().tabActivation() = std::make_shared<PlenixLibrarySession::TabActivation>();
+            session().tabActivation()->target = row.awaited;
+            session().tabActivation()->page = row.awaitedPage;
             EXPECT_TRUE(session().traverseHistory(-1, {3, 1}, false));
-            EXPECT_EQ(session().navigationStates.at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
-            EXPECT_EQ(!session().tabActivation, row.ends);
+            EXPECT_EQ(session().navigationStates().at({3, 1})->error.peek(), PlenixLibrarySession::freshNavigationText);
+            EXPECT_EQ(!session().tabActivation(), row.ends);
             EXPECT_EQ(session().operationError.peek(),
                 row.ends ? std::optional<std::string>(PlenixLibrarySession::freshNavigationText) : std::nullopt);
             session().operationError.set(std::nullopt);

@@ -60,7 +60,7 @@ namespace {
         session.publishFrame(*first, {3, 7}, false);
 
         EXPECT_EQ(session.frameRecord(info(3, 7), page), std::nullopt); // already recorded
-        EXPECT_EQ(session.records.at({3, 7}), *first);
+        EXPECT_EQ(heldFrames(session).records.at({3, 7}), *first);
         EXPECT_EQ(session.frameRecord(info(9, 1), page), std::nullopt); // handle without identity
 
         session.temporaryPlenix.set(temporaryPlenix(background, shown));
@@ -69,8 +69,8 @@ namespace {
 
         window.bridge.geometry = {};
         EXPECT_EQ(session.frameRecord(info(4, 1), page), std::nullopt); // the view has no such frame
-        EXPECT_EQ(session.records.size(), 1u);
-        EXPECT_EQ(session.frameTargets.size(), 1u);
+        EXPECT_EQ(heldFrames(session).records.size(), 1u);
+        EXPECT_EQ(heldFrames(session).frameTargets.size(), 1u);
     }
 
     TEST_F(FramePublicationTest, PublishingOnTheSelectedAndOnAnotherPlenix)
@@ -92,7 +92,7 @@ namespace {
         EXPECT_EQ(window.feed->focusedFrames, (std::vector<Identity<FrameTag>> {onShown.id}));
         EXPECT_EQ(window.feed->focusedDestinations, (std::vector<std::optional<std::string>> {std::nullopt}));
         EXPECT_EQ(window.feed->frames, (std::vector<Identity<FrameTag>> {onBackground.id, onShown.id}));
-        EXPECT_EQ(session.frameTargets.at(onShown.id), (FrameTarget {3, 7}));
+        EXPECT_EQ(heldFrames(session).frameTargets.at(onShown.id), (FrameTarget {3, 7}));
 
         auto quiet = *session.frameRecord(info(3, 8), page);
         session.publishFrame(quiet, {3, 8}, false);
@@ -119,7 +119,7 @@ namespace {
         FrameRecord child;
         FrameRecord loose;
         const FrameConnector connector {shown, origin.id, child.id, 5};
-        session.connectors.emplace(child.id, connector);
+        heldFrames(session).connectors.emplace(child.id, connector);
         HistoryDelta delta;
         delta.removed.push_back(Identity<HistoryTag>());
 

@@ -67,8 +67,8 @@ struct Drops {
         ownWindow->session->ready.set(true);
         sourceRecord.plenix = plenix;
         attach(ownWindow->session, ownWindow->bridge, timers);
-        session->records[source] = sourceRecord;
-        session->frameTargets[sourceRecord.id] = source;
+        heldFrames(*session).records[source] = sourceRecord;
+        heldFrames(*session).frameTargets[sourceRecord.id] = source;
     }
     // A regular window over a real library with a stored plenix of one frame.
     explicit Drops(const std::string& name)
@@ -82,7 +82,7 @@ struct Drops {
         time = &opened->clock;
         EXPECT_TRUE(opened->select(plenixId(plenixB)));
         attach(opened->window->session, opened->bridge(), opened->timers);
-        for (const auto& [target, record] : session->records)
+        for (const auto& [target, record] : heldFrames(*session).records)
             if (record.id.text() == frame1) {
                 source = target;
                 sourceRecord = record;
@@ -132,7 +132,7 @@ TEST(ImageDropTest, APictureLandsNoEarlierThanTheFloorAsAConnectedFrameBesideIts
     Drops drops;
     const QByteArray bytes = picture();
     ASSERT_TRUE(drops.start(bytes));
-    ASSERT_TRUE(drops.session->imageDrop);
+    ASSERT_TRUE(drops.session->imageDrop());
     EXPECT_EQ(drops.session->mediaOwnerCount(), 1u) << "the drop holds media memory";
     EXPECT_EQ(drops.bridge->events.front(), "reserveLanding 20 88");
     // Decoded and landing, but not placed before 0.3 s have passed.
@@ -150,7 +150,7 @@ TEST(ImageDropTest, APictureLandsNoEarlierThanTheFloorAsAConnectedFrameBesideIts
     ASSERT_TRUE(drops.finish());
 
     EXPECT_EQ(drops.completes, 1);
-    EXPECT_FALSE(drops.session->imageDrop);
+    EXPECT_FALSE(drops.session->imageDrop());
     EXPECT_EQ(drops.bridge->placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{20, handle}}));
     EXPECT_EQ(drops.count("connect 1 20 1"), 1u);
     EXPECT_EQ(drops.count("publishPreview 20 160x120"), 1u);
@@ -167,7 +167,7 @@ TEST(ImageDropTest, APictureLandsNoEarlierThanTheFloorAsAConnectedFrameBesideIts
     ASSERT_TRUE(content->source.remote);
     EXPECT_EQ(content->source.remote->sourceFrame, drops.sourceRecord.id);
     EXPECT_EQ(record->sizedImageAsset, content->source.asset);
-    EXPECT_EQ(drops.session->connectors.at(record->id).origin, drops.sourceRecord.id);
+    EXPECT_EQ(heldFrames(*drops.session).connectors.at(record->id).origin, drops.sourceRecord.id);
     EXPECT_EQ(drops.session->navigation({handle, 20}).sourceFrame, drops.sourceRecord.id);
     EXPECT_EQ(drops.media->privateImages.at(content->source.asset), bytes);
     EXPECT_EQ(drops.drops->privateImageBytes(), bytes.size());
@@ -182,12 +182,12 @@ TEST(ImageDropTest, RefusalsSayWhyOnlyForABusyDropAndNeverComplete)
         std::optional<std::string_view> message;
     };
     const Case cases[] = {
-        {"a drop already running", [](Drops& drops) { drops.session->imageDrop = PlenixLibrarySession::ImageDrop {"other", {handle, 9}}; },
+        {"a drop already running", [](Drops& drops) { drops.session->setImageDrop(PlenixLibrarySession::ImageDrop {"other", {handle, 9}}); },
             ImageDrops::anotherImageText},
         {"four media owners",
             [](Drops& drops) {
                 for (int owner = 0; owner < 4; ++owner)
-                    drops.session->retiring.push_back(std::make_shared<MediaRuntime>());
+                    drops.session->retiring().push_back(std::make_shared<MediaRuntime>());
             },
             ImageDrops::anotherImageText},
         {"a full plenix", [](Drops& drops) { drops.ownWindow->tabs.entryTotal = 256; }, PlenixLibrarySession::fullText},
@@ -195,8 +195,8 @@ TEST(ImageDropTest, RefusalsSayWhyOnlyForABusyDropAndNeverComplete)
         {"focus mode", [](Drops& drops) { drops.bridge->overview = false; }, std::nullopt},
         {"another plenix selected",
             [](Drops& drops) { drops.session->selected.set(residentScene(*drops.session, "Other", handle + 1)); }, std::nullopt},
-        {"an archived source", [](Drops& drops) { drops.session->records[drops.source].archivedAt = Date {}; }, std::nullopt},
-        {"no source", [](Drops& drops) { drops.session->records.erase(drops.source); }, std::nullopt},
+        {"an archived source", [](Drops& drops) { heldFrames(*drops.session).records[drops.source].archivedAt = Date {}; }, std::nullopt},
+        {"no source", [](Drops& drops) { heldFrames(*drops.session).records.erase(drops.source); }, std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -281,7 +281,7 @@ TEST(ImageDropTest, CancellingTheRunningDropEndsItSilentlyOnceAndAnotherIdDoesNo
     EXPECT_EQ(drops.count("releaseLanding 20"), 1u);
     EXPECT_TRUE(drops.bridge->placed.empty());
     EXPECT_FALSE(drops.session->record({handle, 20}));
-    EXPECT_FALSE(drops.session->imageDrop);
+    EXPECT_FALSE(drops.session->imageDrop());
     EXPECT_EQ(drops.session->operationError.peek(), std::string("earlier"));
     EXPECT_TRUE(drops.media->privateImages.empty());
 }

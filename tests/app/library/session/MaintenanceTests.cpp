@@ -32,8 +32,8 @@ namespace {
             FrameRecord record;
             record.plenix = plenix;
             record.placement = {0, 0, 100, 100, 1};
-            session().records.insert_or_assign(FrameTarget {handle, frame}, record);
-            session().frameTargets.insert_or_assign(record.id, FrameTarget {handle, frame});
+            heldFrames(session()).records.insert_or_assign(FrameTarget {handle, frame}, record);
+            heldFrames(session()).frameTargets.insert_or_assign(record.id, FrameTarget {handle, frame});
             bridge().frames[frame] = {frame, 1, 0, 0, 100, 100};
             return record;
         }
@@ -54,7 +54,7 @@ namespace {
         const auto still = addFrame(3, 2, work);
         auto archived = addFrame(3, 3, work);
         archived.archivedAt = Date {};
-        session().records.insert_or_assign(FrameTarget {3, 3}, archived);
+        heldFrames(session()).records.insert_or_assign(FrameTarget {3, 3}, archived);
         bridge().frames[1].x = 1;
         bridge().frames[3].x = 5;
         bridge().changed[3] = {1, 2, 3, 99};
@@ -64,7 +64,7 @@ namespace {
         const auto& saved = std::get<LibraryChange::Frame>(store->waiting.front().changes[0].value).record;
         EXPECT_EQ(saved.id, moved.id);
         EXPECT_EQ(saved.placement.x, 1);
-        EXPECT_EQ(session().records.at(FrameTarget {3, 1}).placement.x, 1);
+        EXPECT_EQ(heldFrames(session()).records.at(FrameTarget {3, 1}).placement.x, 1);
         EXPECT_FALSE(session().hasPending(session().recordKey(still.id.rawValue)));
         store->answer();
         EXPECT_EQ(session().status.peek(), "Saved");
@@ -168,9 +168,9 @@ namespace {
         session().setEvicted([&](std::uint64_t handle) { told.push_back(handle); });
         EXPECT_TRUE(session().evictCleanScene());
         EXPECT_EQ(told, std::vector<std::uint64_t> {4});
-        EXPECT_FALSE(session().resident.contains(other));
-        EXPECT_FALSE(session().records.contains(FrameTarget {4, 1}));
-        EXPECT_TRUE(session().records.contains(FrameTarget {3, 9}));
+        EXPECT_FALSE(session().resident().contains(other));
+        EXPECT_FALSE(heldFrames(session()).records.contains(FrameTarget {4, 1}));
+        EXPECT_TRUE(heldFrames(session()).records.contains(FrameTarget {3, 9}));
         EXPECT_TRUE(session().plenixHandles().contains(other)) << "the handle mapping stays";
         EXPECT_FALSE(session().evictCleanScene()) << "the selected plenix is never evicted";
     }

@@ -46,7 +46,7 @@ namespace {
             send(message.dump());
         }
         FrameNavigationState& state() { return session().navigation(shownFrame); }
-        FrameRecord stored() { return session().records.at(shownFrame); }
+        FrameRecord stored() { return heldFrames(session()).records.at(shownFrame); }
         // The navigation change queued for the frame, when there is one.
         std::optional<LibraryChange::Navigation> queued()
         {
@@ -236,13 +236,13 @@ namespace {
     TEST_F(NavigationIntakeTest, RestoreFailuresAndUnavailablePagesShowTheirSentences)
     {
         state().restoring = true;
-        session().tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
-        session().tabActivation->target = shownFrame;
-        session().tabActivation->page = boundPage;
+        session().tabActivation() = std::make_shared<PlenixLibrarySession::TabActivation>();
+        session().tabActivation()->target = shownFrame;
+        session().tabActivation()->page = boundPage;
         send(R"({"kind":"restoreFailed"})");
         EXPECT_FALSE(state().restoring);
         EXPECT_EQ(state().error.peek(), "The saved browser history could not be restored. Retry the address.");
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(session().operationError.peek(), "The saved browser history could not be restored. Retry the address.");
         send(R"({"kind":"unavailable","message":"No page."})");
         EXPECT_EQ(state().error.peek(), "No page.");

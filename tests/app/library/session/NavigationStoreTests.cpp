@@ -31,8 +31,8 @@ namespace {
         ASSERT_EQ(session.selected.peek(), research);
         const commandbar::CommandBarTarget target {commandbar::CommandBarTarget::NewTab {research}};
         ASSERT_TRUE(session.submit({commandbar::CommandBarIntent::OpenURL {" example.com/path "}}, target, false));
-        ASSERT_TRUE(session.records.contains({3, 10}));
-        const auto frame = session.records.at({3, 10}).id.text();
+        ASSERT_TRUE(heldFrames(session).records.contains({3, 10}));
+        const auto frame = heldFrames(session).records.at({3, 10}).id.text();
 
         ASSERT_TRUE(flushed(opened));
         EXPECT_EQ(text(opened.root, std::string("SELECT COUNT(*) FROM frames WHERE plenix='") + plenixB + "'"), "4");
@@ -48,7 +48,7 @@ namespace {
         auto& session = opened.session();
         session.setCalendar([] { return Date {700000123.0}; });
         bool archived = false;
-        session.pendingArchives[{3, 2}] = [&] { archived = true; };
+        heldFrames(session).pendingArchives[{3, 2}] = [&] { archived = true; };
         native::BrowserEvent removed;
         removed.setKind(native::BrowserEventKind::frameRemoved);
         removed.plenixID = 3;
@@ -101,8 +101,8 @@ namespace {
 
             // The plenix opens with its other frames; both rows are named.
             ASSERT_EQ(session.selected.peek(), research);
-            EXPECT_EQ(session.records.size(), 3u);
-            EXPECT_EQ(session.connectors.size(), 1u);
+            EXPECT_EQ(heldFrames(session).records.size(), 3u);
+            EXPECT_EQ(heldFrames(session).connectors.size(), 1u);
             EXPECT_EQ(session.notices.peek(),
                 (std::vector<LibraryNotice> {{"skipped.plenixes",
                                                  std::string("A saved plenix could not be read and is not shown. Its original data "
@@ -129,7 +129,7 @@ namespace {
         auto& session = again.session();
         ASSERT_EQ(session.selected.peek(), plenixId(plenixB));
         EXPECT_EQ(session.plenixes().peek()[1].name, "Renamed");
-        EXPECT_EQ(session.records.size(), 4u);
+        EXPECT_EQ(heldFrames(session).records.size(), 4u);
         EXPECT_EQ(session.notices.peek().size(), 2u);
         EXPECT_EQ(storedBytes(again.root, "frames", damagedFrame), before["frame"]);
         EXPECT_EQ(storedBytes(again.root, "plenixes", damagedPlenix), before["plenix"]);

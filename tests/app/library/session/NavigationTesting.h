@@ -135,7 +135,7 @@ struct NavigatingWindow {
         if (regular)
             s.saveQueue().setStore(store);
         s.ready.set(true);
-        s.frameWork = &work;
+        s.setFrameWork(&work);
         shown = scene("Work", 3);
         other = scene("Other", 4);
         s.selected.set(shown);
@@ -154,8 +154,8 @@ struct NavigatingWindow {
         record.plenix = session().plenixHandles().plenix(target.plenix).value();
         record.name = name;
         record.content = std::move(content);
-        session().records.insert_or_assign(target, record);
-        session().frameTargets.insert_or_assign(record.id, target);
+        heldFrames(session()).records.insert_or_assign(target, record);
+        heldFrames(session()).frameTargets.insert_or_assign(record.id, target);
         return record;
     }
 };

@@ -53,31 +53,31 @@ namespace {
         state.history.engine[1] = Identity<HistoryTag>();
         state.restoring = true;
         bind(1, 70);
-        EXPECT_EQ(session().navigationStates.at({3, 1})->page, 70u);
-        EXPECT_TRUE(session().navigationStates.at({3, 1})->history.engine.empty());
+        EXPECT_EQ(session().navigationStates().at({3, 1})->page, 70u);
+        EXPECT_TRUE(session().navigationStates().at({3, 1})->history.engine.empty());
 
         session().navigation({3, 1}).webTraversal = WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
         session().receive(event(Kind::loadStarted, 1, 71, 1, "https://stale.test/")); // another page
         session().receive(event(Kind::loadStarted, 1, 70, 2, "https://a.test/next"));
         auto titled = event(Kind::titleReceived, 1, 70, 2, std::string(600, 't'));
         titled.documentAddress = "https://a.test/next";
-        EXPECT_EQ(session().iconSelections.owners().at({3, 1}), "https://a.test/next");
+        EXPECT_EQ(session().iconSelections().owners().at({3, 1}), "https://a.test/next");
         session().receive(titled);
         session().receive(event(Kind::navigationStarted, 1, 70, 3, "https://a.test/third"));
         EXPECT_EQ(feed().log, (std::vector<std::string> {"committed https://a.test/next 70/2",
                                   "retitle " + std::string(512, 't') + " https://a.test/next", "navigating 70"}));
-        EXPECT_EQ(session().navigationStates.at({3, 1})->webTraversal->kind, WebTraversal::Kind::committed);
+        EXPECT_EQ(session().navigationStates().at({3, 1})->webTraversal->kind, WebTraversal::Kind::committed);
         // A navigation without a verified icon of its document retires the frame's site address.
-        EXPECT_FALSE(session().iconSelections.owners().contains({3, 1}));
+        EXPECT_FALSE(session().iconSelections().owners().contains({3, 1}));
 
         session().navigation({3, 1}).pendingToken = "download";
         work.downloads.insert("download");
         session().receive(event(Kind::pageReleased, 1, 70));
-        const auto& released = session().navigationStates.at({3, 1});
+        const auto& released = session().navigationStates().at({3, 1});
         EXPECT_EQ(released->page, 0u);
         EXPECT_FALSE(released->restoring);
         EXPECT_FALSE(released->webTraversal.has_value());
-        EXPECT_FALSE(session().iconSelections.owners().contains({3, 1}));
+        EXPECT_FALSE(session().iconSelections().owners().contains({3, 1}));
         EXPECT_EQ(bridge().events.back(), "media cancel 1 [download] []");
 
         feed().log.clear();
@@ -91,7 +91,7 @@ namespace {
         for (const auto kind : {Kind::loadFailed, Kind::stopped, Kind::closeCancelled, Kind::renderProcessTerminated}) {
             session().navigation({3, 1}).webTraversal = WebTraversal {WebTraversal::Kind::requested, Identity<HistoryTag>()};
             session().receive(event(kind, 1, 70));
-            EXPECT_FALSE(session().navigationStates.at({3, 1})->webTraversal.has_value()) << static_cast<int>(kind);
+            EXPECT_FALSE(session().navigationStates().at({3, 1})->webTraversal.has_value()) << static_cast<int>(kind);
         }
     }
 
@@ -130,7 +130,7 @@ namespace {
             info.captionAddress = row.address;
             info.name = row.frameName;
             session().receive(event(Kind::captionPublished, 1, row.pageID));
-            const auto& record = session().records.at({3, 1});
+            const auto& record = heldFrames(session()).records.at({3, 1});
             EXPECT_EQ(record.webpageCaption, row.caption);
             EXPECT_EQ(record.name, row.frameName);
             EXPECT_EQ(queued(record), row.saved);
@@ -147,10 +147,10 @@ namespace {
         auto changed = event(Kind::iconChanged, 1, 70, 4, "https://a.test/");
         changed.siteIconSelection = 9;
         session().receive(changed);
-        EXPECT_FALSE(session().iconSelections.owners().contains({3, 1}));
+        EXPECT_FALSE(session().iconSelections().owners().contains({3, 1}));
         changed.generation = 5;
         session().receive(changed);
-        EXPECT_EQ(session().iconSelections.addresses().at("https://a.test/").revision, 9u);
+        EXPECT_EQ(session().iconSelections().addresses().at("https://a.test/").revision, 9u);
     }
 
     TEST_F(PageEventTest, FaviconsAreVerifiedAgainstThePageAndItsDocument)
@@ -168,7 +168,7 @@ namespace {
                 false},
             {"no raster", [](native::BrowserEvent& e, PageEventTest&) { e.faviconRaster.reset(); }, false},
             {"an address the index does not keep", [](native::BrowserEvent& e, PageEventTest&) { e.value = "about:blank"; }, false},
-            {"a frame being archived", [](native::BrowserEvent&, PageEventTest& t) { t.session().pendingArchives[{3, 1}] = [] {}; },
+            {"a frame being archived", [](native::BrowserEvent&, PageEventTest& t) { heldFrames(t.session()).pendingArchives[{3, 1}] = [] {}; },
                 false},
             {"a broken bookmark icon drops both",
                 [](native::BrowserEvent& e, PageEventTest&) {
@@ -178,7 +178,7 @@ namespace {
                 false},
             {"an older site icon selection",
                 [](native::BrowserEvent& e, PageEventTest& t) {
-                    t.session().iconSelections.observe({3, 2}, "https://a.test/", 8);
+                    PlenixLibrarySessionTestAccess::iconSelections(t.session()).observe({3, 2}, "https://a.test/", 8);
                     e.siteIconSelection = 7;
                 },
                 false},
@@ -193,7 +193,7 @@ namespace {
             auto ready = t.favicon(5);
             row.change(ready, t);
             t.session().receive(ready);
-            EXPECT_EQ(t.session().verifiedFavicons.contains({3, 1}), row.verified);
+            EXPECT_EQ(t.session().verifiedFavicons().contains({3, 1}), row.verified);
             EXPECT_EQ(std::count(t.work.calls.begin(), t.work.calls.end(), "persist favicon 1"), row.verified ? 1 : 0);
         }
     }
@@ -205,8 +205,8 @@ namespace {
         auto ready = favicon(5);
         ready.bookmarkIconResolved = true;
         session().receive(ready);
-        ASSERT_TRUE(session().verifiedFavicons.contains({3, 1}));
-        const auto& verified = session().verifiedFavicons.at({3, 1});
+        ASSERT_TRUE(session().verifiedFavicons().contains({3, 1}));
+        const auto& verified = session().verifiedFavicons().at({3, 1});
         EXPECT_EQ(verified.page, 70u);
         EXPECT_EQ(verified.address, "https://a.test/");
         EXPECT_TRUE(std::holds_alternative<BookmarkIconUpdate::UsePage>(verified.bookmark.value));
@@ -214,14 +214,14 @@ namespace {
         EXPECT_EQ(verified.savedArtifact, page.artifact);
 
         session().receive(event(Kind::navigationStarted, 1, 70, 5, "https://a.test/#part"));
-        EXPECT_TRUE(session().verifiedFavicons.contains({3, 1}));
+        EXPECT_TRUE(session().verifiedFavicons().contains({3, 1}));
         session().receive(event(Kind::navigationStarted, 1, 70, 6, "https://b.test/"));
-        EXPECT_FALSE(session().verifiedFavicons.contains({3, 1}));
+        EXPECT_FALSE(session().verifiedFavicons().contains({3, 1}));
 
         session().receive(ready);
-        ASSERT_TRUE(session().verifiedFavicons.contains({3, 1}));
+        ASSERT_TRUE(session().verifiedFavicons().contains({3, 1}));
         bind(1, 80); // a new page drops it
-        EXPECT_FALSE(session().verifiedFavicons.contains({3, 1}));
+        EXPECT_FALSE(session().verifiedFavicons().contains({3, 1}));
     }
 
     TEST_F(PageEventTest, AVerifiedFaviconIsQueuedOncePerArtifactAndShownOnItsFirstSave)
@@ -272,7 +272,7 @@ namespace {
             {"another document generation", [](PageEventTest& t, FrameRecord&) { t.bridge().generations[70] = 6; }},
             {"another address", [](PageEventTest&, FrameRecord& r) { r.content = FrameContent::webpage("https://b.test/"); }},
             {"another page", [](PageEventTest& t, FrameRecord&) { t.session().navigation({3, 1}).page = 71; }},
-            {"a newer icon selection", [](PageEventTest& t, FrameRecord&) { t.session().iconSelections.observe({3, 1}, "https://a.test/", 9); }},
+            {"a newer icon selection", [](PageEventTest& t, FrameRecord&) { PlenixLibrarySessionTestAccess::iconSelections(t.session()).observe({3, 1}, "https://a.test/", 9); }},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
@@ -318,21 +318,21 @@ namespace {
         session().failedLink.set(PlenixLibrarySession::FailedLink {page.id, WebLinkIntent {"https://x.test/"}});
         session().setCalendar([] { return Date {12345.0}; });
         int archived = 0;
-        session().pendingArchives[{3, 2}] = [&] { ++archived; };
+        heldFrames(session()).pendingArchives[{3, 2}] = [&] { ++archived; };
 
         session().receive(event(Kind::frameRemoved, 2));
         EXPECT_EQ(archived, 1);
-        EXPECT_FALSE(session().pendingArchives.contains({3, 2}));
-        EXPECT_EQ(session().records.at({3, 2}).archivedAt, Date {12345.0});
-        EXPECT_TRUE(session().navigationStates.contains({3, 2}));
+        EXPECT_FALSE(heldFrames(session()).pendingArchives.contains({3, 2}));
+        EXPECT_EQ(heldFrames(session()).records.at({3, 2}).archivedAt, Date {12345.0});
+        EXPECT_TRUE(session().navigationStates().contains({3, 2}));
         EXPECT_TRUE(queued(second));
         EXPECT_EQ(session().frameCount.peek(), 1);
 
         session().receive(event(Kind::frameRemoved, 1));
-        EXPECT_FALSE(session().records.contains({3, 1}));
-        EXPECT_FALSE(session().frameTargets.contains(page.id));
-        EXPECT_FALSE(session().navigationStates.contains({3, 1}));
-        EXPECT_TRUE(session().connectors.empty());
+        EXPECT_FALSE(heldFrames(session()).records.contains({3, 1}));
+        EXPECT_FALSE(heldFrames(session()).frameTargets.contains(page.id));
+        EXPECT_FALSE(session().navigationStates().contains({3, 1}));
+        EXPECT_TRUE(heldFrames(session()).connectors.empty());
         EXPECT_FALSE(session().unreadTabs()[page.id]);
         EXPECT_EQ(session().failedLink.peek(), std::nullopt);
         EXPECT_EQ(window->tabs.removed, (std::vector<Identity<FrameTag>> {page.id}));
@@ -354,11 +354,11 @@ namespace {
         session().receive(event(Kind::closeRefused, 1));
         EXPECT_TRUE(work.calls.empty());
         bool called = false;
-        session().pendingArchives[{3, 1}] = [&] { called = true; };
+        heldFrames(session()).pendingArchives[{3, 1}] = [&] { called = true; };
         const auto updates = feed().frames.size();
         session().receive(event(Kind::closeRefused, 1));
         EXPECT_FALSE(called);
-        EXPECT_FALSE(session().pendingArchives.contains({3, 1}));
+        EXPECT_FALSE(heldFrames(session()).pendingArchives.contains({3, 1}));
         EXPECT_EQ(work.calls, (std::vector<std::string> {"abandon artwork"}));
         EXPECT_EQ(feed().frames.size(), updates + 1);
     }
@@ -386,7 +386,7 @@ namespace {
             if (row.related)
                 t.session().navigation({3, 2}).sourceFrame = t.page.id;
             t.session().receive(event(Kind::addressRequested, 2, 90, 1, row.reported));
-            EXPECT_EQ(t.session().records.at({3, 2}).content,
+            EXPECT_EQ(heldFrames(t.session()).records.at({3, 2}).content,
                 FrameContent::webpage(row.stored ? row.reported : std::string()));
             EXPECT_EQ(t.queued(empty), row.stored);
         }
@@ -419,36 +419,36 @@ namespace {
             activation->valid = [] { return true; };
             activation->target = FrameTarget {3, 1};
             activation->page = pageID;
-            session().tabActivation = activation;
+            session().tabActivation() = activation;
             return activation;
         };
         bridge().residentPages[1] = 70;
         bridge().readiness = 1;
         pending(0);
         session().receive(event(Kind::loadFailed, 1, 70)); // its page is not known yet
-        EXPECT_TRUE(session().tabActivation);
+        EXPECT_TRUE(session().tabActivation());
         pending(70);
         session().receive(event(Kind::lifecycleState, 1, 70));
         session().receive(event(Kind::documentAvailable, 1, 70));
-        EXPECT_TRUE(session().tabActivation->checking);
+        EXPECT_TRUE(session().tabActivation()->checking);
         main.runUntilIdle();
-        EXPECT_FALSE(session().tabActivation->checking);
+        EXPECT_FALSE(session().tabActivation()->checking);
         // Checked once: the page is still preparing.
         EXPECT_EQ(std::count(bridge().events.begin(), bridge().events.end(), "readiness 1"), 1);
 
         session().receive(event(Kind::renderProcessTerminated, 1, 70));
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::destinationUnavailableText);
         session().operationError.set(std::nullopt);
         pending(0);
         session().receive(event(Kind::frameRemoved, 1));
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::destinationUnavailableText);
 
         // A check whose activation ended meanwhile does nothing.
         auto ended = pending(70);
         session().receive(event(Kind::preview, 1, 70));
-        session().tabActivation.reset();
+        session().tabActivation().reset();
         ended.reset();
         main.runUntilIdle();
         EXPECT_EQ(std::count(bridge().events.begin(), bridge().events.end(), "readiness 1"), 1);
@@ -475,14 +475,14 @@ namespace {
             struct Row : PageEventTest {
                 void TestBody() override { }
             } t;
-            t.session().pendingBookmark = PlenixLibrarySession::PendingBookmark {{3, 1}, row.newFrame};
+            PlenixLibrarySessionTestAccess::setPendingBookmark(t.session(), PlenixLibrarySession::PendingBookmark {{3, 1}, row.newFrame});
             t.session().receive(event(row.kind, 1, 70, 2));
             const auto& events = t.bridge().events;
             std::vector<std::string> undone;
             std::copy_if(events.begin(), events.end(), std::back_inserter(undone),
                 [](const std::string& e) { return e.starts_with("removeFrame") || e.starts_with("retire"); });
             EXPECT_EQ(undone, row.undone);
-            EXPECT_FALSE(t.session().pendingBookmark.has_value());
+            EXPECT_FALSE(t.session().pendingBookmark().has_value());
             EXPECT_EQ(std::find(events.begin(), events.end(), "frameCommand 5 1 70 2 preserving") != events.end(), row.released);
             EXPECT_EQ(t.session().operationError.peek().has_value(), row.message);
             if (row.message) {
@@ -513,25 +513,25 @@ namespace {
             made.siteIconSelection = next(3);
             made.bookmarkIconResolved = next(2);
             if (next(300) == 0)
-                session().pendingArchives[{3, 1 + next(5)}] = [] {};
+                heldFrames(session()).pendingArchives[{3, 1 + next(5)}] = [] {};
             if (next(8) == 0)
                 session().navigation({3, 1 + next(5)}).sourceFrame = page.id;
             // Removed frames come back, so the run keeps meeting recorded frames.
-            if (const FrameTarget back {3, made.frameID}; !session().records.contains(back) && next(3) == 0)
+            if (const FrameTarget back {3, made.frameID}; !heldFrames(session()).records.contains(back) && next(3) == 0)
                 frame(back, FrameContent::webpage(""));
             session().receive(made);
-            verified += session().verifiedFavicons.size();
+            verified += session().verifiedFavicons().size();
 
             EXPECT_GE(session().frameCount.peek(), 0);
-            for (const auto& [target, favicon] : session().verifiedFavicons) {
-                ASSERT_TRUE(session().records.contains(target));
-                EXPECT_EQ(session().navigationStates.at(target)->page, favicon.page);
+            for (const auto& [target, favicon] : session().verifiedFavicons()) {
+                ASSERT_TRUE(heldFrames(session()).records.contains(target));
+                EXPECT_EQ(session().navigationStates().at(target)->page, favicon.page);
             }
-            for (const auto& [id, target] : session().frameTargets)
-                ASSERT_EQ(session().records.at(target).id, id);
+            for (const auto& [id, target] : heldFrames(session()).frameTargets)
+                ASSERT_EQ(heldFrames(session()).records.at(target).id, id);
         }
-        for (const auto& [target, record] : session().records)
-            EXPECT_EQ(session().frameTargets.at(record.id), target);
+        for (const auto& [target, record] : heldFrames(session()).records)
+            EXPECT_EQ(heldFrames(session()).frameTargets.at(record.id), target);
         EXPECT_GT(verified, 0u); // the run reached the favicon path
         EXPECT_FALSE(session().saveQueue().pending().empty());
     }
@@ -548,7 +548,7 @@ namespace {
         auto ready = event(Kind::faviconReady, 1, 70, 5, "https://a.test/");
         ready.faviconRaster = raster();
         session.receive(ready);
-        EXPECT_TRUE(session.verifiedFavicons.empty());
+        EXPECT_TRUE(session.verifiedFavicons().empty());
         EXPECT_EQ(window.work.calls, (std::vector<std::string> {"install favicon https://a.test/"}));
         // Shown from memory; a private window never reads the store.
         EXPECT_EQ(session.favicons()->favicon("https://a.test/"), faviconImage(*FaviconRaster::create(raster())));
@@ -569,7 +569,7 @@ namespace {
         window.window->tabs.selection.reset();
         session.receive(event(Kind::frameRemoved, 2));
         EXPECT_EQ(emptied, 1);
-        EXPECT_TRUE(session.records.empty());
+        EXPECT_TRUE(heldFrames(session).records.empty());
         EXPECT_TRUE(session.saveQueue().pending().empty()); // a private window queues nothing
         (void)first;
     }

@@ -30,9 +30,9 @@ namespace {
             s.saveQueue().setStore(store);
             s.ready.set(true);
             s.plenixHandles().bindNext(work);
-            s.resident.insert(work);
+            s.resident().insert(work);
             s.selected.set(work);
-            s.storedThemes.insert_or_assign(work, valid(theme(themes::ThemeAppearance::light)));
+            s.storedThemes().insert_or_assign(work, valid(theme(themes::ThemeAppearance::light)));
             s.setSwitched([this](std::uint64_t handle) { switched.push_back(handle); });
             s.setEvicted([this](std::uint64_t handle) { evicted.push_back(handle); });
             windows.claim(work, window.session);
@@ -73,7 +73,7 @@ namespace {
         EXPECT_EQ(s.plenixHandles().handle(draft.id).value(), 4u);
         EXPECT_EQ(s.plenixHandles().plenix(4).value(), draft.id);
         EXPECT_EQ(s.plenixHandles().next(), 5u);
-        EXPECT_TRUE(s.resident.contains(draft.id));
+        EXPECT_TRUE(s.resident().contains(draft.id));
         EXPECT_EQ(s.catalogIndex(draft.id), 2u);
         EXPECT_EQ(s.navigationItems().peek().back(), (PlenixNavigationItem {draft.id, "Trip", "🔥"}));
         EXPECT_EQ(s.navigationRevision().peek(), revision + 1);
@@ -160,7 +160,7 @@ namespace {
                 auto record = plenix("P" + std::to_string(index));
                 s.updateCatalog(record);
                 s.plenixHandles().bind(record.id, 100 + index);
-                s.resident.insert(record.id);
+                s.resident().insert(record.id);
             }
             if (!row.clean)
                 s.setHoldsFrameWork([](std::uint64_t) { return true; });
@@ -171,7 +171,7 @@ namespace {
             }
             EXPECT_EQ(t.evicted.size(), row.evictions);
             EXPECT_EQ(s.plenixHandles().next(), row.admitted ? 5u : 4u);
-            EXPECT_LE(s.resident.size(), PlenixLibrarySession::maximumResidentScenes);
+            EXPECT_LE(s.resident().size(), PlenixLibrarySession::maximumResidentScenes);
         }
     }
 
@@ -228,14 +228,14 @@ namespace {
             const auto before = s.temporaryPlenix.peek();
             const auto records = s.plenixes().peek();
             const auto revision = s.navigationRevision().peek();
-            const auto storedTheme = s.storedThemes.at(draft.id);
+            const auto storedTheme = s.storedThemes().at(draft.id);
             int told = 0;
             auto token = s.temporaryPlenix.subscribe([&] { ++told; });
             EXPECT_EQ(s.updateCreation(row.update), row.accepted);
             EXPECT_EQ(told, row.accepted && !(row.update == before->draft) ? 1 : 0);
             EXPECT_EQ(s.plenixes().peek() != records, row.catalogueChanges);
             EXPECT_EQ(s.navigationRevision().peek() != revision, row.catalogueChanges);
-            EXPECT_EQ(s.storedThemes.at(draft.id) != storedTheme, row.themeChanges);
+            EXPECT_EQ(s.storedThemes().at(draft.id) != storedTheme, row.themeChanges);
             if (row.catalogueChanges) {
                 EXPECT_EQ(s.navigationItems().peek().back().name, row.update.name);
             }
@@ -350,13 +350,13 @@ namespace {
         EXPECT_EQ(s.plenixes().peek().size(), 2u);
         EXPECT_FALSE(s.plenixHandles().contains(draft.id));
         EXPECT_FALSE(s.plenixHandles().plenix(4).has_value());
-        EXPECT_FALSE(s.storedThemes.contains(draft.id));
-        EXPECT_FALSE(s.resident.contains(draft.id));
+        EXPECT_FALSE(s.storedThemes().contains(draft.id));
+        EXPECT_FALSE(s.resident().contains(draft.id));
         EXPECT_FALSE(s.temporaryPlenix.peek().has_value());
         EXPECT_EQ(store->commits, 0);
 
         // The next draft gets the next handle; an origin without a stored theme shows none.
-        s.storedThemes.erase(work);
+        s.storedThemes().erase(work);
         ASSERT_TRUE(s.beginCreation(PlenixCreation {Identity<PlenixTag>(), "Again", "🌊", theme()}));
         EXPECT_EQ(s.plenixHandles().handle(s.temporaryPlenix.peek()->draft.id).value(), 5u);
         EXPECT_TRUE(s.cancelCreation());
@@ -473,7 +473,7 @@ namespace {
         EXPECT_TRUE(s.commitTheme(dark));
         EXPECT_EQ(store->commits, 2);
         EXPECT_EQ(told, 1);
-        EXPECT_EQ(s.storedThemes.at(work), valid(dark));
+        EXPECT_EQ(s.storedThemes().at(work), valid(dark));
         // Themes are neither published nor indexed.
         EXPECT_EQ(peer.session->plenixes().peek(), catalogue);
 
@@ -532,7 +532,7 @@ namespace {
         auto manager = std::make_shared<platform::UndoManager>(main);
         auto gone = std::make_shared<platform::UndoManager>(main);
         const Identity<PlenixTag> one, two;
-        s.branchUndoTargets = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
+        s.branchUndoTargets() = {std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, manager}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {one, gone}),
             std::make_shared<BranchUndoTarget>(BranchUndoTarget {two, manager})};
@@ -540,20 +540,20 @@ namespace {
         for (int index = 0; index < 4; ++index) {
             auto& owner = index == 2 ? *gone : *manager;
             owner.beginUndoGrouping();
-            owner.registerUndo(s.branchUndoTargets[static_cast<std::size_t>(index)].get(), [&ran, index] { ran.push_back(index); });
+            owner.registerUndo(s.branchUndoTargets()[static_cast<std::size_t>(index)].get(), [&ran, index] { ran.push_back(index); });
             owner.endUndoGrouping();
         }
         gone.reset();
 
         s.retireBranchUndo(one);
-        ASSERT_EQ(s.branchUndoTargets.size(), 2u);
-        EXPECT_EQ(s.branchUndoTargets[0]->plenix, two);
+        ASSERT_EQ(s.branchUndoTargets().size(), 2u);
+        EXPECT_EQ(s.branchUndoTargets()[0]->plenix, two);
         while (manager->canUndo())
             manager->undo();
         EXPECT_EQ(ran, (std::vector<int> {3, 1}));
 
         s.retireBranchUndo(std::nullopt);
-        EXPECT_TRUE(s.branchUndoTargets.empty());
+        EXPECT_TRUE(s.branchUndoTargets().empty());
         EXPECT_FALSE(manager->canRedo());
     }
 

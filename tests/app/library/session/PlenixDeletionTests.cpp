@@ -51,7 +51,7 @@ namespace {
             for (const char* frame : {frame1, frame2, frame3})
                 file.insert("INSERT INTO tab_thumbnails(frame, artifact, address, image) VALUES(?1, ?2, 'http://127.0.0.1/a', x'01')",
                     {frame, artifact});
-            session().frameWork = &work;
+            session().setFrameWork(&work);
             session().setSwitched([this](std::uint64_t handle) { switched.push_back(handle); });
         }
 
@@ -136,14 +136,14 @@ namespace {
                 {"plenixes", 1}, {"frames", 3}, {"history", 2}, {"connectors", 1}, {"thumbnails", 3}, {"themes", 1}}));
         deleting.bridge().events.clear();
         // A tab activation waiting for a page is cancelled, quietly.
-        session.tabActivation = std::make_shared<PlenixLibrarySession::TabActivation>();
-        session.tabActivation->origin = research;
+        session.tabActivation() = std::make_shared<PlenixLibrarySession::TabActivation>();
+        session.tabActivation()->origin = research;
         bool restored = false;
-        session.tabActivation->restore = [&] { restored = true; };
+        session.tabActivation()->restore = [&] { restored = true; };
 
         const auto result = deleting.run(plenixB);
         ASSERT_TRUE(result) << result.error().message;
-        EXPECT_FALSE(session.tabActivation);
+        EXPECT_FALSE(session.tabActivation());
         EXPECT_FALSE(restored);
         EXPECT_EQ(rowsOf(deleting.root, plenixB),
             (std::map<std::string, std::int64_t> {
@@ -160,10 +160,10 @@ namespace {
         EXPECT_FALSE(session.catalogIndex(research).has_value());
         EXPECT_FALSE(session.plenixHandles().contains(research));
         EXPECT_FALSE(session.plenixHandles().plenix(3).has_value());
-        EXPECT_FALSE(session.resident.contains(research));
-        EXPECT_FALSE(session.storedThemes.contains(research));
-        EXPECT_TRUE(std::none_of(session.records.begin(), session.records.end(), [](const auto& entry) { return entry.first.plenix == 3; }));
-        EXPECT_TRUE(session.connectors.empty());
+        EXPECT_FALSE(session.resident().contains(research));
+        EXPECT_FALSE(session.storedThemes().contains(research));
+        EXPECT_TRUE(std::none_of(heldFrames(session).records.begin(), heldFrames(session).records.end(), [](const auto& entry) { return entry.first.plenix == 3; }));
+        EXPECT_TRUE(heldFrames(session).connectors.empty());
         EXPECT_EQ(deleting.work.stopped.size(), 3u);
         EXPECT_EQ(deleting.work.forgotten, deleting.work.stopped);
         EXPECT_EQ(deleting.work.artwork, (std::vector<Identity<PlenixTag>> {research}));
@@ -344,7 +344,7 @@ namespace {
             EXPECT_EQ(deleting.bridge().events.back(), "end deletion 3");
             EXPECT_EQ(session.selected.peek(), plenixId(plenixB));
             EXPECT_EQ(session.plenixes().peek().size(), 3u);
-            EXPECT_EQ(session.records.size(), 3u);
+            EXPECT_EQ(heldFrames(session).records.size(), 3u);
             EXPECT_EQ(deleting.published, 0);
             EXPECT_TRUE(deleting.work.stopped.empty());
             EXPECT_EQ(rowsOf(deleting.root, plenixB).at("frames"), 3);

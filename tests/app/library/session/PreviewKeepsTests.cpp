@@ -44,8 +44,8 @@ struct Keeps {
         sourceRecord.plenix = plenix;
         sourceRecord.content = FrameContent::webpage("http://127.0.0.1:8000/");
         attach(ownWindow->session, ownWindow->bridge, ownWindow->tabs);
-        session->records[source] = sourceRecord;
-        session->frameTargets[sourceRecord.id] = source;
+        heldFrames(*session).records[source] = sourceRecord;
+        heldFrames(*session).frameTargets[sourceRecord.id] = source;
     }
     // A regular window over a real library with a stored plenix of one frame.
     explicit Keeps(const std::string& name)
@@ -58,7 +58,7 @@ struct Keeps {
         main = &opened->main;
         EXPECT_TRUE(opened->select(plenixId(plenixB)));
         attach(opened->window->session, opened->bridge(), opened->window->tabs);
-        for (const auto& [target, record] : session->records)
+        for (const auto& [target, record] : heldFrames(*session).records)
             if (record.id.text() == frame1) {
                 source = target;
                 sourceRecord = record;
@@ -185,8 +185,8 @@ TEST(PreviewKeepTest, ASourceClosedBeforeTheSaveUndoesTheKeptFrameOnTheBoardAndI
     Keeps keeps("keep-preview-source-closed");
     keeps.keep();
     ASSERT_TRUE(keeps.session->saveQueue().awaitsWrite());
-    keeps.session->records.erase(keeps.source);
-    keeps.session->frameTargets.erase(keeps.sourceRecord.id);
+    heldFrames(*keeps.session).records.erase(keeps.source);
+    heldFrames(*keeps.session).frameTargets.erase(keeps.sourceRecord.id);
 
     ASSERT_TRUE(keeps.settle([&] { return !keeps.kept.empty(); }));
     EXPECT_EQ(failureText(keeps.kept[0]), PreviewKeeps::changedBeforeSaveText);
@@ -214,7 +214,7 @@ TEST(PreviewKeepTest, RefusalsComeBeforeAnythingIsPlacedOrWritten)
         {"editing paused", [](Keeps& t) { t.session->loading.set(true); }, PlenixLibrarySession::busyText},
         {"a source in another plenix",
             [](Keeps& t) { t.session->selected.set(residentScene(*t.session, "Other", handle + 1)); }, PreviewKeeps::unavailableText},
-        {"no source record", [](Keeps& t) { t.session->records.erase(t.source); }, PreviewKeeps::unavailableText},
+        {"no source record", [](Keeps& t) { heldFrames(*t.session).records.erase(t.source); }, PreviewKeeps::unavailableText},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -261,7 +261,7 @@ TEST(PreviewKeepTest, APrivateWindowKeepsBothWithoutWritingAnything)
     ASSERT_TRUE(keeps.kept[0]) << keeps.kept[0].error().message;
     ASSERT_EQ(keeps.transferred, (std::vector<FrameTarget> {{handle, 10}}));
     EXPECT_EQ(keeps.session->record({handle, 10})->id, *keeps.kept[0]);
-    EXPECT_EQ(keeps.session->connectors.at(*keeps.kept[0]).origin, keeps.sourceRecord.id);
+    EXPECT_EQ(heldFrames(*keeps.session).connectors.at(*keeps.kept[0]).origin, keeps.sourceRecord.id);
 
     const auto placement = keeps.reserve();
     keeps.drop(placement);
@@ -275,7 +275,7 @@ TEST(PreviewKeepTest, APrivateWindowKeepsBothWithoutWritingAnything)
     EXPECT_EQ(record->placement, (Placement {500, 40, 640, 480, 3}));
     EXPECT_EQ(keeps.count("connect 1 20 " + std::to_string(placement.edge.openingOrder)), 1u);
 
-    EXPECT_FALSE(keeps.session->store);
+    EXPECT_FALSE(keeps.session->store());
     EXPECT_TRUE(keeps.session->saveQueue().pending().empty()) << "a private window queues nothing";
     EXPECT_FALSE(keeps.session->saveQueue().awaitsWrite());
 
@@ -359,9 +359,9 @@ TEST(DroppedPreviewKeepTest, ValidationRefusesAChangedSourceABusyOrFullPlenixAnd
         std::string_view message;
     } cases[] = {
         {"the pickup no longer current", [](Keeps&) { }, [] { return false; }, PreviewKeeps::sourceChangedText},
-        {"an archived source", [](Keeps& t) { t.session->records[t.source].archivedAt = Date {}; }, nullptr, PreviewKeeps::sourceChangedText},
+        {"an archived source", [](Keeps& t) { heldFrames(*t.session).records[t.source].archivedAt = Date {}; }, nullptr, PreviewKeeps::sourceChangedText},
         {"a closing source", [](Keeps& t) { t.bridge->infos[t.source.frame].closing = true; }, nullptr, PreviewKeeps::sourceChangedText},
-        {"a replaced source", [](Keeps& t) { t.session->records[t.source].id = Identity<FrameTag> {}; }, nullptr,
+        {"a replaced source", [](Keeps& t) { heldFrames(*t.session).records[t.source].id = Identity<FrameTag> {}; }, nullptr,
             PreviewKeeps::sourceChangedText},
         {"the library not ready", [](Keeps& t) { t.session->ready.set(false); }, nullptr, PreviewKeeps::sourceChangedText},
         {"editing paused", [](Keeps& t) { t.session->loading.set(true); }, nullptr, PlenixLibrarySession::busyText},

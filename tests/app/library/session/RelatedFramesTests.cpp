@@ -21,7 +21,7 @@ namespace {
 
     TEST_F(RelatedFramesTest, AReservationTakesTheNextOrderUnlessTheOpenerIsArchivedOrTheOrdersAreFull)
     {
-        session().lastOpeningOrder = 4;
+        heldFrames(session()).lastOpeningOrder = 4;
         EXPECT_EQ(session().reserveLink(opener), 5u);
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"reserveLink 5 1 88"}));
 
@@ -29,34 +29,34 @@ namespace {
             const char* name;
             std::function<void(OpenerWindow&)> arrange;
         } refusals[] = {
-            {"no record", [](OpenerWindow& t) { t.session().records.erase(opener); }},
-            {"archived", [](OpenerWindow& t) { t.session().records.at(opener).archivedAt = Date {}; }},
-            {"being archived", [](OpenerWindow& t) { t.session().pendingArchives[opener] = [] { }; }},
-            {"orders full", [](OpenerWindow& t) { t.session().lastOpeningOrder = lastOrder; }},
+            {"no record", [](OpenerWindow& t) { heldFrames(t.session()).records.erase(opener); }},
+            {"archived", [](OpenerWindow& t) { heldFrames(t.session()).records.at(opener).archivedAt = Date {}; }},
+            {"being archived", [](OpenerWindow& t) { heldFrames(t.session()).pendingArchives[opener] = [] { }; }},
+            {"orders full", [](OpenerWindow& t) { heldFrames(t.session()).lastOpeningOrder = lastOrder; }},
         };
         for (const auto& row : refusals) {
             OpenerWindow t;
-            t.session().lastOpeningOrder = row.name == std::string("orders full") ? lastOrder : 9;
+            heldFrames(t.session()).lastOpeningOrder = row.name == std::string("orders full") ? lastOrder : 9;
             row.arrange(t);
-            const auto before = t.session().lastOpeningOrder;
+            const auto before = heldFrames(t.session()).lastOpeningOrder;
             EXPECT_EQ(t.session().reserveLink(opener), std::nullopt) << row.name;
-            EXPECT_EQ(t.session().lastOpeningOrder, before) << row.name;
+            EXPECT_EQ(heldFrames(t.session()).lastOpeningOrder, before) << row.name;
             EXPECT_TRUE(t.bridge().events.empty()) << row.name;
         }
     }
 
     TEST_F(RelatedFramesTest, ARelatedFrameIsPlacedConnectedPublishedAndQueuedOnce)
     {
-        session().lastOpeningOrder = 6;
+        heldFrames(session()).lastOpeningOrder = 6;
         const auto made = session().createRelatedFrame(opener, 0);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->frameID, 10u);
         // No reservation: the placement names none, the connector takes the fresh order.
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"placeLink 1 88 0", "frameInfo 10", "connect 1 10 7"}));
         const FrameTarget child {3, 10};
-        const auto& record = session().records.at(child);
+        const auto& record = heldFrames(session()).records.at(child);
         EXPECT_EQ(record.content, FrameContent::webpage(""));
-        const auto& connector = session().connectors.at(record.id);
+        const auto& connector = heldFrames(session()).connectors.at(record.id);
         EXPECT_EQ(connector, (FrameConnector {shown, source.id, record.id, 7}));
         EXPECT_EQ(session().navigation(child).sourceFrame, source.id);
         ASSERT_EQ(window->tabs.appended.size(), 1u);
@@ -72,7 +72,7 @@ namespace {
         bridge().events.clear();
         ASSERT_TRUE(session().createRelatedFrame(opener, 3));
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"placeLink 1 88 3", "frameInfo 11", "connect 1 11 3"}));
-        EXPECT_EQ(session().lastOpeningOrder, 7);
+        EXPECT_EQ(heldFrames(session()).lastOpeningOrder, 7);
     }
 
     TEST_F(RelatedFramesTest, PlacementFailuresTellTheirSentences)
@@ -86,9 +86,9 @@ namespace {
         } rows[] = {
             {"editing paused", [](OpenerWindow& t) { t.session().loading.set(true); }, 0,
                 "The source frame is unavailable or editing is paused.", false},
-            {"archived opener", [](OpenerWindow& t) { t.session().records.at(opener).archivedAt = Date {}; }, 0,
+            {"archived opener", [](OpenerWindow& t) { heldFrames(t.session()).records.at(opener).archivedAt = Date {}; }, 0,
                 "The source frame is unavailable or editing is paused.", false},
-            {"orders full", [](OpenerWindow& t) { t.session().lastOpeningOrder = lastOrder; }, 0,
+            {"orders full", [](OpenerWindow& t) { heldFrames(t.session()).lastOpeningOrder = lastOrder; }, 0,
                 "The tab opening order is full.", false},
             {"no space", [](OpenerWindow& t) { t.bridge().placeNothing = true; }, 0, "No clear space nearby", false},
             {"placements refused", [](OpenerWindow& t) { t.bridge().placeNothing = false; }, 0,
@@ -101,7 +101,7 @@ namespace {
             row.arrange(t);
             EXPECT_EQ(t.session().createRelatedFrame(opener, row.order), std::nullopt) << row.name;
             EXPECT_EQ(t.session().operationError.peek(), row.sentence) << row.name;
-            EXPECT_EQ(t.session().records.size(), 1u) << row.name;
+            EXPECT_EQ(heldFrames(t.session()).records.size(), 1u) << row.name;
             EXPECT_TRUE(t.session().saveQueue().pending().empty()) << row.name;
             const bool removed = std::ranges::count(t.bridge().events, std::string("removeFrame 10")) == 1;
             EXPECT_EQ(removed, row.removed) << row.name;
@@ -110,11 +110,11 @@ namespace {
         OpenerWindow t;
         t.bridge().refusesConnection = true;
         EXPECT_FALSE(t.session().createRelatedFrame(opener, 0));
-        EXPECT_EQ(t.session().lastOpeningOrder, 1);
+        EXPECT_EQ(heldFrames(t.session()).lastOpeningOrder, 1);
 
         // With the orders full, an order reserved earlier still places.
         OpenerWindow full;
-        full.session().lastOpeningOrder = lastOrder;
+        heldFrames(full.session()).lastOpeningOrder = lastOrder;
         EXPECT_TRUE(full.session().createRelatedFrame(opener, 12));
         EXPECT_EQ(full.bridge().events.back(), "connect 1 10 12");
     }
@@ -124,17 +124,17 @@ namespace {
         const auto made = session().createRelatedFrame(opener, 0);
         ASSERT_TRUE(made);
         const FrameTarget child {3, made->frameID};
-        const auto childID = session().records.at(child).id;
+        const auto childID = heldFrames(session()).records.at(child).id;
         // Outside a tidy branch the bridge does the rest.
         EXPECT_FALSE(session().admittedLink(child, false));
         EXPECT_TRUE(session().unreadTabs()[childID]);
         EXPECT_FALSE(session().admittedLink(child, true));
-        EXPECT_TRUE(session().deferredRoots.empty());
+        EXPECT_TRUE(heldFrames(session()).deferredRoots.empty());
 
         // Below a tidy root a background link waits for its branch.
         session().tidyRoots.set({source.id});
         EXPECT_TRUE(session().admittedLink(child, false));
-        EXPECT_EQ(session().deferredRoots.at(childID), source.id);
+        EXPECT_EQ(heldFrames(session()).deferredRoots.at(childID), source.id);
         // A foreground one is selected and revealed by the session.
         bridge().events.clear();
         EXPECT_TRUE(session().admittedLink(child, true));
@@ -179,7 +179,7 @@ namespace {
     TEST_F(RelatedFramesTest, LinkDropsReserveALandingAndTakeAnOrderOnlyWhenItIsReserved)
     {
         const native::BrowserSavedFrame geometry {40, 9, 100, 120, 300, 200};
-        session().lastOpeningOrder = 2;
+        heldFrames(session()).lastOpeningOrder = 2;
         const auto placed = session().reserveLinkDrop(opener, geometry);
         ASSERT_TRUE(placed) << placed.error().message;
         EXPECT_EQ(placed->origin, opener);
@@ -200,11 +200,11 @@ namespace {
             std::string sentence;
         } rows[] = {
             {"editing paused", [](OpenerWindow& t) { t.session().ready.set(false); }, geometry, "The source plenix is unavailable."},
-            {"archived", [](OpenerWindow& t) { t.session().records.at(opener).archivedAt = Date {}; }, geometry,
+            {"archived", [](OpenerWindow& t) { heldFrames(t.session()).records.at(opener).archivedAt = Date {}; }, geometry,
                 "The source plenix is unavailable."},
             {"other plenix", [](OpenerWindow& t) { t.session().selected.set(t.other); }, geometry, "The source plenix is unavailable."},
             {"no frame id", [](OpenerWindow&) { }, native::BrowserSavedFrame {0, 9, 1, 2, 3, 4}, "The source plenix is unavailable."},
-            {"orders full", [](OpenerWindow& t) { t.session().lastOpeningOrder = lastOrder; }, geometry,
+            {"orders full", [](OpenerWindow& t) { heldFrames(t.session()).lastOpeningOrder = lastOrder; }, geometry,
                 "The source plenix is unavailable."},
             {"full", [](OpenerWindow& t) { t.window->tabs.entryTotal = 256; }, geometry, "This plenix is full. Archive a tab and try again."},
             {"landing busy", [](OpenerWindow& t) { t.bridge().landingFree = false; }, geometry, "Another item is still landing. Try again."},
@@ -212,11 +212,11 @@ namespace {
         for (const auto& row : rows) {
             OpenerWindow t;
             row.arrange(t);
-            const auto before = t.session().lastOpeningOrder;
+            const auto before = heldFrames(t.session()).lastOpeningOrder;
             const auto refused = t.session().reserveLinkDrop(opener, row.at);
             ASSERT_FALSE(refused) << row.name;
             EXPECT_EQ(refused.error().message, row.sentence) << row.name;
-            EXPECT_EQ(t.session().lastOpeningOrder, before) << row.name;
+            EXPECT_EQ(heldFrames(t.session()).lastOpeningOrder, before) << row.name;
         }
     }
 

@@ -70,12 +70,12 @@ struct Acquisitions {
             return viewer;
         };
         media = SessionMedia::make(opened->window->session, std::move(host));
-        session->frameWork = media.get();
-        for (const auto& [where, record] : session->records)
+        session->setFrameWork(media.get());
+        for (const auto& [where, record] : heldFrames(*session).records)
             if (record.id.text() == frame1)
                 target = where;
     }
-    ~Acquisitions() { session->frameWork = nullptr; }
+    ~Acquisitions() { session->setFrameWork(nullptr); }
 
     RemoteMedia& remote() { return *media->remote(); }
     FrameNavigationState& state() { return session->navigation(target); }
@@ -114,7 +114,7 @@ struct Acquisitions {
         EXPECT_TRUE(pumpUntil(opened->main, [&] { return accepted(token).has_value(); }));
         std::ofstream(*accepted(token), std::ios::binary) << pdfBytes;
         say("acquired", {{"kind", "acquired"}, {"token", token}});
-        return session->acquisitions.at(token);
+        return session->acquisitions().at(token);
     }
 };
 
@@ -142,27 +142,27 @@ TEST(RemoteMediaTest, CandidatesBeyondTheCapacityAreDeclinedAndMalformedOnesGetN
         Acquisitions acquisitions(std::string("remote-admission-") + std::to_string(&row - rows));
         auto& session = *acquisitions.session;
         for (std::size_t i = 0; i < row.registered; ++i)
-            session.acquisitions["held-" + std::to_string(i)] = std::make_shared<RemoteAcquisition>("held-" + std::to_string(i),
+            session.acquisitions()["held-" + std::to_string(i)] = std::make_shared<RemoteAcquisition>("held-" + std::to_string(i),
                 FrameTarget {99, i + 1}, Identity<FrameTag>(), 0, 1, MediaKind::pdf, RemoteResource {}, std::nullopt, 0);
         std::unordered_map<FrameTarget, std::shared_ptr<MediaRuntime>> open;
         for (std::size_t i = 0; i < row.viewers; ++i)
             open[FrameTarget {98, i + 1}] = std::make_shared<PreparedViewer>(FrameTarget {98, i + 1});
         session.media.set(std::move(open));
-        const auto before = session.acquisitions.size();
+        const auto before = session.acquisitions().size();
         acquisitions.remote().message("candidate", row.message, acquisitions.target);
         EXPECT_EQ(acquisitions.sent("media decline"), row.declined ? 1u : 0u);
         EXPECT_EQ(acquisitions.state().error.peek(),
             row.capacityText ? std::optional(std::string(RemoteMedia::capacityText)) : std::nullopt);
         const bool admitted = !row.declined && row.message.find("\"audio\"") == std::string::npos
             && row.message.find("\"bytes\":209") != std::string::npos;
-        EXPECT_EQ(session.acquisitions.size(), before + (admitted ? 1 : 0));
+        EXPECT_EQ(session.acquisitions().size(), before + (admitted ? 1 : 0));
         EXPECT_EQ(acquisitions.state().acquiring.peek(), admitted);
         // The store's admission answers before the window goes.
         if (admitted) {
             EXPECT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("fourth").has_value(); }));
         }
         session.media.set({});
-        session.acquisitions.clear();
+        session.acquisitions().clear();
     }
 }
 
@@ -190,7 +190,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     const std::string commitPrefix = "media commit " + std::to_string(acquisitions.target.frame) + " [road] [";
     ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.sent(commitPrefix) == 1; }))
         << session.navigation(acquisitions.target).error.peek().value_or("");
-    const auto acquisition = session.acquisitions.at("road");
+    const auto acquisition = session.acquisitions().at("road");
     const std::string upper = [&] {
         std::string text = acquisition->entry.text();
         std::ranges::transform(text, text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -209,15 +209,15 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
     other.id = Identity<HistoryTag>();
     EXPECT_FALSE(acquisitions.remote().complete(acquisitions.target, other));
     // The applied history has already pointed the record at the entry's medium.
-    session.records.at(acquisitions.target).content = entry.content;
+    heldFrames(session).records.at(acquisitions.target).content = entry.content;
     ASSERT_TRUE(acquisitions.remote().complete(acquisitions.target, entry));
     ASSERT_EQ(session.media.peek().count(acquisitions.target), 1u);
     EXPECT_EQ(session.media.peek().at(acquisitions.target), acquisitions.viewers[0]);
     EXPECT_FALSE(acquisitions.state().pendingToken);
     EXPECT_FALSE(acquisitions.state().acquiring.peek());
     EXPECT_FALSE(acquisitions.state().prepared.contains(entry.id));
-    EXPECT_FALSE(session.acquisitions.contains("road"));
-    const auto& record = session.records.at(acquisitions.target);
+    EXPECT_FALSE(session.acquisitions().contains("road"));
+    const auto& record = heldFrames(session).records.at(acquisitions.target);
     const auto kept = session.saveQueue().durabilityAssets().find(session.recordKey(record.id.rawValue));
     ASSERT_NE(kept, session.saveQueue().durabilityAssets().end());
     EXPECT_EQ(kept->second.size(), 1u);
@@ -226,7 +226,7 @@ TEST(RemoteMediaTest, AFinishedDownloadBecomesAnAssetWhoseViewerTheCommittedEntr
 TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEntryIsUsedOnce)
 {
     Acquisitions acquisitions("remote-replace");
-    const HistoryEntry shown {Identity<HistoryTag>(), acquisitions.session->records.at(acquisitions.target).id,
+    const HistoryEntry shown {Identity<HistoryTag>(), heldFrames(*acquisitions.session).records.at(acquisitions.target).id,
         Identity<ArtifactTag>(), "A paper", FrameContent::webpage(address), ViewerRestoration::none(), 0, std::nullopt};
     acquisitions.state().history = FrameHistory({shown}, shown.id);
 
@@ -234,10 +234,10 @@ TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEn
     acquisitions.offer("elsewhere", "pdf", true, "http://127.0.0.1:8000/other.pdf");
     EXPECT_EQ(acquisitions.sent("media decline"), 1u);
     EXPECT_FALSE(acquisitions.state().error.peek());
-    EXPECT_TRUE(acquisitions.session->acquisitions.empty());
+    EXPECT_TRUE(acquisitions.session->acquisitions().empty());
 
     acquisitions.offer("same", "pdf", true);
-    const auto replacing = acquisitions.session->acquisitions.at("same");
+    const auto replacing = acquisitions.session->acquisitions().at("same");
     EXPECT_TRUE(replacing->replaces);
     EXPECT_EQ(replacing->entry, shown.id);
     ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("same").has_value(); }));
@@ -246,10 +246,10 @@ TEST(RemoteMediaTest, ACommittedPDFReplacesTheEntryShowingItsAddressAndAReloadEn
     ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.sent("media commitExisting") == 1; }));
 
     // A set reload entry is taken even without the mark, and cleared.
-    acquisitions.session->acquisitions.clear();
+    acquisitions.session->acquisitions().clear();
     acquisitions.state().reloadEntry = shown;
     acquisitions.offer("reload", "image");
-    EXPECT_TRUE(acquisitions.session->acquisitions.at("reload")->replaces);
+    EXPECT_TRUE(acquisitions.session->acquisitions().at("reload")->replaces);
     EXPECT_FALSE(acquisitions.state().reloadEntry);
 }
 
@@ -262,10 +262,10 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.accepted("late").has_value(); }));
         ASSERT_TRUE(acquisitions.remote().cancel("late", false));
         acquisitions.say("acquired", {{"kind", "acquired"}, {"token", "late"}});
-        EXPECT_FALSE(acquisitions.session->acquisitions.at("late")->nativeFinished);
+        EXPECT_FALSE(acquisitions.session->acquisitions().at("late")->nativeFinished);
         // The page's report ends it: the staged file is withdrawn and the frame idle again.
         acquisitions.say("canceled", {{"kind", "canceled"}, {"token", "late"}});
-        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions.empty(); }));
+        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions().empty(); }));
         EXPECT_FALSE(acquisitions.state().acquiring.peek());
         EXPECT_FALSE(std::filesystem::exists(*acquisitions.accepted("late")));
     }
@@ -273,14 +273,14 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
     {
         Acquisitions acquisitions("remote-replaced");
         const auto acquisition = acquisitions.download("moved");
-        acquisitions.session->records.at(acquisitions.target).id = Identity<FrameTag>();
-        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions.empty(); }));
+        heldFrames(*acquisitions.session).records.at(acquisitions.target).id = Identity<FrameTag>();
+        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions().empty(); }));
         EXPECT_EQ(acquisitions.sent("media cancel " + std::to_string(acquisitions.target.frame) + " [moved]"), 1u);
         EXPECT_TRUE(acquisitions.viewers.empty());
         EXPECT_EQ(acquisitions.state().error.peek(), std::string(RemoteMedia::canceledText));
         const auto asset = acquisition->ticket->asset;
         bool released = false;
-        acquisitions.session->store->async([asset](LibraryStore& library) { return library.leaseCount(asset); },
+        acquisitions.session->store()->async([asset](LibraryStore& library) { return library.leaseCount(asset); },
             acquisitions.opened->main, [&](std::int64_t leases) { released = leases == 0; });
         EXPECT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return released; }));
     }
@@ -293,16 +293,16 @@ TEST(RemoteMediaTest, AnAcquisitionThatEndsOtherwiseIsCleanedUpOnceAndLeavesNoth
         const auto staging = *acquisitions.accepted("stuck");
         // A folder with something in it where the staged file was: removing it fails.
         std::filesystem::create_directories(staging / "held");
-        const auto acquisition = acquisitions.session->acquisitions.at("stuck");
+        const auto acquisition = acquisitions.session->acquisitions().at("stuck");
         acquisitions.state().pendingToken = "newer";
         acquisitions.say("canceled", {{"kind", "canceled"}, {"token", "stuck"}});
         acquisitions.remote().finishAcquisitionCleanup(acquisition);
         ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->cleanupError.peek().has_value(); }));
         EXPECT_FALSE(acquisition->cleaning);
-        EXPECT_TRUE(acquisitions.session->acquisitions.contains("stuck"));
+        EXPECT_TRUE(acquisitions.session->acquisitions().contains("stuck"));
         std::filesystem::remove_all(staging);
         acquisitions.remote().maintain();
-        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions.empty(); }));
+        ASSERT_TRUE(pumpUntil(acquisitions.opened->main, [&] { return acquisitions.session->acquisitions().empty(); }));
         EXPECT_EQ(acquisitions.state().pendingToken, "newer");
         EXPECT_TRUE(acquisitions.state().acquiring.peek());
     }

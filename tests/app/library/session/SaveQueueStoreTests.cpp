@@ -68,7 +68,7 @@ namespace {
             Window window(&windows);
             auto& session = *window.session;
             session.saveQueue().setStore(actorSaveStore(store, main));
-            session.store = store;
+            session.setStore(store);
             session.ready.set(true);
             queueWork(session, 2);
             // The store is busy a moment, so the commit waits behind it while the window closes.
@@ -104,10 +104,10 @@ namespace {
         EXPECT_EQ(session.status.peek(), "Unsaved changes");
         EXPECT_EQ(session.saveQueue().pending().size(), pending);
 
-        window.clock += 2s;
+        window.clock.advance(2s);
         session.updateSaveAge();
         EXPECT_TRUE(session.canEdit()) << "two seconds is not yet delayed";
-        window.clock += 1ms;
+        window.clock.advance(1ms);
         session.updateSaveAge();
         EXPECT_FALSE(session.canEdit());
         EXPECT_EQ(session.status.peek(), "Unsaved changes");

@@ -113,11 +113,11 @@ namespace {
         const auto movedKey = queueFrame(moved);
         const auto stillKey = queueFrame(still);
         session().save();
-        window.clock += 700ms;
-        const auto changedAt = window.clock;
+        window.clock.advance(700ms);
+        const auto changedAt = window.clock.now();
         moved.placement.x = 12;
         queueFrame(moved);
-        window.clock += 300ms;
+        window.clock.advance(300ms);
         queueFrame(moved);
         store->answer();
 
@@ -152,7 +152,7 @@ namespace {
         EXPECT_TRUE(store->cleanLimits.empty());
 
         // The timer's saves do nothing while halted; the age check keeps the failure's status.
-        window.clock += 3s;
+        window.clock.advance(3s);
         session().save();
         session().updateSaveAge();
         EXPECT_EQ(store->commits, 1);
@@ -300,7 +300,7 @@ namespace {
         renamed.name = "fine now";
         queueFrame(renamed);
         EXPECT_FALSE(session().saveQueue().setAside().contains(badKey));
-        EXPECT_EQ(session().saveQueue().pending().at(badKey).queuedAt, window.clock) << "timed from its new change";
+        EXPECT_EQ(session().saveQueue().pending().at(badKey).queuedAt, window.clock.now()) << "timed from its new change";
         session().save();
         EXPECT_EQ(store->drain(), 1);
         EXPECT_TRUE(stored.contains(later.id));
@@ -314,7 +314,7 @@ namespace {
         const auto child = frameOn(plenix);
         const auto other = frameOn(plenix);
         queueFrame(bad);
-        session().connectors.insert_or_assign(child.id, FrameConnector {plenix, bad.id, child.id, 1});
+        heldFrames(session()).connectors.insert_or_assign(child.id, FrameConnector {plenix, bad.id, child.id, 1});
         const auto childKey = queueFrame(child);
         queueFrame(other);
         session().save();
@@ -440,7 +440,7 @@ namespace {
         session().enqueue(LibraryChange::navigation(first, delta), key);
         const auto queuedAt = session().saveQueue().pending().at(key).queuedAt;
         const auto place = session().saveQueue().saveOrder().at(key);
-        window.clock += 1s;
+        window.clock.advance(1s);
         session().enqueue(LibraryChange::frame(second), key);
         const auto& kept = std::get<LibraryChange::Navigation>(session().saveQueue().pending().at(key).change.value);
         EXPECT_EQ(kept.record.name, "Second");

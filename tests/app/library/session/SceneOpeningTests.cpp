@@ -19,7 +19,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
     EXPECT_EQ(session.plenixHandles().next(), 4u);
     EXPECT_TRUE(bridge.mediaNavigation);
-    EXPECT_TRUE(session.store != nullptr);
+    EXPECT_TRUE(session.store() != nullptr);
     EXPECT_TRUE(session.saveQueue().store() != nullptr);
     ASSERT_EQ(opened.window->dock.applied.size(), 1u);
     EXPECT_TRUE(opened.window->dock.applied[0].empty());
@@ -30,15 +30,15 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     // Ids follow storage order; the archived frame is registered but not placed, yet stacks.
     EXPECT_EQ(bridge.reserved, (std::vector<std::array<std::uint64_t, 3>> {{3, 40, 3}}));
     EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
-    EXPECT_EQ(session.records.size(), 3u);
-    EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
-    ASSERT_EQ(session.navigationStates.size(), 3u);
-    const auto& history = session.navigationStates.at(FrameTarget {3, 1})->history;
+    EXPECT_EQ(heldFrames(session).records.size(), 3u);
+    EXPECT_EQ(heldFrames(session).frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame3))), (FrameTarget {3, 3}));
+    ASSERT_EQ(session.navigationStates().size(), 3u);
+    const auto& history = session.navigationStates().at(FrameTarget {3, 1})->history;
     EXPECT_EQ(history.order.size(), 2u);
     EXPECT_EQ(history.current, Identity<HistoryTag>(*Uuid::parse(entry2)));
     EXPECT_EQ(bridge.drawn, (std::vector<std::array<std::uint64_t, 4>> {{1, 2, 3, 7}}));
-    EXPECT_EQ(session.lastOpeningOrder, 7);
-    EXPECT_TRUE(session.connectors.contains(Identity<FrameTag>(*Uuid::parse(frame2))));
+    EXPECT_EQ(heldFrames(session).lastOpeningOrder, 7);
+    EXPECT_TRUE(heldFrames(session).connectors.contains(Identity<FrameTag>(*Uuid::parse(frame2))));
     ASSERT_EQ(bridge.restoredCameras.size(), 1u);
     EXPECT_EQ(bridge.restoredCameras[0].second.x, 12.5);
     EXPECT_EQ(bridge.restoredCameras[0].second.scale, 2.0);
@@ -54,7 +54,7 @@ TEST(SceneOpening, aLibraryWrittenBySqlOpensOnItsFirstOpenPlenix)
     EXPECT_EQ(session.saveQueue().pending().size(), 1u);
     EXPECT_EQ(session.status.peek(), "Saving…");
     EXPECT_TRUE(std::holds_alternative<themes::StoredThemePreference::Missing>(session.selectedTheme.peek().value));
-    EXPECT_EQ(session.resident.size(), 2u);
+    EXPECT_EQ(session.resident().size(), 2u);
 
     // Going back costs nothing but the switch.
     const auto reservedBefore = bridge.reserved.size();
@@ -74,11 +74,11 @@ TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
     EXPECT_FALSE(session.selected.peek().has_value());
     EXPECT_FALSE(session.loading.peek());
     EXPECT_EQ(session.operationError.peek(), "A saved tab could not be restored.");
-    EXPECT_TRUE(session.records.empty());
-    EXPECT_TRUE(session.frameTargets.empty());
-    EXPECT_TRUE(session.navigationStates.empty());
-    EXPECT_TRUE(session.connectors.empty());
-    EXPECT_FALSE(session.resident.contains(research));
+    EXPECT_TRUE(heldFrames(session).records.empty());
+    EXPECT_TRUE(heldFrames(session).frameTargets.empty());
+    EXPECT_TRUE(session.navigationStates().empty());
+    EXPECT_TRUE(heldFrames(session).connectors.empty());
+    EXPECT_FALSE(session.resident().contains(research));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_EQ(bridge.events, (std::vector<std::string> {"ensure 3", "discard 3", "discard 1", "discard 2"}));
     EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
@@ -89,7 +89,7 @@ TEST(SceneOpening, aRefusedFrameLeavesNothingAndTheRetryKeepsHandleAndIds)
     EXPECT_EQ(session.plenixHandles().handle(research).value(), 3u);
     EXPECT_EQ(session.plenixHandles().next(), 4u);
     EXPECT_EQ(bridge.placed, (std::vector<std::pair<std::uint64_t, std::uint64_t>> {{1, 3}, {2, 3}}));
-    EXPECT_EQ(session.frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame1))), (FrameTarget {3, 1}));
+    EXPECT_EQ(heldFrames(session).frameTargets.at(Identity<FrameTag>(*Uuid::parse(frame1))), (FrameTarget {3, 1}));
     EXPECT_EQ(session.operationError.peek(), std::nullopt);
 }
 
@@ -109,13 +109,13 @@ TEST(SceneOpening, theThirtyThirdPlenixEvictsOneCleanScene)
     auto& session = opened.session();
     for (std::size_t index = 1; index < 32; ++index)
         ASSERT_TRUE(opened.select(plenixId(ids[index].c_str())));
-    EXPECT_EQ(session.resident.size(), 32u);
+    EXPECT_EQ(session.resident().size(), 32u);
     EXPECT_TRUE(opened.evicted.empty());
 
     ASSERT_TRUE(opened.select(plenixId(ids[32].c_str())));
-    EXPECT_EQ(session.resident.size(), 32u);
+    EXPECT_EQ(session.resident().size(), 32u);
     EXPECT_EQ(opened.evicted.size(), 1u);
-    EXPECT_TRUE(session.resident.contains(plenixId(ids[32].c_str())));
+    EXPECT_TRUE(session.resident().contains(plenixId(ids[32].c_str())));
     EXPECT_EQ(session.plenixHandles().handle(plenixId(ids[32].c_str())).value(), 35u);
 }
 
@@ -153,7 +153,7 @@ TEST(SceneOpening, theCommandBarSwitchesPlenixesAndRevealsOpenFrames)
 
     // A frame of another plenix is not open on the requested one: it loads but is not shown.
     EXPECT_EQ(session.switchTo(later, frame(frame1), Target {Target::NewTab {closed}}, false), std::nullopt);
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.resident.contains(later) && !session.loading.peek(); }));
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return session.resident().contains(later) && !session.loading.peek(); }));
     EXPECT_EQ(session.selected.peek(), closed);
     EXPECT_EQ(session.operationError.peek(), "This frame is no longer open.");
     EXPECT_EQ(revealed().size(), 1u);
@@ -168,12 +168,12 @@ TEST(SceneOpening, aConnectorToAMissingFrameFailsTheWholeScene)
     });
     auto& session = opened.session();
     EXPECT_EQ(session.operationError.peek(), "Saved connector endpoints could not be restored.");
-    EXPECT_EQ(session.lastOpeningOrder, 11);
-    EXPECT_TRUE(session.records.empty());
-    EXPECT_TRUE(session.navigationStates.empty());
-    EXPECT_TRUE(session.connectors.empty());
-    EXPECT_TRUE(session.incidentConnectors.empty() || std::all_of(session.incidentConnectors.begin(),
-        session.incidentConnectors.end(), [](const auto& entry) { return entry.second.empty(); }));
+    EXPECT_EQ(heldFrames(session).lastOpeningOrder, 11);
+    EXPECT_TRUE(heldFrames(session).records.empty());
+    EXPECT_TRUE(session.navigationStates().empty());
+    EXPECT_TRUE(heldFrames(session).connectors.empty());
+    EXPECT_TRUE(heldFrames(session).incidentConnectors.empty() || std::all_of(heldFrames(session).incidentConnectors.begin(),
+        heldFrames(session).incidentConnectors.end(), [](const auto& entry) { return entry.second.empty(); }));
     EXPECT_EQ(opened.evicted, (std::vector<std::uint64_t> {3}));
     EXPECT_FALSE(session.selected.peek().has_value());
 }
@@ -197,7 +197,7 @@ TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindo
     session.setHoldsFrameWork([](std::uint64_t) { return true; });
     EXPECT_FALSE(opened.select(plenixId(ids[32].c_str())));
     EXPECT_EQ(session.operationError.peek(), "Plenix could not open this plenix. Wait for changes to save and try again.");
-    EXPECT_EQ(session.resident.size(), 32u);
+    EXPECT_EQ(session.resident().size(), 32u);
     EXPECT_FALSE(session.plenixHandles().contains(plenixId(ids[32].c_str())));
     EXPECT_FALSE(session.loading.peek());
 
@@ -208,7 +208,7 @@ TEST(SceneOpening, scenesThatCannotBeEvictedRefuseTheThirtyThirdAndAClosingWindo
     session.retire();
     ASSERT_TRUE(pumpUntil(opened.main, [&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
-    EXPECT_FALSE(session.resident.contains(plenixId(ids[33].c_str())));
+    EXPECT_FALSE(session.resident().contains(plenixId(ids[33].c_str())));
     EXPECT_FALSE(session.loading.peek());
 }
 
@@ -312,19 +312,19 @@ TEST(SceneOpening, theFrameLimitCountsEveryLoadedRecordWithTheStoredFrames)
         file.frame("C2000000-0000-4000-8000-000000000002", plenixC, framePayload("C2000000-0000-4000-8000-000000000002", plenixC, 2, true));
     });
     auto& session = opened.session();
-    ASSERT_EQ(session.records.size(), 3u);
+    ASSERT_EQ(heldFrames(session).records.size(), 3u);
     // Records of a scene the session cannot evict stand in for a full window.
     std::uint64_t next = 1;
-    while (session.records.size() < PlenixLibrarySession::maximumFrameRecords - 1)
-        session.records.emplace(FrameTarget {999, next++}, FrameRecord {});
+    while (heldFrames(session).records.size() < PlenixLibrarySession::maximumFrameRecords - 1)
+        heldFrames(session).records.emplace(FrameTarget {999, next++}, FrameRecord {});
     EXPECT_FALSE(opened.select(plenixId(plenixC)));
     EXPECT_EQ(session.operationError.peek(),
         "The 32,768-tab limit is full. Saved content is retained; close other viewers and retry.");
     EXPECT_FALSE(session.plenixHandles().contains(plenixId(plenixC)));
 
-    session.records.erase(FrameTarget {999, 1});
+    heldFrames(session).records.erase(FrameTarget {999, 1});
     EXPECT_TRUE(opened.select(plenixId(plenixC)));
-    EXPECT_EQ(session.records.size(), PlenixLibrarySession::maximumFrameRecords);
+    EXPECT_EQ(heldFrames(session).records.size(), PlenixLibrarySession::maximumFrameRecords);
 }
 
 TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
@@ -348,8 +348,8 @@ TEST(SceneOpening, aPrivateWindowKeepsOnePlenixInMemory)
     EXPECT_EQ(record.name, "Private Window");
     EXPECT_EQ(session.plenixHandles().handle(record.id).value(), 3u);
     EXPECT_EQ(session.selected.peek(), record.id);
-    EXPECT_EQ(session.resident.size(), 1u);
-    EXPECT_EQ(session.store, nullptr);
+    EXPECT_EQ(session.resident().size(), 1u);
+    EXPECT_EQ(session.store(), nullptr);
     const auto* theme = std::get_if<themes::StoredThemePreference::Valid>(&session.selectedTheme.peek().value);
     ASSERT_NE(theme, nullptr);
     EXPECT_EQ(theme->preference.preset, "carbon");

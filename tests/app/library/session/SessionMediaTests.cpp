@@ -81,8 +81,8 @@ struct MediaFrames {
         media = SessionMedia::make(shared, std::move(host));
         // Each frame's picture is a private one, so loading needs no store.
         for (std::uint64_t frame = 1; frame <= count; ++frame) {
-            session->records[{handle, frame}] = mediaRecord(MediaKind::image);
-            const auto& content = std::get<FrameContent::Media>(session->records[{handle, frame}].content.value);
+            heldFrames(*session).records[{handle, frame}] = mediaRecord(MediaKind::image);
+            const auto& content = std::get<FrameContent::Media>(heldFrames(*session).records[{handle, frame}].content.value);
             media->privateImages[content.source.asset] = QByteArray("\x89PNG");
         }
     }
@@ -142,7 +142,7 @@ TEST(SessionMediaTest, FourViewersThatMayNotBeEvictedChangeNothing)
     frames.media->setPreviews(previews);
     frames.media->activateMedia({handle, 5}, false);
     EXPECT_EQ(frames.session->media.peek().size(), 4u);
-    EXPECT_EQ(frames.session->retiring.size(), 0u);
+    EXPECT_EQ(frames.session->retiring().size(), 0u);
     EXPECT_FALSE(frames.viewer(5));
 }
 
@@ -150,13 +150,13 @@ TEST(SessionMediaTest, FocusingAFailedFrameClearsItsTextSelectsItAndStartsItAgai
 {
     MediaFrames frames;
     // A private window without the picture's bytes cannot load it.
-    frames.media->privateImages.erase(std::get<FrameContent::Media>(frames.session->records[{handle, 1}].content.value).source.asset);
+    frames.media->privateImages.erase(std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset);
     frames.media->activateMedia({handle, 1}, false);
     EXPECT_FALSE(frames.viewer(1));
     EXPECT_EQ(frames.media->mediaError({handle, 1}), std::optional<std::string>(SessionMedia::privateImageUnavailableText));
     frames.bridge->events.clear();
-    frames.session->records[{handle, 1}] = mediaRecord(MediaKind::image);
-    const auto asset = std::get<FrameContent::Media>(frames.session->records[{handle, 1}].content.value).source.asset;
+    heldFrames(*frames.session).records[{handle, 1}] = mediaRecord(MediaKind::image);
+    const auto asset = std::get<FrameContent::Media>(heldFrames(*frames.session).records[{handle, 1}].content.value).source.asset;
     frames.media->privateImages[asset] = QByteArray("not a picture");
     frames.media->activateMedia({handle, 1}, true);
     EXPECT_FALSE(frames.media->mediaError({handle, 1}));
@@ -206,12 +206,12 @@ FrameTarget mediaTarget(Opened& opened, MediaFrames& frames)
 {
     EXPECT_TRUE(opened.select(plenixId(plenixB)));
     const auto target = *opened.session().target(Identity<FrameTag>(*Uuid::parse(frame1)));
-    FrameRecord record = opened.session().records.at(target);
+    FrameRecord record = heldFrames(opened.session()).records.at(target);
     MediaSource source;
     source.asset = Identity<AssetTag>(*Uuid::parse(artifact));
     source.kind = MediaKind::pdf;
     record.content = FrameContent::media(source);
-    opened.session().records[target] = record;
+    heldFrames(opened.session()).records[target] = record;
     (void)frames;
     return target;
 }
@@ -219,7 +219,7 @@ FrameTarget mediaTarget(Opened& opened, MediaFrames& frames)
 std::int64_t leases(Opened& opened)
 {
     std::optional<std::int64_t> count;
-    opened.session().store->async(
+    opened.session().store()->async(
         [](LibraryStore& store) { return store.leaseCount(Identity<AssetTag>(*Uuid::parse(artifact))); }, opened.main,
         [&](std::int64_t value) { count = value; });
     EXPECT_TRUE(pumpUntil(opened.main, [&] { return count.has_value(); }));
@@ -237,10 +237,10 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     EXPECT_TRUE(viewer->ownsAssetLease);
     EXPECT_EQ(leases(opened), 1);
 
-    const SaveKey key = opened.session().recordKey(opened.session().records.at(target).id.rawValue);
+    const SaveKey key = opened.session().recordKey(heldFrames(opened.session()).records.at(target).id.rawValue);
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
-    EXPECT_EQ(opened.session().records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
-    const auto& history = opened.session().navigationStates.at(target)->history;
+    EXPECT_EQ(heldFrames(opened.session()).records.at(target).restoration, ViewerRestoration::pdf(4, 0.25, 1));
+    const auto& history = opened.session().navigationStates().at(target)->history;
     EXPECT_EQ(history.entries.at(*history.current).restoration, ViewerRestoration::pdf(4, 0.25, 1));
     ASSERT_TRUE(opened.session().hasPending(key));
     // An equal report queues nothing.
@@ -248,7 +248,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     viewer->changed(ViewerRestoration::pdf(4, 0.25, 1));
     EXPECT_FALSE(opened.session().hasPending(key));
     // A report for a frame that shows another artifact now is ignored.
-    opened.session().records.at(target).artifact = Identity<ArtifactTag>(Uuid::random());
+    heldFrames(opened.session()).records.at(target).artifact = Identity<ArtifactTag>(Uuid::random());
     viewer->changed(ViewerRestoration::pdf(6, 0, 1));
     EXPECT_FALSE(opened.session().hasPending(key));
 
@@ -259,7 +259,7 @@ TEST(SessionMediaTest, APositionIsSavedIntoTheRecordAndItsCurrentHistoryEntryOnc
     EXPECT_EQ(opened.bridge().events.back(), "mediaFocus 0");
     EXPECT_TRUE(frames.media->running(target.plenix));
     viewer->finish();
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring.empty(); }));
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring().empty(); }));
     EXPECT_EQ(leases(opened), 0);
 }
 
@@ -272,7 +272,7 @@ TEST(SessionMediaTest, ALeaseGrantedAfterTheViewerWasEvictedIsReturnedUnopened)
     const auto viewer = std::static_pointer_cast<FakeViewer>(opened.session().media.peek().at(target));
     frames.media->unloadMedia(target);
     viewer->finish();
-    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring.empty(); }));
+    ASSERT_TRUE(pumpUntil(opened.main, [&] { return opened.session().retiring().empty(); }));
     // The lease taken for the evicted viewer is returned as soon as it arrives.
     EXPECT_TRUE(pumpUntil(opened.main, [&] { return leases(opened) == 0; }));
     EXPECT_FALSE(viewer->opened);

@@ -132,7 +132,7 @@ namespace {
         }
         void connect(const FrameRecord& origin, const FrameRecord& child)
         {
-            window.session->connectors.insert_or_assign(child.id, FrameConnector {board, origin.id, child.id, 1});
+            heldFrames(*window.session).connectors.insert_or_assign(child.id, FrameConnector {board, origin.id, child.id, 1});
         }
         void makeTidy(const FrameRecord& frame)
         {
@@ -164,17 +164,17 @@ namespace {
         auto& session = *window.session;
         makeTidy(root);
 
-        session.pendingArchives.emplace(FrameTarget {3, 2}, [] {});
+        heldFrames(session).pendingArchives.emplace(FrameTarget {3, 2}, [] {});
         EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
-        session.pendingArchives.clear();
+        heldFrames(session).pendingArchives.clear();
 
-        session.records.at({3, 2}).archivedAt = Date {};
+        heldFrames(session).records.at({3, 2}).archivedAt = Date {};
         EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
-        session.records.at({3, 2}).archivedAt.reset();
+        heldFrames(session).records.at({3, 2}).archivedAt.reset();
 
-        session.frameTargets.erase(middle.id);
+        heldFrames(session).frameTargets.erase(middle.id);
         EXPECT_EQ(session.ownerOfOpen(leaf.id, board), std::nullopt);
-        session.frameTargets.emplace(middle.id, FrameTarget {3, 2});
+        heldFrames(session).frameTargets.emplace(middle.id, FrameTarget {3, 2});
 
         connect(leaf, root); // root <- middle <- leaf <- root
         session.tidyRoots.set({Identity<FrameTag>()});

@@ -2,6 +2,7 @@
 
 #include "app/library/session/PlenixLibrarySession.h"
 #include "app/library/session/RegularWindowLibrary.h"
+#include "tests/app/library/session/FrameGraphTesting.h"
 #include "platform/Executor.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@ namespace plenix::library {
 // Writes the session's private state that a test puts in place of a step under way.
 struct PlenixLibrarySessionTestAccess {
     static void setOpening(PlenixLibrarySession& session, bool opening) { session.m_opening = opening; }
+    static void setPendingBookmark(PlenixLibrarySession& session, std::optional<PlenixLibrarySession::PendingBookmark> pending)
+    {
+        session.m_pendingBookmark = std::move(pending);
+    }
+    static SiteIconSelections<FrameTarget>& iconSelections(PlenixLibrarySession& session) { return session.m_iconSelections; }
 };
 
 } // namespace plenix::library
@@ -487,7 +493,7 @@ struct Window {
     FakeTabs tabs;
     FakeDock dock;
     FakeFeed* feed = nullptr;
-    std::chrono::steady_clock::time_point clock {std::chrono::hours(1)};
+    platform::FakeClock clock;
     std::shared_ptr<PlenixLibrarySession> session;
 
     // A regular window when `windows` is given, else a private one.
@@ -502,15 +508,14 @@ struct Window {
         parameters.bookmarks = &dock;
         parameters.fixtures = FrameNavigationFixtureSet::overflow;
         parameters.windows = windows;
-        parameters.now = [this] { return clock; };
+        parameters.clock = &clock;
         parameters.makeCommandSearch = [this](CommandBarFeedMode mode, UnreadTabs& unread) {
             auto made = std::make_unique<FakeFeed>(mode, unread);
             feed = made.get();
             return made;
         };
         parameters.emojiCatalogue = [](std::string_view symbol) { return symbol == "🌊" || symbol == "🔥"; };
-        parameters.environment = environment ? std::move(environment)
-                                             : [](std::string_view) { return std::optional<std::string> {}; };
+        parameters.switches = SessionSwitches::read(environment);
         if (adjust)
             adjust(parameters);
         session = PlenixLibrarySession::create(std::move(parameters));
@@ -541,8 +546,8 @@ inline Identity<PlenixTag> residentScene(PlenixLibrarySession& session, const st
     auto record = plenix(name);
     session.updateCatalog(record);
     session.plenixHandles().bind(record.id, handle);
-    session.resident.insert(record.id);
-    session.storedThemes.insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
+    session.resident().insert(record.id);
+    session.storedThemes().insert_or_assign(record.id, themes::StoredThemePreference {themes::StoredThemePreference::Missing {}});
     return record.id;
 }
 

@@ -221,7 +221,7 @@ namespace {
         const std::vector<SavedBookmark> older {{Uuid::random(), "https://old.example/", "Old"}};
         pending.session->enqueue(LibraryChange::bookmarks(older), SaveKey::bookmarks());
         const auto queuedAt = pending.session->saveQueue().pending().at(SaveKey::bookmarks()).queuedAt;
-        pending.clock += std::chrono::milliseconds(500);
+        pending.clock.advance(std::chrono::milliseconds(500));
 
         const std::vector<SavedBookmark> edited {{Uuid::random(), "https://new.example/", "New"}};
         windows.editedBookmarks(edited, *editing.session);

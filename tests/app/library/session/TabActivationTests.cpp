@@ -48,7 +48,7 @@ namespace {
     {
         bridge().residentPages[1] = 70;
         activate(page);
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(bridge().events,
             (std::vector<std::string> {"prepare 1 [https://a.test/]", "readiness 1", "commit 3:1", "endViewport 70"}));
         EXPECT_EQ(session().selected.peek(), shown);
@@ -62,9 +62,9 @@ namespace {
     {
         bridge().readiness = 1;
         activate(page);
-        ASSERT_TRUE(session().tabActivation);
-        EXPECT_TRUE(session().tabActivation->createdPage);
-        EXPECT_EQ(session().tabActivation->page, 500u);
+        ASSERT_TRUE(session().tabActivation());
+        EXPECT_TRUE(session().tabActivation()->createdPage);
+        EXPECT_EQ(session().tabActivation()->page, 500u);
         EXPECT_TRUE(has("prepare 1 [https://a.test/]")); // in the background
         session().cancelTabActivation(std::nullopt, false);
         EXPECT_TRUE(has("retire 500 1"));
@@ -99,7 +99,7 @@ namespace {
             row.arrange(t);
             auto tab = t.visit(t.page);
             t.session().activateVisitedTab(tab, false, false, [] { return true; }, [&t] { ++t.restored; });
-            EXPECT_FALSE(t.session().tabActivation);
+            EXPECT_FALSE(t.session().tabActivation());
             EXPECT_EQ(t.session().operationError.peek(), row.error);
             EXPECT_EQ(t.restored, 1);
         }
@@ -117,7 +117,7 @@ namespace {
 
     TEST_F(TabActivationTest, AnUnloadedPlenixIsLoadedFirstAndItsFailureIsKept)
     {
-        session().storedThemes.erase(other);
+        session().storedThemes().erase(other);
         std::vector<bool> seen;
         const auto token = trackObservation([&] { (void)session().hydratingVisitedPlenix.get(); },
             [&] { seen.push_back(session().hydratingVisitedPlenix.peek()); });
@@ -127,7 +127,7 @@ namespace {
         EXPECT_TRUE(seen.front());
         EXPECT_FALSE(session().hydratingVisitedPlenix.peek());
         EXPECT_FALSE(session().loading.peek());
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_TRUE(session().operationError.peek().has_value());
         EXPECT_EQ(restored, 1);
         EXPECT_EQ(session().selected.peek(), shown);
@@ -140,12 +140,12 @@ namespace {
         EXPECT_FALSE(session().routePendingTabInput(TabInput {Kind::modifiers, Qt::Key_Shift, 0, "", false}));
         for (int index = 0; index < 64; ++index)
             ASSERT_TRUE(session().routePendingTabInput(key(Qt::Key_A + index % 26, std::string(1, char('a' + index % 26)))));
-        EXPECT_EQ(session().tabActivation->inputBytes, 64 * 130);
+        EXPECT_EQ(session().tabActivation()->inputBytes, 64 * 130);
         bridge().readiness = 2;
         ASSERT_TRUE(bridge().painted);
         bridge().painted();
         main.runUntilIdle();
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         ASSERT_EQ(bridge().delivered.size(), 64u);
         EXPECT_EQ(bridge().delivered[0].text, "a");
         EXPECT_EQ(bridge().delivered[27].text, "b");
@@ -179,9 +179,9 @@ namespace {
             t.activate(t.page);
             for (std::size_t index = 0; index + 1 < row.keys.size(); ++index)
                 ASSERT_TRUE(t.session().routePendingTabInput(row.keys[index]));
-            ASSERT_TRUE(t.session().tabActivation);
+            ASSERT_TRUE(t.session().tabActivation());
             EXPECT_TRUE(t.session().routePendingTabInput(row.keys.back()));
-            EXPECT_FALSE(t.session().tabActivation);
+            EXPECT_FALSE(t.session().tabActivation());
             EXPECT_EQ(t.session().operationError.peek(), PlenixLibrarySession::inputOverflowText);
             EXPECT_EQ(t.restored, 1);
         }
@@ -206,7 +206,7 @@ namespace {
             t.bridge().readiness = 1;
             t.activate(t.page);
             EXPECT_EQ(t.session().routePendingTabInput(row.input), row.taken);
-            EXPECT_FALSE(t.session().tabActivation);
+            EXPECT_FALSE(t.session().tabActivation());
             EXPECT_EQ(t.restored, row.restored);
             EXPECT_EQ(t.session().operationError.peek(), std::nullopt);
         }
@@ -222,7 +222,7 @@ namespace {
         EXPECT_FALSE(session().routePendingTabInput(TabInput {Kind::modifiers, Qt::Key_Shift, 0, "", false}));
         bridge().painted();
         main.runUntilIdle();
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::tabUnavailableText);
         EXPECT_EQ(restored, 0); // no longer on the plenix it began on
 
@@ -231,10 +231,10 @@ namespace {
         activate(page);
         clock.advance(std::chrono::seconds(29));
         main.runUntilIdle();
-        EXPECT_TRUE(session().tabActivation);
+        EXPECT_TRUE(session().tabActivation());
         clock.advance(std::chrono::seconds(1));
         main.runUntilIdle();
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(session().operationError.peek(), PlenixLibrarySession::pageNotReadyText);
         EXPECT_EQ(restored, 1);
     }
@@ -243,9 +243,9 @@ namespace {
     {
         bridge().readiness = 1;
         EXPECT_TRUE(session().activateOpenedTab(page.id, shown, true, [] { return true; }, {}));
-        ASSERT_TRUE(session().tabActivation);
-        EXPECT_TRUE(session().tabActivation->openedLink);
-        EXPECT_TRUE(session().tabActivation->reduced);
+        ASSERT_TRUE(session().tabActivation());
+        EXPECT_TRUE(session().tabActivation()->openedLink);
+        EXPECT_TRUE(session().tabActivation()->reduced);
         session().cancelTabActivation(std::nullopt, false);
 
         EXPECT_FALSE(session().activateOpenedTab(elsewhere.id, other, false, [] { return true; }, {}));
@@ -253,7 +253,7 @@ namespace {
         bridge().infos[1].closing = true;
         bridge().infos[1].frameID = 1;
         EXPECT_FALSE(session().activateOpenedTab(page.id, shown, false, [] { return true; }, {}));
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
 
         // In the overview an opened tab is revealed by its link after the commit.
         bridge().infos.clear();
@@ -269,8 +269,8 @@ namespace {
     {
         auto source = page;
         const auto child = frame({3, 2}, FrameContent::webpage("https://c.test/"), "Child");
-        session().connectors[child.id] = FrameConnector {shown, source.id, child.id, 3};
-        const auto expected = TabSource {session().serial, session().connectors[child.id], "A page", std::nullopt};
+        heldFrames(session()).connectors[child.id] = FrameConnector {shown, source.id, child.id, 3};
+        const auto expected = TabSource {session().serial, heldFrames(session()).connectors[child.id], "A page", std::nullopt};
         const struct {
             const char* name;
             std::function<void(TabActivationTest&)> change;
@@ -279,7 +279,7 @@ namespace {
             {"a live source", [](TabActivationTest&) { }, true},
             {"another plenix selected", [](TabActivationTest& t) { t.session().selected.set(t.other); }, false},
             {"a source waiting to be archived",
-                [](TabActivationTest& t) { t.session().pendingArchives[FrameTarget {3, 1}] = [] { }; }, false},
+                [](TabActivationTest& t) { heldFrames(t.session()).pendingArchives[FrameTarget {3, 1}] = [] { }; }, false},
             {"a source without a name", [](TabActivationTest& t) { t.frame({3, 1}, FrameContent::webpage("about:blank"), ""); },
                 false},
         };
@@ -294,7 +294,7 @@ namespace {
                 EXPECT_FALSE(session().reopenSource(*found));
             }
             session().selected.set(shown);
-            session().pendingArchives.clear();
+            heldFrames(session()).pendingArchives.clear();
             frame({3, 1}, FrameContent::webpage("https://a.test/"), "A page");
         }
         EXPECT_EQ(session().tabSource(source.id), std::nullopt); // no edge into it
@@ -304,7 +304,7 @@ namespace {
     {
         auto archived = frame({3, 3}, FrameContent::webpage("https://d.test/"));
         archived.archivedAt = Date {};
-        session().records.insert_or_assign({3, 3}, archived);
+        heldFrames(session()).records.insert_or_assign({3, 3}, archived);
         EXPECT_FALSE(session().revealTab(archived.id, shown, false));
         EXPECT_FALSE(session().revealTab(elsewhere.id, other, false)); // not the selected plenix
         EXPECT_FALSE(session().revealTab(Identity<FrameTag> {}, shown, false));
@@ -317,7 +317,7 @@ namespace {
         const auto child = frame({3, 2}, FrameContent::webpage("https://c.test/"));
         session().retainConnector(FrameConnector {shown, page.id, child.id, 3});
         session().tidyRoots.set({page.id});
-        session().deferredRoots[child.id] = page.id;
+        heldFrames(session()).deferredRoots[child.id] = page.id;
         ASSERT_TRUE(session().deferredArrangement(child));
         bridge().events.clear();
         EXPECT_TRUE(session().revealTab(child.id, shown, false));
@@ -329,7 +329,7 @@ namespace {
         EXPECT_EQ(bridge().events, (std::vector<std::string> {"revealTab 2"}));
         // Visiting the branch's frame consumes its wait.
         session().consumeDeferred(page.id);
-        EXPECT_TRUE(session().deferredRoots.empty());
+        EXPECT_TRUE(heldFrames(session()).deferredRoots.empty());
     }
 
     TEST_F(TabActivationTest, FittingRailTabsAndSendingTheirSlots)
@@ -346,11 +346,11 @@ namespace {
         bridge().readiness = 1;
         bridge().residentPages.erase(1);
         activate(page);
-        ASSERT_TRUE(session().tabActivation);
+        ASSERT_TRUE(session().tabActivation());
         bridge().events.clear();
         window->tabs.selectedTabs.clear();
         session().fitTab(FrameNavigationFixture(image), shown, insets, true);
-        EXPECT_FALSE(session().tabActivation);
+        EXPECT_FALSE(session().tabActivation());
         EXPECT_EQ(restored, 0);
         EXPECT_TRUE(has("revealTab 2 reduced"));
         EXPECT_EQ(window->tabs.selectedTabs, (std::vector<Identity<FrameTag>> {image.id}));

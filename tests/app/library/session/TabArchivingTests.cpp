@@ -28,7 +28,7 @@ struct ArchivingWindow : NavigatingWindow {
     }
     void archive() { session().archiveTab(page.id, shown, [this] { ++completions; }); }
     bool removed() const { return std::ranges::count(window->bridge.events, std::string("removeFrame 1")) > 0; }
-    const FrameRecord& stored() { return session().records.at({3, 1}); }
+    const FrameRecord& stored() { return heldFrames(session()).records.at({3, 1}); }
     bool queued() { return session().hasPending(session().recordKey(page.id.rawValue)); }
     // Archived by the board's report, as the tab model leaves it.
     void archived()
@@ -60,21 +60,21 @@ TEST_F(TabArchiving, RefusalsChangeNothingAndNeverComplete)
         {"the session cannot edit", [](ArchivingWindow& t) { t.session().ready.set(false); }},
         {"another plenix is selected", [](ArchivingWindow& t) { t.session().selected.set(t.other); }},
         {"the record belongs to another plenix",
-            [](ArchivingWindow& t) { t.session().records.at({3, 1}).plenix = t.other; }},
-        {"the frame is already archived", [](ArchivingWindow& t) { t.session().records.at({3, 1}).archivedAt = Date {1.0}; }},
-        {"an archive of it is in flight", [](ArchivingWindow& t) { t.session().pendingArchives[{3, 1}] = [] { }; }},
+            [](ArchivingWindow& t) { heldFrames(t.session()).records.at({3, 1}).plenix = t.other; }},
+        {"the frame is already archived", [](ArchivingWindow& t) { heldFrames(t.session()).records.at({3, 1}).archivedAt = Date {1.0}; }},
+        {"an archive of it is in flight", [](ArchivingWindow& t) { heldFrames(t.session()).pendingArchives[{3, 1}] = [] { }; }},
         {"the board does not know the frame", [](ArchivingWindow& t) { t.bridge().frames[1].frameID = 0; }},
-        {"the frame is unknown", [](ArchivingWindow& t) { t.session().frameTargets.clear(); }},
+        {"the frame is unknown", [](ArchivingWindow& t) { heldFrames(t.session()).frameTargets.clear(); }},
     };
     for (const auto& row : rows) {
         ArchivingWindow fresh;
         row.arrange(fresh);
-        const auto before = fresh.session().records.at({3, 1});
-        const auto pending = fresh.session().pendingArchives.size();
+        const auto before = heldFrames(fresh.session()).records.at({3, 1});
+        const auto pending = heldFrames(fresh.session()).pendingArchives.size();
         fresh.archive();
         EXPECT_FALSE(fresh.removed()) << row.name;
-        EXPECT_EQ(fresh.session().pendingArchives.size(), pending) << row.name;
-        EXPECT_EQ(fresh.session().records.at({3, 1}), before) << row.name;
+        EXPECT_EQ(heldFrames(fresh.session()).pendingArchives.size(), pending) << row.name;
+        EXPECT_EQ(heldFrames(fresh.session()).records.at({3, 1}), before) << row.name;
         EXPECT_TRUE(fresh.feed().removedFrames.empty()) << row.name;
     }
 }
@@ -97,16 +97,16 @@ TEST_F(TabArchiving, TheBoardsRemovalCompletesTheArchiveOnceWithTheGeometryItHad
     EXPECT_EQ(stored().archivedAt, Date {4321.0});
     EXPECT_EQ(session().frameCount.peek(), 0);
     EXPECT_TRUE(queued());
-    EXPECT_TRUE(session().pendingArchives.empty());
+    EXPECT_TRUE(heldFrames(session()).pendingArchives.empty());
     // The record stays, so the tab can come back.
-    EXPECT_TRUE(session().frameTargets.contains(page.id));
+    EXPECT_TRUE(heldFrames(session()).frameTargets.contains(page.id));
 }
 
 TEST_F(TabArchiving, APageThatRefusesToCloseKeepsItsFrameAndTheArchiveNeverCompletes)
 {
     archive();
     session().receive(removal(Kind::closeRefused, 1));
-    EXPECT_TRUE(session().pendingArchives.empty());
+    EXPECT_TRUE(heldFrames(session()).pendingArchives.empty());
     EXPECT_FALSE(stored().archivedAt.has_value());
     // Its row is back in the command search.
     EXPECT_EQ(std::ranges::count(feed().frames, page.id), 1);
@@ -118,7 +118,7 @@ TEST_F(PrivateTabArchiving, APrivateWindowOnlyRemovesTheFrame)
 {
     archive();
     EXPECT_TRUE(removed());
-    EXPECT_TRUE(session().pendingArchives.empty());
+    EXPECT_TRUE(heldFrames(session()).pendingArchives.empty());
     EXPECT_FALSE(stored().archivedAt.has_value());
     EXPECT_TRUE(bridge().asked.empty());
     EXPECT_EQ(completions, 0);
@@ -150,7 +150,7 @@ TEST_F(TabArchiving, RestoreRefusalsKeepTheTabArchived)
         bool switching;
     } rows[] = {
         {"another plenix is selected without switching", [](ArchivingWindow& t) { t.session().selected.set(t.other); }, false},
-        {"the scene is not loaded here", [](ArchivingWindow& t) { t.session().resident.erase(t.shown); }, true},
+        {"the scene is not loaded here", [](ArchivingWindow& t) { t.session().resident().erase(t.shown); }, true},
         {"the board refuses the frame", [](ArchivingWindow& t) { t.bridge().refusesFrame = std::pair<std::uint64_t, std::uint64_t> {1, 3}; },
             false},
         {"the session cannot edit", [](ArchivingWindow& t) { t.session().loading.set(true); }, false},

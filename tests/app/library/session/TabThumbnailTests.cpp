@@ -31,12 +31,12 @@ namespace {
             for (const auto& record : window.session().plenixes().peek())
                 commitOK({LibraryChange::plenix(record)});
             actor = std::make_shared<LibraryStoreActor>("local.plenix.library", std::move(store_));
-            window.session().store = actor;
+            window.session().setStore(actor);
         }
         void TearDown() override
         {
             session().thumbnails()->cancel();
-            session().store.reset();
+            session().setStore({});
             actor.reset();
             CommitTest::TearDown();
         }
@@ -50,7 +50,7 @@ namespace {
             auto record = window.frame({3, frame}, FrameContent::webpage("https://site" + std::to_string(frame) + ".test/"));
             record.placement = Placement {10, 20, 300, 200, 1};
             record.restoration = ViewerRestoration::none();
-            session().records.insert_or_assign(FrameTarget {3, frame}, record);
+            heldFrames(session()).records.insert_or_assign(FrameTarget {3, frame}, record);
             written(record);
             if (withThumbnail)
                 save(record);
@@ -152,7 +152,7 @@ namespace {
         window.bridge().thumbnailSizes.erase(2);
         auto archived = storedFrame(3);
         archived.archivedAt = Date {5};
-        session().records.insert_or_assign(FrameTarget {3, 3}, archived);
+        heldFrames(session()).records.insert_or_assign(FrameTarget {3, 3}, archived);
         serve();
         ASSERT_TRUE(settle([&] { return !window.bridge().published.empty(); }));
         idle();
@@ -218,7 +218,7 @@ namespace {
     {
         auto moved = storedFrame(1);
         moved.artifact = Identity<ArtifactTag>();
-        session().records.insert_or_assign(FrameTarget {3, 1}, moved);
+        heldFrames(session()).records.insert_or_assign(FrameTarget {3, 1}, moved);
         serve();
         idle();
         EXPECT_TRUE(thumbnails().frames().empty());

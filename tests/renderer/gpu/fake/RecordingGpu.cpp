@@ -106,7 +106,6 @@ public:
         m_recording->calls.push_back(
             "writeBuffer " + buffer.label() + " " + std::to_string(offset) + " " + std::to_string(data.size()));
     }
-    void discardBuffer(Buffer& buffer) override { m_recording->calls.push_back("discardBuffer " + buffer.label()); }
     void writeTexture(Texture&, PixelRect region, std::span<const std::byte> data, std::uint32_t bytesPerRow) override
     {
         m_recording->calls.push_back("writeTexture " + std::to_string(region.width) + "x" + std::to_string(region.height));

@@ -1,22 +1,21 @@
-#include "app/library/session/PlenixLibrarySession.h"
+#include "app/library/session/FramePublication.h"
 
 #include <type_traits>
 
 namespace plenix::library {
 
-std::optional<FrameRecord> PlenixLibrarySession::frameRecord(
-    const native::BrowserFrameInfo& info, const FrameContent& content)
+std::optional<FrameRecord> FramePublication::frameRecord(const native::BrowserFrameInfo& info, const FrameContent& content) const
 {
     const FrameTarget target {info.plenixID, info.frameID};
-    if (records.contains(target))
+    if (m_graph.records().contains(target))
         return std::nullopt; // a frame is recorded once
-    const auto plenix = m_handles.plenix(info.plenixID);
+    const auto plenix = m_host.plenixOf(info.plenixID);
     if (!plenix)
         return std::nullopt;
     // Frames on the plenix of the creation sheet are never persisted.
-    if (const auto& temporary = temporaryPlenix.peek(); temporary && temporary->draft.id == *plenix)
+    if (m_host.drafting(*plenix))
         return std::nullopt;
-    const auto saved = m_bridge->savedFrame(info.frameID, info.plenixID);
+    const auto saved = m_host.savedFrame(info.frameID, info.plenixID);
     if (saved.frameID == 0)
         return std::nullopt;
 
@@ -30,8 +29,9 @@ std::optional<FrameRecord> PlenixLibrarySession::frameRecord(
     return record;
 }
 
-void PlenixLibrarySession::updateTidyRoot(const FrameRecord& record)
+void FramePublication::updateTidyRoot(const FrameRecord& record)
 {
+    auto& tidyRoots = m_host.tidyRoots();
     const bool tidy = record.keepsBranchTidy.value_or(false);
     if (tidyRoots.peek().contains(record.id) == tidy)
         return;
@@ -43,26 +43,18 @@ void PlenixLibrarySession::updateTidyRoot(const FrameRecord& record)
     tidyRoots.set(std::move(roots));
 }
 
-void PlenixLibrarySession::publishFrame(const FrameRecord& record, const FrameTarget& target, bool selectTab)
+void FramePublication::publish(const FrameRecord& record, const FrameTarget& target, bool selectTab)
 {
-    records.insert_or_assign(target, record);
-    frameTargets.insert_or_assign(record.id, target);
+    m_graph.place(record, target);
     updateTidyRoot(record);
-    m_commandSearch->update(record);
-    if (m_tabs)
-        m_tabs->append(record, selectTab, m_tabFixtures);
-    const bool onSelected = selected.peek() == record.plenix;
-    if (selectTab && onSelected)
-        m_commandSearch->focused(record, std::nullopt);
-    if (onSelected)
-        frameCount.set(frameCount.peek() + 1);
+    m_host.announce(record, selectTab);
 }
 
-LibraryChange PlenixLibrarySession::changeForSave(const LibraryChange& change) const
+LibraryChange FramePublication::changeForSave(const LibraryChange& change) const
 {
     const auto connectorOf = [this](const FrameRecord& record) -> const FrameConnector* {
-        const auto connector = connectors.find(record.id);
-        return connector == connectors.end() ? nullptr : &connector->second;
+        const auto connector = m_graph.connectors().find(record.id);
+        return connector == m_graph.connectors().end() ? nullptr : &connector->second;
     };
     return std::visit(
         [&](const auto& queued) -> LibraryChange {
@@ -74,18 +66,9 @@ LibraryChange PlenixLibrarySession::changeForSave(const LibraryChange& change) c
                 if (const auto* connector = connectorOf(queued.record))
                     return LibraryChange::connectedFrame(queued.record, *connector, queued.history);
             } else if constexpr (std::is_same_v<Case, LibraryChange::Favicon>) {
-                // The owner follows the dock at save time: the first entry at this address.
-                std::optional<Uuid> owner;
-                if (m_bookmarksDock) {
-                    for (const auto& entry : m_bookmarksDock->entries()) {
-                        if (entry.savedURL == queued.address) {
-                            owner = Uuid::parse(entry.id);
-                            break;
-                        }
-                    }
-                }
-                return LibraryChange::favicon(
-                    queued.frame, queued.artifact, queued.address, queued.raster, queued.bookmark, owner);
+                // The owner follows the dock at save time.
+                return LibraryChange::favicon(queued.frame, queued.artifact, queued.address, queued.raster, queued.bookmark,
+                    m_host.bookmarkOwner(queued.address));
             }
             return change;
         },
