@@ -45,7 +45,7 @@ bool PlenixHostView::hitHasScene() const { return m_scenes->scene() != nullptr; 
 std::uint64_t PlenixHostView::hitSceneBody(QPointF point) const
 {
     if (m_hostsEmbeddedPages)
-        return plenix_displayed_body_hit(m_displayedScene.get(), m_scenes->scene(), point.x(), point.y());
+        return plenix_displayed_body_hit(m_frames.displayed().get(), m_scenes->scene(), point.x(), point.y());
     return plenix_scene_body_hit(m_scenes->scene(), point.x(), point.y());
 }
 
@@ -91,7 +91,7 @@ bool PlenixHostView::routeWindowEvent(QObject* receiver, QEvent* event)
         return false;
     if (event->type() == QEvent::KeyPress) {
         // Escape only stops a related travel; other keys mark the current page as in use.
-        if (m_relatedFocus && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (m_focusOwner.related() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             interruptRelatedFocus();
             return true;
         }
@@ -150,7 +150,7 @@ bool PlenixHostView::routeWindowMouse(QWidget* hit, QMouseEvent* mouse)
     // A release whose press only stopped a travel goes with it.
     if (type == QEvent::MouseButtonRelease && button && m_pointer.takeIgnoredRelease(*button))
         return true;
-    if (m_relatedFocus && leftPress && (hit == this || isAncestorOf(hit))) {
+    if (m_focusOwner.related() && leftPress && (hit == this || isAncestorOf(hit))) {
         interruptRelatedFocus();
         if (!m_pointer.handTool() && !m_space.held()) {
             m_pointer.ignoreRelease(PointerButton::left);
@@ -292,7 +292,7 @@ bool PlenixHostView::routeWindowWheel(QWidget* hit, const WheelRecord& wheel, co
 {
     if (routeWheelZoom(wheel))
         return true;
-    if (m_relatedFocus) {
+    if (m_focusOwner.related()) {
         interruptRelatedFocus();
         scrollWheel(wheel);
         return true;
@@ -365,7 +365,7 @@ void PlenixHostView::beginMediaWheel(QWidget* hit, QWidget* target, std::uint64_
     QWidget* scrolled = hit;
     while (scrolled != nullptr && qobject_cast<QAbstractScrollArea*>(scrolled) == nullptr)
         scrolled = scrolled->parentWidget();
-    m_mediaWheel.begin(body, m_scenes->plenixID(), m_pointer.handTool() || body != m_mediaFocusFrame, scrolled);
+    m_mediaWheel.begin(body, m_scenes->plenixID(), m_pointer.handTool() || body != m_focusOwner.mediaFrame(), scrolled);
 }
 
 void PlenixHostView::forwardMediaWheel(QWidget* view, const WheelRecord& wheel, const QWheelEvent* event)
@@ -382,7 +382,7 @@ void PlenixHostView::forwardMediaWheel(QWidget* view, const WheelRecord& wheel, 
 
 bool PlenixHostView::routeWindowMagnify(QWidget* hit, const MagnifyRecord& pinch, QNativeGestureEvent*)
 {
-    if (m_relatedFocus) {
+    if (m_focusOwner.related()) {
         interruptRelatedFocus();
         magnify(pinch);
         return true;
@@ -443,11 +443,11 @@ bool PlenixHostView::routeMediaPress(QWidget* hit, const QMouseEvent& mouse, QPo
     // the hand tool or Shift asks for the plenix.
     if (!m_pointer.handTool() && (mouse.modifiers() & Qt::ShiftModifier) == 0) {
         if (controlUnder(hit, this)) {
-            if (body != m_mediaFocusFrame && m_focus.activation)
+            if (body != m_focusOwner.mediaFrame() && m_focus.activation)
                 m_focus.activation(m_scenes->plenixID(), body);
             return false;
         }
-        if (body == m_mediaFocusFrame)
+        if (body == m_focusOwner.mediaFrame())
             return false;
     }
     m_pointer.beginMediaPointer(m_scenes->plenixID());

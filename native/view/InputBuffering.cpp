@@ -105,7 +105,7 @@ void PlenixHostView::waitForPage(std::uint64_t pageID, std::uint64_t document, s
     selectPage(pageID);
     m_input.start(pageID, document, activation);
     // Keys now belong to the page; the view holds them until it can take them.
-    m_plenixFocus = false;
+    m_focusOwner.setPlenix(false);
     // Input methods deliver their text to the view while it holds the page's keys.
     setAttribute(Qt::WA_InputMethodEnabled, true);
     claimInputFocus();
@@ -146,7 +146,7 @@ void PlenixHostView::endPageInput()
         requestRender();
     }
     cancelInput();
-    m_plenixFocus = true;
+    m_focusOwner.setPlenix(true);
     updateSceneStatus();
 }
 
@@ -223,19 +223,19 @@ void PlenixHostView::drainEmbeddedInput(std::uint64_t page)
         if (!m_input.primed() && record->acknowledgedGeneration == record->requestedGeneration
             && record->frame == m_travel.frame() && record->plenix == m_scenes->plenixID()) {
             m_input.markPrimed();
-            m_transferringEmbeddedFocus = true;
+            m_focusOwner.setTransferring(true);
             m_pages->focus(page);
             claimInputFocus();
-            m_transferringEmbeddedFocus = false;
+            m_focusOwner.setTransferring(false);
             waitForEmbeddedPixels(page);
             scheduleScene();
         }
         return;
     }
-    m_transferringEmbeddedFocus = true;
+    m_focusOwner.setTransferring(true);
     if (m_hits.responder() == nullptr)
         m_pages->focus(page);
-    m_transferringEmbeddedFocus = false;
+    m_focusOwner.setTransferring(false);
     QPointer<QWidget> responder = m_hits.responder();
     if (responder == nullptr)
         return;

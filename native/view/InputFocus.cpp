@@ -30,13 +30,13 @@ bool PlenixHostView::ownsInputFocus() const
     return hasFocus() || (m_hostsEmbeddedPages && m_hits.responder() != nullptr);
 }
 
-std::uint64_t PlenixHostView::keyboardPage() const { return !m_plenixFocus && ownsInputFocus() ? currentPage() : 0; }
+std::uint64_t PlenixHostView::keyboardPage() const { return !m_focusOwner.plenix() && ownsInputFocus() ? currentPage() : 0; }
 
 void PlenixHostView::focusOutEvent(QFocusEvent* event)
 {
     QOpenGLWidget::focusOutEvent(event);
     // The view moving focus into its page is not the page losing its input.
-    if (m_transferringEmbeddedFocus || m_closing)
+    if (m_focusOwner.transferring() || m_closing)
         return;
     if (overlayState() != 1 && m_callbacks.lostInput)
         m_callbacks.lostInput(currentPage());

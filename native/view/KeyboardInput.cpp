@@ -45,7 +45,7 @@ void PlenixHostView::plenixCommand(std::uint32_t command, bool reducedMotion)
 bool PlenixHostView::spaceTapAllowed() const
 {
     const Qt::KeyboardModifiers held = heldModifiers(QGuiApplication::keyboardModifiers());
-    return held == Qt::NoModifier && m_plenixFocus && m_travel.frame() == 0 && m_mediaFocusFrame == 0
+    return held == Qt::NoModifier && m_focusOwner.boardKeys() && m_travel.frame() == 0
         && ownsInputFocus() && windowIsKeyWithoutSheet() && overlayState() == 0 && !m_closing && !m_input.waiting()
         && !m_pointer.plenixPointer() && !m_pointer.chromeGesture() && QGuiApplication::mouseButtons() == Qt::NoButton;
 }
@@ -77,7 +77,7 @@ void PlenixHostView::keyPressEvent(QKeyEvent* event)
         m_space.drop();
     if (bufferInput({keptKey(*event), std::nullopt, nullptr}))
         return;
-    if (m_travel.frame() != 0 || !m_plenixFocus || modifierKey(key))
+    if (m_travel.frame() != 0 || !m_focusOwner.plenix() || modifierKey(key))
         return;
     const Qt::KeyboardModifiers held = heldModifiers(event->modifiers());
     PlenixScene* scene = m_scenes->scene();

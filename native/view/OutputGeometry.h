@@ -41,9 +41,23 @@ public:
 
     bool wasOutputVisible() const { return m_wasOutputVisible; }
 
+    // The page viewport the view lays out, in points.
+    ViewSize pageSize() const { return m_pageSize; }
+    void setPageSize(ViewSize size) { m_pageSize = size; }
+    // The widget's size in points; true when `size` differs from the last one, which it becomes.
+    bool resized(ViewSize size)
+    {
+        if (size == m_viewSize)
+            return false;
+        m_viewSize = size;
+        return true;
+    }
+
 private:
     PlenixConfiguration m_configuration{};
     bool m_wasOutputVisible = false;
+    ViewSize m_pageSize;
+    ViewSize m_viewSize;
 };
 
 } // namespace plenix::view

@@ -89,11 +89,11 @@ PlenixHostView::PlenixHostView(QRectF frame, bool privateWindow, HostViewService
         m_services.environment = processEnvironment();
     const ViewSize size{frame.width(), frame.height()};
     m_settings = ViewSettings::read(m_services.environment, size, true);
-    m_pageSize = m_settings.pageSize;
-    m_lastFrameSize = size;
+    m_geometry.setPageSize(m_settings.pageSize);
+    m_geometry.resized(size);
     const ViewSize creationWindow = window() != this ? ViewSize{double(window()->width()), double(window()->height())} : size;
     m_scenes = SceneTable::make(m_settings, size, creationWindow);
-    m_plenixFocus = m_settings.plenixFocus;
+    m_focusOwner.setPlenix(m_settings.plenixFocus);
     if (!m_services.timers) {
         m_ownTimers = std::make_unique<platform::TimerService>(m_steadyClock);
         m_timerDriver = std::make_unique<platform::QtTimerDriver>(*m_ownTimers);
@@ -225,12 +225,12 @@ void PlenixHostView::updateGeometry()
         return;
     const ViewSize bounds{double(width()), double(height())};
     if (!m_settings.fixedPageSize) {
-        m_pageSize = {std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)};
-        plenix_scene_resize_page(m_scenes->scene(), m_pageSize.width, m_pageSize.height);
+        m_geometry.setPageSize({std::max(bounds.width, 1.0), std::max(bounds.height, 1.0)});
+        plenix_scene_resize_page(m_scenes->scene(), m_geometry.pageSize().width, m_geometry.pageSize().height);
     }
     // A window that is not shown draws into nothing.
     const bool visible = outputVisible();
-    m_geometry.update({bounds, backingScale(), visible}, m_pageSize);
+    m_geometry.update({bounds, backingScale(), visible}, m_geometry.pageSize());
     m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
     // A scene carries the configuration with its next publication.
     if (m_scenes->scene() != nullptr) {
@@ -246,9 +246,8 @@ void PlenixHostView::resizeEvent(QResizeEvent* event)
 {
     QOpenGLWidget::resizeEvent(event);
     const ViewSize size{double(event->size().width()), double(event->size().height())};
-    if (size == m_lastFrameSize)
+    if (!m_geometry.resized(size))
         return;
-    m_lastFrameSize = size;
     const double now = std::chrono::duration<double>(m_services.timers->clock().now().time_since_epoch()).count();
     plenix_scene_resize_tab_fit(m_scenes->scene(), false, 0, 0, size.width, size.height, now);
     updateGeometry();
@@ -286,7 +285,7 @@ void PlenixHostView::setPageWidth(std::int32_t width, std::int32_t height)
         scene != nullptr && !plenix_scene_resize_frame(scene, pageFrame, width, height, 4096 / backingScale()))
         return;
     m_settings.fixedPageSize = true;
-    m_pageSize = {double(width), double(height)};
+    m_geometry.setPageSize({double(width), double(height)});
     updateGeometry();
 }
 
@@ -355,7 +354,7 @@ void PlenixHostView::paintGL()
 {
     if (m_closing || !m_services.renderer)
         return;
-    m_painted.reset();
+    m_frames.drop();
     const std::uint64_t rendered = m_services.renderer->statistics().rendered;
     m_services.renderer->paint();
     // Qt also paints the view on its own (an expose, a clear widget above it changing). Such a
@@ -375,7 +374,7 @@ void PlenixHostView::paintGL()
         scheduleScene();
     // A view with embedded pages presents only the root frames the renderer handed over.
     if (!m_hostsEmbeddedPages)
-        m_painted = PaintedFrame{m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0};
+        m_frames.painted({m_layer.submit(), m_geometry.configuration().output_generation, nullptr, 0});
 }
 
 bool PlenixHostView::presentEmbeddedRoot(
@@ -383,16 +382,16 @@ bool PlenixHostView::presentEmbeddedRoot(
 {
     if (m_closing)
         return false;
-    m_painted = PaintedFrame{m_layer.submit(), generation, std::move(displayed), scale};
+    m_frames.painted({m_layer.submit(), generation, std::move(displayed), scale});
     return true;
 }
 
 void PlenixHostView::framePresented()
 {
-    if (!m_painted)
+    const std::optional<PaintedFrame> taken = m_frames.take();
+    if (!taken)
         return;
-    const PaintedFrame frame = std::move(*m_painted);
-    m_painted.reset();
+    const PaintedFrame& frame = *taken;
     bool placed = false;
     bool pagePixels = false;
     const Presented presented = m_layer.present(frame.sequence, frame.generation, window() != nullptr, [this, &frame, &placed, &pagePixels] {
@@ -408,10 +407,7 @@ void PlenixHostView::framePresented()
             pagePixels = placements && std::any_of(placements->pages.begin(), placements->pages.end(),
                 [](const EmbeddedPlacement& page) { return page.generation != 0; });
         }
-        if (frame.displayed)
-            m_displayedScene = frame.displayed;
-        if (frame.scale > 0 && frame.scale != m_contentsScale)
-            m_contentsScale = frame.scale;
+        m_frames.shown(frame);
         return true;
     });
     if (placed)
@@ -455,7 +451,7 @@ bool PlenixHostView::event(QEvent* event)
     // Control-A selects every frame while the plenix holds the keyboard, before any menu's shortcut.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_A && heldModifiers(key->modifiers()) == Qt::ControlModifier && m_plenixFocus
+        if (key->key() == Qt::Key_A && heldModifiers(key->modifiers()) == Qt::ControlModifier && m_focusOwner.plenix()
             && m_travel.frame() == 0 && m_settings.manualFrames && hasFocus()) {
             event->accept();
             return true;
@@ -478,7 +474,7 @@ void PlenixHostView::shutdown()
     m_live->setClosing();
     m_captures->close();
     m_windowMonitor.reset();
-    m_publicationTimer.cancel();
+    m_publication.cancel();
     if (m_loop)
         m_loop->shutdown();
     // The render queue finishes what it holds before the renderer goes.

@@ -11,12 +11,14 @@
 #include "native/view/OutputGeometry.h"
 #include "native/view/FocusPagePinch.h"
 #include "native/view/FocusPinchRoute.h"
+#include "native/view/FocusOwner.h"
 #include "native/view/FocusTravel.h"
 #include "native/view/FocusViewport.h"
 #include "native/view/LivePages.h"
 #include "native/view/MediaWheel.h"
 #include "native/view/PreviewCaptures.h"
 #include "native/view/PageDirectory.h"
+#include "native/view/PaintedFrames.h"
 #include "native/view/PickupCamera.h"
 #include "native/view/PickupGuides.h"
 #include "native/view/ImageDropWatch.h"
@@ -28,8 +30,11 @@
 #include "native/view/RenderingFailure.h"
 #include "native/view/SceneCounters.h"
 #include "native/view/SceneInput.h"
+#include "native/view/ScenePublication.h"
 #include "native/view/SceneStatusText.h"
 #include "native/view/SceneTable.h"
+#include "native/view/SelectedAccessibility.h"
+#include "native/view/ShutdownWaiters.h"
 #include "native/view/SpaceTap.h"
 #include "native/view/TelemetryRecord.h"
 #include "native/view/ThemeColors.h"
@@ -147,12 +152,6 @@ public:
     virtual PageRenderer* pages() { return nullptr; }
 };
 
-// What an accessibility element of a selected frame shows.
-struct SelectedFrameAccessibility {
-    std::string label;
-    QRectF screenFrame;
-};
-
 // What the view is built over; tests hand in a fake clock, a manual render queue and a
 // recording renderer. Unset members get the real ones.
 struct HostViewServices {
@@ -179,7 +178,8 @@ class PlenixHostView final : public QOpenGLWidget,
                              private FocusPinchHost,
                              private WheelRouteHost,
                              private SpaceTapHost,
-                             private HitTestHost {
+                             private HitTestHost,
+                             private ScenePublicationHost {
 public:
     PlenixHostView(QRectF frame, bool privateWindow, HostViewServices services, QWidget* parent = nullptr);
     ~PlenixHostView() override;
@@ -302,7 +302,7 @@ public:
     bool privatePlenix() const { return m_privatePlenix; }
     bool deferArtwork() const { return m_deferArtwork; }
     bool closing() const { return m_closing; }
-    ViewSize pageSize() const { return m_pageSize; }
+    ViewSize pageSize() const { return m_geometry.pageSize(); }
     RenderLoop* renderLoop() const { return m_loop.get(); }
 
     // Scene publication: the entry point after any model change, coalesced into one
@@ -311,12 +311,12 @@ public:
     void scheduleScenePublication();
     std::chrono::nanoseconds sceneDelay() const;
     void publishScene();
-    bool sceneScheduled() const { return m_sceneScheduled; }
-    const PlenixSceneStatus& sceneStatusValue() const { return m_sceneStatusValue; }
-    const std::string& sceneSummary() const { return m_sceneSummary; }
+    bool sceneScheduled() const { return m_publication.scheduled(); }
+    const PlenixSceneStatus& sceneStatusValue() const { return m_publication.status(); }
+    const std::string& sceneSummary() const { return m_publication.summary(); }
     std::uint64_t headerPublications() const { return m_headers.publications(); }
     std::uint64_t scenePreparations() const { return m_sceneCounters.preparations(); }
-    const std::map<std::uint64_t, SelectedFrameAccessibility>& selectedAccessibility() const { return m_selectedAccessibility; }
+    const SelectedAccessibility::Elements& selectedAccessibility() const { return m_selectedAccessibility.elements(); }
     // Activates a selected frame from its accessibility element; false when it no longer can.
     bool activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame);
 
@@ -407,10 +407,10 @@ public:
     void windowResignedKey();
     void focusPlenix() override;
     void claimInputFocus() override;
-    bool plenixFocus() const { return m_plenixFocus; }
+    bool plenixFocus() const { return m_focusOwner.plenix(); }
     bool plenixPointer() const { return m_pointer.plenixPointer(); }
     bool chromeGesture() const { return m_pointer.chromeGesture(); }
-    std::uint64_t pointerFrame() const { return m_pointerFrame; }
+    std::uint64_t pointerFrame() const { return m_headers.pointed(); }
     const std::optional<FrameBodyPress>& bodyPress() const { return m_pointer.bodyPress(); }
     void beginBodyPress(const QMouseEvent& event, QPointF point, std::uint64_t frame, std::uint64_t page, QWidget* target);
 
@@ -457,9 +457,9 @@ public:
     // Media frames and related-frame travel, as the window's monitor sees them.
     void setMediaFocusFrame(std::uint64_t frame) override;
     std::uint64_t mediaWheelFrame() const { return m_mediaWheel.frame(); }
-    void setRelatedFocus(bool engaged) { m_relatedFocus = engaged; }
-    bool relatedFocus() const { return m_relatedFocus; }
-    void interruptRelatedFocus() override { m_relatedFocus = false; }
+    void setRelatedFocus(bool engaged) { m_focusOwner.setRelated(engaged); }
+    bool relatedFocus() const { return m_focusOwner.related(); }
+    void interruptRelatedFocus() override { m_focusOwner.setRelated(false); }
 
     // Input focus and the keyboard.
     bool ownsInputFocus() const override;
@@ -525,8 +525,8 @@ public:
     // output `generation`: it is presented when the widget's frame is swapped, together with the
     // page views placed for `displayed`. Answers whether the frame was taken.
     bool presentEmbeddedRoot(std::shared_ptr<PlenixDisplayedScene> displayed, std::uint64_t generation, double scale);
-    const std::shared_ptr<PlenixDisplayedScene>& displayedScene() const { return m_displayedScene; }
-    double contentsScale() const { return m_contentsScale; }
+    const std::shared_ptr<PlenixDisplayedScene>& displayedScene() const { return m_frames.displayed(); }
+    double contentsScale() const { return m_frames.contentsScale(); }
 
     // Activity code of a resize.
     static constexpr std::uint32_t resizedActivity = 107;
@@ -626,8 +626,6 @@ private:
     std::unique_ptr<SceneTable> m_scenes;
     OutputGeometry m_geometry;
     PresentationLayer m_layer;
-    ViewSize m_pageSize;
-    ViewSize m_lastFrameSize;
     bool m_hostsEmbeddedPages = false;
     bool m_privatePlenix = false;
     bool m_deferArtwork = false;
@@ -643,39 +641,25 @@ private:
     // With a telemetry folder, in a root view of a window that is not private.
     std::unique_ptr<GpuTelemetryWriter> m_telemetryWriter;
 
-    // The frame painted last and the output generation it was drawn for, until it is swapped.
-    struct PaintedFrame {
-        std::uint64_t sequence = 0;
-        std::uint64_t generation = 0;
-        std::shared_ptr<PlenixDisplayedScene> displayed;
-        double scale = 0;
-    };
-    std::optional<PaintedFrame> m_painted;
-    std::shared_ptr<PlenixDisplayedScene> m_displayedScene;
+    PaintedFrames m_frames;
     CameraRest m_cameraRest;
-    double m_contentsScale = 1;
 
     // Publication and status.
-    bool m_sceneScheduled = false;
-    platform::Timer m_publicationTimer;
-    PlenixSceneStatus m_sceneStatusValue{};
-    std::string m_sceneSummary;
-    std::uint64_t m_anchorRevision = 0;
+    // ScenePublicationHost
+    platform::TimerService& publicationTimers() const override;
+    platform::Executor& publicationQueue() const override;
+    std::chrono::nanoseconds publicationTestDelay() const override;
+    bool publicationPacesPages() const override;
+    void publicationDue() override;
+    ScenePublication m_publication{*this};
     HeaderProjection m_headers;
-    std::uint64_t m_pointerFrame = 0;
     SceneCounters m_sceneCounters;
-    platform::Instant m_lastEmbeddedScenePublication{};
-    platform::Instant m_travelUntil{};
     FocusTravel m_travel;
     std::uint64_t m_pageID = 0;
-    bool m_plenixFocus = false;
-    std::uint64_t m_mediaFocusFrame = 0;
-    PreviewState m_previewState = PreviewState::none;
-    std::map<std::uint64_t, SelectedFrameAccessibility> m_selectedAccessibility;
+    FocusOwner m_focusOwner;
+    SelectedAccessibility m_selectedAccessibility;
 
     // Headers and theme.
-    std::optional<ThemeColors> m_theme;
-    bool m_contextualControlsVisible = false;
     std::function<void()> m_locationTarget;
 
     // Pointer input.
@@ -712,8 +696,6 @@ private:
     bool focusPinchPageListed(std::uint64_t page) const override;
     FocusPinchRoute m_pinch{*this};
     MediaWheel m_mediaWheel;
-    bool m_relatedFocus = false;
-    bool m_transferringEmbeddedFocus = false;
 
     // WebPressHost
     platform::TimerService& webPressTimers() const override;
@@ -784,9 +766,7 @@ private:
     std::unique_ptr<PickupGuides> m_pickupGuides;
     ImageDropWatch m_imageDrop;
     BoardBackdrop m_backdrop;
-    bool m_branchPresented = false;
-    bool m_shutdownRequested = false;
-    std::vector<std::function<void()>> m_shutdownDone;
+    ShutdownWaiters m_shutdownWaiters;
 
     // Live pages; made with the view.
     void makeLivePages();

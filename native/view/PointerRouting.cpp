@@ -71,7 +71,7 @@ bool deliverMouse(QWidget* target, const QMouseEvent& event, QEvent::Type type, 
     return target != nullptr && sendMouse(target, mouseEventAt(target, event, type, local));
 }
 
-void PlenixHostView::markTravel() { m_travelUntil = m_services.timers->clock().now() + travelHold; }
+void PlenixHostView::markTravel() { m_publication.travelFor(travelHold); }
 
 bool PlenixHostView::focusTravelInProgress() { return hitFocusTravelling(); }
 
@@ -181,9 +181,9 @@ void PlenixHostView::click(const QMouseEvent& event, bool up, PointerButton butt
         return;
     if (manualClick(event, up, button))
         return;
-    if (m_settings.lifecycleDemo && !up && !m_plenixFocus && !m_pointer.plenixPointer())
+    if (m_settings.lifecycleDemo && !up && !m_focusOwner.plenix() && !m_pointer.plenixPointer())
         focusPlenix();
-    if (!((!up && m_plenixFocus) || m_pointer.plenixPointer()))
+    if (!((!up && m_focusOwner.plenix()) || m_pointer.plenixPointer()))
         return;
     if (!(button == PointerButton::left || (button == PointerButton::middle && m_settings.manualFrames)))
         return;
@@ -245,7 +245,7 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
         return false;
     const QPointF p = plenixPoint(event.position());
     const bool left = button == PointerButton::left;
-    if ((m_pointer.handTool() && left) || button == PointerButton::middle || (m_plenixFocus && m_space.held() && left)) {
+    if ((m_pointer.handTool() && left) || button == PointerButton::middle || (m_focusOwner.plenix() && m_space.held() && left)) {
         m_pointer.setPlenixPointer(true);
         markTravel();
         pointerSceneInput(SceneInputKind::press, p, PlenixSceneEventFlagPan, &event);
@@ -268,14 +268,14 @@ bool PlenixHostView::manualPress(const QMouseEvent& event, PointerButton button)
         return false;
     }
     const std::uint64_t page = readyPageAt(p, false);
-    if (left && (m_plenixFocus || page == 0)) {
+    if (left && (m_focusOwner.plenix() || page == 0)) {
         beginBodyPress(event, p, body, page, nullptr);
         return true;
     }
     pointerSelectFrame(body);
     if (m_focus.activation)
         m_focus.activation(m_scenes->plenixID(), body);
-    if (page == 0 || m_plenixFocus) {
+    if (page == 0 || m_focusOwner.plenix()) {
         m_pointer.consumeRelease();
         return true;
     }
@@ -309,7 +309,7 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
     if (!manualRoot() || m_travel.frame() != 0)
         return;
     if (event.buttons() != Qt::NoButton || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress() || m_pointer.handTool()
-        || m_services.timers->clock().now() < m_travelUntil)
+        || m_publication.travelling())
         return;
     const QPointF p = plenixPoint(event.position());
     const ResizeGrip grip = m_resize.hitAt(p);
@@ -320,7 +320,7 @@ void PlenixHostView::mouseMoved(const QMouseEvent& event)
         return;
     }
     const std::uint64_t header = plenix_scene_header_hover(m_scenes->scene(), p.x(), p.y());
-    if (header != m_pointerFrame) {
+    if (header != m_headers.pointed()) {
         updateHeaderPointer(header);
         if (m_headers.pointerOver(header))
             scheduleScenePublication();
@@ -337,7 +337,7 @@ void PlenixHostView::mouseExited()
     if (!manualRoot())
         return;
     if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-        m_anchorRevision = 0;
+        m_publication.resetAnchors();
         scheduleScenePublication();
     } else if (m_travel.frame() == 0) {
         pointerPageHover();
@@ -406,9 +406,8 @@ void PlenixHostView::reportSelectionClick(std::uint64_t frame, SelectionClick cl
 
 void PlenixHostView::updateHeaderPointer(std::uint64_t frame)
 {
-    if (frame == m_pointerFrame)
+    if (!m_headers.point(frame))
         return;
-    m_pointerFrame = frame;
     if (m_callbacks.headerPointerChanged)
         m_callbacks.headerPointerChanged(m_scenes->plenixID(), frame);
 }
@@ -417,7 +416,7 @@ void PlenixHostView::setHandTool(bool on)
 {
     if (!m_pointer.setHandTool(on))
         return;
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     if (on)
         m_resize.finish(false);
     m_resize.refreshHover();
@@ -429,7 +428,7 @@ bool PlenixHostView::permitsPointerPromotion() const
     if (overlayState() == 1 || m_closing || m_pointer.plenixPointer() || m_pointer.chromeGesture() || m_wheels.inProgress()
         || m_pointer.handTool())
         return false;
-    return m_services.timers->clock().now() >= m_travelUntil;
+    return !m_publication.travelling();
 }
 
 void PlenixHostView::cancelInput()
@@ -462,7 +461,7 @@ void PlenixHostView::windowResignedKey()
     cancelInput();
     m_pointer.stopTrackingHeader();
     m_resize.showGrip({});
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     scheduleScenePublication();
 }
 
@@ -475,7 +474,7 @@ void PlenixHostView::focusPlenix()
     // The page size stops following the view.
     m_settings.fixedPageSize = true;
     cancelInput();
-    m_plenixFocus = true;
+    m_focusOwner.setPlenix(true);
     claimInputFocus();
     updateSceneStatus();
 }

@@ -1,290 +1,73 @@
-#include "native/view/PlenixHostView.h"
-
-#include <QAccessible>
-#include <QPointer>
+#include "native/view/ScenePublication.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace plenix::view {
 namespace {
 
 constexpr std::chrono::nanoseconds publicationInterval{8'333'333};
-constexpr std::chrono::milliseconds tabFitTravel{150};
-constexpr std::uint32_t accessibleSelectionCapacity = 1000;
-
-double seconds(platform::Instant instant) { return std::chrono::duration<double>(instant.time_since_epoch()).count(); }
 
 } // namespace
 
-std::uint64_t PlenixHostView::nowNanoseconds() const
+std::chrono::nanoseconds ScenePublication::delay() const
 {
-    return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(m_services.timers->clock().now().time_since_epoch()).count());
-}
-
-void PlenixHostView::scheduleScene()
-{
-    if (m_scenes->scene() == nullptr || m_closing)
-        return;
-    updatePlacement();
-    updateSceneStatus();
-    scheduleScenePublication();
-}
-
-std::chrono::nanoseconds PlenixHostView::sceneDelay() const
-{
-    if (m_settings.testSceneRenderDelay.count() > 0)
-        return m_settings.testSceneRenderDelay;
-    if (!m_hostsEmbeddedPages)
+    if (const std::chrono::nanoseconds test = m_host.publicationTestDelay(); test.count() > 0)
+        return test;
+    if (!m_host.publicationPacesPages())
         return publicationInterval;
-    const platform::Instant now = m_services.timers->clock().now();
-    // While a tab fit travels, publications keep one interval after the last one, so the
+    const platform::Instant at = now();
+    // While the camera travels, publications keep one interval after the last one, so the
     // page views keep pace with the drawn frames.
-    if (now < m_travelUntil)
-        return std::max(std::chrono::nanoseconds{0}, m_lastEmbeddedScenePublication + publicationInterval - now);
+    if (at < m_travelUntil)
+        return std::max(std::chrono::nanoseconds{0}, m_lastPaced + publicationInterval - at);
     return publicationInterval;
 }
 
-void PlenixHostView::scheduleScenePublication()
+void ScenePublication::schedule()
 {
-    if (m_sceneScheduled)
+    if (m_scheduled)
         return;
-    m_sceneScheduled = true;
-    QPointer<PlenixHostView> self(this);
-    m_publicationTimer = m_services.timers->after(sceneDelay(), *m_services.mainQueue, [self] {
-        if (self)
-            self->publishScene();
+    m_scheduled = true;
+    std::weak_ptr<const int> alive = m_lifetime;
+    m_timer = m_host.publicationTimers().after(delay(), m_host.publicationQueue(), [this, alive] {
+        if (!alive.expired())
+            m_host.publicationDue();
     });
 }
 
-void PlenixHostView::publishScene()
+platform::Instant ScenePublication::stamp()
 {
-    m_sceneScheduled = false;
-    PlenixScene* scene = m_scenes->scene();
-    if (scene == nullptr || !hasRenderer() || m_closing)
-        return;
-    const platform::Instant now = m_services.timers->clock().now();
-    if (m_hostsEmbeddedPages)
-        m_lastEmbeddedScenePublication = now;
-    const PlenixSceneStatus first = plenix_scene_status(scene);
-
-    // Focus mode settles branch motion at once.
-    const std::uint32_t motion = plenix_scene_advance_branch_motion(scene, m_travel.frame() != 0, seconds(now));
-    bool tabFitMoving = false;
-    if (m_travel.frame() == 0 && plenix_scene_advance_tab_fit(scene, seconds(now))) {
-        m_travelUntil = now + tabFitTravel;
-        tabFitMoving = true;
-    }
-    if (first.frames == 0 && m_anchorRevision == first.revision)
-        m_anchorRevision = plenix_scene_status(scene).revision;
-
-    updatePlacement();
-    const std::uint64_t start = nowNanoseconds();
-    PlenixConfiguration& configuration = m_geometry.configuration();
-
-    if (m_travel.frame() != 0) {
-        m_services.renderer->focusSubmit(scene, m_travel.frame(), m_pageID, configuration);
-        requestRender();
-        return;
-    }
-
-    const bool connectorsChanged = plenix_scene_prepare_connectors(scene);
-    const PlenixSceneStatus old = m_sceneStatusValue;
-    m_sceneStatusValue = m_services.renderer->submitScene(scene, configuration);
-    const PlenixSceneStatus& status = m_sceneStatusValue;
-    m_cameraRest.published(tabFitMoving, {m_scenes->plenixID(), status.revision},
-        {status.camera_x, status.camera_y, status.camera_scale});
-
-    const bool manualRoot = m_settings.root && m_settings.manualFrames;
-    if (manualRoot && m_callbacks.plenixZoomChanged
-        && (old.camera_scale != status.camera_scale || old.has_content != status.has_content
-            || old.has_selection != status.has_selection || (old.selected == 1) != (status.selected == 1)))
-        m_callbacks.plenixZoomChanged(status.camera_scale, status.has_content, status.has_selection, status.selected == 1);
-
-    updateSelectedAccessibility();
-
-    const bool branchMoving = presentBranchMotion(motion);
-
-    if (manualRoot && m_callbacks.anchorsChanged && (m_headers.priorityChanged() || m_anchorRevision != status.revision)) {
-        publishHeaders(status, branchMoving && motion != PlenixBranchMotionEnded);
-        m_operations->headersPublished();
-    }
-
-    recordScenePreparation(status, start, nowNanoseconds());
-    requestRender();
-    if (connectorsChanged || tabFitMoving || motion == PlenixBranchMotionRunning)
-        scheduleScenePublication();
+    const platform::Instant at = now();
+    if (m_host.publicationPacesPages())
+        m_lastPaced = at;
+    return at;
 }
 
-bool PlenixHostView::presentBranchMotion(std::uint32_t motion)
+void ScenePublication::travelFor(platform::Duration duration) { m_travelUntil = now() + duration; }
+
+bool ScenePublication::travelling() const { return now() < m_travelUntil; }
+
+PlenixSceneStatus ScenePublication::submitted(const PlenixSceneStatus& status)
 {
-    // What the display shows of a branch the tidy requests present.
-    const bool branchMoving = motion == PlenixBranchMotionRunning || m_tidy->presentingBranch();
-    if (m_tidy->presentingBranch()) {
-        if (motion == PlenixBranchMotionRunning)
-            m_tidy->setBranchWaitSubmitted(true);
-        else if (motion == PlenixBranchMotionEnded)
-            m_tidy->setBranchLanding(true);
-        else if (m_tidy->branchLanding())
-            m_tidy->finishBranchPresentation();
-    }
-    return branchMoving;
+    const PlenixSceneStatus old = m_status;
+    m_status = status;
+    return old;
 }
 
-void PlenixHostView::recordScenePreparation(const PlenixSceneStatus& status, std::uint64_t start, std::uint64_t end)
+bool ScenePublication::summarize(const PlenixSceneStatus& status, InputFocus focus)
 {
-    m_sceneCounters.record(status, start, end);
-
-    if (m_services.copyStream) {
-        TelemetryRecord record;
-        record.start = start;
-        record.committed = status.visible_pixels;
-        record.completed = end;
-        record.sequence = status.revision;
-        record.generation = status.visited;
-        record.bytes = status.snapshot_frames;
-        record.kind = std::uint32_t(TelemetryKind::scenePublication);
-        record.outcome = std::uint32_t(status.matched);
-        m_services.copyStream(record);
-    }
-}
-
-void PlenixHostView::publishHeaders(const PlenixSceneStatus& status, bool branchMoving)
-{
-    PlenixScene* scene = m_scenes->scene();
-    const bool revisionChanged = m_anchorRevision != status.revision;
-    m_anchorRevision = status.revision;
-    const double viewWidth = width();
-    const double viewHeight = height();
-
-    if (revisionChanged && !branchMoving && m_callbacks.visibleContentChanged) {
-        std::vector<std::uint64_t> frames(status.snapshot_frames);
-        const std::uint64_t count = plenix_scene_content_demand(scene, frames.data(),
-            std::uint32_t(std::min<std::uint64_t>(frames.size(), UINT32_MAX)), viewWidth, viewHeight);
-        frames.resize(std::min<std::uint64_t>(count, frames.size()));
-        m_callbacks.visibleContentChanged(m_scenes->plenixID(), frames);
-    }
-    constexpr std::uint32_t capacity = HeaderProjection::capacity;
-    std::array<PlenixFrameHeader, capacity> headers{};
-    const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_headers(scene, headers.data(), capacity, m_headers.held(), m_pointerFrame, viewWidth, viewHeight),
-        capacity);
-    const std::span<const PlenixFrameHeader> published(headers.data(), count);
-    m_headers.published(published);
-    m_callbacks.anchorsChanged(published);
-}
-
-void PlenixHostView::updatePlacement()
-{
-    double* placement = m_geometry.configuration().placement;
-    if (m_travel.frame() != 0) {
-        placement[0] = 0;
-        placement[1] = m_travel.headerHeight();
-        placement[2] = 1;
-    } else if (!m_settings.lifecycleDemo) {
-        const PlenixCamera camera = plenix_scene_placement(m_scenes->scene());
-        placement[0] = camera.x;
-        placement[1] = camera.y;
-        placement[2] = camera.scale;
-    }
-    // In lifecycle mode the placement follows the current page's frame, once pages have records.
-}
-
-void PlenixHostView::updateSceneStatus()
-{
-    PlenixScene* scene = m_scenes->scene();
-    const PlenixSceneStatus status = plenix_scene_status(scene);
-    bool focusable = false;
-    if (m_settings.lifecycleDemo) {
-        focusable = plenix_scene_focus_target(scene) != 0;
-        if (m_focus.selection && m_travel.frame() == 0)
-            m_focus.selection(
-                m_scenes->plenixID(), m_settings.manualFrames ? status.selected_frame : plenix_scene_target(scene));
-    } else {
-        focusable = status.first_frame_live;
-    }
-    const InputFocus focus = m_mediaFocusFrame != 0 ? InputFocus::content
-        : m_plenixFocus                             ? InputFocus::plenix
-                                                    : InputFocus::page;
-    std::string summary = plenix::view::sceneSummary(status, focus, m_previewState);
-    if (summary == m_sceneSummary)
-        return;
-    m_sceneSummary = std::move(summary);
-    if (m_callbacks.sceneStatus)
-        m_callbacks.sceneStatus(m_sceneSummary, focusable);
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, QString::fromStdString(m_sceneSummary));
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
-void PlenixHostView::updateSelectedAccessibility()
-{
-    PlenixScene* scene = m_scenes->scene();
-    std::vector<PlenixSelectedFrame> selected(accessibleSelectionCapacity);
-    const std::uint64_t count = std::min<std::uint64_t>(
-        plenix_scene_selection(scene, selected.data(), accessibleSelectionCapacity, width(), height()), selected.size());
-    std::map<std::uint64_t, SelectedFrameAccessibility> elements;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const PlenixSelectedFrame& frame = selected[i];
-        const QRectF local(frame.x, frame.y, frame.width, frame.height);
-        const QRectF screen(QPointF(mapToGlobal(local.topLeft().toPoint())), local.size());
-        auto found = m_selectedAccessibility.find(frame.frame);
-        SelectedFrameAccessibility element;
-        if (found != m_selectedAccessibility.end()) {
-            element = std::move(found->second);
-        } else {
-            element.label = plenix_scene_is_webpage(scene, frame.frame)
-                ? "Tab " + std::to_string(frame.frame) + ", selected — activate webpage"
-                : "Tab " + std::to_string(frame.frame) + ", selected";
-        }
-        if (element.screenFrame != screen)
-            element.screenFrame = screen;
-        elements.emplace(frame.frame, std::move(element));
-    }
-    // Elements of frames no longer selected go.
-    m_selectedAccessibility = std::move(elements);
-}
-
-bool PlenixHostView::activateSelectedFrame(std::uint64_t plenix, std::uint64_t frame)
-{
-    if (m_closing || plenix != m_scenes->plenixID() || plenix_scene_focus_target(m_scenes->scene()) != frame
-        || !m_focus.activation)
+    std::string summary = sceneSummary(status, focus, m_previews);
+    if (summary == m_summary)
         return false;
-    m_focus.activation(plenix, frame);
+    m_summary = std::move(summary);
     return true;
 }
 
-void PlenixHostView::setFocusFrame(std::uint64_t frame, double headerHeight)
+bool ScenePublication::anchorsPublished(std::uint64_t revision)
 {
-    cancelPendingReveal();
-    m_travel.setFrame(frame, headerHeight);
-    scheduleScene();
-}
-
-void PlenixHostView::setPlenixFocus(bool focused)
-{
-    m_plenixFocus = focused;
-    scheduleScene();
-}
-
-void PlenixHostView::setPreviewState(PreviewState state)
-{
-    m_previewState = state;
-    scheduleScene();
-}
-
-SceneInputOutcome PlenixHostView::sceneInput(const SceneInputEvent& input)
-{
-    // A held body press with a live target lands on the frame shown under the pointer.
-    // Input moves the camera or the frames: a reveal waiting for the chrome no longer applies.
-    cancelPendingReveal();
-    std::optional<std::uint64_t> pressed;
-    if (input.kind == SceneInputKind::press && m_pointer.bodyPress() && m_pointer.bodyPress()->embeddedTarget)
-        pressed = m_pointer.bodyPress()->frame;
-    return plenix::view::sceneInput(
-        m_scenes->scene(), m_displayedScene.get(), input, pressed, m_services.timers->clock(), m_services.copyStream);
+    const bool changed = m_anchorRevision != revision;
+    m_anchorRevision = revision;
+    return changed;
 }
 
 } // namespace plenix::view

@@ -31,10 +31,10 @@ void PlenixHostView::bindOperations()
 void PlenixHostView::makeFrameOperations()
 {
     FrameOperationsHost host = frameOperationsHost(*this, m_services.timers->clock());
-    host.plenixFocus = [this] { return m_plenixFocus; };
+    host.plenixFocus = [this] { return m_focusOwner.plenix(); };
     // The view's own live resize is a corner held by the pointer.
     host.inLiveResize = [this] { return m_resize.captured(); };
-    host.contextualControlsVisible = [this] { return m_contextualControlsVisible; };
+    host.contextualControlsVisible = [this] { return m_headers.contextualControls(); };
     host.windowIsKey = [this] { return window()->isActiveWindow(); };
     host.windowHasSheet = [] { return QApplication::activeModalWidget() != nullptr; };
     host.backingScale = [this] { return backingScale(); };
@@ -49,11 +49,10 @@ void PlenixHostView::makeFrameOperations()
         m_layer.setRequestedGeneration(m_geometry.configuration().output_generation);
     };
     host.travelFor = [this](double seconds) {
-        m_travelUntil = m_services.timers->clock().now()
-            + std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
+        m_publication.travelFor(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds)));
     };
     host.relatedFocusInvolves = [this](std::uint64_t frame) {
-        return m_relatedFocus && (frame == m_travel.frame() || frame == m_pointerFrame);
+        return m_focusOwner.related() && (frame == m_travel.frame() || frame == m_headers.pointed());
     };
     host.dropSpaceTap = [this](std::optional<std::pair<std::uint64_t, std::uint64_t>> only) {
         if (only)
@@ -74,7 +73,7 @@ void PlenixHostView::makeFrameOperations()
     host.replaceScene = [this](OwnedScene scene) {
         if (m_scenes->replaceScene(scene.get()))
             scene.release();
-        m_anchorRevision = 0;
+        m_publication.resetAnchors();
         scheduleScene();
     };
     m_operations = std::make_unique<FrameOperations>(std::move(host));
@@ -84,7 +83,7 @@ void PlenixHostView::makePickups()
 {
     PickupCameraHost pickup;
     pickup.scene = [this] { return m_scenes->scene(); };
-    pickup.displayedScene = [this] { return m_displayedScene.get(); };
+    pickup.displayedScene = [this] { return m_frames.displayed().get(); };
     pickup.plenixID = [this] { return m_scenes->plenixID(); };
     pickup.closing = [this] { return m_closing; };
     pickup.focusFrame = [this] { return m_travel.frame(); };
@@ -382,7 +381,7 @@ void PlenixHostView::transferToPlenix(std::uint64_t plenix, std::uint64_t focuse
 
     m_scenes->show(plenix);
     m_travel.setFrame(focusedFrame);
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     finishEmbeddedFocusLayout();
     if (focusedFrame != 0)
         syncViewportForFrame(focusedFrame, plenix);

@@ -58,7 +58,7 @@ void PlenixHostView::presentFocusFrame(std::uint64_t frame, double headerHeight)
     }
     finishFocusedSurface(0);
     m_travel.setFrame(frame, headerHeight);
-    m_anchorRevision = 0;
+    m_publication.resetAnchors();
     finishEmbeddedFocusLayout();
 
     const std::uint64_t plenix = m_scenes->plenixID();
@@ -192,7 +192,7 @@ void PlenixHostView::syncViewportForFrame(std::uint64_t frame, std::uint64_t ple
     state->configuration.page_pixels[1] = pixels.height;
     ++state->configuration.viewport_generation;
     if (page == m_pageID) {
-        m_pageSize = ViewSize {target.width(), target.height()};
+        m_geometry.setPageSize(ViewSize {target.width(), target.height()});
         m_geometry.configuration().page_pixels[0] = pixels.width;
         m_geometry.configuration().page_pixels[1] = pixels.height;
         m_geometry.configuration().viewport_generation = state->configuration.viewport_generation;

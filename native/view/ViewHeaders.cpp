@@ -66,7 +66,7 @@ void PlenixHostView::prioritizeHeader(std::uint64_t frame, std::uint64_t plenix)
 void PlenixHostView::recordMountedHeaders(std::uint32_t count, bool contextual)
 {
     m_headers.recordMounted(count);
-    m_contextualControlsVisible = contextual;
+    m_headers.setContextualControls(contextual);
 }
 
 void PlenixHostView::setThemeColors(const ThemeColors& colours, std::uint64_t revision)
@@ -75,8 +75,7 @@ void PlenixHostView::setThemeColors(const ThemeColors& colours, std::uint64_t re
     // Theme updates may arrive out of order; an older one never overwrites a newer one.
     if (revision < configuration.theme_revision)
         return;
-    m_theme = colours;
-    applyThemeColors(*m_theme, configuration);
+    applyThemeColors(colours, configuration);
     configuration.connector_width = themeConnectorWidth;
     configuration.connector_arrow = themeConnectorArrow;
     configuration.theme_revision = revision;

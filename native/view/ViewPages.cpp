@@ -186,7 +186,7 @@ void PlenixHostView::beginLoadingPage(std::uint64_t pageID)
     selectPage(pageID);
     requestRender();
     if (!m_input.waiting())
-        m_plenixFocus = true;
+        m_focusOwner.setPlenix(true);
     if (!m_settings.manualFrames)
         claimInputFocus();
 }

@@ -120,21 +120,14 @@ PlenixStatistics PlenixHostView::memoryStatistics() const
 
 void PlenixHostView::shutdownWithCompletion(std::function<void()> done)
 {
-    if (done)
-        m_shutdownDone.push_back(std::move(done));
-    if (m_shutdownRequested)
+    if (!m_shutdownWaiters.request(std::move(done)))
         return;
-    m_shutdownRequested = true;
     QPointer<PlenixHostView> self(this);
     auto resume = [self] {
         if (!self)
             return;
         self->shutdown();
-        self->m_shutdownRequested = false;
-        auto completions = std::move(self->m_shutdownDone);
-        self->m_shutdownDone.clear();
-        for (auto& completion : completions)
-            completion();
+        self->m_shutdownWaiters.finished();
     };
     m_tidy->shutdown();
     // A solve still answering finishes first; the rest of the shutdown follows its answer.

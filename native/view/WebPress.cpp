@@ -135,7 +135,7 @@ QWidget* PlenixHostView::targetForWebPress(const FrameBodyPress& press) const
 
 bool PlenixHostView::pageInputFocused() const
 {
-    return !m_plenixFocus && m_hits.responder() != nullptr;
+    return !m_focusOwner.plenix() && m_hits.responder() != nullptr;
 }
 
 void PlenixHostView::deliverWebPress(const FrameBodyPress& press, bool held)
@@ -156,10 +156,9 @@ void PlenixHostView::deliverWebPress(const FrameBodyPress& press, bool held)
     if (target == nullptr)
         return;
     // The focus the press moves into the page is not the view leaving the page.
-    const bool transferring = m_transferringEmbeddedFocus;
-    m_transferringEmbeddedFocus = current == press.page && !m_plenixFocus && hasFocus();
+    const bool transferring = m_focusOwner.setTransferring(current == press.page && !m_focusOwner.plenix() && hasFocus());
     const bool alive = deliverMouse(target, *press.event, QEvent::MouseButtonPress);
-    m_transferringEmbeddedFocus = transferring;
+    m_focusOwner.setTransferring(transferring);
     if (alive)
         m_webPress.setDeliveredTarget(target);
     if (!alive || !held)

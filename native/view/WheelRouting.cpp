@@ -48,7 +48,7 @@ platform::Executor& PlenixHostView::wheelQueue() const { return *m_services.main
 
 bool PlenixHostView::wheelPicksRecipient() const { return manualRoot(); }
 
-bool PlenixHostView::wheelPlenixFocus() const { return m_plenixFocus; }
+bool PlenixHostView::wheelPlenixFocus() const { return m_focusOwner.plenix(); }
 
 bool PlenixHostView::wheelHandTool() const { return m_pointer.handTool(); }
 
@@ -128,7 +128,7 @@ void PlenixHostView::magnify(const MagnifyRecord& pinch)
     interruptRelatedFocus();
     if (m_travel.frame() != 0 || (pinch.phase != phaseNone && m_pinch.owner() == FocusPinchRoute::focusOwner))
         return;
-    if (!m_settings.manualFrames && !m_plenixFocus)
+    if (!m_settings.manualFrames && !m_focusOwner.plenix())
         return;
     zoomPlenixWithEvent(pinch.windowPosition, std::exp(pinch.magnification));
 }
@@ -171,7 +171,7 @@ void PlenixHostView::setMediaFocusFrame(std::uint64_t frame)
     // Working inside a media frame is not a Space tap's quiet.
     if (frame != 0)
         m_space.drop();
-    m_mediaFocusFrame = frame;
+    m_focusOwner.setMediaFrame(frame);
     updateSceneStatus();
 }
 

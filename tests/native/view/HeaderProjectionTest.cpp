@@ -1,5 +1,5 @@
 // The header projection alone: when a held or pointed header asks for another publication, and
-// the header control under the pointer.
+// the header and the header control under the pointer.
 #include "native/view/HeaderProjection.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,24 @@ TEST(HeaderProjectionAlone, BeforeAnyPublicationNothingAsks)
     EXPECT_FALSE(projection.hold(7));
     EXPECT_FALSE(projection.pointerOver(7));
     EXPECT_FALSE(projection.priorityChanged());
+}
+
+TEST(HeaderProjectionAlone, ThePointedHeaderChangesOnlyToAnotherFrameAndOutlivesForgetting)
+{
+    HeaderProjection projection;
+    const struct {
+        std::uint64_t frame;
+        bool changed;
+    } moves[] = {{0, false}, {4, true}, {4, false}, {9, true}, {0, true}, {0, false}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.frame);
+        EXPECT_EQ(projection.point(move.frame), move.changed);
+        EXPECT_EQ(projection.pointed(), move.frame);
+    }
+    // Forgetting the held header and control leaves the pointer where it is.
+    EXPECT_TRUE(projection.point(6));
+    projection.forget();
+    EXPECT_EQ(projection.pointed(), 6u);
 }
 
 TEST(HeaderProjectionAlone, ThePointedControlFollowsItsFrameAndGoesWithItsCaption)

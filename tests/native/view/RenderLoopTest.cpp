@@ -197,6 +197,21 @@ TEST(OutputGeometryTest, resizeAtScaleTwoBumpsTheOutputGenerationOnce)
     EXPECT_EQ(geometry.configuration().output_generation, generation + 1);
 }
 
+TEST(OutputGeometryTest, OnlyAChangedSizeCountsAsAResize)
+{
+    OutputGeometry geometry;
+    const struct {
+        ViewSize size;
+        bool resized;
+    } rows[] = {{{800, 600}, true}, {{800, 600}, false}, {{801, 600}, true}, {{801, 601}, true}, {{800, 600}, true}};
+    for (const auto& row : rows)
+        EXPECT_EQ(geometry.resized(row.size), row.resized) << row.size.width << " × " << row.size.height;
+    // The page viewport is its own size.
+    geometry.setPageSize({1280, 800});
+    EXPECT_EQ(geometry.pageSize(), (ViewSize{1280, 800}));
+    EXPECT_FALSE(geometry.resized({800, 600}));
+}
+
 TEST(OutputGeometryTest, scaleAndOcclusionMoveTheGenerations)
 {
     OutputGeometry geometry;
