@@ -157,6 +157,8 @@ commandbar::CommandBarSession::Environment commandBarEnvironment(const BrowserMo
     environment.emplace("PLENIX_TEST_MODE", "1");
     if (const auto& recents = model->testCommandBarRecents())
         environment.emplace("PLENIX_TEST_COMMAND_BAR_RECENTS", *recents);
+    if (model->testDelaysCommandCovers())
+        environment.emplace("PLENIX_TEST_DELAY_COMMAND_COVERS", "1");
     return environment;
 }
 
