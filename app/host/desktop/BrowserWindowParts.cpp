@@ -108,8 +108,11 @@ window::NativeWindowServices nativeServices()
     window::NativeWindowServices services;
     services.bridgeServices = [] {
         auto bridge = native::BrowserBridgeServices::system();
-        bridge.makeHostView = [](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
-            return std::make_unique<view::PlenixHostView>(frame, privateWindow, view::HostViewServices {});
+        // The views read the variables the bridge was handed.
+        bridge.makeHostView = [environment = bridge.environment](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
+            view::HostViewServices services;
+            services.environment = environment;
+            return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(services));
         };
         // Without a reading of the machine's memory pressure no page starts automatically.
         const uikit::ChromeClock chrome = uikit::ChromeClock::system();
