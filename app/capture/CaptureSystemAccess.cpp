@@ -1,7 +1,5 @@
 #include "app/capture/CaptureSystemAccess.h"
 
-#include <QCoreApplication>
-#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <string_view>
@@ -11,24 +9,6 @@ namespace plenix::capture {
 namespace {
 
 constexpr std::string_view fakeDevices = "--use-fake-device-for-media-stream";
-
-std::vector<std::string> processArguments()
-{
-    std::vector<std::string> arguments;
-    if (QCoreApplication::instance())
-        for (const QString& argument : QCoreApplication::arguments())
-            arguments.push_back(argument.toStdString());
-    return arguments;
-}
-
-std::map<std::string, std::string> processEnvironment()
-{
-    std::map<std::string, std::string> environment;
-    const auto system = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : system.keys())
-        environment[name.toStdString()] = system.value(name).toStdString();
-    return environment;
-}
 
 CaptureAuthorization decided(const std::string& value)
 {
@@ -40,8 +20,6 @@ CaptureAuthorization decided(const std::string& value)
 }
 
 } // namespace
-
-CaptureSystemAccess::CaptureSystemAccess() : CaptureSystemAccess(processArguments(), processEnvironment()) { }
 
 CaptureSystemAccess::CaptureSystemAccess(const std::vector<std::string>& arguments,
                                          std::map<std::string, std::string> environment)

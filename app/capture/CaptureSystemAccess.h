@@ -18,8 +18,7 @@ enum class CaptureAuthorization { notDetermined, restricted, denied, authorized 
 
 class CaptureSystemAccess {
 public:
-    // The process's own arguments and environment.
-    CaptureSystemAccess();
+    // The process's arguments and the variables it reads, handed in where the window is put together.
     CaptureSystemAccess(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment);
 
     [[nodiscard]] CaptureAuthorization status(CaptureInput input) const;

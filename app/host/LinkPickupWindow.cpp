@@ -217,7 +217,9 @@ std::shared_ptr<WindowLinkPickups::Controller> WindowLinkPickups::fresh()
         m_clock = uikit::ChromeClock::system();
     auto controller = std::make_shared<Controller>();
     controller->pickup = LinkPickupBrowsing::make(m_clock);
-    controller->browsing = QuickLookBrowsing::make(m_clock);
+    // The staging preview keeps the window's preview's test mode.
+    const auto windowPreview = quickLook.lock();
+    controller->browsing = QuickLookBrowsing::make(m_clock, windowPreview && windowPreview->testMode());
     return controller;
 }
 

@@ -86,12 +86,13 @@ std::optional<double> KeyStamps::find(unsigned long eventTime) const
 
 // ------------------------------------------------------------------------------ session
 
-std::shared_ptr<QuickLookBrowsing> QuickLookBrowsing::make(uikit::ChromeClock clock)
+std::shared_ptr<QuickLookBrowsing> QuickLookBrowsing::make(uikit::ChromeClock clock, bool testMode)
 {
-    return std::shared_ptr<QuickLookBrowsing>(new QuickLookBrowsing(clock.timers ? clock : uikit::ChromeClock::system()));
+    return std::shared_ptr<QuickLookBrowsing>(new QuickLookBrowsing(clock.timers ? clock : uikit::ChromeClock::system(), testMode));
 }
 
-QuickLookBrowsing::QuickLookBrowsing(uikit::ChromeClock clock) : m_clock(clock), m_keys(&clock.timers->clock()) { }
+QuickLookBrowsing::QuickLookBrowsing(uikit::ChromeClock clock, bool testMode)
+    : m_clock(clock), m_keys(&clock.timers->clock()), m_testMode(testMode) { }
 
 void QuickLookBrowsing::notify()
 {
@@ -316,7 +317,7 @@ void QuickLookBrowsing::openPage(const Page& from, QuickLookBridge& bridge, cons
 
 void QuickLookBrowsing::loadFixture(const Page& page, const Page& from)
 {
-    if (const auto fixture = pickup::quickLookFixtureAddress(from->page()->urlString())) {
+    if (const auto fixture = pickup::quickLookFixtureAddress(from->page()->urlString(), m_testMode)) {
         page->loadAddress(*fixture);
         return;
     }

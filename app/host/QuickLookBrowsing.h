@@ -93,11 +93,13 @@ public:
     using Dismiss = std::function<void(std::optional<KeptTab>)>;
 
     // `clock` runs the readiness poll and the exit snapshot's deadline; the system's by default.
-    static std::shared_ptr<QuickLookBrowsing> make(uikit::ChromeClock clock = {});
+    // `testMode`, read where the window is put together, lets a loopback source take the test page.
+    static std::shared_ptr<QuickLookBrowsing> make(uikit::ChromeClock clock = {}, bool testMode = false);
 
     // --- Published: what the panel shows. `changed` runs after each real change.
     std::optional<QRectF> linkOrigin() const { return m_linkOrigin; }
     const std::shared_ptr<PlenixChromiumPage>& adapter() const { return m_adapter; }
+    bool testMode() const { return m_testMode; }
     const std::string& title() const { return m_title; }
     const std::string& domain() const { return m_domain; }
     const QImage& favicon() const { return m_favicon; }
@@ -158,7 +160,7 @@ private:
         std::uint64_t document = 0;
     };
 
-    explicit QuickLookBrowsing(uikit::ChromeClock clock);
+    QuickLookBrowsing(uikit::ChromeClock clock, bool testMode);
     void begin(std::optional<QRectF> origin, Dismiss dismiss);
     void openPage(const std::shared_ptr<PlenixChromiumPage>& from, QuickLookBridge& bridge,
                   const std::function<void(const std::shared_ptr<PlenixChromiumPage>&)>& load);
@@ -179,6 +181,7 @@ private:
 
     uikit::ChromeClock m_clock;
     KeyStamps m_keys;
+    bool m_testMode = false;
     std::weak_ptr<PlenixChromiumPage> m_watchedPage;
     bool m_watching = false;
 

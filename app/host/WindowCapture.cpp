@@ -9,16 +9,34 @@
 #include "app/host/CaptureLog.h"
 #include "app/host/PlenixChromiumPage.h"
 #include "app/host/ProfileCaptureRules.h"
+#include "platform/Environment.h"
 #include "platform/Log.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 
 namespace plenix::host {
 
 namespace {
+
+// The system's capture consent as this process was started: its arguments, the engine's flags
+// and the test mode's answers.
+capture::CaptureSystemAccess processCaptureAccess()
+{
+    std::vector<std::string> arguments;
+    if (QCoreApplication::instance())
+        for (const QString& argument : QCoreApplication::arguments())
+            arguments.push_back(argument.toStdString());
+    std::map<std::string, std::string> environment;
+    for (const char* name : {"QTWEBENGINE_CHROMIUM_FLAGS", "PLENIX_TEST_MODE", "PLENIX_TEST_CAMERA_ACCESS",
+             "PLENIX_TEST_CAMERA_ACCESS_AFTER_SETTINGS", "PLENIX_TEST_MICROPHONE_ACCESS", "PLENIX_TEST_MICROPHONE_ACCESS_AFTER_SETTINGS"})
+        if (const auto value = platform::environmentValue(name))
+            environment.emplace(name, *value);
+    return capture::CaptureSystemAccess(arguments, std::move(environment));
+}
 
 // Where the shown question or site controls and their buttons are, and which has the keyboard.
 void logPopover(QWidget* panel)
@@ -61,7 +79,7 @@ WindowCapture::WindowCapture(std::shared_ptr<CaptureSiteRules> rules, bool priva
     const auto* profile = dynamic_cast<const ProfileCaptureRules*>(m_rules.get());
     if (!profile || !profile->store())
         return;
-    m_coordinator = std::make_unique<capture::CapturePermission>(profile->store(), capture::CaptureSystemAccess());
+    m_coordinator = std::make_unique<capture::CapturePermission>(profile->store(), processCaptureAccess());
     auto* coordinator = m_coordinator.get();
     const auto siteText = [privateWindow](const std::string& site) { return privateWindow ? std::string("a private site") : site; };
     QObject::connect(coordinator, &capture::CapturePermission::promptChanged, coordinator, [this, coordinator, siteText] {

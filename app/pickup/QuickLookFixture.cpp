@@ -1,7 +1,5 @@
 #include "app/pickup/QuickLookFixture.h"
 
-#include "platform/Environment.h"
-
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -26,11 +24,6 @@ std::optional<std::string> quickLookFixtureAddress(std::string_view sourceAddres
     if (source.path() != QLatin1String("/quick-look.html") && !QUrlQuery(source).hasQueryItem(QStringLiteral("quickLookSource")))
         return std::nullopt;
     return source.resolved(QUrl(QStringLiteral("/quick-look.html"))).toString(QUrl::FullyEncoded).toStdString();
-}
-
-std::optional<std::string> quickLookFixtureAddress(std::string_view sourceAddress)
-{
-    return quickLookFixtureAddress(sourceAddress, platform::testModeEnabled());
 }
 
 } // namespace plenix::pickup

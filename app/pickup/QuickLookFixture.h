@@ -15,7 +15,5 @@ inline constexpr int quickLookFixturePort = 8765;
 // The absolute address of the test page for a source page's address, or none when the bundled
 // archive opens. `testMode` is whether PLENIX_TEST_MODE is exactly "1".
 std::optional<std::string> quickLookFixtureAddress(std::string_view sourceAddress, bool testMode);
-// The same, with the process's own test mode.
-std::optional<std::string> quickLookFixtureAddress(std::string_view sourceAddress);
 
 } // namespace plenix::pickup

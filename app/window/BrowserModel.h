@@ -166,6 +166,8 @@ public:
     bool testReducesMotion() const { return m_switches.testReducesMotion; }
     const std::optional<double>& testPlenixSwipeFraction() const { return m_switches.testPlenixSwipeFraction; }
     const std::optional<std::string>& testPinchSequence() const { return m_switches.testPinchSequence; }
+    const std::optional<std::string>& testCommandBarRecents() const { return m_switches.testCommandBarRecents; }
+    bool testDelaysCommandCovers() const { return m_switches.testDelaysCommandCovers; }
     bool recordsSession() const { return m_switches.recordsSession; }
     library::FrameNavigationFixtureSet frameNavigationFixtures() const { return m_switches.frameNavigationFixtures; }
     BookmarkFixtureSet bookmarkFixtures() const { return m_switches.bookmarkFixtures; }

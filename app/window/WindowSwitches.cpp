@@ -67,6 +67,8 @@ WindowSwitches WindowSwitches::read(const EnvironmentLookup& environment, bool i
     if (switches.testMode) {
         switches.testPlenixSwipeFraction = swipeFraction(environment("PLENIX_TEST_SWIPE_FRACTION"));
         switches.testPinchSequence = environment("PLENIX_TEST_PINCH_SEQUENCE");
+        switches.testCommandBarRecents = environment("PLENIX_TEST_COMMAND_BAR_RECENTS");
+        switches.testDelaysCommandCovers = environment("PLENIX_TEST_DELAY_COMMAND_COVERS") == std::optional<std::string>("1");
     }
     switches.isPrivate = isPrivate;
     switches.recordsSession = !isPrivate && !joinsBudget;

@@ -20,6 +20,10 @@ struct WindowSwitches {
     std::optional<double> testPlenixSwipeFraction;
     // PLENIX_TEST_PINCH_SEQUENCE, the pinch fixture's script.
     std::optional<std::string> testPinchSequence;
+    // PLENIX_TEST_COMMAND_BAR_RECENTS, the command bar's recent fixtures by name.
+    std::optional<std::string> testCommandBarRecents;
+    // PLENIX_TEST_DELAY_COMMAND_COVERS "1": the command bar's fixture covers load five seconds late.
+    bool testDelaysCommandCovers = false;
     library::FrameNavigationFixtureSet frameNavigationFixtures = library::FrameNavigationFixtureSet::empty;
     BookmarkFixtureSet bookmarkFixtures = BookmarkFixtureSet::empty;
 

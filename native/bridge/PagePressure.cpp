@@ -140,7 +140,10 @@ private:
 PagePressure::PagePressure(PagePressureEnvironment environment, PagePressureCallbacks callbacks)
     : m_state(std::make_shared<State>())
 {
-    const EnvironmentLookup lookup = environment.environment ? environment.environment : processEnvironment();
+    // The variables come from the caller only: without a lookup none is set.
+    const EnvironmentLookup lookup = environment.environment
+        ? environment.environment
+        : EnvironmentLookup([](std::string_view) { return std::optional<std::string>(); });
     const bool testMode = testModeOn(lookup);
     m_state->clock = environment.clock;
     m_state->main = environment.main;

@@ -24,6 +24,7 @@ struct PagePressureEnvironment {
     platform::Executor* footprintWorker = nullptr;
     std::filesystem::path procRoot = "/proc";
     pid_t rootPid = 0; // the root of the measured process tree; 0 is this process
+    // The variables the host read; none when empty.
     EnvironmentLookup environment;
     // Kernel pressure triggers, when the kernel lets this process set them.
     bool watchPressureEvents = true;

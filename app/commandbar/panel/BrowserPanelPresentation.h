@@ -118,6 +118,7 @@ public:
     ~BrowserPanelPresentation() override;
 
     Phase phase() const { return m_phase; }
+    const CommandBarSession::Environment& environment() const { return m_services.environment; }
     std::int64_t generation() const { return m_generation; }
     const Invocation& invocation() const { return m_invocation; }
     const std::string& privateInitialQuery() const { return m_privateInitialQuery; }

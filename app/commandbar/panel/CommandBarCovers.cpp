@@ -1,6 +1,5 @@
 #include "app/commandbar/panel/CommandBarCovers.h"
 
-#include <QProcessEnvironment>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,17 +28,12 @@ Covers load(const QString& folder)
     return covers;
 }
 
-QFuture<Covers> loaded()
+QFuture<Covers> loaded(bool delayed)
 {
     // Made once, thread-safely; the finished future hands the same pictures to every reader.
-    static const QFuture<Covers> task = QtConcurrent::run([] {
+    static const QFuture<Covers> task = QtConcurrent::run([delayed] {
         Covers covers = load(QStringLiteral(":/assets/"));
-        std::map<std::string, std::string> environment;
-        const QProcessEnvironment process = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"PLENIX_TEST_MODE", "PLENIX_TEST_DELAY_COMMAND_COVERS"})
-            if (process.contains(QLatin1String(name)))
-                environment[name] = process.value(QLatin1String(name)).toStdString();
-        if (delayed(environment))
+        if (delayed)
             QThread::sleep(5);
         return covers;
     });

@@ -22,8 +22,8 @@ inline const QString chat = QStringLiteral("FramePreviewChat");
 bool delayed(const std::map<std::string, std::string>& environment);
 // The pictures found under `folder` (a resource or file folder ending in "/"), by name.
 Covers load(const QString& folder);
-// The process's pictures from ":/assets/"; the first call starts the loading, every later one
-// shares it.
-QFuture<Covers> loaded();
+// The process's pictures from ":/assets/"; the first call starts the loading, held back when
+// `delayed`, and every later one shares it.
+QFuture<Covers> loaded(bool delayed);
 
 } // namespace plenix::commandbar::CommandBarCovers

@@ -1,5 +1,6 @@
 #include "app/commandbar/panel/CommandBarHost.h"
 
+#include "app/commandbar/panel/CommandBarCovers.h"
 #include "app/commandbar/panel/CommandBarPreview.h"
 #include "app/commandbar/panel/CommandBarRows.h"
 
@@ -214,7 +215,7 @@ void CommandBarHost::build()
     m_preview = new QWidget(m_rowsArea);
     m_preview->setObjectName(QStringLiteral("commandBar.preview"));
     m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_previewCard = new CommandBarPreview(m_theme, m_preview);
+    m_previewCard = new CommandBarPreview(m_theme, m_preview, CommandBarCovers::delayed(m_presentation.environment()));
     m_empty = new QLabel(QStringLiteral("Tabs you open and searches you submit appear here."), m_rowsArea);
     m_empty->setObjectName(QStringLiteral("commandBar.empty"));
     m_empty->setAlignment(Qt::AlignCenter);

@@ -200,7 +200,8 @@ QColor CommandBarPreview::shadowColor(const themes::ResolvedTheme& theme)
     return QColor(10, 10, 10, 10);
 }
 
-CommandBarPreview::CommandBarPreview(themes::ResolvedTheme theme, QWidget* parent) : QWidget(parent), m_theme(std::move(theme))
+CommandBarPreview::CommandBarPreview(themes::ResolvedTheme theme, QWidget* parent, bool coversDelayed)
+    : QWidget(parent), m_theme(std::move(theme)), m_coversDelayed(coversDelayed)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_card = new PreviewCard(*this);
@@ -248,7 +249,7 @@ void CommandBarPreview::waitForFixtureCovers()
         setFixtureCovers(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(CommandBarCovers::loaded());
+    watcher->setFuture(CommandBarCovers::loaded(m_coversDelayed));
 }
 
 void CommandBarPreview::request()

@@ -54,7 +54,8 @@ public:
     // The card's shadow: the theme's soft shadow when dark, a faint near-black when light.
     static QColor shadowColor(const themes::ResolvedTheme& theme);
 
-    CommandBarPreview(themes::ResolvedTheme theme, QWidget* parent = nullptr);
+    // `coversDelayed`: the fixture covers' test delay, from the command bar's variables.
+    CommandBarPreview(themes::ResolvedTheme theme, QWidget* parent = nullptr, bool coversDelayed = false);
 
     void setRow(std::optional<CommandBarResult> row);
     void setTheme(themes::ResolvedTheme theme);
@@ -88,6 +89,7 @@ private:
     std::optional<std::pair<CoverRequest, QImage>> m_loaded;
     std::map<QString, QImage> m_fixtureCovers;
     bool m_waitingForCovers = false;
+    bool m_coversDelayed = false;
     QWidget* m_card = nullptr;
 };
 

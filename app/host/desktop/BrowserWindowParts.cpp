@@ -108,8 +108,11 @@ window::NativeWindowServices nativeServices()
     window::NativeWindowServices services;
     services.bridgeServices = [] {
         auto bridge = native::BrowserBridgeServices::system();
-        bridge.makeHostView = [](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
-            return std::make_unique<view::PlenixHostView>(frame, privateWindow, view::HostViewServices {});
+        // The views read the variables the bridge was handed.
+        bridge.makeHostView = [environment = bridge.environment](QRectF frame, bool privateWindow) -> std::unique_ptr<native::PlenixHostViewPort> {
+            view::HostViewServices services;
+            services.environment = environment;
+            return std::make_unique<view::PlenixHostView>(frame, privateWindow, std::move(services));
         };
         // Without a reading of the machine's memory pressure no page starts automatically.
         const uikit::ChromeClock chrome = uikit::ChromeClock::system();
@@ -637,10 +640,10 @@ public:
     LinkPreview& quickLook() override
     {
         if (!m_preview)
-            m_preview = QuickLookBrowsing::make();
+            m_preview = QuickLookBrowsing::make({}, m_testMode);
         return *m_preview;
     }
-    std::shared_ptr<LinkPreview> makeQuickLook() override { return QuickLookBrowsing::make(); }
+    std::shared_ptr<LinkPreview> makeQuickLook() override { return QuickLookBrowsing::make({}, m_testMode); }
     void attachCapture(QWidget* content, RegularWindowModel& model, CapturePermission& capture) override
     {
         auto* window = dynamic_cast<window::content::BrowserWindowContent*>(content);
@@ -772,6 +775,8 @@ private:
     std::shared_ptr<WindowPageDialogs> m_dialogs = std::make_shared<WindowPageDialogs>();
     PageDialogPresenter m_dialogPresenter{m_dialogs};
     WebAttachmentPicker m_attachments;
+    // The test mode the windows' link previews take, read once when the parts are made.
+    const bool m_testMode = platform::testModeEnabled();
     std::shared_ptr<QuickLookBrowsing> m_preview;
     std::shared_ptr<CaptureSiteRules> m_rules;
     // Answers only what reaches the parts outside any window: it has no page to ask for.
@@ -804,7 +809,7 @@ std::optional<incognito::PrivateBoardParts> makePrivateBoard(PlenixEmbeddedPageF
     parts.content = new window::content::BrowserWindowContent(*made->model, parts.session, nullptr, nullptr);
     parts.content->setHostCommands(hostMenuCommands());
     // The window's own link preview, whose pages the controller makes in the private context.
-    auto preview = QuickLookBrowsing::make();
+    auto preview = QuickLookBrowsing::make({}, platform::testModeEnabled());
     auto* views = attachLinkDestination(*parts.content, *made, links, true);
     attachQuickLook(*parts.content, *made, preview, views, links);
     parts.preview = std::move(preview);

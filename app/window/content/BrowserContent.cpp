@@ -31,7 +31,6 @@
 #include <QTimer>
 #include <QAction>
 #include <QApplication>
-#include <QProcessEnvironment>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -148,14 +147,18 @@ const char* phaseName(PanelPhase phase)
     return "hidden";
 }
 
-commandbar::CommandBarSession::Environment processEnvironment()
+// The command bar's variables from the window's switches, read once when its model was made;
+// none without a model.
+commandbar::CommandBarSession::Environment commandBarEnvironment(const BrowserModel* model)
 {
     commandbar::CommandBarSession::Environment environment;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : system.keys()) {
-        if (key.startsWith(QLatin1String("PLENIX_")))
-            environment.emplace(key.toStdString(), system.value(key).toStdString());
-    }
+    if (!model || !model->isTestMode())
+        return environment;
+    environment.emplace("PLENIX_TEST_MODE", "1");
+    if (const auto& recents = model->testCommandBarRecents())
+        environment.emplace("PLENIX_TEST_COMMAND_BAR_RECENTS", *recents);
+    if (model->testDelaysCommandCovers())
+        environment.emplace("PLENIX_TEST_DELAY_COMMAND_COVERS", "1");
     return environment;
 }
 
@@ -545,7 +548,7 @@ void BrowserContent::dismissCommandBar()
 void BrowserContent::buildCommandBar()
 {
     commandbar::BrowserPanelPresentation::Services services;
-    services.environment = processEnvironment();
+    services.environment = commandBarEnvironment(m_model);
     services.sessions = {&platform::MainQueue::executor(), &platform::WorkerPool::userInitiated()};
     m_commandBar = new commandbar::BrowserPanelPresentation(std::move(services), this);
     if (m_model) {

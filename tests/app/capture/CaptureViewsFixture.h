@@ -28,7 +28,7 @@ protected:
         widgetApplication();
         CaptureStore::SetUp();
         open(store, context, true);
-        permission = std::make_unique<CapturePermission>(store, CaptureSystemAccess());
+        permission = std::make_unique<CapturePermission>(store, CaptureSystemAccess({}, {}));
         window = std::make_unique<QWidget>();
         window->resize(size);
         window->show();

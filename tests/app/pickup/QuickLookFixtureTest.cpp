@@ -2,6 +2,8 @@
 
 #include "app/pickup/QuickLookFixture.h"
 
+#include "platform/Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,15 +40,16 @@ TEST(QuickLookFixture, OnlyALoopbackSourceOnItsPortInTestModeTakesTheTestPage)
         EXPECT_EQ(quickLookFixtureAddress(c.source, c.testMode), c.expected) << c.source << " test mode " << c.testMode;
 }
 
+// The host hands in the process's test mode as it reads it once.
 TEST(QuickLookFixture, TheProcesssTestModeIsExactlyOne)
 {
     const char* source = "http://127.0.0.1:8765/quick-look.html";
     for (const auto& [value, takes] : std::vector<std::pair<const char*, bool>> {{"1", true}, {"true", false}, {"11", false}}) {
         ::setenv("PLENIX_TEST_MODE", value, 1);
-        EXPECT_EQ(quickLookFixtureAddress(source).has_value(), takes) << value;
+        EXPECT_EQ(quickLookFixtureAddress(source, platform::testModeEnabled()).has_value(), takes) << value;
     }
     ::unsetenv("PLENIX_TEST_MODE");
-    EXPECT_FALSE(quickLookFixtureAddress(source).has_value());
+    EXPECT_FALSE(quickLookFixtureAddress(source, platform::testModeEnabled()).has_value());
 }
 
 } // namespace

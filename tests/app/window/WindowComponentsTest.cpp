@@ -178,7 +178,8 @@ TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegular
         {"a private window", true, false, false, Tabs::empty, BookmarkFixtureSet::empty},
     };
     const auto environment = environmentOf({{"PLENIX_TEST_MODE", "1"}, {"PLENIX_TEST_FRAME_TABS", "overflow"},
-        {"PLENIX_TEST_BOOKMARKS", "single"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "+0.5"}});
+        {"PLENIX_TEST_BOOKMARKS", "single"}, {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "+0.5"},
+        {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"}, {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const WindowSwitches switches = WindowSwitches::read(environment, row.isPrivate, row.joinsBudget);
@@ -190,13 +191,18 @@ TEST(WindowSwitchesAlone, OnlyARegularWindowOfItsOwnBudgetRecordsAndOnlyARegular
         EXPECT_TRUE(switches.testMode);
         EXPECT_TRUE(switches.testReducesMotion);
         EXPECT_EQ(switches.testPlenixSwipeFraction, std::optional(0.5));
+        EXPECT_EQ(switches.testCommandBarRecents, std::optional<std::string>("many"));
+        EXPECT_TRUE(switches.testDelaysCommandCovers);
     }
     // Outside test mode nothing is read.
     const WindowSwitches plain = WindowSwitches::read(environmentOf({{"PLENIX_TEST_FRAME_TABS", "overflow"},
-        {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}}), false, false);
+        {"PLENIX_TEST_REDUCE_MOTION", "1"}, {"PLENIX_TEST_SWIPE_FRACTION", "0.5"}, {"PLENIX_TEST_COMMAND_BAR_RECENTS", "many"},
+        {"PLENIX_TEST_DELAY_COMMAND_COVERS", "1"}}), false, false);
     EXPECT_FALSE(plain.testMode);
     EXPECT_FALSE(plain.testReducesMotion);
     EXPECT_FALSE(plain.testPlenixSwipeFraction);
+    EXPECT_FALSE(plain.testCommandBarRecents);
+    EXPECT_FALSE(plain.testDelaysCommandCovers);
     EXPECT_EQ(plain.frameNavigationFixtures, Tabs::empty);
 }
 

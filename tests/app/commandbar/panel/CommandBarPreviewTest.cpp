@@ -138,11 +138,11 @@ namespace {
         EXPECT_EQ(covers.begin()->second.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(covers.begin()->second.size(), QSize(38, 21));
         EXPECT_TRUE(CommandBarCovers::load(QDir::tempPath() + QStringLiteral("/no-such-folder/")).empty());
-        auto loaded = CommandBarCovers::loaded();
+        auto loaded = CommandBarCovers::loaded(false);
         loaded.waitForFinished();
         EXPECT_EQ(loaded.result().size(), 2u);
         EXPECT_EQ(loaded.result().at(CommandBarCovers::roadmap).size(), QSize(382, 211));
-        EXPECT_EQ(CommandBarCovers::loaded().result().at(CommandBarCovers::roadmap).cacheKey(),
+        EXPECT_EQ(CommandBarCovers::loaded(false).result().at(CommandBarCovers::roadmap).cacheKey(),
             loaded.result().at(CommandBarCovers::roadmap).cacheKey()) << "loaded once per process";
     }
 
