@@ -735,15 +735,12 @@ public:
     void* nativeHandle() const override { return m_context->layer != nullptr ? m_context->layer->host : nullptr; }
 
 private:
-    // Until the fence signals; a failed wait is the context's loss or the caller's error. The
-    // draw waits on the window's thread, so a GPU that stops finishing work fails the wait after
-    // a bounded time instead of freezing the window.
+    // Until the fence signals; a failed wait is the context's loss or the caller's error.
     std::expected<void, gpu::GpuError> wait(GLsync fence)
     {
         const Functions& gl = *m_context->gl;
         constexpr GLuint64 oneSecond = 1'000'000'000;
-        constexpr int waitLimitSeconds = 10;
-        for (int waited = 0; waited < waitLimitSeconds; ++waited) {
+        for (;;) {
             const GLenum status = gl.ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, oneSecond);
             if (status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED)
                 return {};
@@ -754,7 +751,6 @@ private:
                 return std::unexpected(GpuError {GpuFailure::queueWait, gl::errorName(error)});
             }
         }
-        return std::unexpected(GpuError {GpuFailure::queueWait, "timed out"});
     }
 
     void write(GlTexture& texture, std::uint32_t layer, PixelRect region, std::span<const std::byte> data,
