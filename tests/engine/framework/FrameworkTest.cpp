@@ -1668,14 +1668,30 @@ TEST_F(EngineDownloads, APageClosedWhileItsPDFIsFetchedLeavesNoFolderBehind)
     page->setVisible(true);
     ASSERT_TRUE(QMetaObject::invokeMethod(view, "plenixReportPDFs", Qt::DirectConnection));
     LoopbackServer::heldReportRequests = 0;
+    // Other tests running at the same time fetch PDFs too: only this page's own folder counts.
     const QStringList before = pdfFetchFolders();
+    const auto ownFolders = [&] {
+        QStringList own;
+        for (const QString& name : pdfFetchFolders())
+            if (!before.contains(name))
+                own.append(name);
+        return own;
+    };
     ASSERT_TRUE(page->load(engine().server.url("/held-report.pdf")));
     // The fetch has its folder while its second half is held.
-    ASSERT_TRUE(waitFor([&] { return pdfFetchFolders().size() > before.size(); }, 30000));
+    QStringList own;
+    ASSERT_TRUE(waitFor([&] { return !(own = ownFolders()).isEmpty(); }, 30000));
     view->setParent(nullptr);
     closeAndWait(page);
     LoopbackServer::releaseHeld = true;
-    EXPECT_TRUE(waitFor([&] { return pdfFetchFolders() == before; }, 15000)) << pdfFetchFolders().join(' ').toStdString();
+    const auto ownLeft = [&] {
+        QStringList left;
+        for (const QString& name : own)
+            if (QDir(QDir::tempPath()).exists(name))
+                left.append(name);
+        return left;
+    };
+    EXPECT_TRUE(waitFor([&] { return ownLeft().isEmpty(); }, 15000)) << ownLeft().join(' ').toStdString();
     EXPECT_TRUE(receiver.reports.empty());
     EXPECT_EQ(download, nullptr);
 }
